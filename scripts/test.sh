@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Sets up, builds (Debug, AddressSanitizer + UndefinedBehaviorSanitizer) and
+# runs every test with CTest inside a private network namespace that has only
+# loopback. The last lines are CTest's summary.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT="$PWD"
+
+bash scripts/setup.sh
+
+BUILD="${KV_TEST_BUILD_DIR:-$ROOT/build/test}"
+JOBS="${KV_JOBS:-$(nproc)}"
+export CCACHE_BASEDIR="$ROOT"
+export CCACHE_NOHASHDIR=1
+
+cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKV_SANITIZE=ON -DKV_BUILD_TESTS=ON >/dev/null
+cmake --build "$BUILD" -j "$JOBS"
+
+export QT_QPA_PLATFORM=offscreen
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1:strict_string_checks=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export LSAN_OPTIONS="suppressions=$ROOT/tests/lsan.supp:print_suppressions=0"
+
+# No traffic may leave the machine: the tests get a namespace with loopback only.
+exec unshare --net sh -c "ip link set lo up && exec ctest --test-dir '$BUILD' --output-on-failure -j '$JOBS' --timeout 600"
