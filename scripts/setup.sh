@@ -10,7 +10,8 @@ PACKAGES=(
   portaudio19-dev nlohmann-json3-dev libasio-dev
   libspdlog-dev libfmt-dev libzip-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth iproute2 util-linux python3 libc-bin
+  xvfb xauth iproute2 util-linux python3 libc-bin tzdata
+  ca-certificates openssl
 )
 
 missing=()

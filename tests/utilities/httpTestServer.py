@@ -1,0 +1,100 @@
+#!/usr/bin/python3
+"""Local HTTP(S) peer for the downloader tests; listens on 127.0.0.1 only.
+
+Prints the port it listens on as the first line of standard output, then
+serves until killed.
+
+  /data/NAME   200, body "body:NAME"
+  /slow        answers only after 60 s (a server that does not answer)
+  /echo        body "via=direct auth=..." (or "via=proxy" when asked as a proxy,
+               i.e. with an absolute URL), auth being the decoded
+               Proxy-Authorization credentials or "none"
+  /log         every path asked for so far, one a line
+
+With --tls DIR it serves HTTPS with a self-signed certificate made in DIR.
+It ends by itself when its standard input closes (the test is gone) and after
+10 minutes at most.
+"""
+import base64
+import http.server
+import os
+import ssl
+import subprocess
+import sys
+import threading
+import time
+
+seen = []
+seen_lock = threading.Lock()
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, *args):
+        pass
+
+    def reply(self, body):
+        data = body.encode()
+        self.send_response(200)
+        self.send_header("Content-Type", "text/plain")
+        self.send_header("Content-Length", str(len(data)))
+        self.end_headers()
+        self.wfile.write(data)
+
+    def do_GET(self):
+        path = self.path
+        via = "direct"
+        if path.startswith("http://"):
+            via = "proxy"
+            path = "/" + path.split("/", 3)[3] if path.count("/") >= 3 else "/"
+        with seen_lock:
+            seen.append(path)
+        if path.startswith("/data/"):
+            self.reply("body:" + path[len("/data/"):])
+        elif path == "/slow":
+            time.sleep(60)
+            self.reply("late")
+        elif path == "/echo":
+            auth = self.headers.get("Proxy-Authorization")
+            if auth and auth.startswith("Basic "):
+                auth = base64.b64decode(auth[6:]).decode("utf-8", "replace")
+            self.reply("via=%s auth=%s" % (via, auth if auth else "none"))
+        elif path == "/log":
+            with seen_lock:
+                self.reply("\n".join(seen))
+        else:
+            self.send_error(404)
+
+
+def leave_with_parent():
+    try:
+        while sys.stdin.buffer.read(1):
+            pass
+    finally:
+        os._exit(0)
+
+
+def main():
+    threading.Thread(target=leave_with_parent, daemon=True).start()
+    limit = threading.Timer(600, lambda: os._exit(0))
+    limit.daemon = True
+    limit.start()
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    server.daemon_threads = True
+    if len(sys.argv) == 3 and sys.argv[1] == "--tls":
+        folder = sys.argv[2]
+        subprocess.run(
+            ["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
+             "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
+             "-keyout", folder + "/key.pem", "-out", folder + "/cert.pem"],
+            check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        ctx.load_cert_chain(folder + "/cert.pem", folder + "/key.pem")
+        server.socket = ctx.wrap_socket(server.socket, server_side=True)
+    print(server.server_address[1], flush=True)
+    server.serve_forever()
+
+
+if __name__ == "__main__":
+    main()

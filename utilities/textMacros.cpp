@@ -1,0 +1,339 @@
+#include "utilities/textMacros.h"
+
+#include "utilities/buildInfo.h"
+#include "utilities/numericUtils.h"
+#include "utilities/timeUtils.h"
+
+#include <cstdio>
+#include <mutex>
+
+namespace kvApp {
+
+namespace {
+
+constexpr char kContext[] = "kvApp::formatStrings";
+
+std::mutex g_servicesMutex;
+std::shared_ptr<textMacroServices> g_services;
+
+dt::trString tr(const char* text) {
+    return dt::trString(text, kContext);
+}
+
+std::string translateWith(kvApplication* app, const dt::trString& text) {
+    if (app != nullptr && !text.text.empty())
+        if (auto services = getTextMacroServices())
+            return services->translate(*app, text);
+    return text.text;
+}
+
+dt::trString softwareMacro(const std::string&, const std::string& key, formatContext_t& context) {
+    if (key == "Name")
+        return dt::trString("Kestrovin");
+    if (key == "Version") {
+        char text[48];
+        std::snprintf(text, sizeof text, "%d.%d.%d", kvUtils::softwareVersionMajor(),
+                      kvUtils::softwareVersionMinor(), kvUtils::softwareVersionBuild());
+        return dt::trString(text);
+    }
+    if (key == "Platform")
+        return dt::trString(kvUtils::platformText());
+    context.addError("Wrong parameter");
+    return {};
+}
+
+dt::trString hardwareMacro(const std::string&, const std::string& key, formatContext_t& context) {
+    hardware::zmBaseStationHardware* hardwareSet = context.getHardware();
+    if (hardwareSet == nullptr) {
+        context.addError("Empty hardware");
+        return {};
+    }
+    if (key == "index") {
+        auto services = getTextMacroServices();
+        if (services == nullptr) {
+            context.addError("Empty hardware");
+            return {};
+        }
+        return dt::trString(std::to_string(services->hardwareIndex(*hardwareSet)));
+    }
+    context.addError("Wrong parameter");
+    return {};
+}
+
+dt::trString timeMacro(const std::string& group, const std::string& key, formatContext_t& context) {
+    double time = 0.0;
+    if (group == "now") {
+        time = kvUtils::timeNow();
+    } else {
+        meteoSession::telemetryDataClass* data =
+            context.telemetryData != nullptr ? context.telemetryData : context.sharedTelemetryData.get();
+        auto services = data != nullptr ? getTextMacroServices() : nullptr;
+        if (services != nullptr)
+            time = group == "mtime" ? services->meteoFlyBeginTime(*data) : services->flyBeginTime(*data);
+        if (time < 0.0)
+            return dt::trString(key == "yyyy" ? "----" : "--"); // fly-out time not set yet
+    }
+
+    static const struct {
+        const char* key;
+        const char* pattern;
+    } patterns[] = {{"dd", "%d"}, {"mm", "%m"},  {"yy", "%y"}, {"yyyy", "%Y"},
+                    {"hr", "%H"}, {"min", "%M"}, {"sec", "%S"}};
+    for (const auto& p : patterns)
+        if (key == p.key)
+            return dt::trString(kvUtils::timeFormat(p.pattern, time));
+    context.addError("Wrong parameter");
+    return {};
+}
+
+dt::trString formatMacro(const std::string&, const std::string& key, formatContext_t& context) {
+    kvApplication* app = context.getApp();
+    if (app == nullptr || key != "ext")
+        return {};
+    auto services = getTextMacroServices();
+    if (services == nullptr)
+        return {};
+    return dt::trString(
+        services->formatExtension(*app, context.formatId.empty() ? "zoro" : context.formatId));
+}
+
+} // namespace
+
+void setTextMacroServices(std::shared_ptr<textMacroServices> services) {
+    std::lock_guard lock(g_servicesMutex);
+    g_services = std::move(services);
+}
+
+std::shared_ptr<textMacroServices> getTextMacroServices() {
+    std::lock_guard lock(g_servicesMutex);
+    return g_services;
+}
+
+// ---------------------------------------------------------------------------
+// formatContext_t
+
+kvApplication* formatContext_t::getApp() const {
+    if (application != nullptr)
+        return application;
+    auto services = getTextMacroServices();
+    if (services == nullptr)
+        return nullptr;
+    if (hardware != nullptr)
+        if (kvApplication* app = services->hardwareApp(*hardware))
+            return app;
+    if (session != nullptr)
+        return services->sessionApp(*session);
+    return nullptr;
+}
+
+hardware::zmBaseStationHardware* formatContext_t::getHardware() const {
+    if (hardware != nullptr)
+        return hardware;
+    if (session != nullptr)
+        if (auto services = getTextMacroServices())
+            return services->sessionHardware(*session).get(); // the application keeps it alive
+    return nullptr;
+}
+
+void formatContext_t::setSession(meteoSession::MeteoSessionController* newSession) {
+    if (newSession == nullptr)
+        return;
+    session = newSession;
+    auto services = getTextMacroServices();
+    if (services == nullptr)
+        return;
+    sharedTelemetryData = services->sessionTelemetryData(*newSession);
+    telemetryData = sharedTelemetryData.get();
+    application = services->sessionApp(*newSession);
+    hardware = services->sessionHardware(*newSession).get();
+}
+
+void formatContext_t::setSessionData(meteoSession::MeteoSessionController* newSession,
+                                     meteoSession::telemetryDataClass* data) {
+    session = newSession;
+    telemetryData = data;
+    if (newSession == nullptr)
+        return;
+    if (auto services = getTextMacroServices()) {
+        hardware = services->sessionHardware(*newSession).get();
+        application = services->sessionApp(*newSession);
+    }
+}
+
+void formatContext_t::setSessionSharedData(meteoSession::MeteoSessionController* newSession,
+                                           std::shared_ptr<meteoSession::telemetryDataClass> data) {
+    session = newSession;
+    sharedTelemetryData = std::move(data);
+    telemetryData = sharedTelemetryData.get();
+    if (newSession == nullptr)
+        return;
+    if (auto services = getTextMacroServices())
+        application = services->sessionApp(*newSession);
+}
+
+void formatContext_t::setHardware(hardware::zmBaseStationHardware* hardwareSet) {
+    if (hardwareSet == nullptr)
+        return;
+    hardware = hardwareSet;
+    auto services = getTextMacroServices();
+    if (services == nullptr)
+        return;
+    application = services->hardwareApp(*hardwareSet);
+    if (application == nullptr)
+        return;
+    const size_t count = services->sessionsCount(*application);
+    for (size_t i = 0; i < count; ++i) {
+        meteoSession::MeteoSessionController* candidate = services->session(*application, i);
+        if (candidate != nullptr && services->sessionHardware(*candidate).get() == hardwareSet) {
+            session = candidate;
+            return;
+        }
+    }
+}
+
+void formatContext_t::addError(const std::string& message) {
+    const std::string text = translateWith(getApp(), dt::trString(message, kContext));
+    if (!errorText.empty())
+        errorText += "\r\n";
+    errorText += text;
+}
+
+// ---------------------------------------------------------------------------
+// formatStrings
+
+formatStrings::formatStrings(kvApplication* application) : application_(application) {
+    registerBuiltInGroups();
+}
+
+void formatStrings::registerBuiltInGroups() {
+    addGroup("Software", softwareMacro, tr("Software info"));
+    addKey("Software", ".Name", tr("Software name"));
+    addKey("Software", ".Version", tr("Software version"));
+    addKey("Software", ".Platform", tr("Software build platform"));
+
+    addGroup("hw", hardwareMacro, tr("Hardware info"));
+    addKey("hw", ".index", tr("Hardware set index"));
+
+    addGroup("ftime", timeMacro, tr("Fly-out time"));
+    addGroup("mtime", timeMacro, tr("Meteorogical fly-out time"));
+    addGroup("now", timeMacro, tr("Current time"));
+    const std::vector<std::string> timeGroups = {"mtime", "now", "ftime"};
+    addKeyToGroups(timeGroups, ".dd", tr("Day number"));
+    addKeyToGroups(timeGroups, ".mm", tr("Month number"));
+    addKeyToGroups(timeGroups, ".yy", tr("Year number"));
+    addKeyToGroups(timeGroups, ".yyyy", tr("Year number (4 digits)"));
+    addKeyToGroups(timeGroups, ".hr", tr("Hour"));
+    addKeyToGroups(timeGroups, ".min", tr("Minutes"));
+    addKeyToGroups(timeGroups, ".sec", tr("Seconds"));
+
+    addGroup("fmt", formatMacro, tr("File format info"));
+    addKey("fmt", ".ext", tr("Format extension"));
+}
+
+void formatStrings::addGroup(const std::string& name, handler_t handler, const dt::trString& title) {
+    std::unique_lock guard(lock_);
+    for (const auto& g : groups_)
+        if (g.name == name)
+            return;
+    groups_.push_back(macroGroup_t{name, std::move(handler), title, {}});
+}
+
+void formatStrings::addKey(const std::string& groupName, const std::string& key, const dt::trString& title) {
+    std::unique_lock guard(lock_);
+    for (auto& g : groups_) {
+        if (g.name != groupName)
+            continue;
+        for (const auto& k : g.keys)
+            if (k.key == key)
+                return;
+        g.keys.push_back(macroKey_t{key, title});
+        return;
+    }
+}
+
+void formatStrings::addKeyToGroups(const std::vector<std::string>& groupNames, const std::string& key,
+                                   const dt::trString& title) {
+    for (const auto& name : groupNames)
+        addKey(name, key, title);
+}
+
+void formatStrings::removeGroup(const std::string& name) {
+    std::unique_lock guard(lock_);
+    std::erase_if(groups_, [&](const macroGroup_t& g) { return g.name == name; });
+}
+
+size_t formatStrings::groupsCount() const {
+    std::shared_lock guard(lock_);
+    return groups_.size();
+}
+
+formatStrings::macroGroup_t formatStrings::getGroup(size_t index) const {
+    std::shared_lock guard(lock_);
+    if (index >= groups_.size())
+        return {};
+    return groups_[index];
+}
+
+std::string formatStrings::expand(const std::string& text, char openChar, char closeChar,
+                                  formatContext_t& context) const {
+    std::shared_lock guard(lock_);
+    std::string result;
+    result.reserve(512);
+    const size_t n = text.size();
+    size_t i = 0;
+    while (i < n) {
+        if (text[i] != openChar) {
+            result += text[i++];
+            continue;
+        }
+        if (i + 1 == n) {
+            result.append(text, i); // a lone opening character at the end
+            break;
+        }
+        if (text[i + 1] == closeChar) {
+            result += openChar; // "%%" gives "%"
+            i += 2;
+            continue;
+        }
+        const size_t close = text.find(closeChar, i + 1);
+        if (close == std::string::npos) {
+            result.append(text, i);
+            break;
+        }
+        const std::string macro = text.substr(i + 1, close - i - 1);
+        i = close + 1;
+
+        const size_t dot = macro.find('.');
+        const std::string groupName = macro.substr(0, dot);
+        const std::string key = dot == std::string::npos ? std::string() : macro.substr(dot + 1);
+        if (groupName.empty()) {
+            context.addError("Format identification error");
+            continue;
+        }
+        for (const auto& g : groups_) {
+            if (g.name != groupName)
+                continue;
+            if (g.handler) {
+                const dt::trString value = g.handler(groupName, key, context);
+                result += translateWith(application_ != nullptr ? application_ : context.getApp(), value);
+            }
+            break;
+        }
+    }
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// textFormatter
+
+std::string textFormatter::format(const std::string& text) const {
+    if (context_->application == nullptr)
+        return text;
+    auto services = getTextMacroServices();
+    formatStrings* registry = services != nullptr ? services->textMacros(*context_->application) : nullptr;
+    if (registry == nullptr)
+        return text;
+    return registry->expand(text, context_->openChar, context_->closeChar, *context_);
+}
+
+} // namespace kvApp
