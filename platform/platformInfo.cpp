@@ -44,6 +44,8 @@ uint64_t currentThreadId() {
     return tid;
 }
 
-const char* platformText() { return "linux x64"; }
+const char* platformText() {
+    return "linux x64";
+}
 
 } // namespace platform

@@ -8,7 +8,9 @@ logGroup_t::logGroup_t(std::string code, std::string title, int32_t level)
     logGroups().add(this);
 }
 
-logGroup_t::~logGroup_t() { logGroups().remove(this); }
+logGroup_t::~logGroup_t() {
+    logGroups().remove(this);
+}
 
 logGroup_t* logGroupsRegistry::find(const std::string& code) const {
     for (logGroup_t* g : groups_)

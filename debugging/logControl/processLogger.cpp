@@ -114,7 +114,9 @@ bool processLoggerExists() {
     return g_logger != nullptr;
 }
 
-int32_t processLoggerMaxSeverity() { return detail::g_maxSeverity.load(std::memory_order_relaxed); }
+int32_t processLoggerMaxSeverity() {
+    return detail::g_maxSeverity.load(std::memory_order_relaxed);
+}
 
 void setProcessLoggerMaxSeverity(int32_t maxSeverity) {
     std::lock_guard lock(g_loggerMutex);
@@ -156,7 +158,9 @@ void flush() {
         g_logger->flush();
 }
 
-const void* currentRecordObject() { return t_recordObject; }
+const void* currentRecordObject() {
+    return t_recordObject;
+}
 
 recordBuilder::~recordBuilder() {
     std::shared_ptr<spdlog::logger> logger;

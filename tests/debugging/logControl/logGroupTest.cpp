@@ -63,8 +63,8 @@ TEST_F(loggerFixture, LevelRuleCombinesGroupAndLogger) {
         bool written;
     };
     const row rows[] = {
-        {0, 6, 1, false}, {6, 6, 6, true},  {4, 6, 4, true},  {4, 6, 5, false},
-        {6, 3, 4, false}, {6, 3, 3, true},  {9, 6, 6, true},  {-1, 6, 1, false},
+        {0, 6, 1, false}, {6, 6, 6, true}, {4, 6, 4, true}, {4, 6, 5, false},
+        {6, 3, 4, false}, {6, 3, 3, true}, {9, 6, 6, true}, {-1, 6, 1, false},
     };
     for (const row& r : rows) {
         kv_logGroup_.setLevel(r.groupLevel);
@@ -122,10 +122,10 @@ TEST(RamLogger, CounterProtocol) {
         std::string first;
     };
     const row rows[] = {
-        {0, 100, "m50"},    // fell behind: the 100 kept
-        {140, 10, "m140"},  // exactly the 10 newest, oldest first
+        {0, 100, "m50"},   // fell behind: the 100 kept
+        {140, 10, "m140"}, // exactly the 10 newest, oldest first
         {149, 1, "m149"},
-        {500, 100, "m50"},  // counter from elsewhere wraps: everything kept
+        {500, 100, "m50"}, // counter from elsewhere wraps: everything kept
     };
     ramLogger r;
     r.setEnabled(true);
