@@ -1,5 +1,7 @@
 #include "application/cacheController.h"
 
+#include "support/httpTestServer.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -55,77 +57,7 @@ public:
     std::atomic<bool> running{true};
 };
 
-// The HTTP test peer; it leaves by itself when its standard input closes.
-class httpServer {
-public:
-    bool start() {
-        std::string script = std::string(KV_SOURCE_DIR) + "/tests/utilities/httpTestServer.py";
-        std::vector<std::string> args = {"/usr/bin/python3", script};
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        int out[2], in[2];
-        if (pipe2(out, O_CLOEXEC) != 0)
-            return false;
-        if (pipe2(in, O_CLOEXEC) != 0) {
-            close(out[0]);
-            close(out[1]);
-            return false;
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        int rc = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(in[0]);
-        close(out[1]);
-        stdinFd_ = in[1];
-        if (rc != 0) {
-            pid_ = -1;
-            close(out[0]);
-            return false;
-        }
-        std::string line;
-        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < end) {
-            pollfd p{out[0], POLLIN, 0};
-            if (poll(&p, 1, 100) <= 0)
-                continue;
-            char buf[64];
-            ssize_t n = read(out[0], buf, sizeof buf);
-            if (n <= 0)
-                break;
-            line.append(buf, static_cast<size_t>(n));
-        }
-        close(out[0]);
-        port_ = static_cast<uint16_t>(std::atoi(line.c_str()));
-        return port_ != 0;
-    }
-
-    ~httpServer() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            int status = 0;
-            if (!eventually([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, 5)) {
-                kill(pid_, SIGKILL);
-                waitpid(pid_, &status, 0);
-            }
-        }
-        if (stdinFd_ >= 0)
-            close(stdinFd_);
-    }
-
-    std::string url(const std::string& path) const {
-        return "http://127.0.0.1:" + std::to_string(port_) + path;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int stdinFd_ = -1;
-    uint16_t port_ = 0;
-};
+using httpServer = kvTest::httpTestServer;
 
 class CacheController : public ::testing::Test {
 protected:

@@ -1,5 +1,7 @@
 #include "utilities/libcurlDownloader.h"
 
+#include "support/httpTestServer.h"
+
 #include "debugging/logControl/processLogger.h"
 #include "debugging/logControl/ramLogger.h"
 
@@ -56,85 +58,7 @@ std::string text(const std::vector<uint8_t>& bytes) {
     return std::string(bytes.begin(), bytes.end());
 }
 
-// The python test server, started for this test program and killed after it.
-class serverProcess {
-public:
-    bool start(const std::vector<std::string>& extraArgs, std::string& error) {
-        std::string script = std::string(KV_SOURCE_DIR) + "/tests/utilities/httpTestServer.py";
-        std::vector<std::string> args = {"/usr/bin/python3", script};
-        args.insert(args.end(), extraArgs.begin(), extraArgs.end());
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-
-        int out[2], in[2];
-        if (pipe2(out, O_CLOEXEC) != 0 || pipe2(in, O_CLOEXEC) != 0) {
-            error = "pipe failed";
-            return false;
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_addclose(&actions, in[1]);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        int rc = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(in[0]);
-        close(out[1]);
-        // The server leaves when this end closes, even if the test dies.
-        stdinFd_ = in[1];
-        if (rc != 0) {
-            pid_ = -1;
-            close(out[0]);
-            error = "cannot start " + args[0];
-            return false;
-        }
-        std::string line;
-        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < end) {
-            pollfd p{out[0], POLLIN, 0};
-            if (poll(&p, 1, 100) <= 0)
-                continue;
-            char buf[64];
-            ssize_t n = read(out[0], buf, sizeof buf);
-            if (n <= 0)
-                break;
-            line.append(buf, static_cast<size_t>(n));
-        }
-        close(out[0]);
-        port_ = static_cast<uint16_t>(std::atoi(line.c_str()));
-        if (port_ == 0) {
-            error = "the test server reported no port";
-            return false;
-        }
-        return true;
-    }
-
-    void stop() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            int status = 0;
-            bool gone = waitUntil([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, 5);
-            if (!gone) {
-                kill(pid_, SIGKILL);
-                waitpid(pid_, &status, 0);
-            }
-            pid_ = -1;
-        }
-        if (stdinFd_ >= 0)
-            close(stdinFd_);
-        stdinFd_ = -1;
-    }
-
-    uint16_t port() const { return port_; }
-
-private:
-    pid_t pid_ = -1;
-    int stdinFd_ = -1;
-    uint16_t port_ = 0;
-};
+using serverProcess = kvTest::httpTestServer;
 
 // Stands in for the program's task control: counts what the workers ask of it.
 class testTaskHost : public kvUtils::workerTaskHost {
