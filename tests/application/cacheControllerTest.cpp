@@ -1,5 +1,7 @@
 #include "application/cacheController.h"
 
+#include "support/runningHost.h"
+
 #include "support/httpTestServer.h"
 
 #include <gtest/gtest.h>
@@ -48,14 +50,7 @@ std::string text(const std::shared_ptr<const std::vector<uint8_t>>& bytes) {
     return bytes ? std::string(bytes->begin(), bytes->end()) : std::string("<none>");
 }
 
-class appHost : public kvApp::taskControlHost {
-public:
-    bool isRunning() const override { return running.load(); }
-    std::string getAppId() const override { return "zmTestApp"; }
-    void registerTaskThread(const dt::trString&, kvApp::taskElement*) override {}
-    void unregisterTaskThread(kvApp::taskElement*) override {}
-    std::atomic<bool> running{true};
-};
+using appHost = kvTest::runningHost;
 
 using httpServer = kvTest::httpTestServer;
 

@@ -1,5 +1,7 @@
 #include "application/logCleaner.h"
 
+#include "support/runningHost.h"
+
 #include "application/taskControl.h"
 
 #include <atomic>
@@ -19,14 +21,7 @@ using task::logCleaner;
 
 namespace {
 
-class runningHost : public kvApp::taskControlHost {
-public:
-    bool isRunning() const override { return running.load(); }
-    std::string getAppId() const override { return "zmTestApp"; }
-    void registerTaskThread(const dt::trString&, kvApp::taskElement*) override {}
-    void unregisterTaskThread(kvApp::taskElement*) override {}
-    std::atomic<bool> running{true};
-};
+using runningHost = kvTest::runningHost;
 
 constexpr int64_t day = 24 * 3600;
 

@@ -1,5 +1,7 @@
 #include "application/logsCleanerAppComp.h"
 
+#include "support/runningHost.h"
+
 #include "application/taskControl.h"
 
 #include <atomic>
@@ -20,14 +22,7 @@ using hwLog = logsCleanerAppComp::hardwareLog_t;
 
 namespace {
 
-class runningHost : public kvApp::taskControlHost {
-public:
-    bool isRunning() const override { return running.load(); }
-    std::string getAppId() const override { return "zmTestApp"; }
-    void registerTaskThread(const dt::trString&, kvApp::taskElement*) override {}
-    void unregisterTaskThread(kvApp::taskElement*) override {}
-    std::atomic<bool> running{true};
-};
+using runningHost = kvTest::runningHost;
 
 constexpr int64_t day = 24 * 3600;
 constexpr uint64_t mb = 1u << 20;
