@@ -3,6 +3,7 @@
 #include "support/runningHost.h"
 
 #include "support/httpTestServer.h"
+#include "support/waitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -31,19 +32,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Polls until pred holds or the time is up; a bound, not a speed check.
-bool eventually(const std::function<bool()>& pred, int seconds = 60) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
+using kvTest::waitUntil;
 
 bool finished(const elementPtr& e) {
-    return eventually([&] { return e->isFinished(); });
+    return waitUntil([&] { return e->isFinished(); });
 }
 
 std::string text(const std::shared_ptr<const std::vector<uint8_t>>& bytes) {
@@ -125,7 +117,7 @@ TEST_F(CacheController, ManyFilesAtOnceAllLoadAndTheLoadersEnd) {
         ASSERT_TRUE(e && finished(e));
         EXPECT_EQ(text(e->getBytes()), "content " + std::to_string(i));
     }
-    EXPECT_TRUE(eventually([&] { return cache_->runningLoaders() == 0; }));
+    EXPECT_TRUE(waitUntil([&] { return cache_->runningLoaders() == 0; }));
 }
 
 TEST_F(CacheController, SameRequestGivesTheSameElement) {
@@ -202,14 +194,14 @@ TEST_F(CacheController, ShutDownEndsAPendingSynchronousRequest) {
     const std::string path = writeFile("late.bin", "z");
     auto waiter = std::async(std::launch::async,
                              [&] { return cache_->requestElement(path, element_t::kindFile, 0, false); });
-    ASSERT_TRUE(eventually([&] { return cache_->elementCount() == 1 && cache_->runningLoaders() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return cache_->elementCount() == 1 && cache_->runningLoaders() == 1; }));
     EXPECT_EQ(waiter.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
 
     EXPECT_TRUE(tasks_->waitFullStop());
     ASSERT_EQ(waiter.wait_for(std::chrono::seconds(60)), std::future_status::ready);
     elementPtr e = waiter.get();
     EXPECT_EQ(e->getState(), element_t::stateFailed);
-    EXPECT_TRUE(eventually([&] { return cache_->runningLoaders() == 0; }));
+    EXPECT_TRUE(waitUntil([&] { return cache_->runningLoaders() == 0; }));
 
     // Requests after the start of the shut-down fail instead of waiting.
     elementPtr after = cache_->requestElement(writeFile("after.bin", "a"), element_t::kindFile, 0, false);

@@ -1,6 +1,7 @@
 #include "utilities/libcurlDownloader.h"
 
 #include "support/httpTestServer.h"
+#include "support/waitUntil.h"
 
 #include "debugging/logControl/processLogger.h"
 #include "debugging/logControl/ramLogger.h"
@@ -38,16 +39,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Polls until pred holds or the time is up; a bound, not a speed check.
-bool waitUntil(const std::function<bool()>& pred, int seconds = 60) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
+using kvTest::waitUntil;
 
 // The way a client waits: the worker lets go of a download after its callback.
 bool waitReleased(const std::shared_ptr<libcurlDownload>& d, int seconds = 60) {
