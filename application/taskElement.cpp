@@ -1,6 +1,6 @@
 #include "application/taskElement.h"
 
-#include "debugging/dsiRegistry.h"
+#include "debugging/logControl/dsiRegistry.h"
 #include "debugging/logControl/processLogger.h"
 #include "platform/platformInfo.h"
 

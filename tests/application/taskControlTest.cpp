@@ -1,7 +1,7 @@
 #include "application/taskControl.h"
 
 #include "application/taskWorkerHost.h"
-#include "debugging/dsiRegistry.h"
+#include "debugging/logControl/dsiRegistry.h"
 #include "debugging/logControl/logGroup.h"
 #include "debugging/logControl/processLogger.h"
 #include "debugging/logControl/ramLogger.h"

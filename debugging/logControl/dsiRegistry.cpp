@@ -1,4 +1,4 @@
-#include "debugging/dsiRegistry.h"
+#include "debugging/logControl/dsiRegistry.h"
 
 #include <algorithm>
 #include <cstdio>
