@@ -1,0 +1,250 @@
+#include "debugging/criticalFaults.h"
+
+#include "application/notifications.h"
+#include "application/taskControl.h"
+#include "debugging/logControl/processLogger.h"
+#include "debugging/recovery/appRecoveryCtl.h"
+#include "platform/platformInfo.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <thread>
+#include <unistd.h>
+
+KV_LOG_GROUP("critFlt", "Critical faults", 6);
+
+namespace {
+
+std::atomic<uint64_t> g_mainThreadId{0};
+
+std::mutex g_knownMutex;
+std::vector<knownTask_t> g_knownTasks;
+
+// Registration waits while a fault is being dispatched to the list.
+std::mutex g_objectsMutex;
+std::vector<criticalEventProcessingObject*> g_objects;
+bool g_dispatchBusy = false;
+
+std::mutex g_guiPrinterMutex;
+std::function<void()> g_guiPrinter;
+
+std::atomic<uint64_t> g_faultingThreadId{0};
+
+void sleepMs(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// Takes the object list's mutex once no dispatch is running.
+std::unique_lock<std::mutex> lockObjectsWhenIdle() {
+    for (;;) {
+        std::unique_lock lock(g_objectsMutex);
+        if (!g_dispatchBusy)
+            return lock;
+        lock.unlock();
+        sleepMs(1);
+    }
+}
+
+void printGuiFaultReportToStdCerr() {
+    std::function<void()> printer;
+    {
+        std::lock_guard lock(g_guiPrinterMutex);
+        printer = g_guiPrinter;
+    }
+    if (printer)
+        printer();
+}
+
+bool saveRecoveryFiles() {
+    return appRecoveryCtl::saveRecoveryInfoToSeparateFiles(std::string());
+}
+
+[[noreturn]] void exitForRecovery() {
+    std::cerr.flush();
+    std::cout.flush();
+    std::fflush(nullptr);
+    appRecoveryCtl::exitForRecovery();
+}
+
+} // namespace
+
+void endProcessAfterFault(int exitCode) {
+    std::cerr.flush();
+    std::cout.flush();
+    std::fflush(nullptr);
+    _exit(exitCode);
+}
+
+void recordMainThreadId() {
+    g_mainThreadId.store(platform::currentThreadId());
+}
+
+uint64_t mainThreadId() {
+    return g_mainThreadId.load();
+}
+
+void registerKnownTask(const dt::trString& name, kvApp::taskElement* task) {
+    installThreadAltStack();
+    std::lock_guard lock(g_knownMutex);
+    g_knownTasks.push_back(knownTask_t{platform::currentThreadId(), name, task});
+}
+
+void unregisterKnownTask(kvApp::taskElement* task) {
+    const uint64_t self = platform::currentThreadId();
+    std::lock_guard lock(g_knownMutex);
+    std::erase_if(g_knownTasks, [&](const knownTask_t& e) { return e.threadId == self || e.task == task; });
+}
+
+knownTask_t findKnownTask(uint64_t threadId) {
+    std::lock_guard lock(g_knownMutex);
+    for (const auto& e : g_knownTasks)
+        if (e.threadId == threadId)
+            return e;
+    return {};
+}
+
+void setGuiFaultReportPrinter(std::function<void()> printer) {
+    std::lock_guard lock(g_guiPrinterMutex);
+    g_guiPrinter = std::move(printer);
+}
+
+criticalEventProcessingObject::criticalEventProcessingObject(criticalFaultHost_t host)
+    : host_(std::move(host)) {
+    auto lock = lockObjectsWhenIdle();
+    g_objects.push_back(this);
+    KVLOGO_D << "Critical fault processing object registered";
+}
+
+criticalEventProcessingObject::~criticalEventProcessingObject() {
+    {
+        auto lock = lockObjectsWhenIdle();
+        std::erase(g_objects, this);
+    }
+    std::lock_guard lock(mutex_);
+    faults_.clear();
+}
+
+size_t criticalEventProcessingObject::getFaultsCount() const {
+    std::lock_guard lock(mutex_);
+    return faults_.size();
+}
+
+std::shared_ptr<criticalFaultRecord_t> criticalEventProcessingObject::getFault(size_t index) const {
+    std::lock_guard lock(mutex_);
+    return index < faults_.size() ? faults_[index] : nullptr;
+}
+
+void criticalEventProcessingObject::addFault(std::shared_ptr<criticalFaultRecord_t> record) {
+    std::lock_guard lock(mutex_);
+    faults_.push_back(std::move(record));
+}
+
+void criticalEventProcessingObject::postNotification(const std::shared_ptr<criticalFaultRecord_t>& record,
+                                                     const dt::trString& name) {
+    const std::string shownName = host_.translate ? host_.translate(name) : name.text;
+    std::weak_ptr<criticalFaultRecord_t> weak = record;
+    auto choose = [weak](int32_t choice) {
+        return [weak, choice](notifications::notifiAction_t*, notifications::notificationElement*) {
+            if (auto r = weak.lock())
+                r->choice.store(choice);
+            return 0; // keep the buttons: the operator may still change the mind
+        };
+    };
+    auto actions = std::make_shared<notifications::notifiActions>();
+    actions->push_back(notifications::notifiAction_t{dt::trString("Exit"), "1", choose(1)});
+    actions->push_back(notifications::notifiAction_t{dt::trString("Recovery"), "2", choose(2)});
+
+    auto element = std::make_shared<notifications::notificationElement>(host_.notifications);
+    element->setContext("criticalEventProcessingObject")
+        .setTitle("Critical fault")
+        .setText("Critical fault occured in task \"%1\"")
+        .setTextArg(shownName)
+        .setKind({2, 1})
+        .setPriority(1000)
+        .setCategory(1)
+        .setActions(actions, false)
+        .setVisible(true, true);
+    host_.notifications.add(element);
+}
+
+// Runs on the crash monitor thread. Nothing here logs: the faulting thread may
+// hold the logger's lock.
+void criticalEventProcessingObject::criticalFaultOccured(const knownTask_t& entry,
+                                                         const faultDescription_t& fault) {
+    std::cerr << "criticalFaultOccured, processingObject:" << static_cast<const void*>(this)
+              << " task id: " << entry.threadId << " name: " << entry.name.text << "\n"
+              << std::flush;
+    std::shared_ptr<kvApp::taskElement> task = entry.task ? host_.tasks.findTask(entry.task) : nullptr;
+    if (!task) {
+        std::cerr << "Not this processingObject!\n" << std::flush;
+        return;
+    }
+    std::cerr << "Text description: \n" << fault.text << "\n" << std::flush;
+    task->heartbeat(kvApp::taskElement::notResponding, 0);
+
+    auto record = std::make_shared<criticalFaultRecord_t>();
+    record->fault = fault;
+    record->task = entry;
+    record->taskElement = task;
+    addFault(record);
+    postNotification(record, task->getName());
+
+    // The GUI has about 2 s to show that it saw the fault; after that the
+    // wait lasts until a choice, or until a shut-down has run for about 2 s.
+    int shutdownPasses = 0;
+    int guiPasses = 0;
+    for (;;) {
+        if (host_.tasks.isShuttingDown() && ++shutdownPasses > 20)
+            break;
+        if (record->guiSeen.load() != 0)
+            guiPasses = 1;
+        else if (++guiPasses > 20)
+            break;
+        const int32_t choice = record->choice.load();
+        if (choice == 1)
+            endProcessAfterFault(crashHandler::exitCodeForFault(fault));
+        if (choice == 2) {
+            // The parked worker cannot answer its own stop callback.
+            if (record->taskElement)
+                record->taskElement->setStopCallback({});
+            host_.tasks.requestStopAll(false, true, nullptr);
+            sleepMs(500);
+            if (saveRecoveryFiles())
+                exitForRecovery();
+        }
+        sleepMs(100);
+    }
+}
+
+void dispatchCriticalFault(const faultDescription_t& fault) {
+    uint64_t expected = 0;
+    g_faultingThreadId.compare_exchange_strong(expected, fault.threadId);
+    const uint64_t faulting = g_faultingThreadId.load();
+
+    const uint64_t mainId = g_mainThreadId.load();
+    if (mainId != 0 && faulting == mainId) {
+        const bool saved = saveRecoveryFiles();
+        printGuiFaultReportToStdCerr();
+        if (saved)
+            exitForRecovery();
+        endProcessAfterFault(kRecoveryFailedExitCode);
+    }
+    appRecoveryCtl::setKeepRecoveryFiles(true);
+
+    const knownTask_t entry = findKnownTask(faulting);
+    std::vector<criticalEventProcessingObject*> objects;
+    {
+        std::lock_guard lock(g_objectsMutex);
+        g_dispatchBusy = true;
+        objects = g_objects;
+    }
+    for (auto* object : objects)
+        object->criticalFaultOccured(entry, fault);
+    {
+        std::lock_guard lock(g_objectsMutex);
+        g_dispatchBusy = false;
+    }
+    endProcessAfterFault(crashHandler::exitCodeForFault(fault));
+}

@@ -1,0 +1,104 @@
+#pragma once
+// What happens after the crash handler has reported a fault. A fault in the
+// main thread writes the recovery files and ends the process at once (35:
+// restart in recovery mode, 34: the files could not be written). A fault in a
+// known task's worker parks that worker, posts a "Critical fault" record and
+// notification and lets the operator choose between closing the program and a
+// recovery restart while the rest keeps running. A fault in any other thread
+// ends the process with the fault's exit code.
+#include "debugging/crashHandler.h"
+#include "utilities/trString.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace kvApp {
+class taskControl;
+class taskElement;
+} // namespace kvApp
+namespace notifications {
+class notifications;
+}
+
+// One worker thread that runs a task.
+struct knownTask_t {
+    uint64_t threadId = 0;
+    dt::trString name;
+    kvApp::taskElement* task = nullptr; // not owning
+};
+
+// A fault of a task, shared between the fault's waiting thread and the GUI.
+struct criticalFaultRecord_t {
+    faultDescription_t fault;
+    knownTask_t task;
+    std::shared_ptr<kvApp::taskElement> taskElement;
+    // 0 no decision yet, 1 close the program, 2 recovery restart; set by the
+    // notification's buttons and the GUI's fault dialog.
+    std::atomic<int32_t> choice{0};
+    // The GUI adds 1 on each tick while it lists the record: a sign of life.
+    std::atomic<int32_t> guiSeen{0};
+};
+
+// Records the calling thread as the main (GUI) thread.
+void recordMainThreadId();
+inline void rememberMainThread() {
+    recordMainThreadId();
+}
+uint64_t mainThreadId();
+
+// The calling thread runs the task; also gives it its alternate signal stack.
+void registerKnownTask(const dt::trString& name, kvApp::taskElement* task);
+// Removes the calling thread's entries and the task's.
+void unregisterKnownTask(kvApp::taskElement* task);
+// The first entry of the thread; an empty entry when there is none.
+knownTask_t findKnownTask(uint64_t threadId);
+
+// The GUI's dump of its top-level widgets, written to the standard error
+// stream after a fault of the main thread; none until the GUI sets one.
+void setGuiFaultReportPrinter(std::function<void()> printer);
+
+// What a processing object needs of its application.
+struct criticalFaultHost_t {
+    kvApp::taskControl& tasks;
+    notifications::notifications& notifications;
+    // The application's translation of a task name; empty: the text as it is.
+    std::function<std::string(const dt::trString&)> translate;
+};
+
+// One per application: offered every fault of a task thread.
+class criticalEventProcessingObject {
+public:
+    explicit criticalEventProcessingObject(criticalFaultHost_t host);
+    ~criticalEventProcessingObject();
+    criticalEventProcessingObject(const criticalEventProcessingObject&) = delete;
+    criticalEventProcessingObject& operator=(const criticalEventProcessingObject&) = delete;
+
+    size_t getFaultsCount() const;
+    // Empty when the index is not below the count.
+    std::shared_ptr<criticalFaultRecord_t> getFault(size_t index) const;
+    void addFault(std::shared_ptr<criticalFaultRecord_t> record);
+
+    // Posts the fault when the task is one of this application's and waits
+    // for the operator's choice, which ends the process. Returns when the
+    // task is not this application's, or nobody decided in time.
+    void criticalFaultOccured(const knownTask_t& entry, const faultDescription_t& fault);
+
+private:
+    void postNotification(const std::shared_ptr<criticalFaultRecord_t>& record, const dt::trString& name);
+
+    criticalFaultHost_t host_;
+    mutable std::mutex mutex_;
+    std::vector<std::shared_ptr<criticalFaultRecord_t>> faults_;
+};
+
+// The end of the crash handler: decides by the faulting thread and ends the
+// process. Runs on the crash handler's monitor thread.
+[[noreturn]] void dispatchCriticalFault(const faultDescription_t& fault);
+
+// Flushes the standard streams and ends the process at once, without exit
+// handlers (the process state is not to be trusted after a fault).
+[[noreturn]] void endProcessAfterFault(int exitCode);

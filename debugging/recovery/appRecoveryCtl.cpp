@@ -1,0 +1,722 @@
+#include "debugging/recovery/appRecoveryCtl.h"
+
+#include "application/notificationElement.h"
+#include "application/notifications.h"
+#include "debugging/logControl/processLogger.h"
+#include "debugging/recovery/launcher.h"
+#include "debugging/recovery/recoverable.h"
+#include "options/kvOptionsHolder.h"
+#include "utilities/numericUtils.h"
+#include "utilities/pathUtils.h"
+
+#include <zip.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <thread>
+
+KV_LOG_GROUP("apprecc", "Application recovery controller", 6);
+
+namespace fs = std::filesystem;
+
+namespace kvRecovery::detail {
+const logGroup_t& logGroup() {
+    return kv_logGroup_;
+}
+} // namespace kvRecovery::detail
+
+namespace {
+
+constexpr const char* kStorePathOption = "app.recovery.store.path";
+constexpr const char* kSeparateFolder = "reco";
+
+uint32_t crc32Of(const uint8_t* data, size_t size) {
+    static const std::array<uint32_t, 256> table = [] {
+        std::array<uint32_t, 256> t{};
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t c = i;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[i] = c;
+        }
+        return t;
+    }();
+    uint32_t crc = 0xFFFFFFFFu;
+    for (size_t i = 0; i < size; ++i)
+        crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
+    return crc ^ 0xFFFFFFFFu;
+}
+
+bool readWholeFile(const std::string& path, std::vector<uint8_t>& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    if (size < 0)
+        return false;
+    in.seekg(0, std::ios::beg);
+    out.resize(static_cast<size_t>(size));
+    if (size > 0 && !in.read(reinterpret_cast<char*>(out.data()), size))
+        return false;
+    return true;
+}
+
+// A read-only archive over bytes held by the caller.
+class zipReader {
+public:
+    explicit zipReader(const std::vector<uint8_t>& bytes) {
+        zip_error_t error;
+        zip_error_init(&error);
+        zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+        if (source != nullptr) {
+            archive_ = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+            if (archive_ == nullptr)
+                zip_source_free(source);
+        }
+        if (archive_ == nullptr)
+            error_ = zip_error_strerror(&error);
+        zip_error_fini(&error);
+    }
+    ~zipReader() {
+        if (archive_ != nullptr)
+            zip_discard(archive_);
+    }
+    zipReader(const zipReader&) = delete;
+    zipReader& operator=(const zipReader&) = delete;
+
+    bool isOpen() const { return archive_ != nullptr; }
+    const std::string& error() const { return error_; }
+    zip_int64_t count() const { return zip_get_num_entries(archive_, 0); }
+
+    // The entry's bytes; false when it cannot be read or its CRC-32 differs.
+    bool extract(zip_uint64_t index, std::vector<uint8_t>& out) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(archive_, index, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
+            return false;
+        zip_file_t* file = zip_fopen_index(archive_, index, 0);
+        if (file == nullptr)
+            return false;
+        out.resize(static_cast<size_t>(st.size));
+        zip_uint64_t done = 0;
+        bool ok = true;
+        while (done < st.size) {
+            const zip_int64_t n = zip_fread(file, out.data() + done, st.size - done);
+            if (n <= 0) {
+                ok = false;
+                break;
+            }
+            done += static_cast<zip_uint64_t>(n);
+        }
+        zip_fclose(file);
+        if (ok && (st.valid & ZIP_STAT_CRC))
+            ok = crc32Of(out.data(), out.size()) == st.crc;
+        return ok;
+    }
+    bool extract(const std::string& name, std::vector<uint8_t>& out) {
+        const zip_int64_t index = zip_name_locate(archive_, name.c_str(), 0);
+        return index >= 0 && extract(static_cast<zip_uint64_t>(index), out);
+    }
+
+private:
+    zip_t* archive_ = nullptr;
+    std::string error_;
+};
+
+// Builds an archive in memory; bytes handed to add stay owned here until build.
+class zipWriter {
+public:
+    zipWriter() {
+        zip_error_t error;
+        zip_error_init(&error);
+        source_ = zip_source_buffer_create(nullptr, 0, 0, &error);
+        if (source_ != nullptr) {
+            zip_source_keep(source_);
+            archive_ = zip_open_from_source(source_, ZIP_TRUNCATE, &error);
+        }
+        zip_error_fini(&error);
+    }
+    ~zipWriter() {
+        if (archive_ != nullptr)
+            zip_discard(archive_);
+        if (source_ != nullptr)
+            zip_source_free(source_);
+    }
+    zipWriter(const zipWriter&) = delete;
+    zipWriter& operator=(const zipWriter&) = delete;
+
+    bool isOpen() const { return archive_ != nullptr; }
+
+    bool add(const std::string& name, std::vector<uint8_t> bytes, int level, time_t modified) {
+        payloads_.push_back(std::move(bytes));
+        const std::vector<uint8_t>& data = payloads_.back();
+        zip_source_t* entry =
+            zip_source_buffer(archive_, data.empty() ? nullptr : data.data(), data.size(), 0);
+        if (entry == nullptr)
+            return false;
+        const zip_int64_t index = zip_file_add(archive_, name.c_str(), entry, ZIP_FL_ENC_UTF_8);
+        if (index < 0) {
+            zip_source_free(entry);
+            return false;
+        }
+        const auto idx = static_cast<zip_uint64_t>(index);
+        // Tiny data is stored: deflate would only make it longer.
+        const bool store = level == 0 || data.size() <= 3;
+        const zip_uint32_t flags = level < 0 ? 6u : static_cast<zip_uint32_t>(std::min(level, 9));
+        if (zip_set_file_compression(archive_, idx, store ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
+                                     store ? 0 : flags) != 0)
+            return false;
+        return zip_file_set_mtime(archive_, idx, modified, 0) == 0;
+    }
+
+    // Closes the archive and gives its bytes.
+    bool build(std::vector<uint8_t>& out) {
+        const bool empty = zip_get_num_entries(archive_, 0) == 0;
+        if (zip_close(archive_) != 0)
+            return false;
+        archive_ = nullptr;
+        out.clear();
+        if (empty) {
+            // libzip writes nothing for an archive without entries; a bare
+            // end-of-central-directory record is a valid empty archive.
+            out.assign(22, 0);
+            out[0] = 'P';
+            out[1] = 'K';
+            out[2] = 5;
+            out[3] = 6;
+            return true;
+        }
+        if (zip_source_open(source_) != 0)
+            return false;
+        bool ok = zip_source_seek(source_, 0, SEEK_END) == 0;
+        const zip_int64_t size = ok ? zip_source_tell(source_) : -1;
+        ok = ok && size >= 0 && zip_source_seek(source_, 0, SEEK_SET) == 0;
+        if (ok) {
+            out.resize(static_cast<size_t>(size));
+            ok = zip_source_read(source_, out.data(), out.size()) == size;
+        }
+        zip_source_close(source_);
+        return ok;
+    }
+
+private:
+    zip_source_t* source_ = nullptr;
+    zip_t* archive_ = nullptr;
+    std::vector<std::vector<uint8_t>> payloads_;
+};
+
+void applyBlock(appRecoveryCtl::dataStored_t& block, const void* data, int32_t length, int32_t version) {
+    const size_t size = (data == nullptr || length <= 0) ? 0 : static_cast<size_t>(length);
+    if (block.data.size() == size && block.version == version)
+        return;
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    block.data.assign(bytes, bytes + size);
+    block.version = version;
+}
+
+std::shared_ptr<appRecoveryCtl::dataStored_t> findBlock(const appRecoveryCtl::objectRecord_t& object,
+                                                        int32_t key) {
+    for (const auto& block : object.blocks)
+        if (block->key == key) // keys never change once the block exists
+            return block;
+    return {};
+}
+
+std::string separateFolderOf(const appRecoveryCtl::appRecord_t& app) {
+    return "./" + app.binding.id + "/" + kSeparateFolder + "/";
+}
+
+std::string keptSuffix() {
+    return ".kept." + std::to_string(static_cast<long long>(std::time(nullptr)));
+}
+
+} // namespace
+
+const char* appRecoveryStatusText(appRecoveryStatus_t status) {
+    switch (status) {
+    case appRecoveryStatus_t::started:
+        return "Applicaton started";
+    case appRecoveryStatus_t::recoveryFailed:
+        return "Application recovery failed!";
+    case appRecoveryStatus_t::recovered:
+        return "Applicaton recovered after crash. Some data can be lost.";
+    case appRecoveryStatus_t::partiallyRecovered:
+        return "Applicaton partial recovered. Some data has lost.";
+    }
+    return "";
+}
+
+appRecoveryCtl::appRecoveryCtl() = default;
+appRecoveryCtl::~appRecoveryCtl() = default;
+
+appRecoveryCtl& appRecoveryCtl::instance() {
+    // Never destroyed: objects and fault handlers may reach it during exit.
+    static appRecoveryCtl* const ctl = new appRecoveryCtl();
+    return *ctl;
+}
+
+// ---- Registry -----------------------------------------------------------------
+
+void appRecoveryCtl::_registerApplication(kvApp::kvApplication* application, const appBinding_t& binding) {
+    std::unique_lock lock(registryLock);
+    applications.push_back(appRecord_t{application, binding, {}});
+}
+
+void appRecoveryCtl::_unregisterApplication(kvApp::kvApplication* application) {
+    std::unique_lock lock(registryLock);
+    std::erase_if(applications, [&](const appRecord_t& r) { return r.application == application; });
+}
+
+void appRecoveryCtl::_registerObject(kvApp::kvApplication* application, recoverable* object) {
+    std::unique_lock lock(registryLock);
+    for (auto& app : applications)
+        if (app.application == application)
+            app.objects.push_back(objectRecord_t{object, object->getName(), {}});
+}
+
+void appRecoveryCtl::_unregisterObject(kvApp::kvApplication* application, recoverable* object) {
+    std::unique_lock lock(registryLock);
+    for (auto& app : applications)
+        if (app.application == application)
+            std::erase_if(app.objects, [&](const objectRecord_t& o) { return o.object == object; });
+}
+
+void appRecoveryCtl::_setStoringEnabled(bool enabled) {
+    std::unique_lock lock(registryLock);
+    storingEnabled.store(enabled);
+}
+
+bool appRecoveryCtl::_storeData(kvApp::kvApplication* application, recoverable* object, int32_t key,
+                                const void* data, int32_t length, int32_t version) {
+    if (!storingEnabled.load())
+        return false;
+
+    auto findObject = [&]() -> objectRecord_t* {
+        for (auto& app : applications) {
+            if (app.application != application)
+                continue;
+            for (auto& obj : app.objects)
+                if (obj.object == object)
+                    return &obj;
+            return nullptr; // only the first record of the application counts
+        }
+        return nullptr;
+    };
+
+    {
+        std::shared_lock lock(registryLock);
+        if (objectRecord_t* obj = findObject()) {
+            if (auto block = findBlock(*obj, key)) {
+                std::lock_guard blockLock(block->mutex);
+                applyBlock(*block, data, length, version);
+                return true;
+            }
+        }
+    }
+
+    std::unique_lock lock(registryLock);
+    objectRecord_t* obj = findObject();
+    if (obj == nullptr)
+        return false;
+    auto block = findBlock(*obj, key); // another thread may have added it meanwhile
+    if (!block) {
+        block = std::make_shared<dataStored_t>();
+        block->key = key;
+        obj->blocks.push_back(block);
+    }
+    std::lock_guard blockLock(block->mutex);
+    applyBlock(*block, data, length, version);
+    return true;
+}
+
+// ---- Names ----------------------------------------------------------------------
+
+std::string appRecoveryCtl::_makeRecoveryDataName(const std::string& base, const appRecord_t& app,
+                                                  const objectRecord_t& object, int32_t key, bool separate) {
+    const std::string tail = object.name + "." + std::to_string(key) + ".bin";
+    if (base.empty())
+        return separateFolderOf(app) + tail;
+    const std::string build = "x64.win." + std::to_string(kvUtils::softwareVersionBuild()) + ".";
+    if (separate)
+        return kvUtils::withTrailingBackslash(base) + "reco./" + app.binding.id + "/" + build + tail;
+    return base + build + tail;
+}
+
+std::vector<std::string> appRecoveryCtl::_recoveryFilePaths(kvApp::kvApplication* application) {
+    appBinding_t binding;
+    {
+        std::shared_lock lock(registryLock);
+        auto it = std::find_if(applications.begin(), applications.end(),
+                               [&](const appRecord_t& r) { return r.application == application; });
+        if (it == applications.end())
+            return {};
+        binding = it->binding;
+    }
+    std::string folder = binding.folder;
+    if (binding.options != nullptr)
+        folder = binding.options->getString(kStorePathOption, binding.folder);
+    folder = kvUtils::withTrailingBackslash(folder);
+    return {folder + kRecoveryFileBase + "1", folder + kRecoveryFileBase + "2"};
+}
+
+// ---- Recovery file --------------------------------------------------------------
+
+void appRecoveryCtl::reportSaveFailure(const std::string& fileName, const std::string& reason,
+                                       kvApp::kvApplication* application) {
+    // Once per streak of failures: the saver retries every few seconds.
+    if (saveFailureReported.exchange(true))
+        return;
+    KVLOGO_E << "failed to write torecovery data to file " << fileName << " (" << reason << ")";
+    notifications::notifications* notifier = nullptr;
+    {
+        std::shared_lock lock(registryLock);
+        for (const auto& app : applications)
+            if (app.application == application && app.binding.notifier != nullptr) {
+                notifier = app.binding.notifier;
+                break;
+            }
+    }
+    if (notifier == nullptr)
+        return;
+    notifier->create()
+        ->setContext("appRecoveryCtl")
+        .setKind({2, 0})
+        .setTitle("Crash recovery")
+        .setText("Recovery data cannot be written to %1")
+        .setTextArg(fileName)
+        .setVisible(true);
+}
+
+bool appRecoveryCtl::_saveRecoveryInfoToFile(const std::string& fileName, int level,
+                                             kvApp::kvApplication* application) {
+    std::vector<appRecord_t> snapshot;
+    {
+        std::unique_lock lock(registryLock);
+        for (const auto& app : applications)
+            if (app.application == application)
+                snapshot.push_back(app);
+    }
+
+    zipWriter writer;
+    if (!writer.isOpen()) {
+        reportSaveFailure(fileName, "zip archive cannot be created", application);
+        return false;
+    }
+    const time_t now = std::time(nullptr);
+    for (const auto& app : snapshot)
+        for (const auto& obj : app.objects)
+            for (const auto& block : obj.blocks) {
+                std::vector<uint8_t> bytes;
+                {
+                    std::lock_guard blockLock(block->mutex);
+                    bytes = block->data;
+                }
+                if (!writer.add(_makeRecoveryDataName("cf-", app, obj, block->key, false), std::move(bytes),
+                                level, now)) {
+                    reportSaveFailure(fileName, "write error", application);
+                    return false;
+                }
+            }
+    std::vector<uint8_t> archive;
+    if (!writer.build(archive)) {
+        reportSaveFailure(fileName, "zip archive cannot be finished", application);
+        return false;
+    }
+
+    // A missing store folder would otherwise lose every save silently.
+    if (!kvUtils::createDirectories(fileName)) {
+        reportSaveFailure(fileName, "folder cannot be created", application);
+        return false;
+    }
+    std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
+    if (out)
+        out.write(reinterpret_cast<const char*>(archive.data()),
+                  static_cast<std::streamsize>(archive.size()));
+    if (out)
+        out.close();
+    if (!out) {
+        reportSaveFailure(fileName, "file cannot be written", application);
+        return false;
+    }
+    saveFailureReported.store(false);
+    return true;
+}
+
+bool appRecoveryCtl::isBrokenRecoveryFile(const std::string& path) {
+    try {
+        std::vector<uint8_t> bytes;
+        if (!readWholeFile(path, bytes))
+            return true;
+        zipReader reader(bytes);
+        if (!reader.isOpen())
+            return true;
+        std::vector<uint8_t> entry;
+        const zip_int64_t count = reader.count();
+        for (zip_int64_t i = 0; i < count; ++i)
+            if (!reader.extract(static_cast<zip_uint64_t>(i), entry))
+                return true;
+        return false;
+    } catch (...) {
+        return true;
+    }
+}
+
+void appRecoveryCtl::setAsideRecoveryFiles(const std::vector<std::string>& fileNames,
+                                           kvApp::kvApplication* application) {
+    const std::string suffix = keptSuffix();
+    std::error_code ec;
+    for (const auto& name : fileNames) {
+        if (!kvUtils::isFile(name))
+            continue;
+        fs::rename(name, name + suffix, ec);
+        KVLOGO_W << "recovery file " << name << " set aside as " << name << suffix
+                 << (ec ? " FAILED: " + ec.message() : std::string());
+    }
+    std::vector<std::string> folders;
+    {
+        std::shared_lock lock(registryLock);
+        for (const auto& app : applications)
+            if (app.application == application)
+                folders.push_back(separateFolderOf(app));
+    }
+    for (auto& folder : folders) {
+        folder.pop_back(); // the trailing "/"
+        if (!kvUtils::isDirectory(folder))
+            continue;
+        fs::rename(folder, folder + suffix, ec);
+        KVLOGO_W << "recovery folder " << folder << " set aside" << (ec ? " FAILED: " + ec.message() : "");
+    }
+}
+
+appRecoveryStatus_t appRecoveryCtl::_loadRecoveryInfoFromFiles(const std::vector<std::string>& fileNames,
+                                                               kvApp::kvApplication* application) {
+    if (skipRecovery.load()) {
+        // The launcher gave up restoring: a restore kept crashing the start.
+        setAsideRecoveryFiles(fileNames, application);
+        return appRecoveryStatus_t::recoveryFailed;
+    }
+
+    struct candidate_t {
+        std::string name;
+        fs::file_time_type time;
+    };
+    std::vector<candidate_t> files;
+    for (const auto& name : fileNames) {
+        std::error_code ec;
+        if (!fs::is_regular_file(name, ec))
+            continue;
+        const auto time = fs::last_write_time(name, ec);
+        if (!ec)
+            files.push_back({name, time});
+    }
+    const bool anyFile = !files.empty();
+    std::erase_if(files, [](const candidate_t& c) { return isBrokenRecoveryFile(c.name); });
+    std::stable_sort(files.begin(), files.end(),
+                     [](const candidate_t& a, const candidate_t& b) { return a.time > b.time; });
+
+    if (recoveryMode.load()) {
+        // Separate files come from a critical fault, after the last periodic
+        // save; the newer set wins. They are removed either way.
+        std::optional<fs::file_time_type> newest;
+        std::vector<std::string> folders;
+        {
+            std::shared_lock lock(registryLock);
+            for (const auto& app : applications)
+                if (app.application == application)
+                    folders.push_back(separateFolderOf(app));
+        }
+        std::error_code ec;
+        for (const auto& folder : folders)
+            for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+                if (it->path().extension() == ".bin") {
+                    const auto t = fs::last_write_time(it->path(), ec);
+                    if (!ec && (!newest || t > *newest))
+                        newest = t;
+                }
+        appRecoveryStatus_t status = appRecoveryStatus_t::started;
+        if (newest && (files.empty() || *newest > files.front().time)) {
+            bool result = true;
+            status = restoreFromSeparate({}, application, result);
+        }
+        for (const auto& folder : folders) {
+            std::vector<fs::path> left;
+            for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+                if (it->path().extension() == ".bin")
+                    left.push_back(it->path());
+            for (const auto& p : left)
+                fs::remove(p, ec);
+        }
+        if (status != appRecoveryStatus_t::started)
+            return status;
+    }
+
+    if (!anyFile)
+        return appRecoveryStatus_t::started;
+    if (files.empty())
+        return appRecoveryStatus_t::recoveryFailed;
+
+    for (const auto& file : files) {
+        try {
+            std::vector<uint8_t> bytes;
+            if (!readWholeFile(file.name, bytes))
+                throw std::runtime_error("not open");
+            zipReader reader(bytes);
+            if (!reader.isOpen())
+                throw std::runtime_error(reader.error());
+
+            bool restoredAny = false;
+            bool restoredAll = true;
+            {
+                std::unique_lock lock(registryLock);
+                for (const auto& app : applications) {
+                    if (app.application != application)
+                        continue;
+                    for (const auto& obj : app.objects)
+                        for (const auto& block : obj.blocks) {
+                            const std::string entry =
+                                _makeRecoveryDataName("cf-", app, obj, block->key, false);
+                            std::vector<uint8_t> data;
+                            if (!reader.extract(entry, data)) {
+                                KVLOGO_E << "Failed extract reference data from file: " << file.name
+                                         << " ref " << entry;
+                                restoredAll = false;
+                                continue;
+                            }
+                            std::istringstream in(std::string(data.begin(), data.end()));
+                            if (obj.object->restoreRecoveryData(block->key, in, data.size())) {
+                                restoredAny = true;
+                            } else {
+                                KVLOGO_E << "State recovery failed for file: " << file.name;
+                                restoredAll = false;
+                            }
+                        }
+                }
+            }
+            if (restoredAny)
+                return restoredAll ? appRecoveryStatus_t::recovered : appRecoveryStatus_t::recoveryFailed;
+        } catch (const std::exception& e) {
+            KVLOGO_E << "recovering from " << file.name << " FAILED! " << e.what();
+        } catch (...) {
+            KVLOGO_E << "recovering from " << file.name << " FAILED!";
+        }
+    }
+    return appRecoveryStatus_t::recoveryFailed;
+}
+
+// ---- Separate files -------------------------------------------------------------
+
+bool appRecoveryCtl::_saveRecoveryInfoToSeparateFiles(const std::string& base) {
+    // A fault path: a thread that died holding the registry must not hang the
+    // exit for good.
+    std::unique_lock lock(registryLock, std::defer_lock);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!lock.try_lock()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            std::cerr << "Recovery registry is locked; separate files not written";
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    for (const auto& app : applications)
+        for (const auto& obj : app.objects)
+            for (const auto& block : obj.blocks) {
+                const std::string path = _makeRecoveryDataName(base, app, obj, block->key, true);
+                if (!kvUtils::createDirectories(path)) {
+                    std::cerr << "Cannot validate recovery saving path for filename " << path;
+                    return false;
+                }
+                std::FILE* f = std::fopen(path.c_str(), "wb");
+                if (f == nullptr) {
+                    std::cerr << "Cannot open file for writing: " << path;
+                    return false;
+                }
+                bool ok;
+                {
+                    std::lock_guard blockLock(block->mutex);
+                    ok = block->data.empty() ||
+                         std::fwrite(block->data.data(), 1, block->data.size(), f) == block->data.size();
+                }
+                ok = (std::fclose(f) == 0) && ok;
+                if (!ok) {
+                    std::cerr << "Unable write data to file: " << path;
+                    return false;
+                }
+            }
+    return true;
+}
+
+appRecoveryStatus_t appRecoveryCtl::restoreFromSeparate(const std::string& base, kvApp::kvApplication* only,
+                                                        bool& result) {
+    std::unique_lock lock(registryLock);
+    result = true;
+    bool restoredAny = false;
+    std::error_code ec;
+    for (const auto& app : applications) {
+        if (only != nullptr && app.application != only)
+            continue;
+        for (const auto& obj : app.objects)
+            for (const auto& block : obj.blocks) {
+                const std::string path = _makeRecoveryDataName(base, app, obj, block->key, true);
+                if (!kvUtils::isFile(path)) {
+                    std::cerr << "File does not exists: " << path;
+                    continue;
+                }
+                std::ifstream in(path, std::ios::binary);
+                if (!in) {
+                    fs::remove(path, ec);
+                    continue;
+                }
+                in.seekg(0, std::ios::end);
+                const std::streamoff size = std::max<std::streamoff>(in.tellg(), 0);
+                in.seekg(0, std::ios::beg);
+                bool readOk;
+                {
+                    std::lock_guard blockLock(block->mutex);
+                    block->data.resize(static_cast<size_t>(size));
+                    readOk = size == 0 ||
+                             static_cast<bool>(in.read(reinterpret_cast<char*>(block->data.data()), size));
+                }
+                if (!readOk) {
+                    std::cerr << "Recovery data read failed: " << path;
+                    in.close();
+                    fs::remove(path, ec);
+                    result = false;
+                    continue;
+                }
+                in.clear();
+                in.seekg(0, std::ios::beg);
+                const bool restored =
+                    obj.object->restoreRecoveryData(block->key, in, static_cast<uint64_t>(size));
+                in.close();
+                fs::remove(path, ec);
+                if (restored) {
+                    restoredAny = true;
+                } else {
+                    std::cerr << "State recovery failed for file: " << path;
+                    result = false;
+                }
+            }
+    }
+    if (!restoredAny)
+        return appRecoveryStatus_t::started;
+    const auto status = result ? appRecoveryStatus_t::recovered : appRecoveryStatus_t::partiallyRecovered;
+    startStatus.store(status);
+    return status;
+}
+
+bool appRecoveryCtl::_loadRecoveryInfoFromSeparateFiles(const std::string& base) {
+    if (base.empty() && !recoveryMode.load())
+        return true;
+    bool result = true;
+    restoreFromSeparate(base, nullptr, result);
+    return result;
+}

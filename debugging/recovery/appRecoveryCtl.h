@@ -1,0 +1,232 @@
+#pragma once
+// The crash recovery controller: one process-wide object that
+//  - supervises the program's own process (the launcher restarts the
+//    application process in recovery mode after exit code 35; launcher.cpp),
+//  - keeps the latest keyed data blocks of every recoverable object of every
+//    registered application,
+//  - writes them into the alternating recovery zip files and restores the
+//    objects from the newest intact one at start-up,
+//  - writes every block as a file of its own at a critical fault, and reads
+//    those back when the next process runs in recovery mode.
+//
+// Lock order: registryLock before a block's mutex; never two block mutexes.
+// restoreRecoveryData of an object runs under the exclusive registry lock and
+// must not call back into the controller.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+#include <vector>
+
+namespace kvApp {
+class kvApplication; // opaque key here; the controller never calls into it
+}
+namespace kvOptions {
+class optionsInterface;
+}
+namespace notifications {
+class notifications;
+}
+
+class recoverable;
+
+// How the start-up restore went; the application raises its start
+// notification from it (appRecoveryStatusText).
+enum class appRecoveryStatus_t : int32_t {
+    started = 0,
+    recoveryFailed = 1,
+    recovered = 2,
+    partiallyRecovered = 3,
+};
+
+// The start notification text of a status.
+const char* appRecoveryStatusText(appRecoveryStatus_t status);
+
+// Exit codes of the application process that the launcher understands.
+constexpr int kRecoveryExitCode = 35;       // restart me in recovery mode
+constexpr int kRecoveryFailedExitCode = 34; // critical fault, separate files not all written; no restart
+
+class appRecoveryCtl {
+public:
+    // What the controller needs of an application, handed over when the
+    // application registers. All pointers are borrowed and must stay valid
+    // until unregisterApplication.
+    struct appBinding_t {
+        std::string id;     // the application id; names the separate-file folder "./<id>/reco/"
+        std::string folder; // the application folder: default of "app.recovery.store.path"
+        kvOptions::optionsInterface* options = nullptr;   // may be null: the folder is used
+        notifications::notifications* notifier = nullptr; // may be null: failures are only logged
+    };
+
+    // One keyed block. Shared so that a save can go on with a snapshot while
+    // the object unregisters.
+    struct dataStored_t {
+        std::mutex mutex; // guards data and version
+        std::vector<uint8_t> data;
+        int32_t key = 0;
+        int32_t version = -3;
+    };
+
+    struct objectRecord_t {
+        recoverable* object = nullptr; // not owned
+        std::string name;
+        std::vector<std::shared_ptr<dataStored_t>> blocks; // in order of first hand-over
+    };
+
+    struct appRecord_t {
+        kvApp::kvApplication* application = nullptr; // not owned; only compared
+        appBinding_t binding;
+        std::vector<objectRecord_t> objects; // registration order
+    };
+
+    // Recovery file names inside the store folder, number 1 and 2.
+    static constexpr const char* kRecoveryFileBase = "appRecovery.rf";
+
+    appRecoveryCtl();
+    ~appRecoveryCtl();
+    appRecoveryCtl(const appRecoveryCtl&) = delete;
+    appRecoveryCtl& operator=(const appRecoveryCtl&) = delete;
+
+    // Created on first use; lives until the process ends.
+    static appRecoveryCtl& instance();
+
+    // ---- Registry (static forms call the instance) -------------------------
+    static void registerApplication(kvApp::kvApplication* application, const appBinding_t& binding) {
+        instance()._registerApplication(application, binding);
+    }
+    static void unregisterApplication(kvApp::kvApplication* application) {
+        instance()._unregisterApplication(application);
+    }
+    static void registerObject(kvApp::kvApplication* application, recoverable* object) {
+        instance()._registerObject(application, object);
+    }
+    static void unregisterObject(kvApp::kvApplication* application, recoverable* object) {
+        instance()._unregisterObject(application, object);
+    }
+    // False when the gate is closed or the object has no record; copies the
+    // bytes before it returns.
+    static bool storeData(kvApp::kvApplication* application, recoverable* object, int32_t key,
+                          const void* data, int32_t length, int32_t version) {
+        return instance()._storeData(application, object, key, data, length, version);
+    }
+    // Gate for handed blocks; open when the controller is created.
+    static void setStoringEnabled(bool enabled) { instance()._setStoringEnabled(enabled); }
+    static void enableDataStoring(bool enabled) { setStoringEnabled(enabled); }
+    static bool isStoringEnabled() { return instance().storingEnabled.load(); }
+
+    // ---- Recovery files ----------------------------------------------------
+    // The two recovery file paths of an application ("<store folder>/appRecovery.rf1", "...rf2");
+    // empty when the application is not registered.
+    static std::vector<std::string> recoveryFilePaths(kvApp::kvApplication* application) {
+        return instance()._recoveryFilePaths(application);
+    }
+    // Writes all blocks of the application as one zip file (level: 0 stores,
+    // 1..9 deflate, negative the default). Creates a missing folder. False when
+    // nothing could be written; the failure is logged once per streak and
+    // posted to the application's notification centre.
+    static bool saveRecoveryInfoToFile(const std::string& fileName, int level,
+                                       kvApp::kvApplication* application) {
+        return instance()._saveRecoveryInfoToFile(fileName, level, application);
+    }
+    static bool saveRecoveryFile(const std::string& fileName, int level, kvApp::kvApplication* application) {
+        return saveRecoveryInfoToFile(fileName, level, application);
+    }
+    // Restores the application's objects from the newest intact file of the
+    // list. In recovery mode the separate files of a critical fault are used
+    // instead when they are newer, and are removed either way.
+    static appRecoveryStatus_t loadRecoveryInfoFromFiles(const std::vector<std::string>& fileNames,
+                                                         kvApp::kvApplication* application) {
+        return instance()._loadRecoveryInfoFromFiles(fileNames, application);
+    }
+    static appRecoveryStatus_t loadRecoveryFiles(const std::vector<std::string>& fileNames,
+                                                 kvApp::kvApplication* application) {
+        return loadRecoveryInfoFromFiles(fileNames, application);
+    }
+    // True when the file cannot be read or opened as zip, or an entry fails to
+    // extract or its CRC-32 differs.
+    static bool isBrokenRecoveryFile(const std::string& path);
+
+    // ---- Separate files (critical faults) ----------------------------------
+    // Every block of every application as "<base or .>/<app id>/reco/<object>.<key>.bin".
+    // Safe to call from a fault path: no logging, messages go to stderr only.
+    static bool saveRecoveryInfoToSeparateFiles(const std::string& base = {}) {
+        return instance()._saveRecoveryInfoToSeparateFiles(base);
+    }
+    // With an empty base only in recovery mode; each file found is restored
+    // and removed. Sets the start status when anything was restored.
+    static bool loadRecoveryInfoFromSeparateFiles(const std::string& base = {}) {
+        return instance()._loadRecoveryInfoFromSeparateFiles(base);
+    }
+
+    // ---- Flags -------------------------------------------------------------
+    static appRecoveryStatus_t getStartStatus() { return instance().startStatus.load(); }
+    static appRecoveryStatus_t getRecoveryStatus() { return getStartStatus(); }
+    // Set at a crash or critical fault: the recovery saver then leaves the
+    // recovery files in place when it ends.
+    static bool keepRecoveryFiles() { return instance().keepFiles.load(); }
+    static void setKeepRecoveryFiles(bool keep) { instance().keepFiles.store(keep); }
+    static bool isCrashed() { return keepRecoveryFiles(); }
+    static void setCrashed(bool crashed = true) { setKeepRecoveryFiles(crashed); }
+    // Set in the application process started with "--recovery".
+    static bool isRecoveryMode() { return instance().recoveryMode.load(); }
+    static void setRecoveryMode(bool on) { instance().recoveryMode.store(on); }
+    // Set in the application process started with "--skip-recovery" (the
+    // launcher's restart cap was reached): the start-up restore sets the
+    // recovery files aside instead of reading them.
+    static bool isSkipRecovery() { return instance().skipRecovery.load(); }
+    static void setSkipRecovery(bool on) { instance().skipRecovery.store(on); }
+
+    // ---- Launcher (launcher.cpp) -------------------------------------------
+    // Program path for the application process; platform::programPath() when not set.
+    static void setProgramPath(const std::string& path);
+    static std::string getProgramPath();
+    // In the application process (a[1] == "--run-app") notes "--recovery" /
+    // "--skip-recovery" and returns. Otherwise this is the launcher: it runs
+    // the application process until it ends for good and exits the process
+    // with its exit code (0 at once when another launcher holds "run.lock").
+    static void superviseApplication(int argc, char** argv);
+    static void runSupervisor(int argc, char** argv) { superviseApplication(argc, argv); }
+    // Ends the process at once with exit code 35.
+    [[noreturn]] static void exitForRecovery();
+
+    // ---- Instance forms ----------------------------------------------------
+    void _registerApplication(kvApp::kvApplication* application, const appBinding_t& binding);
+    void _unregisterApplication(kvApp::kvApplication* application);
+    void _registerObject(kvApp::kvApplication* application, recoverable* object);
+    void _unregisterObject(kvApp::kvApplication* application, recoverable* object);
+    bool _storeData(kvApp::kvApplication* application, recoverable* object, int32_t key, const void* data,
+                    int32_t length, int32_t version);
+    void _setStoringEnabled(bool enabled);
+    std::vector<std::string> _recoveryFilePaths(kvApp::kvApplication* application);
+    bool _saveRecoveryInfoToFile(const std::string& fileName, int level, kvApp::kvApplication* application);
+    appRecoveryStatus_t _loadRecoveryInfoFromFiles(const std::vector<std::string>& fileNames,
+                                                   kvApp::kvApplication* application);
+    bool _saveRecoveryInfoToSeparateFiles(const std::string& base);
+    bool _loadRecoveryInfoFromSeparateFiles(const std::string& base);
+
+    // The name of a block: base empty: "./<id>/reco/<object>.<key>.bin"; base
+    // not empty and separate: "<base>/reco./<id>/x64.win.<build>.<object>.<key>.bin";
+    // otherwise "<base>x64.win.<build>.<object>.<key>.bin" (zip entries use "cf-").
+    static std::string _makeRecoveryDataName(const std::string& base, const appRecord_t& app,
+                                             const objectRecord_t& object, int32_t key, bool separate);
+
+private:
+    // Restores from separate files (of one application, or all when null);
+    // result false when a found file could not be restored.
+    appRecoveryStatus_t restoreFromSeparate(const std::string& base, kvApp::kvApplication* only,
+                                            bool& result);
+    void setAsideRecoveryFiles(const std::vector<std::string>& fileNames, kvApp::kvApplication* application);
+    void reportSaveFailure(const std::string& fileName, const std::string& reason,
+                           kvApp::kvApplication* application);
+
+    std::shared_mutex registryLock; // guards applications
+    std::atomic<bool> keepFiles{false};
+    std::atomic<appRecoveryStatus_t> startStatus{appRecoveryStatus_t::started};
+    std::atomic<bool> recoveryMode{false};
+    std::atomic<bool> skipRecovery{false};
+    std::atomic<bool> storingEnabled{true};
+    std::atomic<bool> saveFailureReported{false};
+    std::vector<appRecord_t> applications;
+};

@@ -1,0 +1,168 @@
+#include "debugging/recovery/launcher.h"
+
+#include "debugging/logControl/processLogger.h"
+#include "debugging/recovery/appRecoveryCtl.h"
+#include "utilities/pathUtils.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <mutex>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace kvRecovery {
+
+runLock::~runLock() {
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+bool runLock::acquire(const std::string& folder) {
+    if (fd_ >= 0)
+        return true;
+    const std::string path = kvUtils::withTrailingBackslash(folder) + kLockFileName;
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return false;
+    }
+    fd_ = fd;
+    return true;
+}
+
+std::vector<std::string> childArguments(const std::string& programPath, const std::vector<std::string>& args,
+                                        const char* modeArg) {
+    std::vector<std::string> out{programPath, kRunAppArg};
+    for (const auto& a : args)
+        if (a != kRunAppArg)
+            out.push_back(a);
+    if (modeArg != nullptr)
+        out.emplace_back(modeArg);
+    return out;
+}
+
+int runProcess(const std::vector<std::string>& argv) {
+    if (argv.empty())
+        return -1;
+    std::vector<char*> raw;
+    raw.reserve(argv.size() + 1);
+    for (const auto& a : argv)
+        raw.push_back(const_cast<char*>(a.c_str()));
+    raw.push_back(nullptr);
+
+    pid_t pid = 0;
+    if (::posix_spawn(&pid, raw[0], nullptr, nullptr, raw.data(), environ) != 0)
+        return -1;
+    int status = 0;
+    pid_t r;
+    do {
+        r = ::waitpid(pid, &status, 0);
+    } while (r < 0 && errno == EINTR);
+    if (r != pid)
+        return -1;
+    if (WIFEXITED(status))
+        return WEXITSTATUS(status);
+    if (WIFSIGNALED(status))
+        return 128 + WTERMSIG(status);
+    return -1;
+}
+
+int runLauncher(const std::string& programPath, const std::vector<std::string>& args,
+                const std::string& lockFolder, const launchPolicy_t& policy) {
+    runLock lock;
+    if (!lock.acquire(lockFolder)) {
+        KVLOG_AT(detail::logGroup(), ::kvLog::warning, nullptr) << "Can not open locking file";
+        return 0;
+    }
+    std::deque<uint64_t> restarts; // ticks of recent restarts after exit code 35
+    const char* mode = nullptr;
+    for (;;) {
+        const int code = runProcess(childArguments(programPath, args, mode));
+        if (code != kRecoveryExitCode)
+            return code < 0 ? kNotStartedExitCode : code;
+
+        const uint64_t now = policy.ticks();
+        while (!restarts.empty() && now - restarts.front() >= policy.windowMs)
+            restarts.pop_front();
+        const auto recent = static_cast<int>(restarts.size());
+        if (recent < policy.maxRestarts) {
+            mode = kRecoveryArg;
+        } else if (recent == policy.maxRestarts) {
+            // The restore itself seems to crash the start: run once without it,
+            // the recovery files set aside by the application.
+            KVLOG_AT(detail::logGroup(), ::kvLog::warning, nullptr)
+                << "Application restarted " << recent << " times for recovery; starting without recovery";
+            mode = kSkipRecoveryArg;
+        } else {
+            KVLOG_AT(detail::logGroup(), ::kvLog::error, nullptr)
+                << "Application keeps ending for recovery; launcher gives up";
+            return code;
+        }
+        restarts.push_back(now);
+    }
+}
+
+} // namespace kvRecovery
+
+namespace {
+
+std::mutex& programPathMutex() {
+    static std::mutex m;
+    return m;
+}
+
+std::string& storedProgramPath() {
+    static std::string path;
+    return path;
+}
+
+} // namespace
+
+void appRecoveryCtl::setProgramPath(const std::string& path) {
+    std::lock_guard lock(programPathMutex());
+    storedProgramPath() = path;
+}
+
+std::string appRecoveryCtl::getProgramPath() {
+    {
+        std::lock_guard lock(programPathMutex());
+        if (!storedProgramPath().empty())
+            return storedProgramPath();
+    }
+    return platform::programPath();
+}
+
+void appRecoveryCtl::superviseApplication(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], kvRecovery::kRunAppArg) == 0) {
+        for (int i = 1; i < argc; ++i) {
+            if (std::strcmp(argv[i], kvRecovery::kRecoveryArg) == 0)
+                setRecoveryMode(true);
+            if (std::strcmp(argv[i], kvRecovery::kSkipRecoveryArg) == 0)
+                setSkipRecovery(true);
+        }
+        return;
+    }
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i)
+        args.emplace_back(argv[i]);
+    std::string program = getProgramPath();
+    if (program.empty() && argc > 0)
+        program = argv[0];
+    std::exit(kvRecovery::runLauncher(program, args, {}));
+}
+
+void appRecoveryCtl::exitForRecovery() {
+    std::fflush(nullptr);
+    std::_Exit(kRecoveryExitCode);
+}

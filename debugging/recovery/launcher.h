@@ -1,0 +1,74 @@
+#pragma once
+// The launcher: the process the user starts holds the lock file "run.lock",
+// runs the program again as the application process ("--run-app") and starts
+// it again in recovery mode ("--recovery" last) whenever it ends with exit
+// code 35. The static entry is appRecoveryCtl::superviseApplication; the
+// parts here are what it is made of, open to tests.
+#include "platform/platformInfo.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class logGroup_t;
+
+namespace kvRecovery {
+
+constexpr const char* kRunAppArg = "--run-app";
+constexpr const char* kRecoveryArg = "--recovery";
+// Restart after the restart cap: the application sets its recovery files
+// aside (renamed) instead of restoring from them again.
+constexpr const char* kSkipRecoveryArg = "--skip-recovery";
+constexpr const char* kLockFileName = "run.lock";
+// Exit code of the launcher when the application process could not be started.
+constexpr int kNotStartedExitCode = 127;
+
+// Holds "run.lock" in a folder with an exclusive flock until destroyed. The
+// descriptor is not inherited by child processes, so the lock ends with its
+// holder. The file is never deleted.
+class runLock {
+public:
+    runLock() = default;
+    ~runLock();
+    runLock(const runLock&) = delete;
+    runLock& operator=(const runLock&) = delete;
+
+    // folder empty: the working directory. False when another holder has it
+    // or the file cannot be opened.
+    bool acquire(const std::string& folder);
+    bool isHeld() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+
+struct launchPolicy_t {
+    // At most this many restarts in recovery mode within windowMs; then one
+    // start with kSkipRecoveryArg; one more exit 35 after that ends the launcher.
+    int maxRestarts = 3;
+    uint64_t windowMs = 10 * 60 * 1000;
+    std::function<uint64_t()> ticks = platform::tickCountMs;
+};
+
+// programPath, "--run-app", every argument but "--run-app", then modeArg when not null.
+std::vector<std::string> childArguments(const std::string& programPath, const std::vector<std::string>& args,
+                                        const char* modeArg);
+
+// Runs argv[0] with the argument vector and waits for it. The exit code; 128 +
+// signal number when a signal ended it; -1 when it could not be started or
+// waited for.
+int runProcess(const std::vector<std::string>& argv);
+
+// The launcher loop. args are the launcher's arguments without the program
+// path. Returns the exit code for the launcher process: 0 when another
+// launcher holds the lock in lockFolder, otherwise the application process's
+// last exit code (kNotStartedExitCode when it could not be started).
+int runLauncher(const std::string& programPath, const std::vector<std::string>& args,
+                const std::string& lockFolder, const launchPolicy_t& policy = {});
+
+namespace detail {
+const logGroup_t& logGroup(); // the controller's group "apprecc"
+}
+
+} // namespace kvRecovery

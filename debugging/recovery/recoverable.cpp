@@ -1,0 +1,34 @@
+#include "debugging/recovery/recoverable.h"
+
+#include "debugging/recovery/appRecoveryCtl.h"
+
+#include <utility>
+
+recoverable::recoverable(const std::string& name_, kvApp::kvApplication* application_)
+    : name(name_), application(application_) {
+    if (!name.empty() && application != nullptr) {
+        registered = true;
+        appRecoveryCtl::registerObject(application, this);
+    }
+}
+
+recoverable::~recoverable() {
+    if (registered)
+        appRecoveryCtl::unregisterObject(application, this);
+}
+
+bool recoverable::restoreRecoveryData(int32_t key, std::istream& in, uint64_t size) {
+    if (restoreHandler)
+        return restoreHandler(key, in, size);
+    return true;
+}
+
+void recoverable::setRestoreHandler(restoreHandler_t handler) {
+    restoreHandler = std::move(handler);
+}
+
+bool recoverable::saveRecoveryData(int32_t key, const void* data, int32_t length, int32_t version) {
+    if (!registered)
+        return false;
+    return appRecoveryCtl::storeData(application, this, key, data, length, version);
+}

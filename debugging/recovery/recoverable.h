@@ -1,0 +1,47 @@
+#pragma once
+// Base of every object whose state is carried over a crash. The object hands
+// keyed blocks of bytes to the recovery controller while it lives and gets
+// them back through restoreRecoveryData when the application restores.
+//
+// restoreRecoveryData (and a restore handler) runs while the controller holds
+// its registry lock: it must not hand blocks nor create or destroy
+// recoverable objects.
+#include <cstdint>
+#include <functional>
+#include <istream>
+#include <string>
+
+namespace kvApp {
+class kvApplication;
+}
+
+class recoverable {
+public:
+    using restoreHandler_t = std::function<bool(int32_t key, std::istream& in, uint64_t size)>;
+
+    // Registers with the controller only when the name is not empty and an
+    // application is given; otherwise the object takes no part in recovery.
+    recoverable(const std::string& name, kvApp::kvApplication* application);
+    virtual ~recoverable();
+    recoverable(const recoverable&) = delete;
+    recoverable& operator=(const recoverable&) = delete;
+
+    // One stored block back; the stream is at its first byte, size its byte
+    // count. Default: the handler's answer, true without one.
+    virtual bool restoreRecoveryData(int32_t key, std::istream& in, uint64_t size);
+
+    void setRestoreHandler(restoreHandler_t handler);
+    const std::string& getName() const { return name; }
+    bool isRegistered() const { return registered; }
+
+    // Hands one block to the controller (copied before the call returns).
+    // Same length and version as the stored block: nothing is copied. False
+    // when the controller's gate is closed or the object has no record.
+    bool saveRecoveryData(int32_t key, const void* data, int32_t length, int32_t version);
+
+private:
+    bool registered = false;
+    std::string name;
+    kvApp::kvApplication* application = nullptr;
+    restoreHandler_t restoreHandler;
+};

@@ -1,0 +1,294 @@
+#include "debugging/recovery/appRecoveryCtl.h"
+
+#include "application/notifications.h"
+#include "application/taskControl.h"
+#include "debugging/recovery/recoverable.h"
+#include "utilities/numericUtils.h"
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readAll(std::istream& in, uint64_t size) {
+    std::string s(size, '\0');
+    in.read(s.data(), static_cast<std::streamsize>(size));
+    return s;
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Each test works in a fresh folder that is also the working directory (the
+// separate files live below it) and leaves the process-wide controller as
+// it found it.
+class AppRecoveryCtlTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        oldCwd = fs::current_path();
+        dir = fs::temp_directory_path() / ("kv_apprecc_" + std::to_string(::getpid()) + "_" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        fs::current_path(dir);
+        binding.id = "testApp";
+        binding.folder = (dir / "store").string();
+        appRecoveryCtl::registerApplication(app(), binding);
+    }
+    void TearDown() override {
+        objects.clear();
+        appRecoveryCtl::unregisterApplication(app());
+        appRecoveryCtl::setStoringEnabled(true);
+        appRecoveryCtl::setRecoveryMode(false);
+        appRecoveryCtl::setSkipRecovery(false);
+        fs::current_path(oldCwd);
+        fs::remove_all(dir);
+    }
+
+    kvApp::kvApplication* app() { return reinterpret_cast<kvApp::kvApplication*>(&appTag); }
+
+    // An object whose restore handler records what it gets and answers `answer`.
+    recoverable& object(const std::string& name, bool answer = true) {
+        objects.push_back(std::make_unique<recoverable>(name, app()));
+        recoverable* obj = objects.back().get();
+        obj->setRestoreHandler([this, name, answer](int32_t key, std::istream& in, uint64_t size) {
+            restored.push_back(name + "." + std::to_string(key) + "=" + readAll(in, size));
+            return answer;
+        });
+        return *obj;
+    }
+
+    std::vector<std::string> files() { return appRecoveryCtl::recoveryFilePaths(app()); }
+
+    static bool unzipTestPasses(const std::string& path) {
+        return std::system(("unzip -tqq '" + path + "' >/dev/null 2>&1").c_str()) == 0;
+    }
+
+    char appTag = 0;
+    fs::path oldCwd;
+    fs::path dir;
+    appRecoveryCtl::appBinding_t binding;
+    std::vector<std::unique_ptr<recoverable>> objects;
+    std::vector<std::string> restored;
+};
+
+TEST_F(AppRecoveryCtlTest, FilePathsAreTheTwoNumberedFilesInTheStoreFolder) {
+    const auto paths = files();
+    ASSERT_EQ(paths.size(), 2u);
+    EXPECT_EQ(paths[0], binding.folder + "/appRecovery.rf1");
+    EXPECT_EQ(paths[1], binding.folder + "/appRecovery.rf2");
+    EXPECT_TRUE(appRecoveryCtl::recoveryFilePaths(nullptr).empty());
+}
+
+TEST_F(AppRecoveryCtlTest, AlternatingFilesAreValidZipsWithOneEntryPerBlock) {
+    auto& mo = object("mo");
+    const std::string big(5000, 'x');
+    ASSERT_TRUE(mo.saveRecoveryData(1, big.data(), static_cast<int32_t>(big.size()), 1));
+    ASSERT_TRUE(mo.saveRecoveryData(-2, "ab", 2, 1));
+
+    const auto paths = files();
+    ASSERT_TRUE(appRecoveryCtl::saveRecoveryInfoToFile(paths[0], 1, app())); // creates the missing folder
+    ASSERT_TRUE(mo.saveRecoveryData(1, "second", 6, 2));
+    ASSERT_TRUE(appRecoveryCtl::saveRecoveryInfoToFile(paths[1], 9, app()));
+
+    for (const auto& p : paths) {
+        EXPECT_TRUE(unzipTestPasses(p)) << p;
+        EXPECT_FALSE(appRecoveryCtl::isBrokenRecoveryFile(p)) << p;
+    }
+    const std::string build = std::to_string(kvUtils::softwareVersionBuild());
+    std::string listing;
+    if (FILE* pipe = ::popen(("unzip -Z1 '" + paths[1] + "'").c_str(), "r")) {
+        char buf[256];
+        while (std::fgets(buf, sizeof buf, pipe))
+            listing += buf;
+        ::pclose(pipe);
+    }
+    EXPECT_EQ(listing, "cf-x64.win." + build + ".mo.1.bin\ncf-x64.win." + build + ".mo.-2.bin\n");
+}
+
+TEST_F(AppRecoveryCtlTest, NewestIntactFileIsRestoredAndTruncatedNewestFallsBack) {
+    auto& mo = object("mo");
+    const auto paths = files();
+    mo.saveRecoveryData(1, "older", 5, 1);
+    ASSERT_TRUE(appRecoveryCtl::saveRecoveryInfoToFile(paths[0], 1, app()));
+    mo.saveRecoveryData(1, "newer", 5, 2);
+    ASSERT_TRUE(appRecoveryCtl::saveRecoveryInfoToFile(paths[1], 0, app()));
+    fs::last_write_time(paths[0], fs::file_time_type::clock::now() - std::chrono::hours(1));
+
+    EXPECT_EQ(appRecoveryCtl::loadRecoveryInfoFromFiles(paths, app()), appRecoveryStatus_t::recovered);
+    EXPECT_EQ(restored, (std::vector<std::string>{"mo.1=newer"}));
+
+    const std::string whole = readFile(paths[1]);
+    writeFile(paths[1], whole.substr(0, whole.size() / 2)); // cut short while written
+    EXPECT_TRUE(appRecoveryCtl::isBrokenRecoveryFile(paths[1]));
+    restored.clear();
+    EXPECT_EQ(appRecoveryCtl::loadRecoveryInfoFromFiles(paths, app()), appRecoveryStatus_t::recovered);
+    EXPECT_EQ(restored, (std::vector<std::string>{"mo.1=older"}));
+}
+
+TEST_F(AppRecoveryCtlTest, StatusWithoutUsableFiles) {
+    object("mo").saveRecoveryData(1, "x", 1, 1);
+    const auto paths = files();
+    EXPECT_EQ(appRecoveryCtl::loadRecoveryInfoFromFiles({}, app()), appRecoveryStatus_t::started);
+    EXPECT_EQ(appRecoveryCtl::loadRecoveryInfoFromFiles(paths, app()), appRecoveryStatus_t::started);
+
+    fs::create_directories(binding.folder);
+    writeFile(paths[0], "not a zip at all");
+    EXPECT_EQ(appRecoveryCtl::loadRecoveryInfoFromFiles(paths, app()), appRecoveryStatus_t::recoveryFailed);
+    EXPECT_TRUE(restored.empty());
+}
+
+TEST_F(AppRecoveryCtlTest, FailedOrMissingBlockMakesRecoveryFailed) {
+    auto& good = object("good");
+    auto& bad = object("bad", false);
+    good.saveRecoveryData(1, "g", 1, 1);
+    bad.saveRecoveryData(1, "b", 1, 1);
+    const auto paths = files();
+    ASSERT_TRUE(appRecoveryCtl::saveRecoveryInfoToFile(paths[0], 1, app()));
+    EXPECT_EQ(appRecoveryCtl::loadRecoveryInfoFromFiles(paths, app()), appRecoveryStatus_t::recoveryFailed);
+    EXPECT_EQ(restored, (std::vector<std::string>{"good.1=g", "bad.1=b"})); // the good one stays restored
+
+    // A key the file does not hold counts against the result too.
+    restored.clear();
+    objects.erase(objects.begin() + 1);
+    good.saveRecoveryData(2, "new key", 7, 1);
+    EXPECT_EQ(appRecoveryCtl::loadRecoveryInfoFromFiles(paths, app()), appRecoveryStatus_t::recoveryFailed);
+    EXPECT_EQ(restored, (std::vector<std::string>{"good.1=g"}));
+}
+
+TEST_F(AppRecoveryCtlTest, ClosedGateRefusesBlocks) {
+    auto& mo = object("mo");
+    appRecoveryCtl::setStoringEnabled(false);
+    EXPECT_FALSE(appRecoveryCtl::isStoringEnabled());
+    EXPECT_FALSE(mo.saveRecoveryData(1, "x", 1, 1));
+    appRecoveryCtl::setStoringEnabled(true);
+    EXPECT_TRUE(mo.saveRecoveryData(1, "y", 1, 1));
+}
+
+TEST_F(AppRecoveryCtlTest, EmptyApplicationWritesAnEmptyArchive) {
+    const auto paths = files();
+    ASSERT_TRUE(appRecoveryCtl::saveRecoveryInfoToFile(paths[0], 1, app()));
+    EXPECT_FALSE(appRecoveryCtl::isBrokenRecoveryFile(paths[0]));
+    EXPECT_EQ(appRecoveryCtl::loadRecoveryInfoFromFiles(paths, app()), appRecoveryStatus_t::recoveryFailed);
+}
+
+TEST_F(AppRecoveryCtlTest, SaveFailureIsReportedOnceAndPostedAsNotification) {
+    struct host_t : kvApp::taskControlHost {
+        bool isRunning() const override { return false; }
+        std::string getAppId() const override { return "testApp"; }
+        void registerTaskThread(const dt::trString&, kvApp::taskElement*) override {}
+        void unregisterTaskThread(kvApp::taskElement*) override {}
+    } host;
+    kvApp::taskControl tasks(host);
+    auto centre = std::make_unique<notifications::notifications>(tasks);
+    kvApp::kvApplication* other = reinterpret_cast<kvApp::kvApplication*>(&host);
+    appRecoveryCtl::appBinding_t b{"other", (dir / "blocker").string(), nullptr, centre.get()};
+    appRecoveryCtl::registerApplication(other, b);
+
+    writeFile(b.folder, "a file where the folder should be");
+    const auto paths = appRecoveryCtl::recoveryFilePaths(other);
+    EXPECT_FALSE(appRecoveryCtl::saveRecoveryInfoToFile(paths[0], 1, other));
+    EXPECT_FALSE(appRecoveryCtl::saveRecoveryInfoToFile(paths[1], 1, other));
+    EXPECT_EQ(centre->count(), 1u);
+    // A good save ends the streak: the next failure is reported again.
+    EXPECT_TRUE(appRecoveryCtl::saveRecoveryInfoToFile((dir / "ok.rf").string(), 1, other));
+    EXPECT_FALSE(appRecoveryCtl::saveRecoveryInfoToFile(paths[0], 1, other));
+    EXPECT_EQ(centre->count(), 2u);
+
+    appRecoveryCtl::unregisterApplication(other);
+    tasks.waitFullStop();
+    centre.reset();
+}
+
+TEST_F(AppRecoveryCtlTest, SeparateFilesUseAppFolderAndAreReadOnlyInRecoveryMode) {
+    auto& mo = object("mo");
+    mo.saveRecoveryData(3, "fault", 5, 1);
+    ASSERT_TRUE(appRecoveryCtl::saveRecoveryInfoToSeparateFiles());
+    EXPECT_EQ(readFile("testApp/reco/mo.3.bin"), "fault");
+
+    EXPECT_TRUE(appRecoveryCtl::loadRecoveryInfoFromSeparateFiles()); // not in recovery mode: nothing
+    EXPECT_TRUE(restored.empty());
+    EXPECT_TRUE(fs::exists("testApp/reco/mo.3.bin"));
+}
+
+struct separateCase_t {
+    const char* name;
+    bool separateNewer;
+    const char* expected;
+};
+
+class SeparateFilesRestore : public AppRecoveryCtlTest,
+                             public ::testing::WithParamInterface<separateCase_t> {};
+
+TEST_P(SeparateFilesRestore, NewerSetWinsAndSeparateFilesAreRemoved) {
+    auto& mo = object("mo");
+    const auto paths = files();
+    mo.saveRecoveryData(1, "periodic", 8, 1);
+    ASSERT_TRUE(appRecoveryCtl::saveRecoveryInfoToFile(paths[0], 1, app()));
+    mo.saveRecoveryData(1, "at fault", 8, 2);
+    ASSERT_TRUE(appRecoveryCtl::saveRecoveryInfoToSeparateFiles());
+    const auto now = fs::file_time_type::clock::now();
+    fs::last_write_time(paths[0], now - std::chrono::minutes(GetParam().separateNewer ? 5 : 1));
+    fs::last_write_time("testApp/reco/mo.1.bin",
+                        now - std::chrono::minutes(GetParam().separateNewer ? 1 : 5));
+
+    appRecoveryCtl::setRecoveryMode(true);
+    EXPECT_EQ(appRecoveryCtl::loadRecoveryInfoFromFiles(paths, app()), appRecoveryStatus_t::recovered);
+    EXPECT_EQ(restored, (std::vector<std::string>{std::string("mo.1=") + GetParam().expected}));
+    EXPECT_FALSE(fs::exists("testApp/reco/mo.1.bin"));
+    if (GetParam().separateNewer) {
+        EXPECT_EQ(appRecoveryCtl::getStartStatus(), appRecoveryStatus_t::recovered);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Order, SeparateFilesRestore,
+                         ::testing::Values(separateCase_t{"SeparateNewer", true, "at fault"},
+                                           separateCase_t{"PeriodicNewer", false, "periodic"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AppRecoveryCtlTest, SkipRecoverySetsFilesAsideInsteadOfRestoring) {
+    auto& mo = object("mo");
+    mo.saveRecoveryData(1, "crashy", 6, 1);
+    const auto paths = files();
+    ASSERT_TRUE(appRecoveryCtl::saveRecoveryInfoToFile(paths[0], 1, app()));
+    ASSERT_TRUE(appRecoveryCtl::saveRecoveryInfoToSeparateFiles());
+
+    appRecoveryCtl::setSkipRecovery(true);
+    EXPECT_EQ(appRecoveryCtl::loadRecoveryInfoFromFiles(paths, app()), appRecoveryStatus_t::recoveryFailed);
+    EXPECT_TRUE(restored.empty());
+    EXPECT_FALSE(fs::exists(paths[0]));
+    EXPECT_FALSE(fs::exists("testApp/reco"));
+    int kept = 0;
+    for (const auto& e : fs::directory_iterator(binding.folder))
+        kept += e.path().filename().string().starts_with("appRecovery.rf1.kept.");
+    for (const auto& e : fs::directory_iterator("testApp"))
+        kept += e.path().filename().string().starts_with("reco.kept.");
+    EXPECT_EQ(kept, 2);
+}
+
+TEST(AppRecoveryStatusText, StartNotificationTexts) {
+    EXPECT_STREQ(appRecoveryStatusText(appRecoveryStatus_t::started), "Applicaton started");
+    EXPECT_STREQ(appRecoveryStatusText(appRecoveryStatus_t::recoveryFailed), "Application recovery failed!");
+    EXPECT_STREQ(appRecoveryStatusText(appRecoveryStatus_t::recovered),
+                 "Applicaton recovered after crash. Some data can be lost.");
+    EXPECT_STREQ(appRecoveryStatusText(appRecoveryStatus_t::partiallyRecovered),
+                 "Applicaton partial recovered. Some data has lost.");
+}
+
+} // namespace

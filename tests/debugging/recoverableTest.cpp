@@ -1,0 +1,142 @@
+#include "debugging/recovery/recoverable.h"
+
+#include "debugging/recovery/appRecoveryCtl.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Blocks are observed the way they survive a crash: written to a recovery
+// file and restored into a fresh object of the same name.
+class RecoverableTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("kv_recoverable_" + std::to_string(::getpid()) + "_" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        appRecoveryCtl::registerApplication(app(), {"recoApp", dir.string(), nullptr, nullptr});
+    }
+    void TearDown() override {
+        appRecoveryCtl::unregisterApplication(app());
+        fs::remove_all(dir);
+    }
+
+    kvApp::kvApplication* app() { return reinterpret_cast<kvApp::kvApplication*>(&appTag); }
+
+    // Saves the application's blocks, then restores them into a new object
+    // named `name`; the blocks it received as "key=bytes".
+    std::vector<std::string> roundTrip(const std::string& name, std::vector<int32_t> keysToAsk) {
+        const std::string file = (dir / "roundtrip.rf").string();
+        EXPECT_TRUE(appRecoveryCtl::saveRecoveryInfoToFile(file, 1, app()));
+        std::vector<std::string> got;
+        // A separate application so the saving objects do not take part.
+        char otherTag = 0;
+        auto* other = reinterpret_cast<kvApp::kvApplication*>(&otherTag);
+        appRecoveryCtl::registerApplication(other, {"recoApp", dir.string(), nullptr, nullptr});
+        {
+            recoverable probe(name, other);
+            probe.setRestoreHandler([&](int32_t key, std::istream& in, uint64_t size) {
+                std::string s(size, '\0');
+                in.read(s.data(), static_cast<std::streamsize>(size));
+                got.push_back(std::to_string(key) + "=" + s);
+                return true;
+            });
+            for (int32_t key : keysToAsk)
+                probe.saveRecoveryData(key, nullptr, 0, -3);
+            appRecoveryCtl::loadRecoveryInfoFromFiles({file}, other);
+        }
+        appRecoveryCtl::unregisterApplication(other);
+        return got;
+    }
+
+    char appTag = 0;
+    fs::path dir;
+};
+
+TEST_F(RecoverableTest, ObjectsWithoutNameOrApplicationTakeNoPart) {
+    recoverable noName("", app());
+    recoverable noApp("x", nullptr);
+    EXPECT_FALSE(noName.isRegistered());
+    EXPECT_FALSE(noApp.isRegistered());
+    EXPECT_FALSE(noName.saveRecoveryData(1, "a", 1, 1));
+    EXPECT_FALSE(noApp.saveRecoveryData(1, "a", 1, 1));
+}
+
+TEST_F(RecoverableTest, ObjectWhoseApplicationIsNotRegisteredIsRefused) {
+    char lateTag = 0;
+    recoverable early("early", reinterpret_cast<kvApp::kvApplication*>(&lateTag));
+    EXPECT_TRUE(early.isRegistered());
+    EXPECT_FALSE(early.saveRecoveryData(1, "a", 1, 1));
+}
+
+struct handOver_t {
+    const char* name;
+    const char* second;
+    int32_t secondLength;
+    int32_t secondVersion;
+    const char* expected;
+};
+
+class RecoverableHandOver : public RecoverableTest, public ::testing::WithParamInterface<handOver_t> {};
+
+TEST_P(RecoverableHandOver, SecondHandOverReplacesOnlyWhenLengthOrVersionChanges) {
+    recoverable obj("obj", app());
+    ASSERT_TRUE(obj.saveRecoveryData(5, "0123456789", 10, 7));
+    ASSERT_TRUE(
+        obj.saveRecoveryData(5, GetParam().second, GetParam().secondLength, GetParam().secondVersion));
+    EXPECT_EQ(roundTrip("obj", {5}), (std::vector<std::string>{std::string("5=") + GetParam().expected}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RecoverableHandOver,
+    ::testing::Values(handOver_t{"SameLengthSameVersionKeepsBytes", "abcdefghij", 10, 7, "0123456789"},
+                      handOver_t{"NewVersionReplaces", "abcdefghij", 10, 8, "abcdefghij"},
+                      handOver_t{"NewLengthReplaces", "abc", 3, 7, "abc"},
+                      handOver_t{"NullWithNewVersionEmpties", nullptr, 0, 9, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RecoverableTest, CallerBufferMayBeReusedAtOnce) {
+    recoverable obj("obj", app());
+    std::string buffer = "first";
+    obj.saveRecoveryData(1, buffer.data(), 5, 1);
+    buffer = "XXXXX";
+    EXPECT_EQ(roundTrip("obj", {1}), (std::vector<std::string>{"1=first"}));
+}
+
+TEST_F(RecoverableTest, DestroyedObjectLeavesNoEntries) {
+    auto gone = std::make_unique<recoverable>("gone", app());
+    recoverable kept("kept", app());
+    gone->saveRecoveryData(1, "g", 1, 1);
+    kept.saveRecoveryData(1, "k", 1, 1);
+    gone.reset();
+    EXPECT_TRUE(roundTrip("gone", {1}).empty());
+    EXPECT_EQ(roundTrip("kept", {1}), (std::vector<std::string>{"1=k"}));
+}
+
+TEST(RecoverableRestore, DefaultAcceptsAndLatestHandlerAnswers) {
+    recoverable plain("", nullptr);
+    std::istringstream in("data");
+    EXPECT_TRUE(plain.restoreRecoveryData(1, in, 4));
+    EXPECT_EQ(in.tellg(), 0); // accepted without reading
+
+    int first = 0, second = 0;
+    plain.setRestoreHandler([&](int32_t, std::istream&, uint64_t) { return ++first, true; });
+    plain.setRestoreHandler([&](int32_t key, std::istream&, uint64_t size) {
+        ++second;
+        return key == 2 && size == 4;
+    });
+    EXPECT_TRUE(plain.restoreRecoveryData(2, in, 4));
+    EXPECT_FALSE(plain.restoreRecoveryData(3, in, 4));
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(second, 2);
+}
+
+} // namespace
