@@ -1,10 +1,142 @@
-// Program entry. Until the application object exists the program only
-// identifies itself and its build.
-#include "utilities/buildInfo.h"
+// Program entry. The process the user starts becomes the launcher, which runs
+// this program again as the application process ("--run-app"); everything
+// after the launcher call runs in the application process only.
+#include "application/core/kvApplication.h"
+#include "application/core/userControl.h"
+#include "debugging/crashHandler.h"
+#include "debugging/criticalFaults.h"
+#include "debugging/logControl/processLogger.h"
+#include "debugging/recovery/appRecoveryCtl.h"
+#include "gui/guiFaultReport.h"
+#include "gui/plainMainWindow.h"
+#include "options/kvOptionsHolder.h"
+#include "platform/platformInfo.h"
+#include "utilities/timeUtils.h"
 
+#include <QApplication>
+
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
 
-int main() {
-    std::printf("Kestrovin %s\n%s\n", kvUtils::fullVersionText().c_str(), kvUtils::buildCompilerText().c_str());
-    return 0;
+KV_LOG_GROUP("main", "Main app runcall", 6);
+
+namespace {
+
+int32_t g_exitCode = 0;
+
+// Points a standard stream's descriptor at a new, empty file.
+bool redirectStream(FILE* stream, int fd, const std::string& path) {
+    std::fflush(stream);
+    const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (file < 0)
+        return false;
+    const bool ok = ::dup2(file, fd) >= 0;
+    ::close(file);
+    return ok;
+}
+
+std::string makeRunId(char** argv) {
+    const auto systemMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::system_clock::now().time_since_epoch())
+                              .count();
+    char text[128];
+    std::snprintf(text, sizeof text, "runId:%llu_%llu_%llux",
+                  static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(argv)),
+                  static_cast<unsigned long long>(systemMs),
+                  static_cast<unsigned long long>(platform::tickCountMs()));
+    return text;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    appRecoveryCtl::setProgramPath(argc > 0 ? std::string(argv[0]) : std::string());
+    appRecoveryCtl::superviseApplication(argc, argv);
+
+    installUnhandledExceptionFilter();
+    recordMainThreadId();
+
+    const std::string logBase =
+        "zmLogs/logFile_" + kvUtils::timeFormat("%Y.%m.%d_%H-%M-%S", kvUtils::timeNow());
+    kvLog::initProcessLogger(logBase + ".log", kvLog::verbose);
+    if (!redirectStream(stdout, STDOUT_FILENO, logBase + ".stdout.log"))
+        KVLOG_E << "reopen stdout failed";
+    if (!redirectStream(stderr, STDERR_FILENO, logBase + ".error.log"))
+        KVLOG_E << "reopen stderr failed";
+
+    const std::string runId = makeRunId(argv);
+    std::fputs((runId + "\r\n").c_str(), stdout);
+    std::fflush(stdout);
+    std::fputs((runId + "\r\n").c_str(), stderr);
+    std::fflush(stderr);
+    KVLOG_I << runId;
+
+    KVLOG_I << "Command line: " << (argc > 0 ? argv[0] : "");
+    for (int i = 1; i < argc; ++i)
+        KVLOG_I << "Command line arg[" << i << "]=" << argv[i];
+
+    KVLOG_V << "Initialize curl...";
+    const CURLcode curlInit = curl_global_init(CURL_GLOBAL_ALL);
+    if (curlInit != CURLE_OK)
+        KVLOG_E << "Libcurl init error: " << static_cast<int>(curlInit);
+
+    KVLOG_V << "Create app...";
+    kvApp::kvApplication::startOptions_t startOptions;
+    startOptions.programLogFiles = {logBase + ".log", logBase + ".stdout.log", logBase + ".error.log"};
+    auto* app = new kvApp::kvApplication(kvApp::kvApplication::defaultAppId, argc, argv, runId, startOptions);
+
+    std::unique_ptr<QApplication> qtApp;
+    if (!app->endRequested()) {
+        // Recovery data handed over while the GUI toolkit is set up is ignored.
+        appRecoveryCtl::enableDataStoring(false);
+
+        const std::string scale = app->getOptions()->getString("app.gui.scalef2", std::string("1.0"));
+        ::setenv("QT_SCALE_FACTOR", scale.c_str(), 1);
+
+        KVLOG_V << "Preconfigure qt app...";
+        QCoreApplication::setAttribute(Qt::AA_UseDesktopOpenGL, true);
+        QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
+
+        KVLOG_V << "Make qt app...";
+        qtApp = std::make_unique<QApplication>(argc, argv);
+        QCoreApplication::setApplicationName("Kestrovin");
+        QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps, true);
+        QCoreApplication::setAttribute(Qt::AA_Use96Dpi, true);
+        setGuiFaultReportPrinter(printGuiFaultReportToStdCerr);
+
+        appRecoveryCtl::enableDataStoring(true);
+        app->run();
+
+        KVLOG_D << "Check logging...";
+        users::userControl* users = app->getUserControl();
+        // The login dialog comes with the configuration dialogs; until then
+        // logon enabled with nobody logged on builds no window.
+        const bool buildGui = !users || !users->isEnabled() || users->isLoggedOn();
+        if (buildGui) {
+            KVLOG_D << "Creating gui...";
+            auto window = std::make_unique<plainMainWindow>(*app);
+            window->show();
+            KVLOG_D << "Exec gui...";
+            g_exitCode = QApplication::exec();
+        }
+        setGuiFaultReportPrinter({});
+    }
+
+    delete app;
+    qtApp.reset();
+
+    KVLOG_I << "Execution finished, unload libs...";
+    if (curlInit == CURLE_OK)
+        curl_global_cleanup();
+    KVLOG_I << "End.";
+    kvLog::shutdownProcessLogger();
+    return g_exitCode;
 }

@@ -8,7 +8,7 @@ PACKAGES=(
   qtbase5-dev qttools5-dev-tools libqt5svg5-dev
   libcurl4-openssl-dev zlib1g-dev liblua5.4-dev libalglib-dev
   portaudio19-dev nlohmann-json3-dev libasio-dev
-  libspdlog-dev libfmt-dev libzip-dev zip unzip
+  libspdlog-dev libfmt-dev libzip-dev zip unzip libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth iproute2 util-linux python3 libc-bin tzdata
   ca-certificates openssl

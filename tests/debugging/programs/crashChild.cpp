@@ -102,6 +102,19 @@ int runGui(criticalEventProcessingObject& processing, notifications::notificatio
     if (!record)
         return kNoFault;
     record->guiSeen.fetch_add(1);
+    // The record is listed before its notification is posted: wait for both.
+    auto notificationPosted = [&centre] {
+        for (size_t i = 0; i < centre.count(); ++i) {
+            auto element = centre.getElement(i).lock();
+            if (element && element->getContext() == "criticalEventProcessingObject")
+                return true;
+        }
+        return false;
+    };
+    for (int i = 0; i < 600 && !notificationPosted(); ++i) {
+        record->guiSeen.fetch_add(1);
+        sleepMs(50);
+    }
     std::cerr << "record: task=" << record->task.name.text
               << " taskElement=" << (record->taskElement ? "set" : "empty") << " text=" << record->fault.text
               << "\n";

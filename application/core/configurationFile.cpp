@@ -1,0 +1,127 @@
+#include "application/core/configurationFile.h"
+
+#include "debugging/logControl/processLogger.h"
+#include "options/kvOptionsHolder.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <system_error>
+#include <unistd.h>
+
+KV_LOG_GROUP("cfgFile", "Configuration file", 4);
+
+namespace kvApp {
+
+namespace {
+
+// Flushes a written file (or a folder, for the renames in it) to the disk.
+bool syncPath(const std::string& path, bool directory) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (directory ? O_DIRECTORY : 0));
+    if (fd < 0)
+        return false;
+    bool ok = ::fsync(fd) == 0;
+    if (::close(fd) != 0)
+        ok = false;
+    return ok;
+}
+
+std::string folderOf(const std::string& appId) {
+    return appId;
+}
+
+bool ensureFolder(const std::string& appId) {
+    std::error_code ec;
+    std::filesystem::create_directories(folderOf(appId), ec);
+    if (ec) {
+        KVLOG_E << "Failed to create the configuration folder \"" << appId << "\": " << ec.message();
+        return false;
+    }
+    return true;
+}
+
+// Writes the holder to path + ".new", flushes it and renames it over path.
+// With keepBackup the file at path (if any) first becomes the backup.
+bool writeSafely(kvOptions::kvOptionsHolder& holder, const std::string& appId, bool keepBackup) {
+    const std::string cfgPath = makeConfigurationPath(appId, false);
+    const std::string bakPath = makeConfigurationPath(appId, true);
+    const std::string newPath = cfgPath + ".new";
+
+    if (!holder.saveToFile(newPath)) {
+        KVLOG_E << "Failed to write the configuration to \"" << newPath << "\"";
+        std::remove(newPath.c_str());
+        return false;
+    }
+    if (!syncPath(newPath, false)) {
+        KVLOG_E << "Failed to flush \"" << newPath << "\" to disk: " << std::strerror(errno);
+        std::remove(newPath.c_str());
+        return false;
+    }
+
+    if (keepBackup) {
+        std::error_code ec;
+        // rename replaces an existing backup in one step, so there is always
+        // a loadable file under one of the two names.
+        if (std::filesystem::exists(cfgPath, ec) && std::rename(cfgPath.c_str(), bakPath.c_str()) != 0)
+            KVLOG_W << "Failed to keep \"" << cfgPath << "\" as the backup: " << std::strerror(errno);
+    }
+    if (std::rename(newPath.c_str(), cfgPath.c_str()) != 0) {
+        KVLOG_E << "Failed to put the new configuration in place as \"" << cfgPath
+                << "\": " << std::strerror(errno);
+        return false;
+    }
+    if (!syncPath(folderOf(appId), true))
+        KVLOG_W << "Failed to flush the configuration folder \"" << appId << "\"";
+    return true;
+}
+
+} // namespace
+
+std::string makeConfigurationPath(const std::string& appId, bool backup) {
+    return appId + (backup ? "/options.bak" : "/options.cfg");
+}
+
+bool loadConfiguration(kvOptions::kvOptionsHolder* holder, const std::string& appId) {
+    if (!holder)
+        return false;
+    if (appId.empty()) {
+        KVLOG_E << "No application id: configuration not loaded";
+        return false;
+    }
+    const std::string cfgPath = makeConfigurationPath(appId, false);
+    if (holder->loadFromFile(cfgPath))
+        return true;
+
+    const std::string bakPath = makeConfigurationPath(appId, true);
+    if (!holder->loadFromFile(bakPath)) {
+        KVLOG_W << "Neither \"" << cfgPath << "\" nor \"" << bakPath << "\" could be loaded";
+        return false;
+    }
+    KVLOG_W << "Configuration loaded from the backup \"" << bakPath << "\"";
+    // So that the next start finds a configuration file again; the backup
+    // stays as it is.
+    if (ensureFolder(appId))
+        writeSafely(*holder, appId, false);
+    return true;
+}
+
+bool saveConfiguration(kvOptions::kvOptionsHolder* holder, const std::string& appId) {
+    if (!holder)
+        return false;
+    if (appId.empty()) {
+        KVLOG_E << "No application id: configuration not saved";
+        return false;
+    }
+    if (!ensureFolder(appId))
+        return false;
+    if (!writeSafely(*holder, appId, true)) {
+        KVLOG_E << "Failed to save the configuration to \"" << makeConfigurationPath(appId, false) << "\"";
+        return false;
+    }
+    KVLOG_I << "Configuration saved to \"" << makeConfigurationPath(appId, false) << "\"";
+    return true;
+}
+
+} // namespace kvApp

@@ -1,0 +1,31 @@
+#pragma once
+// The application's configuration file: where it lives, loading it at
+// start-up with a fall-back to the backup, and saving it without ever leaving
+// a half-written file. The new content goes to "<cfg>.new", is flushed to
+// disk and only then renamed over the configuration file; the previous
+// configuration file becomes the backup.
+#include <string>
+
+namespace kvOptions {
+class kvOptionsHolder;
+}
+
+namespace kvApp {
+
+// appId + "/options.bak" when backup is set, else appId + "/options.cfg".
+std::string makeConfigurationPath(const std::string& appId, bool backup);
+
+// Loads the configuration file into the holder, or failing that the backup;
+// after a load from the backup the configuration file is rewritten from the
+// holder at once (its result ignored). False without a holder, with an empty
+// id, or when neither file loads.
+bool loadConfiguration(kvOptions::kvOptionsHolder* holder, const std::string& appId);
+
+// Writes the holder to the configuration file, creating the application
+// folder when it is missing; the previous configuration file becomes the
+// backup. True only when the new content is in place under the configuration
+// file's name. A failure is logged; the configuration file and the backup
+// are left as they were when the new content could not be written.
+bool saveConfiguration(kvOptions::kvOptionsHolder* holder, const std::string& appId);
+
+} // namespace kvApp

@@ -1,0 +1,446 @@
+#include "application/core/kvApplication.h"
+
+#include "application/cacheController.h"
+#include "application/core/appEventQueue.h"
+#include "application/core/commandLineActions.h"
+#include "application/core/configurationFile.h"
+#include "application/core/kvAppConfiguration.h"
+#include "application/core/recoverySaver.h"
+#include "application/core/runnableAppIface.h"
+#include "application/core/userControl.h"
+#include "application/logsCleanerAppComp.h"
+#include "application/notificationElement.h"
+#include "application/notifications.h"
+#include "application/taskControl.h"
+#include "debugging/criticalFaults.h"
+#include "debugging/logControl/processLogger.h"
+#include "debugging/logControl/ramLogger.h"
+#include "debugging/logFilesSearcher.h"
+#include "debugging/logGroupLevels.h"
+#include "debugging/recovery/appRecoveryCtl.h"
+#include "debugging/recovery/recoverable.h"
+#include "options/applicationServices.h"
+#include "options/kvOptionsHolder.h"
+#include "options/networkProxy.h"
+#include "utilities/stationEnvironment.h"
+#include "utilities/textMacros.h"
+
+#include <algorithm>
+#include <mutex>
+
+KV_LOG_GROUP("zmapp", "Application instance", 4);
+
+namespace kvApp {
+
+namespace {
+
+// The options system's way to the application: forwards to the members of the same name.
+class appOptionServices final : public kvOptions::applicationServices {
+public:
+    std::shared_ptr<kvOptions::kvOptionsHolder> getOptions(kvApplication* app) override {
+        return app->getOptions();
+    }
+    std::shared_ptr<kvOptions::optionsInterface> getOptionsHolder(kvApplication* app, int kind,
+                                                                  const std::string& uid) override {
+        return app->getOptionsHolder(kind, uid);
+    }
+    std::string getAppId(kvApplication* app) override { return app->getAppId(); }
+    std::shared_ptr<kvAppConfiguration> getConfiguration(kvApplication* app) override {
+        return app->getConfiguration();
+    }
+    std::shared_ptr<kvOptions::kvOptionDescriptor>
+    makeDescriptor(kvAppConfiguration* configuration, const std::string& ownerUid,
+                   kvOptions::kvOptionSource ownerKind) override {
+        return configuration->makeDescriptor(ownerUid, ownerKind);
+    }
+    void addDescriptor(kvAppConfiguration* configuration,
+                       const std::shared_ptr<kvOptions::kvOptionDescriptor>& descriptor) override {
+        configuration->addDescriptor(descriptor);
+    }
+    bool registerTableHandler(kvAppConfiguration* configuration,
+                              const std::weak_ptr<kvOptions::kvOptDescriptors>& descriptors) override {
+        return configuration->registerTableHandler(descriptors);
+    }
+};
+
+// The text macros' way to the application. Meteo sessions, hardware sets and
+// the formats registry do not exist yet: their questions find nothing.
+class appTextMacroServices final : public textMacroServices {
+public:
+    formatStrings* textMacros(kvApplication& app) override { return app.getTextMacros(); }
+    std::string translate(kvApplication& app, const dt::trString& text) override {
+        return app.translate(text);
+    }
+    std::string formatExtension(kvApplication&, const std::string&) override { return {}; }
+    size_t sessionsCount(kvApplication&) override { return 0; }
+    meteoSession::MeteoSessionController* session(kvApplication&, size_t) override { return nullptr; }
+    kvApplication* sessionApp(meteoSession::MeteoSessionController&) override { return nullptr; }
+    std::shared_ptr<hardware::zmBaseStationHardware>
+    sessionHardware(meteoSession::MeteoSessionController&) override {
+        return {};
+    }
+    std::shared_ptr<meteoSession::telemetryDataClass>
+    sessionTelemetryData(meteoSession::MeteoSessionController&) override {
+        return {};
+    }
+    kvApplication* hardwareApp(hardware::zmBaseStationHardware&) override { return nullptr; }
+    int32_t hardwareIndex(hardware::zmBaseStationHardware&) override { return -1; }
+    double flyBeginTime(meteoSession::telemetryDataClass&) override { return -1; }
+    double meteoFlyBeginTime(meteoSession::telemetryDataClass&) override { return -1; }
+};
+
+// The services this process installed last, so that an application only
+// removes its own.
+std::mutex g_servicesMutex;
+std::shared_ptr<kvOptions::applicationServices> g_optionServices;
+std::shared_ptr<textMacroServices> g_macroServices;
+
+} // namespace
+
+kvApplication::kvApplication(const std::string& appId, int argc, char** argv, const std::string& runId)
+    : kvApplication(appId, argc, argv, runId, startOptions_t{}) {}
+
+kvApplication::kvApplication(const std::string& appId, int argc, char** argv, const std::string& runId,
+                             startOptions_t options)
+    : guiFlags(this), startOptions_(std::move(options)), ramLogger_(std::make_shared<ramLogger>()),
+      appId_(appId.empty() ? defaultAppId : appId), runId_(runId), appDir_(appId_ + "/") {
+    commandLine_ = std::make_unique<kv::commandLineActions>(argc, argv);
+    std::string otherId;
+    if (commandLine_->getArgValue({"--app"}, &otherId) && !otherId.empty()) {
+        appId_ = otherId;
+        appDir_ = appId_ + "/";
+    }
+
+    options_ = std::make_shared<kvOptions::kvOptionsHolder>("app", this);
+    installServices();
+    if (!loadConfiguration())
+        KVLOGO_E << "Failed to load app configuration";
+    KVLOGO_I << "Application ID: " << appId_;
+    loadLogGroupLevels(options_.get());
+
+    // The notification centre does not exist yet: recovery write failures are only logged.
+    appRecoveryCtl::registerApplication(
+        this, appRecoveryCtl::appBinding_t{appId_, appDir_, options_.get(), nullptr});
+    registeredForRecovery_ = true;
+    kvLog::addSink(ramLogger_);
+    enviStorage_ = std::make_unique<envi::enviStorage>(this);
+
+    recoveryObject_ = std::make_shared<recoverable>("mo", this);
+    recoveryObject_->setRestoreHandler([this](int32_t key, std::istream& in, uint64_t size) {
+        return key == 0 || loadOptionsRecoveryData(in, static_cast<int64_t>(size));
+    });
+    const uint8_t noData = 0;
+    recoveryObject_->saveRecoveryData(recoverySaver::optionsBlockKey, &noData, 0, -1);
+
+    tasks_ = std::make_unique<taskControl>(*this, startOptions_.fullStopLimitMs);
+    dataCache_ = std::make_unique<cache::controller>(*tasks_, [this] {
+        cfgNetworkSettings* network = networkSettingsRef_.load();
+        return network ? network->getSettings() : proxySettings_t{};
+    });
+    notifications_ = std::make_unique<notifications::notifications>(*tasks_);
+    users_ = std::make_unique<users::userControl>(*options_);
+    // These three need the task control and the notification centre.
+    criticalEvents_ = std::make_shared<criticalEventProcessingObject>(criticalFaultHost_t{
+        *tasks_, *notifications_, [this](const dt::trString& text) { return translate(text); }});
+    createAppComponents(true);
+    commandLine_->startActions(*tasks_, [this] { return getCriticalFaultsCount(); });
+    recoverySaver_ = std::make_unique<recoverySaver>(
+        recoverySaver::host_t{tasks_.get(), options_, recoveryObject_, this, appDir_});
+
+    users_->loadEnabled();
+    configuration_ = std::make_shared<kvAppConfiguration>(
+        this, appTreeSources_t{appId_, appDir_, users_->isEnabled(), {}});
+
+    logFilesSearcher_ = std::make_unique<logFilesSearcher>(
+        logSearchHost_t{*tasks_, *notifications_, makeConfigurationPath(false), "zmLogs/", {}, {}, {}});
+    textMacros_ = std::make_unique<formatStrings>(this);
+    {
+        std::lock_guard lock(g_servicesMutex);
+        g_macroServices = std::make_shared<appTextMacroServices>();
+        setTextMacroServices(g_macroServices);
+    }
+
+    // Hardware sets and meteo sessions come with their subsystems; until then
+    // there is no session to work with.
+    KVLOGO_E << "No meteo sessions created! Exit";
+    if (startOptions_.endWithoutSessions) {
+        endRequested_ = true;
+        return;
+    }
+
+    networkSettings_ = std::make_unique<cfgNetworkSettings>(this);
+    networkSettingsRef_.store(networkSettings_.get());
+
+    startEventsPostProcessingTask();
+    startRecoveryDataSavingTask();
+}
+
+kvApplication::~kvApplication() {
+    shutDown();
+}
+
+void kvApplication::shutDown() {
+    if (shutDown_)
+        return;
+    shutDown_ = true;
+    if (tasks_ && !tasks_->waitFullStop())
+        KVLOGO_E << "Workers still running at shut-down";
+    // Every task has ended (or the wait gave up); the two threads are joined
+    // before anything they use goes.
+    eventsExecutor_.reset();
+    recoverySaver_.reset();
+    if (registeredForRecovery_) {
+        appRecoveryCtl::unregisterApplication(this);
+        registeredForRecovery_ = false;
+    }
+    enviStorage_.reset();
+
+    // The critical-event object and the log searcher hold the notification centre.
+    criticalEvents_.reset();
+    logFilesSearcher_.reset();
+    notifications_.reset();
+    users_.reset();
+    {
+        std::lock_guard lock(g_servicesMutex);
+        if (g_macroServices && getTextMacroServices() == g_macroServices) {
+            setTextMacroServices(nullptr);
+            g_macroServices.reset();
+        }
+    }
+    textMacros_.reset();
+    dataCache_.reset();
+    networkSettingsRef_.store(nullptr);
+    networkSettings_.reset();
+    commandLine_.reset();
+
+    const size_t dropped = events_.discardQueued();
+    if (dropped)
+        KVLOGO_I << "Undelivered events deleted: " << dropped;
+
+    saveConfiguration();
+    deleteAppComponents();
+    configuration_.reset();
+    tasks_.reset();
+    KVLOGO_I << "Destroying application " << appId_ << "...";
+    removeServices();
+    kvLog::removeSink(ramLogger_);
+}
+
+void kvApplication::installServices() {
+    std::lock_guard lock(g_servicesMutex);
+    g_optionServices = std::make_shared<appOptionServices>();
+    kvOptions::setApplicationServices(g_optionServices);
+    servicesInstalled_ = true;
+}
+
+void kvApplication::removeServices() {
+    std::lock_guard lock(g_servicesMutex);
+    if (!servicesInstalled_)
+        return;
+    servicesInstalled_ = false;
+    if (g_optionServices && kvOptions::getApplicationServices() == g_optionServices) {
+        kvOptions::setApplicationServices(nullptr);
+        g_optionServices.reset();
+    }
+}
+
+void kvApplication::run() {
+    const auto reached = appRecoveryCtl::getRecoveryStatus();
+    if (reached != appRecoveryStatus_t::started) {
+        startStatus_.store(static_cast<int32_t>(reached));
+    } else {
+        const std::vector<std::string> files{makeRecoveryFilePath(0), makeRecoveryFilePath(1)};
+        startStatus_.store(static_cast<int32_t>(appRecoveryCtl::loadRecoveryFiles(files, this)));
+    }
+    {
+        std::shared_lock lock(runnablesLock_);
+        for (runnableAppIface* runnable : runnables_)
+            runnable->prepare();
+    }
+    if (logsCleaner_)
+        logsCleaner_->prepare();
+    running_.store(true);
+    {
+        std::shared_lock lock(runnablesLock_);
+        for (runnableAppIface* runnable : runnables_)
+            runnable->run();
+    }
+    if (logsCleaner_)
+        logsCleaner_->run();
+    notifyStartStatus();
+}
+
+std::shared_ptr<kvOptions::optionsInterface> kvApplication::getOptionsHolder(int kind,
+                                                                             const std::string&) const {
+    if (kind == 0)
+        return options_;
+    return {};
+}
+
+envi::enviStorage* kvApplication::getEnviStorage(int32_t index) const {
+    return index == -1 ? enviStorage_.get() : nullptr;
+}
+
+size_t kvApplication::getCriticalFaultsCount() const {
+    return criticalEvents_ ? criticalEvents_->getFaultsCount() : 0;
+}
+
+std::shared_ptr<criticalFaultRecord_t> kvApplication::getCriticalFault(size_t index) const {
+    return criticalEvents_ ? criticalEvents_->getFault(index) : nullptr;
+}
+
+void kvApplication::setTranslator(std::function<std::string(const dt::trString&)> translator) {
+    std::unique_lock lock(translatorLock_);
+    translator_ = std::move(translator);
+}
+
+std::string kvApplication::translate(const dt::trString& text) const {
+    std::shared_lock lock(translatorLock_);
+    return translator_ ? translator_(text) : text.text;
+}
+
+std::string kvApplication::translateInContext(const std::string& text, const std::string& context) const {
+    std::shared_lock lock(translatorLock_);
+    return translator_ ? translator_(dt::trString(text, context)) : text;
+}
+
+void kvApplication::setTextTranslator(std::function<std::string(const std::string&)> translator) {
+    std::unique_lock lock(translatorLock_);
+    textTranslator_ = std::move(translator);
+}
+
+std::string kvApplication::translateText(const std::string& text) const {
+    std::shared_lock lock(translatorLock_);
+    return textTranslator_ ? textTranslator_(text) : text;
+}
+
+void kvApplication::createAppComponents(bool create) {
+    if (!create || logsCleaner_ || !tasks_)
+        return;
+    logsCleaner_ = std::make_unique<logsCleanerAppComp>(*tasks_, logsCleanerAppComp::hardwareLogsSource_t{},
+                                                        startOptions_.programLogFiles, "./zmLogs/");
+}
+
+void kvApplication::freeAppComponents(bool keep) {
+    if (!keep)
+        deleteAppComponents();
+}
+
+void kvApplication::deleteAppComponents() {
+    logsCleaner_.reset();
+}
+
+void kvApplication::notifyStartStatus() {
+    struct statusText_t {
+        const char* text;
+        int32_t category; // 0: not set
+        int32_t priority;
+        bool sound;
+    };
+    static const statusText_t table[] = {
+        {"Applicaton started", 0, 100, false},
+        {"Application recovery failed!", 0, 100, true},
+        {"Applicaton recovered after crash. Some data can be lost.", 1, 1000, true},
+        {"Applicaton partial recovered. Some data has lost.", 1, 1000, true},
+    };
+    const int32_t status = startStatus_.load();
+    if (status < 0 || status > 3 || !notifications_)
+        return;
+    const statusText_t& entry = table[status];
+    notifications::notificationElement* element = notifications_->create();
+    if (!element)
+        return;
+    element->setKind({0, 6}).setContext(trContext).setText(entry.text).setTitle("Kestrovin");
+    if (entry.category)
+        element->setCategory(static_cast<uint8_t>(entry.category));
+    element->setPriority(entry.priority).setVisible(true, entry.sound).setSticky(true).setTimeout(5.0);
+}
+
+void kvApplication::registerRunnable(runnableAppIface* runnable) {
+    if (!runnable)
+        return;
+    std::unique_lock lock(runnablesLock_);
+    if (std::find(runnables_.begin(), runnables_.end(), runnable) == runnables_.end())
+        runnables_.push_back(runnable);
+}
+
+void kvApplication::unregisterRunnable(runnableAppIface* runnable) {
+    std::unique_lock lock(runnablesLock_);
+    std::erase(runnables_, runnable);
+}
+
+size_t kvApplication::runnablesCount() const {
+    std::shared_lock lock(runnablesLock_);
+    return runnables_.size();
+}
+
+void kvApplication::registerEventReceiver(events::eventReceiver* receiver) {
+    events_.registerEventReceiver(receiver);
+}
+
+void kvApplication::unregisterEventReceiver(events::eventReceiver* receiver) {
+    events_.unregisterEventReceiver(receiver);
+}
+
+void kvApplication::postEvent(events::appEvent* event) {
+    events_.postEvent(event);
+}
+
+bool kvApplication::dispatchEvent(const events::appEvent& event) {
+    // The reports controller, which gets every accepted event last, comes with its subsystem.
+    return events_.dispatchEvent(event);
+}
+
+void kvApplication::startEventsPostProcessingTask() {
+    if (!tasks_)
+        return;
+    if (!eventsExecutor_)
+        eventsExecutor_ = std::make_unique<appEventsExecutor>(*tasks_, events_);
+    eventsExecutor_->start();
+}
+
+void kvApplication::startRecoveryDataSavingTask() {
+    if (recoverySaver_)
+        recoverySaver_->start();
+}
+
+uint64_t kvApplication::deliveredEventsCount() const {
+    return eventsExecutor_ ? eventsExecutor_->deliveredCount() : 0;
+}
+
+std::string kvApplication::makeRecoveryFilePath(int32_t index) const {
+    if (recoverySaver_)
+        return recoverySaver_->makeRecoveryFilePath(index);
+    return recoverySaver(recoverySaver::host_t{nullptr, options_, nullptr, nullptr, appDir_})
+        .makeRecoveryFilePath(index);
+}
+
+bool kvApplication::saveOptionsRecoveryData() {
+    return recoverySaver_ && recoverySaver_->saveOptionsRecoveryData();
+}
+
+bool kvApplication::loadOptionsRecoveryData(std::istream& in, int64_t size) {
+    return options_ && recoverySaver::readOptionsBlock(*options_, in, size);
+}
+
+bool kvApplication::loadConfiguration() {
+    return kvApp::loadConfiguration(options_.get(), appId_);
+}
+
+bool kvApplication::saveConfiguration() {
+    return kvApp::saveConfiguration(options_.get(), appId_);
+}
+
+std::string kvApplication::makeConfigurationPath(bool backup) const {
+    return kvApp::makeConfigurationPath(appId_, backup);
+}
+
+void kvApplication::registerTaskThread(const dt::trString& name, taskElement* task) {
+    registerKnownTask(name, task);
+}
+
+void kvApplication::unregisterTaskThread(taskElement* task) {
+    unregisterKnownTask(task);
+}
+
+} // namespace kvApp

@@ -1,0 +1,218 @@
+#pragma once
+// The one application object of a program instance. Its constructor builds
+// the working system in a fixed order, run() finishes the start-up once the
+// GUI toolkit is ready, and its destructor stops every worker and takes the
+// system down in the reverse order, saving the configuration last.
+//
+// Every other subsystem reaches the rest of the system through this object;
+// lookups that find nothing return an empty pointer (or null).
+#include "application/core/appGuiFlags.h"
+#include "application/eventDispatcher.h"
+#include "application/taskElement.h"
+#include "utilities/trString.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <istream>
+#include <memory>
+#include <shared_mutex>
+#include <string>
+#include <vector>
+
+class ramLogger;
+class recoverable;
+class runnableAppIface;
+class criticalEventProcessingObject;
+struct criticalFaultRecord_t;
+class logFilesSearcher;
+class logsCleanerAppComp;
+namespace kvOptions {
+class kvOptionsHolder;
+class optionsInterface;
+} // namespace kvOptions
+namespace kv {
+class commandLineActions;
+}
+namespace users {
+class userControl;
+}
+namespace cache {
+class controller;
+}
+namespace notifications {
+class notifications;
+}
+namespace envi {
+class enviStorage;
+}
+
+namespace kvApp {
+
+class kvAppConfiguration;
+class taskControl;
+class formatStrings;
+class cfgNetworkSettings;
+class appEventsExecutor;
+class recoverySaver;
+
+class kvApplication : public taskControlHost, public events::eventReceiverRegistry {
+public:
+    static constexpr const char* defaultAppId = "zmAppDefault";
+    static constexpr const char* trContext = "kvApp::kvApplication";
+
+    // How the program entry (or a test) wants the object built.
+    struct startOptions_t {
+        // With no meteo session created the construction stops right there
+        // and endRequested() turns true: the caller destroys the object and
+        // ends the process with code 0.
+        bool endWithoutSessions = true;
+        // The current run's log files; the log cleaner never removes them.
+        std::vector<std::string> programLogFiles;
+        // How long the shut-down waits for the workers.
+        uint32_t fullStopLimitMs = 30000;
+    };
+
+    // The start status of run (appRecoveryStatus_t values).
+    enum startStatus_t : int32_t { started = 0, recoveryFailed = 1, recovered = 2, partiallyRecovered = 3 };
+
+    kvApplication(const std::string& appId, int argc, char** argv, const std::string& runId);
+    kvApplication(const std::string& appId, int argc, char** argv, const std::string& runId,
+                  startOptions_t options);
+    ~kvApplication() override;
+    kvApplication(const kvApplication&) = delete;
+    kvApplication& operator=(const kvApplication&) = delete;
+
+    // Finishes the start-up: recovery status, runnable objects, start
+    // notification. Once, on the main thread.
+    void run();
+    // True when the construction stopped because no meteo session exists.
+    bool endRequested() const { return endRequested_; }
+
+    // ---- Accessors (any thread once constructed) ----------------------------
+    std::shared_ptr<kvOptions::kvOptionsHolder> getOptions() const { return options_; }
+    std::shared_ptr<kvAppConfiguration> getConfiguration() const { return configuration_; }
+    // Kind 0: the application options (uid ignored); kinds 1 and 2 (a meteo
+    // session's, a hardware set's options) find nothing until those exist.
+    std::shared_ptr<kvOptions::optionsInterface> getOptionsHolder(int kind, const std::string& uid) const;
+    std::string getAppId() const override { return appId_; }
+    const std::string& getRunId() const { return runId_; }
+    // The application id and a separator.
+    const std::string& getAppDir() const { return appDir_; }
+    // -1: the application's station values; sessions' storages come with the sessions.
+    envi::enviStorage* getEnviStorage(int32_t index) const;
+    users::userControl* getUserControl() const { return users_.get(); }
+    logsCleanerAppComp* getLogsCleaner() const { return logsCleaner_.get(); }
+    const std::shared_ptr<ramLogger>& getRamLogger() const { return ramLogger_; }
+    size_t getCriticalFaultsCount() const;
+    std::shared_ptr<criticalFaultRecord_t> getCriticalFault(size_t index) const;
+    bool isRunning() const override { return running_.load(); }
+    int32_t getStartStatus() const { return startStatus_.load(); }
+
+    taskControl* getTaskControl() const { return tasks_.get(); }
+    notifications::notifications* getNotifications() const { return notifications_.get(); }
+    formatStrings* getTextMacros() const { return textMacros_.get(); }
+    cache::controller* getDataCache() const { return dataCache_.get(); }
+    cfgNetworkSettings* getNetworkSettings() const { return networkSettings_.get(); }
+    logFilesSearcher* getLogFilesSearcher() const { return logFilesSearcher_.get(); }
+    std::shared_ptr<criticalEventProcessingObject> getCriticalEventObject() const { return criticalEvents_; }
+    std::shared_ptr<recoverable> getRecoveryObject() const { return recoveryObject_; }
+    kv::commandLineActions* getCommandLine() const { return commandLine_.get(); }
+
+    // ---- Translation hooks (installed by the GUI before run) ----------------
+    void setTranslator(std::function<std::string(const dt::trString&)> translator);
+    // The hook's text; without a hook the untranslated text.
+    std::string translate(const dt::trString& text) const;
+    std::string translateInContext(const std::string& text, const std::string& context) const;
+    void setTextTranslator(std::function<std::string(const std::string&)> translator);
+    std::string translateText(const std::string& text) const;
+
+    // ---- Components ---------------------------------------------------------
+    // With the flag: creates the log cleaner component (when missing).
+    void createAppComponents(bool create);
+    // Without the keep flag: deleteAppComponents.
+    void freeAppComponents(bool keep);
+    void deleteAppComponents();
+    // Raises the start notification for the start status.
+    void notifyStartStatus();
+
+    // ---- Event queue and runnable objects -----------------------------------
+    void registerRunnable(runnableAppIface* runnable);
+    void unregisterRunnable(runnableAppIface* runnable);
+    size_t runnablesCount() const;
+    void registerEventReceiver(events::eventReceiver* receiver) override;
+    void unregisterEventReceiver(events::eventReceiver* receiver) override;
+    // Takes ownership of a non-null event; wakes the event thread either way.
+    void postEvent(events::appEvent* event);
+    // Hands the event to the receivers in registration order; false when one stopped it.
+    bool dispatchEvent(const events::appEvent& event);
+    void startEventsPostProcessingTask();
+    void startRecoveryDataSavingTask();
+    // Events delivered by the event thread so far.
+    uint64_t deliveredEventsCount() const;
+
+    // ---- Recovery data --------------------------------------------------------
+    std::string makeRecoveryFilePath(int32_t index) const;
+    bool saveOptionsRecoveryData();
+    bool loadOptionsRecoveryData(std::istream& in, int64_t size);
+    recoverySaver* getRecoverySaver() const { return recoverySaver_.get(); }
+
+    // ---- Configuration file ---------------------------------------------------
+    bool loadConfiguration();
+    bool saveConfiguration();
+    std::string makeConfigurationPath(bool backup) const;
+
+    // ---- Task control host ----------------------------------------------------
+    void registerTaskThread(const dt::trString& name, taskElement* task) override;
+    void unregisterTaskThread(taskElement* task) override;
+
+    // The GUI's layout flags.
+    appGuiFlags guiFlags;
+
+private:
+    void shutDown();
+    void installServices();
+    void removeServices();
+
+    startOptions_t startOptions_;
+    std::atomic<bool> running_{false};
+    bool endRequested_ = false;
+    bool shutDown_ = false;
+    const std::shared_ptr<ramLogger> ramLogger_;
+
+    mutable std::shared_mutex translatorLock_; // guards the two hooks
+    std::function<std::string(const dt::trString&)> translator_;
+    std::function<std::string(const std::string&)> textTranslator_;
+
+    std::unique_ptr<users::userControl> users_;
+    std::string appId_;
+    const std::string runId_;
+    std::string appDir_;
+    std::shared_ptr<recoverable> recoveryObject_;
+    std::shared_ptr<kvOptions::kvOptionsHolder> options_;
+    std::shared_ptr<kvAppConfiguration> configuration_;
+    std::unique_ptr<envi::enviStorage> enviStorage_;
+
+    // The queue outlives the event thread, which is joined before the queue goes.
+    events::eventDispatcher events_;
+    mutable std::shared_mutex runnablesLock_;
+    std::vector<runnableAppIface*> runnables_; // registration order, not owned
+
+    std::atomic<int32_t> startStatus_{started};
+    std::shared_ptr<criticalEventProcessingObject> criticalEvents_;
+    std::unique_ptr<taskControl> tasks_;
+    std::unique_ptr<notifications::notifications> notifications_;
+    std::unique_ptr<formatStrings> textMacros_;
+    std::unique_ptr<cache::controller> dataCache_;
+    std::unique_ptr<cfgNetworkSettings> networkSettings_;
+    std::atomic<cfgNetworkSettings*> networkSettingsRef_{nullptr}; // for the cache's loaders
+    std::unique_ptr<kv::commandLineActions> commandLine_;
+    std::unique_ptr<logFilesSearcher> logFilesSearcher_;
+    std::unique_ptr<logsCleanerAppComp> logsCleaner_;
+    std::unique_ptr<appEventsExecutor> eventsExecutor_;
+    std::unique_ptr<recoverySaver> recoverySaver_;
+    bool registeredForRecovery_ = false;
+    bool servicesInstalled_ = false;
+};
+
+} // namespace kvApp

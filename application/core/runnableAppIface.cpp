@@ -1,0 +1,13 @@
+#include "application/core/runnableAppIface.h"
+
+#include "application/core/kvApplication.h"
+
+runnableAppIface::runnableAppIface(kvApp::kvApplication* application) : application_(application) {
+    if (application_)
+        application_->registerRunnable(this);
+}
+
+runnableAppIface::~runnableAppIface() {
+    if (application_)
+        application_->unregisterRunnable(this);
+}

@@ -1,0 +1,48 @@
+#include "gui/plainMainWindow.h"
+
+#include "application/core/kvApplication.h"
+#include "application/taskControl.h"
+#include "utilities/buildInfo.h"
+
+#include <QCloseEvent>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <string>
+#include <vector>
+
+plainMainWindow::plainMainWindow(kvApp::kvApplication& application) : application_(application) {
+    setWindowTitle(QString::fromStdString("Kestrovin " + kvUtils::fullVersionText()));
+    resize(800, 600);
+    shutdownTimer_ = new QTimer(this);
+    QObject::connect(shutdownTimer_, &QTimer::timeout, this, [this] { checkShutdown(); });
+    shutdownTimer_->start(250);
+}
+
+plainMainWindow::~plainMainWindow() = default;
+
+void plainMainWindow::checkShutdown() {
+    kvApp::taskControl* tasks = application_.getTaskControl();
+    if (tasks && tasks->isShuttingDown()) {
+        shutdownTimer_->stop();
+        close();
+    }
+}
+
+void plainMainWindow::closeEvent(QCloseEvent* event) {
+    kvApp::taskControl* tasks = application_.getTaskControl();
+    if (!tasks || tasks->isShuttingDown()) {
+        event->accept();
+        return;
+    }
+    std::vector<dt::trString> refusals;
+    if (tasks->requestStopAll(false, false, &refusals)) {
+        event->accept();
+        return;
+    }
+    std::string text;
+    for (const auto& refusal : refusals)
+        text += application_.translate(refusal) + "\n";
+    event->ignore();
+    QMessageBox::warning(this, windowTitle(), QString::fromStdString(text));
+}

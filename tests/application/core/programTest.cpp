@@ -1,0 +1,201 @@
+// The program as a whole, started as the user would start it, in a fresh
+// working folder. Needs the kestrovin executable built first: test_appcore
+// must depend on the kestrovin target (add_dependencies).
+#include "support/waitUntil.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kProgram = KV_TEST_BIN_DIR "/kestrovin";
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string firstLine(const std::string& text) {
+    return text.substr(0, text.find('\n'));
+}
+
+// Processes whose working directory is the folder.
+std::vector<int> processesIn(const fs::path& folder) {
+    std::vector<int> found;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::error_code linkError;
+        const fs::path cwd = fs::read_symlink(entry.path() / "cwd", linkError);
+        if (!linkError && cwd == folder)
+            found.push_back(std::stoi(name));
+    }
+    return found;
+}
+
+class programTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("kvProgramTest_" + std::to_string(::getpid()) + "_" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        dir_ = fs::canonical(dir_);
+    }
+    void TearDown() override {
+        std::error_code error;
+        fs::remove_all(dir_, error);
+    }
+
+    // Starts the program in the folder and waits for it, at most limitSeconds;
+    // the exit status, or -1 when it had to be killed.
+    int runProgram(const std::vector<std::string>& args, int limitSeconds = 120) {
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e)
+            env.emplace_back(*e);
+        env.emplace_back("QT_QPA_PLATFORM=offscreen");
+        if (!std::getenv("LSAN_OPTIONS"))
+            env.emplace_back(std::string("LSAN_OPTIONS=suppressions=") + KV_SOURCE_DIR "/tests/lsan.supp");
+        std::vector<char*> envp;
+        for (auto& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+
+        std::vector<std::string> all{kProgram};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& a : all)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addchdir_np(&actions, dir_.c_str());
+        pid_t pid = -1;
+        const int spawned = posix_spawn(&pid, kProgram, &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned != 0)
+            return -2;
+
+        int status = 0;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds);
+        for (;;) {
+            const pid_t done = ::waitpid(pid, &status, WNOHANG);
+            if (done == pid)
+                break;
+            if (done < 0 && errno != EINTR)
+                return -3;
+            if (std::chrono::steady_clock::now() > end) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, &status, 0);
+                for (int worker : processesIn(dir_))
+                    ::kill(worker, SIGKILL);
+                return -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+    // The files of zmLogs/ whose names end with the suffix.
+    std::vector<fs::path> logFiles(const std::string& suffix) const {
+        std::vector<fs::path> files;
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(dir_ / "zmLogs", error)) {
+            const std::string name = entry.path().filename();
+            if (name.size() >= suffix.size() &&
+                name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+                files.push_back(entry.path());
+        }
+        return files;
+    }
+
+    fs::path dir_;
+};
+
+} // namespace
+
+TEST_F(programTest, ExitIfNoFaultsRunLeavesConfigurationAndLogs) {
+    ASSERT_TRUE(fs::exists(kProgram)) << "build kestrovin before test_appcore";
+    struct runCase {
+        std::vector<std::string> args;
+        std::string appId;
+    };
+    const runCase cases[] = {
+        {{"--app", "t1", "--a", "--exit-if-no-faults", "--t", "0"}, "t1"},
+        {{"--action", "--exit-if-no-faults", "--timeout", "0"}, "zmAppDefault"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.appId);
+        fs::remove_all(dir_ / "zmLogs");
+        ASSERT_EQ(runProgram(c.args), 0);
+
+        const std::string config = readFile(dir_ / c.appId / "options.cfg");
+        ASSERT_GE(config.size(), 4u);
+        EXPECT_EQ(config.substr(0, 4), std::string("\x33\xF4\xF3\x33", 4)); // magic 0x33F3F433, little-endian
+
+        const auto stdoutLogs = logFiles(".stdout.log");
+        const auto errorLogs = logFiles(".error.log");
+        ASSERT_EQ(stdoutLogs.size(), 1u);
+        ASSERT_EQ(errorLogs.size(), 1u);
+        ASSERT_EQ(logFiles(".log").size(), 3u);
+        const std::string base = stdoutLogs[0].string().substr(0, stdoutLogs[0].string().size() - 11);
+        EXPECT_EQ(errorLogs[0].string(), base + ".error.log");
+        EXPECT_EQ(fs::path(base).filename().string().rfind("logFile_", 0), 0u);
+
+        const std::string runLine = firstLine(readFile(stdoutLogs[0]));
+        EXPECT_EQ(runLine.rfind("runId:", 0), 0u) << runLine;
+        ASSERT_GE(runLine.size(), 3u);
+        EXPECT_EQ(runLine.substr(runLine.size() - 2), "x\r");
+        EXPECT_EQ(firstLine(readFile(errorLogs[0])), runLine);
+
+        const std::string log = readFile(base + ".log");
+        const std::string runId = runLine.substr(0, runLine.size() - 1);
+        EXPECT_NE(log.find(runId), std::string::npos);
+        EXPECT_NE(log.find("Command line: "), std::string::npos);
+        EXPECT_NE(log.find("No meteo sessions created! Exit"), std::string::npos);
+        EXPECT_NE(log.find("End."), std::string::npos);
+    }
+
+    // No worker left behind, and the launcher's lock is free again.
+    EXPECT_TRUE(kvTest::waitUntil([&] { return processesIn(dir_).empty(); }, 30));
+    const int fd = ::open((dir_ / "run.lock").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    ::close(fd);
+}
+
+TEST_F(programTest, SecondInstanceEndsAtOnceWhileTheLockIsHeld) {
+    const int fd = ::open((dir_ / "run.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    EXPECT_EQ(runProgram({"--app", "t2", "--a", "--exit-if-no-faults", "--t", "0"}), 0);
+    ::close(fd);
+    // The worker never ran: no logs, no configuration.
+    EXPECT_FALSE(fs::exists(dir_ / "zmLogs"));
+    EXPECT_FALSE(fs::exists(dir_ / "t2"));
+}
