@@ -138,6 +138,7 @@ kvApplication::kvApplication(const std::string& appId, int argc, char** argv, co
         return network ? network->getSettings() : proxySettings_t{};
     });
     notifications_ = std::make_unique<notifications::notifications>(*tasks_);
+    appRecoveryCtl::setNotifier(this, notifications_.get());
     users_ = std::make_unique<users::userControl>(*options_);
     // These three need the task control and the notification centre.
     criticalEvents_ = std::make_shared<criticalEventProcessingObject>(criticalFaultHost_t{
@@ -198,6 +199,7 @@ void kvApplication::shutDown() {
     // The critical-event object and the log searcher hold the notification centre.
     criticalEvents_.reset();
     logFilesSearcher_.reset();
+    appRecoveryCtl::setNotifier(this, nullptr);
     notifications_.reset();
     users_.reset();
     {

@@ -271,6 +271,13 @@ void appRecoveryCtl::_registerApplication(kvApp::kvApplication* application, con
     applications.push_back(appRecord_t{application, binding, {}});
 }
 
+void appRecoveryCtl::_setNotifier(kvApp::kvApplication* application, notifications::notifications* notifier) {
+    std::unique_lock lock(registryLock);
+    for (auto& app : applications)
+        if (app.application == application)
+            app.binding.notifier = notifier;
+}
+
 void appRecoveryCtl::_unregisterApplication(kvApp::kvApplication* application) {
     std::unique_lock lock(registryLock);
     std::erase_if(applications, [&](const appRecord_t& r) { return r.application == application; });

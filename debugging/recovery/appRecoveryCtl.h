@@ -96,6 +96,10 @@ public:
     static void registerApplication(kvApp::kvApplication* application, const appBinding_t& binding) {
         instance()._registerApplication(application, binding);
     }
+    // The notification centre is made after the registration; null detaches it.
+    static void setNotifier(kvApp::kvApplication* application, notifications::notifications* notifier) {
+        instance()._setNotifier(application, notifier);
+    }
     static void unregisterApplication(kvApp::kvApplication* application) {
         instance()._unregisterApplication(application);
     }
@@ -193,6 +197,7 @@ public:
 
     // ---- Instance forms ----------------------------------------------------
     void _registerApplication(kvApp::kvApplication* application, const appBinding_t& binding);
+    void _setNotifier(kvApp::kvApplication* application, notifications::notifications* notifier);
     void _unregisterApplication(kvApp::kvApplication* application);
     void _registerObject(kvApp::kvApplication* application, recoverable* object);
     void _unregisterObject(kvApp::kvApplication* application, recoverable* object);

@@ -216,6 +216,36 @@ TEST_F(AppRecoveryCtlTest, SaveFailureIsReportedOnceAndPostedAsNotification) {
     centre.reset();
 }
 
+TEST_F(AppRecoveryCtlTest, NotificationCentreCanBeAttachedAfterRegistration) {
+    struct host_t : kvApp::taskControlHost {
+        bool isRunning() const override { return false; }
+        std::string getAppId() const override { return "testApp"; }
+        void registerTaskThread(const dt::trString&, kvApp::taskElement*) override {}
+        void unregisterTaskThread(kvApp::taskElement*) override {}
+    } host;
+    kvApp::taskControl tasks(host);
+    auto centre = std::make_unique<notifications::notifications>(tasks);
+    kvApp::kvApplication* late = reinterpret_cast<kvApp::kvApplication*>(&host);
+    appRecoveryCtl::appBinding_t b{"late", (dir / "lateBlocker").string(), nullptr, nullptr};
+    appRecoveryCtl::registerApplication(late, b);
+    writeFile(b.folder, "a file where the folder should be");
+    const auto paths = appRecoveryCtl::recoveryFilePaths(late);
+
+    appRecoveryCtl::setNotifier(late, centre.get());
+    EXPECT_FALSE(appRecoveryCtl::saveRecoveryInfoToFile(paths[0], 1, late));
+    EXPECT_EQ(centre->count(), 1u);
+
+    // Detached before the centre goes: a later failure must not reach it.
+    appRecoveryCtl::setNotifier(late, nullptr);
+    EXPECT_TRUE(appRecoveryCtl::saveRecoveryInfoToFile((dir / "ok2.rf").string(), 1, late));
+    EXPECT_FALSE(appRecoveryCtl::saveRecoveryInfoToFile(paths[0], 1, late));
+    EXPECT_EQ(centre->count(), 1u);
+
+    appRecoveryCtl::unregisterApplication(late);
+    tasks.waitFullStop();
+    centre.reset();
+}
+
 TEST_F(AppRecoveryCtlTest, SeparateFilesUseAppFolderAndAreReadOnlyInRecoveryMode) {
     auto& mo = object("mo");
     mo.saveRecoveryData(3, "fault", 5, 1);
