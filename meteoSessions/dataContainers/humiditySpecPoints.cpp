@@ -1,0 +1,273 @@
+#include "meteoSessions/dataContainers/humiditySpecPoints.h"
+
+#include "debugging/logControl/processLogger.h"
+
+#include <cmath>
+#include <limits>
+
+KV_LOG_GROUP("idsSPH", "Indexed specpoints (humidity)", 6);
+
+namespace meteoSession {
+
+namespace {
+constexpr double criterion = 15.0;
+constexpr double saturation = 99.5;
+constexpr double layerMinDiff = 5.0;
+constexpr double layerMinThickness = 150.0;
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+} // namespace
+
+bool idxSpecPointsHumi::valid(size_t r) {
+    const auto& rec = records()->record(r);
+    return rec.humiTempFilt.humidityValid && rec.coordFilt.geopotentialHeightValid;
+}
+
+void idxSpecPointsHumi::clear() {
+    list().clear();
+    markChanged();
+}
+
+double idxSpecPointsHumi::pointCriteria(size_t) {
+    noteTableSize();
+    return criterion;
+}
+
+std::unique_ptr<indexBasedExtendedDataBase> idxSpecPointsHumi::createNew(telemetryDataClass* table) const {
+    return std::make_unique<idxSpecPointsHumi>(table);
+}
+
+double idxSpecPointsHumi::gradient(size_t i, size_t to) {
+    for (size_t n = i + 1; n <= to && n < tableRecordCount(); ++n)
+        if (valid(n))
+            return (U(i) - U(n)) / (H(n) - H(i));
+    for (size_t p = i; p-- > 0;)
+        if (valid(p))
+            return (U(p) - U(i)) / (H(i) - H(p));
+    return nan;
+}
+
+void idxSpecPointsHumi::processDataToIdx(size_t to, bool isFinal) {
+    if (!records())
+        return;
+    noteTableSize();
+    temporaryEndPoint_ = isFinal;
+    const int32_t lastAuto = findLastPoint(spAutomatic);
+    size_t start = records()->beginIndex();
+    if (lastAuto >= 0)
+        start = std::max(start, list()[static_cast<size_t>(lastAuto)].first);
+    while (start < tableRecordCount() && recordLocked(start))
+        ++start;
+    if (tableRecordCount() == 0 || to < start)
+        return;
+    to = std::min(to, tableRecordCount() - 1);
+
+    for (size_t i = start; i <= to; ++i) {
+        if (list().empty()) {
+            entry_t* first = setPoint(records()->beginIndex(), spAutomatic);
+            if (!first)
+                return;
+            first->second.attr = 1;
+            first->second.findCriteria = criterion;
+        }
+        // Records without a valid humidity or height would create spurious levels.
+        if (!valid(i))
+            continue;
+        double gPrev = nan;
+        for (size_t p = i; p-- > 0;)
+            if (valid(p)) {
+                gPrev = records()->record(p).gradHumi;
+                break;
+            }
+        const double g = gradient(i, to);
+        records()->record(i).gradHumi = g;
+
+        const int32_t p = findLastPoint(spAutomatic);
+        const int32_t a = p >= 0 ? list()[static_cast<size_t>(p)].second.attr : 0;
+        bool refused = false;
+        if (i == records()->endIndex() && isFinal) {
+            entry_t* e = setPoint(i, spAutomatic);
+            if (!e)
+                continue;
+            e->second.attr = 2;
+            e->second.findCriteria = criterion;
+            thinning();
+        } else if (U(i) >= saturation && a != 512) {
+            entry_t* e = setPoint(i, spAutomatic);
+            refused = !e;
+            if (e)
+                e->second.attr = 512;
+        } else if (a == 512) {
+            if (U(i) <= saturation && list()[static_cast<size_t>(p)].first + 1 < i) {
+                entry_t* e = setPoint(i, spAutomatic);
+                refused = !e;
+                if (e)
+                    e->second.attr = 1024;
+            }
+        } else {
+            bool change = false;
+            if (std::isnan(g))
+                change = !std::isnan(gPrev) && gPrev != 0.0;
+            else if (std::isnan(gPrev))
+                change = g != 0.0;
+            else
+                change = (gPrev > 0 && g <= 0) || (gPrev < 0 && g >= 0);
+            if (change) {
+                entry_t* e = setPoint(i, spAutomatic);
+                if (!e)
+                    continue;
+                e->second.attr = 2;
+                e->second.findCriteria = criterion;
+                const int32_t pp = positionOf(i);
+                const int32_t q = findLastPoint(spAutomatic, pp - 1);
+                if (q >= 0) {
+                    auto& qd = list()[static_cast<size_t>(q)].second;
+                    const int32_t b = findLastPoint(spAutomatic, pp - 1, 8);
+                    if (!(qd.attr & (4 | 8)) || b < 1) {
+                        if (std::fabs(U0(list()[static_cast<size_t>(q)].first) - U0(i)) < layerMinDiff) {
+                            qd.attr = 8;
+                            list()[static_cast<size_t>(pp)].second.attr = 4;
+                        }
+                    } else {
+                        list()[static_cast<size_t>(pp)].second.attr = 4;
+                        const size_t recB = list()[static_cast<size_t>(b)].first;
+                        if (std::fabs(U(recB) - U(i)) >= layerMinDiff) {
+                            if (H(recB) + layerMinThickness <= H(i)) {
+                                qd.attr = 16;
+                                list()[static_cast<size_t>(pp)].second.attr = 2;
+                                rebuild(static_cast<size_t>(b), static_cast<size_t>(q), criterion);
+                                thinning();
+                            } else {
+                                list()[static_cast<size_t>(b)].second.attr = 2;
+                                for (int32_t k = pp; k > b; --k)
+                                    if (list()[static_cast<size_t>(k)].second.type == spAutomatic)
+                                        list().erase(list().begin() + k);
+                            }
+                        }
+                    }
+                }
+            }
+        }
+        if (refused)
+            continue;
+        // Line check from the last point.
+        const int32_t lp = findLastPoint(spAutomatic);
+        if (lp < 0)
+            continue;
+        const size_t rp = list()[static_cast<size_t>(lp)].first;
+        if (rp + 1 >= i)
+            continue;
+        const double dH = H(i) - H(rp);
+        const double slope = std::fabs(dH) < 0.0001 ? 99999.0 : (U(i) - U(rp)) / dH;
+        size_t u = rp + 1;
+        for (; u < i; ++u)
+            if (valid(u) && std::fabs((H(u) - H(rp)) * slope + U(rp) - U(u)) >= criterion)
+                break;
+        if (u >= i)
+            continue;
+        const int32_t b = findLastPoint(spAutomatic, lp - 1, 8);
+        auto& pd = list()[static_cast<size_t>(lp)].second;
+        if ((pd.attr & (4 | 8)) && b >= 1) {
+            if (pd.attr == 8) {
+                pd.attr = 2;
+                thinning();
+            } else {
+                pd.attr = 16;
+                rebuild(static_cast<size_t>(b), static_cast<size_t>(lp), criterion);
+                thinning();
+            }
+        }
+        if (entry_t* e = setPoint(u, spAutomatic)) {
+            e->second.attr = 64;
+            e->second.findCriteria = criterion;
+        }
+    }
+}
+
+void idxSpecPointsHumi::rebuild(size_t a, size_t b, double x) {
+    for (size_t k = b + 1; k-- > a;)
+        if (k < list().size() && list()[k].second.attr == 4 && removePoint(list()[k].first))
+            --b;
+    for (size_t j = b; j-- > a;)
+        if (j + 1 < list().size())
+            lineSplit(list()[j].first, list()[j + 1].first, x);
+}
+
+void idxSpecPointsHumi::lineSplit(size_t s, size_t e, double x) {
+    if (e < s)
+        std::swap(s, e);
+    if (s + 1 >= e)
+        return;
+    const double dU = U(e) - U(s);
+    const double slope = std::fabs(dU) < 0.001 ? 99999.0 : (H(e) - H(s)) / dU;
+    double worst = -1.0;
+    size_t d = 0;
+    for (size_t u = s + 1; u < e; ++u) {
+        if (!valid(u))
+            continue;
+        const double dev = std::fabs((H(u) - H(s)) / slope + U(s) - U(u));
+        if (dev > worst) {
+            worst = dev;
+            d = u;
+        }
+    }
+    if (worst <= x)
+        return;
+    entry_t* pt = setPoint(d, spAutomatic);
+    if (!pt)
+        return;
+    pt->second.attr = 32;
+    pt->second.findCriteria = x;
+    lineSplit(s, d, x);
+    lineSplit(d, e, x);
+}
+
+void idxSpecPointsHumi::thinning() {
+    if (list().size() < 3)
+        return;
+    const size_t end = records()->endIndex();
+    bool temporary = false;
+    if (temporaryEndPoint_ && list().back().first != end)
+        temporary = setPoint(end, spAutomatic) != nullptr;
+    for (size_t f = list().size() - 2; f-- > 0;) {
+        if (f + 2 >= list().size())
+            continue;
+        const size_t rf = list()[f].first, rf2 = list()[f + 2].first;
+        if (rf > end || rf2 > end)
+            break;
+        const auto& mid = list()[f + 1];
+        if (mid.second.type != spAutomatic || recordLocked(mid.first))
+            continue;
+        const double dU = U(rf2) - U(rf);
+        const double slope = std::fabs(dU) < 0.001 ? 999999.0 : (H(rf2) - H(rf)) / dU;
+        bool fits = true;
+        for (size_t u = rf + 1; u < rf2 && fits; ++u)
+            if (valid(u) && std::fabs((H(u) - H(rf)) / slope + U(rf) - U(u)) > criterion)
+                fits = false;
+        if (fits)
+            list().erase(list().begin() + static_cast<std::ptrdiff_t>(f) + 1);
+    }
+    if (temporary) {
+        const int32_t pos = positionOf(end);
+        if (pos >= 0)
+            list().erase(list().begin() + pos);
+    }
+}
+
+void idxSpecPointsHumi::removeExtra(size_t toIndex) {
+    if (list().empty() || !records())
+        return;
+    int32_t u = -1;
+    for (size_t k = 0; k < list().size() && list()[k].first <= toIndex; ++k)
+        u = static_cast<int32_t>(k);
+    if (u < 0 || list()[static_cast<size_t>(u)].first >= tableRecordCount())
+        return;
+    const int32_t b = findLastPoint(spAutomatic | spTropopause, u, 8);
+    const int32_t c = findLastPoint(spAutomatic | spTropopause, u, 16);
+    if (b < 0 || (c >= 0 && b <= c))
+        return;
+    KVLOGO_I << "Removing extra humi-points: " << list()[static_cast<size_t>(b)].first << ".."
+             << list()[static_cast<size_t>(u)].first;
+    rebuild(static_cast<size_t>(b), static_cast<size_t>(u), criterion);
+}
+
+} // namespace meteoSession

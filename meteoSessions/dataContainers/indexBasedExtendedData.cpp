@@ -1,0 +1,315 @@
+#include "meteoSessions/dataContainers/indexBasedExtendedData.h"
+
+#include "debugging/logControl/processLogger.h"
+#include "meteoSessions/dataContainers/telemetryDataClass.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+KV_LOG_GROUP("idsSP", "Indexed specpoints (common)", 6);
+
+namespace meteoSession {
+
+namespace {
+
+template <typename V> void writeLE(std::ostream& out, V value) {
+    // The stream form is little-endian, as is every platform we build for.
+    static_assert(std::endian::native == std::endian::little);
+    char bytes[sizeof(V)];
+    std::memcpy(bytes, &value, sizeof(V));
+    out.write(bytes, sizeof(V));
+}
+
+template <typename V> bool readLE(std::istream& in, V& value) {
+    char bytes[sizeof(V)];
+    if (!in.read(bytes, sizeof(V)))
+        return false;
+    std::memcpy(&value, bytes, sizeof(V));
+    return true;
+}
+
+} // namespace
+
+size_t vectorSpecPointRecords::beginIndex() const {
+    if (records.empty() || startIndex < 0)
+        return 0;
+    if (static_cast<size_t>(startIndex) >= records.size())
+        return records.size() - 1;
+    return static_cast<size_t>(startIndex);
+}
+
+size_t vectorSpecPointRecords::endIndex() const {
+    if (records.empty())
+        return 0;
+    if (finalIndex >= 0 && finalIndex >= startIndex && static_cast<size_t>(finalIndex) < records.size())
+        return static_cast<size_t>(finalIndex);
+    return records.size() - 1;
+}
+
+namespace {
+
+// The records of a telemetry table as the rules see them; the caller holds the table's writer lock.
+class tableRecords final : public specPointRecords {
+public:
+    explicit tableRecords(telemetryDataClass& table) : table_(table) {}
+    size_t recordCount() const override { return table_.recordCount(); }
+    kvBaseTypes::zmTelemetryRecordStruct& record(size_t index) override {
+        return table_.telemetry().records()[index];
+    }
+    size_t beginIndex() const override { return static_cast<size_t>(std::max(0, table_.beginIndex())); }
+    size_t endIndex() const override { return static_cast<size_t>(std::max(0, table_.endIndex())); }
+    bool isRecordLocked(size_t index) const override { return table_.isRecordLocked(index); }
+    void notifyDataChanged() override { table_.notifyDataChanged(); }
+
+private:
+    telemetryDataClass& table_;
+};
+
+} // namespace
+
+indexBasedExtendedDataBase::indexBasedExtendedDataBase(telemetryDataClass* parent) : parent_(parent) {
+    if (parent) {
+        tableAdapter_ = std::make_unique<tableRecords>(*parent);
+        records_ = tableAdapter_.get();
+    }
+}
+
+indexBasedExtendedDataBase::indexBasedExtendedDataBase(specPointRecords* records) : records_(records) {}
+
+indexBasedExtendedDataBase::~indexBasedExtendedDataBase() = default;
+
+void indexBasedExtendedDataBase::removeRange(size_t, size_t) {}
+void indexBasedExtendedDataBase::clear() {}
+void indexBasedExtendedDataBase::keepLockedOnly() {}
+void indexBasedExtendedDataBase::refresh() {}
+void indexBasedExtendedDataBase::removeExtra(size_t) {}
+size_t indexBasedExtendedDataBase::size() const {
+    return 0;
+}
+size_t indexBasedExtendedDataBase::indexAt(size_t) const {
+    return noIndex;
+}
+std::string indexBasedExtendedDataBase::name() const {
+    return "-base-";
+}
+void indexBasedExtendedDataBase::processDataToIdx(size_t, bool) {}
+void indexBasedExtendedDataBase::resetProcessing() {}
+void indexBasedExtendedDataBase::cutToEndIndex() {}
+int32_t indexBasedExtendedDataBase::typeAt(size_t) const {
+    return 0;
+}
+int32_t indexBasedExtendedDataBase::attrAt(size_t) const {
+    return 0;
+}
+double indexBasedExtendedDataBase::findCriteriaAt(size_t) const {
+    return 0.0;
+}
+int32_t indexBasedExtendedDataBase::changeCounter() const {
+    return 0;
+}
+void indexBasedExtendedDataBase::reprocessRange(size_t, size_t) {}
+void indexBasedExtendedDataBase::addPoint(uint32_t, int32_t) {}
+bool indexBasedExtendedDataBase::isStorable() const {
+    return false;
+}
+bool indexBasedExtendedDataBase::save(std::ostream&, int32_t&, int32_t&) {
+    return false;
+}
+bool indexBasedExtendedDataBase::load(std::istream&, uint32_t, uint32_t) {
+    return false;
+}
+void indexBasedExtendedDataBase::setBulkMode(bool on) {
+    bulkMode_ = on;
+}
+std::unique_ptr<indexBasedExtendedDataBase> indexBasedExtendedDataBase::createNew(telemetryDataClass*) const {
+    return nullptr;
+}
+
+void indexBasedExtendedDataBase::notifyParent() {
+    if (records_)
+        records_->notifyDataChanged();
+}
+
+// ---------------------------------------------------------------------------
+
+void idxSpecPoints::clear() {
+    list().clear();
+}
+
+void idxSpecPoints::keepLockedOnly() {
+    const size_t count = tableRecordCount();
+    std::erase_if(list(), [&](const entry_t& e) { return e.first > count || !recordLocked(e.first); });
+}
+
+int32_t idxSpecPoints::typeAt(size_t pos) const {
+    return pos < list().size() ? list()[pos].second.type : 0;
+}
+
+int32_t idxSpecPoints::attrAt(size_t pos) const {
+    return pos < list().size() ? list()[pos].second.attr : 0;
+}
+
+double idxSpecPoints::findCriteriaAt(size_t pos) const {
+    return pos < list().size() ? list()[pos].second.findCriteria : 0.0;
+}
+
+void idxSpecPoints::addPoint(uint32_t recordIndex, int32_t type) {
+    setPoint(recordIndex, type);
+}
+
+double idxSpecPoints::pointCriteria(size_t) {
+    return 0.0;
+}
+
+int32_t idxSpecPoints::positionOf(size_t recordIndex) const {
+    auto it = std::lower_bound(list().begin(), list().end(), recordIndex,
+                               [](const entry_t& e, size_t r) { return e.first < r; });
+    if (it == list().end() || it->first != recordIndex)
+        return -1;
+    return static_cast<int32_t>(it - list().begin());
+}
+
+idxSpecPoints::entry_t* idxSpecPoints::setPoint(size_t recordIndex, int32_t type) {
+    if (records() && records()->isRecordLocked(recordIndex))
+        return nullptr;
+    auto it = std::lower_bound(list().begin(), list().end(), recordIndex,
+                               [](const entry_t& e, size_t r) { return e.first < r; });
+    const size_t pos = static_cast<size_t>(it - list().begin());
+    if (it != list().end() && it->first == recordIndex) {
+        it->second.listPosition = pos;
+        if (type == spManual)
+            it->second.findCriteria = pointCriteria(recordIndex);
+        if (!bulkMode_)
+            onPointsChanged();
+        return &list()[pos];
+    }
+    spespointExtData_t data;
+    data.type = type;
+    data.listPosition = pos;
+    list().insert(it, entry_t{recordIndex, data});
+    if (type == spManual || bulkMode_)
+        list()[pos].second.findCriteria = pointCriteria(recordIndex);
+    ++changeCounter_;
+    if (bulkMode_)
+        return &list()[pos];
+    notifyParent();
+    onPointsChanged();
+    return &list()[pos];
+}
+
+bool idxSpecPoints::removePoint(size_t recordIndex) {
+    if (recordIndex < tableRecordCount() && recordLocked(recordIndex)) {
+        ++changeCounter_;
+        notifyParent();
+        return false;
+    }
+    const size_t erased = std::erase_if(list(), [&](const entry_t& e) { return e.first == recordIndex; });
+    ++changeCounter_;
+    notifyParent();
+    if (erased)
+        onPointsRemoved();
+    return erased != 0;
+}
+
+size_t idxSpecPoints::expandIndex(int pos) {
+    if (pos < 0 || static_cast<size_t>(pos) >= list().size()) {
+        KVLOGO_E << "size_t meteoSession::idxSpecPoints::expandIndex(int): Expand index error, type 1";
+        return 0;
+    }
+    if (!records()) {
+        KVLOGO_E << "size_t meteoSession::idxSpecPoints::expandIndex(int): Telemetry size = 0, parent NULL";
+        return 0;
+    }
+    const size_t r = list()[static_cast<size_t>(pos)].first;
+    if (recordedTableSize_ == 0)
+        recordedTableSize_ = tableRecordCount();
+    if (r < tableRecordCount())
+        return r;
+    KVLOGO_E << "size_t meteoSession::idxSpecPoints::expandIndex(int): Expand index error, type 2";
+    return 0;
+}
+
+void idxSpecPoints::setPointType(size_t pos, int32_t type) {
+    if (pos >= list().size())
+        return;
+    list()[pos].second.type = type;
+    onPointsChanged();
+    ++changeCounter_;
+    notifyParent();
+}
+
+int32_t idxSpecPoints::findLastPoint(int32_t mask, int32_t from, int32_t attr) const {
+    const int32_t n = static_cast<int32_t>(list().size());
+    if (n == 0)
+        return -1;
+    int32_t i = (from < 0 || from >= n) ? n - 1 : from;
+    for (; i >= 0; --i) {
+        const auto& d = list()[static_cast<size_t>(i)].second;
+        if ((d.type & mask) && (attr == 0 || d.attr == attr))
+            return i;
+    }
+    return -1;
+}
+
+void idxSpecPoints::markChanged() {
+    ++changeCounter_;
+    notifyParent();
+}
+
+bool idxSpecPoints::scriptPointAt(int pos, scriptPoint& out) const {
+    if (pos < 0 || static_cast<size_t>(pos) >= list().size())
+        return false;
+    const auto& e = list()[static_cast<size_t>(pos)];
+    out.recordIndex = static_cast<int32_t>(e.first);
+    out.type = e.second.type;
+    out.attr = e.second.attr;
+    out.findCriteria = e.second.findCriteria;
+    return true;
+}
+
+bool idxSpecPoints::save(std::ostream& out, int32_t& bytes, int32_t& count) {
+    writeLE<int32_t>(out, streamVersion);
+    int32_t written = 0;
+    for (const auto& e : list()) {
+        if (!out)
+            break;
+        writeLE<uint32_t>(out, static_cast<uint32_t>(e.first));
+        writeLE<int32_t>(out, e.second.type);
+        writeLE<int32_t>(out, e.second.attr);
+        writeLE<double>(out, e.second.findCriteria);
+        if (out)
+            ++written;
+    }
+    count = written;
+    bytes = 4 + 20 * written;
+    return static_cast<bool>(out);
+}
+
+bool idxSpecPoints::load(std::istream& in, uint32_t size, uint32_t count) {
+    clear();
+    if (size < 4)
+        return false;
+    int32_t version = 0;
+    if (!readLE(in, version))
+        return false;
+    if (version != streamVersion) {
+        clear();
+        return false;
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t index = 0;
+        spespointExtData_t d;
+        const bool ok = static_cast<uint64_t>(size) - 4 >= 20ull * (i + 1) && readLE(in, index) &&
+                        readLE(in, d.type) && readLE(in, d.attr) && readLE(in, d.findCriteria);
+        if (!ok) {
+            clear();
+            return false;
+        }
+        d.listPosition = i;
+        list().emplace_back(index, d);
+    }
+    return true;
+}
+
+} // namespace meteoSession

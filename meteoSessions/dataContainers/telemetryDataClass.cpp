@@ -1,0 +1,754 @@
+#include "meteoSessions/dataContainers/telemetryDataClass.h"
+
+#include "debugging/logControl/processLogger.h"
+#include "meteoSessions/dataContainers/groundInversions.h"
+#include "meteoSessions/dataContainers/humiditySpecPoints.h"
+#include "meteoSessions/dataContainers/indexBasedExtendedData.h"
+#include "meteoSessions/dataContainers/telemetryColumns.h"
+#include "meteoSessions/dataContainers/telemetryDataStream.h"
+#include "meteoSessions/dataContainers/temperatureSpecPoints.h"
+#include "meteoSessions/dataContainers/windSpecPoints.h"
+#include "options/kvOptionsHolder.h"
+
+#include <cerrno>
+#include <cstring>
+#include <istream>
+#include <ostream>
+#include <sstream>
+#include <stdexcept>
+#include <system_error>
+
+KV_LOG_GROUP("tmData", "Telemetry data", 4);
+
+namespace meteoSession {
+
+namespace {
+
+constexpr size_t recordImageSize = sizeof(kvBaseTypes::zmTelemetryRecordStruct);
+
+// A block built under the table's lock and handed over after it is released.
+struct recoveryBlock_t {
+    int32_t key = 0;
+    std::vector<char> bytes;
+    int32_t version = 0;
+};
+
+// Count first, content second; the count is corrected when fewer (or more)
+// items went out than announced.
+void fixCount(std::vector<char>& block, uint32_t written) {
+    for (int b = 0; b < 4; ++b)
+        block[static_cast<size_t>(b)] = static_cast<char>((written >> (8 * b)) & 0xFF);
+}
+
+std::vector<char> countedBlock(uint32_t count, const std::ostringstream& content) {
+    std::vector<char> block;
+    tableStream::putUint32(block, count);
+    const std::string s = content.str();
+    block.insert(block.end(), s.begin(), s.end());
+    return block;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- life cycle
+
+telemetryDataClass::telemetryDataClass(bool buildDescriptionsNow, bool createExtended,
+                                       const std::string& name, kvApp::kvApplication* application,
+                                       MeteoSessionController* notifier)
+    : recoverable(name, application), notifier_(notifier) {
+    if (!name.empty())
+        announceRecoveryKeys(false);
+    if (buildDescriptionsNow)
+        buildDescriptions();
+    if (createExtended) {
+        createExtendedContainers();
+        if (!name.empty())
+            announceRecoveryKeys(true);
+    }
+    applyDataIfaceCBacks();
+}
+
+telemetryDataClass::telemetryDataClass(const telemetryDataClass& source)
+    : telemetryDataClass(source, source.lockWrite(true)) {}
+
+telemetryDataClass::telemetryDataClass(const telemetryDataClass& source, const writeLock_t& sourceLock)
+    : recoverable(std::string(), nullptr) {
+    (void)sourceLock; // held for the whole copy
+    records_.records() = source.records_.records();
+    records_.descriptorList() = source.records_.allDescriptors();
+    localWeather_.records() = source.localWeather_.records();
+    localWeather_.descriptorList() = source.localWeather_.allDescriptors();
+    applyDataIfaceCBacks();
+    for (const auto& container : source.extended_) {
+        auto fresh = container->createNew(this);
+        if (!fresh)
+            continue;
+        indexBasedExtendedDataBase* raw = fresh.get();
+        extended_.push_back(std::move(fresh));
+        bindDirectReference(raw);
+    }
+    if (source.options_)
+        options_ = kvOptions::kvOptionsHolder::makeCopy(source.options_);
+    changeCounter_.store(source.changeCounter_.load());
+    startIndex_.store(source.startIndex_.load());
+    finalIndex_.store(source.finalIndex_.load());
+    dataLocks_ = source.dataLocks_;
+    notifyDataChanged();
+}
+
+telemetryDataClass::~telemetryDataClass() {
+    // The session may be half destroyed already: the final clear must not
+    // wake its worker.
+    hooks_ = {};
+    extended_.clear();
+    spTemp_ = nullptr;
+    spHumi_ = nullptr;
+    spSpd_ = nullptr;
+    spDir_ = nullptr;
+    inversions_ = nullptr;
+    clear(true);
+    options_.reset();
+}
+
+void telemetryDataClass::setSessionHooks(sessionHooks_t hooks) {
+    hooks_ = std::move(hooks);
+}
+
+void telemetryDataClass::createExtendedContainers() {
+    // Creation order fixes the recovery keys: 2 inversions, 3 temperature,
+    // 4 humidity, 5 wind speed, 6 wind direction.
+    std::unique_ptr<indexBasedExtendedDataBase> made[] = {
+        std::make_unique<idxOngroundInversions>(this), std::make_unique<idxSpecPointsTemp>(this),
+        std::make_unique<idxSpecPointsHumi>(this), std::make_unique<idxSpecPointsSpd>(this),
+        std::make_unique<idxSpecPointsDir>(this)};
+    for (auto& container : made) {
+        indexBasedExtendedDataBase* raw = container.get();
+        extended_.push_back(std::move(container));
+        bindDirectReference(raw);
+    }
+}
+
+void telemetryDataClass::bindDirectReference(indexBasedExtendedDataBase* container) {
+    const std::string name = container->name();
+    if (name == "spTemp")
+        spTemp_ = dynamic_cast<idxSpecPointsTemp*>(container);
+    else if (name == "spHumi")
+        spHumi_ = dynamic_cast<idxSpecPointsHumi*>(container);
+    else if (name == "spSpd")
+        spSpd_ = dynamic_cast<idxSpecPointsSpd*>(container);
+    else if (name == "spDir")
+        spDir_ = dynamic_cast<idxSpecPointsDir*>(container);
+    else if (name == "ogInverss")
+        inversions_ = dynamic_cast<idxOngroundInversions*>(container);
+}
+
+void telemetryDataClass::announceRecoveryKeys(bool withExtended) {
+    if (withExtended) {
+        for (size_t i = 0; i < extended_.size(); ++i)
+            saveRecoveryData(keyExtendedFirst + static_cast<int32_t>(i), nullptr, 0, -1);
+        return;
+    }
+    for (int32_t key : {keyRecords, keyIndexes, keyOptions, keyDataLocks, keyLocalWeather})
+        saveRecoveryData(key, nullptr, 0, -1);
+}
+
+bool telemetryDataClass::doClear() {
+    records_.records().clear();
+    options_.reset();
+    localWeather_.records().clear();
+    startIndex_.store(-1);
+    finalIndex_.store(-1);
+    savedOptionsCounter_.store(-3);
+    checkTemperature_.store(checkValueUnset);
+    checkHumidity_.store(checkValueUnset);
+    clearExtendedData(true);
+    dataLocks_.clear();
+    notifyDataChanged();
+    return true;
+}
+
+void telemetryDataClass::clear(bool locked) {
+    bool cleared = false;
+    {
+        auto guard = lockWrite(!locked);
+        cleared = doClear();
+    }
+    if (cleared)
+        notifyDataChanged();
+}
+
+void telemetryDataClass::clearData(bool locked) {
+    auto guard = lockWrite(!locked);
+    clearExtendedData(true);
+    dataLocks_.clear();
+    records_.records().clear();
+}
+
+// ---------------------------------------------------------------- guards
+
+telemetryDataClass::readLock_t telemetryDataClass::lockRead(bool lockNow) const {
+    if (!lockNow)
+        return {};
+    // std::shared_mutex reports busy and deadlock through system_error; a busy
+    // mutex is retried, a deadlock goes to the caller.
+    for (;;) {
+        try {
+            return std::make_shared<std::shared_lock<std::shared_mutex>>(dataMutex_);
+        } catch (const std::system_error& e) {
+            if (e.code() == std::errc::resource_unavailable_try_again ||
+                e.code() == std::errc::device_or_resource_busy)
+                continue;
+            throw;
+        }
+    }
+}
+
+telemetryDataClass::writeLock_t telemetryDataClass::lockWrite(bool lockNow) const {
+    if (!lockNow)
+        return {};
+    return std::make_shared<std::unique_lock<std::shared_mutex>>(dataMutex_);
+}
+
+void telemetryDataClass::notifyDataChanged() {
+    changeCounter_.fetch_add(1);
+    stateFlags_.fetch_or(stateDataChanged);
+    if (hooks_.wakeWorker)
+        hooks_.wakeWorker();
+}
+
+void telemetryDataClass::setStateFlags(int32_t bits, bool set) {
+    if (set)
+        stateFlags_.fetch_or(bits);
+    else
+        stateFlags_.fetch_and(~bits);
+}
+
+// ---------------------------------------------------------------- indexes
+
+int32_t telemetryDataClass::beginIndex() const {
+    const size_t n = records_.size();
+    const int32_t start = startIndex_.load();
+    if (n == 0 || start < 0)
+        return 0;
+    if (static_cast<size_t>(start) >= n)
+        return static_cast<int32_t>(n - 1);
+    return start;
+}
+
+int32_t telemetryDataClass::endIndex() const {
+    const size_t n = records_.size();
+    const int32_t start = startIndex_.load();
+    int32_t final = finalIndex_.load();
+    if (final >= 0 && start >= 0 && final < start) {
+        finalIndex_.compare_exchange_strong(final, -1);
+        final = -1;
+    }
+    if (final >= 0 && static_cast<size_t>(final) < n)
+        return final;
+    return n == 0 ? 0 : static_cast<int32_t>(n - 1);
+}
+
+size_t telemetryDataClass::workRangeSize() const {
+    const size_t n = records_.size();
+    if (n == 0)
+        return 0;
+    const int32_t start = startIndex_.load();
+    int32_t final = finalIndex_.load();
+    if (final >= 0 && start >= 0 && final < start) {
+        finalIndex_.compare_exchange_strong(final, -1);
+        final = -1;
+    }
+    const size_t endExclusive =
+        (final >= 0 && static_cast<size_t>(final) < n) ? static_cast<size_t>(final) + 1 : n;
+    const auto begin = static_cast<size_t>(beginIndex());
+    const size_t size = endExclusive > begin ? endExclusive - begin : 0;
+    return std::min(size, n);
+}
+
+void telemetryDataClass::startIndex(int32_t index, bool locked) {
+    {
+        auto guard = lockWrite(!locked);
+        if (index == startIndex_.load())
+            return;
+        startIndex_.store(index);
+        resetExtendedProcessing(true);
+        KVLOGO_I << "Start point change, idx = " << index << " locked = " << (locked ? "Y" : "N");
+        setStateFlags(stateStartIndexChanged, true);
+    }
+    notifyDataChanged();
+}
+
+void telemetryDataClass::setEndIndex(int32_t index, bool locked) {
+    {
+        auto guard = lockWrite(!locked);
+        finalIndex_.store(index);
+        cutExtendedToEndIndex(true);
+    }
+    notifyDataChanged();
+}
+
+void telemetryDataClass::indexDataProcessDataToIdx(size_t index, bool isFinalIndex, bool telemetryLocked) {
+    auto guard = lockWrite(!telemetryLocked);
+    KVLOGO_V << "indexDataProcessDataToIdx, idx=" << index
+             << " isFinalIndex=" << (isFinalIndex ? "Yes" : "No")
+             << " telemetryLocked=" << (telemetryLocked ? "Yes" : "No");
+    try {
+        for (auto& container : extended_)
+            container->processDataToIdx(index, isFinalIndex);
+    } catch (const std::out_of_range& e) {
+        KVLOGO_E << "In index data processing exception: " << e.what();
+    }
+}
+
+// ---------------------------------------------------------------- records
+
+void telemetryDataClass::appendRecord(const record_t& record) {
+    auto guard = lockWrite(true);
+    records_.records().push_back(record);
+    notifyDataChanged();
+}
+
+bool telemetryDataClass::getRecord(record_t& out, int32_t index) const {
+    auto guard = lockRead(true);
+    const auto& list = records_.records();
+    if (list.empty())
+        return false;
+    const size_t at = index < 0 ? list.size() - 1 : static_cast<size_t>(index);
+    if (at >= list.size())
+        return false;
+    out = list[at];
+    return true;
+}
+
+void telemetryDataClass::appendLocalWeather(const localWeather_t& reading, const std::string& sourceName) {
+    auto guard = lockWrite(true);
+    localWeather_.records().push_back(reading);
+    if (options_)
+        options_->setString("lws.src", sourceName, false);
+    notifyDataChanged();
+}
+
+// ---------------------------------------------------------------- columns
+
+void telemetryDataClass::buildDescriptions() {
+    {
+        auto guard = lockWrite(true);
+        appendColumnDescriptions(records_, localWeather_);
+    }
+    notifyDataChanged();
+}
+
+void telemetryDataClass::applyDataIfaceCBacks() {
+    records_.setFirstIndexHook([this] { return beginIndex(); });
+    records_.setLastIndexHook([this] { return endIndex(); });
+}
+
+// ---------------------------------------------------------------- extended data
+
+indexBasedExtendedDataBase* telemetryDataClass::findExtendedData(const std::string& name) const {
+    for (const auto& container : extended_)
+        if (container->name() == name)
+            return container.get();
+    return nullptr;
+}
+
+void telemetryDataClass::forEachExtended(bool locked,
+                                         const std::function<void(indexBasedExtendedDataBase&)>& call) {
+    auto guard = lockWrite(!locked);
+    for (auto& container : extended_)
+        call(*container);
+}
+
+void telemetryDataClass::resetExtendedProcessing(bool locked) {
+    forEachExtended(locked, [](indexBasedExtendedDataBase& c) { c.resetProcessing(); });
+}
+
+void telemetryDataClass::cutExtendedToEndIndex(bool locked) {
+    forEachExtended(locked, [](indexBasedExtendedDataBase& c) { c.cutToEndIndex(); });
+}
+
+void telemetryDataClass::clearExtendedData(bool locked) {
+    forEachExtended(locked, [](indexBasedExtendedDataBase& c) { c.clear(); });
+}
+
+void telemetryDataClass::refreshExtendedData(bool locked) {
+    forEachExtended(locked, [](indexBasedExtendedDataBase& c) { c.refresh(); });
+}
+
+void telemetryDataClass::removeExtraPoints(size_t index, bool locked) {
+    forEachExtended(locked, [index](indexBasedExtendedDataBase& c) { c.removeExtra(index); });
+}
+
+// ---------------------------------------------------------------- options
+
+telemetryDataClass::optionsPtr_t telemetryDataClass::options() const {
+    return options_;
+}
+
+void telemetryDataClass::setOptions(optionsPtr_t holder, bool locked) {
+    auto guard = lockWrite(!locked);
+    savedOptionsCounter_.store(-3);
+    options_ = std::move(holder);
+    notifyDataChanged();
+}
+
+// ---------------------------------------------------------------- data locks
+
+void telemetryDataClass::addDataLock(const kvBaseTypes::dataLock_t& lock, bool locked) {
+    auto guard = lockWrite(!locked);
+    if (lock.removeExtra())
+        removeExtraPoints(static_cast<size_t>(static_cast<uint32_t>(lock.toIndex())), true);
+    // Ranges merge only when they overlap or touch: joining across a gap
+    // would lock records nobody chose.
+    kvBaseTypes::mergeDataLock(dataLocks_, lock);
+    refreshLockMarks(true);
+}
+
+bool telemetryDataClass::getDataLock(size_t n, kvBaseTypes::dataLock_t& out, bool locked) const {
+    auto guard = lockWrite(!locked);
+    if (n >= dataLocks_.size())
+        return false;
+    out = dataLocks_[n];
+    return true;
+}
+
+bool telemetryDataClass::setDataLock(size_t n, const kvBaseTypes::dataLock_t& lock, bool locked) {
+    auto guard = lockWrite(!locked);
+    if (n >= dataLocks_.size())
+        return false;
+    dataLocks_[n] = lock;
+    refreshLockMarks(true);
+    return true;
+}
+
+void telemetryDataClass::removeDataLock(size_t n, bool locked) {
+    auto guard = lockWrite(!locked);
+    if (n >= dataLocks_.size())
+        return;
+    dataLocks_.erase(dataLocks_.begin() + static_cast<std::ptrdiff_t>(n));
+    refreshLockMarks(true);
+}
+
+size_t telemetryDataClass::dataLocksCount(bool locked) const {
+    auto guard = lockRead(!locked);
+    return dataLocks_.size();
+}
+
+void telemetryDataClass::clearDataLocks(bool locked) {
+    auto guard = lockWrite(!locked);
+    dataLocks_.clear();
+}
+
+bool telemetryDataClass::isIndexLocked(size_t index) const {
+    return kvBaseTypes::isIndexLocked(dataLocks_, static_cast<int64_t>(index));
+}
+
+bool telemetryDataClass::isRecordLocked(size_t index) const {
+    const auto& list = records_.records();
+    return index < list.size() && list[index].locked;
+}
+
+void telemetryDataClass::refreshLockMarks(bool locked) {
+    auto guard = lockWrite(!locked);
+    auto& list = records_.records();
+    for (size_t i = 0; i < list.size(); ++i)
+        list[i].locked = isIndexLocked(i);
+}
+
+bool telemetryDataClass::saveDataLocks(std::ostream& out, uint32_t& bytes, uint32_t& lockCount) const {
+    bytes = 0;
+    lockCount = 0;
+    for (const auto& lock : dataLocks_) {
+        bytes += lock.writeTo(out);
+        ++lockCount;
+    }
+    return static_cast<bool>(out);
+}
+
+bool telemetryDataClass::loadDataLocks(std::istream& in, uint32_t byteBudget, uint32_t lockCount) {
+    dataLocks_.clear();
+    uint32_t budget = byteBudget;
+    bool ok = true;
+    for (uint32_t i = 0; i < lockCount; ++i) {
+        kvBaseTypes::dataLock_t lock;
+        const uint32_t consumed = lock.readFrom(in);
+        if (consumed > budget) {
+            ok = false;
+            break;
+        }
+        budget -= consumed;
+        dataLocks_.push_back(std::move(lock));
+    }
+    refreshLockMarks(true);
+    return ok && budget == 0;
+}
+
+// ---------------------------------------------------------------- stream forms
+
+bool telemetryDataClass::saveRecords(std::ostream& out, uint32_t& bytes, uint32_t& recordCount,
+                                     bool pack) const {
+    tableStream::tableImage_t image;
+    image.startIndex = startIndex_.load();
+    image.finalIndex = finalIndex_.load();
+    image.records = records_.records().data();
+    image.count = records_.size();
+    image.recordSize = sizeof(record_t);
+    image.columns = &records_.allDescriptors();
+    const bool ok = tableStream::writeTable(out, image, pack, bytes, recordCount);
+    if (!ok)
+        KVLOGO_W << "Telemetry stream form not written, " << recordCount << " records out";
+    return ok;
+}
+
+bool telemetryDataClass::saveLocalWeather(std::ostream& out, uint32_t& bytes, uint32_t& recordCount,
+                                          bool pack, const progressCallback_t& progress) const {
+    tableStream::tableImage_t image;
+    image.startIndex = startIndex_.load();
+    image.finalIndex = finalIndex_.load();
+    image.records = localWeather_.records().data();
+    image.count = localWeather_.size();
+    image.recordSize = sizeof(localWeather_t);
+    image.columns = &localWeather_.allDescriptors();
+    return tableStream::writeTable(out, image, pack, bytes, recordCount, progress);
+}
+
+void telemetryDataClass::failStreamLoad() {
+    clear(true);
+    notifyDataChanged();
+}
+
+bool telemetryDataClass::loadRecords(std::istream& in, uint32_t byteBudget, uint32_t recordCount) {
+    auto& list = records_.records();
+    int32_t start = -1;
+    int32_t final = -1;
+    const bool ok = tableStream::readTable(in, byteBudget, recordCount, records_.allDescriptors(),
+                                           sizeof(record_t), start, final, [&list]() -> void* {
+                                               record_t r{};
+                                               r.clear();
+                                               list.push_back(r);
+                                               return &list.back();
+                                           });
+    if (!ok) {
+        KVLOGO_W << "Telemetry stream form rejected";
+        failStreamLoad();
+        return false;
+    }
+    startIndex_.store(start);
+    finalIndex_.store(final);
+    notifyDataChanged();
+    return true;
+}
+
+bool telemetryDataClass::loadLocalWeather(std::istream& in, uint32_t byteBudget, uint32_t recordCount) {
+    auto& list = localWeather_.records();
+    int32_t start = -1;
+    int32_t final = -1;
+    const bool ok = tableStream::readTable(in, byteBudget, recordCount, localWeather_.allDescriptors(),
+                                           sizeof(localWeather_t), start, final, [&list]() -> void* {
+                                               localWeather_t r{};
+                                               r.clear();
+                                               list.push_back(r);
+                                               return &list.back();
+                                           });
+    if (!ok) {
+        KVLOGO_W << "Local weather stream form rejected";
+        failStreamLoad();
+        return false;
+    }
+    startIndex_.store(start);
+    finalIndex_.store(final);
+    notifyDataChanged();
+    return true;
+}
+
+// ---------------------------------------------------------------- recovery
+
+void telemetryDataClass::saveRecoveryBlocks(bool locked, const progressCallback_t& progress) {
+    auto report = [&progress](int32_t mark, int32_t value) {
+        if (progress)
+            progress(mark, value);
+    };
+    // Copies and stand-alone tables take no part in recovery.
+    if (!isRegistered())
+        return;
+    std::vector<recoveryBlock_t> blocks;
+    optionsPtr_t holder;
+    {
+        // Built under the reader lock, handed over after it is released: the
+        // decoder thread waits for the writer lock only while bytes are copied.
+        auto guard = lockRead(!locked);
+        const int32_t version = changeCounter_.load();
+
+        report(1, 0);
+        const auto& list = records_.records();
+        const auto* first = reinterpret_cast<const char*>(list.data());
+        blocks.push_back(
+            {keyRecords, std::vector<char>(first, first + list.size() * recordImageSize), version});
+
+        report(2, 0);
+        std::vector<char> indexes;
+        tableStream::putInt32(indexes, startIndex_.load());
+        tableStream::putInt32(indexes, finalIndex_.load());
+        blocks.push_back({keyIndexes, std::move(indexes), version});
+
+        report(3, 0);
+        {
+            std::ostringstream content;
+            uint32_t bytes = 0;
+            uint32_t written = 0;
+            saveDataLocks(content, bytes, written);
+            auto block = countedBlock(static_cast<uint32_t>(dataLocks_.size()), content);
+            fixCount(block, written);
+            blocks.push_back({keyDataLocks, std::move(block), version});
+        }
+
+        report(4, 0);
+        {
+            std::ostringstream content;
+            uint32_t bytes = 0;
+            uint32_t written = 0;
+            report(4, 1);
+            saveLocalWeather(content, bytes, written, false);
+            report(4, 2);
+            auto block = countedBlock(static_cast<uint32_t>(localWeather_.size()), content);
+            fixCount(block, written);
+            report(4, 3);
+            blocks.push_back({keyLocalWeather, std::move(block), version});
+        }
+
+        report(5, 0);
+        for (size_t i = 0; i < extended_.size(); ++i) {
+            auto& container = *extended_[i];
+            std::ostringstream content;
+            int32_t bytes = 0;
+            int32_t written = 0;
+            container.save(content, bytes, written);
+            auto block = countedBlock(static_cast<uint32_t>(container.size()), content);
+            fixCount(block, static_cast<uint32_t>(written));
+            blocks.push_back(
+                {keyExtendedFirst + static_cast<int32_t>(i), std::move(block), container.changeCounter()});
+        }
+        report(6, 0);
+        holder = options_;
+    }
+
+    for (const auto& b : blocks)
+        saveRecoveryData(b.key, b.bytes.data(), static_cast<int32_t>(b.bytes.size()), b.version);
+
+    // The holder serialises its own access; no table lock needed here.
+    if (!holder) {
+        saveRecoveryData(keyOptions, nullptr, 0, -1);
+        savedOptionsCounter_.store(-1);
+        return;
+    }
+    const int32_t counter = holder->changeCounter();
+    if (savedOptionsCounter_.exchange(counter) == counter)
+        return;
+    std::ostringstream content;
+    uint64_t bytes = 0;
+    uint32_t written = 0;
+    holder->writeToStream(content, bytes, written);
+    auto block = countedBlock(static_cast<uint32_t>(holder->count()), content);
+    fixCount(block, written);
+    saveRecoveryData(keyOptions, block.data(), static_cast<int32_t>(block.size()), counter);
+}
+
+bool telemetryDataClass::restoreRecoveryData(int32_t key, std::istream& in, uint64_t size) {
+    auto guard = lockWrite(true);
+    return restoreLocked(key, in, size);
+}
+
+bool telemetryDataClass::restoreLocked(int32_t key, std::istream& in, uint64_t size) {
+    // Blocks are restored with the budget of a 32-bit count; anything larger
+    // cannot have been written by this table.
+    auto budgetAfterCount = [size](uint32_t& budget) {
+        if (size < 4 || size - 4 > UINT32_MAX)
+            return false;
+        budget = static_cast<uint32_t>(size - 4);
+        return true;
+    };
+
+    if (key == keyRecords) {
+        if (size % recordImageSize != 0)
+            return false;
+        const uint64_t count = size / recordImageSize;
+        // Read record by record so a block claiming more than it holds fails
+        // at its end instead of allocating the claimed size up front.
+        std::vector<record_t> restored;
+        bool ok = true;
+        for (uint64_t i = 0; i < count; ++i) {
+            record_t r{};
+            if (!in.read(reinterpret_cast<char*>(&r), sizeof(r))) {
+                ok = false;
+                break;
+            }
+            restored.push_back(r);
+        }
+        if (ok)
+            records_.records().swap(restored);
+        else
+            records_.records().clear();
+        notifyDataChanged();
+        return ok;
+    }
+    if (key == keyOptions) {
+        if (size == 0) {
+            if (hooks_.linkSessionOptions)
+                hooks_.linkSessionOptions({});
+            setOptions({}, true);
+            return true;
+        }
+        if (!hooks_.sessionOptions)
+            return false;
+        optionsPtr_t holder = hooks_.sessionOptions();
+        uint32_t count = 0;
+        uint32_t budget = 0;
+        if (!holder || !budgetAfterCount(budget) || !tableStream::readUint32(in, count))
+            return false;
+        if (!holder->readFromStream(in, budget, count))
+            return false;
+        if (hooks_.linkSessionOptions)
+            hooks_.linkSessionOptions(holder);
+        setOptions(holder, true);
+        return true;
+    }
+    if (key == keyIndexes) {
+        int32_t start = -1;
+        int32_t final = -1;
+        if (!tableStream::readInt32(in, start) || !tableStream::readInt32(in, final)) {
+            start = -1;
+            final = -1;
+        }
+        if (final >= 0 && (final < start || static_cast<size_t>(final) >= records_.size())) {
+            start = -1;
+            final = -1;
+        }
+        startIndex_.store(start);
+        finalIndex_.store(final);
+        return true;
+    }
+    if (key == keyDataLocks) {
+        uint32_t count = 0;
+        uint32_t budget = 0;
+        if (!budgetAfterCount(budget) || !tableStream::readUint32(in, count))
+            return false;
+        return loadDataLocks(in, budget, count);
+    }
+    if (key == keyLocalWeather) {
+        uint32_t count = 0;
+        uint32_t budget = 0;
+        if (!budgetAfterCount(budget) || !tableStream::readUint32(in, count))
+            return false;
+        return loadLocalWeather(in, budget, count);
+    }
+    if (key >= keyExtendedFirst && static_cast<size_t>(key - keyExtendedFirst) < extended_.size()) {
+        uint32_t count = 0;
+        uint32_t budget = 0;
+        if (!budgetAfterCount(budget) || !tableStream::readUint32(in, count))
+            return false;
+        return extended_[static_cast<size_t>(key - keyExtendedFirst)]->load(in, budget, count);
+    }
+    return true;
+}
+
+} // namespace meteoSession

@@ -1,0 +1,227 @@
+#pragma once
+// The in-memory store of one sounding: telemetry records, local weather
+// readings, flight indexes, data locks and the special-point / inversion
+// containers computed over the records.
+//
+// Locking: one reader-writer mutex guards everything but the atomics. An
+// operation taking a flag named locked (or telemetryLocked) reads it as "the
+// caller already holds the writer lock"; lockRead/lockWrite take the opposite
+// flag (lockNow). The mutex is not recursive: a thread holding the writer lock
+// passes locked = true to every call on the same table, and never calls
+// appendRecord or getRecord.
+//
+// Session attributes (kept in the options holder), column descriptors and
+// column texts live in sibling units working on the table; this class only
+// keeps the link to the holder and the two ground-check values.
+#include "debugging/recovery/recoverable.h"
+#include "utilities/dataLocks.h"
+#include "utilities/describedVector.h"
+#include "utilities/telemetryRecord.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+#include <vector>
+
+namespace kvApp {
+class kvApplication;
+}
+namespace kvOptions {
+class kvOptionsHolder;
+}
+
+namespace meteoSession {
+
+class MeteoSessionController;
+class indexBasedExtendedDataBase;
+class idxSpecPointsTemp;
+class idxSpecPointsHumi;
+class idxSpecPointsSpd;
+class idxSpecPointsDir;
+class idxOngroundInversions;
+
+class telemetryDataClass : public recoverable {
+public:
+    using record_t = kvBaseTypes::zmTelemetryRecordStruct;
+    using localWeather_t = kvBaseTypes::zmLocalWeatherStationData_t;
+    using recordTable_t = kvBaseTypes::descriptedStrVector<record_t>;
+    using localWeatherTable_t = kvBaseTypes::descriptedStrVector<localWeather_t>;
+    using readLock_t = std::shared_ptr<std::shared_lock<std::shared_mutex>>;
+    using writeLock_t = std::shared_ptr<std::unique_lock<std::shared_mutex>>;
+    using extendedList_t = std::vector<std::unique_ptr<indexBasedExtendedDataBase>>;
+    using optionsPtr_t = std::shared_ptr<kvOptions::kvOptionsHolder>;
+    // (mark, value) pairs for a task heartbeat during long saves.
+    using progressCallback_t = std::function<void(int32_t mark, int32_t value)>;
+
+    // State flag bits; set here, cleared by the session worker.
+    enum : int32_t { stateStartIndexChanged = 1, stateDataChanged = 2, stateDiagnosticRequest = 4 };
+
+    // Recovery block keys; an extended container i uses keyExtendedFirst + i.
+    enum : int32_t {
+        keyRecords = 0,
+        keyOptions = 1,
+        keyExtendedFirst = 2,
+        keyIndexes = 16,
+        keyDataLocks = 17,
+        keyLocalWeather = 18
+    };
+
+    static constexpr double checkValueUnset = -1000.0;
+
+    // What the table needs of its session, until the session controller
+    // exists to provide it. Each hook may be empty.
+    struct sessionHooks_t {
+        // Wakes the session worker; must not block nor take the table's lock.
+        std::function<void()> wakeWorker;
+        // The session's options holder as kept by the application (recovery of
+        // the options block); empty when the session has none.
+        std::function<optionsPtr_t()> sessionOptions;
+        // Links a holder (possibly empty) to the session after a recovery load.
+        std::function<void(const optionsPtr_t&)> linkSessionOptions;
+    };
+
+    telemetryDataClass(bool buildDescriptions, bool createExtended, const std::string& name = {},
+                       kvApp::kvApplication* application = nullptr,
+                       MeteoSessionController* notifier = nullptr);
+    // Never registered for recovery; gets new empty extended containers and an
+    // independent copy of the source's options.
+    telemetryDataClass(const telemetryDataClass& source);
+    telemetryDataClass& operator=(const telemetryDataClass&) = delete;
+    ~telemetryDataClass() override;
+
+    // Set once, before the table is shared with other threads.
+    void setSessionHooks(sessionHooks_t hooks);
+
+    // ---- guards and change notification
+    readLock_t lockRead(bool lockNow) const;
+    writeLock_t lockWrite(bool lockNow) const;
+    void notifyDataChanged();
+    int32_t changeCounter() const { return changeCounter_.load(); }
+    int32_t stateFlags() const { return stateFlags_.load(); }
+    void setStateFlags(int32_t bits, bool set);
+    MeteoSessionController* controller() const { return notifier_; }
+
+    // ---- indexes; no lock taken, callers hold at least the reader lock
+    int32_t startIndex() const { return startIndex_.load(); } // as stored
+    int32_t finalIndex() const { return finalIndex_.load(); } // as stored
+    int32_t beginIndex() const;
+    // Resets a non-negative final index below the start index to -1.
+    int32_t endIndex() const;
+    size_t workRangeSize() const;
+    void startIndex(int32_t index, bool locked);
+    void setEndIndex(int32_t index, bool locked);
+    void indexDataProcessDataToIdx(size_t index, bool isFinalIndex, bool telemetryLocked);
+
+    // ---- records
+    void appendRecord(const record_t& record);
+    // index < 0: the last record. Takes its own reader lock.
+    bool getRecord(record_t& out, int32_t index) const;
+    void appendLocalWeather(const localWeather_t& reading, const std::string& sourceName);
+    // Direct access; hold the matching lock.
+    recordTable_t& telemetry() { return records_; }
+    const recordTable_t& telemetry() const { return records_; }
+    localWeatherTable_t& localWeather() { return localWeather_; }
+    const localWeatherTable_t& localWeather() const { return localWeather_; }
+    size_t recordCount() const { return records_.size(); }
+
+    // ---- columns: fills the column descriptors of both tables (from the
+    // column units) and installs the index hooks of the record table.
+    void buildDescriptions();
+    void applyDataIfaceCBacks();
+
+    // ---- extended data
+    indexBasedExtendedDataBase* findExtendedData(const std::string& name) const;
+    const extendedList_t& extendedData() const { return extended_; }
+    idxSpecPointsTemp* specPointsTemp() const { return spTemp_; }
+    idxSpecPointsHumi* specPointsHumi() const { return spHumi_; }
+    idxSpecPointsSpd* specPointsSpd() const { return spSpd_; }
+    idxSpecPointsDir* specPointsDir() const { return spDir_; }
+    idxOngroundInversions* groundInversions() const { return inversions_; }
+    void resetExtendedProcessing(bool locked);
+    void cutExtendedToEndIndex(bool locked);
+    void clearExtendedData(bool locked);
+    void refreshExtendedData(bool locked);
+    void removeExtraPoints(size_t index, bool locked);
+
+    // ---- options link and ground-check values
+    optionsPtr_t options() const;
+    void setOptions(optionsPtr_t holder, bool locked);
+    double checkTemperatureValue() const { return checkTemperature_.load(); }
+    void setCheckTemperatureValue(double value) { checkTemperature_.store(value); }
+    double checkHumidityValue() const { return checkHumidity_.load(); }
+    void setCheckHumidityValue(double value) { checkHumidity_.store(value); }
+
+    // ---- life cycle
+    void clear(bool locked);
+    bool doClear(); // caller holds the writer lock
+    void clearData(bool locked);
+
+    // ---- data locks (none of these notifies)
+    void addDataLock(const kvBaseTypes::dataLock_t& lock, bool locked);
+    bool getDataLock(size_t n, kvBaseTypes::dataLock_t& out, bool locked) const;
+    bool setDataLock(size_t n, const kvBaseTypes::dataLock_t& lock, bool locked);
+    void removeDataLock(size_t n, bool locked);
+    size_t dataLocksCount(bool locked) const;
+    // Leaves the record marks as they are.
+    void clearDataLocks(bool locked);
+    bool isIndexLocked(size_t index) const;
+    bool isRecordLocked(size_t index) const;
+    void refreshLockMarks(bool locked);
+    // Stream forms of the lock list; no lock taken, callers hold the reader
+    // (save) or writer (load) lock.
+    bool saveDataLocks(std::ostream& out, uint32_t& bytes, uint32_t& lockCount) const;
+    bool loadDataLocks(std::istream& in, uint32_t byteBudget, uint32_t lockCount);
+
+    // ---- table stream forms; no lock taken by save (hold the reader lock);
+    // load runs with the writer lock held by the caller.
+    bool saveRecords(std::ostream& out, uint32_t& bytes, uint32_t& recordCount, bool pack) const;
+    bool saveLocalWeather(std::ostream& out, uint32_t& bytes, uint32_t& recordCount, bool pack,
+                          const progressCallback_t& progress = {}) const;
+    bool loadRecords(std::istream& in, uint32_t byteBudget, uint32_t recordCount);
+    bool loadLocalWeather(std::istream& in, uint32_t byteBudget, uint32_t recordCount);
+
+    // ---- crash recovery
+    void saveRecoveryBlocks(bool locked, const progressCallback_t& progress = {});
+    // Takes the writer lock for each block.
+    bool restoreRecoveryData(int32_t key, std::istream& in, uint64_t size) override;
+
+private:
+    telemetryDataClass(const telemetryDataClass& source, const writeLock_t& sourceLock);
+    void createExtendedContainers();
+    void bindDirectReference(indexBasedExtendedDataBase* container);
+    void forEachExtended(bool locked, const std::function<void(indexBasedExtendedDataBase&)>& call);
+    void announceRecoveryKeys(bool withExtended);
+    bool restoreLocked(int32_t key, std::istream& in, uint64_t size);
+    void failStreamLoad();
+
+    MeteoSessionController* notifier_ = nullptr;
+    sessionHooks_t hooks_;
+    std::atomic<int32_t> changeCounter_{0};
+    std::atomic<int32_t> stateFlags_{0};
+    mutable std::shared_mutex dataMutex_;
+    optionsPtr_t options_;
+    std::atomic<double> checkTemperature_{checkValueUnset};
+    std::atomic<double> checkHumidity_{checkValueUnset};
+    // Atomic because readers holding only the reader lock reset a final index
+    // below the start index.
+    mutable std::atomic<int32_t> startIndex_{-1};
+    mutable std::atomic<int32_t> finalIndex_{-1};
+    // Written by the recovery save outside the table's lock.
+    std::atomic<int32_t> savedOptionsCounter_{-3};
+    std::vector<kvBaseTypes::dataLock_t> dataLocks_;
+    recordTable_t records_;
+    localWeatherTable_t localWeather_;
+    extendedList_t extended_;
+    idxSpecPointsTemp* spTemp_ = nullptr;
+    idxSpecPointsHumi* spHumi_ = nullptr;
+    idxSpecPointsSpd* spSpd_ = nullptr;
+    idxSpecPointsDir* spDir_ = nullptr;
+    idxOngroundInversions* inversions_ = nullptr;
+};
+
+} // namespace meteoSession

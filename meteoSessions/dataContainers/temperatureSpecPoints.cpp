@@ -1,0 +1,426 @@
+#include "meteoSessions/dataContainers/temperatureSpecPoints.h"
+
+#include "debugging/logControl/processLogger.h"
+
+#include <cmath>
+#include <limits>
+
+KV_LOG_GROUP("idsSPT", "Indexed specpoints (temp)", 4);
+
+namespace meteoSession {
+
+namespace {
+constexpr double layerMinDiff = 1.0;
+constexpr double layerMinThickness = 150.0;
+constexpr double tropoLapseLimit = -2.0;
+constexpr double tropoDepth = 2000.0;
+constexpr double tropoBelowLimit = 2001.0;
+constexpr double tropoMaxPressure = 500.0;
+constexpr double nextTropoLapse = -3.0;
+constexpr double nextTropoDepth = 1000.0;
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+} // namespace
+
+bool idxSpecPointsTemp::valid(size_t r) {
+    const auto& rec = records()->record(r);
+    return rec.humiTempFilt.temperatureValid && rec.coordFilt.geopotentialHeightValid;
+}
+
+bool idxSpecPointsTemp::validT0(size_t r) {
+    const auto& rec = records()->record(r);
+    return rec.humiTempFilt.temperatureNoRadCorrValid && rec.coordFilt.geopotentialHeightValid;
+}
+
+void idxSpecPointsTemp::clear() {
+    list().clear();
+    tropopausePos_ = -1;
+    nextTropopauseCheck_ = 0;
+    searchTropopause_ = true;
+    markChanged();
+}
+
+std::unique_ptr<indexBasedExtendedDataBase> idxSpecPointsTemp::createNew(telemetryDataClass* table) const {
+    return std::make_unique<idxSpecPointsTemp>(table);
+}
+
+void idxSpecPointsTemp::findTropopausePos() {
+    if (list().empty())
+        return;
+    if (tropopausePos_ >= 0 && static_cast<size_t>(tropopausePos_) < list().size() &&
+        list()[static_cast<size_t>(tropopausePos_)].second.type == spTropopause)
+        return;
+    for (size_t p = 0; p < list().size(); ++p)
+        if (list()[p].second.type == spTropopause) {
+            tropopausePos_ = static_cast<int32_t>(p);
+            return;
+        }
+}
+
+void idxSpecPointsTemp::tropopausePoints(std::vector<entry_t>& out) const {
+    out.clear();
+    for (const auto& e : list())
+        if (e.second.type == spTropopause)
+            out.push_back(e);
+}
+
+void idxSpecPointsTemp::addPoint(uint32_t recordIndex, int32_t type) {
+    entry_t* e = setPoint(recordIndex, type);
+    if (e && bulkMode_ && type == spTropopause && tropopausePos_ == -1) {
+        searchTropopause_ = false;
+        nextTropopauseCheck_ = static_cast<int32_t>(recordIndex) + 1;
+        tropopausePos_ = static_cast<int32_t>(e->second.listPosition);
+    }
+}
+
+double idxSpecPointsTemp::pointCriteria(size_t r) {
+    noteTableSize();
+    if (tropopausePos_ < 0 || static_cast<size_t>(tropopausePos_) + 1 >= list().size())
+        return lowCriteria_;
+    if (list()[static_cast<size_t>(tropopausePos_)].second.type != spTropopause)
+        return lowCriteria_;
+    const size_t above = list()[static_cast<size_t>(tropopausePos_) + 1].first;
+    if (above >= tableRecordCount() || r >= tableRecordCount())
+        return lowCriteria_;
+    return H(r) > H(above) ? highCriteria_ : lowCriteria_;
+}
+
+void idxSpecPointsTemp::processDataToIdx(size_t idx, bool isFinal) {
+    if (!records())
+        return;
+    noteTableSize();
+    findTropopausePos();
+    processDataClassic(idx, isFinal);
+}
+
+double idxSpecPointsTemp::gradient(size_t i, size_t to) {
+    for (size_t n = i + 1; n <= to && n < tableRecordCount(); ++n)
+        if (valid(n))
+            return (T(i) - T(n)) / (H(n) - H(i));
+    for (size_t p = i; p-- > 0;)
+        if (valid(p))
+            return (T(p) - T(i)) / (H(i) - H(p));
+    return nan;
+}
+
+void idxSpecPointsTemp::processDataClassic(size_t to, bool isFinal) {
+    temporaryEndPoint_ = isFinal;
+    if (tableRecordCount() == 0)
+        return;
+    const int32_t lastAuto = findLastPoint(spAutomatic | spTropopause);
+    size_t start = lastAuto >= 0 ? list()[static_cast<size_t>(lastAuto)].first + 1 : 0;
+    start = std::max(start, records()->beginIndex());
+    to = std::min(to, records()->endIndex());
+    if (to >= tableRecordCount())
+        return;
+    const double maxHeight = (to < 3 ? H(to) : H(to - 2)) - tropoBelowLimit;
+
+    if (nextTropopauseCheck_ > static_cast<int64_t>(start) + 1) {
+        KVLOGO_W << "Tropopause check index is too high: " << nextTropopauseCheck_ << " > " << start;
+        nextTropopauseCheck_ = static_cast<int32_t>(start + 1);
+    }
+    for (size_t c = static_cast<size_t>(std::max(0, nextTropopauseCheck_)); c < start; ++c)
+        if (workWithTropopauseFinding(c, to, maxHeight)) {
+            processDataClassic(to, isFinal);
+            return;
+        }
+    while (start <= to && recordLocked(start))
+        ++start;
+
+    for (size_t i = start; i <= to; ++i) {
+        if (workWithTropopauseFinding(i, to, maxHeight)) {
+            processDataClassic(to, isFinal);
+            return;
+        }
+        const double crit = pointCriteria(i);
+        if (list().empty()) {
+            entry_t* first = setPoint(records()->beginIndex(), spAutomatic);
+            if (!first)
+                return;
+            first->second.attr = 1;
+            first->second.findCriteria = crit;
+            continue;
+        }
+        // Records without a valid temperature or height would create spurious levels.
+        if (!valid(i))
+            continue;
+        double gPrev = nan;
+        for (size_t p = i; p-- > 0;)
+            if (valid(p)) {
+                gPrev = records()->record(p).gradTemp;
+                break;
+            }
+        const double g = gradient(i, to);
+        records()->record(i).gradTemp = g;
+
+        if (i == records()->endIndex() && isFinal) {
+            entry_t* e = setPoint(i, spAutomatic);
+            if (!e)
+                continue;
+            e->second.attr = 2;
+            e->second.findCriteria = crit;
+            thinning(0, list().size() - 1);
+        } else {
+            bool change = false;
+            if (!std::isnan(gPrev) && gPrev != 0.0) {
+                if (std::isnan(g))
+                    change = true;
+                else
+                    change = (gPrev > 0 && g <= 0) || (gPrev < 0 && g >= 0);
+            }
+            if (change) {
+                entry_t* e = setPoint(i, spAutomatic);
+                if (!e)
+                    continue;
+                e->second.attr = 2;
+                e->second.findCriteria = crit;
+                const int32_t p = positionOf(i);
+                const int32_t q = findLastPoint(spAutomatic | spTropopause, p - 1);
+                if (q >= 0) {
+                    auto& qd = list()[static_cast<size_t>(q)].second;
+                    const int32_t b = findLastPoint(spAutomatic | spTropopause, p - 1, 8);
+                    if (!(qd.attr & (4 | 8)) || b < 1) {
+                        if (std::fabs(T(list()[static_cast<size_t>(q)].first) - T(i)) < layerMinDiff) {
+                            qd.attr = 8;
+                            list()[static_cast<size_t>(p)].second.attr = 4;
+                        }
+                    } else {
+                        list()[static_cast<size_t>(p)].second.attr = 4;
+                        const size_t recB = list()[static_cast<size_t>(b)].first;
+                        const size_t recQ = list()[static_cast<size_t>(q)].first;
+                        if (std::fabs(T(recB) - T(i)) >= layerMinDiff) {
+                            if (H(recB) + layerMinThickness <= H(recQ)) {
+                                qd.attr = 16;
+                                list()[static_cast<size_t>(p)].second.attr = 2;
+                                rebuild(static_cast<size_t>(b), static_cast<size_t>(q), crit);
+                                thinning(0, list().size() - 1);
+                            } else {
+                                list()[static_cast<size_t>(b)].second.attr = 2;
+                                for (int32_t k = p; k > b; --k)
+                                    if (list()[static_cast<size_t>(k)].second.type == spAutomatic)
+                                        list().erase(list().begin() + k);
+                                onPointsRemoved();
+                            }
+                        }
+                    }
+                }
+            }
+        }
+        // Line check from the last point.
+        const int32_t p = findLastPoint(spAutomatic | spTropopause);
+        if (p < 0)
+            continue;
+        const size_t rp = list()[static_cast<size_t>(p)].first;
+        if (rp + 1 >= i)
+            continue;
+        const double c2 = pointCriteria(rp);
+        const double dT = T(i) - T(rp);
+        const double slope = std::fabs(dT) < 0.01 ? 999999.0 : (H(i) - H(rp)) / dT;
+        size_t u = rp + 1;
+        for (; u < i; ++u)
+            if (valid(u) && std::fabs((H(u) - H(rp)) / slope + T(rp) - T(u)) > c2)
+                break;
+        if (u >= i)
+            continue;
+        const int32_t b = findLastPoint(spAutomatic | spTropopause, p - 1, 8);
+        auto& pd = list()[static_cast<size_t>(p)].second;
+        if (p > 0 && (pd.attr & (4 | 8)) && b >= 1) {
+            if (pd.attr == 8) {
+                pd.attr = 2;
+                thinning(0, list().size() - 1);
+            } else {
+                pd.attr = 16;
+                rebuild(static_cast<size_t>(b), static_cast<size_t>(p), c2);
+                thinning(0, list().size() - 1);
+            }
+        }
+        if (entry_t* e = setPoint(u, spAutomatic)) {
+            e->second.attr = 64;
+            e->second.findCriteria = c2;
+        }
+    }
+}
+
+bool idxSpecPointsTemp::workWithTropopauseFinding(size_t i, size_t to, double maxHeight) {
+    if (static_cast<int64_t>(i) < nextTropopauseCheck_ ||
+        !records()->record(i).coordFilt.geopotentialHeightValid || H(i) >= maxHeight)
+        return false;
+    const auto& rec = records()->record(i);
+    if (rec.pressureCalcValid && rec.pressureCalc > tropoMaxPressure) {
+        nextTropopauseCheck_ = static_cast<int32_t>(i + 1);
+        return false;
+    }
+    if (searchTropopause_) {
+        size_t top = 0;
+        if (!checkTropopauseIsHere(i, to, top)) {
+            nextTropopauseCheck_ = static_cast<int32_t>(i + 1);
+            return false;
+        }
+        KVLOGO_D << "Found tropopause point, index:" << i << " gpheight: " << H(i)
+                 << "last point index:" << (top - 1) << " gpheight: " << H(top - 1);
+        const int32_t oldPos = tropopausePos_;
+        entry_t* e = setPoint(i, spTropopause);
+        if (!e)
+            return false;
+        e->second.type = spTropopause;
+        e->second.attr = 2048;
+        e->second.findCriteria = oldPos < 0 ? lowCriteria_ : highCriteria_;
+        const int32_t ePos = positionOf(i);
+        int32_t firstTropo = -1;
+        for (size_t k = 0; k < list().size(); ++k) {
+            auto& d = list()[k].second;
+            if (firstTropo < 0 && d.type == spTropopause)
+                firstTropo = static_cast<int32_t>(k);
+            if (firstTropo < 0)
+                continue;
+            d.findCriteria = static_cast<int32_t>(k) <= firstTropo + 1 ? lowCriteria_ : highCriteria_;
+        }
+        // The detection finds the later points again with the new criteria.
+        list().resize(static_cast<size_t>(ePos) + 1);
+        findTropopausePos();
+        searchTropopause_ = false;
+        nextTropopauseCheck_ = static_cast<int32_t>(i + 1);
+        return true;
+    }
+    if (nextTropopauseTrigger(i, to)) {
+        KVLOGO_D << "Found tropopause next - space, index:" << i << " gpheight: " << H(i)
+                 << "last point index:" << i << " gpheight: " << H(i);
+        searchTropopause_ = true;
+    }
+    nextTropopauseCheck_ = static_cast<int32_t>(i + 1);
+    return false;
+}
+
+bool idxSpecPointsTemp::checkTropopauseIsHere(size_t i, size_t to, size_t& top) {
+    KVLOGO_D << "Checking for tropopause index:" << i << " gpheight: " << H(i) << "max check index:" << to;
+    if (!validT0(i))
+        return false;
+    for (size_t j = i; j <= to && j < tableRecordCount(); ++j) {
+        if (!validT0(j))
+            continue;
+        const double lapse = (T0(j) - T0(i)) / (H(j) - H(i)) * 1000.0;
+        if (lapse < tropoLapseLimit) {
+            KVLOGO_D << "Checking for tropopause FAIL at index:" << j << " grad: " << lapse
+                     << " gpheight: " << H(j);
+            return false;
+        }
+        if (H(j) >= H(i) + tropoDepth) {
+            KVLOGO_D << "Checking for tropopause SUCCESS!";
+            top = j;
+            return true;
+        }
+    }
+    KVLOGO_D << "Checking for tropopause FAIL , unexpected ending";
+    return false;
+}
+
+bool idxSpecPointsTemp::nextTropopauseTrigger(size_t i, size_t to) {
+    if (!validT0(i))
+        return false;
+    for (size_t j = i + 1; j <= to && j < tableRecordCount(); ++j) {
+        if (!validT0(j))
+            continue;
+        const double lapse = (T0(j) - T0(i)) / (H(j) - H(i)) * 1000.0;
+        if (lapse > nextTropoLapse)
+            return false;
+        if (H(j) >= H(i) + nextTropoDepth)
+            return true;
+    }
+    return false;
+}
+
+void idxSpecPointsTemp::rebuild(size_t a, size_t b, double x) {
+    for (size_t k = b + 1; k-- > a;) {
+        if (k < list().size() && list()[k].second.attr == 4 && removePoint(list()[k].first))
+            --b;
+    }
+    for (size_t j = b; j-- > a;)
+        if (j + 1 < list().size())
+            lineSplit(list()[j].first, list()[j + 1].first, x);
+}
+
+void idxSpecPointsTemp::lineSplit(size_t s, size_t e, double x) {
+    if (e < s)
+        std::swap(s, e);
+    if (s + 1 >= e)
+        return;
+    const double dT = T(e) - T(s);
+    const double slope = std::fabs(dT) < 0.001 ? 99999.0 : (H(e) - H(s)) / dT;
+    double worst = -1.0;
+    size_t d = 0;
+    for (size_t u = s + 1; u < e; ++u) {
+        if (!valid(u))
+            continue;
+        const double dev = std::fabs((H(u) - H(s)) / slope + T(s) - T(u));
+        if (dev > worst) {
+            worst = dev;
+            d = u;
+        }
+    }
+    if (worst <= x)
+        return;
+    entry_t* pt = setPoint(d, spAutomatic);
+    if (!pt)
+        return;
+    pt->second.attr = 32;
+    pt->second.findCriteria = x;
+    lineSplit(s, d, x);
+    lineSplit(d, e, x);
+}
+
+void idxSpecPointsTemp::thinning(size_t a, size_t b) {
+    if (list().size() < 3)
+        return;
+    const size_t end = records()->endIndex();
+    bool temporary = false;
+    if (temporaryEndPoint_ && list().back().first != end) {
+        temporary = setPoint(end, spAutomatic) != nullptr;
+    }
+    b = std::min(b, list().size() - 1);
+    for (size_t f = b >= 2 ? b - 2 : 0; b >= 2 && f + 1 > a; --f) {
+        if (f + 2 >= list().size())
+            continue;
+        const size_t rf = list()[f].first, rf2 = list()[f + 2].first;
+        if (rf > end || rf2 > end)
+            break;
+        const auto& mid = list()[f + 1].second;
+        if ((mid.type & (spAutomatic | spMaximumWind | spHigherWind)) && mid.type == spAutomatic) {
+            const double c = pointCriteria(rf);
+            const double dT = T(rf2) - T(rf);
+            const double slope = std::fabs(dT) < 0.001 ? 999999.0 : (H(rf2) - H(rf)) / dT;
+            bool fits = true;
+            for (size_t u = rf + 1; u < rf2 && fits; ++u)
+                if (valid(u) && std::fabs((H(u) - H(rf)) / slope + T(rf) - T(u)) > c)
+                    fits = false;
+            if (fits)
+                list().erase(list().begin() + static_cast<std::ptrdiff_t>(f) + 1);
+        }
+        if (f == 0)
+            break;
+    }
+    if (temporary) {
+        const int32_t pos = positionOf(end);
+        if (pos >= 0)
+            list().erase(list().begin() + pos);
+    }
+    findTropopausePos();
+}
+
+void idxSpecPointsTemp::removeExtra(size_t toIndex) {
+    if (list().empty() || !records())
+        return;
+    int32_t u = -1;
+    for (size_t k = 0; k < list().size() && list()[k].first <= toIndex; ++k)
+        u = static_cast<int32_t>(k);
+    if (u < 0 || list()[static_cast<size_t>(u)].first >= tableRecordCount())
+        return;
+    const int32_t b = findLastPoint(spAutomatic | spTropopause, u, 8);
+    const int32_t c = findLastPoint(spAutomatic | spTropopause, u, 16);
+    if (b < 0 || (c >= 0 && b <= c))
+        return;
+    KVLOGO_I << "Removing extra temp-points: " << list()[static_cast<size_t>(b)].first << ".."
+             << list()[static_cast<size_t>(u)].first;
+    const double x = pointCriteria(list()[static_cast<size_t>((b + u) / 2)].first);
+    rebuild(static_cast<size_t>(b), static_cast<size_t>(u), x);
+}
+
+} // namespace meteoSession

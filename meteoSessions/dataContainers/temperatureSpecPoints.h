@@ -1,0 +1,55 @@
+#pragma once
+
+#include "meteoSessions/dataContainers/indexBasedExtendedData.h"
+
+#include <vector>
+
+namespace meteoSession {
+
+// Significant temperature levels ("tmprf" against "hphef") and tropopauses ("tmpf", "prc").
+class idxSpecPointsTemp : public idxSpecPoints {
+public:
+    explicit idxSpecPointsTemp(telemetryDataClass* parent) : idxSpecPoints(parent, "spTemp") {}
+    explicit idxSpecPointsTemp(specPointRecords* records) : idxSpecPoints(records, "spTemp") {}
+
+    void clear() override;
+    void refresh() override { findTropopausePos(); }
+    void onPointsChanged() override { findTropopausePos(); }
+    void onPointsRemoved() override { findTropopausePos(); }
+    void removeExtra(size_t toIndex) override;
+    void processDataToIdx(size_t idx, bool isFinal) override;
+    void addPoint(uint32_t recordIndex, int32_t type) override;
+    double pointCriteria(size_t recordIndex) override;
+    std::unique_ptr<indexBasedExtendedDataBase> createNew(telemetryDataClass* table) const override;
+
+    void findTropopausePos();
+    void tropopausePoints(std::vector<entry_t>& out) const;
+
+    void processDataClassic(size_t to, bool isFinal);
+    bool workWithTropopauseFinding(size_t i, size_t to, double maxHeight);
+    bool checkTropopauseIsHere(size_t i, size_t to, size_t& top);
+
+    int32_t tropopausePos() const { return tropopausePos_; }
+    bool searchTropopause() const { return searchTropopause_; }
+
+private:
+    double T(size_t r) { return records()->record(r).humiTempFilt.temperature; }
+    double T0(size_t r) { return records()->record(r).humiTempFilt.temperatureNoRadCorr; }
+    double H(size_t r) { return records()->record(r).coordFilt.geopotentialHeight; }
+    // A record takes part in the selection only with a valid working temperature and height.
+    bool valid(size_t r);
+    bool validT0(size_t r);
+    double gradient(size_t i, size_t to);
+    bool nextTropopauseTrigger(size_t i, size_t to);
+    void rebuild(size_t a, size_t b, double x);
+    void lineSplit(size_t s, size_t e, double x);
+    void thinning(size_t a, size_t b);
+
+    double lowCriteria_ = 1.0;
+    double highCriteria_ = 2.0;
+    bool searchTropopause_ = true;
+    int32_t tropopausePos_ = -1;
+    int32_t nextTropopauseCheck_ = 0;
+};
+
+} // namespace meteoSession

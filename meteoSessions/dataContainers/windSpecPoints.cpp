@@ -1,0 +1,389 @@
+#include "meteoSessions/dataContainers/windSpecPoints.h"
+
+#include "debugging/logControl/processLogger.h"
+
+#include <cmath>
+
+KV_LOG_GROUP("idsSPS", "Indexed specpoints (speed)", 6);
+
+namespace meteoSession {
+
+namespace {
+constexpr double dirCriterion = 10.0;
+constexpr double spdCriterion = 5.0;
+constexpr double regionOpenSpeed = 30.5;
+constexpr double regionCloseSpeed = 30.0;
+constexpr double regionMaxPressure = 500.0;
+constexpr double finalCloseMaxPressure = 70.0;
+constexpr double maxWindFall = 10.0;
+constexpr double maxWindDepth = 2000.0;
+} // namespace
+
+bool idxSpecPointsWind::nextDiff(size_t cur, size_t to, double& v) {
+    for (size_t j = cur + 1; j <= to && j < tableRecordCount(); ++j)
+        if (valid(j) && V(j) != V(cur)) {
+            v = V(j);
+            return true;
+        }
+    return false;
+}
+
+bool idxSpecPointsWind::prevDiff(size_t cur, size_t L, double& v) {
+    for (size_t j = cur; j-- > L + 1;)
+        if (valid(j) && V(j) != V(cur)) {
+            v = V(j);
+            return true;
+        }
+    return false;
+}
+
+size_t idxSpecPointsWind::lineCheck(size_t L, size_t cur, double crit, double guard) {
+    if (cur <= L + 1)
+        return 0;
+    const double dV = V(cur) - V(L);
+    const double k = std::fabs(dV) < guard ? 99999.0 : (H(cur) - H(L)) / dV;
+    for (size_t u = L + 1; u < cur; ++u)
+        if (valid(u) && std::fabs((H(u) - H(L)) / k + V(L) - V(u)) > crit)
+            return u;
+    return 0;
+}
+
+bool idxSpecPointsWind::lastTripleCheck(double tol, bool automaticOnly) {
+    const size_t n = list().size();
+    if (n < 3)
+        return false;
+    const size_t a = list()[n - 3].first, m = list()[n - 2].first, e = list()[n - 1].first;
+    if (!valid(a) || !valid(e))
+        return false;
+    if (automaticOnly && list()[n - 2].second.type != spAutomatic)
+        return false;
+    if (recordLocked(m))
+        return false;
+    for (size_t u = a + 1; u < e; ++u) {
+        if (!valid(u))
+            continue;
+        double dev;
+        if (automaticOnly) {
+            const double dH = H(e) - H(a);
+            const double k = std::fabs(dH) < 0.0001 ? 99999.0 : (V(e) - V(a)) / dH;
+            dev = std::fabs((H(u) - H(a)) * k + V(a) - V(u));
+        } else {
+            const double dV = V(e) - V(a);
+            const double k = std::fabs(dV) < 0.0001 ? 99999.0 : (H(e) - H(a)) / dV;
+            dev = std::fabs((H(u) - H(a)) / k + V(a) - V(u));
+        }
+        if (dev > tol)
+            return false;
+    }
+    list().erase(list().begin() + static_cast<std::ptrdiff_t>(n) - 2);
+    ++changeCounter_;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+
+bool idxSpecPointsDir::valid(size_t r) {
+    const auto& rec = records()->record(r);
+    return rec.windFilt.dirGradPlainValid && rec.coordFilt.geopotentialHeightValid;
+}
+
+void idxSpecPointsDir::clear() {
+    list().clear();
+    markChanged();
+}
+
+double idxSpecPointsDir::pointCriteria(size_t) {
+    noteTableSize();
+    return dirCriterion;
+}
+
+std::unique_ptr<indexBasedExtendedDataBase> idxSpecPointsDir::createNew(telemetryDataClass* table) const {
+    return std::make_unique<idxSpecPointsDir>(table);
+}
+
+void idxSpecPointsDir::processDataToIdx(size_t to, bool isFinal) {
+    if (!records() || tableRecordCount() == 0)
+        return;
+    noteTableSize();
+    const size_t end = records()->endIndex();
+    to = std::min(to, end);
+    if (list().empty()) {
+        entry_t* first = setPoint(records()->beginIndex(), spAutomatic);
+        if (!first)
+            return;
+        first->second.attr = 1;
+        first->second.findCriteria = dirCriterion;
+    }
+    const int32_t p = findLastPoint(spAutomatic | spMaximumWind | spHigherWind);
+    size_t L = p >= 0 ? list()[static_cast<size_t>(p)].first : records()->beginIndex();
+    // Lines start at a record that has a wind; the first record of a flight never has one.
+    while (L <= to && (recordLocked(L) || !valid(L)))
+        ++L;
+    size_t cur = L + 1;
+    while (cur <= to) {
+        if (!valid(cur)) {
+            ++cur;
+            continue;
+        }
+        if (cur == end && isFinal) {
+            if (entry_t* e = setPoint(cur, spAutomatic)) {
+                e->second.findCriteria = dirCriterion;
+                lastTripleCheck(dirCriterion, false);
+            }
+            ++cur;
+            continue;
+        }
+        double nv = 0, pv = 0;
+        const bool hasNext = cur != to && nextDiff(cur, to, nv);
+        int32_t extremum = 0;
+        if (hasNext) {
+            const bool hasPrev = cur - 1 > L && prevDiff(cur, L, pv);
+            if (nv > V(cur) && hasPrev && pv > V(cur))
+                extremum = 256;
+            else if (nv < V(cur) && hasPrev && pv < V(cur))
+                extremum = 128;
+        }
+        if (extremum) {
+            entry_t* e = setPoint(cur, spAutomatic);
+            if (!e) {
+                ++cur;
+                continue;
+            }
+            e->second.findCriteria = dirCriterion;
+            e->second.attr = extremum;
+            while (lastTripleCheck(dirCriterion, false)) {
+            }
+            L = cur + 1;
+            cur += 2;
+            continue;
+        }
+        const size_t u = lineCheck(L, cur, dirCriterion, 0.0001);
+        if (u) {
+            if (entry_t* e = setPoint(u, spAutomatic)) {
+                e->second.findCriteria = dirCriterion;
+                e->second.attr = 64;
+                while (lastTripleCheck(dirCriterion, false)) {
+                }
+                L = u;
+                cur = u + 1;
+                continue;
+            }
+        }
+        ++cur;
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+bool idxSpecPointsSpd::valid(size_t r) {
+    const auto& rec = records()->record(r);
+    return rec.windFilt.speedValid && rec.coordFilt.geopotentialHeightValid;
+}
+
+void idxSpecPointsSpd::clear() {
+    list().clear();
+    maxStart_ = -1;
+    lastMaxEnd_ = -1;
+    markChanged();
+}
+
+double idxSpecPointsSpd::pointCriteria(size_t) {
+    noteTableSize();
+    return spdCriterion;
+}
+
+std::unique_ptr<indexBasedExtendedDataBase> idxSpecPointsSpd::createNew(telemetryDataClass* table) const {
+    return std::make_unique<idxSpecPointsSpd>(table);
+}
+
+bool idxSpecPointsSpd::maximumWindTest(size_t m, size_t limit) {
+    bool up = false, down = false;
+    size_t prev = m;
+    for (size_t j = m + 1; j <= limit && j < tableRecordCount() && H(prev) <= H(m) + maxWindDepth; ++j) {
+        if (!valid(j))
+            continue;
+        if (V(m) - V(j) >= maxWindFall) {
+            up = true;
+            break;
+        }
+        prev = j;
+    }
+    prev = m;
+    for (size_t j = m; j-- > 0 && H(prev) >= H(m) - maxWindDepth;) {
+        if (!valid(j))
+            continue;
+        if (V(m) - V(j) >= maxWindFall) {
+            down = true;
+            break;
+        }
+        prev = j;
+    }
+    return up && down;
+}
+
+void idxSpecPointsSpd::placeMaximumWind(size_t start, size_t end, bool keep, size_t limit) {
+    size_t m = start;
+    bool any = false;
+    for (size_t r = start; r <= end && r < tableRecordCount(); ++r)
+        if (valid(r) && (!any || V(r) > V(m))) {
+            m = r;
+            any = true;
+        }
+    if (!any)
+        return;
+    int32_t pos = positionOf(m);
+    for (size_t k = list().size(); k-- > 0;) {
+        const size_t rj = list()[k].first;
+        if (rj >= m || !(list()[k].second.type & (spMaximumWind | spHigherWind)))
+            continue;
+        bool band = V(rj) >= 26.5 && V(rj) <= 33.5;
+        for (size_t r = rj + 1; r <= m && band; ++r)
+            if (valid(r) && (V(r) < 26.5 || V(r) > 33.5))
+                band = false;
+        const bool same = band || std::round(V(rj)) == std::round(V(m));
+        if (same && !keep)
+            return;
+        break;
+    }
+    if (pos < 0) {
+        entry_t* e = setPoint(m, spHigherWind);
+        if (!e)
+            return;
+        e->second.findCriteria = spdCriterion;
+        pos = positionOf(m);
+    }
+    list()[static_cast<size_t>(pos)].second.type = maximumWindTest(m, limit) ? spMaximumWind : spHigherWind;
+}
+
+void idxSpecPointsSpd::closeRegion(size_t cur, bool keep, size_t limit) {
+    placeMaximumWind(static_cast<size_t>(maxStart_), cur, keep, limit);
+    lastMaxEnd_ = static_cast<int32_t>(cur);
+    maxStart_ = -1;
+}
+
+void idxSpecPointsSpd::processDataToIdx(size_t to, bool isFinal) {
+    if (!records() || tableRecordCount() == 0)
+        return;
+    noteTableSize();
+    const size_t end = records()->endIndex();
+    to = std::min(to, end);
+    if (list().empty()) {
+        entry_t* first = setPoint(records()->beginIndex(), spAutomatic);
+        if (!first)
+            return;
+        first->second.attr = 1;
+        first->second.findCriteria = spdCriterion;
+    }
+    const int32_t lp = findLastPoint(spAutomatic | spMaximumWind | spHigherWind);
+    size_t L = lp >= 0 ? list()[static_cast<size_t>(lp)].first : records()->beginIndex();
+    while (L <= to && (recordLocked(L) || !valid(L)))
+        ++L;
+    size_t cur = L + 1;
+    if (cur > to)
+        return;
+    const size_t passLimit = 10 * to + 100;
+    size_t passes = 0;
+    int32_t seenCounter = changeCounter_ - 1;
+    while (cur <= to) {
+        if (++passes > passLimit) {
+            KVLOGO_E << "Sp speed search iterations number too high";
+            return;
+        }
+        if (changeCounter_ != seenCounter) {
+            seenCounter = changeCounter_;
+            const int32_t p = findLastPoint(spAutomatic | spMaximumWind | spHigherWind);
+            if (p >= 1 && valid(list()[static_cast<size_t>(p)].first)) {
+                L = list()[static_cast<size_t>(p)].first;
+                if (cur <= L)
+                    cur = L + 1;
+                if (cur > to)
+                    break;
+            }
+        }
+        if (!valid(cur)) {
+            ++cur;
+            continue;
+        }
+        const auto& rec = records()->record(cur);
+        const bool highEnough = rec.pressureCalcValid && rec.pressureCalc < regionMaxPressure;
+        const bool finalRecord = cur == end && isFinal;
+        if (finalRecord) {
+            if (entry_t* e = setPoint(cur, spAutomatic)) {
+                e->second.findCriteria = spdCriterion;
+                if (maxStart_ > 1 && rec.pressureCalcValid && rec.pressureCalc < finalCloseMaxPressure)
+                    closeRegion(cur, true, to);
+                lastTripleCheck(spdCriterion, true);
+            }
+        }
+        if (maxStart_ > static_cast<int64_t>(cur))
+            maxStart_ = -1;
+        if (maxStart_ < 1 && static_cast<int64_t>(cur) > lastMaxEnd_ && highEnough &&
+            V(cur) >= regionOpenSpeed)
+            maxStart_ = static_cast<int32_t>(cur);
+        if (maxStart_ > 1 && (V(cur) < regionCloseSpeed || finalRecord))
+            closeRegion(cur, false, to);
+
+        double nv = 0, pv = 0;
+        const bool hasNext = cur != to && nextDiff(cur, to, nv);
+        size_t extremumAt = 0;
+        int32_t extremum = 0;
+        if (hasNext && nv > V(cur)) {
+            if (!(L + 1 >= cur || !prevDiff(cur, L, pv) || pv < V(cur))) {
+                extremumAt = cur;
+                extremum = 256;
+            }
+        } else if (hasNext && nv < V(cur) && cur > L) {
+            size_t prevValid = cur;
+            for (size_t j = cur; j-- > L;)
+                if (valid(j)) {
+                    prevValid = j;
+                    break;
+                }
+            if (prevValid != cur && V(prevValid) < V(cur)) {
+                extremumAt = cur;
+                extremum = 128;
+            } else if (prevValid != cur && V(prevValid) == V(cur)) {
+                for (size_t j = prevValid; j-- > L + 1;) {
+                    if (!valid(j))
+                        continue;
+                    if (V(j) > V(cur)) {
+                        extremumAt = j;
+                        extremum = 128;
+                    }
+                    if (V(j) != V(cur))
+                        break;
+                }
+            }
+        }
+        if (extremum) {
+            entry_t* e = setPoint(extremumAt, spAutomatic);
+            if (!e) {
+                ++cur;
+                continue;
+            }
+            e->second.findCriteria = spdCriterion;
+            e->second.attr = extremum;
+            while (lastTripleCheck(spdCriterion, true)) {
+            }
+            L = extremumAt + 1;
+            cur = extremumAt + 1;
+            continue;
+        }
+        const size_t u = lineCheck(L, cur, spdCriterion, 0.001);
+        if (u) {
+            if (entry_t* e = setPoint(u, spAutomatic)) {
+                e->second.attr = 64;
+                e->second.findCriteria = spdCriterion;
+                if (maxStart_ < 1)
+                    while (lastTripleCheck(spdCriterion, true)) {
+                    }
+                L = u;
+                cur = u + 1;
+                continue;
+            }
+        }
+        ++cur;
+    }
+}
+
+} // namespace meteoSession

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "meteoSessions/dataContainers/indexBasedExtendedData.h"
+
+#include <functional>
+
+namespace meteoSession {
+
+// Common walk of the wind rules: extrema and departures from the line through the last point.
+class idxSpecPointsWind : public idxSpecPoints {
+public:
+    using idxSpecPoints::idxSpecPoints;
+
+protected:
+    virtual double V(size_t r) = 0;
+    virtual bool valid(size_t r) = 0;
+    double H(size_t r) { return records()->record(r).coordFilt.geopotentialHeight; }
+    // First valid record after / before cur whose value differs from V(cur); false when none.
+    bool nextDiff(size_t cur, size_t to, double& v);
+    bool prevDiff(size_t cur, size_t L, double& v);
+    // First record in (L, cur) that leaves the line from L to cur by more than crit; 0 when none.
+    size_t lineCheck(size_t L, size_t cur, double crit, double guard);
+    // Removes the middle of the last three points when it lies within tol of their line.
+    bool lastTripleCheck(double tol, bool automaticOnly);
+};
+
+class idxSpecPointsDir : public idxSpecPointsWind {
+public:
+    explicit idxSpecPointsDir(telemetryDataClass* parent) : idxSpecPointsWind(parent, "spDir") {}
+    explicit idxSpecPointsDir(specPointRecords* records) : idxSpecPointsWind(records, "spDir") {}
+
+    void clear() override;
+    void processDataToIdx(size_t idx, bool isFinal) override;
+    double pointCriteria(size_t recordIndex) override;
+    std::unique_ptr<indexBasedExtendedDataBase> createNew(telemetryDataClass* table) const override;
+
+protected:
+    double V(size_t r) override { return records()->record(r).windFilt.dirGradPlain; }
+    bool valid(size_t r) override;
+};
+
+class idxSpecPointsSpd : public idxSpecPointsWind {
+public:
+    explicit idxSpecPointsSpd(telemetryDataClass* parent) : idxSpecPointsWind(parent, "spSpd") {}
+    explicit idxSpecPointsSpd(specPointRecords* records) : idxSpecPointsWind(records, "spSpd") {}
+
+    void clear() override;
+    void processDataToIdx(size_t idx, bool isFinal) override;
+    double pointCriteria(size_t recordIndex) override;
+    std::unique_ptr<indexBasedExtendedDataBase> createNew(telemetryDataClass* table) const override;
+
+protected:
+    double V(size_t r) override { return records()->record(r).windFilt.speed; }
+    bool valid(size_t r) override;
+
+private:
+    double P(size_t r) { return records()->record(r).pressureCalc; }
+    void closeRegion(size_t cur, bool keep, size_t limit);
+    void placeMaximumWind(size_t start, size_t end, bool keep, size_t limit);
+    bool maximumWindTest(size_t m, size_t limit);
+
+    int32_t maxStart_ = -1;
+    int32_t lastMaxEnd_ = -1;
+};
+
+} // namespace meteoSession

@@ -1,0 +1,524 @@
+#include "meteoSessions/dataContainers/telemetryDataStream.h"
+#include "meteoSessions/dataContainers/telemetryDataClass.h"
+
+#include "debugging/recovery/appRecoveryCtl.h"
+#include "meteoSessions/dataContainers/humiditySpecPoints.h"
+#include "meteoSessions/dataContainers/indexBasedExtendedData.h"
+#include "meteoSessions/dataContainers/temperatureSpecPoints.h"
+#include "options/kvOptionsHolder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using meteoSession::telemetryDataClass;
+using record_t = telemetryDataClass::record_t;
+using kvBaseTypes::fieldDescriptorList;
+using kvBaseTypes::zmFieldDescriptorStruct;
+
+namespace {
+
+// Distinct bytes for every described value and alternating presence flags.
+void stamp(record_t& r, const fieldDescriptorList& columns, int seed) {
+    auto* bytes = reinterpret_cast<uint8_t*>(&r);
+    for (size_t c = 0; c < columns.size(); ++c) {
+        const auto& d = columns[c];
+        if (d.kind == zmFieldDescriptorStruct::kindFloat && d.size == 8) {
+            const double v = seed * 1000.0 + static_cast<double>(c) + 0.25;
+            std::memcpy(bytes + d.valueOffset, &v, 8);
+        } else if (d.kind == zmFieldDescriptorStruct::kindText) {
+            std::memset(bytes + d.valueOffset, 0, static_cast<size_t>(d.size));
+        } else {
+            for (int32_t b = 0; b < d.size; ++b)
+                bytes[d.valueOffset + b] = static_cast<uint8_t>((seed + c + static_cast<size_t>(b)) & 0x3F);
+        }
+        if (d.hasFlag())
+            bytes[d.flagOffset] = static_cast<uint8_t>((seed + c) % 2);
+    }
+}
+
+telemetryDataClass makeSource(int records, const fieldDescriptorList& columns) {
+    telemetryDataClass t(false, false);
+    t.telemetry().descriptorList() = columns;
+    for (int i = 0; i < records; ++i) {
+        record_t r{};
+        r.clear();
+        stamp(r, columns, i + 1);
+        t.appendRecord(r);
+    }
+    t.startIndex(1, false);
+    t.setEndIndex(records - 1, false);
+    return t;
+}
+
+std::string save(const telemetryDataClass& t, bool pack, uint32_t& count) {
+    std::ostringstream out;
+    uint32_t bytes = 0;
+    EXPECT_TRUE(t.saveRecords(out, bytes, count, pack));
+    EXPECT_EQ(bytes, out.str().size());
+    return out.str();
+}
+
+// Every column the writer carried matches; every other column is absent.
+void expectCarried(const telemetryDataClass& reader, const telemetryDataClass& writer) {
+    ASSERT_EQ(reader.recordCount(), writer.recordCount());
+    for (size_t i = 0; i < reader.recordCount(); ++i) {
+        const auto* got = static_cast<const uint8_t*>(reader.telemetry().record(i));
+        const auto* want = static_cast<const uint8_t*>(writer.telemetry().record(i));
+        const auto& ownColumns = reader.telemetry().allDescriptors();
+        for (const auto& own : ownColumns) {
+            const auto* stored = writer.telemetry().findDescriptor(own.code);
+            // A flag shared with a carried column of the same group is set by that one.
+            const bool sharedFlag = std::any_of(ownColumns.begin(), ownColumns.end(), [&](const auto& o) {
+                return o.flagOffset == own.flagOffset && writer.telemetry().findDescriptor(o.code);
+            });
+            if (!stored) {
+                if (own.hasFlag() && !sharedFlag) {
+                    EXPECT_EQ(got[own.flagOffset], 0) << own.code << " must stay absent, record " << i;
+                }
+                continue;
+            }
+            EXPECT_EQ(
+                std::memcmp(got + own.valueOffset, want + stored->valueOffset, static_cast<size_t>(own.size)),
+                0)
+                << own.code << " record " << i;
+            if (own.hasFlag()) {
+                EXPECT_EQ(got[own.flagOffset], stored->hasFlag() ? want[stored->flagOffset] : 1)
+                    << own.code << " flag, record " << i;
+            }
+        }
+    }
+}
+
+fieldDescriptorList fullColumns() {
+    telemetryDataClass t(true, false);
+    return t.telemetry().allDescriptors();
+}
+
+// ---------------------------------------------------------------- round trips
+
+struct layoutCase {
+    const char* name;
+    bool pack;
+    int subset; // 0 all columns, 1 every other column, 2 all reversed, 3 every third reversed
+};
+
+void PrintTo(const layoutCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class TelemetryDataStreamRoundTrip : public ::testing::TestWithParam<layoutCase> {};
+
+TEST_P(TelemetryDataStreamRoundTrip, ColumnsMapByCode) {
+    const auto& c = GetParam();
+    fieldDescriptorList columns = fullColumns();
+    ASSERT_GT(columns.size(), 10u);
+    fieldDescriptorList written;
+    for (size_t i = 0; i < columns.size(); ++i)
+        if (c.subset == 0 || c.subset == 2 || (c.subset == 1 && i % 2 == 0) || (c.subset == 3 && i % 3 == 0))
+            written.push_back(columns[i]);
+    if (c.subset >= 2)
+        std::reverse(written.begin(), written.end());
+
+    const telemetryDataClass src = makeSource(4, written);
+    uint32_t count = 0;
+    const std::string form = save(src, c.pack, count);
+    ASSERT_EQ(count, 4u);
+
+    telemetryDataClass dst(true, false);
+    const int32_t before = dst.changeCounter();
+    std::istringstream in(form);
+    ASSERT_TRUE(dst.loadRecords(in, static_cast<uint32_t>(form.size()), count));
+    EXPECT_EQ(dst.startIndex(), 1);
+    EXPECT_EQ(dst.finalIndex(), 3);
+    EXPECT_GT(dst.changeCounter(), before);
+    expectCarried(dst, src);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TelemetryDataStreamRoundTrip,
+                         ::testing::Values(layoutCase{"plain", false, 0}, layoutCase{"packed", true, 0},
+                                           layoutCase{"plainSubset", false, 1},
+                                           layoutCase{"packedSubset", true, 1},
+                                           layoutCase{"plainReordered", false, 2},
+                                           layoutCase{"packedReordered", true, 2},
+                                           layoutCase{"packedSubsetReordered", true, 3}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TelemetryDataStream, PackedFormIsSmallerAndSizedByColumns) {
+    const fieldDescriptorList columns = fullColumns();
+    const telemetryDataClass src = makeSource(3, columns);
+    uint32_t count = 0;
+    const std::string plain = save(src, false, count);
+    const std::string packed = save(src, true, count);
+    uint32_t packedRecord = 0;
+    for (const auto& d : columns)
+        packedRecord += static_cast<uint32_t>(d.size) + (d.hasFlag() ? 1 : 0);
+    uint32_t recordSize = 0;
+    std::memcpy(&recordSize, packed.data() + 8, 4);
+    EXPECT_EQ(recordSize, packedRecord);
+    std::memcpy(&recordSize, plain.data() + 8, 4);
+    EXPECT_EQ(recordSize, sizeof(record_t));
+    EXPECT_LT(packed.size(), plain.size());
+}
+
+TEST(TelemetryDataStream, ChangedWidthSkipsTheColumn) {
+    fieldDescriptorList columns = fullColumns();
+    auto it = std::find_if(columns.begin(), columns.end(), [](const auto& d) { return d.code == "tmprf"; });
+    ASSERT_NE(it, columns.end());
+    ASSERT_EQ(it->size, 8);
+    it->size = 4;
+    const telemetryDataClass src = makeSource(2, columns);
+    uint32_t count = 0;
+    const std::string form = save(src, false, count);
+
+    telemetryDataClass dst(true, false);
+    std::istringstream in(form);
+    ASSERT_TRUE(dst.loadRecords(in, static_cast<uint32_t>(form.size()), count));
+    const auto* own = dst.telemetry().findDescriptor("tmprf");
+    for (size_t i = 0; i < dst.recordCount(); ++i) {
+        const auto* rec = static_cast<const uint8_t*>(dst.telemetry().record(i));
+        EXPECT_EQ(rec[own->flagOffset], 0) << i;
+        double v = 1;
+        std::memcpy(&v, rec + own->valueOffset, 8);
+        EXPECT_EQ(v, 0.0) << i;
+    }
+}
+
+TEST(TelemetryDataStream, NoColumnsNoRecordsOnlySetsIndexes) {
+    std::vector<char> form;
+    meteoSession::tableStream::putInt32(form, 7);
+    meteoSession::tableStream::putInt32(form, 9);
+    meteoSession::tableStream::putUint32(form, 872);
+    meteoSession::tableStream::putUint32(form, 0);
+    telemetryDataClass dst(true, false);
+    std::istringstream in(std::string(form.begin(), form.end()));
+    ASSERT_TRUE(dst.loadRecords(in, static_cast<uint32_t>(form.size()), 0));
+    EXPECT_EQ(dst.startIndex(), 7);
+    EXPECT_EQ(dst.finalIndex(), 9);
+    EXPECT_EQ(dst.recordCount(), 0u);
+}
+
+// ---------------------------------------------------------------- bad input
+
+std::string header(uint32_t recordSize, uint32_t columns) {
+    std::vector<char> b;
+    meteoSession::tableStream::putInt32(b, 1);
+    meteoSession::tableStream::putInt32(b, 2);
+    meteoSession::tableStream::putUint32(b, recordSize);
+    meteoSession::tableStream::putUint32(b, columns);
+    return {b.begin(), b.end()};
+}
+
+std::string column(uint32_t valuePos, uint32_t flagPos, uint8_t kind, uint32_t width, const std::string& code,
+                   uint16_t codeLength) {
+    std::vector<char> b;
+    meteoSession::tableStream::putUint32(b, valuePos);
+    meteoSession::tableStream::putUint32(b, flagPos);
+    b.push_back(static_cast<char>(kind));
+    meteoSession::tableStream::putUint32(b, width);
+    meteoSession::tableStream::putUint32(b, 0);
+    b.push_back(static_cast<char>(codeLength & 0xFF));
+    b.push_back(static_cast<char>(codeLength >> 8));
+    b.insert(b.end(), code.begin(), code.end());
+    return {b.begin(), b.end()};
+}
+
+struct badCase {
+    const char* name;
+    std::string form;
+    uint32_t budget; // 0: the form's size
+    uint32_t records;
+};
+
+void PrintTo(const badCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::vector<badCase> badCases() {
+    const std::string goodColumn = column(0, 8, 2, 8, "tmprf", 5);
+    const std::string oneRecord(9, '\1');
+    std::vector<badCase> cases = {
+        {"budgetBelowHeader", header(9, 0), 11, 0},
+        {"noRoomForColumnCount", header(9, 0), 12, 0},
+        {"countTimesSizeWraps32Bits", header(0x80000000u, 0), 0, 4},
+        {"countTimesSizeBeyondBudget", header(9, 0) + oneRecord, 0, 1000000},
+        {"hugeCountOfEmptyRecords", header(0, 0), 0, 0xFFFFFFFFu},
+        {"codeLength513", header(9, 1) + column(0, 0, 2, 8, std::string(513, 'x'), 513), 0, 0},
+        {"codeBeyondBudget", header(9, 1) + column(0, 0, 2, 8, "tmprf", 5), 16 + 19 + 3, 0},
+        {"columnTruncated", header(9, 1) + goodColumn.substr(0, 10), 0, 0},
+        {"columnOutsideRecord", header(9, 1) + column(4, 0, 2, 8, "tmprf", 5) + oneRecord, 0, 1},
+        {"flagOutsideRecord", header(9, 1) + column(0, 9, 2, 8, "tmprf", 5) + oneRecord, 0, 1},
+        {"recordsTruncated", header(9, 1) + goodColumn + oneRecord + oneRecord.substr(0, 4), 0, 2},
+        {"recordsMissingFromBudget", header(9, 1) + goodColumn + oneRecord, 0, 2},
+    };
+    return cases;
+}
+
+class TelemetryDataStreamBadInput : public ::testing::TestWithParam<badCase> {};
+
+TEST_P(TelemetryDataStreamBadInput, FailsAndClearsTheTable) {
+    const auto& c = GetParam();
+    telemetryDataClass dst(true, false);
+    dst.appendRecord(record_t{});
+    dst.addDataLock(kvBaseTypes::dataLock_t{}, false);
+    dst.setOptions(std::make_shared<kvOptions::kvOptionsHolder>("o"), false);
+    const int32_t before = dst.changeCounter();
+    std::istringstream in(c.form);
+    const uint32_t budget = c.budget ? c.budget : static_cast<uint32_t>(c.form.size());
+    EXPECT_FALSE(dst.loadRecords(in, budget, c.records));
+    EXPECT_EQ(dst.recordCount(), 0u);
+    EXPECT_EQ(dst.dataLocksCount(false), 0u);
+    EXPECT_FALSE(dst.options());
+    EXPECT_EQ(dst.startIndex(), -1);
+    EXPECT_GT(dst.changeCounter(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TelemetryDataStreamBadInput, ::testing::ValuesIn(badCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TelemetryDataStream, GoodHandCraftedFormLoads) {
+    const std::string form = header(9, 1) + column(0, 8, 2, 8, "tmprf", 5) + std::string(9, '\0');
+    telemetryDataClass dst(true, false);
+    std::istringstream in(form);
+    ASSERT_TRUE(dst.loadRecords(in, static_cast<uint32_t>(form.size()), 1));
+    EXPECT_EQ(dst.recordCount(), 1u);
+}
+
+// ---------------------------------------------------------------- local weather
+
+TEST(TelemetryDataStream, LocalWeatherRoundTripReportsProgress) {
+    telemetryDataClass src(true, false);
+    for (int i = 0; i < 3; ++i) {
+        telemetryDataClass::localWeather_t w{};
+        w.temperature = 10 + i;
+        w.temperatureValid = true;
+        w.setSourceName("st");
+        src.appendLocalWeather(w, "st");
+    }
+    std::vector<std::pair<int32_t, int32_t>> marks;
+    std::ostringstream out;
+    uint32_t bytes = 0;
+    uint32_t count = 0;
+    ASSERT_TRUE(src.saveLocalWeather(out, bytes, count, false,
+                                     [&marks](int32_t m, int32_t v) { marks.emplace_back(m, v); }));
+    EXPECT_EQ(count, 3u);
+    ASSERT_FALSE(marks.empty());
+    EXPECT_EQ(marks.front(), std::make_pair(256, 0));
+    EXPECT_EQ(marks.back(), std::make_pair(266, 0));
+    EXPECT_EQ(std::count_if(marks.begin(), marks.end(), [](const auto& p) { return p.first == 265; }), 3);
+
+    telemetryDataClass dst(true, false);
+    std::istringstream in(out.str());
+    ASSERT_TRUE(dst.loadLocalWeather(in, bytes, count));
+    ASSERT_EQ(dst.localWeather().size(), 3u);
+    EXPECT_EQ(dst.localWeather().records()[2].temperature, 12);
+    EXPECT_TRUE(dst.localWeather().records()[2].temperatureValid);
+}
+
+// ---------------------------------------------------------------- recovery blocks
+
+std::string bytesOf(const std::vector<char>& v) {
+    return {v.begin(), v.end()};
+}
+
+TEST(TelemetryDataRecovery, RecordBlockMustHoldWholeRecords) {
+    struct sizeCase {
+        size_t bytes;
+        bool ok;
+        size_t records;
+    };
+    for (const auto& c : {sizeCase{1744, true, 2}, sizeCase{1745, false, 5}, sizeCase{0, true, 0}}) {
+        telemetryDataClass t(false, false);
+        for (int i = 0; i < 5; ++i)
+            t.appendRecord(record_t{});
+        std::istringstream in(std::string(c.bytes, '\0'));
+        EXPECT_EQ(t.restoreRecoveryData(telemetryDataClass::keyRecords, in, c.bytes), c.ok) << c.bytes;
+        EXPECT_EQ(t.recordCount(), c.records) << c.bytes;
+    }
+}
+
+TEST(TelemetryDataRecovery, RecordBlockClaimingMoreThanItHoldsEmptiesTheTable) {
+    telemetryDataClass t(false, false);
+    t.appendRecord(record_t{});
+    std::istringstream in(std::string(872, '\0'));
+    EXPECT_FALSE(t.restoreRecoveryData(telemetryDataClass::keyRecords, in, uint64_t{872} * 5000000));
+    EXPECT_EQ(t.recordCount(), 0u);
+}
+
+TEST(TelemetryDataRecovery, IndexBlockRules) {
+    struct indexBlockCase {
+        int32_t start;
+        int32_t final;
+        int32_t wantStart;
+        int32_t wantFinal;
+    };
+    for (const auto& c : {indexBlockCase{10, -1, 10, -1}, indexBlockCase{10, 5, -1, -1},
+                          indexBlockCase{2, 11, -1, -1}, indexBlockCase{2, 8, 2, 8}}) {
+        telemetryDataClass t(false, false);
+        for (int i = 0; i < 11; ++i)
+            t.appendRecord(record_t{});
+        std::vector<char> b;
+        meteoSession::tableStream::putInt32(b, c.start);
+        meteoSession::tableStream::putInt32(b, c.final);
+        std::istringstream in(bytesOf(b));
+        EXPECT_TRUE(t.restoreRecoveryData(telemetryDataClass::keyIndexes, in, b.size()));
+        EXPECT_EQ(t.startIndex(), c.wantStart) << c.start << "," << c.final;
+        EXPECT_EQ(t.finalIndex(), c.wantFinal) << c.start << "," << c.final;
+    }
+    telemetryDataClass t(false, false);
+    std::istringstream shortBlock(std::string(3, '\0'));
+    t.restoreRecoveryData(telemetryDataClass::keyIndexes, shortBlock, 3);
+    EXPECT_EQ(t.startIndex(), -1);
+}
+
+TEST(TelemetryDataRecovery, LockBlockWithSpareBytesLoadsButFails) {
+    telemetryDataClass src(false, false);
+    src.addDataLock(kvBaseTypes::dataLock_t{}, false);
+    std::ostringstream locks;
+    uint32_t bytes = 0;
+    uint32_t count = 0;
+    ASSERT_TRUE(src.saveDataLocks(locks, bytes, count));
+    std::vector<char> b;
+    meteoSession::tableStream::putUint32(b, count);
+    const std::string l = locks.str();
+    b.insert(b.end(), l.begin(), l.end());
+
+    telemetryDataClass exact(false, false);
+    std::istringstream in(bytesOf(b));
+    EXPECT_TRUE(exact.restoreRecoveryData(telemetryDataClass::keyDataLocks, in, b.size()));
+    EXPECT_EQ(exact.dataLocksCount(false), 1u);
+
+    b.insert(b.end(), 5, '\0');
+    telemetryDataClass spare(false, false);
+    std::istringstream in2(bytesOf(b));
+    EXPECT_FALSE(spare.restoreRecoveryData(telemetryDataClass::keyDataLocks, in2, b.size()));
+    EXPECT_EQ(spare.dataLocksCount(false), 1u);
+
+    telemetryDataClass tiny(false, false);
+    std::istringstream in3(std::string(2, '\0'));
+    EXPECT_FALSE(tiny.restoreRecoveryData(telemetryDataClass::keyDataLocks, in3, 2));
+}
+
+TEST(TelemetryDataRecovery, OptionsBlockNeedsTheSession) {
+    telemetryDataClass t(false, false);
+    std::istringstream none("");
+    EXPECT_TRUE(t.restoreRecoveryData(telemetryDataClass::keyOptions, none, 0));
+    EXPECT_FALSE(t.options());
+    std::istringstream some(std::string(8, '\0'));
+    EXPECT_FALSE(t.restoreRecoveryData(telemetryDataClass::keyOptions, some, 8)) << "no session to ask";
+    std::istringstream unknown("zz");
+    EXPECT_TRUE(t.restoreRecoveryData(99, unknown, 2));
+}
+
+// Saves through the recovery controller, writes its separate files and feeds
+// them to a fresh table.
+class TelemetryDataRecoveryController : public ::testing::Test {
+protected:
+    void SetUp() override {
+        base_ = std::filesystem::temp_directory_path() /
+                ("kv_t1_reco_" + std::to_string(reinterpret_cast<uintptr_t>(this)));
+        std::filesystem::remove_all(base_);
+        appRecoveryCtl::appBinding_t binding;
+        binding.id = "tmtest";
+        binding.folder = base_.string();
+        appRecoveryCtl::registerApplication(app(), binding);
+    }
+    void TearDown() override {
+        appRecoveryCtl::unregisterApplication(app());
+        std::filesystem::remove_all(base_);
+    }
+    kvApp::kvApplication* app() { return reinterpret_cast<kvApp::kvApplication*>(&appKey_); }
+
+    // The controller prefixes the file names; only the tail is ours.
+    std::string block(const std::string& object, int key) {
+        const std::string tail = "." + object + "." + std::to_string(key) + ".bin";
+        for (const auto& e : std::filesystem::recursive_directory_iterator(base_)) {
+            const std::string name = e.path().filename().string();
+            if (name.size() >= tail.size() &&
+                name.compare(name.size() - tail.size(), tail.size(), tail) == 0) {
+                std::ifstream f(e.path(), std::ios::binary);
+                return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+            }
+        }
+        ADD_FAILURE() << "no block file for key " << key;
+        return {};
+    }
+
+    std::filesystem::path base_;
+    int appKey_ = 0;
+    kvOptions::kvOptionsHolder* optionsPtrLinked_ = nullptr;
+};
+
+TEST_F(TelemetryDataRecoveryController, BlocksRestoreTheTable) {
+    auto holder = std::make_shared<kvOptions::kvOptionsHolder>("s");
+    holder->setString("fly.uid", "abc", false);
+    {
+        telemetryDataClass t(true, true, "s1.tm", app());
+        ASSERT_TRUE(t.isRegistered());
+        for (int i = 0; i < 3; ++i) {
+            record_t r{};
+            r.addingCounter = i;
+            t.appendRecord(r);
+        }
+        t.startIndex(1, false);
+        t.setEndIndex(2, false);
+        t.addDataLock(kvBaseTypes::dataLock_t{}, false);
+        t.appendLocalWeather(telemetryDataClass::localWeather_t{}, "w");
+        t.setOptions(holder, false);
+        {
+            auto w = t.lockWrite(true);
+            ASSERT_NE(t.specPointsHumi()->setPoint(2, meteoSession::spManual), nullptr);
+        }
+        std::vector<int32_t> marks;
+        t.saveRecoveryBlocks(false, [&marks](int32_t m, int32_t) { marks.push_back(m); });
+        EXPECT_EQ(marks.front(), 1);
+        EXPECT_EQ(marks.back(), 6);
+        ASSERT_TRUE(appRecoveryCtl::saveRecoveryInfoToSeparateFiles(base_.string()));
+    }
+
+    const std::string records = block("s1.tm", telemetryDataClass::keyRecords);
+    ASSERT_EQ(records.size(), 3 * sizeof(record_t));
+
+    telemetryDataClass back(true, true);
+    auto restoredHolder = std::make_shared<kvOptions::kvOptionsHolder>("s");
+    optionsPtrLinked_ = nullptr;
+    back.setSessionHooks(
+        {{},
+         [restoredHolder] { return restoredHolder; },
+         [this](const telemetryDataClass::optionsPtr_t& h) { optionsPtrLinked_ = h.get(); }});
+    for (int key : {0, 16, 17, 18, 1, 2, 3, 4, 5, 6}) {
+        const std::string b = block("s1.tm", key);
+        std::istringstream in(b);
+        EXPECT_TRUE(back.restoreRecoveryData(key, in, b.size())) << key;
+    }
+    EXPECT_EQ(back.recordCount(), 3u);
+    EXPECT_EQ(back.startIndex(), 1);
+    EXPECT_EQ(back.finalIndex(), 2);
+    EXPECT_EQ(back.dataLocksCount(false), 1u);
+    EXPECT_EQ(back.localWeather().size(), 1u);
+    ASSERT_EQ(back.specPointsHumi()->size(), 1u);
+    EXPECT_EQ(back.specPointsHumi()->indexAt(0), 2u);
+    EXPECT_EQ(back.specPointsTemp()->size(), 0u);
+    EXPECT_EQ(back.options().get(), restoredHolder.get());
+    EXPECT_EQ(optionsPtrLinked_, restoredHolder.get());
+    EXPECT_EQ(restoredHolder->getString("fly.uid", std::string()), "abc");
+    record_t r{};
+    ASSERT_TRUE(back.getRecord(r, 2));
+    EXPECT_EQ(r.addingCounter, 2);
+}
+
+TEST_F(TelemetryDataRecoveryController, UnnamedTablesSaveNothing) {
+    telemetryDataClass t(false, false, "", app());
+    EXPECT_FALSE(t.isRegistered());
+    t.saveRecoveryBlocks(false); // must not reach the controller
+}
+
+} // namespace
