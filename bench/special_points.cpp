@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 
 using namespace meteoSession;
@@ -45,21 +46,64 @@ void runAll(vectorSpecPointRecords& v, idxSpecPointsTemp& t, idxSpecPointsHumi& 
     (void)v;
 }
 
-// Cost of one incremental call at record n (the rules having seen every record before it).
+// Cost per record at record n: the rules are fed every record before a short window ending at n
+// (untimed), then the window's records one by one as in flight; the time shown is per record.
 void BM_IncrementalAt(benchmark::State& state) {
     const size_t n = static_cast<size_t>(state.range(0));
-    auto v = profile(n);
-    idxSpecPointsTemp t(&v);
-    idxSpecPointsHumi h(&v);
-    idxSpecPointsSpd s(&v);
-    idxSpecPointsDir d(&v);
-    idxOngroundInversions g(&v);
-    for (size_t i = 0; i + 1 < n; ++i)
-        runAll(v, t, h, s, d, g, i, false);
-    for (auto _ : state)
-        runAll(v, t, h, s, d, g, n - 1, false);
+    const size_t window = std::min<size_t>(100, n);
+    auto v = profile(7200);
+    for (auto _ : state) {
+        idxSpecPointsTemp t(&v);
+        idxSpecPointsHumi h(&v);
+        idxSpecPointsSpd s(&v);
+        idxSpecPointsDir d(&v);
+        idxOngroundInversions g(&v);
+        for (size_t i = 0; i + window < n; ++i)
+            runAll(v, t, h, s, d, g, i, false);
+        const auto begin = std::chrono::steady_clock::now();
+        for (size_t i = n - window; i < n; ++i)
+            runAll(v, t, h, s, d, g, i, false);
+        const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - begin;
+        state.SetIterationTime(spent.count() / static_cast<double>(window));
+    }
 }
-BENCHMARK(BM_IncrementalAt)->Arg(100)->Arg(1000)->Arg(7200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_IncrementalAt)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(7200)
+    ->UseManualTime()
+    ->Iterations(20)
+    ->Unit(benchmark::kMicrosecond);
+
+// The same for one rule alone.
+template <typename C> void BM_OneRuleAt(benchmark::State& state) {
+    const size_t n = static_cast<size_t>(state.range(0));
+    const size_t window = std::min<size_t>(100, n);
+    auto v = profile(7200);
+    for (auto _ : state) {
+        C c(&v);
+        for (size_t i = 0; i + window < n; ++i)
+            c.processDataToIdx(i, false);
+        const auto begin = std::chrono::steady_clock::now();
+        for (size_t i = n - window; i < n; ++i)
+            c.processDataToIdx(i, false);
+        const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - begin;
+        state.SetIterationTime(spent.count() / static_cast<double>(window));
+    }
+}
+#define KV_ONE_RULE(C)                                                                                       \
+    BENCHMARK_TEMPLATE(BM_OneRuleAt, C)                                                                      \
+        ->Arg(100)                                                                                           \
+        ->Arg(1000)                                                                                          \
+        ->Arg(7200)                                                                                          \
+        ->UseManualTime()                                                                                    \
+        ->Iterations(10)                                                                                     \
+        ->Unit(benchmark::kMicrosecond)
+KV_ONE_RULE(idxSpecPointsTemp);
+KV_ONE_RULE(idxSpecPointsHumi);
+KV_ONE_RULE(idxSpecPointsSpd);
+KV_ONE_RULE(idxSpecPointsDir);
+KV_ONE_RULE(idxOngroundInversions);
 
 void BM_WholeFlightIncremental(benchmark::State& state) {
     auto v = profile(7200);

@@ -51,27 +51,23 @@ void idxSpecPointsHumi::processDataToIdx(size_t to, bool isFinal) {
         return;
     noteTableSize();
     temporaryEndPoint_ = isFinal;
-    const int32_t lastAuto = findLastPoint(spAutomatic);
-    size_t start = records()->beginIndex();
-    if (lastAuto >= 0)
-        start = std::max(start, list()[static_cast<size_t>(lastAuto)].first);
-    while (start < tableRecordCount() && recordLocked(start))
-        ++start;
+    const size_t start = walkStart();
     if (tableRecordCount() == 0 || to < start)
         return;
     to = std::min(to, tableRecordCount() - 1);
 
-    for (size_t i = start; i <= to; ++i) {
+    // One record of the walk; false ends the call.
+    auto step = [&](size_t i) -> bool {
         if (list().empty()) {
             entry_t* first = setPoint(records()->beginIndex(), spAutomatic);
             if (!first)
-                return;
+                return false;
             first->second.attr = 1;
             first->second.findCriteria = criterion;
         }
         // Records without a valid humidity or height would create spurious levels.
         if (!valid(i))
-            continue;
+            return true;
         double gPrev = nan;
         for (size_t p = i; p-- > 0;)
             if (valid(p)) {
@@ -87,7 +83,7 @@ void idxSpecPointsHumi::processDataToIdx(size_t to, bool isFinal) {
         if (i == records()->endIndex() && isFinal) {
             entry_t* e = setPoint(i, spAutomatic);
             if (!e)
-                continue;
+                return true;
             e->second.attr = 2;
             e->second.findCriteria = criterion;
             thinning();
@@ -114,7 +110,7 @@ void idxSpecPointsHumi::processDataToIdx(size_t to, bool isFinal) {
             if (change) {
                 entry_t* e = setPoint(i, spAutomatic);
                 if (!e)
-                    continue;
+                    return true;
                 e->second.attr = 2;
                 e->second.findCriteria = criterion;
                 const int32_t pp = positionOf(i);
@@ -148,22 +144,26 @@ void idxSpecPointsHumi::processDataToIdx(size_t to, bool isFinal) {
             }
         }
         if (refused)
-            continue;
+            return true;
         // Line check from the last point.
         const int32_t lp = findLastPoint(spAutomatic);
         if (lp < 0)
-            continue;
+            return true;
         const size_t rp = list()[static_cast<size_t>(lp)].first;
         if (rp + 1 >= i)
-            continue;
+            return true;
         const double dH = H(i) - H(rp);
         const double slope = std::fabs(dH) < 0.0001 ? 99999.0 : (U(i) - U(rp)) / dH;
         size_t u = rp + 1;
+        if (lineCertainlyHolds(
+                rp, i, criterion, slope, [&](size_t r) { return H(r); }, [&](size_t r) { return U(r); },
+                [&](size_t r) { return valid(r); }, u))
+            u = i;
         for (; u < i; ++u)
             if (valid(u) && std::fabs((H(u) - H(rp)) * slope + U(rp) - U(u)) >= criterion)
                 break;
         if (u >= i)
-            continue;
+            return true;
         const int32_t b = findLastPoint(spAutomatic, lp - 1, 8);
         auto& pd = list()[static_cast<size_t>(lp)].second;
         if ((pd.attr & (4 | 8)) && b >= 1) {
@@ -180,7 +180,59 @@ void idxSpecPointsHumi::processDataToIdx(size_t to, bool isFinal) {
             e->second.attr = 64;
             e->second.findCriteria = criterion;
         }
+        return true;
+    };
+
+    // The walk always passes the last point again and skips what an earlier call from the same
+    // state found quiet.
+    const size_t first = resumeWalk(walkKeyHere(start), start, to);
+    // First record the next call must walk again; none while every record walked was quiet.
+    size_t pin = noIndex, anchor = start;
+    for (size_t i = first; i <= to; ++i) {
+        const int32_t counter = changeCounter_;
+        const size_t count = list().size();
+        const uint64_t refusals = setPointRefusals_, hits = setPointHits_;
+        list_t before;
+        if (i == first)
+            before = list();
+        if (!step(i)) {
+            forgetResume();
+            return;
+        }
+        const bool quiet = counter == changeCounter_ && count == list().size() &&
+                           refusals == setPointRefusals_ &&
+                           (hits == setPointHits_ || (i == first && sameEntries(before, list())));
+        if (quiet)
+            continue;
+        const size_t next = walkStart();
+        if (next != anchor) {
+            anchor = next;
+            pin = next;
+        } else {
+            pin = std::min(pin, i);
+        }
     }
+    size_t tail = to;
+    while (tail > anchor && !valid(tail))
+        --tail;
+    rememberWalk(walkKeyHere(anchor), std::min(pin, tail), to);
+}
+
+size_t idxSpecPointsHumi::walkStart() {
+    const int32_t lastAuto = findLastPoint(spAutomatic);
+    size_t start = records()->beginIndex();
+    if (lastAuto >= 0)
+        start = std::max(start, list()[static_cast<size_t>(lastAuto)].first);
+    while (start < tableRecordCount() && recordLocked(start))
+        ++start;
+    return start;
+}
+
+idxSpecPoints::walkKey idxSpecPointsHumi::walkKeyHere(size_t start) const {
+    walkKey k = walkKeyFor(start);
+    const int32_t lastAuto = findLastPoint(spAutomatic);
+    k.extra1 = lastAuto >= 0 ? list()[static_cast<size_t>(lastAuto)].second.attr : -1;
+    return k;
 }
 
 void idxSpecPointsHumi::rebuild(size_t a, size_t b, double x) {

@@ -17,6 +17,9 @@ public:
     std::unique_ptr<indexBasedExtendedDataBase> createNew(telemetryDataClass* table) const override;
 
 private:
+    // Where a call starts: the last automatic point, past data-locked records.
+    size_t walkStart();
+    walkKey walkKeyHere(size_t start) const;
     double U(size_t r) { return records()->record(r).humiTempFilt.humidity; }
     double U0(size_t r) { return records()->record(r).humiTemp.humidity; }
     double H(size_t r) { return records()->record(r).coordFilt.geopotentialHeight; }

@@ -135,11 +135,55 @@ void indexBasedExtendedDataBase::notifyParent() {
 
 void idxSpecPoints::clear() {
     list().clear();
+    forgetResume();
 }
 
 void idxSpecPoints::keepLockedOnly() {
     const size_t count = tableRecordCount();
     std::erase_if(list(), [&](const entry_t& e) { return e.first > count || !recordLocked(e.first); });
+    forgetResume();
+}
+
+void idxSpecPoints::removeRange(size_t from, size_t to) {
+    indexBasedExt::removeRange(from, to);
+    forgetResume();
+}
+
+void idxSpecPoints::cutToEndIndex() {
+    indexBasedExt::cutToEndIndex();
+    forgetResume();
+}
+
+void idxSpecPoints::reprocessRange(size_t, size_t) {
+    // Recomputed records may no longer be quiet.
+    forgetResume();
+}
+
+void idxSpecPoints::setBulkMode(bool on) {
+    indexBasedExt::setBulkMode(on);
+    forgetResume();
+}
+
+bool idxSpecPoints::sameEntries(const list_t& a, const list_t& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const entry_t& x, const entry_t& y) {
+        return x.first == y.first && x.second.type == y.second.type && x.second.attr == y.second.attr &&
+               x.second.listPosition == y.second.listPosition &&
+               x.second.findCriteria == y.second.findCriteria;
+    });
+}
+
+size_t idxSpecPoints::resumeWalk(const walkKey& key, size_t from, size_t to) const {
+    if (!incrementalResume_ || !resume_.valid || !(resume_.key == key) || to < resume_.to || !records() ||
+        records()->endIndex() < resume_.to)
+        return from;
+    return std::max(from, resume_.resume);
+}
+
+void idxSpecPoints::rememberWalk(const walkKey& key, size_t resume, size_t to) {
+    resume_.valid = incrementalResume_;
+    resume_.key = key;
+    resume_.resume = resume;
+    resume_.to = to;
 }
 
 int32_t idxSpecPoints::typeAt(size_t pos) const {
@@ -171,12 +215,15 @@ int32_t idxSpecPoints::positionOf(size_t recordIndex) const {
 }
 
 idxSpecPoints::entry_t* idxSpecPoints::setPoint(size_t recordIndex, int32_t type) {
-    if (records() && records()->isRecordLocked(recordIndex))
+    if (records() && records()->isRecordLocked(recordIndex)) {
+        ++setPointRefusals_;
         return nullptr;
+    }
     auto it = std::lower_bound(list().begin(), list().end(), recordIndex,
                                [](const entry_t& e, size_t r) { return e.first < r; });
     const size_t pos = static_cast<size_t>(it - list().begin());
     if (it != list().end() && it->first == recordIndex) {
+        ++setPointHits_;
         it->second.listPosition = pos;
         if (type == spManual)
             it->second.findCriteria = pointCriteria(recordIndex);

@@ -2,6 +2,8 @@
 
 #include "utilities/telemetryRecord.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <istream>
@@ -166,6 +168,10 @@ public:
 
     void clear() override;
     void keepLockedOnly() override;
+    void removeRange(size_t from, size_t to) override;
+    void cutToEndIndex() override;
+    void reprocessRange(size_t from, size_t to) override;
+    void setBulkMode(bool on) override;
     void resetProcessing() override { clear(); }
     int32_t typeAt(size_t pos) const override;
     int32_t attrAt(size_t pos) const override;
@@ -201,7 +207,99 @@ public:
 
     bool temporaryEndPoint() const { return temporaryEndPoint_; }
 
+    // Off: every incremental call walks again from the last automatic point (the slow path the
+    // resumed walk must agree with).
+    void setIncrementalResume(bool on) {
+        incrementalResume_ = on;
+        forgetResume();
+    }
+
 protected:
+    // State a walk starts from. A later call may skip the records an earlier call already found
+    // quiet (nothing set, nothing changed) only when it starts from exactly the same state.
+    struct walkKey {
+        size_t anchor = 0;
+        size_t begin = 0;
+        size_t listSize = 0;
+        int32_t counter = 0;
+        int64_t extra1 = 0;
+        int64_t extra2 = 0;
+        double extra3 = 0.0;
+        bool operator==(const walkKey&) const = default;
+    };
+    walkKey walkKeyFor(size_t anchor) const {
+        walkKey k;
+        k.anchor = anchor;
+        k.begin = records() ? records()->beginIndex() : 0;
+        k.listSize = list().size();
+        k.counter = changeCounter_;
+        return k;
+    }
+    // First record the walk must look at: `from`, or later when an earlier walk from the same
+    // state already found the records before it quiet.
+    size_t resumeWalk(const walkKey& key, size_t from, size_t to) const;
+    void rememberWalk(const walkKey& key, size_t resume, size_t to);
+    void forgetResume() {
+        resume_.valid = false;
+        band_.anchor = noIndex;
+        ++resumeGeneration_;
+    }
+    // Changes whenever what a resumed walk relies on may have changed.
+    uint64_t resumeGeneration() const { return resumeGeneration_; }
+    bool incrementalResume() const { return incrementalResume_; }
+
+    // True when every valid record in (anchor, cur) certainly lies within crit of the line through
+    // the anchor with the given slope, so the exact record-by-record check would find nothing.
+    // Otherwise scanFrom is the first record the exact check needs to look at: every record before
+    // it certainly lies within. Keeps, per anchor, the range of slopes the records seen so far
+    // allow, so each record is looked at once. The margin covers rounding of the exact check.
+    template <typename Hf, typename Vf, typename Valid>
+    bool lineCertainlyHolds(size_t anchor, size_t cur, double crit, double slope, Hf&& H, Vf&& V,
+                            Valid&& valid, size_t& scanFrom) {
+        scanFrom = anchor + 1;
+        if (!incrementalResume_ || !std::isfinite(slope) || std::fabs(slope) > 1e3 || cur <= anchor)
+            return false;
+        if (band_.anchor != anchor || band_.crit != crit) {
+            band_.anchor = anchor;
+            band_.crit = crit;
+            band_.seenTo = anchor;
+            band_.steps.clear();
+        }
+        const double h0 = H(anchor), v0 = V(anchor), c = crit - 1e-6;
+        for (size_t u = band_.seenTo + 1; u < cur; ++u) {
+            if (!valid(u))
+                continue;
+            const double dh = H(u) - h0, dv = V(u) - v0;
+            double low =
+                band_.steps.empty() ? -std::numeric_limits<double>::infinity() : band_.steps.back().low;
+            double high =
+                band_.steps.empty() ? std::numeric_limits<double>::infinity() : band_.steps.back().high;
+            if (dh > 0) {
+                low = std::max(low, (dv - c) / dh);
+                high = std::min(high, (dv + c) / dh);
+            } else if (dh < 0) {
+                low = std::max(low, (dv + c) / dh);
+                high = std::min(high, (dv - c) / dh);
+            } else if (std::fabs(dv) > c) {
+                low = std::numeric_limits<double>::infinity();
+                high = -std::numeric_limits<double>::infinity();
+            }
+            band_.steps.push_back({u, low, high});
+        }
+        band_.seenTo = std::max(band_.seenTo, cur - 1);
+        // The allowed ranges only narrow: find the first that leaves the slope out.
+        const auto end = std::partition_point(band_.steps.begin(), band_.steps.end(),
+                                              [&](const bandStep& st) { return st.record < cur; });
+        const auto out = std::partition_point(band_.steps.begin(), end, [&](const bandStep& st) {
+            return slope >= st.low && slope <= st.high;
+        });
+        if (out == end)
+            return true;
+        scanFrom = out->record;
+        return false;
+    }
+    static bool sameEntries(const list_t& a, const list_t& b);
+
     void noteTableSize() { recordedTableSize_ = tableRecordCount(); }
     // Position of the entry for the record, -1 when none.
     int32_t positionOf(size_t recordIndex) const;
@@ -209,6 +307,31 @@ protected:
     int32_t changeCounter_ = 0;
     bool temporaryEndPoint_ = false;
     size_t recordedTableSize_ = 0;
+    // setPoint calls that were refused or met an existing entry: such calls change nothing the
+    // change counter shows, yet a walk that made them is not quiet.
+    uint64_t setPointRefusals_ = 0;
+    uint64_t setPointHits_ = 0;
+
+private:
+    struct {
+        bool valid = false;
+        walkKey key;
+        size_t resume = 0;
+        size_t to = 0;
+    } resume_;
+    struct bandStep {
+        size_t record;
+        double low;
+        double high;
+    };
+    struct lineBand {
+        size_t anchor = noIndex;
+        double crit = 0.0;
+        size_t seenTo = 0;
+        std::vector<bandStep> steps; // after each valid record: the slopes all records so far allow
+    } band_;
+    bool incrementalResume_ = true;
+    uint64_t resumeGeneration_ = 1;
 };
 
 } // namespace meteoSession

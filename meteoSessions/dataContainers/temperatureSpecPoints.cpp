@@ -36,6 +36,7 @@ void idxSpecPointsTemp::clear() {
     tropopausePos_ = -1;
     nextTropopauseCheck_ = 0;
     searchTropopause_ = true;
+    forgetResume();
     markChanged();
 }
 
@@ -118,31 +119,46 @@ void idxSpecPointsTemp::processDataClassic(size_t to, bool isFinal) {
         KVLOGO_W << "Tropopause check index is too high: " << nextTropopauseCheck_ << " > " << start;
         nextTropopauseCheck_ = static_cast<int32_t>(start + 1);
     }
-    for (size_t c = static_cast<size_t>(std::max(0, nextTropopauseCheck_)); c < start; ++c)
-        if (workWithTropopauseFinding(c, to, maxHeight)) {
+    // After the check index is set back, the candidates up to where the same run found nothing
+    // that a longer profile could change are passed over.
+    if (incrementalResume() && replay_.generation == resumeGeneration() && replay_.start == start &&
+        replay_.checkFrom == nextTropopauseCheck_ && replay_.search == searchTropopause_ &&
+        replay_.highestTested < maxHeight) {
+        nextTropopauseCheck_ = replay_.checkAfter;
+        replay_.open = true;
+    } else {
+        replay_ = tropopauseReplay{};
+        replay_.generation = resumeGeneration();
+        replay_.start = start;
+        replay_.checkFrom = replay_.checkAfter = nextTropopauseCheck_;
+        replay_.search = searchTropopause_;
+        replay_.open = true;
+    }
+    for (size_t c = static_cast<size_t>(std::max(0, nextTropopauseCheck_)); c < start; ++c) {
+        if (incrementalResume() && !lowerThan(c, start, maxHeight))
+            break;
+        if (tropopauseStep(c, to, maxHeight)) {
             processDataClassic(to, isFinal);
             return;
         }
+    }
     while (start <= to && recordLocked(start))
         ++start;
 
-    for (size_t i = start; i <= to; ++i) {
-        if (workWithTropopauseFinding(i, to, maxHeight)) {
-            processDataClassic(to, isFinal);
-            return;
-        }
+    // One record of the walk; false ends the call.
+    auto step = [&](size_t i) -> bool {
         const double crit = pointCriteria(i);
         if (list().empty()) {
             entry_t* first = setPoint(records()->beginIndex(), spAutomatic);
             if (!first)
-                return;
+                return false;
             first->second.attr = 1;
             first->second.findCriteria = crit;
-            continue;
+            return true;
         }
         // Records without a valid temperature or height would create spurious levels.
         if (!valid(i))
-            continue;
+            return true;
         double gPrev = nan;
         for (size_t p = i; p-- > 0;)
             if (valid(p)) {
@@ -155,7 +171,7 @@ void idxSpecPointsTemp::processDataClassic(size_t to, bool isFinal) {
         if (i == records()->endIndex() && isFinal) {
             entry_t* e = setPoint(i, spAutomatic);
             if (!e)
-                continue;
+                return true;
             e->second.attr = 2;
             e->second.findCriteria = crit;
             thinning(0, list().size() - 1);
@@ -170,7 +186,7 @@ void idxSpecPointsTemp::processDataClassic(size_t to, bool isFinal) {
             if (change) {
                 entry_t* e = setPoint(i, spAutomatic);
                 if (!e)
-                    continue;
+                    return true;
                 e->second.attr = 2;
                 e->second.findCriteria = crit;
                 const int32_t p = positionOf(i);
@@ -208,19 +224,23 @@ void idxSpecPointsTemp::processDataClassic(size_t to, bool isFinal) {
         // Line check from the last point.
         const int32_t p = findLastPoint(spAutomatic | spTropopause);
         if (p < 0)
-            continue;
+            return true;
         const size_t rp = list()[static_cast<size_t>(p)].first;
         if (rp + 1 >= i)
-            continue;
+            return true;
         const double c2 = pointCriteria(rp);
         const double dT = T(i) - T(rp);
         const double slope = std::fabs(dT) < 0.01 ? 999999.0 : (H(i) - H(rp)) / dT;
         size_t u = rp + 1;
+        if (lineCertainlyHolds(
+                rp, i, c2, 1.0 / slope, [&](size_t r) { return H(r); }, [&](size_t r) { return T(r); },
+                [&](size_t r) { return valid(r); }, u))
+            u = i;
         for (; u < i; ++u)
             if (valid(u) && std::fabs((H(u) - H(rp)) / slope + T(rp) - T(u)) > c2)
                 break;
         if (u >= i)
-            continue;
+            return true;
         const int32_t b = findLastPoint(spAutomatic | spTropopause, p - 1, 8);
         auto& pd = list()[static_cast<size_t>(p)].second;
         if (p > 0 && (pd.attr & (4 | 8)) && b >= 1) {
@@ -237,7 +257,120 @@ void idxSpecPointsTemp::processDataClassic(size_t to, bool isFinal) {
             e->second.attr = 64;
             e->second.findCriteria = c2;
         }
+        return true;
+    };
+
+    // Records an earlier call from the same state found quiet still take their turn in the
+    // tropopause search, in the same order.
+    const size_t first = resumeWalk(walkKeyHere(start), start, to);
+    for (size_t c = std::max<int64_t>(start, nextTropopauseCheck_); c < first; ++c) {
+        // The search looks only at records below maxHeight; the last 2 km are passed over at once.
+        if (!lowerThan(c, first, maxHeight))
+            break;
+        if (tropopauseStep(c, to, maxHeight)) {
+            processDataClassic(to, isFinal);
+            return;
+        }
     }
+    // First record the next call must walk again; none while every record walked was quiet.
+    size_t pin = noIndex, anchor = start;
+    for (size_t i = first; i <= to; ++i) {
+        if (tropopauseStep(i, to, maxHeight)) {
+            processDataClassic(to, isFinal);
+            return;
+        }
+        const int32_t counter = changeCounter_;
+        const size_t count = list().size();
+        const uint64_t refusals = setPointRefusals_, hits = setPointHits_;
+        const int32_t tropo = tropopausePos_;
+        list_t before;
+        if (i == first)
+            before = list();
+        if (!step(i)) {
+            forgetResume();
+            return;
+        }
+        const bool quiet = counter == changeCounter_ && count == list().size() &&
+                           refusals == setPointRefusals_ && tropo == tropopausePos_ &&
+                           (hits == setPointHits_ || (i == first && sameEntries(before, list())));
+        if (quiet)
+            continue;
+        const size_t next = walkStart(to);
+        if (next != anchor) {
+            anchor = next;
+            pin = next;
+        } else {
+            pin = std::min(pin, i);
+        }
+    }
+    size_t tail = to;
+    while (tail > anchor && !valid(tail))
+        --tail;
+    rememberWalk(walkKeyHere(anchor), std::min(pin, tail), to);
+}
+
+bool idxSpecPointsTemp::lowerThan(size_t from, size_t to, double height) {
+    auto& w = lowWindow_;
+    if (from < w.from || w.generation != resumeGeneration()) {
+        w = lowestHeights{};
+        w.generation = resumeGeneration();
+        w.from = w.to = from;
+    }
+    for (; w.to < to; ++w.to) {
+        const size_t r = w.to;
+        if (!records()->record(r).coordFilt.geopotentialHeightValid)
+            continue;
+        if (std::isnan(H(r))) {
+            w.nanAt = r;
+            continue;
+        }
+        while (!w.rising.empty() && H(w.rising.back()) >= H(r))
+            w.rising.pop_back();
+        w.rising.push_back(r);
+    }
+    if (w.nanAt != noIndex && w.nanAt >= from)
+        return true;
+    // The first entry at or after `from` is the lowest of [from, w.to).
+    const auto it = std::lower_bound(w.rising.begin(), w.rising.end(), from);
+    if (it == w.rising.end() || !(H(*it) < height))
+        return false;
+    return true; // below the limit inside [from, to), or not known
+}
+
+size_t idxSpecPointsTemp::walkStart(size_t to) {
+    const int32_t lastAuto = findLastPoint(spAutomatic | spTropopause);
+    size_t start = lastAuto >= 0 ? list()[static_cast<size_t>(lastAuto)].first + 1 : 0;
+    start = std::max(start, records()->beginIndex());
+    while (start <= to && recordLocked(start))
+        ++start;
+    return start;
+}
+
+idxSpecPoints::walkKey idxSpecPointsTemp::walkKeyHere(size_t start) const {
+    walkKey k = walkKeyFor(start);
+    k.extra1 = tropopausePos_;
+    return k;
+}
+
+bool idxSpecPointsTemp::tropopauseStep(size_t i, size_t to, double maxHeight) {
+    if (!replay_.open)
+        return workWithTropopauseFinding(i, to, maxHeight);
+    const int32_t checkBefore = nextTropopauseCheck_;
+    const bool searchBefore = searchTropopause_;
+    const bool tested =
+        static_cast<int64_t>(i) >= checkBefore && records()->record(i).coordFilt.geopotentialHeightValid;
+    scanRanOut_ = false;
+    const bool found = workWithTropopauseFinding(i, to, maxHeight);
+    // The same outcome again needs: nothing found, the mode kept, a candidate below the limit (the
+    // limit only rises) and a test that did not run out of records.
+    if (found || searchBefore != searchTropopause_ || scanRanOut_ || (tested && !(H(i) < maxHeight))) {
+        replay_.open = false;
+        return found;
+    }
+    if (tested)
+        replay_.highestTested = std::max(replay_.highestTested, H(i));
+    replay_.checkAfter = nextTropopauseCheck_;
+    return found;
 }
 
 bool idxSpecPointsTemp::workWithTropopauseFinding(size_t i, size_t to, double maxHeight) {
@@ -310,6 +443,7 @@ bool idxSpecPointsTemp::checkTropopauseIsHere(size_t i, size_t to, size_t& top) 
         }
     }
     KVLOGO_D << "Checking for tropopause FAIL , unexpected ending";
+    scanRanOut_ = true;
     return false;
 }
 
@@ -325,6 +459,7 @@ bool idxSpecPointsTemp::nextTropopauseTrigger(size_t i, size_t to) {
         if (H(j) >= H(i) + nextTropoDepth)
             return true;
     }
+    scanRanOut_ = true;
     return false;
 }
 

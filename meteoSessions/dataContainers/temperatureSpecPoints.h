@@ -2,6 +2,8 @@
 
 #include "meteoSessions/dataContainers/indexBasedExtendedData.h"
 
+#include <deque>
+#include <limits>
 #include <vector>
 
 namespace meteoSession {
@@ -33,6 +35,15 @@ public:
     bool searchTropopause() const { return searchTropopause_; }
 
 private:
+    // Where a call starts: after the last automatic point, past data-locked records.
+    size_t walkStart(size_t to);
+    // Whether a record in [from, to) with a valid height lies below `height` (or has no number
+    // for it); a sliding minimum, kept while `from` does not go back and the records stay.
+    bool lowerThan(size_t from, size_t to, double height);
+    // workWithTropopauseFinding, noting how far the run of candidates since the check index was
+    // last set back can be passed over next time.
+    bool tropopauseStep(size_t i, size_t to, double maxHeight);
+    walkKey walkKeyHere(size_t start) const;
     double T(size_t r) { return records()->record(r).humiTempFilt.temperature; }
     double T0(size_t r) { return records()->record(r).humiTempFilt.temperatureNoRadCorr; }
     double H(size_t r) { return records()->record(r).coordFilt.geopotentialHeight; }
@@ -50,6 +61,23 @@ private:
     bool searchTropopause_ = true;
     int32_t tropopausePos_ = -1;
     int32_t nextTropopauseCheck_ = 0;
+    struct lowestHeights {
+        uint64_t generation = 0;
+        size_t from = 0;
+        size_t to = 0;
+        size_t nanAt = noIndex;
+        std::deque<size_t> rising; // records of rising height, each the lowest from it on
+    } lowWindow_;
+    struct tropopauseReplay {
+        uint64_t generation = 0;
+        size_t start = noIndex;
+        int32_t checkFrom = -1;
+        int32_t checkAfter = -1;
+        bool search = false;
+        bool open = false;
+        double highestTested = -std::numeric_limits<double>::infinity();
+    } replay_;
+    bool scanRanOut_ = false;
 };
 
 } // namespace meteoSession

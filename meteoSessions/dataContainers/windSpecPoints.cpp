@@ -42,7 +42,12 @@ size_t idxSpecPointsWind::lineCheck(size_t L, size_t cur, double crit, double gu
         return 0;
     const double dV = V(cur) - V(L);
     const double k = std::fabs(dV) < guard ? 99999.0 : (H(cur) - H(L)) / dV;
-    for (size_t u = L + 1; u < cur; ++u)
+    size_t from = L + 1;
+    if (lineCertainlyHolds(
+            L, cur, crit, 1.0 / k, [&](size_t r) { return H(r); }, [&](size_t r) { return V(r); },
+            [&](size_t r) { return valid(r); }, from))
+        return 0;
+    for (size_t u = from; u < cur; ++u)
         if (valid(u) && std::fabs((H(u) - H(L)) / k + V(L) - V(u)) > crit)
             return u;
     return 0;
@@ -78,6 +83,23 @@ bool idxSpecPointsWind::lastTripleCheck(double tol, bool automaticOnly) {
     list().erase(list().begin() + static_cast<std::ptrdiff_t>(n) - 2);
     ++changeCounter_;
     return true;
+}
+
+size_t idxSpecPointsWind::tailStart(size_t L, size_t to) {
+    size_t last = to;
+    while (last > L && !valid(last))
+        --last;
+    if (last <= L)
+        return L + 1;
+    size_t start = last;
+    for (size_t j = last; j-- > L + 1;) {
+        if (!valid(j))
+            continue;
+        if (V(j) != V(last))
+            break;
+        start = j;
+    }
+    return start;
 }
 
 // ---------------------------------------------------------------------------
@@ -119,7 +141,18 @@ void idxSpecPointsDir::processDataToIdx(size_t to, bool isFinal) {
     // Lines start at a record that has a wind; the first record of a flight never has one.
     while (L <= to && (recordLocked(L) || !valid(L)))
         ++L;
-    size_t cur = L + 1;
+    // Records walked since the last change of L found nothing; a later call from the same state
+    // starts after them.
+    size_t cur = resumeWalk(walkKeyFor(L), L + 1, to);
+    // First record the next call must walk again; none while every record walked since L last
+    // changed was quiet (the walk goes on after a new L from a record right after it).
+    size_t pin = noIndex;
+    auto acted = [&](size_t oldL) {
+        if (L != oldL)
+            pin = noIndex;
+        else
+            pin = std::min(pin, cur);
+    };
     while (cur <= to) {
         if (!valid(cur)) {
             ++cur;
@@ -130,6 +163,7 @@ void idxSpecPointsDir::processDataToIdx(size_t to, bool isFinal) {
                 e->second.findCriteria = dirCriterion;
                 lastTripleCheck(dirCriterion, false);
             }
+            acted(L);
             ++cur;
             continue;
         }
@@ -146,6 +180,7 @@ void idxSpecPointsDir::processDataToIdx(size_t to, bool isFinal) {
         if (extremum) {
             entry_t* e = setPoint(cur, spAutomatic);
             if (!e) {
+                acted(L);
                 ++cur;
                 continue;
             }
@@ -153,7 +188,9 @@ void idxSpecPointsDir::processDataToIdx(size_t to, bool isFinal) {
             e->second.attr = extremum;
             while (lastTripleCheck(dirCriterion, false)) {
             }
+            const size_t oldL = L;
             L = cur + 1;
+            acted(oldL);
             cur += 2;
             continue;
         }
@@ -164,13 +201,17 @@ void idxSpecPointsDir::processDataToIdx(size_t to, bool isFinal) {
                 e->second.attr = 64;
                 while (lastTripleCheck(dirCriterion, false)) {
                 }
+                const size_t oldL = L;
                 L = u;
+                acted(oldL);
                 cur = u + 1;
                 continue;
             }
+            acted(L);
         }
         ++cur;
     }
+    rememberWalk(walkKeyFor(L), std::min(pin, tailStart(L, to)), to);
 }
 
 // ---------------------------------------------------------------------------
@@ -284,21 +325,48 @@ void idxSpecPointsSpd::processDataToIdx(size_t to, bool isFinal) {
     const size_t passLimit = 10 * to + 100;
     size_t passes = 0;
     int32_t seenCounter = changeCounter_ - 1;
+    bool resumed = false;
+    // As for direction; the open and closed maximum-wind regions are part of the state.
+    auto keyFor = [&](size_t anchor) {
+        walkKey k = walkKeyFor(anchor);
+        k.extra1 = maxStart_;
+        k.extra2 = lastMaxEnd_;
+        return k;
+    };
+    // First record the next call must walk again; none while every record walked since L last
+    // changed was quiet (the walk goes on after a new L from a record right after it).
+    size_t pin = noIndex;
+    auto acted = [&](size_t oldL) {
+        if (L != oldL)
+            pin = noIndex;
+        else
+            pin = std::min(pin, cur);
+    };
     while (cur <= to) {
         if (++passes > passLimit) {
             KVLOGO_E << "Sp speed search iterations number too high";
+            forgetResume();
             return;
         }
         if (changeCounter_ != seenCounter) {
             seenCounter = changeCounter_;
             const int32_t p = findLastPoint(spAutomatic | spMaximumWind | spHigherWind);
             if (p >= 1 && valid(list()[static_cast<size_t>(p)].first)) {
+                const size_t oldL = L;
                 L = list()[static_cast<size_t>(p)].first;
+                if (L != oldL && cur > L + 1)
+                    pin = std::min(pin, L + 1);
                 if (cur <= L)
                     cur = L + 1;
                 if (cur > to)
                     break;
             }
+        }
+        if (!resumed) {
+            resumed = true;
+            cur = resumeWalk(keyFor(L), cur, to);
+            if (cur > to)
+                break;
         }
         if (!valid(cur)) {
             ++cur;
@@ -314,14 +382,17 @@ void idxSpecPointsSpd::processDataToIdx(size_t to, bool isFinal) {
                     closeRegion(cur, true, to);
                 lastTripleCheck(spdCriterion, true);
             }
+            acted(L);
         }
         if (maxStart_ > static_cast<int64_t>(cur))
             maxStart_ = -1;
         if (maxStart_ < 1 && static_cast<int64_t>(cur) > lastMaxEnd_ && highEnough &&
             V(cur) >= regionOpenSpeed)
             maxStart_ = static_cast<int32_t>(cur);
-        if (maxStart_ > 1 && (V(cur) < regionCloseSpeed || finalRecord))
+        if (maxStart_ > 1 && (V(cur) < regionCloseSpeed || finalRecord)) {
             closeRegion(cur, false, to);
+            acted(L);
+        }
 
         double nv = 0, pv = 0;
         const bool hasNext = cur != to && nextDiff(cur, to, nv);
@@ -358,6 +429,7 @@ void idxSpecPointsSpd::processDataToIdx(size_t to, bool isFinal) {
         if (extremum) {
             entry_t* e = setPoint(extremumAt, spAutomatic);
             if (!e) {
+                acted(L);
                 ++cur;
                 continue;
             }
@@ -365,7 +437,9 @@ void idxSpecPointsSpd::processDataToIdx(size_t to, bool isFinal) {
             e->second.attr = extremum;
             while (lastTripleCheck(spdCriterion, true)) {
             }
+            const size_t oldL = L;
             L = extremumAt + 1;
+            acted(oldL);
             cur = extremumAt + 1;
             continue;
         }
@@ -377,13 +451,19 @@ void idxSpecPointsSpd::processDataToIdx(size_t to, bool isFinal) {
                 if (maxStart_ < 1)
                     while (lastTripleCheck(spdCriterion, true)) {
                     }
+                const size_t oldL = L;
                 L = u;
+                acted(oldL);
                 cur = u + 1;
                 continue;
             }
+            acted(L);
         }
         ++cur;
     }
+    if (!resumed || passes > passLimit)
+        return;
+    rememberWalk(keyFor(L), std::min(pin, tailStart(L, to)), to);
 }
 
 } // namespace meteoSession

@@ -22,6 +22,9 @@ protected:
     size_t lineCheck(size_t L, size_t cur, double crit, double guard);
     // Removes the middle of the last three points when it lies within tol of their line.
     bool lastTripleCheck(double tol, bool automaticOnly);
+    // First record of the run of equal values that ends the range (L, to]: whether those records
+    // are extrema depends on records not yet seen.
+    size_t tailStart(size_t L, size_t to);
 };
 
 class idxSpecPointsDir : public idxSpecPointsWind {
