@@ -9,6 +9,7 @@
 #include "debugging/recovery/appRecoveryCtl.h"
 #include "gui/guiFaultReport.h"
 #include "gui/plainMainWindow.h"
+#include "meteoSessions/meteoSessionFactory.h"
 #include "options/kvOptionsHolder.h"
 #include "platform/platformInfo.h"
 #include "utilities/timeUtils.h"
@@ -91,6 +92,7 @@ int main(int argc, char** argv) {
     KVLOG_V << "Create app...";
     kvApp::kvApplication::startOptions_t startOptions;
     startOptions.programLogFiles = {logBase + ".log", logBase + ".stdout.log", logBase + ".error.log"};
+    startOptions.sessionFactory = meteoSession::makeSessionFactory();
     auto* app = new kvApp::kvApplication(kvApp::kvApplication::defaultAppId, argc, argv, runId, startOptions);
 
     std::unique_ptr<QApplication> qtApp;

@@ -14,5 +14,19 @@ cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKV_BUILD_TEST
 cmake --build "$BUILD" -j "${KV_JOBS:-$(nproc)}"
 
 mkdir -p "$ROOT/run"
+
+# The geoid grid the program opens as ./zmSysData/egm2.5.dat, resampled from
+# the EGM96 grid of the proj-data package; the tool writes it atomically.
+EGM_GRID="$ROOT/run/zmSysData/egm2.5.dat"
+EGM_SOURCE="${KV_EGM_SOURCE:-/usr/share/proj/egm96_15.gtx}"
+if [ ! -f "$EGM_GRID" ]; then
+  if [ -f "$EGM_SOURCE" ]; then
+    mkdir -p "$ROOT/run/zmSysData"
+    "$BUILD/bin/egmGridBuilder" "$EGM_SOURCE" "$EGM_GRID"
+  else
+    echo "run: $EGM_SOURCE not found; heights stay without geoid correction" >&2
+  fi
+fi
+
 cd "$ROOT/run"
 exec "$BUILD/bin/kestrovin" "$@"

@@ -5,6 +5,7 @@
 #include "application/core/commandLineActions.h"
 #include "application/core/configurationFile.h"
 #include "application/core/kvAppConfiguration.h"
+#include "application/core/meteoSessionFactory.h"
 #include "application/core/recoverySaver.h"
 #include "application/core/runnableAppIface.h"
 #include "application/core/userControl.h"
@@ -19,9 +20,11 @@
 #include "debugging/logGroupLevels.h"
 #include "debugging/recovery/appRecoveryCtl.h"
 #include "debugging/recovery/recoverable.h"
+#include "meteoSessions/geoMath/egmCorrectorInterpolator.h"
 #include "options/applicationServices.h"
 #include "options/kvOptionsHolder.h"
 #include "options/networkProxy.h"
+#include "utilities/decoderInterfaces.h"
 #include "utilities/stationEnvironment.h"
 #include "utilities/textMacros.h"
 
@@ -63,30 +66,41 @@ public:
     }
 };
 
-// The text macros' way to the application. Meteo sessions, hardware sets and
-// the formats registry do not exist yet: their questions find nothing.
+// The text macros' way to the application. Sessions are reached through the
+// application's session factory; hardware sets and the formats registry do
+// not exist yet: their questions find nothing.
 class appTextMacroServices final : public textMacroServices {
 public:
+    explicit appTextMacroServices(std::shared_ptr<meteoSessionFactory> factory)
+        : factory_(std::move(factory)) {}
+
     formatStrings* textMacros(kvApplication& app) override { return app.getTextMacros(); }
     std::string translate(kvApplication& app, const dt::trString& text) override {
         return app.translate(text);
     }
     std::string formatExtension(kvApplication&, const std::string&) override { return {}; }
-    size_t sessionsCount(kvApplication&) override { return 0; }
-    meteoSession::MeteoSessionController* session(kvApplication&, size_t) override { return nullptr; }
-    kvApplication* sessionApp(meteoSession::MeteoSessionController&) override { return nullptr; }
+    size_t sessionsCount(kvApplication& app) override { return app.sessionsCount(); }
+    meteoSession::MeteoSessionController* session(kvApplication& app, size_t index) override {
+        return app.getSession(index).get();
+    }
+    kvApplication* sessionApp(meteoSession::MeteoSessionController& session) override {
+        return factory_ ? factory_->app(session) : nullptr;
+    }
     std::shared_ptr<hardware::zmBaseStationHardware>
-    sessionHardware(meteoSession::MeteoSessionController&) override {
-        return {};
+    sessionHardware(meteoSession::MeteoSessionController& session) override {
+        return factory_ ? factory_->hardware(session) : nullptr;
     }
     std::shared_ptr<meteoSession::telemetryDataClass>
-    sessionTelemetryData(meteoSession::MeteoSessionController&) override {
-        return {};
+    sessionTelemetryData(meteoSession::MeteoSessionController& session) override {
+        return factory_ ? factory_->telemetryData(session) : nullptr;
     }
     kvApplication* hardwareApp(hardware::zmBaseStationHardware&) override { return nullptr; }
     int32_t hardwareIndex(hardware::zmBaseStationHardware&) override { return -1; }
     double flyBeginTime(meteoSession::telemetryDataClass&) override { return -1; }
     double meteoFlyBeginTime(meteoSession::telemetryDataClass&) override { return -1; }
+
+private:
+    const std::shared_ptr<meteoSessionFactory> factory_;
 };
 
 // The services this process installed last, so that an application only
@@ -157,16 +171,18 @@ kvApplication::kvApplication(const std::string& appId, int argc, char** argv, co
     textMacros_ = std::make_unique<formatStrings>(this);
     {
         std::lock_guard lock(g_servicesMutex);
-        g_macroServices = std::make_shared<appTextMacroServices>();
+        g_macroServices = std::make_shared<appTextMacroServices>(startOptions_.sessionFactory);
         setTextMacroServices(g_macroServices);
     }
 
-    // Hardware sets and meteo sessions come with their subsystems; until then
-    // there is no session to work with.
-    KVLOGO_E << "No meteo sessions created! Exit";
-    if (startOptions_.endWithoutSessions) {
-        endRequested_ = true;
-        return;
+    reinitEgmInterpolator();
+    createSessions();
+    if (sessions_.empty()) {
+        KVLOGO_E << "No meteo sessions created! Exit";
+        if (startOptions_.endWithoutSessions) {
+            endRequested_ = true;
+            return;
+        }
     }
 
     networkSettings_ = std::make_unique<cfgNetworkSettings>(this);
@@ -174,6 +190,98 @@ kvApplication::kvApplication(const std::string& appId, int argc, char** argv, co
 
     startEventsPostProcessingTask();
     startRecoveryDataSavingTask();
+    // init made the decoders; this keeps them.
+    for (const auto& session : sessions_)
+        startOptions_.sessionFactory->reinitDecoder(*session, true);
+}
+
+void kvApplication::createSessions() {
+    meteoSessionFactory* factory = startOptions_.sessionFactory.get();
+    if (!factory)
+        return;
+    const int64_t configured = options_->getLLong("app.meteosessions", int64_t(0));
+    const int64_t count = std::max<int64_t>(configured, 1);
+    KVLOGO_I << "Meteo sessions count: " << count;
+    std::vector<std::string> disabled;
+    commandLine_->getArgValues({"--disable-ms"}, disabled);
+    for (int64_t i = 0; i < count; ++i) {
+        const std::string uid = "msess" + std::to_string(i);
+        KVLOGO_I << "Creating meteo session " << uid << "...";
+        auto session = factory->create(uid, options_, this, static_cast<int32_t>(sessions_.size()));
+        if (!session) {
+            KVLOGO_E << "Meteo session " << uid << " not created";
+            continue;
+        }
+        if (std::find(disabled.begin(), disabled.end(), uid) != disabled.end())
+            factory->setTerminated(*session, true);
+        sessions_.push_back(session);
+        factory->init(session);
+        sessionEnvi_.push_back(std::make_unique<envi::enviStorage>(this));
+    }
+}
+
+void kvApplication::releaseSessions() {
+    if (sessions_.empty())
+        return;
+    // Every task has ended: no decoder thread or session worker runs any more.
+    for (const auto& session : sessions_)
+        startOptions_.sessionFactory->destroyDecoder(*session);
+    // Queued events keep sessions alive; they go first.
+    const size_t dropped = events_.discardQueued();
+    if (dropped)
+        KVLOGO_I << "Undelivered events deleted: " << dropped;
+    sessions_.clear();
+    sessionEnvi_.clear();
+}
+
+std::shared_ptr<meteoSession::MeteoSessionController> kvApplication::getSession(size_t index) const {
+    return index < sessions_.size() ? sessions_[index] : nullptr;
+}
+
+std::shared_ptr<meteoSession::MeteoSessionController>
+kvApplication::getSharedPtr(const meteoSession::MeteoSessionController* session) const {
+    for (const auto& s : sessions_)
+        if (s.get() == session)
+            return s;
+    return {};
+}
+
+void kvApplication::invalidateStationPositions() {
+    for (const auto& session : sessions_)
+        startOptions_.sessionFactory->invalidateStationPosition(*session);
+}
+
+std::shared_ptr<hardware::zmBaseStationHardware> kvApplication::findHardware(const std::string&) const {
+    return {};
+}
+
+void kvApplication::setDecoderFactory(decoderFactory_t factory) {
+    std::unique_lock lock(decoderFactoryLock_);
+    decoderFactory_ = std::move(factory);
+}
+
+std::unique_ptr<zmDecoders::decoderBase>
+kvApplication::createDecoder(const std::string& typeId,
+                             zmDecoders::decodedTelemetryReceiver* receiver) const {
+    decoderFactory_t factory;
+    {
+        std::shared_lock lock(decoderFactoryLock_);
+        factory = decoderFactory_;
+    }
+    return factory ? factory(typeId, receiver) : nullptr;
+}
+
+std::shared_ptr<egm2008::correctorInterpolator> kvApplication::getEgmInterpolator(size_t index) const {
+    std::shared_lock lock(egmLock_);
+    return index < egmInterpolators_.size() ? egmInterpolators_[index] : nullptr;
+}
+
+void kvApplication::reinitEgmInterpolator() {
+    KVLOGO_I << "Load EGM interpolator for app " << appId_;
+    const std::string path = std::string(".") + "/" + "zmSysData" + "/" + "egm2.5.dat";
+    auto interpolator = std::make_shared<egm2008::correctorInterpolator>(path, 2.5f);
+    std::unique_lock lock(egmLock_);
+    egmInterpolators_.push_back(std::move(interpolator));
 }
 
 kvApplication::~kvApplication() {
@@ -190,6 +298,7 @@ void kvApplication::shutDown() {
     // before anything they use goes.
     eventsExecutor_.reset();
     recoverySaver_.reset();
+    releaseSessions();
     if (registeredForRecovery_) {
         appRecoveryCtl::unregisterApplication(this);
         registeredForRecovery_ = false;
@@ -273,14 +382,22 @@ void kvApplication::run() {
 }
 
 std::shared_ptr<kvOptions::optionsInterface> kvApplication::getOptionsHolder(int kind,
-                                                                             const std::string&) const {
+                                                                             const std::string& uid) const {
     if (kind == 0)
         return options_;
+    if (kind == 1 && startOptions_.sessionFactory) {
+        for (const auto& session : sessions_)
+            if (startOptions_.sessionFactory->uid(*session) == uid)
+                return startOptions_.sessionFactory->options(*session);
+    }
     return {};
 }
 
 envi::enviStorage* kvApplication::getEnviStorage(int32_t index) const {
-    return index == -1 ? enviStorage_.get() : nullptr;
+    if (index == -1)
+        return enviStorage_.get();
+    return index >= 0 && static_cast<size_t>(index) < sessionEnvi_.size() ? sessionEnvi_[index].get()
+                                                                          : nullptr;
 }
 
 size_t kvApplication::getCriticalFaultsCount() const {

@@ -46,6 +46,19 @@ class notifications;
 namespace envi {
 class enviStorage;
 }
+namespace meteoSession {
+class MeteoSessionController;
+}
+namespace egm2008 {
+class correctorInterpolator;
+}
+namespace hardware {
+class zmBaseStationHardware;
+}
+namespace zmDecoders {
+class decoderBase;
+class decodedTelemetryReceiver;
+} // namespace zmDecoders
 
 namespace kvApp {
 
@@ -55,6 +68,7 @@ class formatStrings;
 class cfgNetworkSettings;
 class appEventsExecutor;
 class recoverySaver;
+class meteoSessionFactory;
 
 class kvApplication : public taskControlHost, public events::eventReceiverRegistry {
 public:
@@ -71,7 +85,13 @@ public:
         std::vector<std::string> programLogFiles;
         // How long the shut-down waits for the workers.
         uint32_t fullStopLimitMs = 30000;
+        // Makes the meteo sessions; without one no session is created.
+        std::shared_ptr<meteoSessionFactory> sessionFactory;
     };
+
+    // Builds a decoder of a type for a receiver; empty when the type is unknown.
+    using decoderFactory_t = std::function<std::unique_ptr<zmDecoders::decoderBase>(
+        const std::string& typeId, zmDecoders::decodedTelemetryReceiver* receiver)>;
 
     // The start status of run (appRecoveryStatus_t values).
     enum startStatus_t : int32_t { started = 0, recoveryFailed = 1, recovered = 2, partiallyRecovered = 3 };
@@ -118,6 +138,28 @@ public:
     std::shared_ptr<criticalEventProcessingObject> getCriticalEventObject() const { return criticalEvents_; }
     std::shared_ptr<recoverable> getRecoveryObject() const { return recoveryObject_; }
     kv::commandLineActions* getCommandLine() const { return commandLine_.get(); }
+
+    // ---- Meteo sessions (index = creation order) -------------------------------
+    size_t sessionsCount() const { return sessions_.size(); }
+    std::shared_ptr<meteoSession::MeteoSessionController> getSession(size_t index) const;
+    // Empty when the session is not one of this application's.
+    std::shared_ptr<meteoSession::MeteoSessionController>
+    getSharedPtr(const meteoSession::MeteoSessionController* session) const;
+    meteoSessionFactory* getSessionFactory() const { return startOptions_.sessionFactory.get(); }
+    // The station options changed: every session reloads its position.
+    void invalidateStationPositions();
+
+    // ---- Hardware sets and decoders ----------------------------------------------
+    // No hardware set exists until the hardware subsystem registers them.
+    std::shared_ptr<hardware::zmBaseStationHardware> findHardware(const std::string& uid) const;
+    size_t hardwareCount() const { return 0; }
+    void setDecoderFactory(decoderFactory_t factory);
+    std::unique_ptr<zmDecoders::decoderBase>
+    createDecoder(const std::string& typeId, zmDecoders::decodedTelemetryReceiver* receiver) const;
+
+    // ---- Geoid interpolators ---------------------------------------------------------
+    std::shared_ptr<egm2008::correctorInterpolator> getEgmInterpolator(size_t index) const;
+    void reinitEgmInterpolator();
 
     // ---- Translation hooks (installed by the GUI before run) ----------------
     void setTranslator(std::function<std::string(const dt::trString&)> translator);
@@ -174,6 +216,9 @@ private:
     void installServices();
     void removeServices();
 
+    void createSessions();
+    void releaseSessions();
+
     startOptions_t startOptions_;
     std::atomic<bool> running_{false};
     bool endRequested_ = false;
@@ -213,6 +258,14 @@ private:
     std::unique_ptr<recoverySaver> recoverySaver_;
     bool registeredForRecovery_ = false;
     bool servicesInstalled_ = false;
+
+    // Filled by the constructor, emptied by the destructor; read-only in between.
+    std::vector<std::shared_ptr<meteoSession::MeteoSessionController>> sessions_;
+    std::vector<std::unique_ptr<envi::enviStorage>> sessionEnvi_;
+    mutable std::shared_mutex egmLock_;
+    std::vector<std::shared_ptr<egm2008::correctorInterpolator>> egmInterpolators_;
+    mutable std::shared_mutex decoderFactoryLock_;
+    decoderFactory_t decoderFactory_;
 };
 
 } // namespace kvApp

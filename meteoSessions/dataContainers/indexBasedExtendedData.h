@@ -287,7 +287,13 @@ protected:
             band_.steps.push_back({u, low, high});
         }
         band_.seenTo = std::max(band_.seenTo, cur - 1);
-        // The allowed ranges only narrow: find the first that leaves the slope out.
+        // The allowed ranges only narrow, so the last one before cur decides when it lets the slope in.
+        if (band_.steps.empty() || band_.steps.front().record >= cur)
+            return true;
+        if (band_.steps.back().record < cur && slope >= band_.steps.back().low &&
+            slope <= band_.steps.back().high)
+            return true;
+        // Find the first that leaves the slope out.
         const auto end = std::partition_point(band_.steps.begin(), band_.steps.end(),
                                               [&](const bandStep& st) { return st.record < cur; });
         const auto out = std::partition_point(band_.steps.begin(), end, [&](const bandStep& st) {

@@ -116,7 +116,9 @@ void idxSpecPointsTemp::processDataClassic(size_t to, bool isFinal) {
     const double maxHeight = (to < 3 ? H(to) : H(to - 2)) - tropoBelowLimit;
 
     if (nextTropopauseCheck_ > static_cast<int64_t>(start) + 1) {
-        KVLOGO_W << "Tropopause check index is too high: " << nextTropopauseCheck_ << " > " << start;
+        // Every walk past the last point leaves the check index ahead of it, so in flight this holds on
+        // nearly every call: routine, not worth a warning per record.
+        KVLOGO_D << "Tropopause check index is too high: " << nextTropopauseCheck_ << " > " << start;
         nextTropopauseCheck_ = static_cast<int32_t>(start + 1);
     }
     // After the check index is set back, the candidates up to where the same run found nothing
@@ -283,8 +285,11 @@ void idxSpecPointsTemp::processDataClassic(size_t to, bool isFinal) {
         const size_t count = list().size();
         const uint64_t refusals = setPointRefusals_, hits = setPointHits_;
         const int32_t tropo = tropopausePos_;
+        // Only a point met again (a hit) can change entries without a count; a hit needs an entry
+        // after the last automatic one, so the copy is taken only then.
         list_t before;
-        if (i == first)
+        if (i == first && !list().empty() &&
+            findLastPoint(spAutomatic | spTropopause) + 1 != static_cast<int32_t>(list().size()))
             before = list();
         if (!step(i)) {
             forgetResume();
@@ -330,9 +335,22 @@ bool idxSpecPointsTemp::lowerThan(size_t from, size_t to, double height) {
     }
     if (w.nanAt != noIndex && w.nanAt >= from)
         return true;
-    // The first entry at or after `from` is the lowest of [from, w.to).
-    const auto it = std::lower_bound(w.rising.begin(), w.rising.end(), from);
-    if (it == w.rising.end() || !(H(*it) < height))
+    // The first entry at or after `from` is the lowest of [from, w.to). `from` mostly moves on by a
+    // record or two between calls, so the search starts where the last one ended.
+    const auto& r = w.rising;
+    size_t k = std::min(w.hint, r.size());
+    if (k > 0 && r[k - 1] >= from) {
+        k = static_cast<size_t>(
+            std::lower_bound(r.begin(), r.begin() + static_cast<std::ptrdiff_t>(k), from) - r.begin());
+    } else {
+        for (int steps = 0; k < r.size() && r[k] < from && steps < 8; ++steps)
+            ++k;
+        if (k < r.size() && r[k] < from)
+            k = static_cast<size_t>(
+                std::lower_bound(r.begin() + static_cast<std::ptrdiff_t>(k), r.end(), from) - r.begin());
+    }
+    w.hint = k;
+    if (k == r.size() || !(H(r[k]) < height))
         return false;
     return true; // below the limit inside [from, to), or not known
 }

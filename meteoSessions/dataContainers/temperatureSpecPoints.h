@@ -2,7 +2,6 @@
 
 #include "meteoSessions/dataContainers/indexBasedExtendedData.h"
 
-#include <deque>
 #include <limits>
 #include <vector>
 
@@ -66,7 +65,8 @@ private:
         size_t from = 0;
         size_t to = 0;
         size_t nanAt = noIndex;
-        std::deque<size_t> rising; // records of rising height, each the lowest from it on
+        std::vector<size_t> rising; // records of rising height, each the lowest from it on
+        size_t hint = 0;            // where the last search for `from` ended in rising
     } lowWindow_;
     struct tropopauseReplay {
         uint64_t generation = 0;

@@ -153,8 +153,16 @@ void idxSpecPointsDir::processDataToIdx(size_t to, bool isFinal) {
         else
             pin = std::min(pin, cur);
     };
+    // Valid records in (L, quietTo) are known to be no extrema up to `to`: the records skipped on
+    // resuming, and those tested in this call. A record that is no extremum under some L is none
+    // under a higher L either (its earlier value can only drop out of reach), so walking again from
+    // a new line point needs only the line checks there.
+    size_t quietTo = cur;
     while (cur <= to) {
+        quietTo = std::max(quietTo, L + 1);
         if (!valid(cur)) {
+            if (cur == quietTo)
+                ++quietTo;
             ++cur;
             continue;
         }
@@ -167,15 +175,19 @@ void idxSpecPointsDir::processDataToIdx(size_t to, bool isFinal) {
             ++cur;
             continue;
         }
-        double nv = 0, pv = 0;
-        const bool hasNext = cur != to && nextDiff(cur, to, nv);
         int32_t extremum = 0;
-        if (hasNext) {
-            const bool hasPrev = cur - 1 > L && prevDiff(cur, L, pv);
-            if (nv > V(cur) && hasPrev && pv > V(cur))
-                extremum = 256;
-            else if (nv < V(cur) && hasPrev && pv < V(cur))
-                extremum = 128;
+        if (cur >= quietTo || !incrementalResume()) {
+            double nv = 0, pv = 0;
+            const bool hasNext = cur != to && nextDiff(cur, to, nv);
+            if (hasNext) {
+                const bool hasPrev = cur - 1 > L && prevDiff(cur, L, pv);
+                if (nv > V(cur) && hasPrev && pv > V(cur))
+                    extremum = 256;
+                else if (nv < V(cur) && hasPrev && pv < V(cur))
+                    extremum = 128;
+            }
+            if (!extremum && cur == quietTo)
+                quietTo = cur + 1;
         }
         if (extremum) {
             entry_t* e = setPoint(cur, spAutomatic);
@@ -286,7 +298,8 @@ void idxSpecPointsSpd::placeMaximumWind(size_t start, size_t end, bool keep, siz
             return;
         break;
     }
-    if (pos < 0) {
+    const bool isNew = pos < 0;
+    if (isNew) {
         entry_t* e = setPoint(m, spHigherWind);
         if (!e)
             return;
@@ -294,12 +307,103 @@ void idxSpecPointsSpd::placeMaximumWind(size_t start, size_t end, bool keep, siz
         pos = positionOf(m);
     }
     list()[static_cast<size_t>(pos)].second.type = maximumWindTest(m, limit) ? spMaximumWind : spHigherWind;
+    // The new point may cut a stretch that the line through its neighbours no longer describes.
+    if (isNew && pos > 0)
+        split(static_cast<size_t>(pos) - 1, static_cast<size_t>(pos));
 }
 
 void idxSpecPointsSpd::closeRegion(size_t cur, bool keep, size_t limit) {
     placeMaximumWind(static_cast<size_t>(maxStart_), cur, keep, limit);
     lastMaxEnd_ = static_cast<int32_t>(cur);
+    if (static_cast<size_t>(maxStart_) <= records()->endIndex())
+        removeRedundant(static_cast<size_t>(maxStart_));
     maxStart_ = -1;
+}
+
+bool idxSpecPointsSpd::fitsLine(size_t a, size_t e) {
+    if (!valid(a) || !valid(e))
+        return false;
+    const double dH = H(e) - H(a);
+    const double k = std::fabs(dH) < 0.0001 ? 99999.0 : (V(e) - V(a)) / dH;
+    for (size_t u = a + 1; u <= e; ++u)
+        if (valid(u) && std::fabs((H(u) - H(a)) * k + V(a) - V(u)) > spdCriterion)
+            return false;
+    return true;
+}
+
+void idxSpecPointsSpd::adjustExtremum() {
+    const size_t n = list().size();
+    if (n < 3 || list()[n - 2].second.type != spAutomatic)
+        return;
+    const size_t g = list()[n - 3].first, c = list()[n - 2].first, b = list()[n - 1].first;
+    if (!valid(g) || !valid(c) || !valid(b))
+        return;
+    bool lowest;
+    if (V(b) > V(c) && V(c) < V(g))
+        lowest = true;
+    else if (V(b) < V(c) && V(c) > V(g))
+        lowest = false;
+    else
+        return;
+    size_t h = c;
+    for (size_t u = g + 1; u < b; ++u) {
+        if (!valid(u) || u == c)
+            continue;
+        // Only a strictly more extreme record moves h: ties stay with c, else with the first.
+        if (lowest ? V(u) < V(h) : V(u) > V(h))
+            h = u;
+    }
+    // A point never moves onto or away from a data-locked record.
+    if (h == c || recordLocked(c) || recordLocked(h))
+        return;
+    if (!fitsLine(g, h) || !fitsLine(h, b))
+        return;
+    list()[n - 2].first = h;
+    ++changeCounter_;
+}
+
+void idxSpecPointsSpd::removeRedundant(size_t from) {
+    for (size_t c = list().size() >= 3 ? list().size() - 2 : 0; c >= 1 && c + 1 < list().size(); --c) {
+        const auto& mid = list()[c];
+        if (mid.first < from)
+            break;
+        if (mid.second.type == spAutomatic && !recordLocked(mid.first) &&
+            fitsLine(list()[c - 1].first, list()[c + 1].first)) {
+            // The entry that moves into this distance from the end is the next one to test.
+            list().erase(list().begin() + static_cast<std::ptrdiff_t>(c));
+            ++changeCounter_;
+        }
+    }
+}
+
+void idxSpecPointsSpd::split(size_t a, size_t b) {
+    if (b >= list().size() || a >= b)
+        return;
+    const size_t ra = list()[a].first, rb = list()[b].first;
+    if (rb <= ra + 1 || !valid(ra) || !valid(rb))
+        return;
+    const double dH = H(rb) - H(ra);
+    const double k = std::fabs(dH) < 0.0001 ? 99999.0 : (V(rb) - V(ra)) / dH;
+    double worst = spdCriterion;
+    size_t d = 0;
+    for (size_t u = ra + 1; u < rb; ++u) {
+        if (!valid(u))
+            continue;
+        const double dev = std::fabs((H(u) - H(ra)) * k + V(ra) - V(u));
+        if (dev > worst) {
+            worst = dev;
+            d = u;
+        }
+    }
+    if (!d)
+        return;
+    entry_t* e = setPoint(d, spAutomatic);
+    if (!e)
+        return;
+    e->second.findCriteria = spdCriterion;
+    const size_t p = static_cast<size_t>(positionOf(d));
+    split(p, p + 1);
+    split(p - 1, p);
 }
 
 void idxSpecPointsSpd::processDataToIdx(size_t to, bool isFinal) {
@@ -439,6 +543,7 @@ void idxSpecPointsSpd::processDataToIdx(size_t to, bool isFinal) {
             }
             const size_t oldL = L;
             L = extremumAt + 1;
+            adjustExtremum();
             acted(oldL);
             cur = extremumAt + 1;
             continue;
@@ -451,6 +556,7 @@ void idxSpecPointsSpd::processDataToIdx(size_t to, bool isFinal) {
                 if (maxStart_ < 1)
                     while (lastTripleCheck(spdCriterion, true)) {
                     }
+                adjustExtremum();
                 const size_t oldL = L;
                 L = u;
                 acted(oldL);

@@ -56,6 +56,16 @@ protected:
     double V(size_t r) override { return records()->record(r).windFilt.speed; }
     bool valid(size_t r) override;
 
+    // Steps of the walk on the current list; reachable by tools and tests.
+    // Whether every valid record in (a, e] lies within the criterion of the line from a to e.
+    bool fitsLine(size_t a, size_t e);
+    // Moves the middle of the last three points onto the true extremum between its neighbours.
+    void adjustExtremum();
+    // Drops automatic points from `from` on that lie on the line through their neighbours.
+    void removeRedundant(size_t from);
+    // Adds points between list positions a and b until every record fits the line.
+    void split(size_t a, size_t b);
+
 private:
     double P(size_t r) { return records()->record(r).pressureCalc; }
     void closeRegion(size_t cur, bool keep, size_t limit);

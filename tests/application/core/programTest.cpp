@@ -177,7 +177,7 @@ TEST_F(programTest, ExitIfNoFaultsRunLeavesConfigurationAndLogs) {
         const std::string runId = runLine.substr(0, runLine.size() - 1);
         EXPECT_NE(log.find(runId), std::string::npos);
         EXPECT_NE(log.find("Command line: "), std::string::npos);
-        EXPECT_NE(log.find("No meteo sessions created! Exit"), std::string::npos);
+        EXPECT_NE(log.find("Creating meteo session msess0..."), std::string::npos);
         EXPECT_NE(log.find("End."), std::string::npos);
     }
 

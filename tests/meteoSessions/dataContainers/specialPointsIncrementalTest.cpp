@@ -38,6 +38,7 @@ struct profileCase {
     double noiseScale; // multiplies every noise amplitude
     bool gaps;         // some records without wind, temperature or humidity
     bool locks;        // a data-locked stretch
+    bool secondJet;    // a second wavy jet near 14 km: two maximum-wind regions
 };
 
 vectorSpecPointRecords sounding(const profileCase& c) {
@@ -63,7 +64,9 @@ vectorSpecPointRecords sounding(const profileCase& c) {
         r.humiTempFilt.humidityValid = r.humiTemp.humidityValid = true;
         // A jet near 9.5 km reaching 45 m/s. Filtered winds are smooth; stored to 0.1 m/s and
         // 0.1 degree they have plateaus.
-        const double jet = 40.0 * std::exp(-std::pow((h - 9500.0) / 1800.0, 2.0));
+        double jet = 40.0 * std::exp(-std::pow((h - 9500.0) / 1800.0, 2.0));
+        if (c.secondJet)
+            jet += 40.0 * std::exp(-std::pow((h - 14000.0) / 1100.0, 2.0)) + 3.0 * std::sin(h / 150.0);
         const double wiggle = (6.0 + 4.0 * c.noiseScale) * std::sin(h / 300.0 + phase);
         r.windFilt.speed = std::max(0.0, std::round((5.0 + h / 2000.0 + jet + wiggle) * 10.0) / 10.0);
         const double turn = (20.0 + 10.0 * c.noiseScale) * std::sin(h / 450.0 + 2.0 * phase);
@@ -93,14 +96,14 @@ pointList points(const idxSpecPoints& sp) {
 }
 
 const profileCase cases[] = {
-    {"smooth", 1, 1500, 8.0, 0.3, false, false},
-    {"noisy", 2, 1500, 8.0, 1.0, false, false},
-    {"slowWithGapsAndLock", 3, 1500, 6.0, 0.7, true, true},
+    {"smooth", 1, 1500, 8.0, 0.3, false, false, false},
+    {"noisy", 2, 1500, 8.0, 1.0, false, false, false},
+    {"slowWithGapsAndLock", 3, 1500, 6.0, 0.7, true, true, false},
+    {"twoJets", 5, 2200, 8.0, 0.0, false, false, true},
+    {"twoJetsWithGapsAndLock", 6, 2600, 6.0, 1.5, true, true, true},
 };
 
-template <typename C> void compareIncremental(const profileCase& c) {
-    SCOPED_TRACE(c.name);
-    auto v = sounding(c);
+template <typename C> void compareIncremental(vectorSpecPointRecords& v) {
     C fast(&v);
     C slow(&v);
     slow.setIncrementalResume(false);
@@ -121,6 +124,12 @@ template <typename C> void compareIncremental(const profileCase& c) {
     once.processDataToIdx(n - 1, true);
     onceSlow.processDataToIdx(n - 1, true);
     EXPECT_EQ(points(once), points(onceSlow));
+}
+
+template <typename C> void compareIncremental(const profileCase& c) {
+    SCOPED_TRACE(c.name);
+    auto v = sounding(c);
+    compareIncremental<C>(v);
 }
 
 } // namespace
@@ -148,9 +157,29 @@ INSTANTIATE_TEST_SUITE_P(Profiles, SpecialPointsIncremental, ::testing::ValuesIn
                              return std::string(info.param.name);
                          });
 
+// A wavy jet whose maximum-wind region, when it closes, drops points that the line through their
+// neighbours describes.
+TEST(SpecialPointsIncrementalJet, WindSpeedRegionCloseFindsSamePoints) {
+    vectorSpecPointRecords v;
+    for (int i = 0; i <= 400; ++i) {
+        const double h = 5000.0 + i * 25.0;
+        const double s =
+            12.0 + 40.0 * std::exp(-std::pow((h - 10000.0) / 1100.0, 2.0)) + 3.0 * std::sin(h / 150.0);
+        kvBaseTypes::zmTelemetryRecordStruct r{};
+        r.coordFilt.geopotentialHeight = h;
+        r.coordFilt.geopotentialHeightValid = true;
+        r.windFilt.speed = std::round(s * 10.0) / 10.0;
+        r.windFilt.speedValid = true;
+        r.pressureCalc = 1013.25 * std::pow(1.0 - h / 44330.0, 5.255);
+        r.pressureCalcValid = true;
+        v.records.push_back(r);
+    }
+    compareIncremental<idxSpecPointsSpd>(v);
+}
+
 // A recalculated stretch or a cut end makes the next call walk again from the last point.
 TEST(SpecialPointsIncrementalEdits, ChangesBeforeTheResumePointAreSeen) {
-    profileCase c{"edited", 4, 800, 8.0, 0.5, false, false};
+    profileCase c{"edited", 4, 800, 8.0, 0.5, false, false, false};
     auto v = sounding(c);
     idxSpecPointsSpd fast(&v);
     idxSpecPointsSpd slow(&v);

@@ -1,3 +1,5 @@
+#include "debugging/logControl/processLogger.h"
+#include "debugging/logControl/ramLogger.h"
 #include "meteoSessions/dataContainers/groundInversions.h"
 #include "meteoSessions/dataContainers/humiditySpecPoints.h"
 #include "meteoSessions/dataContainers/temperatureSpecPoints.h"
@@ -6,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <sstream>
 
 using namespace meteoSession;
@@ -201,4 +204,30 @@ TEST(GroundInversions, ThickListedThinNotAndLoadDoesNotRepeat) {
     EXPECT_EQ(again.str(), out.str());
     loaded.processDataToIdx(v.records.size() - 1, false);
     EXPECT_EQ(loaded.size(), 1u);
+}
+
+// In flight every call finds the tropopause check index ahead of the last point; that is routine
+// and must not fill the log with a warning per record.
+TEST(SpecialPointsTemp, RecordByRecordWalkLogsNoWarnings) {
+    kvLog::initProcessLoggerWithoutFile(kvLog::verbose);
+    auto ram = std::make_shared<ramLogger>();
+    kvLog::addSink(ram);
+    ram->setEnabled(true);
+    auto v = isaProfile();
+    idxSpecPointsTemp sp(&v);
+    for (size_t i = 0; i < v.records.size(); ++i)
+        sp.processDataToIdx(i, false);
+    sp.processDataToIdx(v.records.size() - 1, true);
+    std::vector<kvLog::logRecord_t> records;
+    uint64_t counter = 0;
+    ram->getNewRecords(records, counter);
+    kvLog::removeSink(ram);
+    kvLog::shutdownProcessLogger();
+    size_t warnings = 0;
+    for (const auto& r : records)
+        warnings += r.severity <= kvLog::warning;
+    EXPECT_EQ(warnings, 0u);
+    std::vector<idxSpecPoints::entry_t> tropo;
+    sp.tropopausePoints(tropo);
+    EXPECT_EQ(tropo.size(), 1u);
 }

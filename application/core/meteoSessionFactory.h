@@ -1,0 +1,52 @@
+#pragma once
+// How the application makes and drives its meteo sessions without linking the
+// session library: the program entry passes the session library's factory,
+// tests and tools without sessions pass none.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace kvOptions {
+class kvOptionsHolder;
+class optionsInterface;
+} // namespace kvOptions
+namespace meteoSession {
+class MeteoSessionController;
+class telemetryDataClass;
+} // namespace meteoSession
+namespace hardware {
+class zmBaseStationHardware;
+}
+
+namespace kvApp {
+
+class kvApplication;
+
+class meteoSessionFactory {
+public:
+    virtual ~meteoSessionFactory() = default;
+
+    virtual std::shared_ptr<meteoSession::MeteoSessionController>
+    create(const std::string& uid, std::shared_ptr<kvOptions::kvOptionsHolder> appOptions, kvApplication* app,
+           int32_t index) = 0;
+    // Second construction step, once the session is listed.
+    virtual void init(const std::shared_ptr<meteoSession::MeteoSessionController>& session) = 0;
+    virtual void setTerminated(meteoSession::MeteoSessionController& session, bool on) = 0;
+    virtual bool isTerminated(meteoSession::MeteoSessionController& session) = 0;
+    virtual void reinitDecoder(meteoSession::MeteoSessionController& session, bool keepExisting) = 0;
+    // Only after every task ended.
+    virtual void destroyDecoder(meteoSession::MeteoSessionController& session) = 0;
+    virtual void invalidateStationPosition(meteoSession::MeteoSessionController& session) = 0;
+
+    // Accessors the application's services forward to.
+    virtual std::string uid(meteoSession::MeteoSessionController& session) = 0;
+    virtual kvApplication* app(meteoSession::MeteoSessionController& session) = 0;
+    virtual std::shared_ptr<kvOptions::optionsInterface>
+    options(meteoSession::MeteoSessionController& session) = 0;
+    virtual std::shared_ptr<meteoSession::telemetryDataClass>
+    telemetryData(meteoSession::MeteoSessionController& session) = 0;
+    virtual std::shared_ptr<hardware::zmBaseStationHardware>
+    hardware(meteoSession::MeteoSessionController& session) = 0;
+};
+
+} // namespace kvApp

@@ -1,0 +1,194 @@
+// Cost of a whole sounding on the decoder thread: a 7,200-record synthetic flight fed record by
+// record through the session's intake (processing chain, flight states, special points), the cost
+// per record at a given record count, the whole-flight recalculation, and the penalized spline fit
+// that the filters use against the plain least-squares fit.
+#include "meteoSessions/MeteoSessionController.h"
+#include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "meteoSessions/geoMath/geoUtils.h"
+#include "meteoSessions/msStateControl/stateControllerFlyUp.h"
+#include "meteoSessions/msTelemetryProcessing/processingManager.h"
+#include "options/kvOptionsHolder.h"
+#include "options/kvOptionsLinkedCollection.h"
+
+#include <benchmark/benchmark.h>
+#include <libalglib/interpolation.h>
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <random>
+#include <vector>
+
+using namespace meteoSession;
+
+namespace {
+
+constexpr size_t flightRecords = 7200;
+constexpr size_t groundRecords = 60;
+constexpr double stationLat = 55.75, stationLon = 37.62, stationAlt = 150.0;
+
+// One record a second: 60 s on the ground, then 5 m/s up drifting east at 10 m/s, a standard
+// atmosphere with a tropopause at 11 km, humidity falling with height, a little sensor noise.
+std::vector<kvBaseTypes::zmTelemetryRecordStruct> makeFlight() {
+    std::mt19937 random(7);
+    std::normal_distribution<double> noise(0.0, 1.0);
+    std::vector<kvBaseTypes::zmTelemetryRecordStruct> flight;
+    flight.reserve(flightRecords);
+    const double metrePerDegreeLat = 111320.0;
+    const double metrePerDegreeLon = metrePerDegreeLat * std::cos(stationLat * M_PI / 180.0);
+    for (size_t i = 0; i < flightRecords; ++i) {
+        const double airborne = i < groundRecords ? 0.0 : static_cast<double>(i - groundRecords);
+        const double h = stationAlt + 5.0 * airborne;
+        kvBaseTypes::zmTelemetryRecordStruct r{};
+        kvBaseTypes::Wgs84Coord_t geo{stationLat + noise(random) * 2e-6,
+                                      stationLon + (10.0 * airborne) / metrePerDegreeLon +
+                                          noise(random) * 2e-6,
+                                      h + noise(random) * 2.0};
+        geoUtils::wgs84_to_ecef(geo, r.coord.ecef);
+        r.coord.ecefValid = true;
+        r.referenceTime = 36000.0 + static_cast<double>(i);
+        r.referenceTimeValid = true;
+        const double above = h - stationAlt;
+        r.humiTemp.temperature = 15.0 - 6.5 * std::min(above, 11000.0) / 1000.0 + noise(random) * 0.1;
+        r.humiTemp.temperatureValid = true;
+        r.humiTemp.humidity = std::max(2.0, 80.0 - above / 400.0 + noise(random));
+        r.humiTemp.humidityValid = true;
+        flight.push_back(r);
+    }
+    return flight;
+}
+
+struct sessionRun {
+    std::shared_ptr<kvOptions::kvOptionsHolder> holder = std::make_shared<kvOptions::kvOptionsHolder>("app");
+    std::shared_ptr<MeteoSessionController> session;
+
+    sessionRun() {
+        session = std::make_shared<MeteoSessionController>("msess0", holder, nullptr, 0);
+        auto options = session->getOptions();
+        options->setDouble("station.pos.lat", stationLat, false);
+        options->setDouble("station.pos.lon", stationLon, false);
+        options->setDouble("station.pos.alt", stationAlt, false);
+        options->setBool("prepare.errlim.use", false, false);
+        session->init(session);
+    }
+    void feed(const kvBaseTypes::zmTelemetryRecordStruct& source) {
+        auto record = source;
+        session->collectDecodedData(record, nullptr);
+    }
+    // The operator allows the launch after the first record; the launch itself is detected.
+    void allowLaunch() { session->getStateController()->switchToState("ready", 1); }
+};
+
+const std::vector<kvBaseTypes::zmTelemetryRecordStruct>& flight() {
+    static const auto records = makeFlight();
+    return records;
+}
+
+// Cost per record at record n: every record before a short window ending at n is fed untimed,
+// then the window's records one by one as in flight; the time shown is per record.
+void BM_FlightRecordAt(benchmark::State& state) {
+    const size_t n = static_cast<size_t>(state.range(0));
+    const size_t window = std::min<size_t>(100, n);
+    const auto& records = flight();
+    for (auto _ : state) {
+        sessionRun run;
+        run.feed(records[0]);
+        run.allowLaunch();
+        for (size_t i = 1; i + window < n; ++i)
+            run.feed(records[i]);
+        const auto begin = std::chrono::steady_clock::now();
+        for (size_t i = n - window; i < n; ++i)
+            run.feed(records[i]);
+        const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - begin;
+        state.SetIterationTime(spent.count() / static_cast<double>(window));
+        state.counters["state"] =
+            static_cast<double>(run.session->getStateController()->stateFlags() & 0x200);
+    }
+}
+BENCHMARK(BM_FlightRecordAt)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(7200)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMicrosecond);
+
+// The delayed-task worker's recalculation of a whole flight after the start point moved.
+void BM_WholeFlightRecalculation(benchmark::State& state) {
+    const auto& records = flight();
+    sessionRun run;
+    run.feed(records[0]);
+    run.allowLaunch();
+    for (size_t i = 1; i < records.size(); ++i)
+        run.feed(records[i]);
+    auto table = run.session->getTelemetryData();
+    for (auto _ : state)
+        run.session->getProcessingManager().recalculateAll(*table, true);
+    state.counters["records"] = static_cast<double>(records.size());
+}
+BENCHMARK(BM_WholeFlightRecalculation)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The operator's recalculation with every stage requested, from the launch to the end.
+void BM_WholeFlightAllStages(benchmark::State& state) {
+    const auto& records = flight();
+    sessionRun run;
+    run.feed(records[0]);
+    run.allowLaunch();
+    for (size_t i = 1; i < records.size(); ++i)
+        run.feed(records[i]);
+    auto table = run.session->getTelemetryData();
+    for (auto _ : state)
+        run.session->getProcessingManager().reprocessFlightRange(*table, 0xFFFFFFFEu, true);
+    state.counters["records"] = static_cast<double>(records.size());
+}
+BENCHMARK(BM_WholeFlightAllStages)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// One filter step: a window of 120 samples fitted with as many basis functions as samples, as the
+// filters do, by the penalized fit they call and by the plain least-squares fit.
+alglib::real_1d_array windowAbscissas() {
+    alglib::real_1d_array x;
+    x.setlength(120);
+    for (int i = 0; i < 120; ++i)
+        x[i] = 36000.0 + i;
+    return x;
+}
+alglib::real_1d_array windowOrdinates() {
+    std::mt19937 random(11);
+    std::normal_distribution<double> noise(0.0, 0.2);
+    alglib::real_1d_array y;
+    y.setlength(120);
+    for (int i = 0; i < 120; ++i)
+        y[i] = 15.0 - 0.0325 * i + noise(random);
+    return y;
+}
+
+void BM_SplineFitPenalized(benchmark::State& state) {
+    const auto x = windowAbscissas();
+    const auto y = windowOrdinates();
+    for (auto _ : state) {
+        alglib::ae_int_t info = 0;
+        alglib::spline1dinterpolant spline;
+        alglib::spline1dfitreport report;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+        alglib::spline1dfitpenalized(x, y, 120, 1.9, info, spline, report);
+#pragma GCC diagnostic pop
+        benchmark::DoNotOptimize(alglib::spline1dcalc(spline, 36060.0));
+    }
+}
+BENCHMARK(BM_SplineFitPenalized)->Unit(benchmark::kMicrosecond);
+
+void BM_SplineFit(benchmark::State& state) {
+    const auto x = windowAbscissas();
+    const auto y = windowOrdinates();
+    for (auto _ : state) {
+        alglib::spline1dinterpolant spline;
+        alglib::spline1dfitreport report;
+        // The two penalties are on different scales; this times the fit, not its smoothing.
+        alglib::spline1dfit(x, y, 120, std::pow(10.0, 1.9), spline, report);
+        benchmark::DoNotOptimize(alglib::spline1dcalc(spline, 36060.0));
+    }
+}
+BENCHMARK(BM_SplineFit)->Unit(benchmark::kMicrosecond);
+
+} // namespace

@@ -1,0 +1,651 @@
+#include "meteoSessions/MeteoSessionController.h"
+
+#include "application/appEvents.h"
+#include "application/core/kvAppConfiguration.h"
+#include "application/core/kvApplication.h"
+#include "application/notificationElement.h"
+#include "application/notifications.h"
+#include "application/taskControl.h"
+#include "debugging/logControl/dsiRegistry.h"
+#include "debugging/logControl/processLogger.h"
+#include "meteoSessions/dataContainers/sessionAttributes.h"
+#include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "meteoSessions/geoMath/geoUtils.h"
+#include "meteoSessions/msStateControl/stateControllerFlyUp.h"
+#include "options/kvOptionsHolder.h"
+#include "options/kvOptionsLinkedCollection.h"
+#include "utilities/stringUtils.h"
+#include "utilities/timeUtils.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+
+KV_LOG_GROUP("msess", "Meteo session controller", 4);
+
+namespace meteoSession {
+
+namespace {
+
+// Flags of the current flight state read by the intake and the stop callback.
+constexpr uint32_t stInFlight = 0x200;
+constexpr uint32_t stFlightData = 0x2000;
+constexpr uint32_t stDone = 0x4000;
+constexpr uint32_t stGround = 0x20000; // every state but flyup and falling
+constexpr uint32_t stAcceptWithPosition = 0x200000;
+constexpr uint32_t stAcceptAll = 0x400000;
+constexpr uint32_t stPrep = 0x800000;
+constexpr uint32_t stBeforeLaunch = 0x1000000;
+
+constexpr double timeErrorStep = 1.25; // s
+
+void setDiag(kvApp::taskElement* task, int slot, uint64_t value) {
+    if (task && task->getDebugRegisters())
+        task->getDebugRegisters()->values[slot].store(value);
+}
+
+} // namespace
+
+MeteoSessionController::MeteoSessionController(const std::string& uid,
+                                               std::shared_ptr<kvOptions::kvOptionsHolder> appOptions,
+                                               kvApp::kvApplication* app, int32_t index)
+    : uid_(uid), appOptions_(appOptions ? std::move(appOptions)
+                                        : std::make_shared<kvOptions::kvOptionsHolder>("app", app)),
+      options_(std::make_shared<kvOptions::kvOptionsLinkedCollection>(uid_, appOptions_)), app_(app),
+      telemetry_(std::make_shared<telemetryDataClass>(true, true, uid_ + ".tm", app, this)),
+      processing_(this), index_(index), timeSource_(std::make_unique<kvUtils::monotonicTime>()),
+      completion_(this) {
+    telemetryDataClass::sessionHooks_t hooks;
+    hooks.wakeWorker = [this] { wakeDelayedTasks(); };
+    hooks.sessionOptions = [this] { return makeOptionsSnapshot(); };
+    // The table links the restored holder to itself under its own lock.
+    hooks.linkSessionOptions = [this](const telemetryDataClass::optionsPtr_t& holder) {
+        options_->setOverlayHolder(holder);
+    };
+    telemetry_->setSessionHooks(std::move(hooks));
+    lastRecord_.clear();
+    lastRecord_.addingCounter = -1;
+    worker_ = std::thread([this] { delayedTaskWorker(); });
+    updateAscentNumberPreview();
+    ready_.store(true);
+}
+
+MeteoSessionController::~MeteoSessionController() {
+    ready_.store(false);
+    stopWorker_.store(true);
+    {
+        // Taking the mutex orders the flag before the wake-up, so the wait cannot miss it.
+        std::lock_guard lock(workerMutex_);
+    }
+    workerWake_.notify_all();
+    if (worker_.joinable())
+        worker_.join();
+    // The hardware classes unlink their receivers with their own issue; the links are only dropped here.
+    tunerChannel_.reset();
+    locator_.reset();
+    decoder_.reset();
+    stateController_.reset();
+    {
+        std::lock_guard lock(warningMutex_);
+        timeWarning_.reset();
+    }
+}
+
+void MeteoSessionController::init(const std::shared_ptr<MeteoSessionController>& self) {
+    self_ = self;
+    if (app_ && app_->getConfiguration()) {
+        kvApp::sessionTreeSources_t sources;
+        std::weak_ptr<MeteoSessionController> weak = self;
+        sources.session = self;
+        sources.uid = uid_;
+        sources.title = [weak]() -> dt::trString {
+            auto s = weak.lock();
+            return s ? dt::trString(s->getTitle()) : dt::trString();
+        };
+        sources.options = options_;
+        sources.hasLocator = [weak] {
+            auto s = weak.lock();
+            return s && !s->getLocator().expired();
+        };
+        sources.reinitDecoder = [weak] {
+            if (auto s = weak.lock())
+                s->reinitDecoder(false);
+        };
+        sources.lastRecord = [weak](kvBaseTypes::zmTelemetryRecordStruct& record) {
+            auto s = weak.lock();
+            if (!s)
+                return false;
+            record.addingCounter = -2;
+            return s->getLastRecord(record) && record.addingCounter >= 0;
+        };
+        sources.invalidateStationPosition = [weak] {
+            if (auto s = weak.lock())
+                s->invalidateStationPosition();
+        };
+        sources.storeArchiveFormatsTable =
+            [weak](std::shared_ptr<kvOptions::tableDescriptorHandlerStd> table) {
+                if (auto s = weak.lock())
+                    s->setArchiveFormatsTable(std::move(table));
+            };
+        app_->getConfiguration()->buildConfigurationSession(sources);
+    }
+    {
+        auto controller = std::make_shared<sessionStates::stateControllerFlyUp>(this, uid_ + ".st", app_);
+        std::lock_guard lock(stateMutex_);
+        stateController_ = std::move(controller);
+    }
+    relinkHardware();
+    reinitDecoder(false);
+    if (app_)
+        egmInterpolator_ = app_->getEgmInterpolator(0);
+    // Formats register their default configurations with their own issue.
+}
+
+std::shared_ptr<sessionStates::stateControllerFlyUp> MeteoSessionController::getStateController() const {
+    std::lock_guard lock(stateMutex_);
+    return stateController_;
+}
+
+std::shared_ptr<egm2008::correctorInterpolator> MeteoSessionController::getEgmInterpolator() const {
+    return egmInterpolator_;
+}
+
+uint32_t MeteoSessionController::currentStateFlags() const {
+    auto controller = getStateController();
+    return controller ? controller->stateFlags() : 0;
+}
+
+std::shared_ptr<MeteoSessionController> MeteoSessionController::sharedSelf() const {
+    if (auto self = self_.lock())
+        return self;
+    return app_ ? app_->getSharedPtr(this) : nullptr;
+}
+
+std::shared_ptr<kvOptions::tableDescriptorHandlerStd> MeteoSessionController::archiveFormatsTable() const {
+    std::lock_guard lock(archiveTableMutex_);
+    return archiveFormatsTable_;
+}
+
+void MeteoSessionController::setArchiveFormatsTable(
+    std::shared_ptr<kvOptions::tableDescriptorHandlerStd> table) {
+    std::lock_guard lock(archiveTableMutex_);
+    archiveFormatsTable_ = std::move(table);
+}
+
+// ---- hardware and decoder ------------------------------------------------------
+
+void MeteoSessionController::relinkHardware() {
+    KVLOGO_I << "Relinking hardware to session...";
+    const std::string hardwareUid = options_->getString("hardware", std::string());
+    tunerChannel_.reset();
+    if (!hardwareUid.empty()) {
+        KVLOGO_I << "Linking hardware to session " << uid_ << ": " << hardwareUid;
+        hardware_ = app_ ? app_->findHardware(hardwareUid) : nullptr;
+        KVLOGO_I << "Linking hardware to session " << uid_ << ": " << hardwareUid
+                 << " resultrefs = " << hardware_.use_count();
+    } else {
+        hardware_.reset();
+        KVLOGO_I << "No need to link hardware.";
+    }
+    // The tuner, its channels and the locator are reached through the hardware
+    // set's interface, which comes with the hardware subsystem; with no set
+    // linked there is nothing to take.
+    tuner_.reset();
+    if (!hardware_)
+        KVLOGO_I << "No need to link tuner.";
+    // A channel number only matters once a tuner is linked.
+    (void)options_->getLLong("tunerchannel", int64_t(-1));
+    KVLOGO_I << "No need to link tuner channel.";
+    locator_.reset();
+}
+
+void MeteoSessionController::reinitDecoder(bool keepExisting) {
+    std::unique_lock lock(decoderLock_);
+    if (keepExisting && decoder_)
+        return;
+    decoder_.reset();
+    const std::string typeId = options_->getString("decoder", std::string());
+    if (app_)
+        decoder_ = app_->createDecoder(typeId, this);
+    reloadDecoderOptions(typeId);
+    timeSource_->reset();
+    KVLOGO_I << "Initializde decoder for session " << uid_ << ": " << typeId
+             << " result = " << (decoder_ ? "true" : "false");
+}
+
+void MeteoSessionController::reloadDecoderOptions(const std::string& typeId) {
+    const std::string prefix = (app_ ? app_->getAppId() : std::string(kvApp::kvApplication::defaultAppId)) +
+                               "." + typeId + ".decopts.rcorr.";
+    radCorrCoefficients_[0] = appOptions_->getDouble(prefix + "k1", 0.0);
+    radCorrCoefficients_[1] = appOptions_->getDouble(prefix + "k2", 0.0);
+    radCorrCoefficients_[2] = appOptions_->getDouble(prefix + "k3", 0.0);
+    KVLOGO_I << "Rad correction coefficients reloaded for decoder " << typeId << " and session " << uid_
+             << ":"
+             << " k1 = " << radCorrCoefficients_[0] << " k2 = " << radCorrCoefficients_[1]
+             << " k3 = " << radCorrCoefficients_[2];
+}
+
+void MeteoSessionController::destroyDecoder() {
+    decoder_.reset();
+}
+
+int MeteoSessionController::getDecoderFifoLoad() const {
+    std::shared_lock lock(decoderLock_);
+    return decoder_ ? decoder_->getFifoLoad() : 0;
+}
+
+bool MeteoSessionController::hasDecoder() const {
+    std::shared_lock lock(decoderLock_);
+    return decoder_ != nullptr;
+}
+
+int MeteoSessionController::receiveTelemetry(const int8_t* bytes, uint32_t count,
+                                             kvBaseTypes::telemetryAttributes_t* attributes) {
+    if (!hasDecoder()) {
+        KVLOGO_W << "Empty decoder on session " << uid_ << ", try reinit...";
+        reinitDecoder(false);
+    }
+    if (terminated_.load())
+        return 0;
+    std::shared_lock lock(decoderLock_);
+    if (!decoder_)
+        return 0;
+    // Frequency and signal level come only from a linked tuner channel, which
+    // the hardware subsystem provides; without it the bytes cannot be placed.
+    (void)bytes;
+    (void)count;
+    (void)attributes;
+    KVLOGO_W << "freq or rssi invalid, thus no telemetry given to decoder input";
+    return 0;
+}
+
+std::shared_ptr<hardware::hwTunerChannelBase>
+MeteoSessionController::lockTunerChannel(const std::weak_ptr<MeteoSessionController>& session) {
+    auto s = session.lock();
+    return s ? s->getTunerChannel().lock() : nullptr;
+}
+
+std::shared_ptr<hardware::hwLocatorBase>
+MeteoSessionController::lockLocator(const std::weak_ptr<MeteoSessionController>& session) {
+    auto s = session.lock();
+    return s ? s->getLocator().lock() : nullptr;
+}
+
+void MeteoSessionController::sondeCompletionSignal(int signal) {
+    completion_.setSignal(signal);
+}
+
+// ---- delayed-task thread ---------------------------------------------------------
+
+void MeteoSessionController::wakeDelayedTasks() {
+    if (!ready_.load())
+        return;
+    workPending_.store(true);
+    workerWake_.notify_one();
+}
+
+bool MeteoSessionController::stopRequest(bool query, bool force, dt::trString* refusal) {
+    if (!force) {
+        auto controller = getStateController();
+        if (controller && !(controller->stateFlags() & stGround)) {
+            if (refusal)
+                *refusal = dt::trString("Can not terminate session in this state!", trContext);
+            return false;
+        }
+    }
+    if (query)
+        return true;
+    {
+        std::lock_guard lock(workerMutex_);
+        workPending_.store(true);
+    }
+    workerWake_.notify_one();
+    return true;
+}
+
+void MeteoSessionController::delayedTaskWorker() {
+    kvApp::taskControl* tasks = app_ ? app_->getTaskControl() : nullptr;
+    if (!tasks)
+        return;
+    auto task = tasks->createTask(dt::trString("Delayed tasks worker", trContext));
+    if (!task)
+        return;
+    // Like waitRun, but a session destroyed before the application runs must not hang here.
+    while (!app_->isRunning()) {
+        if (stopWorker_.load() || tasks->isShuttingDown())
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    task->setStopCallback(
+        [this](bool query, bool force, dt::trString* refusal) { return stopRequest(query, force, refusal); });
+    task->sleep(1000, 1100);
+    setDiag(task.get(), 0, 1);
+    setDiag(task.get(), 1, static_cast<uint64_t>(index_));
+    uint64_t loops = 0;
+    std::unique_lock lock(workerMutex_);
+    for (;;) {
+        setDiag(task.get(), 2, ++loops);
+        setDiag(task.get(), 3, 1);
+        task->heartbeat(0, 1100);
+        if (!stopWorker_.load() && !tasks->isShuttingDown())
+            workerWake_.wait_until(lock, std::chrono::system_clock::now() + std::chrono::seconds(1));
+        task->heartbeat(1, 1100);
+        if (stopWorker_.load() || terminated_.load() || tasks->isShuttingDown())
+            break;
+        workPending_.store(false);
+        lock.unlock();
+        setDiag(task.get(), 3, 2);
+        delayedTasksProcessing(task.get());
+        setDiag(task.get(), 3, 3);
+        lock.lock();
+    }
+    lock.unlock();
+    task->setStopCallback({});
+}
+
+void MeteoSessionController::delayedTasksProcessing(kvApp::taskElement* task) {
+    std::shared_ptr<telemetryDataClass> table = telemetry_;
+    if (!table)
+        return;
+    setDiag(task, 4, static_cast<uint32_t>(table->stateFlags()));
+    setDiag(task, 3, 256);
+    if (table->stateFlags() & telemetryDataClass::stateStartIndexChanged) {
+        setDiag(task, 3, 257);
+        table->setStateFlags(telemetryDataClass::stateStartIndexChanged, false);
+        setDiag(task, 3, 258);
+        processing_.recalculateAll(*table, true);
+        setDiag(task, 3, 259);
+    }
+    setDiag(task, 3, 260);
+    if (table->stateFlags() & telemetryDataClass::stateDataChanged) {
+        setDiag(task, 3, 261);
+        table->setStateFlags(telemetryDataClass::stateDataChanged, false);
+        setDiag(task, 3, 262);
+        table->saveRecoveryBlocks(false, [task](int32_t mark, int32_t value) {
+            setDiag(task, 4, static_cast<uint64_t>(static_cast<uint32_t>(mark)) + 0x78000000u);
+            setDiag(task, 5, static_cast<uint64_t>(static_cast<uint32_t>(value)) + 0x77000000u);
+        });
+        setDiag(task, 3, 263);
+    }
+    // A sonde that went silent sends no record that could end its flight, so
+    // the lost-signal completion is watched from here.
+    if (auto states = getStateController())
+        states->checkLostSignal();
+}
+
+// ---- station position ------------------------------------------------------------
+
+void MeteoSessionController::getStationPosition(kvBaseTypes::EcefVector_t* out,
+                                                kvBaseTypes::Wgs84Coord_t* outGeo) {
+    std::lock_guard lock(stationMutex_);
+    const int32_t counter = options_->changeCounter();
+    if (stationStamp_ != counter) {
+        stationGeo_.lat = options_->getDouble("station.pos.lat", 0.0);
+        stationGeo_.lon = options_->getDouble("station.pos.lon", 0.0);
+        stationGeo_.alt = options_->getDouble("station.pos.alt", 0.0);
+        stationStamp_ = counter;
+        geoUtils::wgs84_to_ecef(stationGeo_, stationEcef_);
+    }
+    if (out)
+        *out = stationEcef_;
+    if (outGeo)
+        *outGeo = stationGeo_;
+}
+
+void MeteoSessionController::invalidateStationPosition() {
+    std::lock_guard lock(stationMutex_);
+    stationStamp_ = -3;
+}
+
+// ---- decoded record intake -----------------------------------------------------
+
+bool MeteoSessionController::collectDecodedData(kvBaseTypes::zmTelemetryRecordStruct& record,
+                                                kvBaseTypes::telemetryAttributes_t* attributes) {
+    KVLOGO_V << "Data received, have ecef: " << record.coord.ecefValid
+             << ", temp: " << record.humiTemp.temperatureNoRadCorr << ", hum: " << record.humiTemp.humidity;
+
+    if (!record.referenceTimeValid && attributes && attributes->replayed == 0) {
+        KVLOGO_V << "Try to collecting data without date and time";
+        record.referenceTime = timeSource_->stabilizedGMTReferencedTimeGet();
+        record.referenceTimeValid = true;
+        checkTimeError();
+    }
+
+    if (record.raeValid && !record.coord.ecefValid) {
+        record.originFlags |= 1;
+        kvBaseTypes::EcefVector_t station;
+        kvBaseTypes::Wgs84Coord_t stationGeo;
+        getStationPosition(&station, &stationGeo);
+        kvBaseTypes::EcefVector_t result;
+        geoUtils::rae_to_ecef(station, stationGeo, record.rae, result);
+        KVLOGO_V << " RAE(LOCATOR) to ECEF calculation: "
+                 << " locator.az=" << record.rae.azimuth << " locator.el=" << record.rae.elevation
+                 << " locator.range=" << record.rae.range << "    "
+                 << " station.lat=" << stationGeo.lat << " station.lon=" << stationGeo.lon
+                 << " station.alt=" << stationGeo.alt << "    "
+                 << " ECEF.X=" << result.x << " ECEF.Y=" << result.y << " ECEF.Z=" << result.z;
+        record.coord.ecef = result;
+        record.coord.ecefValid = true;
+    }
+
+    uint32_t flags = static_cast<uint32_t>(record.recalcFlags);
+    if (record.coord.ecefValid) {
+        if (!record.coord.wgs84Valid)
+            flags |= 0x40000000u;
+        if (!record.coord.heightCorrectedValid)
+            flags |= 0x20000000u;
+        if (!record.coord.geopotentialHeightValid)
+            flags |= 0x10000000u;
+        if (record.coordFilt.ecefValid) {
+            flags |= 0xE00000u;
+        } else {
+            flags |= 0x80000000u;
+            if (!record.coordFilt.wgs84Valid)
+                flags |= 0x08000000u;
+            if (!record.coordFilt.heightCorrectedValid)
+                flags |= 0x04000000u;
+            if (!record.coordFilt.geopotentialHeightValid)
+                flags |= 0x02000000u;
+            flags |= 0x1C0200u | 0xE00000u;
+        }
+    }
+    if (record.humiTemp.temperatureNoRadCorrValid) {
+        if (!record.humiTempFilt.temperatureNoRadCorrValid)
+            flags |= 0x32000u;
+        if (!record.humiTemp.temperatureValid)
+            flags |= 0x10000u;
+        if (!record.humiTemp.dewPointValid)
+            flags |= 0x4000u;
+    }
+    if (record.humiTemp.humidityValid && !record.humiTempFilt.humidityValid)
+        flags |= 0x13000u;
+    flags |= 0x1000C01u;
+    record.recalcFlags = static_cast<int32_t>(flags);
+
+    record.addingCounter = recordCounter_.fetch_add(1) + 1;
+    record.systemTime = kvUtils::timeNowRaw();
+    record.systemTimeValid = true;
+
+    double flyOutDate = 0;
+    if (record.extended.type == kvBaseTypes::extendedTelemetryRecord::typeNowDate &&
+        record.referenceTimeValid)
+        flyOutDate = kvUtils::dateToTime(static_cast<uint16_t>(2000 + record.extended.value[2]),
+                                         record.extended.value[1], record.extended.value[0]);
+
+    std::shared_ptr<telemetryDataClass> table = telemetry_;
+    auto controller = getStateController();
+    const uint32_t state = controller ? controller->stateFlags() : 0;
+    bool accepted = false;
+    if (table) {
+        const bool hasPosition = record.coord.ecefValid || record.coord.wgs84Valid;
+        accepted = (hasPosition && record.referenceTimeValid && (state & stAcceptWithPosition)) ||
+                   (state & stAcceptAll);
+        if (flyOutDate > 0)
+            sessionAttributes(*table).flyOutDateBySonde(flyOutDate, !(state & stBeforeLaunch));
+    }
+
+    bool shown = false;
+    if (accepted) {
+        if (state & stPrep)
+            storeSondeInfo(record);
+        table->appendRecord(record);
+        processing_.processNewRecords(*table, true);
+        kvBaseTypes::zmTelemetryRecordStruct last;
+        shown = table->getRecord(last, -1);
+        if (shown)
+            publishLastRecord(last);
+        if (controller)
+            controller->meteosessionDataReceivedNew(this);
+        const uint32_t now = controller ? controller->stateFlags() : 0;
+        if (now & stDone) {
+            int32_t end;
+            {
+                auto guard = table->lockRead(true);
+                end = table->endIndex();
+            }
+            if (end >= 0)
+                table->indexDataProcessDataToIdx(static_cast<size_t>(end), true, false);
+        } else if (now & stFlightData) {
+            const int64_t stable = getStableEndIndex();
+            int32_t begin;
+            {
+                auto guard = table->lockRead(true);
+                begin = table->beginIndex();
+            }
+            if (stable >= begin && stable >= 0)
+                table->indexDataProcessDataToIdx(static_cast<size_t>(stable), false, false);
+        }
+        postStateEvent(true);
+    }
+    if (!shown) {
+        processing_.prepareNewRecord(record);
+        publishLastRecord(record);
+    }
+    if (ready_.load())
+        wakeDelayedTasks();
+    return true;
+}
+
+void MeteoSessionController::checkTimeError() {
+    const double error = timeSource_->getGmtRefError();
+    const double magnitude = std::fabs(error);
+    std::shared_ptr<notifications::notificationElement> done;
+    bool raise = false;
+    {
+        std::lock_guard lock(warningMutex_);
+        if (lastTimeError_ > magnitude)
+            lastTimeError_ = magnitude;
+        if (magnitude > lastTimeError_ + timeErrorStep) {
+            lastTimeError_ = magnitude;
+            raise = true;
+        } else if (magnitude < timeErrorStep) {
+            done = std::move(timeWarning_);
+            timeWarning_.reset();
+            lastTimeError_ = 0;
+        }
+    }
+    if (done)
+        done->markDone();
+    if (raise)
+        raiseTimeWarning(error);
+}
+
+void MeteoSessionController::raiseTimeWarning(double error) {
+    notifications::notifications* centre = app_ ? app_->getNotifications() : nullptr;
+    if (!centre)
+        return;
+    std::shared_ptr<notifications::notificationElement> element;
+    bool created = false;
+    {
+        std::lock_guard lock(warningMutex_);
+        if (!timeWarning_) {
+            timeWarning_ = std::make_shared<notifications::notificationElement>(*centre);
+            created = true;
+        }
+        element = timeWarning_;
+    }
+    element->setContext(trContext).setTitle("Time warning").setKind({2, 7}).setPriority(1000).setCategory(1);
+    auto actions = std::make_shared<notifications::notifiActions>();
+    if (currentStateFlags() & stInFlight) {
+        element->setText("Local time error is increased to %1 sec. Telemetry time keepd corrected.");
+    } else {
+        element->setText("Local time error is increased to %1 sec. Reset sonde correction time?");
+        std::weak_ptr<MeteoSessionController> weak = self_;
+        // The buttons only drop the held warning; they may run after the session is gone.
+        auto dropWarning = [weak](notifications::notificationElement* shown, bool reset) {
+            if (auto s = weak.lock()) {
+                {
+                    std::lock_guard lock(s->warningMutex_);
+                    if (s->timeWarning_.get() == shown)
+                        s->timeWarning_.reset();
+                }
+                if (reset)
+                    s->timeSource_->reset();
+            }
+            return int(notifications::resultDone);
+        };
+        notifications::notifiAction_t resetAction;
+        resetAction.code = "1";
+        resetAction.caption = dt::trString("Reset");
+        resetAction.callback = [dropWarning](notifications::notifiAction_t*,
+                                             notifications::notificationElement* e) {
+            return dropWarning(e, true);
+        };
+        notifications::notifiAction_t ignoreAction;
+        ignoreAction.code = "2";
+        ignoreAction.caption = dt::trString("Ignore");
+        ignoreAction.isDefault = true;
+        ignoreAction.callback = [dropWarning](notifications::notifiAction_t*,
+                                              notifications::notificationElement* e) {
+            return dropWarning(e, false);
+        };
+        actions->push_back(std::move(resetAction));
+        actions->push_back(std::move(ignoreAction));
+    }
+    element->setTextArg(kvUtils::doubleToText(error, 1));
+    element->setActions(actions, false);
+    element->setVisible(true, true);
+    if (created)
+        centre->add(element);
+}
+
+std::shared_ptr<notifications::notificationElement> MeteoSessionController::getTimeWarning() const {
+    std::lock_guard lock(warningMutex_);
+    return timeWarning_;
+}
+
+void MeteoSessionController::replaceTimeSource(std::unique_ptr<kvUtils::monotonicTime> source) {
+    if (source)
+        timeSource_ = std::move(source);
+}
+
+void MeteoSessionController::publishLastRecord(const kvBaseTypes::zmTelemetryRecordStruct& record) {
+    std::lock_guard lock(lastRecordMutex_);
+    lastRecord_ = record;
+    lastRecordCounter_.store(record.addingCounter);
+}
+
+bool MeteoSessionController::getLastRecord(kvBaseTypes::zmTelemetryRecordStruct& inOut) const {
+    // The counter is compared first so that the usual "nothing new" answer takes no lock.
+    if (inOut.addingCounter == lastRecordCounter_.load())
+        return false;
+    std::lock_guard lock(lastRecordMutex_);
+    if (inOut.addingCounter == lastRecord_.addingCounter)
+        return false;
+    inOut = lastRecord_;
+    return true;
+}
+
+void MeteoSessionController::postStateEvent(bool telemetryCollected) {
+    if (!app_)
+        return;
+    auto self = sharedSelf();
+    if (!self)
+        return;
+    if (telemetryCollected)
+        app_->postEvent(new events::telemetryCollected(std::move(self)));
+    else
+        app_->postEvent(new events::sessionStateChanged(std::move(self)));
+}
+
+} // namespace meteoSession

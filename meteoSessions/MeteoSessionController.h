@@ -1,0 +1,234 @@
+#pragma once
+// One sounding session: ties a configured session to its hardware set, owns
+// its decoder, telemetry table, processing chain, fly-up state controller and
+// completion prompt, and runs the session's delayed-task thread.
+//
+// Constructed with a null application (tests, tools) the session declares no
+// options, posts no events, makes no notifications, registers nothing for
+// recovery and its delayed-task thread ends at once.
+#include "meteoSessions/msStateControl/stateControllerBaseClass.h"
+#include "meteoSessions/msTelemetryProcessing/processingManager.h"
+#include "meteoSessions/sondeCompletionSignalProcessor.h"
+#include "utilities/decoderInterfaces.h"
+#include "utilities/monotonicTime.h"
+#include "utilities/telemetryReceiver.h"
+#include "utilities/telemetryRecord.h"
+#include "utilities/validatableValue.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace kvApp {
+class kvApplication;
+} // namespace kvApp
+namespace kvOptions {
+class kvOptionsHolder;
+class kvOptionsLinkedCollection;
+} // namespace kvOptions
+namespace notifications {
+class notificationElement;
+}
+namespace egm2008 {
+class correctorInterpolator;
+}
+namespace hardware {
+class zmBaseStationHardware;
+class hwTunerBase;
+class hwLocatorBase;
+class hwTunerChannelBase;
+} // namespace hardware
+namespace kvApp {
+class taskElement;
+}
+namespace kvOptions {
+class tableDescriptorHandlerStd;
+}
+namespace dt {
+class trString;
+}
+
+namespace meteoSession {
+
+class telemetryDataClass;
+
+namespace sessionStates {
+class stateControllerFlyUp;
+} // namespace sessionStates
+
+class MeteoSessionController : public zmDecoders::decodedTelemetryReceiver,
+                               public kvBaseTypes::telemetryReceiver {
+public:
+    static constexpr const char* trContext = "meteoSession::MeteoSessionController";
+    // Records kept back from the newest one while special points are found in flight.
+    static constexpr int64_t stableEndMargin() { return 20; }
+
+    using valueD_t = kvBaseTypes::validatableValue<double>;
+
+    MeteoSessionController(const std::string& uid, std::shared_ptr<kvOptions::kvOptionsHolder> appOptions,
+                           kvApp::kvApplication* app, int32_t index);
+    ~MeteoSessionController() override;
+    MeteoSessionController(const MeteoSessionController&) = delete;
+    MeteoSessionController& operator=(const MeteoSessionController&) = delete;
+
+    // Second construction step, right after the constructor.
+    void init(const std::shared_ptr<MeteoSessionController>& self);
+
+    // ---- decoded telemetry (decoder worker thread) ---------------------------
+    bool collectDecodedData(kvBaseTypes::zmTelemetryRecordStruct& record,
+                            kvBaseTypes::telemetryAttributes_t* attributes) override;
+    void sondeCompletionSignal(int signal) override;
+    // Raw bytes from the tuner channel or locator; always 0.
+    int receiveTelemetry(const int8_t* bytes, uint32_t count,
+                         kvBaseTypes::telemetryAttributes_t* attributes) override;
+
+    // ---- hardware and decoder ----------------------------------------------
+    void relinkHardware();
+    void reinitDecoder(bool keepExisting);
+    void reloadDecoderOptions(const std::string& typeId);
+    // Without the decoder lock: only after every task ended.
+    void destroyDecoder();
+    int getDecoderFifoLoad() const;
+    bool hasDecoder() const;
+    const double* getRadCorrCoefficients() const { return radCorrCoefficients_; }
+
+    // ---- delayed-task thread -------------------------------------------------
+    void wakeDelayedTasks();
+    bool isTerminated() const { return terminated_.load(); }
+    void setTerminated(bool on) { terminated_.store(on); }
+
+    // ---- station position ----------------------------------------------------
+    void getStationPosition(kvBaseTypes::EcefVector_t* out, kvBaseTypes::Wgs84Coord_t* outGeo);
+    void invalidateStationPosition();
+
+    // Copies the newest processed record when its counter differs from inOut's.
+    bool getLastRecord(kvBaseTypes::zmTelemetryRecordStruct& inOut) const;
+
+    // ---- accessors -------------------------------------------------------------
+    std::string getUid() const { return uid_; }
+    int32_t getIndex() const { return index_; }
+    std::shared_ptr<kvOptions::kvOptionsLinkedCollection> getOptions() const { return options_; }
+    std::shared_ptr<telemetryDataClass> getTelemetryData() const { return telemetry_; }
+    kvApp::kvApplication* getApp() const { return app_; }
+    std::shared_ptr<hardware::zmBaseStationHardware> getHardware() const { return hardware_; }
+    std::weak_ptr<hardware::hwTunerChannelBase> getTunerChannel() const { return tunerChannel_; }
+    std::weak_ptr<hardware::hwLocatorBase> getLocator() const { return locator_; }
+    static std::shared_ptr<hardware::hwTunerChannelBase>
+    lockTunerChannel(const std::weak_ptr<MeteoSessionController>& session);
+    static std::shared_ptr<hardware::hwLocatorBase>
+    lockLocator(const std::weak_ptr<MeteoSessionController>& session);
+    std::shared_ptr<sessionStates::stateControllerFlyUp> getStateController() const;
+    telemetryProcessing::processingManager& getProcessingManager() { return processing_; }
+    std::shared_ptr<egm2008::correctorInterpolator> getEgmInterpolator() const;
+    sondeCompletionSignalProcessor& getCompletionProcessor() { return completion_; }
+    kvUtils::monotonicTime& getTimeSource() { return *timeSource_; }
+    // Replaces the stabilized clock (tests drive its sources).
+    void replaceTimeSource(std::unique_ptr<kvUtils::monotonicTime> source);
+    // The time warning on screen; empty when none.
+    std::shared_ptr<notifications::notificationElement> getTimeWarning() const;
+    // Current state's flag word; 0 without a state controller.
+    uint32_t currentStateFlags() const;
+    // The delayed-task thread's stop callback: refuses outside flight unless forced.
+    bool stopRequest(bool query, bool force, dt::trString* refusal);
+
+    // The archive formats table of the session's options; empty until declared.
+    std::shared_ptr<kvOptions::tableDescriptorHandlerStd> archiveFormatsTable() const;
+    void setArchiveFormatsTable(std::shared_ptr<kvOptions::tableDescriptorHandlerStd> table);
+
+    // ---- session services ------------------------------------------------------
+    void updateAscentNumberPreview();
+    void fixAscentAtLaunch(bool tableAlreadyLocked);
+    std::shared_ptr<kvOptions::kvOptionsHolder> makeOptionsSnapshot();
+    void attachOptionsSnapshot(const std::shared_ptr<kvOptions::kvOptionsHolder>& snapshot,
+                               bool tableAlreadyLocked);
+    void reattachDataOptions(bool tableAlreadyLocked);
+    void resetForNewSounding(bool tableAlreadyLocked);
+    bool captureCheckValues();
+    void notifyStateChanged();
+    // An empty list allows the switch from "prep".
+    void checkBeforeStateSwitch(int32_t kind, std::vector<sessionStates::stateCheckMessage_t>& out,
+                                const std::string& target);
+    void storeSondeInfo(const kvBaseTypes::zmTelemetryRecordStruct& record);
+    bool applySurfaceData(bool checkOnly);
+    void putLocalWeather(kvBaseTypes::zmLocalWeatherStationData_t& reading, const std::string& sourceName);
+    int64_t getStableEndIndex();
+    bool clearSessionData(bool force, bool checkOnly);
+    bool recalcProcessedData(bool force, bool checkOnly, uint32_t handlerMask);
+    void resetSpecPoints(const std::string& name);
+    void recalcSpecPoints(const std::string& name);
+    bool loadDataFile(const std::string& fileName);
+    std::string getTitle() const;
+    static std::string formatDegMinSec(double value, const std::string& negativePrefix,
+                                       const std::string& positivePrefix);
+
+    static valueD_t pickHeight(const kvBaseTypes::zmTelemetryRecordStruct& r);
+    static valueD_t pickTemperature(const kvBaseTypes::zmTelemetryRecordStruct& r);
+    static valueD_t pickHumidity(const kvBaseTypes::zmTelemetryRecordStruct& r);
+    static valueD_t pressureOf(const kvBaseTypes::zmTelemetryRecordStruct& r);
+    static valueD_t pickWindSpeed(const kvBaseTypes::zmTelemetryRecordStruct& r);
+    static valueD_t pickWindDirection(const kvBaseTypes::zmTelemetryRecordStruct& r);
+    static valueD_t pickVerticalVelocity(const kvBaseTypes::zmTelemetryRecordStruct& r);
+    static valueD_t pickLatitude(const kvBaseTypes::zmTelemetryRecordStruct& r);
+    static valueD_t pickLongitude(const kvBaseTypes::zmTelemetryRecordStruct& r);
+
+private:
+    void delayedTaskWorker();
+    void delayedTasksProcessing(kvApp::taskElement* task);
+    void checkTimeError();
+    void raiseTimeWarning(double error);
+    void publishLastRecord(const kvBaseTypes::zmTelemetryRecordStruct& record);
+    // The session's own shared pointer (from init, else the application's list).
+    std::shared_ptr<MeteoSessionController> sharedSelf() const;
+    void postStateEvent(bool telemetryCollected);
+
+    const std::string uid_;
+    std::atomic<bool> ready_{false};
+    std::atomic<bool> stopWorker_{false};
+    mutable std::shared_mutex decoderLock_;
+    std::unique_ptr<zmDecoders::decoderBase> decoder_;
+    double radCorrCoefficients_[3] = {0, 0, 0};
+    std::shared_ptr<kvOptions::kvOptionsHolder> appOptions_;
+    std::shared_ptr<kvOptions::kvOptionsLinkedCollection> options_;
+    std::shared_ptr<hardware::zmBaseStationHardware> hardware_;
+    std::shared_ptr<hardware::hwTunerBase> tuner_;
+    std::shared_ptr<hardware::hwLocatorBase> locator_;
+    std::shared_ptr<hardware::hwTunerChannelBase> tunerChannel_;
+    kvApp::kvApplication* const app_;
+    std::shared_ptr<telemetryDataClass> telemetry_;
+    telemetryProcessing::processingManager processing_;
+    const int32_t index_;
+    std::shared_ptr<egm2008::correctorInterpolator> egmInterpolator_;
+    std::unique_ptr<kvUtils::monotonicTime> timeSource_;
+    // Time warning state; touched by the decoder thread and the notification actions.
+    mutable std::mutex warningMutex_;
+    double lastTimeError_ = 0;
+    std::shared_ptr<notifications::notificationElement> timeWarning_;
+    std::atomic<int32_t> recordCounter_{0};
+    // The newest processed record; the counter lets readers skip the copy.
+    mutable std::mutex lastRecordMutex_;
+    kvBaseTypes::zmTelemetryRecordStruct lastRecord_;
+    std::atomic<int32_t> lastRecordCounter_{-1};
+    mutable std::mutex stateMutex_; // guards the pointer only; set once by init
+    std::shared_ptr<sessionStates::stateControllerFlyUp> stateController_;
+    sondeCompletionSignalProcessor completion_;
+    std::condition_variable workerWake_;
+    std::mutex workerMutex_;
+    std::atomic<bool> workPending_{false};
+    std::thread worker_;
+    std::mutex stationMutex_;
+    int32_t stationStamp_ = -2;
+    kvBaseTypes::EcefVector_t stationEcef_;
+    kvBaseTypes::Wgs84Coord_t stationGeo_;
+    std::atomic<bool> terminated_{false};
+    std::weak_ptr<MeteoSessionController> self_;
+    mutable std::mutex archiveTableMutex_;
+    std::shared_ptr<kvOptions::tableDescriptorHandlerStd> archiveFormatsTable_;
+};
+
+} // namespace meteoSession

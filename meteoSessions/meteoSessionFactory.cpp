@@ -1,0 +1,49 @@
+#include "meteoSessions/meteoSessionFactory.h"
+
+#include "meteoSessions/MeteoSessionController.h"
+#include "options/kvOptionsLinkedCollection.h"
+
+namespace meteoSession {
+
+namespace {
+
+class sessionFactory final : public kvApp::meteoSessionFactory {
+public:
+    std::shared_ptr<MeteoSessionController> create(const std::string& uid,
+                                                   std::shared_ptr<kvOptions::kvOptionsHolder> appOptions,
+                                                   kvApp::kvApplication* app, int32_t index) override {
+        return std::make_shared<MeteoSessionController>(uid, std::move(appOptions), app, index);
+    }
+    void init(const std::shared_ptr<MeteoSessionController>& session) override {
+        if (session)
+            session->init(session);
+    }
+    void setTerminated(MeteoSessionController& session, bool on) override { session.setTerminated(on); }
+    bool isTerminated(MeteoSessionController& session) override { return session.isTerminated(); }
+    void reinitDecoder(MeteoSessionController& session, bool keepExisting) override {
+        session.reinitDecoder(keepExisting);
+    }
+    void destroyDecoder(MeteoSessionController& session) override { session.destroyDecoder(); }
+    void invalidateStationPosition(MeteoSessionController& session) override {
+        session.invalidateStationPosition();
+    }
+    std::string uid(MeteoSessionController& session) override { return session.getUid(); }
+    kvApp::kvApplication* app(MeteoSessionController& session) override { return session.getApp(); }
+    std::shared_ptr<kvOptions::optionsInterface> options(MeteoSessionController& session) override {
+        return session.getOptions();
+    }
+    std::shared_ptr<telemetryDataClass> telemetryData(MeteoSessionController& session) override {
+        return session.getTelemetryData();
+    }
+    std::shared_ptr<hardware::zmBaseStationHardware> hardware(MeteoSessionController& session) override {
+        return session.getHardware();
+    }
+};
+
+} // namespace
+
+std::shared_ptr<kvApp::meteoSessionFactory> makeSessionFactory() {
+    return std::make_shared<sessionFactory>();
+}
+
+} // namespace meteoSession

@@ -1,0 +1,130 @@
+#include "meteoSessions/msTelemetryProcessing/handlers/handlerCoordsFilter.h"
+#include "meteoSessions/msTelemetryProcessing/handlers/slidingWindow.h"
+
+#include "debugging/logControl/processLogger.h"
+#include "meteoSessions/MeteoSessionController.h"
+#include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "options/kvOptionsLinkedCollection.h"
+
+#include <libalglib/interpolation.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+KV_LOG_GROUP("hndlCF", "Telemetry handler: coords filter", 3);
+
+namespace meteoSession::telemetryProcessing {
+
+namespace {
+
+std::shared_ptr<kvOptions::kvOptionsLinkedCollection> sessionOptions(MeteoSessionController* session) {
+    return session ? session->getOptions() : nullptr;
+}
+
+bool isUsable(const kvBaseTypes::zmTelemetryRecordStruct& record) {
+    return record.coord.ecefValid && record.referenceTimeValid;
+}
+
+void setBits(kvBaseTypes::zmTelemetryRecordStruct& record, uint32_t bits) {
+    record.recalcFlags = static_cast<int32_t>(static_cast<uint32_t>(record.recalcFlags) | bits);
+}
+
+} // namespace
+
+handlerCoordsFilter::handlerCoordsFilter(MeteoSessionController* session)
+    : fastOptionsBase(sessionOptions(session)), session_(session) {}
+
+bool handlerCoordsFilter::telemetryProcessing(telemetryDataClass& data, int32_t& from, int32_t& to) {
+    KVLOGO_V << "require filtering from " << from << " to " << to;
+    checkUpdate();
+    filterWindow(data, from, to);
+    return true;
+}
+
+void handlerCoordsFilter::optionsChanged() {
+    if (auto options = sessionOptions(session_))
+        filteringDisabled_ = options->getBool("filt.coords.en", filteringDisabled_);
+}
+
+void handlerCoordsFilter::filterWindow(telemetryDataClass& data, int32_t& from, int32_t& to) {
+    auto& records = data.telemetry().records();
+    const int32_t n = static_cast<int32_t>(records.size());
+    const int32_t margin = margin_;
+    const int32_t central = windowSize_ - 2 * margin_;
+
+    if (!prepareFilterRange(records, from, to, margin, static_cast<int32_t>(flagBit)))
+        return;
+
+    if (filteringDisabled_) {
+        for (int32_t i = from; i <= to; ++i) {
+            auto& record = records[i];
+            record.coordFilt.ecef = record.coord.ecef;
+            record.coordFilt.ecefValid = record.coord.ecefValid;
+            setBits(record, flagsFilteredChanged);
+        }
+        KVLOGO_V << "Filtering disabled, coords copyed from " << from << " to " << to;
+        return;
+    }
+
+    std::vector<int32_t> indexes;
+    int32_t step = 0;
+    int32_t s = from;
+    while (s <= to) {
+        slidingWindow_t w;
+        if (!findSlidingWindow(
+                s, to, n, margin, central, [&records](int32_t i) { return records[i].coord.ecefValid; },
+                [&records](int32_t i) { return isUsable(records[i]); }, w))
+            break;
+        const int32_t windowFrom = w.windowFrom, l = w.left, r = w.right, windowTo = w.windowTo;
+
+        indexes.clear();
+        for (int32_t i = windowFrom; i <= windowTo; ++i) {
+            if (isUsable(records[i]))
+                indexes.push_back(i);
+        }
+        const auto count = static_cast<alglib::ae_int_t>(indexes.size());
+        if (count < 4)
+            break;
+
+        alglib::real_1d_array x, ex, ey, ez;
+        x.setlength(count);
+        ex.setlength(count);
+        ey.setlength(count);
+        ez.setlength(count);
+        for (alglib::ae_int_t k = 0; k < count; ++k) {
+            const auto& record = records[indexes[k]];
+            x[k] = record.referenceTime;
+            ex[k] = record.coord.ecef.x;
+            ey[k] = record.coord.ecef.y;
+            ez[k] = record.coord.ecef.z;
+        }
+        alglib::spline1dinterpolant sx, sy, sz;
+        alglib::spline1dfitreport report;
+        alglib::ae_int_t info = 0;
+        alglib::spline1dfitpenalized(x, ex, count, penalty_, info, sx, report);
+        alglib::spline1dfitpenalized(x, ey, count, penalty_, info, sy, report);
+        alglib::spline1dfitpenalized(x, ez, count, penalty_, info, sz, report);
+
+        for (const int32_t i : indexes) {
+            auto& record = records[i];
+            if (i < l || i > r || record.locked)
+                continue;
+            const double t = record.referenceTime;
+            record.coordFilt.ecef.x = alglib::spline1dcalc(sx, t);
+            record.coordFilt.ecef.y = alglib::spline1dcalc(sy, t);
+            record.coordFilt.ecef.z = alglib::spline1dcalc(sz, t);
+            record.coordFilt.ecefValid = true;
+            setBits(record, flagsFilteredChanged);
+        }
+
+        ++step;
+        KVLOGO_V << "Step " << step << " > windowFrom:" << windowFrom << ", leftMargin:" << l
+                 << ", rightMargin:" << r << ", windowTo:" << windowTo;
+        if (to <= r)
+            break;
+        s = r + 1;
+    }
+}
+
+} // namespace meteoSession::telemetryProcessing

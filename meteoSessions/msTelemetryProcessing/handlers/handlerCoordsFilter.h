@@ -1,0 +1,45 @@
+#pragma once
+// Smooths the sonde track: penalized regression splines through the raw ECEF
+// positions against the reference time, fitted over sliding windows.
+#include "meteoSessions/msTelemetryProcessing/telemetryHandlerBase.h"
+#include "options/fastOptionsBase.h"
+
+#include <cstdint>
+#include <string>
+
+namespace meteoSession {
+class MeteoSessionController;
+}
+
+namespace meteoSession::telemetryProcessing {
+
+class handlerCoordsFilter : public telemetryHandlerBase, private kvOptions::fastOptionsBase {
+public:
+    static constexpr uint32_t flagBit = 0x80000000u;
+    // Requests of the WGS calculator and the wind handler for a new filtered position.
+    static constexpr uint32_t flagsFilteredChanged = 0x081C0200u;
+    static constexpr uint32_t flagNewRecord = 0x00000001u;
+
+    explicit handlerCoordsFilter(MeteoSessionController* session);
+
+    bool telemetryProcessing(telemetryDataClass& data, int32_t& from, int32_t& to) override;
+    const std::string& handlerName() const override { return name_; }
+    void optionsChanged() override;
+
+    // Does the whole work of telemetryProcessing; from may move down, to is clamped.
+    void filterWindow(telemetryDataClass& data, int32_t& from, int32_t& to);
+
+    static uint32_t flagMask() { return flagBit; }
+
+    bool filteringDisabled() const { return filteringDisabled_; }
+
+private:
+    MeteoSessionController* session_;
+    bool filteringDisabled_ = false;
+    double penalty_ = 3.4;
+    int32_t windowSize_ = 120;
+    int32_t margin_ = 20;
+    std::string name_ = "Coords filter";
+};
+
+} // namespace meteoSession::telemetryProcessing

@@ -1,0 +1,29 @@
+#pragma once
+// First stage of the chain: carries the reference time across midnight and
+// gives every record its time since the launch record.
+#include "meteoSessions/msTelemetryProcessing/telemetryHandlerBase.h"
+
+#include <cstdint>
+#include <string>
+
+namespace meteoSession::telemetryProcessing {
+
+class handlerFlyTime : public telemetryHandlerBase {
+public:
+    static constexpr uint32_t flagBit = 0x00000400;
+    // A backward jump larger than this is taken as the next day.
+    static constexpr double newDayJump = 80000.0;
+    static constexpr double daySeconds = 86400.0;
+
+    handlerFlyTime() = default;
+
+    bool telemetryProcessing(telemetryDataClass& data, int32_t& from, int32_t& to) override;
+    const std::string& handlerName() const override { return name_; }
+
+    static uint32_t flagMask() { return flagBit; }
+
+private:
+    std::string name_ = "Fly time";
+};
+
+} // namespace meteoSession::telemetryProcessing

@@ -1,0 +1,44 @@
+#pragma once
+// Pressure from height, layer by layer upwards: each record's pressure follows
+// from the nearest lower record that has one, the first layer from the
+// surface observation of the session.
+#include "meteoSessions/msTelemetryProcessing/telemetryHandlerBase.h"
+#include "options/fastOptionsBase.h"
+
+#include <cstdint>
+#include <string>
+
+namespace meteoSession {
+class MeteoSessionController;
+}
+
+namespace meteoSession::telemetryProcessing {
+
+class handlerPressure : public telemetryHandlerBase, private kvOptions::fastOptionsBase {
+public:
+    explicit handlerPressure(MeteoSessionController* session);
+
+    static int32_t flagMask() { return 0x00000800; }
+
+    bool telemetryProcessing(telemetryDataClass& data, int32_t& from, int32_t& to) override;
+    const std::string& handlerName() const override { return name_; }
+    void optionsChanged() override;
+
+    double surfacePressure() const { return surfacePressure_; }
+    double surfaceHeight() const { return surfaceHeight_; }
+    double surfaceHumidity() const { return surfaceHumidity_; }
+    double surfaceTemperature() const { return surfaceTemperature_; }
+    // Replaces the cached surface observation until the session options next
+    // change; for a handler without a session.
+    void setSurfaceValues(double pressure, double height, double temperature, double humidity);
+
+private:
+    MeteoSessionController* session_;
+    double surfacePressure_ = 0;
+    double surfaceHeight_ = 0;
+    double surfaceHumidity_ = 0;
+    double surfaceTemperature_ = 0;
+    const std::string name_ = "Pressure calc";
+};
+
+} // namespace meteoSession::telemetryProcessing

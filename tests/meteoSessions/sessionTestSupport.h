@@ -1,0 +1,98 @@
+#pragma once
+// Sessions for the tests: one without an application, and an application in a
+// fresh working folder that creates its sessions through the session factory.
+#include "application/core/kvApplication.h"
+#include "meteoSessions/MeteoSessionController.h"
+#include "meteoSessions/meteoSessionFactory.h"
+#include "meteoSessions/msStateControl/stateControllerFlyUp.h"
+#include "options/kvOptionsHolder.h"
+#include "options/kvOptionsLinkedCollection.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kvTest {
+
+// Switches without the switch checks and runs the pending actions, as an operator override would.
+inline void forceState(meteoSession::MeteoSessionController& session, const std::string& id) {
+    auto controller = session.getStateController();
+    ASSERT_TRUE(controller);
+    controller->doSwitchToState(id, meteoSession::sessionStates::stateSrcOperator, true, nullptr);
+    controller->runPendingActions(false);
+    ASSERT_EQ(controller->currentStateId(), id);
+}
+
+inline std::shared_ptr<meteoSession::MeteoSessionController> makeDetachedSession(int32_t index = 0) {
+    auto holder = std::make_shared<kvOptions::kvOptionsHolder>("app");
+    auto session = std::make_shared<meteoSession::MeteoSessionController>("msess" + std::to_string(index),
+                                                                          holder, nullptr, index);
+    session->init(session);
+    return session;
+}
+
+// A position record (earth-centred position near the station) with a time and sensor values.
+inline kvBaseTypes::zmTelemetryRecordStruct makeRecord(double t, bool withPosition = true) {
+    kvBaseTypes::zmTelemetryRecordStruct r;
+    r.clear();
+    r.referenceTime = t;
+    r.referenceTimeValid = true;
+    if (withPosition) {
+        kvBaseTypes::Wgs84Coord_t geo{55.0, 37.0, 200.0 + t};
+        geo.toEcef(r.coord.ecef);
+        r.coord.ecefValid = true;
+    }
+    r.humiTemp.temperatureNoRadCorr = 20.0;
+    r.humiTemp.temperatureNoRadCorrValid = true;
+    r.humiTemp.humidity = 50.0;
+    r.humiTemp.humidityValid = true;
+    return r;
+}
+
+// Every test runs in its own working folder, where the application keeps its files.
+class appFolderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        oldDir_ = std::filesystem::current_path();
+        dir_ = std::filesystem::temp_directory_path() /
+               ("kvSessionTest_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        std::filesystem::current_path(dir_);
+    }
+    void TearDown() override {
+        app_.reset();
+        std::filesystem::current_path(oldDir_);
+        std::error_code error;
+        std::filesystem::remove_all(dir_, error);
+    }
+
+    kvApp::kvApplication& makeApp(std::vector<std::string> args = {}) {
+        args_ = {"kestrovin"};
+        args_.insert(args_.end(), args.begin(), args.end());
+        argv_.clear();
+        for (auto& arg : args_)
+            argv_.push_back(arg.data());
+        argv_.push_back(nullptr);
+        kvApp::kvApplication::startOptions_t options;
+        options.sessionFactory = meteoSession::makeSessionFactory();
+        options.fullStopLimitMs = 20000;
+        app_ = std::make_unique<kvApp::kvApplication>("sessTest", static_cast<int>(args_.size()),
+                                                      argv_.data(), "run-1", options);
+        return *app_;
+    }
+
+    std::filesystem::path oldDir_;
+    std::filesystem::path dir_;
+    std::vector<std::string> args_;
+    std::vector<char*> argv_;
+    std::unique_ptr<kvApp::kvApplication> app_;
+};
+
+} // namespace kvTest
