@@ -1,4 +1,5 @@
 // Synthetic flights: 60 s on the ground, ascent at 5 m/s, then what each case needs.
+#include "flyUpTestSupport.h"
 #include "meteoSessions/MeteoSessionController.h"
 #include "meteoSessions/dataContainers/sessionAttributes.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
@@ -19,50 +20,17 @@ using record_t = kvBaseTypes::zmTelemetryRecordStruct;
 
 namespace {
 
-constexpr double groundHeight = 120.0;
-
-record_t makeRecord(double t, double h, double v, bool heightValid = true, bool speedValid = true) {
-    record_t r;
-    r.clear();
-    r.referenceTime = t;
-    r.referenceTimeValid = true;
-    r.coordFilt.geopotentialHeight = h;
-    r.coordFilt.geopotentialHeightValid = heightValid;
-    r.verticalVelocityFilt = v;
-    r.verticalVelocityFiltValid = speedValid;
-    return r;
-}
+using flyUpTest::groundHeight;
+using flyUpTest::makeRecord;
 
 class flightFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto holder = std::make_shared<kvOptions::kvOptionsHolder>("app");
-        session = std::make_shared<MeteoSessionController>("msess0", holder, nullptr, 0);
-        auto opts = session->getOptions();
-        opts->setDouble("station.launchpad.height", 100, false);
-        opts->setDouble("fly.start.hlvl", 1000, false);
-        opts->setBool("fly.start.helim", true, false);
-        opts->setBool("fly.start.disAR", false, false);
-        opts->setDouble("fly.start.minvspd", 1, false);
-        opts->setLLong("fly.end.autocm", 1);
-        opts->setDouble("fly.end.time", 60, false);
-        opts->setDouble("fly.end.onhe", 5000, false);
-        opts->setDouble("fly.end.lsto", 20, false);
-        opts->setBool("fly.sb.use", true, false);
-        opts->setDouble("fly.sb.height", 50, false);
-        opts->setDouble("fly.sb.time", 60, false);
-        opts->setDouble("fly.sb.slowfalltime", 30, false);
-        opts->setLLong("fly.end.actions", 0);
-        opts->setBool("fly.fall.use", false, false);
-        session->init(session);
-        // The session's own set-up may bring station values of its own.
-        opts->setDouble("station.launchpad.height", 100, false);
+        session = flyUpTest::makeFlightSession(false);
         controller = session->getStateController();
         ASSERT_TRUE(controller);
         table = session->getTelemetryData();
         ASSERT_TRUE(table);
-        if (!table->options())
-            table->setOptions(std::make_shared<kvOptions::kvOptionsHolder>("data"), false);
         controller->setClock([this] { return now; });
         controller->setActionObserver(
             [this](stateControllerFlyUp::pendingAction_t a) { actions.push_back(a); });

@@ -1,6 +1,7 @@
 // The program as a whole, started as the user would start it, in a fresh
 // working folder. Needs the kestrovin executable built first: test_appcore
 // must depend on the kestrovin target (add_dependencies).
+#include "options/kvOptionsHolder.h"
 #include "support/waitUntil.h"
 
 #include <gtest/gtest.h>
@@ -134,6 +135,16 @@ protected:
         return files;
     }
 
+    // The run's main log (not its stdout or error copy); empty when none.
+    std::string mainLog() const {
+        for (const auto& path : logFiles(".log")) {
+            const std::string name = path.filename();
+            if (name.find(".stdout.") == std::string::npos && name.find(".error.") == std::string::npos)
+                return readFile(path);
+        }
+        return {};
+    }
+
     fs::path dir_;
 };
 
@@ -198,4 +209,25 @@ TEST_F(programTest, SecondInstanceEndsAtOnceWhileTheLockIsHeld) {
     // The worker never ran: no logs, no configuration.
     EXPECT_FALSE(fs::exists(dir_ / "zmLogs"));
     EXPECT_FALSE(fs::exists(dir_ / "t2"));
+}
+
+TEST_F(programTest, RunsWithItsSessionsAndSavesTheirOptions) {
+    ASSERT_TRUE(fs::exists(kProgram)) << "build kestrovin before test_appcore";
+    ASSERT_EQ(runProgram({"--a", "--exit-if-no-faults", "--t", "2000"}), 0);
+
+    const std::string log = mainLog();
+    EXPECT_NE(log.find("Creating meteo session msess0..."), std::string::npos);
+    EXPECT_NE(log.find("Initializde decoder for session msess0"), std::string::npos);
+    EXPECT_EQ(log.find("No meteo sessions created! Exit"), std::string::npos);
+    EXPECT_NE(log.find("End."), std::string::npos);
+
+    const std::string config = readFile(dir_ / "zmAppDefault" / "options.cfg");
+    EXPECT_NE(config.find("msess0."), std::string::npos) << "the session's options are saved";
+    kvOptions::kvOptionsHolder saved("app");
+    EXPECT_TRUE(saved.loadFromFile((dir_ / "zmAppDefault" / "options.cfg").string()));
+}
+
+TEST_F(programTest, DisabledSessionStillEndsCleanly) {
+    ASSERT_EQ(runProgram({"--disable-ms", "msess0", "--a", "--exit-if-no-faults", "--t", "1500"}), 0);
+    EXPECT_NE(mainLog().find("End."), std::string::npos);
 }
