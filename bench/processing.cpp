@@ -49,8 +49,8 @@ std::vector<kvBaseTypes::zmTelemetryRecordStruct> makeFlight() {
         r.referenceTime = 36000.0 + static_cast<double>(i);
         r.referenceTimeValid = true;
         const double above = h - stationAlt;
-        r.humiTemp.temperature = 15.0 - 6.5 * std::min(above, 11000.0) / 1000.0 + noise(random) * 0.1;
-        r.humiTemp.temperatureValid = true;
+        r.humiTemp.temperatureNoRadCorr = 15.0 - 6.5 * std::min(above, 11000.0) / 1000.0 + noise(random) * 0.1;
+        r.humiTemp.temperatureNoRadCorrValid = true;
         r.humiTemp.humidity = std::max(2.0, 80.0 - above / 400.0 + noise(random));
         r.humiTemp.humidityValid = true;
         flight.push_back(r);
@@ -69,6 +69,10 @@ struct sessionRun {
         options->setDouble("station.pos.lon", stationLon, false);
         options->setDouble("station.pos.alt", stationAlt, false);
         options->setBool("prepare.errlim.use", false, false);
+        options->setDouble("surface.pressure", 1013.0, false);
+        options->setDouble("surface.height", stationAlt, false);
+        options->setDouble("surface.temp", 15.0, false);
+        options->setDouble("surface.humidity", 80.0, false);
         session->init(session);
     }
     void feed(const kvBaseTypes::zmTelemetryRecordStruct& source) {

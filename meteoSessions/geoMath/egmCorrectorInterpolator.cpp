@@ -2,6 +2,7 @@
 
 #include "debugging/logControl/processLogger.h"
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cmath>
@@ -62,6 +63,7 @@ correctorInterpolator::correctorInterpolator(const std::string& path, float step
         KVLOG_E << "EGM grid not loaded: " << e.what();
         grid_.clear();
         grid_.shrink_to_fit();
+        rows_ = nullptr;
         rowsLoaded_ = 0;
     }
 }
@@ -73,24 +75,30 @@ void correctorInterpolator::load(const std::string& path) {
                 << "FAIL";
         return;
     }
+    const size_t rowBytes = static_cast<size_t>(rowLength_) * 4;
+    const size_t maxRows = static_cast<size_t>(lastRowIndex_) + 1;
+    if constexpr (std::endian::native == std::endian::little) {
+        if (mapping_.open(path)) {
+            KVLOG_I << "Opening egm file result OK";
+            const size_t rows = std::min(mapping_.size() / rowBytes, maxRows);
+            warnShortFile(rows, maxRows);
+            rows_ = reinterpret_cast<const float*>(mapping_.data());
+            rowsLoaded_ = static_cast<int>(rows);
+            return;
+        }
+    }
+
     std::ifstream in(path, std::ios::binary);
     KVLOG_I << "Opening egm file result " << (in.is_open() ? "OK" : "FAIL");
     if (!in.is_open())
         return;
-
-    const size_t rowBytes = static_cast<size_t>(rowLength_) * 4;
-    const size_t maxRows = static_cast<size_t>(lastRowIndex_) + 1;
     in.seekg(0, std::ios::end);
     const std::streamoff size = in.tellg();
     in.seekg(0, std::ios::beg);
     if (size < 0)
         return;
-    size_t rows = static_cast<size_t>(size) / rowBytes;
-    if (rows > maxRows)
-        rows = maxRows;
-    if (rows < maxRows)
-        KVLOG_W << "EGM file holds " << rows << " complete rows of " << maxRows
-                << "; the missing rows give no correction";
+    const size_t rows = std::min(static_cast<size_t>(size) / rowBytes, maxRows);
+    warnShortFile(rows, maxRows);
     grid_.resize(rows * static_cast<size_t>(rowLength_));
     if (rows > 0 &&
         !in.read(reinterpret_cast<char*>(grid_.data()), static_cast<std::streamsize>(rows * rowBytes))) {
@@ -100,13 +108,20 @@ void correctorInterpolator::load(const std::string& path) {
         return;
     }
     fromLittleEndian(grid_.data(), grid_.size());
+    rows_ = grid_.data();
     rowsLoaded_ = static_cast<int>(rows);
+}
+
+void correctorInterpolator::warnShortFile(size_t rows, size_t maxRows) const {
+    if (rows < maxRows)
+        KVLOG_W << "EGM file holds " << rows << " complete rows of " << maxRows
+                << "; the missing rows give no correction";
 }
 
 const float* correctorInterpolator::getRow(int row) const {
     if (row < 0 || row >= rowsLoaded_)
         return nullptr;
-    return grid_.data() + static_cast<size_t>(row) * static_cast<size_t>(rowLength_);
+    return rows_ + static_cast<size_t>(row) * static_cast<size_t>(rowLength_);
 }
 
 bool correctorInterpolator::calcValue(float lat, float lon, float& value) const {

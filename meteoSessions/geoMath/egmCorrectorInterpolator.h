@@ -1,13 +1,16 @@
 #pragma once
 // Geoid undulation (height of the geoid above the WGS-84 ellipsoid) from a
-// global grid file. The whole grid is read once by the constructor, so lookups
-// are O(1), allocate nothing and need no lock: one object may be shared by all
-// sessions' threads.
+// global grid file. The constructor maps the file (or, where the file's byte
+// order is not the machine's, reads it whole), so lookups are O(1), allocate
+// nothing and need no lock: one object may be shared by all sessions' threads.
+// Only the rows a station looks up are ever paged in.
 //
 // Grid file, step s arc minutes, no header: rows from the North Pole (row 0)
 // to the South Pole (row trunc(10800 / s)), each row a 4-byte framing field,
 // trunc(21600 / s) little-endian float32 values in metres starting at
 // longitude 0 and going east, and a closing 4-byte framing field.
+#include "platform/mappedFile.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -34,13 +37,16 @@ public:
 private:
     const float* getRow(int row) const; // null when the row is not loaded
     void load(const std::string& path);
+    void warnShortFile(size_t rows, size_t maxRows) const;
 
     float gridStep_;
     int columns_;
     int rowLength_;
     int lastRowIndex_;
     int rowsLoaded_ = 0;
-    std::vector<float> grid_; // rowsLoaded_ rows of rowLength_ values, framing included
+    platform::mappedFile mapping_;
+    std::vector<float> grid_;     // the rows read into memory when the file is not mapped
+    const float* rows_ = nullptr; // rowsLoaded_ rows of rowLength_ values, framing included
 };
 
 // Geometry of a grid with the given step, as the reader computes it.

@@ -217,7 +217,11 @@ TEST(pressureNames, NameMaskAndDefaults) {
     handlerPressure handler(nullptr);
     EXPECT_EQ(handler.handlerName(), "Pressure calc");
     EXPECT_EQ(handlerPressure::flagMask(), 0x00000800);
-    EXPECT_EQ(handler.surfacePressure(), 0.0);
+    // Without session options the declared surface defaults apply.
+    EXPECT_EQ(handler.surfacePressure(), 1000.0);
+    EXPECT_EQ(handler.surfaceHeight(), 250.0);
+    EXPECT_EQ(handler.surfaceTemperature(), 22.0);
+    EXPECT_EQ(handler.surfaceHumidity(), 50.0);
 }
 
 } // namespace

@@ -34,10 +34,12 @@ public:
 
 private:
     MeteoSessionController* session_;
-    double surfacePressure_ = 0;
-    double surfaceHeight_ = 0;
-    double surfaceHumidity_ = 0;
-    double surfaceTemperature_ = 0;
+    // The session configuration's defaults, so that a session whose options
+    // lack these keys still computes plausible pressures.
+    double surfacePressure_ = 1000;
+    double surfaceHeight_ = 250;
+    double surfaceHumidity_ = 50;
+    double surfaceTemperature_ = 22;
     const std::string name_ = "Pressure calc";
 };
 
