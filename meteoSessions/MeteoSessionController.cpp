@@ -84,6 +84,9 @@ MeteoSessionController::~MeteoSessionController() {
     tunerChannel_.reset();
     locator_.reset();
     decoder_.reset();
+    // Views may keep the table longer than the session; its hooks point here.
+    if (telemetry_)
+        telemetry_->setSessionHooks({});
     stateController_.reset();
     {
         std::lock_guard lock(warningMutex_);
@@ -216,13 +219,21 @@ void MeteoSessionController::reinitDecoder(bool keepExisting) {
 void MeteoSessionController::reloadDecoderOptions(const std::string& typeId) {
     const std::string prefix = (app_ ? app_->getAppId() : std::string(kvApp::kvApplication::defaultAppId)) +
                                "." + typeId + ".decopts.rcorr.";
-    radCorrCoefficients_[0] = appOptions_->getDouble(prefix + "k1", 0.0);
-    radCorrCoefficients_[1] = appOptions_->getDouble(prefix + "k2", 0.0);
-    radCorrCoefficients_[2] = appOptions_->getDouble(prefix + "k3", 0.0);
+    const std::array<double, 3> k{appOptions_->getDouble(prefix + "k1", 0.0),
+                                  appOptions_->getDouble(prefix + "k2", 0.0),
+                                  appOptions_->getDouble(prefix + "k3", 0.0)};
+    {
+        std::lock_guard lock(radCorrMutex_);
+        radCorrCoefficients_ = k;
+    }
     KVLOGO_I << "Rad correction coefficients reloaded for decoder " << typeId << " and session " << uid_
              << ":"
-             << " k1 = " << radCorrCoefficients_[0] << " k2 = " << radCorrCoefficients_[1]
-             << " k3 = " << radCorrCoefficients_[2];
+             << " k1 = " << k[0] << " k2 = " << k[1] << " k3 = " << k[2];
+}
+
+std::array<double, 3> MeteoSessionController::getRadCorrCoefficients() const {
+    std::lock_guard lock(radCorrMutex_);
+    return radCorrCoefficients_;
 }
 
 void MeteoSessionController::destroyDecoder() {

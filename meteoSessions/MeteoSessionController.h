@@ -15,6 +15,7 @@
 #include "utilities/telemetryRecord.h"
 #include "utilities/validatableValue.h"
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -96,7 +97,9 @@ public:
     void destroyDecoder();
     int getDecoderFifoLoad() const;
     bool hasDecoder() const;
-    const double* getRadCorrCoefficients() const { return radCorrCoefficients_; }
+    // k1, k2, k3 of the current decoder type; a copy, as the decoder can be
+    // replaced while the processing chain runs on another thread.
+    std::array<double, 3> getRadCorrCoefficients() const;
 
     // ---- delayed-task thread -------------------------------------------------
     void wakeDelayedTasks();
@@ -192,7 +195,8 @@ private:
     std::atomic<bool> stopWorker_{false};
     mutable std::shared_mutex decoderLock_;
     std::unique_ptr<zmDecoders::decoderBase> decoder_;
-    double radCorrCoefficients_[3] = {0, 0, 0};
+    mutable std::mutex radCorrMutex_; // guards radCorrCoefficients_
+    std::array<double, 3> radCorrCoefficients_{0, 0, 0};
     std::shared_ptr<kvOptions::kvOptionsHolder> appOptions_;
     std::shared_ptr<kvOptions::kvOptionsLinkedCollection> options_;
     std::shared_ptr<hardware::zmBaseStationHardware> hardware_;

@@ -56,6 +56,9 @@ bool ecef_to_wgs84(const kvBaseTypes::EcefVector_t& in, kvBaseTypes::Wgs84Coord_
     const double x = in.x;
     const double y = in.y;
     const double z = in.z;
+    // A damaged position must not come out as a valid geodetic one.
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z))
+        return false;
     const double p = std::hypot(x, y);
     const double r = std::hypot(p, z);
     if (p < 1.0 || r < 1.0)
@@ -119,6 +122,11 @@ bool wind_from_positions(const kvBaseTypes::EcefVector_t& prevEcef, bool prevEce
     // northward and eastward velocities of the sonde.
     const double north = vx * sinPhi * cosLambda + vy * sinPhi * sinLambda - vz * cosPhi;
     const double east = vx * sinLambda - vy * cosLambda;
+    // Damaged positions give no wind rather than a valid NaN or infinite one.
+    if (!std::isfinite(north) || !std::isfinite(east)) {
+        clearWindFlags(out);
+        return false;
+    }
     writeWind(north, east, out);
     return true;
 }

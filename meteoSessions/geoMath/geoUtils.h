@@ -7,7 +7,7 @@
 namespace geoUtils {
 
 // ECEF to WGS-84 geodetic; longitude in (-180, 180]. False, out untouched,
-// for a point within 1 m of the polar axis or of the centre.
+// for a point within 1 m of the polar axis or of the centre, or not finite.
 bool ecef_to_wgs84(const kvBaseTypes::EcefVector_t& in, kvBaseTypes::Wgs84Coord_t& out);
 
 // WGS-84 geodetic to ECEF; always true.
@@ -18,8 +18,8 @@ double geopotential_height(double height, double latitudeRad);
 
 // Wind from two consecutive sonde positions. Fills speed, direction (radians
 // and degrees), north and east components of the from-direction and returns
-// true; with an invalid input or reference times within 0.0001 s clears those
-// five flags and returns false. The plain angle and its offset stay untouched.
+// true; with an invalid or non-finite input or reference times within 0.0001 s
+// clears those five flags and returns false. The plain angle and its offset stay untouched.
 bool wind_from_positions(const kvBaseTypes::EcefVector_t& prevEcef, bool prevEcefValid,
                          const kvBaseTypes::EcefVector_t& curEcef, bool curEcefValid,
                          const kvBaseTypes::Wgs84Coord_t& curWgs, bool curWgsValid, double prevTime,

@@ -484,7 +484,8 @@ void stateControllerFlyUp::postQuestion() {
     };
     actions->push_back(std::move(ignore));
     actions->push_back(std::move(complete));
-    element->setActions(actions, false);
+    // The operator has to answer: the GUI shows the question as a message box.
+    element->setActions(actions, true);
     element->setVisible(true, true);
     centre->add(element);
     std::lock_guard guard(notificationMutex);

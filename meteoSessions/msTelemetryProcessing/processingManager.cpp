@@ -166,10 +166,12 @@ void processingManager::prepareNewRecord(kvBaseTypes::zmTelemetryRecordStruct& r
     auto& filt = record.humiTempFilt;
     filt.humidity = raw.humidity;
     filt.humidityValid = raw.humidityValid;
-    filt.temperature = raw.temperature;
-    filt.temperatureValid = raw.temperatureValid;
-    filt.temperatureNoRadCorr = raw.temperature;
-    filt.temperatureNoRadCorrValid = raw.temperatureValid;
+    // Both working temperatures come from the raw value without radiation
+    // correction: the corrected raw value is only made by the chain.
+    filt.temperature = raw.temperatureNoRadCorr;
+    filt.temperatureValid = raw.temperatureNoRadCorrValid;
+    filt.temperatureNoRadCorr = raw.temperatureNoRadCorr;
+    filt.temperatureNoRadCorrValid = raw.temperatureNoRadCorrValid;
     filt.dewPoint = raw.dewPoint;
     filt.dewPointValid = raw.dewPointValid;
 

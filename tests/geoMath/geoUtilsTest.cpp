@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 #include <sstream>
 
@@ -104,6 +105,22 @@ TEST(GeoUtilsEcef, RefusesPointsOnThePolarAxisAndLeavesOutputUntouched) {
         out.lat = 1;
         out.lon = 2;
         out.alt = 3;
+        EXPECT_FALSE(geoUtils::ecef_to_wgs84(in, out));
+        EXPECT_EQ(out.lat, 1);
+        EXPECT_EQ(out.lon, 2);
+        EXPECT_EQ(out.alt, 3);
+    }
+}
+
+TEST(GeoUtilsEcef, RefusesNonFiniteCoordinatesAndLeavesOutputUntouched) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    // hypot() turns an infinity paired with NaN into infinity, so each axis counts.
+    const EcefVector_t refused[] = {{nan, 0, 0},   {6378137.0, nan, 0}, {6378137.0, 0, nan},
+                                    {inf, nan, 0}, {0, -inf, 100},      {6378137.0, 0, inf}};
+    for (const auto& in : refused) {
+        SCOPED_TRACE(::testing::Message() << in.x << " " << in.y << " " << in.z);
+        Wgs84Coord_t out{1, 2, 3};
         EXPECT_FALSE(geoUtils::ecef_to_wgs84(in, out));
         EXPECT_EQ(out.lat, 1);
         EXPECT_EQ(out.lon, 2);
@@ -303,6 +320,29 @@ TEST_F(windFixture, RefusedInputsClearTheWind) {
         EXPECT_FALSE(w.speedValid || w.dirRadValid || w.dirGradValid || w.speedNorthValid ||
                      w.speedEastValid);
         EXPECT_TRUE(w.dirGradPlainValid);
+    }
+}
+
+TEST_F(windFixture, NonFinitePositionsGiveNoWind) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const EcefVector_t end = moved(20, 0);
+    struct Case {
+        const char* name;
+        EcefVector_t prev, cur;
+    } cases[] = {
+        {"previous NaN", {nan, start.y, start.z}, end},
+        {"current NaN", start, {end.x, end.y, nan}},
+        {"previous infinite", {start.x, -inf, start.z}, end},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        zmTelemetryPartWindSpeed w;
+        w.speedValid = w.dirRadValid = w.dirGradValid = w.speedNorthValid = w.speedEastValid = true;
+        EXPECT_FALSE(geoUtils::wind_from_positions(c.prev, true, c.cur, true, here, true, 100.0, true, 102.0,
+                                                   true, w));
+        EXPECT_FALSE(w.speedValid || w.dirRadValid || w.dirGradValid || w.speedNorthValid ||
+                     w.speedEastValid);
     }
 }
 

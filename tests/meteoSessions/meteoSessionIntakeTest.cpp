@@ -203,6 +203,17 @@ TEST(meteoSessionIntake, StationPositionReloadsWhenTheOptionsChange) {
     EXPECT_DOUBLE_EQ(geo.lat, 10.0);
 }
 
+TEST(meteoSessionIntake, TableOutlivingItsSessionCanStillChange) {
+    std::shared_ptr<meteoSession::telemetryDataClass> table;
+    {
+        auto session = kvTest::makeDetachedSession();
+        table = session->getTelemetryData();
+    }
+    // A change notification must not reach the destroyed session.
+    table->notifyDataChanged();
+    EXPECT_TRUE(table->stateFlags() & meteoSession::telemetryDataClass::stateDataChanged);
+}
+
 // ---- with an application ------------------------------------------------------
 
 class sessionInAppTest : public kvTest::appFolderTest {};

@@ -257,8 +257,6 @@ TEST(dewPointRadCorrSession, RampHeightsComeFromTheSessionOptionsAndCoefficients
 
     EXPECT_EQ(handler.correctionBegin(), 1500.0);
     EXPECT_EQ(handler.correctionEnd(), 9000.0);
-    const double* k = session->getRadCorrCoefficients();
-    ASSERT_NE(k, nullptr);
     const double expected = -50.0 - handler.radiationCorrection(0, 0, 20000.0, noon, 0);
     EXPECT_TRUE(table.telemetry().records()[0].humiTemp.temperatureValid);
     EXPECT_NEAR(table.telemetry().records()[0].humiTemp.temperature, expected, 1e-9);

@@ -289,8 +289,11 @@ TEST(ProcessingManagerPrepare, FilteredFieldsCopyRawOnes) {
     kvBaseTypes::zmTelemetryRecordStruct record{};
     record.humiTemp.humidity = 55;
     record.humiTemp.humidityValid = true;
-    record.humiTemp.temperature = -12.5;
-    record.humiTemp.temperatureValid = true;
+    // "tmp" is the source; the radiation-corrected raw value is not.
+    record.humiTemp.temperatureNoRadCorr = -12.5;
+    record.humiTemp.temperatureNoRadCorrValid = true;
+    record.humiTemp.temperature = 99.0;
+    record.humiTemp.temperatureValid = false;
     record.humiTemp.dewPoint = -20;
     record.humiTemp.dewPointValid = false;
     geoUtils::wgs84_to_ecef({0, 0, 1000.0}, record.coord.ecef);
@@ -299,6 +302,7 @@ TEST(ProcessingManagerPrepare, FilteredFieldsCopyRawOnes) {
     EXPECT_EQ(record.humiTempFilt.humidity, 55);
     EXPECT_TRUE(record.humiTempFilt.humidityValid);
     EXPECT_EQ(record.humiTempFilt.temperature, -12.5);
+    EXPECT_TRUE(record.humiTempFilt.temperatureValid);
     EXPECT_EQ(record.humiTempFilt.temperatureNoRadCorr, -12.5);
     EXPECT_TRUE(record.humiTempFilt.temperatureNoRadCorrValid);
     EXPECT_FALSE(record.humiTempFilt.dewPointValid);

@@ -116,8 +116,8 @@ bool handlerDewPointRadCorr::telemetryProcessing(telemetryDataClass& data, int32
     KVLOG_V << "require dewpoint and radcorr " << from << " to " << to;
     checkUpdate();
     if (session_) {
-        if (const double* k = session_->getRadCorrCoefficients())
-            setCoefficients(k[0], k[1], k[2]);
+        const auto k = session_->getRadCorrCoefficients();
+        setCoefficients(k[0], k[1], k[2]);
     }
 
     auto& records = data.telemetry().records();
