@@ -26,7 +26,6 @@ private:
     bool valid(size_t r);
     double gradient(size_t i, size_t to);
     void rebuild(size_t a, size_t b, double x);
-    void lineSplit(size_t s, size_t e, double x);
     void thinning();
 };
 

@@ -215,6 +215,51 @@ public:
     }
 
 protected:
+    // Splits the stretch between records s and e at its record furthest off the straight line
+    // through both ends while that one is more than x off, recursively; new points are automatic
+    // with attribute 32. V is the value against height, valid tells the records that count.
+    template <typename Vf, typename Valid>
+    void lineSplit(size_t s, size_t e, double x, Vf&& V, Valid&& valid) {
+        if (e < s)
+            std::swap(s, e);
+        if (s + 1 >= e)
+            return;
+        const auto H = [this](size_t r) { return records()->record(r).coordFilt.geopotentialHeight; };
+        const double dV = V(e) - V(s);
+        const double slope = std::fabs(dV) < 0.001 ? 99999.0 : (H(e) - H(s)) / dV;
+        double worst = -1.0;
+        size_t d = 0;
+        for (size_t u = s + 1; u < e; ++u) {
+            if (!valid(u))
+                continue;
+            const double dev = std::fabs((H(u) - H(s)) / slope + V(s) - V(u));
+            if (dev > worst) {
+                worst = dev;
+                d = u;
+            }
+        }
+        if (worst <= x)
+            return;
+        entry_t* pt = setPoint(d, spAutomatic);
+        if (!pt)
+            return;
+        pt->second.attr = 32;
+        pt->second.findCriteria = x;
+        lineSplit(s, d, x, V, valid);
+        lineSplit(d, e, x, V, valid);
+    }
+    // Drops the attribute-4 points between list positions a and b, then splits every stretch
+    // between the points left there.
+    template <typename Vf, typename Valid>
+    void rebuildLines(size_t a, size_t b, double x, Vf&& V, Valid&& valid) {
+        for (size_t k = b + 1; k-- > a;)
+            if (k < list().size() && list()[k].second.attr == 4 && removePoint(list()[k].first))
+                --b;
+        for (size_t j = b; j-- > a;)
+            if (j + 1 < list().size())
+                lineSplit(list()[j].first, list()[j + 1].first, x, V, valid);
+    }
+
     // State a walk starts from. A later call may skip the records an earlier call already found
     // quiet (nothing set, nothing changed) only when it starts from exactly the same state.
     struct walkKey {

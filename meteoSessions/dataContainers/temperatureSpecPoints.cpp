@@ -482,42 +482,8 @@ bool idxSpecPointsTemp::nextTropopauseTrigger(size_t i, size_t to) {
 }
 
 void idxSpecPointsTemp::rebuild(size_t a, size_t b, double x) {
-    for (size_t k = b + 1; k-- > a;) {
-        if (k < list().size() && list()[k].second.attr == 4 && removePoint(list()[k].first))
-            --b;
-    }
-    for (size_t j = b; j-- > a;)
-        if (j + 1 < list().size())
-            lineSplit(list()[j].first, list()[j + 1].first, x);
-}
-
-void idxSpecPointsTemp::lineSplit(size_t s, size_t e, double x) {
-    if (e < s)
-        std::swap(s, e);
-    if (s + 1 >= e)
-        return;
-    const double dT = T(e) - T(s);
-    const double slope = std::fabs(dT) < 0.001 ? 99999.0 : (H(e) - H(s)) / dT;
-    double worst = -1.0;
-    size_t d = 0;
-    for (size_t u = s + 1; u < e; ++u) {
-        if (!valid(u))
-            continue;
-        const double dev = std::fabs((H(u) - H(s)) / slope + T(s) - T(u));
-        if (dev > worst) {
-            worst = dev;
-            d = u;
-        }
-    }
-    if (worst <= x)
-        return;
-    entry_t* pt = setPoint(d, spAutomatic);
-    if (!pt)
-        return;
-    pt->second.attr = 32;
-    pt->second.findCriteria = x;
-    lineSplit(s, d, x);
-    lineSplit(d, e, x);
+    rebuildLines(
+        a, b, x, [this](size_t r) { return T(r); }, [this](size_t r) { return valid(r); });
 }
 
 void idxSpecPointsTemp::thinning(size_t a, size_t b) {

@@ -52,7 +52,6 @@ private:
     double gradient(size_t i, size_t to);
     bool nextTropopauseTrigger(size_t i, size_t to);
     void rebuild(size_t a, size_t b, double x);
-    void lineSplit(size_t s, size_t e, double x);
     void thinning(size_t a, size_t b);
 
     double lowCriteria_ = 1.0;

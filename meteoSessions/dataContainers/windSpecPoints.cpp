@@ -37,6 +37,27 @@ bool idxSpecPointsWind::prevDiff(size_t cur, size_t L, double& v) {
     return false;
 }
 
+bool idxSpecPointsWind::beginWalk(size_t& to, double criterion, size_t& end, size_t& L) {
+    if (!records() || tableRecordCount() == 0)
+        return false;
+    noteTableSize();
+    end = records()->endIndex();
+    to = std::min(to, end);
+    if (list().empty()) {
+        entry_t* first = setPoint(records()->beginIndex(), spAutomatic);
+        if (!first)
+            return false;
+        first->second.attr = 1;
+        first->second.findCriteria = criterion;
+    }
+    const int32_t p = findLastPoint(spAutomatic | spMaximumWind | spHigherWind);
+    L = p >= 0 ? list()[static_cast<size_t>(p)].first : records()->beginIndex();
+    // Lines start at a record that has a wind; the first record of a flight never has one.
+    while (L <= to && (recordLocked(L) || !valid(L)))
+        ++L;
+    return true;
+}
+
 size_t idxSpecPointsWind::lineCheck(size_t L, size_t cur, double crit, double guard) {
     if (cur <= L + 1)
         return 0;
@@ -124,23 +145,9 @@ std::unique_ptr<indexBasedExtendedDataBase> idxSpecPointsDir::createNew(telemetr
 }
 
 void idxSpecPointsDir::processDataToIdx(size_t to, bool isFinal) {
-    if (!records() || tableRecordCount() == 0)
+    size_t end = 0, L = 0;
+    if (!beginWalk(to, dirCriterion, end, L))
         return;
-    noteTableSize();
-    const size_t end = records()->endIndex();
-    to = std::min(to, end);
-    if (list().empty()) {
-        entry_t* first = setPoint(records()->beginIndex(), spAutomatic);
-        if (!first)
-            return;
-        first->second.attr = 1;
-        first->second.findCriteria = dirCriterion;
-    }
-    const int32_t p = findLastPoint(spAutomatic | spMaximumWind | spHigherWind);
-    size_t L = p >= 0 ? list()[static_cast<size_t>(p)].first : records()->beginIndex();
-    // Lines start at a record that has a wind; the first record of a flight never has one.
-    while (L <= to && (recordLocked(L) || !valid(L)))
-        ++L;
     // Records walked since the last change of L found nothing; a later call from the same state
     // starts after them.
     size_t cur = resumeWalk(walkKeyFor(L), L + 1, to);
@@ -407,22 +414,9 @@ void idxSpecPointsSpd::split(size_t a, size_t b) {
 }
 
 void idxSpecPointsSpd::processDataToIdx(size_t to, bool isFinal) {
-    if (!records() || tableRecordCount() == 0)
+    size_t end = 0, L = 0;
+    if (!beginWalk(to, spdCriterion, end, L))
         return;
-    noteTableSize();
-    const size_t end = records()->endIndex();
-    to = std::min(to, end);
-    if (list().empty()) {
-        entry_t* first = setPoint(records()->beginIndex(), spAutomatic);
-        if (!first)
-            return;
-        first->second.attr = 1;
-        first->second.findCriteria = spdCriterion;
-    }
-    const int32_t lp = findLastPoint(spAutomatic | spMaximumWind | spHigherWind);
-    size_t L = lp >= 0 ? list()[static_cast<size_t>(lp)].first : records()->beginIndex();
-    while (L <= to && (recordLocked(L) || !valid(L)))
-        ++L;
     size_t cur = L + 1;
     if (cur > to)
         return;

@@ -18,6 +18,9 @@ protected:
     // First valid record after / before cur whose value differs from V(cur); false when none.
     bool nextDiff(size_t cur, size_t to, double& v);
     bool prevDiff(size_t cur, size_t L, double& v);
+    // Start of a walk: clamps to to the end index (returned in end), sets the launch point of an
+    // empty list and finds the line anchor L; false when there is nothing to walk.
+    bool beginWalk(size_t& to, double criterion, size_t& end, size_t& L);
     // First record in (L, cur) that leaves the line from L to cur by more than crit; 0 when none.
     size_t lineCheck(size_t L, size_t cur, double crit, double guard);
     // Removes the middle of the last three points when it lies within tol of their line.
