@@ -1,0 +1,119 @@
+// A whole sounding through the session's intake: positions and sensor values as a decoder delivers
+// them, the processing chain deriving heights and vertical speed, the flight states following the
+// flight by themselves, and the special points of the finished profile.
+#include "meteoSessions/MeteoSessionController.h"
+#include "meteoSessions/dataContainers/indexBasedExtendedData.h"
+#include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "meteoSessions/geoMath/geoUtils.h"
+#include "meteoSessions/msStateControl/stateControllerFlyUp.h"
+#include "options/kvOptionsHolder.h"
+#include "options/kvOptionsLinkedCollection.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr double stationLat = 55.75, stationLon = 37.62, stationAlt = 150.0;
+
+// One record a second: ground, ascent at 5 m/s drifting east at 8 m/s, burst at topHeight, fall
+// at 15 m/s. The temperature follows a standard atmosphere with a tropopause at 11 km.
+kvBaseTypes::zmTelemetryRecordStruct flightRecord(int second, int groundSeconds, double topHeight) {
+    const double ascentSeconds = (topHeight - stationAlt) / 5.0;
+    const double airborne = std::max(0, second - groundSeconds);
+    double h = stationAlt + 5.0 * std::min(airborne, ascentSeconds);
+    if (airborne > ascentSeconds)
+        h = std::max(stationAlt, topHeight - 15.0 * (airborne - ascentSeconds));
+    const double metrePerDegreeLon = 111320.0 * std::cos(stationLat * M_PI / 180.0);
+    kvBaseTypes::zmTelemetryRecordStruct r;
+    r.clear();
+    const kvBaseTypes::Wgs84Coord_t geo{stationLat, stationLon + 8.0 * airborne / metrePerDegreeLon, h};
+    geoUtils::wgs84_to_ecef(geo, r.coord.ecef);
+    r.coord.ecefValid = true;
+    r.referenceTime = 43200.0 + second;
+    r.referenceTimeValid = true;
+    const double above = h - stationAlt;
+    r.humiTemp.temperatureNoRadCorr = 15.0 - 6.5 * std::min(above, 11000.0) / 1000.0;
+    r.humiTemp.temperatureNoRadCorrValid = true;
+    r.humiTemp.humidity = std::max(5.0, 85.0 - above / 150.0);
+    r.humiTemp.humidityValid = true;
+    return r;
+}
+
+std::shared_ptr<meteoSession::MeteoSessionController> flightSession() {
+    auto holder = std::make_shared<kvOptions::kvOptionsHolder>("app");
+    auto session = std::make_shared<meteoSession::MeteoSessionController>("msess0", holder, nullptr, 0);
+    auto options = session->getOptions();
+    options->setDouble("station.pos.lat", stationLat, false);
+    options->setDouble("station.pos.lon", stationLon, false);
+    options->setDouble("station.pos.alt", stationAlt, false);
+    options->setDouble("station.launchpad.height", stationAlt, false);
+    options->setBool("prepare.errlim.use", false, false);
+    options->setLLong("fly.end.autocm", 1);  // by the beginning of the fall
+    options->setLLong("fly.end.actions", 0); // switch by itself
+    session->init(session);
+    return session;
+}
+
+TEST(sessionFlight, IntakeChainAndStatesFollowASoundingToItsEnd) {
+    auto session = flightSession();
+    auto states = session->getStateController();
+    ASSERT_TRUE(states);
+    const int groundSeconds = 60;
+    const double top = 12000.0;
+
+    int second = 0;
+    auto feed = [&] {
+        auto record = flightRecord(second++, groundSeconds, top);
+        session->collectDecodedData(record, nullptr);
+    };
+    feed();
+    ASSERT_EQ(states->switchToState("ready", meteoSession::sessionStates::stateSrcOperator), 0)
+        << "the pre-launch check has what it needs";
+    while (second < groundSeconds)
+        feed();
+    EXPECT_EQ(states->currentStateId(), "ready");
+
+    // The launch is found from the heights the chain derives; the fall ends the flight.
+    const int lastSecond = groundSeconds + static_cast<int>((top - stationAlt) / 5.0) + 400;
+    while (second < lastSecond && states->currentStateId() != "done") {
+        feed();
+        if (second == groundSeconds + 120) {
+            EXPECT_EQ(states->currentStateId(), "flyup");
+        }
+    }
+    ASSERT_EQ(states->currentStateId(), "done") << "stopped at record " << second;
+
+    auto table = session->getTelemetryData();
+    auto lock = table->lockRead(true);
+    const auto& records = table->telemetry().records();
+    const int32_t begin = table->beginIndex();
+    const int32_t end = table->endIndex();
+    // The start lies at the end of the ground phase, the end near the burst.
+    EXPECT_NEAR(begin, groundSeconds, 5);
+    EXPECT_GT(records[static_cast<size_t>(end)].coordFilt.geopotentialHeight, top - 300.0);
+
+    // Derived values along the ascent.
+    const auto& mid = records[static_cast<size_t>(begin + 1000)];
+    ASSERT_TRUE(mid.coordFilt.geopotentialHeightValid);
+    ASSERT_TRUE(mid.verticalVelocityFiltValid || mid.verticalVelocityValid);
+    EXPECT_NEAR(mid.verticalVelocityFiltValid ? mid.verticalVelocityFilt : mid.verticalVelocity, 5.0, 0.3);
+    ASSERT_TRUE(mid.windFilt.speedValid);
+    EXPECT_NEAR(mid.windFilt.speed, 8.0, 0.3);
+    EXPECT_NEAR(mid.windFilt.dirGrad, 270.0, 2.0) << "a sonde drifting east has wind from the west";
+    ASSERT_TRUE(mid.pressureCalcValid);
+    EXPECT_NEAR(mid.pressureCalc, 1013.25 * std::pow(1.0 - mid.coordFilt.geopotentialHeight / 44330.0, 5.255),
+                60.0);
+    EXPECT_TRUE(mid.humiTempFilt.dewPointValid);
+
+    // The finished profile has its special points: the tropopause bends the temperature line.
+    const auto* temperaturePoints = table->findExtendedData("spTemp");
+    ASSERT_NE(temperaturePoints, nullptr);
+    EXPECT_GT(temperaturePoints->size(), 2u);
+}
+
+} // namespace
