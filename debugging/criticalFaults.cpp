@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <thread>
-#include <unistd.h>
 
 KV_LOG_GROUP("critFlt", "Critical faults", 6);
 
@@ -74,7 +74,7 @@ void endProcessAfterFault(int exitCode) {
     std::cerr.flush();
     std::cout.flush();
     std::fflush(nullptr);
-    _exit(exitCode);
+    std::_Exit(exitCode);
 }
 
 void recordMainThreadId() {

@@ -11,19 +11,19 @@
 #include "gui/plainMainWindow.h"
 #include "meteoSessions/meteoSessionFactory.h"
 #include "options/kvOptionsHolder.h"
+#include "platform/fileSystem.h"
 #include "platform/platformInfo.h"
+#include "platform/terminationSignals.h"
 #include "utilities/timeUtils.h"
 
 #include <QApplication>
-
-#include <curl/curl.h>
-#include <fcntl.h>
-#include <unistd.h>
+#include <QSocketNotifier>
 
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <curl/curl.h>
 #include <memory>
 #include <string>
 
@@ -32,17 +32,6 @@ KV_LOG_GROUP("main", "Main app runcall", 6);
 namespace {
 
 int32_t g_exitCode = 0;
-
-// Points a standard stream's descriptor at a new, empty file.
-bool redirectStream(FILE* stream, int fd, const std::string& path) {
-    std::fflush(stream);
-    const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (file < 0)
-        return false;
-    const bool ok = ::dup2(file, fd) >= 0;
-    ::close(file);
-    return ok;
-}
 
 std::string makeRunId(char** argv) {
     const auto systemMs = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -68,10 +57,13 @@ int main(int argc, char** argv) {
     const std::string logBase =
         "zmLogs/logFile_" + kvUtils::timeFormat("%Y.%m.%d_%H-%M-%S", kvUtils::timeNow());
     kvLog::initProcessLogger(logBase + ".log", kvLog::verbose);
-    if (!redirectStream(stdout, STDOUT_FILENO, logBase + ".stdout.log"))
+    if (!platform::redirectStandardStream(stdout, logBase + ".stdout.log"))
         KVLOG_E << "reopen stdout failed";
-    if (!redirectStream(stderr, STDERR_FILENO, logBase + ".error.log"))
+    if (!platform::redirectStandardStream(stderr, logBase + ".error.log"))
         KVLOG_E << "reopen stderr failed";
+    // From here a shut-down of the system ends the program in order (the
+    // configuration is saved) instead of killing it.
+    const int terminationFd = platform::terminationRequestFd();
 
     const std::string runId = makeRunId(argv);
     std::fputs((runId + "\r\n").c_str(), stdout);
@@ -113,6 +105,16 @@ int main(int argc, char** argv) {
         QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps, true);
         QCoreApplication::setAttribute(Qt::AA_Use96Dpi, true);
         setGuiFaultReportPrinter(printGuiFaultReportToStdCerr);
+        if (terminationFd >= 0) {
+            auto* termination = new QSocketNotifier(terminationFd, QSocketNotifier::Read, qtApp.get());
+            QObject::connect(termination, &QSocketNotifier::activated, [] {
+                const int signo = platform::takeTerminationRequest();
+                if (signo == 0)
+                    return;
+                KVLOG_I << "Termination requested by signal " << signo << ", closing";
+                QApplication::quit();
+            });
+        }
 
         appRecoveryCtl::enableDataStoring(true);
         app->run();

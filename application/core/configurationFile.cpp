@@ -2,31 +2,19 @@
 
 #include "debugging/logControl/processLogger.h"
 #include "options/kvOptionsHolder.h"
+#include "platform/fileSystem.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <system_error>
-#include <unistd.h>
 
 KV_LOG_GROUP("cfgFile", "Configuration file", 4);
 
 namespace kvApp {
 
 namespace {
-
-// Flushes a written file (or a folder, for the renames in it) to the disk.
-bool syncPath(const std::string& path, bool directory) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (directory ? O_DIRECTORY : 0));
-    if (fd < 0)
-        return false;
-    bool ok = ::fsync(fd) == 0;
-    if (::close(fd) != 0)
-        ok = false;
-    return ok;
-}
 
 std::string folderOf(const std::string& appId) {
     return appId;
@@ -54,7 +42,7 @@ bool writeSafely(kvOptions::kvOptionsHolder& holder, const std::string& appId, b
         std::remove(newPath.c_str());
         return false;
     }
-    if (!syncPath(newPath, false)) {
+    if (!platform::syncToDisk(newPath, false)) {
         KVLOG_E << "Failed to flush \"" << newPath << "\" to disk: " << std::strerror(errno);
         std::remove(newPath.c_str());
         return false;
@@ -72,7 +60,7 @@ bool writeSafely(kvOptions::kvOptionsHolder& holder, const std::string& appId, b
                 << "\": " << std::strerror(errno);
         return false;
     }
-    if (!syncPath(folderOf(appId), true))
+    if (!platform::syncToDisk(folderOf(appId), true))
         KVLOG_W << "Failed to flush the configuration folder \"" << appId << "\"";
     return true;
 }

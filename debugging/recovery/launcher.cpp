@@ -11,34 +11,10 @@
 #include <deque>
 #include <mutex>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/file.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
-
 namespace kvRecovery {
 
-runLock::~runLock() {
-    if (fd_ >= 0)
-        ::close(fd_);
-}
-
 bool runLock::acquire(const std::string& folder) {
-    if (fd_ >= 0)
-        return true;
-    const std::string path = kvUtils::withTrailingBackslash(folder) + kLockFileName;
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        return false;
-    }
-    fd_ = fd;
-    return true;
+    return lock_.acquire(kvUtils::withTrailingBackslash(folder) + kLockFileName);
 }
 
 std::vector<std::string> childArguments(const std::string& programPath, const std::vector<std::string>& args,
@@ -53,29 +29,7 @@ std::vector<std::string> childArguments(const std::string& programPath, const st
 }
 
 int runProcess(const std::vector<std::string>& argv) {
-    if (argv.empty())
-        return -1;
-    std::vector<char*> raw;
-    raw.reserve(argv.size() + 1);
-    for (const auto& a : argv)
-        raw.push_back(const_cast<char*>(a.c_str()));
-    raw.push_back(nullptr);
-
-    pid_t pid = 0;
-    if (::posix_spawn(&pid, raw[0], nullptr, nullptr, raw.data(), environ) != 0)
-        return -1;
-    int status = 0;
-    pid_t r;
-    do {
-        r = ::waitpid(pid, &status, 0);
-    } while (r < 0 && errno == EINTR);
-    if (r != pid)
-        return -1;
-    if (WIFEXITED(status))
-        return WEXITSTATUS(status);
-    if (WIFSIGNALED(status))
-        return 128 + WTERMSIG(status);
-    return -1;
+    return platform::runProcessAndWait(argv);
 }
 
 int runLauncher(const std::string& programPath, const std::vector<std::string>& args,

@@ -5,6 +5,7 @@
 // code 35. The static entry is appRecoveryCtl::superviseApplication; the
 // parts here are what it is made of, open to tests.
 #include "platform/platformInfo.h"
+#include "platform/processControl.h"
 
 #include <cstdint>
 #include <functional>
@@ -29,18 +30,13 @@ constexpr int kNotStartedExitCode = 127;
 // holder. The file is never deleted.
 class runLock {
 public:
-    runLock() = default;
-    ~runLock();
-    runLock(const runLock&) = delete;
-    runLock& operator=(const runLock&) = delete;
-
     // folder empty: the working directory. False when another holder has it
     // or the file cannot be opened.
     bool acquire(const std::string& folder);
-    bool isHeld() const { return fd_ >= 0; }
+    bool isHeld() const { return lock_.isHeld(); }
 
 private:
-    int fd_ = -1;
+    platform::exclusiveFileLock lock_;
 };
 
 struct launchPolicy_t {
@@ -57,7 +53,8 @@ std::vector<std::string> childArguments(const std::string& programPath, const st
 
 // Runs argv[0] with the argument vector and waits for it. The exit code; 128 +
 // signal number when a signal ended it; -1 when it could not be started or
-// waited for.
+// waited for. A termination request to the launcher reaches the application
+// process, and the launcher waits for it to end.
 int runProcess(const std::vector<std::string>& argv);
 
 // The launcher loop. args are the launcher's arguments without the program

@@ -75,6 +75,12 @@ protected:
     // Starts the program in the folder and waits for it, at most limitSeconds;
     // the exit status, or -1 when it had to be killed.
     int runProgram(const std::vector<std::string>& args, int limitSeconds = 120) {
+        const pid_t pid = startProgram(args);
+        return pid < 0 ? -2 : waitProgram(pid, limitSeconds);
+    }
+
+    // Starts the program in the folder; -1 when it could not be started.
+    pid_t startProgram(const std::vector<std::string>& args) {
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e)
             env.emplace_back(*e);
@@ -99,9 +105,12 @@ protected:
         pid_t pid = -1;
         const int spawned = posix_spawn(&pid, kProgram, &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
-        if (spawned != 0)
-            return -2;
+        return spawned == 0 ? pid : -1;
+    }
 
+    // Waits for a started program, at most limitSeconds; its exit status, or -1
+    // when it had to be killed.
+    int waitProgram(pid_t pid, int limitSeconds) {
         int status = 0;
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds);
         for (;;) {
@@ -230,4 +239,25 @@ TEST_F(programTest, RunsWithItsSessionsAndSavesTheirOptions) {
 TEST_F(programTest, DisabledSessionStillEndsCleanly) {
     ASSERT_EQ(runProgram({"--disable-ms", "msess0", "--a", "--exit-if-no-faults", "--t", "1500"}), 0);
     EXPECT_NE(mainLog().find("End."), std::string::npos);
+}
+
+TEST_F(programTest, TerminationRequestEndsTheProgramInOrder) {
+    const pid_t launcher = startProgram({});
+    ASSERT_GT(launcher, 0);
+    // The run id reaches the stdout copy once the application process handles termination requests.
+    const bool started = kvTest::waitUntil(
+        [&] {
+            const auto files = logFiles(".stdout.log");
+            return !files.empty() && readFile(files.front()).find("runId:") != std::string::npos;
+        },
+        60);
+    ::kill(launcher, SIGTERM);
+    ASSERT_EQ(waitProgram(launcher, 60), 0) << "the launcher waits for the application process";
+    EXPECT_TRUE(started);
+    const std::string log = mainLog();
+    EXPECT_NE(log.find("Termination requested by signal 15, closing"), std::string::npos);
+    EXPECT_NE(log.find("End."), std::string::npos);
+    EXPECT_TRUE(fs::exists(dir_ / "zmAppDefault" / "options.cfg"))
+        << "the configuration is saved on the way out";
+    EXPECT_TRUE(kvTest::waitUntil([&] { return processesIn(dir_).empty(); }, 30));
 }
