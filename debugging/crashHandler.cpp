@@ -3,61 +3,49 @@
 #include "debugging/criticalFaults.h"
 #include "debugging/logControl/dsiRegistry.h"
 #include "debugging/logControl/processLogger.h"
+#include "platform/faultCapture.h"
 
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <cxxabi.h>
-#include <dlfcn.h>
-#include <exception>
-#include <execinfo.h>
-#include <fcntl.h>
 #include <iostream>
-#include <mutex>
-#include <signal.h>
 #include <sstream>
-#include <sys/syscall.h>
-#include <thread>
-#include <ucontext.h>
-#include <unistd.h>
 
 KV_LOG_GROUP("crashHnd", "Crash handler", 6);
 
 namespace crashHandler {
 
 uint32_t codeForSignal(int signo, int siCode) {
-    switch (signo) {
-    case SIGSEGV:
+    return codeForKind(platform::faultKindOf(signo, siCode));
+}
+
+uint32_t codeForKind(platform::faultKind kind) {
+    switch (kind) {
+    case platform::faultKind::memoryAccess:
         return accessViolation;
-    case SIGBUS:
+    case platform::faultKind::busError:
         return inPageError;
-    case SIGILL:
+    case platform::faultKind::illegalInstruction:
         return illegalInstruction;
-    case SIGABRT:
-        return fatalAppExit;
-    case SIGFPE:
-        switch (siCode) {
-        case FPE_INTDIV:
-            return intDivideByZero;
-        case FPE_INTOVF:
-            return intOverflow;
-        case FPE_FLTDIV:
-            return fltDivideByZero;
-        case FPE_FLTOVF:
-            return fltOverflow;
-        case FPE_FLTUND:
-            return fltUnderflow;
-        case FPE_FLTRES:
-            return fltInexactResult;
-        default:
-            return fltInvalidOperation;
-        }
-    default:
-        return fatalAppExit;
+    case platform::faultKind::intDivideByZero:
+        return intDivideByZero;
+    case platform::faultKind::intOverflow:
+        return intOverflow;
+    case platform::faultKind::fltDivideByZero:
+        return fltDivideByZero;
+    case platform::faultKind::fltOverflow:
+        return fltOverflow;
+    case platform::faultKind::fltUnderflow:
+        return fltUnderflow;
+    case platform::faultKind::fltInexactResult:
+        return fltInexactResult;
+    case platform::faultKind::fltInvalidOperation:
+        return fltInvalidOperation;
+    case platform::faultKind::uncaughtException:
+        return cppException;
+    case platform::faultKind::abort:
+        break;
     }
+    return fatalAppExit;
 }
 
 std::string pointerText(uint64_t value) {
@@ -81,39 +69,6 @@ std::string faultShortText(uint32_t code, uint16_t paramCount, const uint64_t* p
     return text;
 }
 
-namespace {
-
-struct symbol_t {
-    bool found = false;
-    uint64_t moduleOffset = 0; // from the module's load address; what addr2line wants
-    std::string module;        // file name without folders; empty when unknown
-    std::string name;
-    uint64_t displacement = 0;
-};
-
-symbol_t findSymbol(uint64_t address) {
-    symbol_t symbol;
-    Dl_info info{};
-    if (address == 0 || dladdr(reinterpret_cast<void*>(address), &info) == 0)
-        return symbol;
-    if (info.dli_fname && *info.dli_fname) {
-        const char* slash = std::strrchr(info.dli_fname, '/');
-        symbol.module = slash ? slash + 1 : info.dli_fname;
-        symbol.moduleOffset = address - reinterpret_cast<uint64_t>(info.dli_fbase);
-    }
-    if (!info.dli_sname)
-        return symbol;
-    symbol.found = true;
-    int status = -1;
-    char* demangled = abi::__cxa_demangle(info.dli_sname, nullptr, nullptr, &status);
-    symbol.name = status == 0 && demangled ? demangled : info.dli_sname;
-    std::free(demangled);
-    symbol.displacement = address - reinterpret_cast<uint64_t>(info.dli_saddr);
-    return symbol;
-}
-
-} // namespace
-
 faultDescription_t describeFault(const rawFault_t& fault) {
     faultDescription_t d;
     d.code = fault.code;
@@ -129,14 +84,14 @@ faultDescription_t describeFault(const rawFault_t& fault) {
                << " Exception code = " << pointerText(fault.code) << "\n";
         for (size_t i = 0; i < fault.params.size(); ++i)
             report << "Exception parameter " << i << " = " << pointerText(fault.params[i]) << "\n";
-        const symbol_t symbol = findSymbol(fault.address);
+        const platform::codeSymbol_t symbol = platform::findCodeSymbol(fault.address);
         if (symbol.found)
             report << "Symbol name: " << symbol.name << " +" << pointerText(symbol.displacement) << "\n";
     }
     if (!fault.message.empty())
         report << "Exception message: " << fault.message << "\n";
     for (uint64_t pc : fault.frames) {
-        const symbol_t symbol = findSymbol(pc);
+        const platform::codeSymbol_t symbol = platform::findCodeSymbol(pc);
         if (!symbol.found) {
             // Functions of the executable have no dynamic symbol: name the
             // module and offset, so the frame can be resolved offline.
@@ -157,238 +112,41 @@ faultDescription_t describeFault(const rawFault_t& fault) {
 }
 
 int exitCodeForFault(const faultDescription_t& fault) {
-    return fault.signal > 0 ? 128 + fault.signal : 128 + SIGABRT;
+    return fault.signal > 0 ? 128 + fault.signal : 128 + platform::abortSignal();
 }
 
 } // namespace crashHandler
 
 namespace {
 
-constexpr int kMaxFrames = 64;
-constexpr int kHandledSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
-
-// The one fault the monitor reports; written by the thread that claimed it
-// before it wakes the monitor through the pipe.
-struct faultSlot_t {
-    int signo = 0;
-    int siCode = 0;
-    uint64_t dataAddress = 0;
-    uint64_t ip = 0;
-    int writeFlag = -1; // -1 unknown
-    uint64_t threadId = 0;
-    bool terminate = false;
-    char message[512] = {};
-    void* frames[kMaxFrames] = {};
-    int frameCount = 0;
-};
-
-faultSlot_t g_slot;
-std::atomic<bool> g_claimed{false};
-std::atomic<int> g_pipeWrite{-1};
-std::atomic<uint64_t> g_monitorThreadId{0};
-std::terminate_handler g_previousTerminate = nullptr;
-
-uint64_t kernelThreadId() {
-    return static_cast<uint64_t>(syscall(SYS_gettid));
-}
-
-void writeRaw(const char* text) {
-    ssize_t ignored = write(STDERR_FILENO, text, std::strlen(text));
-    (void)ignored;
-}
-
-[[noreturn]] void park() {
-    for (;;)
-        pause();
-}
-
-void wakeMonitor() {
-    const char byte = 1;
-    ssize_t ignored = write(g_pipeWrite.load(), &byte, 1);
-    (void)ignored;
-}
-
-// Async-signal-safe from here to park(): no locks, no allocation.
-// backtrace was called once at installation, so its library is loaded.
-void faultSignalHandler(int signo, siginfo_t* info, void* context) {
-    const uint64_t tid = kernelThreadId();
-    if (g_pipeWrite.load() < 0 || tid == g_monitorThreadId.load()) {
-        // Nobody to report to (or the reporter itself broke): the default action.
-        if (tid == g_monitorThreadId.load())
-            writeRaw("Fault while reporting a fault\n");
-        // The signal is blocked while its handler runs: unblock it, so the
-        // default action (with its core dump) happens here.
-        signal(signo, SIG_DFL);
-        sigset_t own;
-        sigemptyset(&own);
-        sigaddset(&own, signo);
-        sigprocmask(SIG_UNBLOCK, &own, nullptr);
-        raise(signo);
-        _exit(128 + signo);
-    }
-    bool expected = false;
-    if (!g_claimed.compare_exchange_strong(expected, true))
-        park(); // a fault is being reported already; its decision ends the process
-
-    g_slot.signo = signo;
-    g_slot.siCode = info ? info->si_code : 0;
-    g_slot.dataAddress = info ? reinterpret_cast<uint64_t>(info->si_addr) : 0;
-    g_slot.threadId = tid;
-#if defined(__x86_64__)
-    if (context) {
-        const auto* uc = static_cast<const ucontext_t*>(context);
-        g_slot.ip = static_cast<uint64_t>(uc->uc_mcontext.gregs[REG_RIP]);
-        g_slot.writeFlag = (uc->uc_mcontext.gregs[REG_ERR] & 2) != 0 ? 1 : 0;
-    }
-#elif defined(__aarch64__)
-    if (context)
-        g_slot.ip = static_cast<const ucontext_t*>(context)->uc_mcontext.pc;
-#else
-    (void)context;
-#endif
-    g_slot.frameCount = backtrace(g_slot.frames, kMaxFrames);
-    std::atomic_thread_fence(std::memory_order_release);
-    wakeMonitor();
-    park();
-}
-
-void terminateHandler() {
-    if (g_pipeWrite.load() < 0 || kernelThreadId() == g_monitorThreadId.load()) {
-        if (g_previousTerminate)
-            g_previousTerminate();
-        std::abort();
-    }
-    bool expected = false;
-    if (!g_claimed.compare_exchange_strong(expected, true))
-        park();
-    std::string message;
-    if (auto current = std::current_exception()) {
-        try {
-            std::rethrow_exception(current);
-        } catch (const std::exception& e) {
-            message = e.what();
-        } catch (...) {
-            message = "unknown exception";
-        }
-    }
-    std::strncpy(g_slot.message, message.c_str(), sizeof(g_slot.message) - 1);
-    g_slot.terminate = true;
-    g_slot.signo = SIGABRT;
-    g_slot.threadId = kernelThreadId();
-    g_slot.frameCount = backtrace(g_slot.frames, kMaxFrames);
-    std::atomic_thread_fence(std::memory_order_release);
-    wakeMonitor();
-    park();
-}
-
-crashHandler::rawFault_t rawFaultFromSlot() {
+crashHandler::rawFault_t rawFaultFrom(const platform::capturedFault_t& captured) {
     crashHandler::rawFault_t fault;
-    const faultSlot_t& s = g_slot;
-    fault.signal = s.signo;
-    fault.threadId = s.threadId;
-    if (s.terminate) {
-        fault.code = crashHandler::cppException;
-        fault.message = s.message;
-    } else {
-        fault.code = crashHandler::codeForSignal(s.signo, s.siCode);
-        fault.address = s.ip;
-        if (s.signo == SIGSEGV || s.signo == SIGBUS)
-            fault.params = {static_cast<uint64_t>(s.writeFlag > 0 ? 1 : 0), s.dataAddress};
-    }
-    // Start the stack at the faulting instruction; the frames above it are the handler's.
-    int first = 0;
-    for (int i = 0; i < s.frameCount; ++i)
-        if (s.ip != 0 && reinterpret_cast<uint64_t>(s.frames[i]) == s.ip) {
-            first = i;
-            break;
-        }
-    for (int i = first; i < s.frameCount; ++i)
-        fault.frames.push_back(reinterpret_cast<uint64_t>(s.frames[i]));
+    fault.code = crashHandler::codeForKind(captured.kind);
+    fault.address = captured.address;
+    if (captured.accessKnown)
+        fault.params = {static_cast<uint64_t>(captured.write ? 1 : 0), captured.dataAddress};
+    fault.frames = captured.frames;
+    fault.message = captured.message;
+    fault.signal = captured.signal;
+    fault.threadId = captured.threadId;
     return fault;
 }
 
-void monitorProc(int readFd) {
-    g_monitorThreadId.store(kernelThreadId());
-    for (;;) {
-        char byte = 0;
-        const ssize_t n = read(readFd, &byte, 1);
-        if (n == 1)
-            break;
-        if (n < 0 && errno == EINTR)
-            continue;
-        return; // the pipe is gone: nothing left to report to
-    }
-    std::atomic_thread_fence(std::memory_order_acquire);
+// Runs on the monitor thread while the faulting thread is parked.
+void reportFault(const platform::capturedFault_t& captured) {
     // No logging from here on: the faulting thread may hold the logger's lock.
     std::cerr << "Top-Level Exception Occured!\n" << std::flush;
-    const faultDescription_t fault = crashHandler::describeFault(rawFaultFromSlot());
+    const faultDescription_t fault = crashHandler::describeFault(rawFaultFrom(captured));
     std::cerr << fault.report << std::flush;
     dispatchCriticalFault(fault);
 }
 
-void startMonitor() {
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) {
-        KVLOG_E << "Cannot create the crash monitor pipe: " << std::strerror(errno);
-        return;
-    }
-    // Loads the unwinder now, so that the handler's backtrace does not allocate.
-    void* warm[4];
-    backtrace(warm, 4);
-    std::thread(monitorProc, fds[0]).detach();
-    g_pipeWrite.store(fds[1]);
-}
-
-// The alternate stack of one thread; released when the thread ends.
-struct altStack_t {
-    ~altStack_t() {
-        if (!memory)
-            return;
-        stack_t disable{};
-        disable.ss_flags = SS_DISABLE;
-        sigaltstack(&disable, nullptr);
-        std::free(memory);
-    }
-    void* memory = nullptr;
-};
-
 } // namespace
 
-bool installThreadAltStack() {
-    thread_local altStack_t stack;
-    if (stack.memory)
-        return true;
-    const long minimum = sysconf(_SC_MINSIGSTKSZ);
-    const size_t size = std::max<size_t>(64 * 1024, minimum > 0 ? static_cast<size_t>(minimum) * 4 : 0);
-    // A large enough stack that someone else installed (a runtime library) stays theirs.
-    stack_t current{};
-    if (sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE) && current.ss_size >= size)
-        return true;
-    void* memory = std::malloc(size);
-    if (!memory)
-        return false;
-    stack_t ss{};
-    ss.ss_sp = memory;
-    ss.ss_size = size;
-    if (sigaltstack(&ss, nullptr) != 0) {
-        std::free(memory);
-        return false;
-    }
-    stack.memory = memory;
-    return true;
+void installUnhandledExceptionFilter() {
+    platform::installFaultCapture(reportFault);
 }
 
-void installUnhandledExceptionFilter() {
-    static std::once_flag once;
-    std::call_once(once, startMonitor);
-    struct sigaction action {};
-    action.sa_sigaction = faultSignalHandler;
-    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
-    sigemptyset(&action.sa_mask);
-    for (int signo : kHandledSignals)
-        sigaction(signo, &action, nullptr);
-    const std::terminate_handler previous = std::set_terminate(terminateHandler);
-    if (previous != terminateHandler)
-        g_previousTerminate = previous;
-    installThreadAltStack();
+bool installThreadAltStack() {
+    return platform::installThreadAltStack();
 }

@@ -12,6 +12,8 @@
 //
 // Faults carry the exception codes the rest of the program and its texts know
 // ("Access violation: ..."); each signal maps to one of them.
+#include "platform/faultCapture.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -44,8 +46,9 @@ enum faultCode_t : uint32_t {
     cppException = 0xE06D7363, // an exception that reached std::terminate
 };
 
-// The exception code of a signal and its si_code.
+// The exception code of a signal and its si_code, and of a captured fault's kind.
 uint32_t codeForSignal(int signo, int siCode);
+uint32_t codeForKind(platform::faultKind kind);
 
 // A fault as the handler captured it, before it is described.
 struct rawFault_t {

@@ -1,0 +1,314 @@
+#include "platform/faultCapture.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+#include <cxxabi.h>
+#include <dlfcn.h>
+#include <execinfo.h>
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <ucontext.h>
+#include <unistd.h>
+
+namespace platform {
+
+faultKind faultKindOf(int signo, int siCode) {
+    switch (signo) {
+    case SIGSEGV:
+        return faultKind::memoryAccess;
+    case SIGBUS:
+        return faultKind::busError;
+    case SIGILL:
+        return faultKind::illegalInstruction;
+    case SIGFPE:
+        switch (siCode) {
+        case FPE_INTDIV:
+            return faultKind::intDivideByZero;
+        case FPE_INTOVF:
+            return faultKind::intOverflow;
+        case FPE_FLTDIV:
+            return faultKind::fltDivideByZero;
+        case FPE_FLTOVF:
+            return faultKind::fltOverflow;
+        case FPE_FLTUND:
+            return faultKind::fltUnderflow;
+        case FPE_FLTRES:
+            return faultKind::fltInexactResult;
+        default:
+            return faultKind::fltInvalidOperation;
+        }
+    default:
+        return faultKind::abort;
+    }
+}
+
+int abortSignal() {
+    return SIGABRT;
+}
+
+namespace {
+
+constexpr int kMaxFrames = 64;
+constexpr int kHandledSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
+
+// The one fault the monitor reports; written by the thread that claimed it
+// before it wakes the monitor through the pipe.
+struct faultSlot_t {
+    int signo = 0;
+    int siCode = 0;
+    uint64_t dataAddress = 0;
+    uint64_t ip = 0;
+    int writeFlag = -1; // -1 unknown
+    uint64_t threadId = 0;
+    bool terminate = false;
+    char message[512] = {};
+    void* frames[kMaxFrames] = {};
+    int frameCount = 0;
+};
+
+faultSlot_t g_slot;
+std::atomic<bool> g_claimed{false};
+std::atomic<int> g_pipeWrite{-1};
+std::atomic<uint64_t> g_monitorThreadId{0};
+std::terminate_handler g_previousTerminate = nullptr;
+platform::faultReporter_t g_reporter;
+
+uint64_t kernelThreadId() {
+    return static_cast<uint64_t>(syscall(SYS_gettid));
+}
+
+void writeRaw(const char* text) {
+    ssize_t ignored = write(STDERR_FILENO, text, std::strlen(text));
+    (void)ignored;
+}
+
+[[noreturn]] void park() {
+    for (;;)
+        pause();
+}
+
+void wakeMonitor() {
+    const char byte = 1;
+    ssize_t ignored = write(g_pipeWrite.load(), &byte, 1);
+    (void)ignored;
+}
+
+// Async-signal-safe from here to park(): no locks, no allocation.
+// backtrace was called once at installation, so its library is loaded.
+void faultSignalHandler(int signo, siginfo_t* info, void* context) {
+    const uint64_t tid = kernelThreadId();
+    if (g_pipeWrite.load() < 0 || tid == g_monitorThreadId.load()) {
+        // Nobody to report to (or the reporter itself broke): the default action.
+        if (tid == g_monitorThreadId.load())
+            writeRaw("Fault while reporting a fault\n");
+        // The signal is blocked while its handler runs: unblock it, so the
+        // default action (with its core dump) happens here.
+        signal(signo, SIG_DFL);
+        sigset_t own;
+        sigemptyset(&own);
+        sigaddset(&own, signo);
+        sigprocmask(SIG_UNBLOCK, &own, nullptr);
+        raise(signo);
+        _exit(128 + signo);
+    }
+    bool expected = false;
+    if (!g_claimed.compare_exchange_strong(expected, true))
+        park(); // a fault is being reported already; its decision ends the process
+
+    g_slot.signo = signo;
+    g_slot.siCode = info ? info->si_code : 0;
+    g_slot.dataAddress = info ? reinterpret_cast<uint64_t>(info->si_addr) : 0;
+    g_slot.threadId = tid;
+#if defined(__x86_64__)
+    if (context) {
+        const auto* uc = static_cast<const ucontext_t*>(context);
+        g_slot.ip = static_cast<uint64_t>(uc->uc_mcontext.gregs[REG_RIP]);
+        g_slot.writeFlag = (uc->uc_mcontext.gregs[REG_ERR] & 2) != 0 ? 1 : 0;
+    }
+#elif defined(__aarch64__)
+    if (context)
+        g_slot.ip = static_cast<const ucontext_t*>(context)->uc_mcontext.pc;
+#else
+    (void)context;
+#endif
+    g_slot.frameCount = backtrace(g_slot.frames, kMaxFrames);
+    std::atomic_thread_fence(std::memory_order_release);
+    wakeMonitor();
+    park();
+}
+
+void terminateHandler() {
+    if (g_pipeWrite.load() < 0 || kernelThreadId() == g_monitorThreadId.load()) {
+        if (g_previousTerminate)
+            g_previousTerminate();
+        std::abort();
+    }
+    bool expected = false;
+    if (!g_claimed.compare_exchange_strong(expected, true))
+        park();
+    std::string message;
+    if (auto current = std::current_exception()) {
+        try {
+            std::rethrow_exception(current);
+        } catch (const std::exception& e) {
+            message = e.what();
+        } catch (...) {
+            message = "unknown exception";
+        }
+    }
+    std::strncpy(g_slot.message, message.c_str(), sizeof(g_slot.message) - 1);
+    g_slot.terminate = true;
+    g_slot.signo = SIGABRT;
+    g_slot.threadId = kernelThreadId();
+    g_slot.frameCount = backtrace(g_slot.frames, kMaxFrames);
+    std::atomic_thread_fence(std::memory_order_release);
+    wakeMonitor();
+    park();
+}
+
+platform::capturedFault_t capturedFromSlot() {
+    platform::capturedFault_t fault;
+    const faultSlot_t& s = g_slot;
+    fault.signal = s.signo;
+    fault.threadId = s.threadId;
+    if (s.terminate) {
+        fault.kind = platform::faultKind::uncaughtException;
+        fault.message = s.message;
+    } else {
+        fault.kind = platform::faultKindOf(s.signo, s.siCode);
+        fault.address = s.ip;
+        if (s.signo == SIGSEGV || s.signo == SIGBUS) {
+            fault.accessKnown = true;
+            fault.write = s.writeFlag > 0;
+            fault.dataAddress = s.dataAddress;
+        }
+    }
+    // Start the stack at the faulting instruction; the frames above it are the handler's.
+    int first = 0;
+    for (int i = 0; i < s.frameCount; ++i)
+        if (s.ip != 0 && reinterpret_cast<uint64_t>(s.frames[i]) == s.ip) {
+            first = i;
+            break;
+        }
+    for (int i = first; i < s.frameCount; ++i)
+        fault.frames.push_back(reinterpret_cast<uint64_t>(s.frames[i]));
+    return fault;
+}
+
+void monitorProc(int readFd) {
+    g_monitorThreadId.store(kernelThreadId());
+    for (;;) {
+        char byte = 0;
+        const ssize_t n = read(readFd, &byte, 1);
+        if (n == 1)
+            break;
+        if (n < 0 && errno == EINTR)
+            continue;
+        return; // the pipe is gone: nothing left to report to
+    }
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if (g_reporter)
+        g_reporter(capturedFromSlot());
+}
+
+void startMonitor() {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+        writeRaw("Cannot create the crash monitor pipe\n");
+        return;
+    }
+    // Loads the unwinder now, so that the handler's backtrace does not allocate.
+    void* warm[4];
+    backtrace(warm, 4);
+    std::thread(monitorProc, fds[0]).detach();
+    g_pipeWrite.store(fds[1]);
+}
+
+// The alternate stack of one thread; released when the thread ends.
+struct altStack_t {
+    ~altStack_t() {
+        if (!memory)
+            return;
+        stack_t disable{};
+        disable.ss_flags = SS_DISABLE;
+        sigaltstack(&disable, nullptr);
+        std::free(memory);
+    }
+    void* memory = nullptr;
+};
+
+} // namespace
+
+bool installThreadAltStack() {
+    thread_local altStack_t stack;
+    if (stack.memory)
+        return true;
+    const long minimum = sysconf(_SC_MINSIGSTKSZ);
+    const size_t size = std::max<size_t>(64 * 1024, minimum > 0 ? static_cast<size_t>(minimum) * 4 : 0);
+    // A large enough stack that someone else installed (a runtime library) stays theirs.
+    stack_t current{};
+    if (sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE) && current.ss_size >= size)
+        return true;
+    void* memory = std::malloc(size);
+    if (!memory)
+        return false;
+    stack_t ss{};
+    ss.ss_sp = memory;
+    ss.ss_size = size;
+    if (sigaltstack(&ss, nullptr) != 0) {
+        std::free(memory);
+        return false;
+    }
+    stack.memory = memory;
+    return true;
+}
+
+void installFaultCapture(faultReporter_t reporter) {
+    static std::once_flag once;
+    std::call_once(once, [&reporter] {
+        g_reporter = std::move(reporter);
+        startMonitor();
+    });
+    struct sigaction action {};
+    action.sa_sigaction = faultSignalHandler;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    sigemptyset(&action.sa_mask);
+    for (int signo : kHandledSignals)
+        sigaction(signo, &action, nullptr);
+    const std::terminate_handler previous = std::set_terminate(terminateHandler);
+    if (previous != terminateHandler)
+        g_previousTerminate = previous;
+    installThreadAltStack();
+}
+
+codeSymbol_t findCodeSymbol(uint64_t address) {
+    codeSymbol_t symbol;
+    Dl_info info{};
+    if (address == 0 || dladdr(reinterpret_cast<void*>(address), &info) == 0)
+        return symbol;
+    if (info.dli_fname && *info.dli_fname) {
+        const char* slash = std::strrchr(info.dli_fname, '/');
+        symbol.module = slash ? slash + 1 : info.dli_fname;
+        symbol.moduleOffset = address - reinterpret_cast<uint64_t>(info.dli_fbase);
+    }
+    if (!info.dli_sname)
+        return symbol;
+    symbol.found = true;
+    int status = -1;
+    char* demangled = abi::__cxa_demangle(info.dli_sname, nullptr, nullptr, &status);
+    symbol.name = status == 0 && demangled ? demangled : info.dli_sname;
+    std::free(demangled);
+    symbol.displacement = address - reinterpret_cast<uint64_t>(info.dli_saddr);
+    return symbol;
+}
+
+} // namespace platform
