@@ -231,6 +231,8 @@ TEST_F(AppRecoveryCtlTest, NotificationCentreCanBeAttachedAfterRegistration) {
     writeFile(b.folder, "a file where the folder should be");
     const auto paths = appRecoveryCtl::recoveryFilePaths(late);
 
+    // A good save first ends any failure streak an earlier test left in this process.
+    EXPECT_TRUE(appRecoveryCtl::saveRecoveryInfoToFile((dir / "ok1.rf").string(), 1, late));
     appRecoveryCtl::setNotifier(late, centre.get());
     EXPECT_FALSE(appRecoveryCtl::saveRecoveryInfoToFile(paths[0], 1, late));
     EXPECT_EQ(centre->count(), 1u);

@@ -64,6 +64,9 @@ TEST(runProcessAndWait, ChildStartsWithDefaultTerminationEvenWhenTheParentIgnore
 }
 
 TEST_F(platformFolderTest, TerminationRequestReachesTheChildAndTheWaitGoesOn) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the thread sanitizer holds signals back while the thread waits for the child";
+#endif
     const fs::path ready = dir_ / "ready";
     // The child ends with its own code once asked to terminate, as the application process does.
     const std::string script = "trap 'exit 7' TERM; touch '" + ready.string() +
