@@ -3,6 +3,7 @@
 #include "debugging/logControl/processLogger.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <cmath>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <system_error>
 
 KV_LOG_GROUP("egmin", "EGM interpolator", 4);
@@ -56,72 +58,75 @@ correctorInterpolator::correctorInterpolator(const std::string& path, float step
     rowLength_ = g.rowLength;
     lastRowIndex_ = g.lastRowIndex;
     KVLOG_I << "Opening egm file:" << path;
-    try {
-        load(path);
-    } catch (const std::exception& e) {
-        // Out of memory for the grid: serve no rows rather than fail start-up.
-        KVLOG_E << "EGM grid not loaded: " << e.what();
-        grid_.clear();
-        grid_.shrink_to_fit();
-        rows_ = nullptr;
-        rowsLoaded_ = 0;
-    }
+    open(path);
 }
 
-void correctorInterpolator::load(const std::string& path) {
+correctorInterpolator::~correctorInterpolator() = default;
+
+void correctorInterpolator::open(const std::string& path) {
     if (!(gridStep_ > 0) || columns_ < 1 || lastRowIndex_ < 0) {
         KVLOG_E << "Invalid EGM grid step " << gridStep_ * 60.0f << " arc minutes";
         KVLOG_I << "Opening egm file result "
                 << "FAIL";
         return;
     }
-    const size_t rowBytes = static_cast<size_t>(rowLength_) * 4;
-    const size_t maxRows = static_cast<size_t>(lastRowIndex_) + 1;
-    if constexpr (std::endian::native == std::endian::little) {
-        if (mapping_.open(path)) {
-            KVLOG_I << "Opening egm file result OK";
-            const size_t rows = std::min(mapping_.size() / rowBytes, maxRows);
-            warnShortFile(rows, maxRows);
-            rows_ = reinterpret_cast<const float*>(mapping_.data());
-            rowsLoaded_ = static_cast<int>(rows);
-            return;
-        }
-    }
-
-    std::ifstream in(path, std::ios::binary);
-    KVLOG_I << "Opening egm file result " << (in.is_open() ? "OK" : "FAIL");
-    if (!in.is_open())
+    path_ = path;
+    file_.open(path, std::ios::binary);
+    KVLOG_I << "Opening egm file result " << (file_.is_open() ? "OK" : "FAIL");
+    if (!file_.is_open())
         return;
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    in.seekg(0, std::ios::beg);
+    file_.seekg(0, std::ios::end);
+    const std::streamoff size = file_.tellg();
     if (size < 0)
         return;
+    const size_t rowBytes = static_cast<size_t>(rowLength_) * 4;
+    const size_t maxRows = static_cast<size_t>(lastRowIndex_) + 1;
     const size_t rows = std::min(static_cast<size_t>(size) / rowBytes, maxRows);
-    warnShortFile(rows, maxRows);
-    grid_.resize(rows * static_cast<size_t>(rowLength_));
-    if (rows > 0 &&
-        !in.read(reinterpret_cast<char*>(grid_.data()), static_cast<std::streamsize>(rows * rowBytes))) {
-        KVLOG_E << "EGM file read failed";
-        grid_.clear();
-        grid_.shrink_to_fit();
-        return;
-    }
-    fromLittleEndian(grid_.data(), grid_.size());
-    rows_ = grid_.data();
-    rowsLoaded_ = static_cast<int>(rows);
-}
-
-void correctorInterpolator::warnShortFile(size_t rows, size_t maxRows) const {
     if (rows < maxRows)
         KVLOG_W << "EGM file holds " << rows << " complete rows of " << maxRows
                 << "; the missing rows give no correction";
+    rowPtrs_ = std::make_unique<std::atomic<const float*>[]>(rows);
+    rowStore_.resize(rows);
+    rowsLoaded_ = static_cast<int>(rows);
 }
 
+// A station looks up a few rows near its position again and again: each row
+// is read once, on first use, and kept. Once read, a row is reached without a
+// lock.
 const float* correctorInterpolator::getRow(int row) const {
     if (row < 0 || row >= rowsLoaded_)
         return nullptr;
-    return rows_ + static_cast<size_t>(row) * static_cast<size_t>(rowLength_);
+    if (const float* ready = rowPtrs_[row].load(std::memory_order_acquire))
+        return ready;
+    std::lock_guard lock(loadMutex_);
+    if (const float* ready = rowPtrs_[row].load(std::memory_order_relaxed))
+        return ready;
+    const size_t count = static_cast<size_t>(rowLength_);
+    std::unique_ptr<float[]> values(new (std::nothrow) float[count]);
+    if (!values)
+        return nullptr;
+    const auto readRow = [&] {
+        file_.clear();
+        file_.seekg(static_cast<std::streamoff>(row) * static_cast<std::streamoff>(count * 4));
+        return static_cast<bool>(
+            file_.read(reinterpret_cast<char*>(values.get()), static_cast<std::streamsize>(count * 4)));
+    };
+    // A file changed under the running program reads short; one replaced by a
+    // new file is found by opening the path again. Either way the row is not
+    // served now and is tried again on the next lookup.
+    if (!readRow()) {
+        file_.close();
+        file_.open(path_, std::ios::binary);
+        if (!readRow()) {
+            KVLOG_E << "EGM file read failed at row " << row;
+            return nullptr;
+        }
+    }
+    fromLittleEndian(values.get(), count);
+    const float* ready = values.get();
+    rowStore_[static_cast<size_t>(row)] = std::move(values);
+    rowPtrs_[row].store(ready, std::memory_order_release);
+    return ready;
 }
 
 bool correctorInterpolator::calcValue(float lat, float lon, float& value) const {

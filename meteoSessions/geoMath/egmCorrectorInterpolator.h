@@ -1,18 +1,20 @@
 #pragma once
 // Geoid undulation (height of the geoid above the WGS-84 ellipsoid) from a
-// global grid file. The constructor maps the file (or, where the file's byte
-// order is not the machine's, reads it whole), so lookups are O(1), allocate
-// nothing and need no lock: one object may be shared by all sessions' threads.
-// Only the rows a station looks up are ever paged in.
+// global grid file. Rows are read from the file when first looked up and kept,
+// so start-up reads nothing, memory holds only the rows a station needs, and
+// a lookup of rows already read is O(1), allocates nothing and takes no lock:
+// one object may be shared by all sessions' threads.
 //
 // Grid file, step s arc minutes, no header: rows from the North Pole (row 0)
 // to the South Pole (row trunc(10800 / s)), each row a 4-byte framing field,
 // trunc(21600 / s) little-endian float32 values in metres starting at
 // longitude 0 and going east, and a closing 4-byte framing field.
-#include "platform/mappedFile.h"
-
+#include <atomic>
 #include <cstdint>
+#include <fstream>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,9 @@ public:
     // Never throws: a missing or unreadable file leaves an empty grid and
     // every lookup returns false.
     correctorInterpolator(const std::string& path, float stepMinutes);
+    ~correctorInterpolator();
+    correctorInterpolator(const correctorInterpolator&) = delete;
+    correctorInterpolator& operator=(const correctorInterpolator&) = delete;
 
     // value = undulation N in metres; false (value 0) when the grid row of
     // the latitude is not available.
@@ -32,21 +37,23 @@ public:
     int columns() const { return columns_; }
     int rowLength() const { return rowLength_; }
     int lastRowIndex() const { return lastRowIndex_; }
-    int rowsLoaded() const { return rowsLoaded_; } // complete rows read from the file
+    int rowsLoaded() const { return rowsLoaded_; } // complete rows the file holds
 
 private:
-    const float* getRow(int row) const; // null when the row is not loaded
-    void load(const std::string& path);
-    void warnShortFile(size_t rows, size_t maxRows) const;
+    const float* getRow(int row) const; // null when the file lacks the row or it cannot be read
+    void open(const std::string& path);
 
     float gridStep_;
     int columns_;
     int rowLength_;
     int lastRowIndex_;
     int rowsLoaded_ = 0;
-    platform::mappedFile mapping_;
-    std::vector<float> grid_;     // the rows read into memory when the file is not mapped
-    const float* rows_ = nullptr; // rowsLoaded_ rows of rowLength_ values, framing included
+    std::string path_;
+    mutable std::mutex loadMutex_; // guards file_ and rowStore_
+    mutable std::ifstream file_;
+    // Per row: its values once read (rowLength_ values, framing included), else null.
+    std::unique_ptr<std::atomic<const float*>[]> rowPtrs_;
+    mutable std::vector<std::unique_ptr<float[]>> rowStore_;
 };
 
 // Geometry of a grid with the given step, as the reader computes it.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -12,6 +13,8 @@
 #include <memory>
 #include <random>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -154,6 +157,42 @@ TEST_F(syntheticGrid, ShortFileServesOnlyItsCompleteRows) {
     fs::resize_file(path, fs::file_size(path) + 100);
     correctorInterpolator partial(path, stepMinutes);
     EXPECT_EQ(partial.rowsLoaded(), 100);
+}
+
+TEST_F(syntheticGrid, FileChangedUnderTheRunningProgramNeverCrashesALookup) {
+    correctorInterpolator egm(path, stepMinutes);
+    EXPECT_FLOAT_EQ(calc(egm, 10.0f, 20.0f), 10020.0f); // rows near latitude 10 are read now
+
+    // The file is cut short while the program runs, as a copy over it in progress would do.
+    truncateToRows(50);
+    EXPECT_FLOAT_EQ(calc(egm, 10.0f, 20.0f), 10020.0f) << "rows already read are kept";
+    calc(egm, -60.0f, 20.0f, false); // its rows are gone: no value, no crash
+
+    // Once a whole file is in place (written anew and renamed over the old one) the missing rows
+    // are read on the next lookup.
+    std::string error;
+    ASSERT_TRUE(egm2008::writeGridFile(path, stepMinutes, nodeValue, error)) << error;
+    EXPECT_FLOAT_EQ(calc(egm, -60.0f, 20.0f), -59980.0f);
+}
+
+TEST_F(syntheticGrid, SessionsShareOneInterpolatorAcrossThreads) {
+    correctorInterpolator egm(path, stepMinutes);
+    std::vector<std::thread> sessions;
+    std::atomic<int> wrong{0};
+    for (int t = 0; t < 4; ++t)
+        sessions.emplace_back([&, t] {
+            for (int i = 0; i < 2000; ++i) {
+                const int lat = (i * 7 + t * 13) % 179 - 89;
+                const int lon = (i * 11 + t) % 360;
+                float v = 0;
+                if (!egm.calcValue(static_cast<float>(lat), static_cast<float>(lon), v) ||
+                    v != nodeValue(lat, lon))
+                    ++wrong;
+            }
+        });
+    for (auto& s : sessions)
+        s.join();
+    EXPECT_EQ(wrong.load(), 0) << "every first read of a row races with lookups of others";
 }
 
 TEST_F(syntheticGrid, WriterReportsUnwritableTarget) {
