@@ -273,20 +273,11 @@ void idxSpecPointsHumi::thinning() {
 }
 
 void idxSpecPointsHumi::removeExtra(size_t toIndex) {
-    if (list().empty() || !records())
+    size_t b = 0, u = 0;
+    if (!extraPointsRange(toIndex, b, u))
         return;
-    int32_t u = -1;
-    for (size_t k = 0; k < list().size() && list()[k].first <= toIndex; ++k)
-        u = static_cast<int32_t>(k);
-    if (u < 0 || list()[static_cast<size_t>(u)].first >= tableRecordCount())
-        return;
-    const int32_t b = findLastPoint(spAutomatic | spTropopause, u, 8);
-    const int32_t c = findLastPoint(spAutomatic | spTropopause, u, 16);
-    if (b < 0 || (c >= 0 && b <= c))
-        return;
-    KVLOGO_I << "Removing extra humi-points: " << list()[static_cast<size_t>(b)].first << ".."
-             << list()[static_cast<size_t>(u)].first;
-    rebuild(static_cast<size_t>(b), static_cast<size_t>(u), criterion);
+    KVLOGO_I << "Removing extra humi-points: " << list()[b].first << ".." << list()[u].first;
+    rebuild(b, u, criterion);
 }
 
 } // namespace meteoSession

@@ -286,6 +286,23 @@ void idxSpecPoints::setPointType(size_t pos, int32_t type) {
     notifyParent();
 }
 
+bool idxSpecPoints::extraPointsRange(size_t toIndex, size_t& b, size_t& u) const {
+    if (list().empty() || !records())
+        return false;
+    int32_t last = -1;
+    for (size_t k = 0; k < list().size() && list()[k].first <= toIndex; ++k)
+        last = static_cast<int32_t>(k);
+    if (last < 0 || list()[static_cast<size_t>(last)].first >= tableRecordCount())
+        return false;
+    const int32_t from = findLastPoint(spAutomatic | spTropopause, last, 8);
+    const int32_t closed = findLastPoint(spAutomatic | spTropopause, last, 16);
+    if (from < 0 || (closed >= 0 && from <= closed))
+        return false;
+    b = static_cast<size_t>(from);
+    u = static_cast<size_t>(last);
+    return true;
+}
+
 int32_t idxSpecPoints::findLastPoint(int32_t mask, int32_t from, int32_t attr) const {
     const int32_t n = static_cast<int32_t>(list().size());
     if (n == 0)

@@ -194,6 +194,10 @@ public:
     // Position of the last entry at or before `from` (< 0: the last) whose type shares a bit with
     // mask and, when attr is not 0, whose attr equals it; -1 when none.
     int32_t findLastPoint(int32_t mask, int32_t from = -1, int32_t attr = 0) const;
+    // The stretch of list positions b..u that removeExtra rebuilds: u is the last point at or
+    // before record toIndex, b the last automatic or tropopause point of attribute 8 up to u with
+    // no such point of attribute 16 at or after it. False when there is none.
+    bool extraPointsRange(size_t toIndex, size_t& b, size_t& u) const;
     void markChanged();
 
     struct scriptPoint {

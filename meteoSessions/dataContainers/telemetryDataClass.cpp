@@ -17,6 +17,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
+#include <type_traits>
 
 KV_LOG_GROUP("tmData", "Telemetry data", 4);
 
@@ -517,41 +518,44 @@ void telemetryDataClass::failStreamLoad() {
     notifyDataChanged();
 }
 
+namespace {
+
+// Reads one described table of the stream form into its (empty) vector.
+template <typename Table>
+bool readDescribedTable(std::istream& in, uint32_t byteBudget, uint32_t recordCount, Table& table,
+                        int32_t& start, int32_t& final) {
+    using row_t = typename std::remove_reference_t<decltype(table.records())>::value_type;
+    auto& list = table.records();
+    return tableStream::readTable(in, byteBudget, recordCount, table.allDescriptors(), sizeof(row_t), start,
+                                  final, [&list]() -> void* {
+                                      row_t r{};
+                                      r.clear();
+                                      list.push_back(r);
+                                      return &list.back();
+                                  });
+}
+
+} // namespace
+
 bool telemetryDataClass::loadRecords(std::istream& in, uint32_t byteBudget, uint32_t recordCount) {
-    auto& list = records_.records();
     int32_t start = -1;
     int32_t final = -1;
-    const bool ok = tableStream::readTable(in, byteBudget, recordCount, records_.allDescriptors(),
-                                           sizeof(record_t), start, final, [&list]() -> void* {
-                                               record_t r{};
-                                               r.clear();
-                                               list.push_back(r);
-                                               return &list.back();
-                                           });
-    if (!ok) {
-        KVLOGO_W << "Telemetry stream form rejected";
-        failStreamLoad();
-        return false;
-    }
-    startIndex_.store(start);
-    finalIndex_.store(final);
-    notifyDataChanged();
-    return true;
+    // Read first: the indexes it fills are passed on by value.
+    const bool ok = readDescribedTable(in, byteBudget, recordCount, records_, start, final);
+    return acceptStreamLoad(ok, "Telemetry", start, final);
 }
 
 bool telemetryDataClass::loadLocalWeather(std::istream& in, uint32_t byteBudget, uint32_t recordCount) {
-    auto& list = localWeather_.records();
     int32_t start = -1;
     int32_t final = -1;
-    const bool ok = tableStream::readTable(in, byteBudget, recordCount, localWeather_.allDescriptors(),
-                                           sizeof(localWeather_t), start, final, [&list]() -> void* {
-                                               localWeather_t r{};
-                                               r.clear();
-                                               list.push_back(r);
-                                               return &list.back();
-                                           });
+    // Read first: the indexes it fills are passed on by value.
+    const bool ok = readDescribedTable(in, byteBudget, recordCount, localWeather_, start, final);
+    return acceptStreamLoad(ok, "Local weather", start, final);
+}
+
+bool telemetryDataClass::acceptStreamLoad(bool ok, const char* what, int32_t start, int32_t final) {
     if (!ok) {
-        KVLOGO_W << "Local weather stream form rejected";
+        KVLOGO_W << what << " stream form rejected";
         failStreamLoad();
         return false;
     }

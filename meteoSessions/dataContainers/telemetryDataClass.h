@@ -198,6 +198,8 @@ private:
     void announceRecoveryKeys(bool withExtended);
     bool restoreLocked(int32_t key, std::istream& in, uint64_t size);
     void failStreamLoad();
+    // Takes the indexes of a table read from the stream form, or clears the table when it failed.
+    bool acceptStreamLoad(bool ok, const char* what, int32_t start, int32_t final);
 
     MeteoSessionController* notifier_ = nullptr;
     sessionHooks_t hooks_;

@@ -525,21 +525,11 @@ void idxSpecPointsTemp::thinning(size_t a, size_t b) {
 }
 
 void idxSpecPointsTemp::removeExtra(size_t toIndex) {
-    if (list().empty() || !records())
+    size_t b = 0, u = 0;
+    if (!extraPointsRange(toIndex, b, u))
         return;
-    int32_t u = -1;
-    for (size_t k = 0; k < list().size() && list()[k].first <= toIndex; ++k)
-        u = static_cast<int32_t>(k);
-    if (u < 0 || list()[static_cast<size_t>(u)].first >= tableRecordCount())
-        return;
-    const int32_t b = findLastPoint(spAutomatic | spTropopause, u, 8);
-    const int32_t c = findLastPoint(spAutomatic | spTropopause, u, 16);
-    if (b < 0 || (c >= 0 && b <= c))
-        return;
-    KVLOGO_I << "Removing extra temp-points: " << list()[static_cast<size_t>(b)].first << ".."
-             << list()[static_cast<size_t>(u)].first;
-    const double x = pointCriteria(list()[static_cast<size_t>((b + u) / 2)].first);
-    rebuild(static_cast<size_t>(b), static_cast<size_t>(u), x);
+    KVLOGO_I << "Removing extra temp-points: " << list()[b].first << ".." << list()[u].first;
+    rebuild(b, u, pointCriteria(list()[(b + u) / 2].first));
 }
 
 } // namespace meteoSession
