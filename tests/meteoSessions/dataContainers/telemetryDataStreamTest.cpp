@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -424,7 +425,8 @@ class TelemetryDataRecoveryController : public ::testing::Test {
 protected:
     void SetUp() override {
         base_ = std::filesystem::temp_directory_path() /
-                ("kv_t1_reco_" + std::to_string(reinterpret_cast<uintptr_t>(this)));
+                ("kv_t1_reco_" + std::to_string(::getpid()) + "_" +
+                 std::to_string(reinterpret_cast<uintptr_t>(this)));
         std::filesystem::remove_all(base_);
         appRecoveryCtl::appBinding_t binding;
         binding.id = "tmtest";
