@@ -7,6 +7,7 @@
 #include "debugging/criticalFaults.h"
 #include "debugging/logControl/processLogger.h"
 #include "debugging/recovery/appRecoveryCtl.h"
+#include "gui/displayStart.h"
 #include "gui/guiFaultReport.h"
 #include "gui/plainMainWindow.h"
 #include "meteoSessions/meteoSessionFactory.h"
@@ -54,8 +55,11 @@ int main(int argc, char** argv) {
     installUnhandledExceptionFilter();
     recordMainThreadId();
 
-    const std::string logBase =
-        "zmLogs/logFile_" + kvUtils::timeFormat("%Y.%m.%d_%H-%M-%S", kvUtils::timeNow());
+    // The launcher's terminal, for the few words a failed start owes the user
+    // once standard error has gone to the log.
+    const std::unique_ptr<FILE, int (*)(FILE*)> terminal(platform::duplicateStream(stderr), &std::fclose);
+    const std::string logBase = kvLog::claimLogFileBase(
+        "zmLogs/logFile_" + kvUtils::timeFormat("%Y.%m.%d_%H-%M-%S", kvUtils::timeNow()));
     kvLog::initProcessLogger(logBase + ".log", kvLog::verbose);
     if (!platform::redirectStandardStream(stdout, logBase + ".stdout.log"))
         KVLOG_E << "reopen stdout failed";
@@ -75,6 +79,11 @@ int main(int argc, char** argv) {
     KVLOG_I << "Command line: " << (argc > 0 ? argv[0] : "");
     for (int i = 1; i < argc; ++i)
         KVLOG_I << "Command line arg[" << i << "]=" << argv[i];
+
+    if (!guiStart::displayReachable(argc, argv, terminal.get())) {
+        kvLog::shutdownProcessLogger();
+        return kStartFailedExitCode;
+    }
 
     KVLOG_V << "Initialize curl...";
     const CURLcode curlInit = curl_global_init(CURL_GLOBAL_ALL);
@@ -100,7 +109,10 @@ int main(int argc, char** argv) {
         QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
 
         KVLOG_V << "Make qt app...";
-        qtApp = std::make_unique<QApplication>(argc, argv);
+        {
+            const guiStart::toolkitStartGuard guard(terminal.get(), argc, argv);
+            qtApp = std::make_unique<QApplication>(argc, argv);
+        }
         QCoreApplication::setApplicationName("Kestrovin");
         QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps, true);
         QCoreApplication::setAttribute(Qt::AA_Use96Dpi, true);
@@ -128,6 +140,7 @@ int main(int argc, char** argv) {
             KVLOG_D << "Creating gui...";
             auto window = std::make_unique<plainMainWindow>(*app);
             window->show();
+            appRecoveryCtl::reportWindowUp();
             KVLOG_D << "Exec gui...";
             g_exitCode = QApplication::exec();
         }

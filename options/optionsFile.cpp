@@ -3,6 +3,7 @@
 
 #include "debugging/logControl/processLogger.h"
 #include "options/kvOptionsHolder.h"
+#include "platform/fileSystem.h"
 
 #include <algorithm>
 #include <bit>
@@ -13,6 +14,7 @@
 #include <limits>
 #include <mutex>
 #include <ostream>
+#include <sstream>
 
 namespace kvOptions {
 
@@ -177,12 +179,9 @@ bool kvOptionsHolder::writeRecordsLocked(std::ostream& out, uint64_t* bytes, uin
 }
 
 bool kvOptionsHolder::saveToFile(const std::string& path) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        KVLOG_FILE(::kvLog::error) << "Options file cannot be created: " << path << ": "
-                                   << std::strerror(errno);
-        return false;
-    }
+    // Built in memory first: the file is made readable by its owner only
+    // (options hold secrets such as the proxy password) before anything goes in.
+    std::ostringstream out(std::ios::binary);
     bool ok;
     {
         std::shared_lock lock(lock_);
@@ -194,13 +193,17 @@ bool kvOptionsHolder::saveToFile(const std::string& path) {
         out.write(header.data(), static_cast<std::streamsize>(header.size()));
         ok = out.good() && writeRecordsLocked(out, nullptr, nullptr);
     }
-    out.flush();
-    ok = ok && out.good();
-    out.close();
-    ok = ok && !out.fail();
-    if (!ok)
-        KVLOG_FILE(::kvLog::error) << "Options file write failed: " << path << ": " << std::strerror(errno);
-    return ok;
+    if (!ok) {
+        KVLOG_FILE(::kvLog::error) << "Options file write failed: " << path;
+        return false;
+    }
+    const std::string bytes = std::move(out).str();
+    if (!platform::writePrivateFile(path, bytes.data(), bytes.size())) {
+        KVLOG_FILE(::kvLog::error) << "Options file cannot be written: " << path << ": "
+                                   << std::strerror(errno);
+        return false;
+    }
+    return true;
 }
 
 bool kvOptionsHolder::writeToStream(std::ostream& out, uint64_t& bytes, uint32_t& records) {

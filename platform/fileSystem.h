@@ -1,5 +1,6 @@
 #pragma once
 // File operations the standard library does not offer.
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
@@ -10,5 +11,27 @@ bool syncToDisk(const std::string& path, bool directory);
 
 // Points a standard stream (stdout or stderr) at a new, empty file.
 bool redirectStandardStream(FILE* stream, const std::string& path);
+
+// A stream of its own on the file the given stream writes to now (the
+// terminal, before a redirect), not inherited by child processes; null when
+// it cannot be made. The caller closes it.
+FILE* duplicateStream(FILE* stream);
+
+// Writes the bytes as the whole content of the file, readable and writable by
+// its owner only; an existing file is emptied and made so before anything is
+// written. Safe in a fault handler: no allocation, no locks.
+bool writePrivateFile(const std::string& path, const void* data, size_t size);
+
+// Creates the file, empty, only when nothing of that name exists yet. False
+// when something does or it cannot be created.
+bool createNewFile(const std::string& path);
+
+// Renames from to to unless to exists. False when it does (errno EEXIST) or
+// the rename fails.
+bool renameNoReplace(const std::string& from, const std::string& to);
+
+// Makes one folder, for its owner only (0700) when ownerOnly is set, else with
+// the process's default mode. True when it was made or is already a folder.
+bool makeDirectory(const std::string& path, bool ownerOnly);
 
 } // namespace platform

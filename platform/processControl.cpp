@@ -1,7 +1,10 @@
 #include "platform/processControl.h"
 
 #include <cerrno>
+#include <charconv>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <iterator>
 
 #include <fcntl.h>
@@ -70,7 +73,59 @@ bool exclusiveFileLock::acquire(const std::string& path) {
     return true;
 }
 
-int runProcessAndWait(const std::vector<std::string>& argv) {
+readySignal::readySignal() {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    readFd_ = fds[0];
+    writeFd_ = fds[1];
+}
+
+readySignal::~readySignal() {
+    if (readFd_ >= 0)
+        ::close(readFd_);
+    if (writeFd_ >= 0)
+        ::close(writeFd_);
+}
+
+bool readySignal::raised() {
+    if (!raised_ && readFd_ >= 0) {
+        char byte = 0;
+        ssize_t n;
+        do {
+            n = ::read(readFd_, &byte, 1);
+        } while (n < 0 && errno == EINTR);
+        raised_ = n == 1;
+    }
+    return raised_;
+}
+
+int takeReadySignal() {
+    const char* text = std::getenv(kReadySignalVariable);
+    if (text == nullptr)
+        return -1;
+    int fd = -1;
+    const char* end = text + std::strlen(text);
+    const auto parsed = std::from_chars(text, end, fd);
+    ::unsetenv(kReadySignalVariable);
+    if (parsed.ec != std::errc() || parsed.ptr != end || fd < 0 || ::fcntl(fd, F_SETFD, FD_CLOEXEC) != 0)
+        return -1;
+    return fd;
+}
+
+bool raiseReadySignal(int fd) {
+    if (fd < 0)
+        return false;
+    const char byte = '1';
+    ssize_t n;
+    do {
+        n = ::write(fd, &byte, 1);
+    } while (n < 0 && errno == EINTR);
+    ::close(fd);
+    return n == 1;
+}
+
+int runProcessAndWait(const std::vector<std::string>& argv, readySignal* ready) {
     if (argv.empty())
         return -1;
     std::vector<char*> raw;
@@ -79,11 +134,35 @@ int runProcessAndWait(const std::vector<std::string>& argv) {
         raw.push_back(const_cast<char*>(a.c_str()));
     raw.push_back(nullptr);
 
+    // The environment, with the ready signal's descriptor when there is one.
+    std::vector<char*> environment;
+    std::string readyEntry;
+    posix_spawn_file_actions_t actions;
+    if (::posix_spawn_file_actions_init(&actions) != 0)
+        return -1;
+    const bool withReady = ready != nullptr && ready->writeFd_ >= 0;
+    if (withReady) {
+        char number[16];
+        const auto done = std::to_chars(number, number + sizeof number, ready->writeFd_);
+        readyEntry = std::string(kReadySignalVariable) + "=" + std::string(number, done.ptr);
+        // dup2 onto itself clears close-on-exec in the child only.
+        ::posix_spawn_file_actions_adddup2(&actions, ready->writeFd_, ready->writeFd_);
+    }
+    const size_t nameLength = std::strlen(kReadySignalVariable);
+    for (char** e = environ; *e != nullptr; ++e)
+        if (!(std::strncmp(*e, kReadySignalVariable, nameLength) == 0 && (*e)[nameLength] == '='))
+            environment.push_back(*e);
+    if (withReady)
+        environment.push_back(readyEntry.data());
+    environment.push_back(nullptr);
+
     // The child starts with the default handling of the forwarded signals,
     // whatever this process has installed.
     posix_spawnattr_t attributes;
-    if (::posix_spawnattr_init(&attributes) != 0)
+    if (::posix_spawnattr_init(&attributes) != 0) {
+        ::posix_spawn_file_actions_destroy(&actions);
         return -1;
+    }
     sigset_t defaults;
     sigemptyset(&defaults);
     for (const int signo : kForwardedSignals)
@@ -93,8 +172,14 @@ int runProcessAndWait(const std::vector<std::string>& argv) {
 
     forwarding forward;
     pid_t pid = 0;
-    const int spawned = ::posix_spawn(&pid, raw[0], nullptr, &attributes, raw.data(), environ);
+    const int spawned = ::posix_spawn(&pid, raw[0], &actions, &attributes, raw.data(), environment.data());
     ::posix_spawnattr_destroy(&attributes);
+    ::posix_spawn_file_actions_destroy(&actions);
+    if (withReady) {
+        // Only the child holds the write end now: its end closes it for good.
+        ::close(ready->writeFd_);
+        ready->writeFd_ = -1;
+    }
     if (spawned != 0)
         return -1;
     g_child = pid;

@@ -24,11 +24,42 @@ private:
     int fd_ = -1;
 };
 
+// A child's one-shot report to the process that started it (the application
+// process tells the launcher that its window is up): a pipe whose write end
+// the child inherits, its descriptor number given in the child's environment
+// under kReadySignalVariable. One object per child started.
+class readySignal {
+public:
+    readySignal();
+    ~readySignal();
+    readySignal(const readySignal&) = delete;
+    readySignal& operator=(const readySignal&) = delete;
+
+    bool isOpen() const { return readFd_ >= 0; }
+    // True once the child has raised it; never blocks.
+    bool raised();
+
+private:
+    friend int runProcessAndWait(const std::vector<std::string>&, readySignal*);
+    int readFd_ = -1;
+    int writeFd_ = -1; // closed here once the child has it
+    bool raised_ = false;
+};
+
+constexpr const char* kReadySignalVariable = "KV_READY_FD";
+
+// In the child: takes the inherited write end named by kReadySignalVariable
+// (the variable is removed and the descriptor no longer passed on to further
+// children); -1 when the process was started without one.
+int takeReadySignal();
+// Raises it and closes the descriptor; false when fd < 0 or the write failed.
+bool raiseReadySignal(int fd);
+
 // Runs argv[0] with the argument vector and waits for it. The exit code; 128 +
 // signal number when a signal ended it; -1 when it could not be started or
 // waited for. While it waits, a termination request to this process (SIGTERM,
 // SIGINT, SIGHUP) is passed on to the child, so that it can end in order and
-// this process stays until it has.
-int runProcessAndWait(const std::vector<std::string>& argv);
+// this process stays until it has. With ready, the child gets its write end.
+int runProcessAndWait(const std::vector<std::string>& argv, readySignal* ready = nullptr);
 
 } // namespace platform

@@ -1,5 +1,7 @@
 #include "utilities/pathUtils.h"
 
+#include "platform/fileSystem.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -102,17 +104,16 @@ std::string withTrailingBackslash(std::string path) {
     return path;
 }
 
-bool createDirectories(std::string_view path) {
+bool createDirectories(std::string_view path, bool ownerOnly) {
     const std::string p = slashed(path);
     for (size_t i = 1; i < p.size(); ++i) {
         if (p[i] != '/')
             continue;
-        const fs::path level(p.substr(0, i));
+        const std::string level = p.substr(0, i);
         std::error_code ec;
         const fs::file_status st = fs::status(level, ec);
         if (ec || !fs::exists(st)) {
-            fs::create_directory(level, ec);
-            if (ec)
+            if (!platform::makeDirectory(level, ownerOnly))
                 return false;
         } else if (!fs::is_directory(st)) {
             return false;

@@ -34,8 +34,9 @@ std::string withTrailingBackslash(std::string path);
 // Creates every missing directory level before the last separator (the part
 // after it is never created, so a directory path must end with a separator).
 // False at the first level that cannot be created or exists as a non-directory;
-// levels already made stay.
-bool createDirectories(std::string_view path);
+// levels already made stay. With ownerOnly the levels made here are open to
+// their owner only (0700); levels already there keep their mode.
+bool createDirectories(std::string_view path, bool ownerOnly = false);
 
 // File-system queries; false / -1 when the information cannot be read.
 bool isDirectory(std::string_view path);

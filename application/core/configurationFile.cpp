@@ -3,6 +3,8 @@
 #include "debugging/logControl/processLogger.h"
 #include "options/kvOptionsHolder.h"
 #include "platform/fileSystem.h"
+#include "utilities/pathUtils.h"
+#include "utilities/timeUtils.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -16,18 +18,39 @@ namespace kvApp {
 
 namespace {
 
+constexpr auto privateFile = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
+
 std::string folderOf(const std::string& appId) {
     return appId;
 }
 
 bool ensureFolder(const std::string& appId) {
-    std::error_code ec;
-    std::filesystem::create_directories(folderOf(appId), ec);
-    if (ec) {
-        KVLOG_E << "Failed to create the configuration folder \"" << appId << "\": " << ec.message();
+    if (!kvUtils::createDirectories(kvUtils::withTrailingBackslash(folderOf(appId)), true)) {
+        KVLOG_E << "Failed to create the configuration folder \"" << appId << "\"";
         return false;
     }
     return true;
+}
+
+// Moves a damaged file to a name of its own; the new name, empty when it stays.
+std::string keepAside(const std::string& path) {
+    const std::string base =
+        path + ".damaged-" + kvUtils::timeFormat("%Y.%m.%d_%H-%M-%S", kvUtils::timeNow());
+    constexpr int kMaxTries = 100;
+    for (int n = 1; n <= kMaxTries; ++n) {
+        const std::string name = n == 1 ? base : base + "-" + std::to_string(n);
+        if (platform::renameNoReplace(path, name)) {
+            std::error_code ec;
+            std::filesystem::permissions(name, privateFile, ec);
+            KVLOG_W << "Damaged configuration file \"" << path << "\" kept as \"" << name << "\"";
+            return name;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    KVLOG_E << "Failed to keep the damaged configuration file \"" << path
+            << "\" aside: " << std::strerror(errno);
+    return {};
 }
 
 // Writes the holder to path + ".new", flushes it and renames it over path.
@@ -52,8 +75,12 @@ bool writeSafely(kvOptions::kvOptionsHolder& holder, const std::string& appId, b
         std::error_code ec;
         // rename replaces an existing backup in one step, so there is always
         // a loadable file under one of the two names.
-        if (std::filesystem::exists(cfgPath, ec) && std::rename(cfgPath.c_str(), bakPath.c_str()) != 0)
-            KVLOG_W << "Failed to keep \"" << cfgPath << "\" as the backup: " << std::strerror(errno);
+        if (std::filesystem::exists(cfgPath, ec)) {
+            if (std::rename(cfgPath.c_str(), bakPath.c_str()) != 0)
+                KVLOG_W << "Failed to keep \"" << cfgPath << "\" as the backup: " << std::strerror(errno);
+            else
+                std::filesystem::permissions(bakPath, privateFile, ec); // one written by an older version
+        }
     }
     if (std::rename(newPath.c_str(), cfgPath.c_str()) != 0) {
         KVLOG_E << "Failed to put the new configuration in place as \"" << cfgPath
@@ -71,7 +98,8 @@ std::string makeConfigurationPath(const std::string& appId, bool backup) {
     return appId + (backup ? "/options.bak" : "/options.cfg");
 }
 
-bool loadConfiguration(kvOptions::kvOptionsHolder* holder, const std::string& appId) {
+bool loadConfiguration(kvOptions::kvOptionsHolder* holder, const std::string& appId,
+                       std::vector<std::string>* keptAside) {
     if (!holder)
         return false;
     if (appId.empty()) {
@@ -85,6 +113,16 @@ bool loadConfiguration(kvOptions::kvOptionsHolder* holder, const std::string& ap
     const std::string bakPath = makeConfigurationPath(appId, true);
     if (!holder->loadFromFile(bakPath)) {
         KVLOG_W << "Neither \"" << cfgPath << "\" nor \"" << bakPath << "\" could be loaded";
+        // Left in place, the next save would make the configuration file the
+        // backup and the one after it would replace it.
+        for (const std::string& path : {cfgPath, bakPath}) {
+            std::error_code ec;
+            if (!std::filesystem::exists(path, ec))
+                continue;
+            std::string kept = keepAside(path);
+            if (!kept.empty() && keptAside != nullptr)
+                keptAside->push_back(std::move(kept));
+        }
         return false;
     }
     KVLOG_W << "Configuration loaded from the backup \"" << bakPath << "\"";

@@ -379,6 +379,7 @@ void kvApplication::run() {
     if (logsCleaner_)
         logsCleaner_->run();
     notifyStartStatus();
+    notifyConfigurationKeptAside();
 }
 
 std::shared_ptr<kvOptions::optionsInterface> kvApplication::getOptionsHolder(int kind,
@@ -475,6 +476,26 @@ void kvApplication::notifyStartStatus() {
     element->setPriority(entry.priority).setVisible(true, entry.sound).setSticky(true).setTimeout(5.0);
 }
 
+void kvApplication::notifyConfigurationKeptAside() {
+    if (configurationKeptAside_.empty() || !notifications_)
+        return;
+    std::string names;
+    for (const auto& name : configurationKeptAside_)
+        names += (names.empty() ? "" : " and ") + name;
+    notifications::notificationElement* element = notifications_->create();
+    if (!element)
+        return;
+    element->setKind({2, 0})
+        .setContext(trContext)
+        .setTitle("Configuration damaged")
+        .setText("The configuration could not be read and the program started with default settings. "
+                 "The damaged file is kept as %1")
+        .setTextArg(names)
+        .setPriority(1000)
+        .setVisible(true)
+        .setSticky(true);
+}
+
 void kvApplication::registerRunnable(runnableAppIface* runnable) {
     if (!runnable)
         return;
@@ -543,7 +564,7 @@ bool kvApplication::loadOptionsRecoveryData(std::istream& in, int64_t size) {
 }
 
 bool kvApplication::loadConfiguration() {
-    return kvApp::loadConfiguration(options_.get(), appId_);
+    return kvApp::loadConfiguration(options_.get(), appId_, &configurationKeptAside_);
 }
 
 bool kvApplication::saveConfiguration() {

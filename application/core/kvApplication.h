@@ -177,6 +177,8 @@ public:
     void deleteAppComponents();
     // Raises the start notification for the start status.
     void notifyStartStatus();
+    // Tells the operator that a damaged configuration was kept aside.
+    void notifyConfigurationKeptAside();
 
     // ---- Event queue and runnable objects -----------------------------------
     void registerRunnable(runnableAppIface* runnable);
@@ -244,6 +246,7 @@ private:
     std::vector<runnableAppIface*> runnables_; // registration order, not owned
 
     std::atomic<int32_t> startStatus_{started};
+    std::vector<std::string> configurationKeptAside_; // damaged files moved aside at the load
     std::shared_ptr<criticalEventProcessingObject> criticalEvents_;
     std::unique_ptr<taskControl> tasks_;
     std::unique_ptr<notifications::notifications> notifications_;

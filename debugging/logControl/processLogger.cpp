@@ -1,6 +1,9 @@
 #include "debugging/logControl/processLogger.h"
 
+#include "platform/fileSystem.h"
+
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -75,6 +78,22 @@ const char* severityName(int32_t severity) {
     if (severity > 6)
         severity = 6;
     return names[severity];
+}
+
+std::string claimLogFileBase(const std::string& prefix) {
+    std::error_code ec;
+    const std::filesystem::path folder = std::filesystem::path(prefix).parent_path();
+    if (!folder.empty())
+        std::filesystem::create_directories(folder, ec);
+    constexpr int kMaxRunsPerSecond = 1000;
+    for (int n = 1; n <= kMaxRunsPerSecond; ++n) {
+        const std::string base = n == 1 ? prefix : prefix + "_" + std::to_string(n);
+        if (platform::createNewFile(base + ".log"))
+            return base;
+        if (errno != EEXIST)
+            break;
+    }
+    return prefix;
 }
 
 bool initProcessLogger(const std::string& filePath, int32_t maxSeverity) {

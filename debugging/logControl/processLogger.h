@@ -46,6 +46,13 @@ struct logRecord_t {
     std::string message;
 };
 
+// The base of a run's log file names ("<base>.log", ".stdout.log",
+// ".error.log"): prefix, or prefix + "_2", "_3", ... when a process started
+// within the same second already has it. The name is claimed by creating
+// "<base>.log" exclusively (with its folder). prefix when nothing could be
+// claimed (the folder cannot be written).
+std::string claimLogFileBase(const std::string& prefix);
+
 // Starts the process logger writing to the given file (created with its
 // folders), passing records up to maxSeverity. Returns false when the file
 // cannot be opened; the logger then writes to standard error.

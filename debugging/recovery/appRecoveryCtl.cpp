@@ -6,6 +6,7 @@
 #include "debugging/recovery/launcher.h"
 #include "debugging/recovery/recoverable.h"
 #include "options/kvOptionsHolder.h"
+#include "platform/fileSystem.h"
 #include "utilities/numericUtils.h"
 #include "utilities/pathUtils.h"
 
@@ -439,18 +440,13 @@ bool appRecoveryCtl::_saveRecoveryInfoToFile(const std::string& fileName, int le
         return false;
     }
 
-    // A missing store folder would otherwise lose every save silently.
-    if (!kvUtils::createDirectories(fileName)) {
+    // A missing store folder would otherwise lose every save silently. The
+    // data holds the options, secrets included: folder and file are private.
+    if (!kvUtils::createDirectories(fileName, true)) {
         reportSaveFailure(fileName, "folder cannot be created", application);
         return false;
     }
-    std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
-    if (out)
-        out.write(reinterpret_cast<const char*>(archive.data()),
-                  static_cast<std::streamsize>(archive.size()));
-    if (out)
-        out.close();
-    if (!out) {
+    if (!platform::writePrivateFile(fileName, archive.data(), archive.size())) {
         reportSaveFailure(fileName, "file cannot be written", application);
         return false;
     }
@@ -637,22 +633,15 @@ bool appRecoveryCtl::_saveRecoveryInfoToSeparateFiles(const std::string& base) {
         for (const auto& obj : app.objects)
             for (const auto& block : obj.blocks) {
                 const std::string path = _makeRecoveryDataName(base, app, obj, block->key, true);
-                if (!kvUtils::createDirectories(path)) {
+                if (!kvUtils::createDirectories(path, true)) {
                     std::cerr << "Cannot validate recovery saving path for filename " << path;
-                    return false;
-                }
-                std::FILE* f = std::fopen(path.c_str(), "wb");
-                if (f == nullptr) {
-                    std::cerr << "Cannot open file for writing: " << path;
                     return false;
                 }
                 bool ok;
                 {
                     std::lock_guard blockLock(block->mutex);
-                    ok = block->data.empty() ||
-                         std::fwrite(block->data.data(), 1, block->data.size(), f) == block->data.size();
+                    ok = platform::writePrivateFile(path, block->data.data(), block->data.size());
                 }
-                ok = (std::fclose(f) == 0) && ok;
                 if (!ok) {
                     std::cerr << "Unable write data to file: " << path;
                     return false;

@@ -47,6 +47,7 @@ const char* appRecoveryStatusText(appRecoveryStatus_t status);
 // Exit codes of the application process that the launcher understands.
 constexpr int kRecoveryExitCode = 35;       // restart me in recovery mode
 constexpr int kRecoveryFailedExitCode = 34; // critical fault, separate files not all written; no restart
+constexpr int kStartFailedExitCode = 36;    // could not start (no display): said on the terminal; no restart
 
 class appRecoveryCtl {
 public:
@@ -192,6 +193,10 @@ public:
     // with its exit code (0 at once when another launcher holds "run.lock").
     static void superviseApplication(int argc, char** argv);
     static void runSupervisor(int argc, char** argv) { superviseApplication(argc, argv); }
+    // In the application process: tells the launcher that the window is up.
+    // From then on an end with exit code 35 is a crash to recover from; before
+    // it, a failed start that the launcher does not repeat.
+    static void reportWindowUp();
     // Ends the process at once with exit code 35.
     [[noreturn]] static void exitForRecovery();
 

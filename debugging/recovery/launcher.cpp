@@ -4,6 +4,7 @@
 #include "debugging/recovery/appRecoveryCtl.h"
 #include "utilities/pathUtils.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -28,12 +29,16 @@ std::vector<std::string> childArguments(const std::string& programPath, const st
     return out;
 }
 
-int runProcess(const std::vector<std::string>& argv) {
-    return platform::runProcessAndWait(argv);
+int runProcess(const std::vector<std::string>& argv, bool* windowUp) {
+    platform::readySignal ready;
+    const int code = platform::runProcessAndWait(argv, &ready);
+    if (windowUp != nullptr)
+        *windowUp = ready.raised();
+    return code;
 }
 
 int runLauncher(const std::string& programPath, const std::vector<std::string>& args,
-                const std::string& lockFolder, const launchPolicy_t& policy) {
+                const std::string& lockFolder, const launchPolicy_t& policy, FILE* terminal) {
     runLock lock;
     if (!lock.acquire(lockFolder)) {
         KVLOG_AT(detail::logGroup(), ::kvLog::warning, nullptr) << "Can not open locking file";
@@ -42,9 +47,29 @@ int runLauncher(const std::string& programPath, const std::vector<std::string>& 
     std::deque<uint64_t> restarts; // ticks of recent restarts after exit code 35
     const char* mode = nullptr;
     for (;;) {
-        const int code = runProcess(childArguments(programPath, args, mode));
+        bool windowUp = false;
+        const int code = runProcess(childArguments(programPath, args, mode), &windowUp);
         if (code != kRecoveryExitCode)
             return code < 0 ? kNotStartedExitCode : code;
+        if (!windowUp) {
+            if (mode == kRecoveryArg) {
+                // The restore is what a recovery start does before its window.
+                KVLOG_AT(detail::logGroup(), ::kvLog::warning, nullptr)
+                    << "Recovery start failed before its window came up; starting without recovery";
+                mode = kSkipRecoveryArg;
+                continue;
+            }
+            KVLOG_AT(detail::logGroup(), ::kvLog::error, nullptr)
+                << "Application failed before its window came up; not restarted";
+            if (terminal != nullptr) {
+                std::fprintf(terminal,
+                             "%s: the program failed during its start, before its window came up "
+                             "(exit code %d), and is not restarted; its error log in zmLogs/ tells why\n",
+                             kvUtils::fileNameOfPath(programPath).c_str(), code);
+                std::fflush(terminal);
+            }
+            return code;
+        }
 
         const uint64_t now = policy.ticks();
         while (!restarts.empty() && now - restarts.front() >= policy.windowMs)
@@ -81,6 +106,12 @@ std::string& storedProgramPath() {
     return path;
 }
 
+// The application process's end of the launcher's "window up" signal; -1 once raised or when none.
+std::atomic<int>& windowUpSignal() {
+    static std::atomic<int> fd{-1};
+    return fd;
+}
+
 } // namespace
 
 void appRecoveryCtl::setProgramPath(const std::string& path) {
@@ -99,6 +130,7 @@ std::string appRecoveryCtl::getProgramPath() {
 
 void appRecoveryCtl::superviseApplication(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], kvRecovery::kRunAppArg) == 0) {
+        windowUpSignal().store(platform::takeReadySignal());
         for (int i = 1; i < argc; ++i) {
             if (std::strcmp(argv[i], kvRecovery::kRecoveryArg) == 0)
                 setRecoveryMode(true);
@@ -114,6 +146,10 @@ void appRecoveryCtl::superviseApplication(int argc, char** argv) {
     if (program.empty() && argc > 0)
         program = argv[0];
     std::exit(kvRecovery::runLauncher(program, args, {}));
+}
+
+void appRecoveryCtl::reportWindowUp() {
+    platform::raiseReadySignal(windowUpSignal().exchange(-1));
 }
 
 void appRecoveryCtl::exitForRecovery() {

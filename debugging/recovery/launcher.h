@@ -2,12 +2,17 @@
 // The launcher: the process the user starts holds the lock file "run.lock",
 // runs the program again as the application process ("--run-app") and starts
 // it again in recovery mode ("--recovery" last) whenever it ends with exit
-// code 35. The static entry is appRecoveryCtl::superviseApplication; the
-// parts here are what it is made of, open to tests.
+// code 35 after its window came up. A process that ends before its window
+// came up failed to start: starting it again would fail the same way, so it
+// is not repeated (except that a failed recovery start is followed by one
+// start without recovery). The static entry is
+// appRecoveryCtl::superviseApplication; the parts here are what it is made
+// of, open to tests.
 #include "platform/platformInfo.h"
 #include "platform/processControl.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -54,15 +59,18 @@ std::vector<std::string> childArguments(const std::string& programPath, const st
 // Runs argv[0] with the argument vector and waits for it. The exit code; 128 +
 // signal number when a signal ended it; -1 when it could not be started or
 // waited for. A termination request to the launcher reaches the application
-// process, and the launcher waits for it to end.
-int runProcess(const std::vector<std::string>& argv);
+// process, and the launcher waits for it to end. windowUp, when given, tells
+// whether the process reported its window up (appRecoveryCtl::reportWindowUp).
+int runProcess(const std::vector<std::string>& argv, bool* windowUp = nullptr);
 
 // The launcher loop. args are the launcher's arguments without the program
 // path. Returns the exit code for the launcher process: 0 when another
 // launcher holds the lock in lockFolder, otherwise the application process's
-// last exit code (kNotStartedExitCode when it could not be started).
+// last exit code (kNotStartedExitCode when it could not be started). A start
+// that ends with 35 before its window came up is reported in one line on
+// terminal (standard error, null: none).
 int runLauncher(const std::string& programPath, const std::vector<std::string>& args,
-                const std::string& lockFolder, const launchPolicy_t& policy = {});
+                const std::string& lockFolder, const launchPolicy_t& policy = {}, FILE* terminal = stderr);
 
 namespace detail {
 const logGroup_t& logGroup(); // the controller's group "apprecc"

@@ -259,6 +259,24 @@ TEST_F(AppRecoveryCtlTest, SeparateFilesUseAppFolderAndAreReadOnlyInRecoveryMode
     EXPECT_TRUE(fs::exists("testApp/reco/mo.3.bin"));
 }
 
+TEST_F(AppRecoveryCtlTest, FilesAndFoldersAreTheOwnersOnly) {
+    // The blocks hold the options, the proxy password among them.
+    auto& mo = object("mo");
+    mo.saveRecoveryData(1, "secret", 6, 1);
+    const auto paths = files();
+    ASSERT_TRUE(appRecoveryCtl::saveRecoveryInfoToFile(paths[0], 1, app())); // makes the store folder
+    writeFile(paths[1], "left by an older version");
+    fs::permissions(paths[1], fs::perms::others_read, fs::perm_options::add);
+    ASSERT_TRUE(appRecoveryCtl::saveRecoveryInfoToFile(paths[1], 1, app()));
+    ASSERT_TRUE(appRecoveryCtl::saveRecoveryInfoToSeparateFiles());
+
+    const auto mode = [](const std::string& p) { return fs::status(p).permissions() & fs::perms::all; };
+    for (const std::string& file : {paths[0], paths[1], std::string("testApp/reco/mo.1.bin")})
+        EXPECT_EQ(mode(file), fs::perms::owner_read | fs::perms::owner_write) << file;
+    for (const std::string& folder : {binding.folder, std::string("testApp"), std::string("testApp/reco")})
+        EXPECT_EQ(mode(folder), fs::perms::owner_all) << folder;
+}
+
 struct separateCase_t {
     const char* name;
     bool separateNewer;

@@ -3,6 +3,7 @@
 #include "debugging/recovery/appRecoveryCtl.h"
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -41,8 +42,8 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir); }
 
-    int launch(const std::string& codes, const launchPolicy_t& policy = {}) {
-        return runLauncher(kHost, {"--log", log.string(), "--codes", codes}, dir.string(), policy);
+    int launch(const std::string& codes, const launchPolicy_t& policy = {}, FILE* terminal = nullptr) {
+        return runLauncher(kHost, {"--log", log.string(), "--codes", codes}, dir.string(), policy, terminal);
     }
 
     fs::path dir;
@@ -88,25 +89,63 @@ INSTANTIATE_TEST_SUITE_P(Codes, LauncherExit,
                          ::testing::Values(exitCase_t{"Normal", "0", 0, 1}, exitCase_t{"Other", "7", 7, 1},
                                            exitCase_t{"CriticalFault34", "34", 34, 1},
                                            exitCase_t{"KilledBySignal", "k", 128 + 9, 1},
-                                           exitCase_t{"RecoveryThenOther", "35,5", 5, 2}),
+                                           exitCase_t{"RecoveryThenOther", "w35,5", 5, 2},
+                                           exitCase_t{"StartFailed", "36", 36, 1},
+                                           exitCase_t{"WindowUpThenNormal", "w0", 0, 1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LauncherTest, UnstartableProgramIsReported) {
     EXPECT_EQ(runLauncher((dir / "missing").string(), {}, dir.string()), kNotStartedExitCode);
 }
 
-TEST_F(LauncherTest, ExitCode35RestartsWithRecoveryLast) {
-    EXPECT_EQ(launch("35,0"), 0);
-    const auto lines = readLines(log);
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_TRUE(lines[0].ends_with("|35,0|R=0 S=0")) << lines[0];
-    EXPECT_TRUE(lines[1].ends_with("|35,0|--recovery|R=1 S=0")) << lines[1];
+TEST_F(LauncherTest, RestartsFollowWhetherTheWindowWasUp) {
+    const struct {
+        const char* what;
+        const char* codes;
+        int launcherExit;
+        std::vector<std::string> runEnds; // how each run's line ends
+    } cases[] = {
+        {"a crash after the window restarts in recovery mode, recovery last",
+         "w35,0",
+         0,
+         {"|w35,0|R=0 S=0", "|w35,0|--recovery|R=1 S=0"}},
+        // The restore is what a recovery start does before its window.
+        {"a recovery start failing before its window is followed by one start without recovery",
+         "w35,35,35",
+         35,
+         {"|R=0 S=0", "|--recovery|R=1 S=0", "|--skip-recovery|R=0 S=1"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(log);
+        EXPECT_EQ(launch(c.codes), c.launcherExit);
+        const auto lines = readLines(log);
+        ASSERT_EQ(lines.size(), c.runEnds.size());
+        for (size_t i = 0; i < lines.size(); ++i)
+            EXPECT_TRUE(lines[i].ends_with(c.runEnds[i])) << lines[i];
+    }
+}
+
+TEST_F(LauncherTest, FailureBeforeTheWindowIsNotRepeatedAndSaidInOneLine) {
+    FILE* terminal = std::tmpfile();
+    ASSERT_NE(terminal, nullptr);
+    EXPECT_EQ(launch("35,0", {}, terminal), 35);
+    EXPECT_EQ(readLines(log).size(), 1u) << "started once";
+    std::rewind(terminal);
+    std::string said;
+    for (int c; (c = std::fgetc(terminal)) != EOF;)
+        said.push_back(static_cast<char>(c));
+    std::fclose(terminal);
+    ASSERT_FALSE(said.empty());
+    EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
+    EXPECT_NE(said.find("before its window came up"), std::string::npos) << said;
+    EXPECT_NE(said.find("not restarted"), std::string::npos) << said;
 }
 
 TEST_F(LauncherTest, RestartCapStartsOnceWithoutRecoveryThenGivesUp) {
     launchPolicy_t policy;
     policy.ticks = [] { return uint64_t{1000}; }; // every end within the window
-    EXPECT_EQ(launch("35", policy), 35);
+    EXPECT_EQ(launch("w35", policy), 35);
     const auto lines = readLines(log);
     ASSERT_EQ(lines.size(), 5u);
     for (size_t i = 1; i <= 3; ++i)
@@ -118,7 +157,7 @@ TEST_F(LauncherTest, RestartsSpreadOverTimeAreNotCapped) {
     launchPolicy_t policy;
     uint64_t now = 0;
     policy.ticks = [&now] { return now += 5 * 60 * 1000; }; // one restart every five minutes
-    EXPECT_EQ(launch("35,35,35,35,35,35,0", policy), 0);
+    EXPECT_EQ(launch("w35,w35,w35,w35,w35,w35,0", policy), 0);
     const auto lines = readLines(log);
     ASSERT_EQ(lines.size(), 7u);
     for (size_t i = 1; i < lines.size(); ++i)
@@ -151,8 +190,8 @@ int waitExit(pid_t pid) {
 
 TEST_F(LauncherTest, ProgramAsLauncherHoldsLockAndPassesChildCodeOn) {
     const fs::path release = dir / "release";
-    const std::vector<std::string> args{kHost,  "--log",  log.string(),    "--codes",
-                                        "35,9", "--wait", release.string()};
+    const std::vector<std::string> args{kHost,   "--log",  log.string(),    "--codes",
+                                        "w35,9", "--wait", release.string()};
     const pid_t first = spawnIn(dir, args);
     ASSERT_GT(first, 0);
     const fs::path started = release.string() + ".started";

@@ -2,6 +2,7 @@
 
 #include "application/notifications.h"
 #include "application/taskControl.h"
+#include "debugging/logControl/processLogger.h"
 #include "support/runningHost.h"
 #include "support/waitUntil.h"
 
@@ -183,6 +184,30 @@ TEST_F(LogFilesSearcherTree, GroupsFilesByRunId) {
     ASSERT_TRUE(searcher->findGroup(found, "4_5_6"));
     EXPECT_EQ(found.files.at(0).path, (root / "hw" / "dev.HWBL").string());
     EXPECT_FALSE(searcher->findGroup(found, (logs / "short.log").string()));
+}
+
+TEST_F(LogFilesSearcherTree, RunsOfTheSameSecondAreTwoRuns) {
+    // The second run of the same second got the name with "_2" added.
+    const std::string prefix = (root / "zmLogs" / "logFile_2024.06.14_10-15-00").string();
+    const std::string first = kvLog::claimLogFileBase(prefix);
+    const std::string second = kvLog::claimLogFileBase(prefix);
+    ASSERT_NE(first, second);
+    for (const char* suffix : {".log", ".stdout.log", ".error.log"}) {
+        writeFile(first + suffix, 200, 0, "runId:1_2_3x\r\n");
+        writeFile(second + suffix, 200, 0, "runId:1_2_4x\r\n");
+    }
+    makeSearcher();
+    const auto groups = search();
+    ASSERT_EQ(groups.size(), 2u);
+    for (const auto& [runId, base] : {std::pair{"1_2_3", first}, std::pair{"1_2_4", second}}) {
+        SCOPED_TRACE(runId);
+        const auto& files = groups.at(runId).files;
+        ASSERT_EQ(files.size(), 3u);
+        for (const auto& f : files) {
+            EXPECT_EQ(f.kind, lfkTextLog) << f.path;
+            EXPECT_EQ(f.path.rfind(base + ".", 0), 0u) << f.path;
+        }
+    }
 }
 
 TEST_F(LogFilesSearcherTree, ChangedGroupsComeInOrderOfTheirLastChange) {

@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -51,6 +54,54 @@ TEST(runProcessAndWait, ReportsHowTheChildEnded) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(platform::runProcessAndWait(c.argv), c.expected);
     }
+}
+
+TEST(readySignal, TellsWhetherTheChildRaisedIt) {
+    // A variable left from this process's own start must not reach a child as its signal.
+    ::setenv(platform::kReadySignalVariable, "99", 1);
+    const struct {
+        const char* what;
+        const char* script;
+        int code;
+        bool raised;
+    } cases[] = {
+        {"raised", "printf 1 >&$KV_READY_FD", 0, true},
+        {"raised, then killed", "printf 1 >&$KV_READY_FD; kill -9 $$", 128 + SIGKILL, true},
+        {"ended without", "exit 35", 35, false},
+        {"killed without", "kill -9 $$", 128 + SIGKILL, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::readySignal ready;
+        ASSERT_TRUE(ready.isOpen());
+        EXPECT_EQ(platform::runProcessAndWait({"/bin/sh", "-c", c.script}, &ready), c.code);
+        EXPECT_EQ(ready.raised(), c.raised);
+        EXPECT_EQ(ready.raised(), c.raised) << "asked again";
+    }
+    EXPECT_EQ(platform::runProcessAndWait({"/bin/sh", "-c", "test -z \"$KV_READY_FD\""}), 0)
+        << "a child started without a signal gets no variable";
+    ::unsetenv(platform::kReadySignalVariable);
+}
+
+TEST(readySignal, ChildTakesItsEndFromTheEnvironmentOnce) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    ::setenv(platform::kReadySignalVariable, std::to_string(fds[1]).c_str(), 1);
+    const int fd = platform::takeReadySignal();
+    EXPECT_EQ(fd, fds[1]);
+    EXPECT_EQ(std::getenv(platform::kReadySignalVariable), nullptr) << "not passed on to further children";
+    EXPECT_EQ(platform::takeReadySignal(), -1);
+    ASSERT_TRUE(platform::raiseReadySignal(fd));
+    char byte = 0;
+    EXPECT_EQ(::read(fds[0], &byte, 1), 1);
+    ::close(fds[0]);
+    EXPECT_FALSE(platform::raiseReadySignal(-1));
+
+    for (const char* bad : {"", "x", "-3", "12x"}) {
+        ::setenv(platform::kReadySignalVariable, bad, 1);
+        EXPECT_EQ(platform::takeReadySignal(), -1) << '"' << bad << '"';
+    }
+    ::unsetenv(platform::kReadySignalVariable);
 }
 
 TEST(runProcessAndWait, ChildStartsWithDefaultTerminationEvenWhenTheParentIgnoresIt) {
@@ -116,6 +167,72 @@ TEST_F(platformFolderTest, StreamRedirectionAndDiskSync) {
     EXPECT_TRUE(platform::syncToDisk(second.string(), false));
     EXPECT_TRUE(platform::syncToDisk(dir_.string(), true));
     EXPECT_FALSE(platform::syncToDisk((dir_ / "missing.txt").string(), false));
+}
+
+mode_t modeOf(const fs::path& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+TEST_F(platformFolderTest, PrivateFilesAndFolders) {
+    const fs::path file = dir_ / "secret.bin";
+    ASSERT_TRUE(platform::writePrivateFile(file.string(), "abc", 3));
+    EXPECT_EQ(modeOf(file), 0600u);
+    // One left open to others by an older version is closed before the new content goes in.
+    ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+    ASSERT_TRUE(platform::writePrivateFile(file.string(), "x", 1));
+    EXPECT_EQ(modeOf(file), 0600u);
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "x") << "the old content is gone";
+    EXPECT_TRUE(platform::writePrivateFile((dir_ / "empty.bin").string(), nullptr, 0));
+    EXPECT_EQ(fs::file_size(dir_ / "empty.bin"), 0u);
+    EXPECT_FALSE(platform::writePrivateFile((dir_ / "missing" / "x.bin").string(), "x", 1));
+
+    EXPECT_TRUE(platform::makeDirectory((dir_ / "private").string(), true));
+    EXPECT_EQ(modeOf(dir_ / "private"), 0700u);
+    EXPECT_TRUE(platform::makeDirectory((dir_ / "private").string(), true)) << "already there";
+    EXPECT_FALSE(platform::makeDirectory(file.string(), true)) << "a file in the way";
+}
+
+TEST_F(platformFolderTest, NewFilesAndRenamesNeverReplace) {
+    const std::string first = (dir_ / "a").string();
+    EXPECT_TRUE(platform::createNewFile(first));
+    EXPECT_FALSE(platform::createNewFile(first));
+    EXPECT_EQ(errno, EEXIST);
+
+    const std::string moved = (dir_ / "b").string();
+    std::ofstream(moved) << "kept";
+    EXPECT_FALSE(platform::renameNoReplace(first, moved));
+    EXPECT_EQ(errno, EEXIST);
+    std::ifstream in(moved);
+    std::string text;
+    in >> text;
+    EXPECT_EQ(text, "kept");
+    EXPECT_TRUE(platform::renameNoReplace(first, (dir_ / "c").string()));
+    EXPECT_FALSE(fs::exists(first));
+    EXPECT_TRUE(fs::exists(dir_ / "c"));
+}
+
+TEST_F(platformFolderTest, DuplicateStreamStillReachesTheFileAfterARedirect) {
+    const fs::path terminal = dir_ / "terminal.txt";
+    const fs::path log = dir_ / "log.txt";
+    FILE* stream = std::fopen(terminal.c_str(), "w");
+    ASSERT_NE(stream, nullptr);
+    FILE* copy = platform::duplicateStream(stream);
+    ASSERT_NE(copy, nullptr);
+    ASSERT_TRUE(platform::redirectStandardStream(stream, log.string()));
+    std::fputs("to the log\n", stream);
+    std::fputs("to the terminal\n", copy);
+    std::fclose(copy);
+    std::fclose(stream);
+    std::ifstream a(terminal), b(log);
+    std::stringstream aText, bText;
+    aText << a.rdbuf();
+    bText << b.rdbuf();
+    EXPECT_EQ(aText.str(), "to the terminal\n");
+    EXPECT_EQ(bText.str(), "to the log\n");
 }
 
 } // namespace

@@ -86,6 +86,18 @@ TEST_F(PathUtilsFiles, CreateDirectoriesStopsBeforeLastSeparator) {
     EXPECT_TRUE(createDirectories("a"));
 }
 
+TEST_F(PathUtilsFiles, CreateDirectoriesForTheOwnerOnlyLeavesExistingLevelsAlone) {
+    fs::create_directories(root / "shared");
+    fs::permissions(root / "shared", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                         fs::perms::others_read | fs::perms::others_exec);
+    EXPECT_TRUE(createDirectories(str(root / "shared/private/deeper/file.bin"), true));
+    const auto mode = [](const fs::path& p) { return fs::status(p).permissions() & fs::perms::all; };
+    EXPECT_EQ(mode(root / "shared/private"), fs::perms::owner_all);
+    EXPECT_EQ(mode(root / "shared/private/deeper"), fs::perms::owner_all);
+    EXPECT_NE(mode(root / "shared") & fs::perms::others_read, fs::perms::none)
+        << "not made here, not changed";
+}
+
 TEST_F(PathUtilsFiles, CreateDirectoriesRefusesAFileInTheWay) {
     writeFile(root / "x", "file");
     EXPECT_FALSE(createDirectories(str(root / "x/y/z.txt")));

@@ -18,6 +18,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -161,6 +162,8 @@ TEST_F(kvApplicationTest, LifecycleStartsAndStopsWorkersAndKeepsConfiguration) {
 
         // Interval 1: the saver writes the first recovery file in its first cycle.
         ASSERT_TRUE(kvTest::waitUntil([&] { return fs::exists("tA/appRecovery.rf1"); }));
+        EXPECT_EQ(fs::status("tA/appRecovery.rf1").permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write);
         app->getOptions()->setString("test.kept", "changed", false);
     }
     // An orderly end removes the recovery files and saves the configuration.
@@ -194,6 +197,48 @@ TEST_F(kvApplicationTest, WithoutSessionsConstructionStopsAndTheConfigurationIsS
                   uint32_t(magic[3]) << 24,
               0x33F3F433u);
     EXPECT_TRUE(kvTest::waitUntil([&] { return processThreadCount() <= threadsBefore; }, 30));
+}
+
+TEST_F(kvApplicationTest, DamagedConfigurationIsKeptAsideAndTheOperatorTold) {
+    fs::create_directories("tG");
+    const std::string damaged = "not an options file \x01\x02";
+    std::ofstream("tG/options.cfg", std::ios::binary) << damaged;
+    const auto keptFiles = [] {
+        std::vector<fs::path> kept;
+        for (const auto& entry : fs::directory_iterator("tG"))
+            if (entry.path().filename().string().rfind("options.cfg.damaged-", 0) == 0)
+                kept.push_back(entry.path());
+        return kept;
+    };
+    const auto readBytes = [](const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+
+    // The start that found it, then two more runs, each saving its configuration at the end.
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run);
+        auto app = makeApp({"prog", "--app", "tG"});
+        app->run();
+        std::string toldArg;
+        int told = 0;
+        for (size_t i = 0; i < app->getNotifications()->count(); ++i)
+            if (auto note = app->getNotifications()->getElement(i).lock();
+                note && note->getTitle().text == "Configuration damaged") {
+                ++told;
+                toldArg = note->getTextArg();
+            }
+        EXPECT_EQ(told, run == 0 ? 1 : 0) << "at the start that found it, and then no more";
+        const auto kept = keptFiles();
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(readBytes(kept[0]), damaged);
+        if (run == 0) {
+            EXPECT_EQ(toldArg, kept[0].string()) << "the notification names the kept file";
+        }
+    }
+    kvOptions::kvOptionsHolder saved("check");
+    EXPECT_TRUE(saved.loadFromFile("tG/options.cfg"));
+    EXPECT_TRUE(saved.loadFromFile("tG/options.bak"));
 }
 
 TEST_F(kvApplicationTest, AppIdComesFromTheCommandLine) {

@@ -80,11 +80,21 @@ protected:
     }
 
     // Starts the program in the folder; -1 when it could not be started.
-    pid_t startProgram(const std::vector<std::string>& args) {
+    // changes: "NAME=value" sets, a bare "NAME" removes a variable; without a
+    // change to it QT_QPA_PLATFORM is "offscreen". terminal: the file that
+    // stands for the terminal's standard error (none: the test's own).
+    pid_t startProgram(const std::vector<std::string>& args, const std::vector<std::string>& changes = {},
+                       const fs::path& terminal = {}) {
+        const auto nameOf = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e)
             env.emplace_back(*e);
         env.emplace_back("QT_QPA_PLATFORM=offscreen");
+        for (const auto& change : changes) {
+            std::erase_if(env, [&](const std::string& e) { return nameOf(e) == nameOf(change); });
+            if (change.find('=') != std::string::npos)
+                env.push_back(change);
+        }
         if (!std::getenv("LSAN_OPTIONS"))
             env.emplace_back(std::string("LSAN_OPTIONS=suppressions=") + KV_SOURCE_DIR "/tests/lsan.supp");
         std::vector<char*> envp;
@@ -102,6 +112,9 @@ protected:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addchdir_np(&actions, dir_.c_str());
+        if (!terminal.empty())
+            posix_spawn_file_actions_addopen(&actions, 2, terminal.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                             0644);
         pid_t pid = -1;
         const int spawned = posix_spawn(&pid, kProgram, &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
@@ -260,4 +273,80 @@ TEST_F(programTest, TerminationRequestEndsTheProgramInOrder) {
     EXPECT_TRUE(fs::exists(dir_ / "zmAppDefault" / "options.cfg"))
         << "the configuration is saved on the way out";
     EXPECT_TRUE(kvTest::waitUntil([&] { return processesIn(dir_).empty(); }, 30));
+}
+
+TEST_F(programTest, StartWithoutADisplaySaysSoInOneLineAndIsNotRepeated) {
+    ASSERT_TRUE(fs::exists(kProgram)) << "build kestrovin before test_appcore";
+    const struct {
+        const char* what;
+        std::vector<std::string> environment;
+        const char* named; // what the line names as missing
+    } cases[] = {
+        {"no display, default platform",
+         {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"},
+         "DISPLAY is not set"},
+        {"no display, platform xcb",
+         {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM=xcb"},
+         "DISPLAY is not set"},
+        // Set, but no X server behind it: the toolkit itself finds out.
+        {"display without a server", {"DISPLAY=:9999", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}, ":9999"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir_ / "zmLogs");
+        const fs::path terminal = dir_ / "terminal.txt";
+        const pid_t launcher =
+            startProgram({"--a", "--exit-if-no-faults", "--t", "0"}, c.environment, terminal);
+        ASSERT_GT(launcher, 0);
+        EXPECT_EQ(waitProgram(launcher, 120), 36)
+            << "the start-failure code, which the launcher does not repeat";
+
+        const std::string said = readFile(terminal);
+        ASSERT_FALSE(said.empty()) << "a start that cannot open a display says so";
+        EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line: " << said;
+        EXPECT_NE(said.find("cannot open a display"), std::string::npos) << said;
+        EXPECT_NE(said.find(c.named), std::string::npos) << said;
+        EXPECT_NE(said.find("QT_QPA_PLATFORM=offscreen"), std::string::npos) << said;
+        EXPECT_NE(said.find("xvfb-run"), std::string::npos) << said;
+
+        EXPECT_EQ(logFiles(".stdout.log").size(), 1u) << "started once";
+        EXPECT_NE(mainLog().find("cannot open a display"), std::string::npos) << "the log says it too";
+    }
+}
+
+TEST_F(programTest, StartsWithinOneSecondWriteLogFilesOfTheirOwn) {
+    ASSERT_TRUE(fs::exists(kProgram)) << "build kestrovin before test_appcore";
+    // Two application processes (as a launcher's quick restarts would start
+    // them), started early in a second so that both usually stamp the same one.
+    const auto msInSecond = [] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::system_clock::now().time_since_epoch())
+                   .count() %
+               1000;
+    };
+    for (int i = 0; i < 1100 && msInSecond() > 100; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const pid_t first = startProgram({"--run-app", "--app", "s1", "--a", "--exit-if-no-faults", "--t", "0"});
+    const pid_t second = startProgram({"--run-app", "--app", "s2", "--a", "--exit-if-no-faults", "--t", "0"});
+    ASSERT_GT(first, 0);
+    ASSERT_GT(second, 0);
+    EXPECT_EQ(waitProgram(first, 120), 0);
+    EXPECT_EQ(waitProgram(second, 120), 0);
+
+    const auto stdoutLogs = logFiles(".stdout.log");
+    ASSERT_EQ(stdoutLogs.size(), 2u);
+    EXPECT_EQ(logFiles(".log").size(), 6u);
+    std::vector<std::string> runIds;
+    for (const auto& path : stdoutLogs) {
+        const std::string base = path.string().substr(0, path.string().size() - 11);
+        const std::string runLine = firstLine(readFile(path));
+        const std::string runId = runLine.substr(0, runLine.size() - 1);
+        SCOPED_TRACE(base);
+        EXPECT_EQ(firstLine(readFile(base + ".error.log")), runLine);
+        const std::string log = readFile(base + ".log");
+        EXPECT_NE(log.find(runId), std::string::npos);
+        EXPECT_NE(log.find("End."), std::string::npos);
+        runIds.push_back(runId);
+    }
+    EXPECT_NE(runIds[0], runIds[1]);
 }

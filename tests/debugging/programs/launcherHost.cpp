@@ -1,7 +1,8 @@
 // Stand-in for the program under the launcher. Started without "--run-app" it
 // is the launcher; as the application process it appends one line to the log
 // file ("|"-separated arguments, then the recovery flags) and ends with the
-// next code of "--codes" (the last one repeats; "k" kills itself).
+// next code of "--codes" (the last one repeats; "k" kills itself; a leading
+// "w" reports the window up first, as the program does once it shows it).
 //   --log <file>    log file (absolute path)
 //   --codes <list>  comma-separated exit codes, one per run
 //   --wait <file>   write <file>.started, then wait (at most 30 s) for <file>
@@ -51,7 +52,11 @@ int main(int argc, char** argv) {
     std::stringstream ss(codes);
     for (std::string c; std::getline(ss, c, ',');)
         list.push_back(c);
-    const std::string code = list.empty() ? "0" : list[std::min(runs, list.size() - 1)];
+    std::string code = list.empty() ? "0" : list[std::min(runs, list.size() - 1)];
+    if (!code.empty() && code.front() == 'w') {
+        appRecoveryCtl::reportWindowUp();
+        code.erase(0, 1);
+    }
     if (code == "k")
         raise(SIGKILL);
     return std::stoi(code);
