@@ -9,7 +9,7 @@
 #include "debugging/recovery/appRecoveryCtl.h"
 #include "gui/guiFaultReport.h"
 #include "gui/plainMainWindow.h"
-#include "meteoSessions/meteoSessionFactory.h"
+#include "meteoSessions/sessionFactory.h"
 #include "options/kvOptionsHolder.h"
 #include "platform/fileSystem.h"
 #include "platform/platformInfo.h"
