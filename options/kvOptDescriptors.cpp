@@ -1,8 +1,8 @@
 #include "options/kvOptDescriptors.h"
 
-#include "options/optionsApplication.h"
 #include "options/kvOption.h"
 #include "options/kvOptionsHolder.h"
+#include "options/optionsApplication.h"
 
 #include <algorithm>
 
@@ -38,8 +38,8 @@ void kvOptDescriptors::add(const descriptorPtr& descriptor, bool lock) {
     descriptors_.push_back(descriptor);
 }
 
-kvOptDescriptors::descriptorPtr kvOptDescriptors::createDescriptor(optionsApplication* application,
-                                                                   bool lock, bool noAppend) {
+kvOptDescriptors::descriptorPtr kvOptDescriptors::createDescriptor(optionsApplication* application, bool lock,
+                                                                   bool noAppend) {
     auto descriptor = std::make_shared<kvOptionDescriptor>(application);
     if (!noAppend)
         add(descriptor, lock);

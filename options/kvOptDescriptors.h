@@ -54,8 +54,7 @@ public:
 
     // Building. Null descriptors are ignored.
     void add(const descriptorPtr& descriptor, bool lock = true);
-    descriptorPtr createDescriptor(optionsApplication* application, bool lock = true,
-                                   bool noAppend = false);
+    descriptorPtr createDescriptor(optionsApplication* application, bool lock = true, bool noAppend = false);
     // A descriptor carrying this set's owner: owner kind and id, key prefix =
     // owner id, application = the owner interface's. Appended without the lock
     // unless noAppend (sets are filled before other threads see them).

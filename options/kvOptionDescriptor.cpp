@@ -1,9 +1,9 @@
 #include "options/kvOptionDescriptor.h"
 
-#include "options/optionsApplication.h"
 #include "options/kvOption.h"
 #include "options/kvOptionsHolder.h"
 #include "options/kvOptionsLinkedCollection.h"
+#include "options/optionsApplication.h"
 #include "options/tableDescriptorHandler.h"
 
 namespace kvOptions {

@@ -1,11 +1,11 @@
 #include "options/tableDescriptorHandlerStd.h"
 
 #include "debugging/logControl/processLogger.h"
-#include "options/optionsApplication.h"
 #include "options/kvOptDescriptors.h"
 #include "options/kvOption.h"
 #include "options/kvOptionDescriptor.h"
 #include "options/kvOptionsHolder.h"
+#include "options/optionsApplication.h"
 
 #include <limits>
 
@@ -32,10 +32,10 @@ const char* const uncheckedBox = "\xE2\x98\x90"; // U+2610
 
 } // namespace
 
-tableDescriptorHandlerStd::tableDescriptorHandlerStd(
-    std::weak_ptr<kvOptionDescriptor> descriptor, std::weak_ptr<kvOptDescriptors> descriptorSet,
-    std::weak_ptr<configurationOwner> session, const std::string& prefix,
-    tableColumnsList_t columns)
+tableDescriptorHandlerStd::tableDescriptorHandlerStd(std::weak_ptr<kvOptionDescriptor> descriptor,
+                                                     std::weak_ptr<kvOptDescriptors> descriptorSet,
+                                                     std::weak_ptr<configurationOwner> session,
+                                                     const std::string& prefix, tableColumnsList_t columns)
     : tableDescriptorHandlerBase(std::move(descriptor), std::move(descriptorSet), std::move(session)),
       prefix_(prefix + "."), columns_(std::move(columns)), shownColumns_(shownOnly(columns_)) {}
 

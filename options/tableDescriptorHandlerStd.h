@@ -38,8 +38,8 @@ public:
 
     tableDescriptorHandlerStd(std::weak_ptr<kvOptionDescriptor> descriptor,
                               std::weak_ptr<kvOptDescriptors> descriptorSet,
-                              std::weak_ptr<configurationOwner> session,
-                              const std::string& prefix, tableColumnsList_t columns);
+                              std::weak_ptr<configurationOwner> session, const std::string& prefix,
+                              tableColumnsList_t columns);
 
     // The three hooks are installed by the creator and the GUI before the table
     // is shown; each replaces the previous one.

@@ -125,7 +125,8 @@ void formatContext_t::setSessionData(textMacroSession* newSession, textMacroData
     application = newSession->getApp();
 }
 
-void formatContext_t::setSessionSharedData(textMacroSession* newSession, std::shared_ptr<textMacroData> data) {
+void formatContext_t::setSessionSharedData(textMacroSession* newSession,
+                                           std::shared_ptr<textMacroData> data) {
     session = newSession;
     sharedTelemetryData = std::move(data);
     telemetryData = sharedTelemetryData.get();

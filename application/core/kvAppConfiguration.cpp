@@ -106,8 +106,9 @@ kvAppConfiguration::descriptorPtr kvAppConfiguration::findDescriptor(size_t inde
     return set->findByShortKey(shortKey);
 }
 
-kvAppConfiguration::entryPtr kvAppConfiguration::getSessionDescriptors(
-    const std::shared_ptr<kvOptions::configurationOwner>& session, const std::string& uid) {
+kvAppConfiguration::entryPtr
+kvAppConfiguration::getSessionDescriptors(const std::shared_ptr<kvOptions::configurationOwner>& session,
+                                          const std::string& uid) {
     std::unique_lock guard(lock_);
     for (const auto& entry : sessionConfigurations_) {
         auto owner = entry->session.lock();

@@ -11,10 +11,10 @@
 // an unset hook gives an empty list or does nothing.
 //
 // Lock order: this object's lock, then one descriptor set's lock.
+#include "options/configurationOwner.h"
 #include "options/kvOptDescriptors.h"
 #include "options/kvOptionDescriptor.h"
 #include "options/kvOptionSource.h"
-#include "options/configurationOwner.h"
 #include "options/optionsApplication.h"
 #include "utilities/trString.h"
 

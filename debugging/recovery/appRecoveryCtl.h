@@ -110,8 +110,8 @@ public:
     }
     // False when the gate is closed or the object has no record; copies the
     // bytes before it returns.
-    static bool storeData(recoveryOwner* application, recoverable* object, int32_t key,
-                          const void* data, int32_t length, int32_t version) {
+    static bool storeData(recoveryOwner* application, recoverable* object, int32_t key, const void* data,
+                          int32_t length, int32_t version) {
         return instance()._storeData(application, object, key, data, length, version);
     }
     // Gate for handed blocks; open when the controller is created.
@@ -129,8 +129,7 @@ public:
     // 1..9 deflate, negative the default). Creates a missing folder. False when
     // nothing could be written; the failure is logged once per streak and
     // posted to the application's notification centre.
-    static bool saveRecoveryInfoToFile(const std::string& fileName, int level,
-                                       recoveryOwner* application) {
+    static bool saveRecoveryInfoToFile(const std::string& fileName, int level, recoveryOwner* application) {
         return instance()._saveRecoveryInfoToFile(fileName, level, application);
     }
     static bool saveRecoveryFile(const std::string& fileName, int level, recoveryOwner* application) {
@@ -219,8 +218,7 @@ public:
 private:
     // Restores from separate files (of one application, or all when null);
     // result false when a found file could not be restored.
-    appRecoveryStatus_t restoreFromSeparate(const std::string& base, recoveryOwner* only,
-                                            bool& result);
+    appRecoveryStatus_t restoreFromSeparate(const std::string& base, recoveryOwner* only, bool& result);
     void setAsideRecoveryFiles(const std::vector<std::string>& fileNames, recoveryOwner* application);
     void reportSaveFailure(const std::string& fileName, const std::string& reason,
                            recoveryOwner* application);

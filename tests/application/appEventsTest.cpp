@@ -14,7 +14,6 @@ using namespace events;
 
 namespace {
 
-
 // Carries a sequence number and counts its own destruction.
 class numberedEvent : public appEvent {
 public:

@@ -20,8 +20,8 @@ public:
     public:
         explicit testConfiguration(testApplication& app) : app_(app) {}
 
-        std::shared_ptr<kvOptions::kvOptionDescriptor> makeDescriptor(const std::string& uid,
-                                                                      kvOptions::kvOptionSource kind) override {
+        std::shared_ptr<kvOptions::kvOptionDescriptor>
+        makeDescriptor(const std::string& uid, kvOptions::kvOptionSource kind) override {
             auto d = app_.tree->createDescriptor(&app_, true, true);
             d->setOwner(kind, uid).setKeyPrefix(uid + ".");
             return d;
@@ -49,7 +49,8 @@ public:
     testApplication& operator=(const testApplication&) = delete;
 
     std::shared_ptr<kvOptions::kvOptionsHolder> getOptions() const override { return holder; }
-    std::shared_ptr<kvOptions::optionsInterface> getOptionsHolder(int kind, const std::string& uid) const override {
+    std::shared_ptr<kvOptions::optionsInterface> getOptionsHolder(int kind,
+                                                                  const std::string& uid) const override {
         if (kind == kvOptions::ownerApplication)
             return holder;
         auto it = owners.find({kind, uid});

@@ -21,15 +21,19 @@ namespace {
 class testApplication : public kvOptions::optionsApplication {
 public:
     std::shared_ptr<kvOptions::kvOptionsHolder> getOptions() const override { return holder; }
-    std::shared_ptr<kvOptions::optionsInterface> getOptionsHolder(int kind, const std::string& uid) const override {
+    std::shared_ptr<kvOptions::optionsInterface> getOptionsHolder(int kind,
+                                                                  const std::string& uid) const override {
         if (kind == kvOptions::ownerApplication)
             return holder;
         return std::make_shared<kvOptions::kvOptionsLinkedCollection>(uid, holder);
     }
     std::string getAppId() const override { return "kvtest"; }
-    std::shared_ptr<kvOptions::configurationTree> getConfigurationTree() const override { return configuration; }
+    std::shared_ptr<kvOptions::configurationTree> getConfigurationTree() const override {
+        return configuration;
+    }
 
-    std::shared_ptr<kvOptions::kvOptionsHolder> holder = std::make_shared<kvOptions::kvOptionsHolder>("app", this);
+    std::shared_ptr<kvOptions::kvOptionsHolder> holder =
+        std::make_shared<kvOptions::kvOptionsHolder>("app", this);
     std::shared_ptr<kvApp::kvAppConfiguration> configuration;
 };
 
@@ -56,8 +60,8 @@ protected:
     }
 
     void addHardware(kvAppConfiguration& c, const std::string& uid, ownerKeeper& keeper) {
-        c.buildConfigurationHardware({ownerToken(keeper), uid,
-                                      [uid] { return dt::trString("Hardware " + uid); }});
+        c.buildConfigurationHardware(
+            {ownerToken(keeper), uid, [uid] { return dt::trString("Hardware " + uid); }});
     }
 
     std::shared_ptr<testApplication> app = std::make_shared<testApplication>();

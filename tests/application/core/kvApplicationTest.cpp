@@ -1,8 +1,8 @@
 // The application object built and taken down in a fresh working folder: its
 // worker threads, event queue, runnable objects, recovery data and
 // configuration file.
-#include "application/core/kvAppConfiguration.h"
 #include "application/core/kvApplication.h"
+#include "application/core/kvAppConfiguration.h"
 #include "application/core/recoverySaver.h"
 #include "application/core/runnableAppIface.h"
 #include "application/notificationElement.h"
