@@ -2,10 +2,10 @@
 
 namespace events {
 
-sessionStateChanged::sessionStateChanged(std::shared_ptr<meteoSession::MeteoSessionController> session)
+sessionStateChanged::sessionStateChanged(std::shared_ptr<eventSession> session)
     : appEvent(sessionStateChangedType), session_(std::move(session)) {}
 
-telemetryCollected::telemetryCollected(std::shared_ptr<meteoSession::MeteoSessionController> session)
+telemetryCollected::telemetryCollected(std::shared_ptr<eventSession> session)
     : appEvent(telemetryCollectedType), session_(std::move(session)) {}
 
 weatherForecastAction::weatherForecastAction(std::string uid, int32_t action)

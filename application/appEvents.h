@@ -5,11 +5,14 @@
 #include <memory>
 #include <string>
 
-namespace meteoSession {
-class MeteoSessionController;
-}
-
 namespace events {
+
+// The meteo session that an event is about. Sessions live in a higher layer
+// and derive from this; the events only keep it alive for their receivers.
+class eventSession {
+public:
+    virtual ~eventSession() = default;
+};
 
 // Base of every event; the queue owns posted events and deletes them through
 // this base.
@@ -35,20 +38,20 @@ private:
 // Shared, so the session outlives every queued event about it.
 class sessionStateChanged : public appEvent {
 public:
-    explicit sessionStateChanged(std::shared_ptr<meteoSession::MeteoSessionController> session);
-    std::shared_ptr<meteoSession::MeteoSessionController> getSession() const { return session_; }
+    explicit sessionStateChanged(std::shared_ptr<eventSession> session);
+    std::shared_ptr<eventSession> getSession() const { return session_; }
 
 private:
-    std::shared_ptr<meteoSession::MeteoSessionController> session_;
+    std::shared_ptr<eventSession> session_;
 };
 
 class telemetryCollected : public appEvent {
 public:
-    explicit telemetryCollected(std::shared_ptr<meteoSession::MeteoSessionController> session);
-    std::shared_ptr<meteoSession::MeteoSessionController> getSession() const { return session_; }
+    explicit telemetryCollected(std::shared_ptr<eventSession> session);
+    std::shared_ptr<eventSession> getSession() const { return session_; }
 
 private:
-    std::shared_ptr<meteoSession::MeteoSessionController> session_;
+    std::shared_ptr<eventSession> session_;
 };
 
 class weatherForecastAction : public appEvent {

@@ -10,7 +10,7 @@
 #include "gui/displayStart.h"
 #include "gui/guiFaultReport.h"
 #include "gui/plainMainWindow.h"
-#include "meteoSessions/meteoSessionFactory.h"
+#include "meteoSessions/sessionFactory.h"
 #include "options/kvOptionsHolder.h"
 #include "platform/fileSystem.h"
 #include "platform/platformInfo.h"

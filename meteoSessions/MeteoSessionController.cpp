@@ -164,6 +164,15 @@ std::shared_ptr<MeteoSessionController> MeteoSessionController::sharedSelf() con
     return app_ ? app_->getSharedPtr(this) : nullptr;
 }
 
+std::shared_ptr<kvApp::textMacroHardware> MeteoSessionController::getMacroHardware() const {
+    // No hardware set class exists yet, so none is ever linked.
+    return {};
+}
+
+std::shared_ptr<kvApp::textMacroData> MeteoSessionController::getMacroData() const {
+    return telemetry_;
+}
+
 std::shared_ptr<kvOptions::tableDescriptorHandlerStd> MeteoSessionController::archiveFormatsTable() const {
     std::lock_guard lock(archiveTableMutex_);
     return archiveFormatsTable_;

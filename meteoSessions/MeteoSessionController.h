@@ -6,13 +6,21 @@
 // Constructed with a null application (tests, tools) the session declares no
 // options, posts no events, makes no notifications, registers nothing for
 // recovery and its delayed-task thread ends at once.
+//
+// The libraries below see the session through the interfaces they declare
+// (text macros, table and tree owner, event subject, table notifier).
+#include "application/appEvents.h"
+#include "application/core/kvApplication.h"
+#include "meteoSessions/dataContainers/telemetryTableOwner.h"
 #include "meteoSessions/msStateControl/stateControllerBaseClass.h"
 #include "meteoSessions/msTelemetryProcessing/processingManager.h"
 #include "meteoSessions/sondeCompletionSignalProcessor.h"
+#include "options/configurationOwner.h"
 #include "utilities/decoderInterfaces.h"
 #include "utilities/monotonicTime.h"
 #include "utilities/telemetryReceiver.h"
 #include "utilities/telemetryRecord.h"
+#include "utilities/textMacros.h"
 #include "utilities/validatableValue.h"
 
 #include <array>
@@ -26,9 +34,6 @@
 #include <thread>
 #include <vector>
 
-namespace kvApp {
-class kvApplication;
-} // namespace kvApp
 namespace kvOptions {
 class kvOptionsHolder;
 class kvOptionsLinkedCollection;
@@ -64,7 +69,11 @@ class stateControllerFlyUp;
 } // namespace sessionStates
 
 class MeteoSessionController : public zmDecoders::decodedTelemetryReceiver,
-                               public kvBaseTypes::telemetryReceiver {
+                               public kvBaseTypes::telemetryReceiver,
+                               public kvApp::textMacroSession,
+                               public kvOptions::configurationOwner,
+                               public events::eventSession,
+                               public telemetryTableOwner {
 public:
     static constexpr const char* trContext = "meteoSession::MeteoSessionController";
     // Records kept back from the newest one while special points are found in flight.
@@ -118,8 +127,11 @@ public:
     int32_t getIndex() const { return index_; }
     std::shared_ptr<kvOptions::kvOptionsLinkedCollection> getOptions() const { return options_; }
     std::shared_ptr<telemetryDataClass> getTelemetryData() const { return telemetry_; }
-    kvApp::kvApplication* getApp() const { return app_; }
+    kvApp::kvApplication* getApp() const override { return app_; }
     std::shared_ptr<hardware::zmBaseStationHardware> getHardware() const { return hardware_; }
+    // The linked hardware set and the telemetry table for the text macros.
+    std::shared_ptr<kvApp::textMacroHardware> getMacroHardware() const override;
+    std::shared_ptr<kvApp::textMacroData> getMacroData() const override;
     std::weak_ptr<hardware::hwTunerChannelBase> getTunerChannel() const { return tunerChannel_; }
     std::weak_ptr<hardware::hwLocatorBase> getLocator() const { return locator_; }
     static std::shared_ptr<hardware::hwTunerChannelBase>

@@ -1,8 +1,8 @@
 #include "options/kvOptDescriptors.h"
 
-#include "options/applicationServices.h"
 #include "options/kvOption.h"
 #include "options/kvOptionsHolder.h"
+#include "options/optionsApplication.h"
 
 #include <algorithm>
 
@@ -13,7 +13,7 @@ template <typename T> T kvOptDescriptors::copyField(const T& field) const {
     return field;
 }
 
-kvOptDescriptors::kvOptDescriptors(kvApp::kvApplication* application)
+kvOptDescriptors::kvOptDescriptors(optionsApplication* application)
     : application_(application), titleFunction_([] { return dt::trString(); }) {}
 
 kvOptDescriptors::kvOptDescriptors(std::weak_ptr<optionsInterface> owner)
@@ -38,8 +38,8 @@ void kvOptDescriptors::add(const descriptorPtr& descriptor, bool lock) {
     descriptors_.push_back(descriptor);
 }
 
-kvOptDescriptors::descriptorPtr kvOptDescriptors::createDescriptor(kvApp::kvApplication* application,
-                                                                   bool lock, bool noAppend) {
+kvOptDescriptors::descriptorPtr kvOptDescriptors::createDescriptor(optionsApplication* application, bool lock,
+                                                                   bool noAppend) {
     auto descriptor = std::make_shared<kvOptionDescriptor>(application);
     if (!noAppend)
         add(descriptor, lock);
@@ -210,7 +210,7 @@ std::shared_ptr<kvOptDescriptors> kvOptDescriptors::filterByFlags(uint64_t mask)
     return result;
 }
 
-kvApp::kvApplication* kvOptDescriptors::application() const {
+optionsApplication* kvOptDescriptors::application() const {
     if (application_)
         return application_;
     if (auto owner = owner_.lock())
@@ -251,14 +251,13 @@ std::shared_ptr<zmOptionValue> kvOptDescriptors::getValue(kvOptionDescriptor* de
         source = owner_.lock();
     } else if (kind == ownerApplication || kind == ownerMeteoSession || kind == ownerHardware) {
         auto* app = application();
-        auto services = app ? getApplicationServices() : nullptr;
-        if (!services)
+        if (!app)
             return {};
         if (kind == ownerApplication) {
-            source = services->getOptions(app);
+            source = app->getOptions();
             key = &descriptor->key();
         } else {
-            source = services->getOptionsHolder(app, kind, ownerId());
+            source = app->getOptionsHolder(kind, ownerId());
             if (source && attributes)
                 attributes->valueSource = source;
         }

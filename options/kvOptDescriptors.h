@@ -40,7 +40,7 @@ public:
 
     // A set of the application (owner kinds 0 to 2); its title is empty until
     // the configuration gives it one.
-    explicit kvOptDescriptors(kvApp::kvApplication* application);
+    explicit kvOptDescriptors(optionsApplication* application);
     // A set of a module's own options interface (owner kind 3; its creator sets
     // the owner id to the interface's name).
     explicit kvOptDescriptors(std::weak_ptr<optionsInterface> owner);
@@ -54,8 +54,7 @@ public:
 
     // Building. Null descriptors are ignored.
     void add(const descriptorPtr& descriptor, bool lock = true);
-    descriptorPtr createDescriptor(kvApp::kvApplication* application, bool lock = true,
-                                   bool noAppend = false);
+    descriptorPtr createDescriptor(optionsApplication* application, bool lock = true, bool noAppend = false);
     // A descriptor carrying this set's owner: owner kind and id, key prefix =
     // owner id, application = the owner interface's. Appended without the lock
     // unless noAppend (sets are filled before other threads see them).
@@ -98,7 +97,7 @@ public:
     // flag word shares a bit with the mask, in order.
     std::shared_ptr<kvOptDescriptors> filterByFlags(uint64_t mask) const;
     // The application, else the owner interface's application, else null.
-    kvApp::kvApplication* application() const;
+    optionsApplication* application() const;
 
     // The entries; callers hold lockRead while they walk them.
     const descriptors_t& descriptors() const { return descriptors_; }
@@ -161,7 +160,7 @@ private:
 
     descriptors_t descriptors_;
     mutable std::shared_mutex lock_;
-    kvApp::kvApplication* const application_;
+    optionsApplication* const application_;
     const std::weak_ptr<optionsInterface> owner_;
 
     // The fields below are configured by the set's creator but may be read by

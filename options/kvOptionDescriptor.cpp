@@ -1,14 +1,14 @@
 #include "options/kvOptionDescriptor.h"
 
-#include "options/applicationServices.h"
 #include "options/kvOption.h"
 #include "options/kvOptionsHolder.h"
 #include "options/kvOptionsLinkedCollection.h"
+#include "options/optionsApplication.h"
 #include "options/tableDescriptorHandler.h"
 
 namespace kvOptions {
 
-kvOptionDescriptor::kvOptionDescriptor(kvApp::kvApplication* application) : application_(application) {}
+kvOptionDescriptor::kvOptionDescriptor(optionsApplication* application) : application_(application) {}
 
 kvOptionDescriptor& kvOptionDescriptor::setPage(const std::string& page) {
     page_ = page;
@@ -134,7 +134,7 @@ kvOptionDescriptor& kvOptionDescriptor::setMultiLine(bool multiLine) {
     return *this;
 }
 
-kvOptionDescriptor& kvOptionDescriptor::setApplication(kvApp::kvApplication* application) {
+kvOptionDescriptor& kvOptionDescriptor::setApplication(optionsApplication* application) {
     application_ = application;
     return *this;
 }
@@ -258,10 +258,7 @@ std::shared_ptr<optionsInterface> kvOptionDescriptor::optionsSource() const {
         return collection;
     if (!application_)
         return {};
-    auto services = getApplicationServices();
-    if (!services)
-        return {};
-    return services->getOptionsHolder(application_, ownerKind_, ownerId_);
+    return application_->getOptionsHolder(ownerKind_, ownerId_);
 }
 
 template <typename T> void kvOptionDescriptor::storeDefault(int32_t zmType, const T& value) {
@@ -269,10 +266,7 @@ template <typename T> void kvOptionDescriptor::storeDefault(int32_t zmType, cons
     // sets its default before its key has nothing to fill yet.
     if (!application_ || key_.empty())
         return;
-    auto services = getApplicationServices();
-    if (!services)
-        return;
-    auto holder = services->getOptions(application_);
+    auto holder = application_->getOptions();
     if (!holder)
         return;
     auto current = holder->getValue(key_, nullptr);
@@ -305,12 +299,11 @@ kvOptionDescriptor& kvOptionDescriptor::setDefaultBool(bool value) {
     return *this;
 }
 
-void kvOptionDescriptor::commit(kvApp::kvAppConfiguration* configuration,
+void kvOptionDescriptor::commit(configurationTree* configuration,
                                 const std::shared_ptr<kvOptionDescriptor>& self) {
     if (!configuration || self.get() != this)
         return;
-    if (auto services = getApplicationServices())
-        services->addDescriptor(configuration, self);
+    configuration->addDescriptor(self);
 }
 
 } // namespace kvOptions

@@ -24,13 +24,10 @@
 #include <utility>
 #include <vector>
 
-namespace kvApp {
-class kvApplication;
-class kvAppConfiguration;
-} // namespace kvApp
-
 namespace kvOptions {
 
+class optionsApplication;
+class configurationTree;
 class optionsInterface;
 class kvOptionsLinkedCollection;
 class tableDescriptorHandlerBase;
@@ -87,7 +84,7 @@ public:
 
     static constexpr const char* defaultOwnerClass = "kvApp::kvAppConfiguration";
 
-    explicit kvOptionDescriptor(kvApp::kvApplication* application = nullptr);
+    explicit kvOptionDescriptor(optionsApplication* application = nullptr);
     kvOptionDescriptor(const kvOptionDescriptor&) = delete;
     kvOptionDescriptor& operator=(const kvOptionDescriptor&) = delete;
 
@@ -120,7 +117,7 @@ public:
     kvOptionDescriptor& setVisible(bool visible);
     kvOptionDescriptor& setPassword(bool password);
     kvOptionDescriptor& setMultiLine(bool multiLine);
-    kvOptionDescriptor& setApplication(kvApp::kvApplication* application);
+    kvOptionDescriptor& setApplication(optionsApplication* application);
     kvOptionDescriptor& setUserData(void* userData);
 
     // Choices. A non-empty context becomes the context of all choice captions.
@@ -172,8 +169,8 @@ public:
 
     // Ends a declaration: hands `self` (which must hold this descriptor) to
     // the configuration, which appends it to the set of its owner.
-    void commit(kvApp::kvAppConfiguration* configuration, const std::shared_ptr<kvOptionDescriptor>& self);
-    void commit(const std::shared_ptr<kvApp::kvAppConfiguration>& configuration,
+    void commit(configurationTree* configuration, const std::shared_ptr<kvOptionDescriptor>& self);
+    void commit(const std::shared_ptr<configurationTree>& configuration,
                 const std::shared_ptr<kvOptionDescriptor>& self) {
         commit(configuration.get(), self);
     }
@@ -190,7 +187,7 @@ public:
     uint64_t flags() const { return flags_; }
     uint64_t accessMask() const { return accessMask_; }
     int32_t valueType() const { return valueType_; }
-    kvApp::kvApplication* application() const { return application_; }
+    optionsApplication* application() const { return application_; }
     kvOptionSource ownerKind() const { return ownerKind_; }
     const std::string& ownerId() const { return ownerId_; }
     const std::string& description() const { return description_; }
@@ -253,7 +250,7 @@ private:
     uint64_t flags_ = 0;
     uint64_t accessMask_ = 0;
     int32_t valueType_ = dvtBool;
-    kvApp::kvApplication* application_ = nullptr;
+    optionsApplication* application_ = nullptr;
     kvOptionSource ownerKind_ = ownerApplication;
     std::string ownerId_;
     std::string description_;

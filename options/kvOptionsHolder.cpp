@@ -68,7 +68,7 @@ const std::string& optionsInterface::name() {
     static const std::string empty;
     return empty;
 }
-kvApp::kvApplication* optionsInterface::application() {
+optionsApplication* optionsInterface::application() {
     return nullptr;
 }
 void optionsInterface::bumpChangeCounter() {}
@@ -93,7 +93,7 @@ template <class T> std::string numberText(T v) {
 
 } // namespace
 
-kvOptionsHolder::kvOptionsHolder(std::string name, kvApp::kvApplication* application)
+kvOptionsHolder::kvOptionsHolder(std::string name, optionsApplication* application)
     : name_(std::move(name)), application_(application) {
     KVLOGO_V << "Options holder creating: " << name_;
 }
@@ -264,7 +264,7 @@ const std::string& kvOptionsHolder::name() {
     return name_;
 }
 
-kvApp::kvApplication* kvOptionsHolder::application() {
+optionsApplication* kvOptionsHolder::application() {
     return application_;
 }
 

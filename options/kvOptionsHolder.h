@@ -15,11 +15,9 @@
 #include <unordered_map>
 #include <vector>
 
-namespace kvApp {
-class kvApplication;
-}
-
 namespace kvOptions {
+
+class optionsApplication;
 
 // Longest key the options file can carry; longer keys are refused by every
 // operation that stores a value.
@@ -56,7 +54,7 @@ public:
     virtual std::shared_ptr<zmOptionValue> getValue(const std::string& key,
                                                     optionValueAttributes_t* attributes = nullptr);
     virtual const std::string& name();
-    virtual kvApp::kvApplication* application();
+    virtual optionsApplication* application();
     virtual void bumpChangeCounter();
 
     // Names other modules use for the default-taking reads and for name().
@@ -72,7 +70,7 @@ public:
 
 class kvOptionsHolder : public optionsInterface {
 public:
-    kvOptionsHolder(std::string name, kvApp::kvApplication* application = nullptr);
+    kvOptionsHolder(std::string name, optionsApplication* application = nullptr);
     // Copies counter, name, application and entries; the entries share their
     // value objects with the source (see makeCopy for an independent copy).
     kvOptionsHolder(const kvOptionsHolder& other);
@@ -106,7 +104,7 @@ public:
     std::shared_ptr<zmOptionValue> getValue(const std::string& key,
                                             optionValueAttributes_t* attributes = nullptr) override;
     const std::string& name() override;
-    kvApp::kvApplication* application() override;
+    optionsApplication* application() override;
     void bumpChangeCounter() override;
 
     int32_t changeCounter() const;
@@ -155,7 +153,7 @@ private:
     const std::string name_;
     std::unordered_map<std::string, std::shared_ptr<zmOptionValue>> entries_;
     mutable std::shared_mutex lock_;
-    kvApp::kvApplication* const application_;
+    optionsApplication* const application_;
 };
 
 } // namespace kvOptions

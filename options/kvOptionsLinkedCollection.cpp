@@ -188,8 +188,8 @@ const std::string& kvOptionsLinkedCollection::name() {
     return prefix_;
 }
 
-kvApp::kvApplication* kvOptionsLinkedCollection::application() {
-    kvApp::kvApplication* app = application_.load();
+optionsApplication* kvOptionsLinkedCollection::application() {
+    optionsApplication* app = application_.load();
     if (!app && parent_) {
         app = parent_->application();
         if (app)

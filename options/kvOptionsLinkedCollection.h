@@ -50,7 +50,7 @@ public:
                                             optionValueAttributes_t* attributes = nullptr) override;
     // The prefix with its dot.
     const std::string& name() override;
-    kvApp::kvApplication* application() override;
+    optionsApplication* application() override;
     void bumpChangeCounter() override;
 
     int32_t changeCounter() const;
@@ -82,7 +82,7 @@ private:
     const std::shared_ptr<optionsInterface> parent_;
     std::atomic<int32_t> changeCounter_{0};
     // Asked from the parent on first use when not known at construction.
-    std::atomic<kvApp::kvApplication*> application_{nullptr};
+    std::atomic<optionsApplication*> application_{nullptr};
 };
 
 } // namespace kvOptions

@@ -1,19 +1,16 @@
 #include "options/networkProxy.h"
 
-#include "options/applicationServices.h"
 #include "options/kvOptionDescriptor.h"
 #include "options/kvOptionsHolder.h"
+#include "options/optionsApplication.h"
 #include "options/secretKeys.h"
 
 namespace kvApp {
 
 namespace {
 
-std::shared_ptr<kvOptions::kvOptionsHolder> applicationHolder(kvApplication* application) {
-    if (!application)
-        return {};
-    auto services = kvOptions::getApplicationServices();
-    return services ? services->getOptions(application) : nullptr;
+std::shared_ptr<kvOptions::kvOptionsHolder> applicationHolder(kvOptions::optionsApplication* application) {
+    return application ? application->getOptions() : nullptr;
 }
 
 bool sameSettings(const proxySettings_t& a, const proxySettings_t& b) {
@@ -23,22 +20,21 @@ bool sameSettings(const proxySettings_t& a, const proxySettings_t& b) {
 
 } // namespace
 
-cfgNetworkSettings::cfgNetworkSettings(kvApplication* application)
+cfgNetworkSettings::cfgNetworkSettings(kvOptions::optionsApplication* application)
     : fastOptionsBase(applicationHolder(application)), application_(application),
       holder_(applicationHolder(application)) {
-    auto services = application ? kvOptions::getApplicationServices() : nullptr;
-    const std::string appId = services ? services->getAppId(application) : std::string();
+    const std::string appId = application ? application->getAppId() : std::string();
     keyPrefix_ = appId + ".";
 
     // The password must never reach a log line, whatever logs option values.
     if (!kvOptions::isSecretKey(keyPrefix_ + keyPassword))
         kvOptions::addSecretKeySuffix(keyPassword);
 
-    auto configuration = services ? services->getConfiguration(application) : nullptr;
+    auto configuration = application ? application->getConfigurationTree() : nullptr;
     if (configuration) {
         using namespace kvOptions;
         auto declare = [&](const char* key, int32_t type, int32_t order, const char* caption) {
-            auto d = services->makeDescriptor(configuration.get(), appId, ownerApplication);
+            auto d = configuration->makeDescriptor(appId, ownerApplication);
             if (d)
                 d->setPage("Network")
                     .setKey(key)

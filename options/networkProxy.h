@@ -11,9 +11,11 @@
 #include <mutex>
 #include <string>
 
-namespace kvApp {
+namespace kvOptions {
+class optionsApplication;
+}
 
-class kvApplication;
+namespace kvApp {
 
 class cfgNetworkSettings : public kvOptions::fastOptionsBase {
 public:
@@ -28,7 +30,7 @@ public:
 
     // Binds to the application's options holder, declares the options with
     // the application's configuration and reads them once.
-    explicit cfgNetworkSettings(kvApplication* application);
+    explicit cfgNetworkSettings(kvOptions::optionsApplication* application);
     ~cfgNetworkSettings() override;
 
     // Re-reads the holder on every call (values edited on a configuration page
@@ -51,7 +53,7 @@ public:
     void reload() override;
 
 private:
-    kvApplication* const application_;
+    kvOptions::optionsApplication* const application_;
     // The holder under the base's weak pointer, kept here for the reads.
     std::weak_ptr<kvOptions::kvOptionsHolder> holder_;
     std::string keyPrefix_; // application id + "."

@@ -9,9 +9,9 @@ int tableColumnsList_t::findColumn(const std::string& key) const {
     return -1;
 }
 
-tableDescriptorHandlerBase::tableDescriptorHandlerBase(
-    std::weak_ptr<kvOptionDescriptor> descriptor, std::weak_ptr<kvOptDescriptors> descriptorSet,
-    std::weak_ptr<meteoSession::MeteoSessionController> session)
+tableDescriptorHandlerBase::tableDescriptorHandlerBase(std::weak_ptr<kvOptionDescriptor> descriptor,
+                                                       std::weak_ptr<kvOptDescriptors> descriptorSet,
+                                                       std::weak_ptr<configurationOwner> session)
     : descriptor_(std::move(descriptor)), descriptorSet_(std::move(descriptorSet)),
       session_(std::move(session)) {}
 

@@ -4,6 +4,7 @@
 // texts, which row actions apply) and carries out the row operations. The
 // base answers that there is nothing; derived handlers keep the rows somewhere
 // (the standard one as ordinary options).
+#include "options/configurationOwner.h"
 #include "utilities/trString.h"
 
 #include <cstdint>
@@ -11,10 +12,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-namespace meteoSession {
-class MeteoSessionController;
-}
 
 namespace kvOptions {
 
@@ -65,11 +62,11 @@ class tableDescriptorHandlerBase {
 public:
     using editFunction_t = std::function<bool(int column, int row, tableDescriptorHandlerBase* handler)>;
 
-    // Weak pointers, so the handler never owns what owns it. The session is
-    // empty for tables that belong to no meteo session.
+    // Weak pointers, so the handler never owns what owns it. The session (the
+    // owner object) is empty for tables that belong to no meteo session.
     tableDescriptorHandlerBase(std::weak_ptr<kvOptionDescriptor> descriptor,
                                std::weak_ptr<kvOptDescriptors> descriptorSet,
-                               std::weak_ptr<meteoSession::MeteoSessionController> session = {});
+                               std::weak_ptr<configurationOwner> session = {});
     tableDescriptorHandlerBase(const tableDescriptorHandlerBase&) = delete;
     tableDescriptorHandlerBase& operator=(const tableDescriptorHandlerBase&) = delete;
     virtual ~tableDescriptorHandlerBase();
@@ -96,7 +93,7 @@ public:
 
     std::shared_ptr<kvOptionDescriptor> getDescriptor() const { return descriptor_.lock(); }
     std::shared_ptr<kvOptDescriptors> getDescriptorSet() const { return descriptorSet_.lock(); }
-    std::shared_ptr<meteoSession::MeteoSessionController> getSession() const { return session_.lock(); }
+    std::shared_ptr<configurationOwner> getSession() const { return session_.lock(); }
     // Not for concurrent use with editCell: installed once by the creator or the GUI.
     void setEditFunction(editFunction_t function);
 
@@ -116,7 +113,7 @@ public:
 private:
     const std::weak_ptr<kvOptionDescriptor> descriptor_;
     const std::weak_ptr<kvOptDescriptors> descriptorSet_;
-    const std::weak_ptr<meteoSession::MeteoSessionController> session_;
+    const std::weak_ptr<configurationOwner> session_;
     editFunction_t editFunction_;
 };
 

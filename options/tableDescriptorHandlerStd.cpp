@@ -1,11 +1,11 @@
 #include "options/tableDescriptorHandlerStd.h"
 
 #include "debugging/logControl/processLogger.h"
-#include "options/applicationServices.h"
 #include "options/kvOptDescriptors.h"
 #include "options/kvOption.h"
 #include "options/kvOptionDescriptor.h"
 #include "options/kvOptionsHolder.h"
+#include "options/optionsApplication.h"
 
 #include <limits>
 
@@ -32,10 +32,10 @@ const char* const uncheckedBox = "\xE2\x98\x90"; // U+2610
 
 } // namespace
 
-tableDescriptorHandlerStd::tableDescriptorHandlerStd(
-    std::weak_ptr<kvOptionDescriptor> descriptor, std::weak_ptr<kvOptDescriptors> descriptorSet,
-    std::weak_ptr<meteoSession::MeteoSessionController> session, const std::string& prefix,
-    tableColumnsList_t columns)
+tableDescriptorHandlerStd::tableDescriptorHandlerStd(std::weak_ptr<kvOptionDescriptor> descriptor,
+                                                     std::weak_ptr<kvOptDescriptors> descriptorSet,
+                                                     std::weak_ptr<configurationOwner> session,
+                                                     const std::string& prefix, tableColumnsList_t columns)
     : tableDescriptorHandlerBase(std::move(descriptor), std::move(descriptorSet), std::move(session)),
       prefix_(prefix + "."), columns_(std::move(columns)), shownColumns_(shownOnly(columns_)) {}
 
@@ -57,7 +57,7 @@ void tableDescriptorHandlerStd::notifyChanged() {
 }
 
 void tableDescriptorHandlerStd::registerWithConfiguration() {
-    kvApp::kvApplication* app = application();
+    optionsApplication* app = application();
     if (!app)
         return;
     int32_t expected = 0;
@@ -69,14 +69,11 @@ void tableDescriptorHandlerStd::registerWithConfiguration() {
         bool done = false;
         ~attempt_t() { flag.store(done ? 1 : 0); }
     } attempt{registered_};
-    auto services = getApplicationServices();
-    if (!services)
-        return;
-    auto configuration = services->getConfiguration(app);
+    auto configuration = app->getConfigurationTree();
     if (!configuration)
         return;
     std::weak_ptr<kvOptDescriptors> set = getDescriptorSet();
-    attempt.done = services->registerTableHandler(configuration.get(), set);
+    attempt.done = configuration->registerTableHandler(set);
 }
 
 std::shared_ptr<optionsInterface> tableDescriptorHandlerStd::source() const {

@@ -21,12 +21,9 @@
 #include <memory>
 #include <string>
 
-namespace kvApp {
-class kvApplication;
-}
-
 namespace kvOptions {
 
+class optionsApplication;
 class optionsInterface;
 class zmOptionValue;
 
@@ -41,8 +38,8 @@ public:
 
     tableDescriptorHandlerStd(std::weak_ptr<kvOptionDescriptor> descriptor,
                               std::weak_ptr<kvOptDescriptors> descriptorSet,
-                              std::weak_ptr<meteoSession::MeteoSessionController> session,
-                              const std::string& prefix, tableColumnsList_t columns);
+                              std::weak_ptr<configurationOwner> session, const std::string& prefix,
+                              tableColumnsList_t columns);
 
     // The three hooks are installed by the creator and the GUI before the table
     // is shown; each replaces the previous one.
@@ -51,8 +48,8 @@ public:
     void setChangeCallback(changeCallback_t callback);
     // Runs the change callback, when one is installed.
     void notifyChanged();
-    void setApplication(kvApp::kvApplication* application) { application_.store(application); }
-    kvApp::kvApplication* application() const { return application_.load(); }
+    void setApplication(optionsApplication* application) { application_.store(application); }
+    optionsApplication* application() const { return application_.load(); }
 
     int getRowsCount() override;
     int getColumnsCount() override;
@@ -116,7 +113,7 @@ private:
     const std::string prefix_;
     cellFormatter_t cellFormatter_;
     removeCheck_t removeCheck_;
-    std::atomic<kvApp::kvApplication*> application_{nullptr};
+    std::atomic<optionsApplication*> application_{nullptr};
     changeCallback_t changeCallback_;
     // 0 not registered, 1 registered, 2 an attempt is running.
     std::atomic<int32_t> registered_{0};

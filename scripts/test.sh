@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
 # Sets up, builds (Debug, AddressSanitizer + UndefinedBehaviorSanitizer) and
 # runs every test with CTest inside a private network namespace that has only
-# loopback. The last lines are CTest's summary.
+# loopback. The include check runs first and stops it on a violation. The last
+# lines are CTest's summary.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT="$PWD"
 
 bash scripts/setup.sh
+
+# Layering before anything is built: every project include stays within the
+# including library and the libraries it links.
+/usr/bin/python3 scripts/checkIncludes.py
 
 BUILD="${KV_TEST_BUILD_DIR:-$ROOT/build/test}"
 JOBS="${KV_JOBS:-$(nproc)}"

@@ -53,7 +53,7 @@ bool stringRawAccessor::get(std::vector<uint8_t>& out, valueSource_t* source) co
     return true;
 }
 
-enviStorage::enviStorage(kvApp::kvApplication* application)
+enviStorage::enviStorage(enviOwner* application)
     : application_(application), synIndex_("station.synindex", "Station synoptical index", kindText) {}
 
 bool setSynopticIndex(const storageLookup_t& lookup, int sessionIndex, std::string_view text) {

@@ -17,11 +17,16 @@
 #include <type_traits>
 #include <vector>
 
-namespace kvApp {
-class kvApplication;
-}
-
 namespace envi {
+
+// The application that environment values belong to; the storages only keep
+// it for whoever asks, and never call into it.
+class enviOwner {
+public:
+    enviOwner() = default;
+    enviOwner(const enviOwner&) = delete;
+    enviOwner& operator=(const enviOwner&) = delete;
+};
 
 // Who wrote a value last.
 using valueSource_t = int32_t;
@@ -150,18 +155,18 @@ using stringValue = value<std::string, stringInterface, stringStrAccessor, strin
 // The environment values of the application or of one meteo session.
 class enviStorage {
 public:
-    explicit enviStorage(kvApp::kvApplication* application);
+    explicit enviStorage(enviOwner* application);
     enviStorage(const enviStorage&) = delete;
     enviStorage& operator=(const enviStorage&) = delete;
 
-    kvApp::kvApplication* application() const { return application_; }
+    enviOwner* application() const { return application_; }
 
     // The station's synoptic index: "station.synindex".
     stringValue& synIndex() { return synIndex_; }
     const stringValue& synIndex() const { return synIndex_; }
 
 private:
-    kvApp::kvApplication* application_;
+    enviOwner* application_;
     stringValue synIndex_;
 };
 

@@ -13,17 +13,13 @@ namespace {
 
 constexpr char kContext[] = "kvApp::formatStrings";
 
-std::mutex g_servicesMutex;
-std::shared_ptr<textMacroServices> g_services;
-
 dt::trString tr(const char* text) {
     return dt::trString(text, kContext);
 }
 
-std::string translateWith(kvApplication* app, const dt::trString& text) {
+std::string translateWith(const textMacroApp* app, const dt::trString& text) {
     if (app != nullptr && !text.text.empty())
-        if (auto services = getTextMacroServices())
-            return services->translate(*app, text);
+        return app->translate(text);
     return text.text;
 }
 
@@ -43,19 +39,13 @@ dt::trString softwareMacro(const std::string&, const std::string& key, formatCon
 }
 
 dt::trString hardwareMacro(const std::string&, const std::string& key, formatContext_t& context) {
-    hardware::zmBaseStationHardware* hardwareSet = context.getHardware();
+    textMacroHardware* hardwareSet = context.getHardware();
     if (hardwareSet == nullptr) {
         context.addError("Empty hardware");
         return {};
     }
-    if (key == "index") {
-        auto services = getTextMacroServices();
-        if (services == nullptr) {
-            context.addError("Empty hardware");
-            return {};
-        }
-        return dt::trString(std::to_string(services->hardwareIndex(*hardwareSet)));
-    }
+    if (key == "index")
+        return dt::trString(std::to_string(hardwareSet->getIndex()));
     context.addError("Wrong parameter");
     return {};
 }
@@ -65,11 +55,10 @@ dt::trString timeMacro(const std::string& group, const std::string& key, formatC
     if (group == "now") {
         time = kvUtils::timeNow();
     } else {
-        meteoSession::telemetryDataClass* data =
+        const textMacroData* data =
             context.telemetryData != nullptr ? context.telemetryData : context.sharedTelemetryData.get();
-        auto services = data != nullptr ? getTextMacroServices() : nullptr;
-        if (services != nullptr)
-            time = group == "mtime" ? services->meteoFlyBeginTime(*data) : services->flyBeginTime(*data);
+        if (data != nullptr)
+            time = group == "mtime" ? data->meteoFlyBeginTime() : data->flyBeginTime();
         if (time < 0.0)
             return dt::trString(key == "yyyy" ? "----" : "--"); // fly-out time not set yet
     }
@@ -87,104 +76,75 @@ dt::trString timeMacro(const std::string& group, const std::string& key, formatC
 }
 
 dt::trString formatMacro(const std::string&, const std::string& key, formatContext_t& context) {
-    kvApplication* app = context.getApp();
+    const textMacroApp* app = context.getApp();
     if (app == nullptr || key != "ext")
         return {};
-    auto services = getTextMacroServices();
-    if (services == nullptr)
-        return {};
-    return dt::trString(
-        services->formatExtension(*app, context.formatId.empty() ? "zoro" : context.formatId));
+    return dt::trString(app->formatExtension(context.formatId.empty() ? "zoro" : context.formatId));
 }
 
 } // namespace
 
-void setTextMacroServices(std::shared_ptr<textMacroServices> services) {
-    std::lock_guard lock(g_servicesMutex);
-    g_services = std::move(services);
-}
-
-std::shared_ptr<textMacroServices> getTextMacroServices() {
-    std::lock_guard lock(g_servicesMutex);
-    return g_services;
-}
-
 // ---------------------------------------------------------------------------
 // formatContext_t
 
-kvApplication* formatContext_t::getApp() const {
+textMacroApp* formatContext_t::getApp() const {
     if (application != nullptr)
         return application;
-    auto services = getTextMacroServices();
-    if (services == nullptr)
-        return nullptr;
     if (hardware != nullptr)
-        if (kvApplication* app = services->hardwareApp(*hardware))
+        if (textMacroApp* app = hardware->getApp())
             return app;
     if (session != nullptr)
-        return services->sessionApp(*session);
+        return session->getApp();
     return nullptr;
 }
 
-hardware::zmBaseStationHardware* formatContext_t::getHardware() const {
+textMacroHardware* formatContext_t::getHardware() const {
     if (hardware != nullptr)
         return hardware;
     if (session != nullptr)
-        if (auto services = getTextMacroServices())
-            return services->sessionHardware(*session).get(); // the application keeps it alive
+        return session->getMacroHardware().get(); // the application keeps it alive
     return nullptr;
 }
 
-void formatContext_t::setSession(meteoSession::MeteoSessionController* newSession) {
+void formatContext_t::setSession(textMacroSession* newSession) {
     if (newSession == nullptr)
         return;
     session = newSession;
-    auto services = getTextMacroServices();
-    if (services == nullptr)
-        return;
-    sharedTelemetryData = services->sessionTelemetryData(*newSession);
+    sharedTelemetryData = newSession->getMacroData();
     telemetryData = sharedTelemetryData.get();
-    application = services->sessionApp(*newSession);
-    hardware = services->sessionHardware(*newSession).get();
+    application = newSession->getApp();
+    hardware = newSession->getMacroHardware().get();
 }
 
-void formatContext_t::setSessionData(meteoSession::MeteoSessionController* newSession,
-                                     meteoSession::telemetryDataClass* data) {
+void formatContext_t::setSessionData(textMacroSession* newSession, textMacroData* data) {
     session = newSession;
     telemetryData = data;
     if (newSession == nullptr)
         return;
-    if (auto services = getTextMacroServices()) {
-        hardware = services->sessionHardware(*newSession).get();
-        application = services->sessionApp(*newSession);
-    }
+    hardware = newSession->getMacroHardware().get();
+    application = newSession->getApp();
 }
 
-void formatContext_t::setSessionSharedData(meteoSession::MeteoSessionController* newSession,
-                                           std::shared_ptr<meteoSession::telemetryDataClass> data) {
+void formatContext_t::setSessionSharedData(textMacroSession* newSession,
+                                           std::shared_ptr<textMacroData> data) {
     session = newSession;
     sharedTelemetryData = std::move(data);
     telemetryData = sharedTelemetryData.get();
-    if (newSession == nullptr)
-        return;
-    if (auto services = getTextMacroServices())
-        application = services->sessionApp(*newSession);
+    if (newSession != nullptr)
+        application = newSession->getApp();
 }
 
-void formatContext_t::setHardware(hardware::zmBaseStationHardware* hardwareSet) {
+void formatContext_t::setHardware(textMacroHardware* hardwareSet) {
     if (hardwareSet == nullptr)
         return;
     hardware = hardwareSet;
-    auto services = getTextMacroServices();
-    if (services == nullptr)
-        return;
-    application = services->hardwareApp(*hardwareSet);
+    application = hardwareSet->getApp();
     if (application == nullptr)
         return;
-    const size_t count = services->sessionsCount(*application);
+    const size_t count = application->sessionsCount();
     for (size_t i = 0; i < count; ++i) {
-        meteoSession::MeteoSessionController* candidate = services->session(*application, i);
-        if (candidate != nullptr && services->sessionHardware(*candidate).get() == hardwareSet) {
+        textMacroSession* candidate = application->getMacroSession(i);
+        if (candidate != nullptr && candidate->getMacroHardware().get() == hardwareSet) {
             session = candidate;
             return;
         }
@@ -201,7 +161,7 @@ void formatContext_t::addError(const std::string& message) {
 // ---------------------------------------------------------------------------
 // formatStrings
 
-formatStrings::formatStrings(kvApplication* application) : application_(application) {
+formatStrings::formatStrings(textMacroApp* application) : application_(application) {
     registerBuiltInGroups();
 }
 
@@ -329,8 +289,7 @@ std::string formatStrings::expand(const std::string& text, char openChar, char c
 std::string textFormatter::format(const std::string& text) const {
     if (context_->application == nullptr)
         return text;
-    auto services = getTextMacroServices();
-    formatStrings* registry = services != nullptr ? services->textMacros(*context_->application) : nullptr;
+    const formatStrings* registry = context_->application->getTextMacros();
     if (registry == nullptr)
         return text;
     return registry->expand(text, context_->openChar, context_->closeChar, *context_);

@@ -18,92 +18,92 @@
 #include <vector>
 
 namespace kvApp {
-class kvApplication;
-}
-namespace meteoSession {
-class MeteoSessionController;
-class telemetryDataClass;
-} // namespace meteoSession
-namespace hardware {
-class zmBaseStationHardware;
-}
-
-namespace kvApp {
 
 class formatStrings;
+class textMacroSession;
 
-// What the macros need of the application, its meteo sessions, hardware sets,
-// telemetry tables and formats registry. These live in higher layers, so the
-// application core installs one implementation at start-up (each operation
-// forwards to the member of the same meaning). Without one, a context holds
-// its pointers but nothing can be asked of them.
-class textMacroServices {
+// What the macros ask of the application object, its meteo sessions, hardware
+// sets and telemetry tables. Those live in higher layers and implement these
+// interfaces; a context holds them by plain pointer, not owned.
+
+class textMacroApp {
 public:
-    virtual ~textMacroServices() = default;
+    virtual ~textMacroApp() = default;
 
     // The macro registry the application owns; null when it has none.
-    virtual formatStrings* textMacros(kvApplication& app) = 0;
+    virtual formatStrings* getTextMacros() const = 0;
     // A text in the language of the user interface.
-    virtual std::string translate(kvApplication& app, const dt::trString& text) = 0;
+    virtual std::string translate(const dt::trString& text) const = 0;
     // The file extension text of the format with that id, as the formats
     // registry gives it (its default descriptor's for an unknown id).
-    virtual std::string formatExtension(kvApplication& app, const std::string& formatId) = 0;
-    // All meteo sessions in index order, disabled ones included.
-    virtual size_t sessionsCount(kvApplication& app) = 0;
-    virtual meteoSession::MeteoSessionController* session(kvApplication& app, size_t index) = 0;
-
-    virtual kvApplication* sessionApp(meteoSession::MeteoSessionController& session) = 0;
-    // Empty when no hardware set is linked to the session.
-    virtual std::shared_ptr<hardware::zmBaseStationHardware>
-    sessionHardware(meteoSession::MeteoSessionController& session) = 0;
-    virtual std::shared_ptr<meteoSession::telemetryDataClass>
-    sessionTelemetryData(meteoSession::MeteoSessionController& session) = 0;
-
-    virtual kvApplication* hardwareApp(hardware::zmBaseStationHardware& hardwareSet) = 0;
-    virtual int32_t hardwareIndex(hardware::zmBaseStationHardware& hardwareSet) = 0;
-
-    // Local seconds; negative while not set.
-    virtual double flyBeginTime(meteoSession::telemetryDataClass& data) = 0;
-    virtual double meteoFlyBeginTime(meteoSession::telemetryDataClass& data) = 0;
+    virtual std::string formatExtension(const std::string& formatId) const = 0;
+    // All meteo sessions in index order, disabled ones included; the
+    // application keeps them alive.
+    virtual size_t sessionsCount() const = 0;
+    virtual textMacroSession* getMacroSession(size_t index) const = 0;
 };
 
-// Installs (or, with an empty pointer, removes) the process-wide services.
-// Thread-safe; callers that already hold the previous instance keep it alive.
-void setTextMacroServices(std::shared_ptr<textMacroServices> services);
-std::shared_ptr<textMacroServices> getTextMacroServices();
+// A hardware set.
+class textMacroHardware {
+public:
+    virtual ~textMacroHardware() = default;
+
+    virtual textMacroApp* getApp() const = 0;
+    // The set's index, counted from 0.
+    virtual int32_t getIndex() const = 0;
+};
+
+// A telemetry table.
+class textMacroData {
+public:
+    virtual ~textMacroData() = default;
+
+    // Local seconds; negative while not set.
+    virtual double flyBeginTime() const = 0;
+    virtual double meteoFlyBeginTime() const = 0;
+};
+
+// A meteo session.
+class textMacroSession {
+public:
+    virtual ~textMacroSession() = default;
+
+    virtual textMacroApp* getApp() const = 0;
+    // Empty when no hardware set is linked to the session.
+    virtual std::shared_ptr<textMacroHardware> getMacroHardware() const = 0;
+    virtual std::shared_ptr<textMacroData> getMacroData() const = 0;
+};
 
 // What a template is about, and the errors its expansion met. Used by one
 // thread at a time; the pointers are not owned.
 struct formatContext_t {
-    meteoSession::MeteoSessionController* session = nullptr;
-    hardware::zmBaseStationHardware* hardware = nullptr;
-    meteoSession::telemetryDataClass* telemetryData = nullptr;
-    kvApplication* application = nullptr; // must be set for a textFormatter to expand anything
-    std::string errorText;                // messages joined by "\r\n"
+    textMacroSession* session = nullptr;
+    textMacroHardware* hardware = nullptr;
+    textMacroData* telemetryData = nullptr;
+    textMacroApp* application = nullptr; // must be set for a textFormatter to expand anything
+    std::string errorText;               // messages joined by "\r\n"
     // Keeps the telemetry data alive when it was taken from a session.
-    std::shared_ptr<meteoSession::telemetryDataClass> sharedTelemetryData;
+    std::shared_ptr<textMacroData> sharedTelemetryData;
     std::string formatId; // empty: the native format
     char openChar = '%';
     char closeChar = '%';
 
     // The application member, else that of the hardware set, else that of the session.
-    kvApplication* getApp() const;
+    textMacroApp* getApp() const;
     // The hardware set member, else the one linked to the session.
-    hardware::zmBaseStationHardware* getHardware() const;
+    textMacroHardware* getHardware() const;
     // The session with its telemetry data (kept alive), application and linked
     // hardware set; nothing for null.
-    void setSession(meteoSession::MeteoSessionController* session);
+    void setSession(textMacroSession* session);
     // Session and telemetry data; with a session also its hardware set and application.
-    void setSessionData(meteoSession::MeteoSessionController* session,
-                        meteoSession::telemetryDataClass* data);
+    void setSessionData(textMacroSession* session, textMacroData* data);
     // Session and kept-alive telemetry data, with the session's application;
     // the hardware set stays as it was.
-    void setSessionSharedData(meteoSession::MeteoSessionController* session,
-                              std::shared_ptr<meteoSession::telemetryDataClass> data);
-    void setApp(kvApplication* app) { application = app; }
+    void setSessionSharedData(textMacroSession* session, std::shared_ptr<textMacroData> data);
+    void setApp(textMacroApp* app) { application = app; }
     // The hardware set with its application, and the first session (in index
     // order) linked to it; nothing for null.
-    void setHardware(hardware::zmBaseStationHardware* hardwareSet);
+    void setHardware(textMacroHardware* hardwareSet);
 
     // Appends the message, translated in context "kvApp::formatStrings", to
     // the error text. Handlers call it and then return an empty text.
@@ -129,7 +129,7 @@ public:
 
     // Registers the built-in groups. The application translates handler
     // results; without one they stay as they are.
-    explicit formatStrings(kvApplication* application);
+    explicit formatStrings(textMacroApp* application);
     formatStrings(const formatStrings&) = delete;
     formatStrings& operator=(const formatStrings&) = delete;
 
@@ -150,14 +150,14 @@ public:
     std::string expand(const std::string& text, char openChar, char closeChar,
                        formatContext_t& context) const;
 
-    kvApplication* application() const { return application_; }
+    textMacroApp* application() const { return application_; }
 
 private:
     void registerBuiltInGroups();
 
     mutable std::shared_mutex lock_;
     std::vector<macroGroup_t> groups_;
-    kvApplication* const application_;
+    textMacroApp* const application_;
 };
 
 // Expands templates for one context; lives on the caller's stack.

@@ -1,14 +1,13 @@
 #include "application/core/appGuiFlags.h"
 
-#include "options/applicationServices.h"
 #include "options/kvOptionsHolder.h"
+#include "options/optionsApplication.h"
 
 namespace kvApp {
 
 namespace {
-std::shared_ptr<kvOptions::kvOptionsHolder> appOptions(kvApplication* application) {
-    auto services = kvOptions::getApplicationServices();
-    return services && application ? services->getOptions(application) : nullptr;
+std::shared_ptr<kvOptions::kvOptionsHolder> appOptions(const kvOptions::optionsApplication* application) {
+    return application ? application->getOptions() : nullptr;
 }
 } // namespace
 

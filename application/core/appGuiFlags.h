@@ -4,9 +4,11 @@
 // a change takes effect when the affected widgets are built again.
 #include <cstdint>
 
-namespace kvApp {
+namespace kvOptions {
+class optionsApplication;
+}
 
-class kvApplication;
+namespace kvApp {
 
 class appGuiFlags {
 public:
@@ -18,7 +20,7 @@ public:
         timePanelBelowNotify = 3,
     };
 
-    explicit appGuiFlags(kvApplication* application) : application_(application) {}
+    explicit appGuiFlags(kvOptions::optionsApplication* application) : application_(application) {}
 
     bool addFlyPage() const;
     int32_t timePanel() const;
@@ -32,7 +34,7 @@ public:
 private:
     bool readBool(const char* key, bool defaultValue) const;
 
-    kvApplication* application_; // not owned
+    kvOptions::optionsApplication* application_; // not owned
 };
 
 } // namespace kvApp

@@ -2,7 +2,6 @@
 // recovery, archive folder, GUI look and layout, users, time zone and text
 // encodings, and one configuration table per output format.
 #include "application/core/kvAppConfiguration.h"
-#include "options/applicationServices.h"
 #include "options/kvOptionsHolder.h"
 #include "options/tableDescriptorHandler.h"
 #include "utilities/textEncodings.h"
@@ -96,8 +95,7 @@ void kvAppConfiguration::buildConfigurationApp(const appTreeSources_t& sources) 
         .setFlags(restart)
         .setChangeHandler([this](kvOptions::kvOptionDescriptor&) {
             auto hook = copyHook(archivePathHook_);
-            auto services = kvOptions::getApplicationServices();
-            auto holder = services && application_ ? services->getOptions(application_) : nullptr;
+            auto holder = application_ ? application_->getOptions() : nullptr;
             if (hook && holder)
                 hook(holder->getString("app.arch.path", std::string(".")));
             return 0;

@@ -1,7 +1,6 @@
 #include "application/core/kvAppConfiguration.h"
 
 #include "debugging/logControl/processLogger.h"
-#include "options/applicationServices.h"
 #include "utilities/telemetryRecord.h"
 
 #include <mutex>
@@ -12,13 +11,12 @@ namespace kvApp {
 
 using kvOptions::kvOptDescriptors;
 
-kvAppConfiguration::kvAppConfiguration(kvApplication* application, appTreeSources_t sources,
+kvAppConfiguration::kvAppConfiguration(kvOptions::optionsApplication* application, appTreeSources_t sources,
                                        formatTableFactory_t formatTableFactory)
     : application_(application), appId_(std::move(sources.appId)),
       formatTableFactory_(std::move(formatTableFactory)) {
     if (appId_.empty() && application_)
-        if (auto services = kvOptions::getApplicationServices())
-            appId_ = services->getAppId(application_);
+        appId_ = application_->getAppId();
     std::unique_lock guard(lock_);
     buildConfigurationApp(sources);
 }
@@ -108,8 +106,9 @@ kvAppConfiguration::descriptorPtr kvAppConfiguration::findDescriptor(size_t inde
     return set->findByShortKey(shortKey);
 }
 
-kvAppConfiguration::entryPtr kvAppConfiguration::getSessionDescriptors(
-    const std::shared_ptr<meteoSession::MeteoSessionController>& session, const std::string& uid) {
+kvAppConfiguration::entryPtr
+kvAppConfiguration::getSessionDescriptors(const std::shared_ptr<kvOptions::configurationOwner>& session,
+                                          const std::string& uid) {
     std::unique_lock guard(lock_);
     for (const auto& entry : sessionConfigurations_) {
         auto owner = entry->session.lock();

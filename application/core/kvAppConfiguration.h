@@ -11,9 +11,11 @@
 // an unset hook gives an empty list or does nothing.
 //
 // Lock order: this object's lock, then one descriptor set's lock.
+#include "options/configurationOwner.h"
 #include "options/kvOptDescriptors.h"
 #include "options/kvOptionDescriptor.h"
 #include "options/kvOptionSource.h"
+#include "options/optionsApplication.h"
 #include "utilities/trString.h"
 
 #include <cstdint>
@@ -24,12 +26,6 @@
 #include <string>
 #include <vector>
 
-namespace meteoSession {
-class MeteoSessionController;
-}
-namespace hardware {
-class zmBaseStationHardware;
-}
 namespace kvBaseTypes {
 struct zmTelemetryRecordStruct;
 }
@@ -41,14 +37,12 @@ class tableDescriptorHandlerStd;
 
 namespace kvApp {
 
-class kvApplication;
-
 // One configuration of a session or a hardware set. The owner is held weakly:
 // the entry of a gone owner keeps its tree, is counted and found by index,
 // and skipped by uid lookups.
 struct configurationEntry {
-    std::weak_ptr<meteoSession::MeteoSessionController> session; // session entries
-    std::weak_ptr<hardware::zmBaseStationHardware> hardware;     // hardware entries
+    std::weak_ptr<kvOptions::configurationOwner> session;  // session entries
+    std::weak_ptr<kvOptions::configurationOwner> hardware; // hardware entries
     // The owner's uid, taken when the entry is built (the owner cannot be asked once gone).
     std::string uid;
     std::shared_ptr<kvOptions::kvOptDescriptors> descriptors;
@@ -72,7 +66,7 @@ struct decoderTypeInfo_t {
 
 // What the application tree reads of the application when it is built.
 struct appTreeSources_t {
-    // Empty: asked of the application services.
+    // Empty: asked of the application.
     std::string appId;
     // Default of "app.recovery.store.path".
     std::string appDir;
@@ -86,8 +80,8 @@ struct appTreeSources_t {
 // it initialises; every function must refer to the session weakly except
 // reinitDecoder, which the tree may keep the session alive through.
 struct sessionTreeSources_t {
-    // Identity of the entry; held weakly.
-    std::shared_ptr<meteoSession::MeteoSessionController> session;
+    // Identity of the entry and owner of its table options; held weakly.
+    std::shared_ptr<kvOptions::configurationOwner> session;
     std::string uid;
     // The tree's root title (the session's display title).
     std::function<dt::trString()> title;
@@ -109,13 +103,13 @@ struct sessionTreeSources_t {
 // What a hardware set's tree needs of the set.
 struct hardwareTreeSources_t {
     // Identity of the entry; held weakly.
-    std::shared_ptr<hardware::zmBaseStationHardware> hardware;
+    std::shared_ptr<kvOptions::configurationOwner> hardware;
     std::string uid;
     // The tree's root title (the set's description); must refer to the set weakly.
     std::function<dt::trString()> title;
 };
 
-class kvAppConfiguration {
+class kvAppConfiguration : public kvOptions::configurationTree {
 public:
     using descriptorsPtr = std::shared_ptr<kvOptions::kvOptDescriptors>;
     using descriptorPtr = std::shared_ptr<kvOptions::kvOptionDescriptor>;
@@ -142,12 +136,12 @@ public:
 
     // Builds the application tree. A null application gives descriptors that
     // store no defaults.
-    explicit kvAppConfiguration(kvApplication* application, appTreeSources_t sources = {},
+    explicit kvAppConfiguration(kvOptions::optionsApplication* application, appTreeSources_t sources = {},
                                 formatTableFactory_t formatTableFactory = {});
     kvAppConfiguration(const kvAppConfiguration&) = delete;
     kvAppConfiguration& operator=(const kvAppConfiguration&) = delete;
 
-    kvApplication* application() const { return application_; }
+    kvOptions::optionsApplication* application() const { return application_; }
     const std::string& appId() const { return appId_; }
 
     // Tree builders.
@@ -164,7 +158,7 @@ public:
     descriptorsPtr getDescriptorsByUid(const std::string& uid, int ownerKind) const;
     descriptorPtr findDescriptor(size_t index, int ownerKind, const std::string& shortKey) const;
     // Finds or creates the session's entry.
-    entryPtr getSessionDescriptors(const std::shared_ptr<meteoSession::MeteoSessionController>& session,
+    entryPtr getSessionDescriptors(const std::shared_ptr<kvOptions::configurationOwner>& session,
                                    const std::string& uid);
     // The entry of the session with that uid, whether or not it is alive; empty when none.
     entryPtr findSessionEntry(const std::string& uid) const;
@@ -172,8 +166,8 @@ public:
     // Declarations by other modules: a descriptor owned by (kind, uid) with
     // key prefix uid + ".", not yet in the tree (commit adds it); empty when
     // the owner has no tree.
-    descriptorPtr makeDescriptor(const std::string& ownerUid, kvOptions::kvOptionSource ownerKind);
-    void addDescriptor(const descriptorPtr& descriptor);
+    descriptorPtr makeDescriptor(const std::string& ownerUid, kvOptions::kvOptionSource ownerKind) override;
+    void addDescriptor(const descriptorPtr& descriptor) override;
     void removeDescriptor(const descriptorPtr& descriptor);
     // Application tree only.
     void removeByUserData(const void* userData);
@@ -186,7 +180,7 @@ public:
 
     // GUI table hook.
     void setTableHandlerHook(tableHandlerHook_t hook);
-    bool registerTableHandler(const std::weak_ptr<kvOptions::kvOptDescriptors>& descriptors);
+    bool registerTableHandler(const std::weak_ptr<kvOptions::kvOptDescriptors>& descriptors) override;
 
     // Every descriptor of every tree (shared): application, hardware, sessions.
     descriptorsPtr getAllDescriptors() const;
@@ -224,7 +218,7 @@ private:
     }
 
     mutable std::shared_mutex lock_;
-    kvApplication* const application_;
+    kvOptions::optionsApplication* const application_;
     std::string appId_;
     std::vector<entryPtr> sessionConfigurations_;
     std::vector<entryPtr> hardwareConfigurations_;

@@ -21,7 +21,6 @@
 #include "debugging/recovery/appRecoveryCtl.h"
 #include "debugging/recovery/recoverable.h"
 #include "meteoSessions/geoMath/egmCorrectorInterpolator.h"
-#include "options/applicationServices.h"
 #include "options/kvOptionsHolder.h"
 #include "options/networkProxy.h"
 #include "utilities/decoderInterfaces.h"
@@ -34,82 +33,6 @@
 KV_LOG_GROUP("zmapp", "Application instance", 4);
 
 namespace kvApp {
-
-namespace {
-
-// The options system's way to the application: forwards to the members of the same name.
-class appOptionServices final : public kvOptions::applicationServices {
-public:
-    std::shared_ptr<kvOptions::kvOptionsHolder> getOptions(kvApplication* app) override {
-        return app->getOptions();
-    }
-    std::shared_ptr<kvOptions::optionsInterface> getOptionsHolder(kvApplication* app, int kind,
-                                                                  const std::string& uid) override {
-        return app->getOptionsHolder(kind, uid);
-    }
-    std::string getAppId(kvApplication* app) override { return app->getAppId(); }
-    std::shared_ptr<kvAppConfiguration> getConfiguration(kvApplication* app) override {
-        return app->getConfiguration();
-    }
-    std::shared_ptr<kvOptions::kvOptionDescriptor>
-    makeDescriptor(kvAppConfiguration* configuration, const std::string& ownerUid,
-                   kvOptions::kvOptionSource ownerKind) override {
-        return configuration->makeDescriptor(ownerUid, ownerKind);
-    }
-    void addDescriptor(kvAppConfiguration* configuration,
-                       const std::shared_ptr<kvOptions::kvOptionDescriptor>& descriptor) override {
-        configuration->addDescriptor(descriptor);
-    }
-    bool registerTableHandler(kvAppConfiguration* configuration,
-                              const std::weak_ptr<kvOptions::kvOptDescriptors>& descriptors) override {
-        return configuration->registerTableHandler(descriptors);
-    }
-};
-
-// The text macros' way to the application. Sessions are reached through the
-// application's session factory; hardware sets and the formats registry do
-// not exist yet: their questions find nothing.
-class appTextMacroServices final : public textMacroServices {
-public:
-    explicit appTextMacroServices(std::shared_ptr<meteoSessionFactory> factory)
-        : factory_(std::move(factory)) {}
-
-    formatStrings* textMacros(kvApplication& app) override { return app.getTextMacros(); }
-    std::string translate(kvApplication& app, const dt::trString& text) override {
-        return app.translate(text);
-    }
-    std::string formatExtension(kvApplication&, const std::string&) override { return {}; }
-    size_t sessionsCount(kvApplication& app) override { return app.sessionsCount(); }
-    meteoSession::MeteoSessionController* session(kvApplication& app, size_t index) override {
-        return app.getSession(index).get();
-    }
-    kvApplication* sessionApp(meteoSession::MeteoSessionController& session) override {
-        return factory_ ? factory_->app(session) : nullptr;
-    }
-    std::shared_ptr<hardware::zmBaseStationHardware>
-    sessionHardware(meteoSession::MeteoSessionController& session) override {
-        return factory_ ? factory_->hardware(session) : nullptr;
-    }
-    std::shared_ptr<meteoSession::telemetryDataClass>
-    sessionTelemetryData(meteoSession::MeteoSessionController& session) override {
-        return factory_ ? factory_->telemetryData(session) : nullptr;
-    }
-    kvApplication* hardwareApp(hardware::zmBaseStationHardware&) override { return nullptr; }
-    int32_t hardwareIndex(hardware::zmBaseStationHardware&) override { return -1; }
-    double flyBeginTime(meteoSession::telemetryDataClass&) override { return -1; }
-    double meteoFlyBeginTime(meteoSession::telemetryDataClass&) override { return -1; }
-
-private:
-    const std::shared_ptr<meteoSessionFactory> factory_;
-};
-
-// The services this process installed last, so that an application only
-// removes its own.
-std::mutex g_servicesMutex;
-std::shared_ptr<kvOptions::applicationServices> g_optionServices;
-std::shared_ptr<textMacroServices> g_macroServices;
-
-} // namespace
 
 kvApplication::kvApplication(const std::string& appId, int argc, char** argv, const std::string& runId)
     : kvApplication(appId, argc, argv, runId, startOptions_t{}) {}
@@ -126,7 +49,6 @@ kvApplication::kvApplication(const std::string& appId, int argc, char** argv, co
     }
 
     options_ = std::make_shared<kvOptions::kvOptionsHolder>("app", this);
-    installServices();
     if (!loadConfiguration())
         KVLOGO_E << "Failed to load app configuration";
     KVLOGO_I << "Application ID: " << appId_;
@@ -169,11 +91,6 @@ kvApplication::kvApplication(const std::string& appId, int argc, char** argv, co
     logFilesSearcher_ = std::make_unique<logFilesSearcher>(
         logSearchHost_t{*tasks_, *notifications_, makeConfigurationPath(false), "zmLogs/", {}, {}, {}});
     textMacros_ = std::make_unique<formatStrings>(this);
-    {
-        std::lock_guard lock(g_servicesMutex);
-        g_macroServices = std::make_shared<appTextMacroServices>(startOptions_.sessionFactory);
-        setTextMacroServices(g_macroServices);
-    }
 
     reinitEgmInterpolator();
     createSessions();
@@ -246,6 +163,12 @@ kvApplication::getSharedPtr(const meteoSession::MeteoSessionController* session)
     return {};
 }
 
+textMacroSession* kvApplication::getMacroSession(size_t index) const {
+    if (index >= sessions_.size() || !startOptions_.sessionFactory)
+        return nullptr;
+    return startOptions_.sessionFactory->macroSession(*sessions_[index]);
+}
+
 void kvApplication::invalidateStationPositions() {
     for (const auto& session : sessions_)
         startOptions_.sessionFactory->invalidateStationPosition(*session);
@@ -311,13 +234,6 @@ void kvApplication::shutDown() {
     appRecoveryCtl::setNotifier(this, nullptr);
     notifications_.reset();
     users_.reset();
-    {
-        std::lock_guard lock(g_servicesMutex);
-        if (g_macroServices && getTextMacroServices() == g_macroServices) {
-            setTextMacroServices(nullptr);
-            g_macroServices.reset();
-        }
-    }
     textMacros_.reset();
     dataCache_.reset();
     networkSettingsRef_.store(nullptr);
@@ -333,26 +249,7 @@ void kvApplication::shutDown() {
     configuration_.reset();
     tasks_.reset();
     KVLOGO_I << "Destroying application " << appId_ << "...";
-    removeServices();
     kvLog::removeSink(ramLogger_);
-}
-
-void kvApplication::installServices() {
-    std::lock_guard lock(g_servicesMutex);
-    g_optionServices = std::make_shared<appOptionServices>();
-    kvOptions::setApplicationServices(g_optionServices);
-    servicesInstalled_ = true;
-}
-
-void kvApplication::removeServices() {
-    std::lock_guard lock(g_servicesMutex);
-    if (!servicesInstalled_)
-        return;
-    servicesInstalled_ = false;
-    if (g_optionServices && kvOptions::getApplicationServices() == g_optionServices) {
-        kvOptions::setApplicationServices(nullptr);
-        g_optionServices.reset();
-    }
 }
 
 void kvApplication::run() {
@@ -380,6 +277,10 @@ void kvApplication::run() {
         logsCleaner_->run();
     notifyStartStatus();
     notifyConfigurationKeptAside();
+}
+
+std::shared_ptr<kvOptions::configurationTree> kvApplication::getConfigurationTree() const {
+    return configuration_;
 }
 
 std::shared_ptr<kvOptions::optionsInterface> kvApplication::getOptionsHolder(int kind,
@@ -432,6 +333,10 @@ void kvApplication::setTextTranslator(std::function<std::string(const std::strin
 std::string kvApplication::translateText(const std::string& text) const {
     std::shared_lock lock(translatorLock_);
     return textTranslator_ ? textTranslator_(text) : text;
+}
+
+std::string kvApplication::formatExtension(const std::string&) const {
+    return {};
 }
 
 void kvApplication::createAppComponents(bool create) {

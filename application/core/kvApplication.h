@@ -5,10 +5,16 @@
 // system down in the reverse order, saving the configuration last.
 //
 // Every other subsystem reaches the rest of the system through this object;
-// lookups that find nothing return an empty pointer (or null).
+// lookups that find nothing return an empty pointer (or null). The libraries
+// below the application core reach it through the interfaces they declare
+// (options, text macros, recovery, environment values), which it implements.
 #include "application/core/appGuiFlags.h"
 #include "application/eventDispatcher.h"
 #include "application/taskElement.h"
+#include "debugging/recovery/recoveryOwner.h"
+#include "options/optionsApplication.h"
+#include "utilities/stationEnvironment.h"
+#include "utilities/textMacros.h"
 #include "utilities/trString.h"
 
 #include <atomic>
@@ -27,10 +33,6 @@ class criticalEventProcessingObject;
 struct criticalFaultRecord_t;
 class logFilesSearcher;
 class logsCleanerAppComp;
-namespace kvOptions {
-class kvOptionsHolder;
-class optionsInterface;
-} // namespace kvOptions
 namespace kv {
 class commandLineActions;
 }
@@ -42,9 +44,6 @@ class controller;
 }
 namespace notifications {
 class notifications;
-}
-namespace envi {
-class enviStorage;
 }
 namespace meteoSession {
 class MeteoSessionController;
@@ -64,13 +63,17 @@ namespace kvApp {
 
 class kvAppConfiguration;
 class taskControl;
-class formatStrings;
 class cfgNetworkSettings;
 class appEventsExecutor;
 class recoverySaver;
 class meteoSessionFactory;
 
-class kvApplication : public taskControlHost, public events::eventReceiverRegistry {
+class kvApplication : public taskControlHost,
+                      public events::eventReceiverRegistry,
+                      public kvOptions::optionsApplication,
+                      public textMacroApp,
+                      public recoveryOwner,
+                      public envi::enviOwner {
 public:
     static constexpr const char* defaultAppId = "zmAppDefault";
     static constexpr const char* trContext = "kvApp::kvApplication";
@@ -110,11 +113,14 @@ public:
     bool endRequested() const { return endRequested_; }
 
     // ---- Accessors (any thread once constructed) ----------------------------
-    std::shared_ptr<kvOptions::kvOptionsHolder> getOptions() const { return options_; }
+    std::shared_ptr<kvOptions::kvOptionsHolder> getOptions() const override { return options_; }
     std::shared_ptr<kvAppConfiguration> getConfiguration() const { return configuration_; }
-    // Kind 0: the application options (uid ignored); kinds 1 and 2 (a meteo
-    // session's, a hardware set's options) find nothing until those exist.
-    std::shared_ptr<kvOptions::optionsInterface> getOptionsHolder(int kind, const std::string& uid) const;
+    // The same configuration, as the options system sees it.
+    std::shared_ptr<kvOptions::configurationTree> getConfigurationTree() const override;
+    // Kind 0: the application options (uid ignored); kind 1: a meteo
+    // session's; kind 2 (a hardware set's options) finds nothing until those exist.
+    std::shared_ptr<kvOptions::optionsInterface> getOptionsHolder(int kind,
+                                                                  const std::string& uid) const override;
     std::string getAppId() const override { return appId_; }
     const std::string& getRunId() const { return runId_; }
     // The application id and a separator.
@@ -131,7 +137,7 @@ public:
 
     taskControl* getTaskControl() const { return tasks_.get(); }
     notifications::notifications* getNotifications() const { return notifications_.get(); }
-    formatStrings* getTextMacros() const { return textMacros_.get(); }
+    formatStrings* getTextMacros() const override { return textMacros_.get(); }
     cache::controller* getDataCache() const { return dataCache_.get(); }
     cfgNetworkSettings* getNetworkSettings() const { return networkSettings_.get(); }
     logFilesSearcher* getLogFilesSearcher() const { return logFilesSearcher_.get(); }
@@ -140,8 +146,10 @@ public:
     kv::commandLineActions* getCommandLine() const { return commandLine_.get(); }
 
     // ---- Meteo sessions (index = creation order) -------------------------------
-    size_t sessionsCount() const { return sessions_.size(); }
+    size_t sessionsCount() const override { return sessions_.size(); }
     std::shared_ptr<meteoSession::MeteoSessionController> getSession(size_t index) const;
+    // The session as the text macros see it; null for an index out of range.
+    textMacroSession* getMacroSession(size_t index) const override;
     // Empty when the session is not one of this application's.
     std::shared_ptr<meteoSession::MeteoSessionController>
     getSharedPtr(const meteoSession::MeteoSessionController* session) const;
@@ -164,10 +172,12 @@ public:
     // ---- Translation hooks (installed by the GUI before run) ----------------
     void setTranslator(std::function<std::string(const dt::trString&)> translator);
     // The hook's text; without a hook the untranslated text.
-    std::string translate(const dt::trString& text) const;
+    std::string translate(const dt::trString& text) const override;
     std::string translateInContext(const std::string& text, const std::string& context) const;
     void setTextTranslator(std::function<std::string(const std::string&)> translator);
     std::string translateText(const std::string& text) const;
+    // No formats registry exists yet: every format has an empty extension.
+    std::string formatExtension(const std::string& formatId) const override;
 
     // ---- Components ---------------------------------------------------------
     // With the flag: creates the log cleaner component (when missing).
@@ -215,8 +225,6 @@ public:
 
 private:
     void shutDown();
-    void installServices();
-    void removeServices();
 
     void createSessions();
     void releaseSessions();
@@ -260,7 +268,6 @@ private:
     std::unique_ptr<appEventsExecutor> eventsExecutor_;
     std::unique_ptr<recoverySaver> recoverySaver_;
     bool registeredForRecovery_ = false;
-    bool servicesInstalled_ = false;
 
     // Filled by the constructor, emptied by the destructor; read-only in between.
     std::vector<std::shared_ptr<meteoSession::MeteoSessionController>> sessions_;

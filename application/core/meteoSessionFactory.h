@@ -12,15 +12,12 @@ class optionsInterface;
 } // namespace kvOptions
 namespace meteoSession {
 class MeteoSessionController;
-class telemetryDataClass;
-} // namespace meteoSession
-namespace hardware {
-class zmBaseStationHardware;
 }
 
 namespace kvApp {
 
 class kvApplication;
+class textMacroSession;
 
 class meteoSessionFactory {
 public:
@@ -38,15 +35,12 @@ public:
     virtual void destroyDecoder(meteoSession::MeteoSessionController& session) = 0;
     virtual void invalidateStationPosition(meteoSession::MeteoSessionController& session) = 0;
 
-    // Accessors the application's services forward to.
+    // What the application answers for its sessions.
     virtual std::string uid(meteoSession::MeteoSessionController& session) = 0;
-    virtual kvApplication* app(meteoSession::MeteoSessionController& session) = 0;
     virtual std::shared_ptr<kvOptions::optionsInterface>
     options(meteoSession::MeteoSessionController& session) = 0;
-    virtual std::shared_ptr<meteoSession::telemetryDataClass>
-    telemetryData(meteoSession::MeteoSessionController& session) = 0;
-    virtual std::shared_ptr<hardware::zmBaseStationHardware>
-    hardware(meteoSession::MeteoSessionController& session) = 0;
+    // The session as the text macros see it.
+    virtual textMacroSession* macroSession(meteoSession::MeteoSessionController& session) = 0;
 };
 
 } // namespace kvApp

@@ -2,7 +2,6 @@
 // flight-start corrections, station identity and position, surface data,
 // sonde and balloon data, WMO constants and the two table options.
 #include "application/core/kvAppConfiguration.h"
-#include "options/applicationServices.h"
 #include "options/kvOptionsHolder.h"
 #include "options/kvOptionsLinkedCollection.h"
 #include "options/tableDescriptorHandlerStd.h"
@@ -49,9 +48,8 @@ void kvAppConfiguration::declareSessionOptions(const sessionTreeSources_t& s,
     // values are reached in the application options under the uid prefix.
     std::shared_ptr<kvOptions::optionsInterface> options = s.options;
     if (!options && application_)
-        if (auto services = kvOptions::getApplicationServices())
-            if (auto holder = services->getOptions(application_))
-                options = std::make_shared<kvOptions::kvOptionsLinkedCollection>(s.uid, holder);
+        if (auto holder = application_->getOptions())
+            options = std::make_shared<kvOptions::kvOptionsLinkedCollection>(s.uid, holder);
     std::weak_ptr<kvOptions::optionsInterface> weakOptions = options;
 
     declare(set)

@@ -13,13 +13,13 @@
 #include <vector>
 
 class recoverable;
+class recoveryOwner;
 namespace kvOptions {
 class kvOptionsHolder;
 }
 
 namespace kvApp {
 
-class kvApplication;
 class taskControl;
 
 class recoverySaver {
@@ -36,7 +36,7 @@ public:
         taskControl* tasks = nullptr;
         std::shared_ptr<kvOptions::kvOptionsHolder> options;
         std::shared_ptr<recoverable> recoveryObject; // the application's object "mo"
-        kvApplication* application = nullptr;        // the recovery controller's key
+        recoveryOwner* application = nullptr;        // the recovery controller's key
         std::string appDir;                          // default folder of the recovery files
     };
 

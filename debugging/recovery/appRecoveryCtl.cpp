@@ -267,31 +267,31 @@ appRecoveryCtl& appRecoveryCtl::instance() {
 
 // ---- Registry -----------------------------------------------------------------
 
-void appRecoveryCtl::_registerApplication(kvApp::kvApplication* application, const appBinding_t& binding) {
+void appRecoveryCtl::_registerApplication(recoveryOwner* application, const appBinding_t& binding) {
     std::unique_lock lock(registryLock);
     applications.push_back(appRecord_t{application, binding, {}});
 }
 
-void appRecoveryCtl::_setNotifier(kvApp::kvApplication* application, notifications::notifications* notifier) {
+void appRecoveryCtl::_setNotifier(recoveryOwner* application, notifications::notifications* notifier) {
     std::unique_lock lock(registryLock);
     for (auto& app : applications)
         if (app.application == application)
             app.binding.notifier = notifier;
 }
 
-void appRecoveryCtl::_unregisterApplication(kvApp::kvApplication* application) {
+void appRecoveryCtl::_unregisterApplication(recoveryOwner* application) {
     std::unique_lock lock(registryLock);
     std::erase_if(applications, [&](const appRecord_t& r) { return r.application == application; });
 }
 
-void appRecoveryCtl::_registerObject(kvApp::kvApplication* application, recoverable* object) {
+void appRecoveryCtl::_registerObject(recoveryOwner* application, recoverable* object) {
     std::unique_lock lock(registryLock);
     for (auto& app : applications)
         if (app.application == application)
             app.objects.push_back(objectRecord_t{object, object->getName(), {}});
 }
 
-void appRecoveryCtl::_unregisterObject(kvApp::kvApplication* application, recoverable* object) {
+void appRecoveryCtl::_unregisterObject(recoveryOwner* application, recoverable* object) {
     std::unique_lock lock(registryLock);
     for (auto& app : applications)
         if (app.application == application)
@@ -303,7 +303,7 @@ void appRecoveryCtl::_setStoringEnabled(bool enabled) {
     storingEnabled.store(enabled);
 }
 
-bool appRecoveryCtl::_storeData(kvApp::kvApplication* application, recoverable* object, int32_t key,
+bool appRecoveryCtl::_storeData(recoveryOwner* application, recoverable* object, int32_t key,
                                 const void* data, int32_t length, int32_t version) {
     if (!storingEnabled.load())
         return false;
@@ -359,7 +359,7 @@ std::string appRecoveryCtl::_makeRecoveryDataName(const std::string& base, const
     return base + build + tail;
 }
 
-std::vector<std::string> appRecoveryCtl::_recoveryFilePaths(kvApp::kvApplication* application) {
+std::vector<std::string> appRecoveryCtl::_recoveryFilePaths(recoveryOwner* application) {
     appBinding_t binding;
     {
         std::shared_lock lock(registryLock);
@@ -379,7 +379,7 @@ std::vector<std::string> appRecoveryCtl::_recoveryFilePaths(kvApp::kvApplication
 // ---- Recovery file --------------------------------------------------------------
 
 void appRecoveryCtl::reportSaveFailure(const std::string& fileName, const std::string& reason,
-                                       kvApp::kvApplication* application) {
+                                       recoveryOwner* application) {
     // Once per streak of failures: the saver retries every few seconds.
     if (saveFailureReported.exchange(true))
         return;
@@ -405,7 +405,7 @@ void appRecoveryCtl::reportSaveFailure(const std::string& fileName, const std::s
 }
 
 bool appRecoveryCtl::_saveRecoveryInfoToFile(const std::string& fileName, int level,
-                                             kvApp::kvApplication* application) {
+                                             recoveryOwner* application) {
     std::vector<appRecord_t> snapshot;
     {
         std::unique_lock lock(registryLock);
@@ -474,7 +474,7 @@ bool appRecoveryCtl::isBrokenRecoveryFile(const std::string& path) {
 }
 
 void appRecoveryCtl::setAsideRecoveryFiles(const std::vector<std::string>& fileNames,
-                                           kvApp::kvApplication* application) {
+                                           recoveryOwner* application) {
     const std::string suffix = keptSuffix();
     std::error_code ec;
     for (const auto& name : fileNames) {
@@ -501,7 +501,7 @@ void appRecoveryCtl::setAsideRecoveryFiles(const std::vector<std::string>& fileN
 }
 
 appRecoveryStatus_t appRecoveryCtl::_loadRecoveryInfoFromFiles(const std::vector<std::string>& fileNames,
-                                                               kvApp::kvApplication* application) {
+                                                               recoveryOwner* application) {
     if (skipRecovery.load()) {
         // The launcher gave up restoring: a restore kept crashing the start.
         setAsideRecoveryFiles(fileNames, application);
@@ -650,7 +650,7 @@ bool appRecoveryCtl::_saveRecoveryInfoToSeparateFiles(const std::string& base) {
     return true;
 }
 
-appRecoveryStatus_t appRecoveryCtl::restoreFromSeparate(const std::string& base, kvApp::kvApplication* only,
+appRecoveryStatus_t appRecoveryCtl::restoreFromSeparate(const std::string& base, recoveryOwner* only,
                                                         bool& result) {
     std::unique_lock lock(registryLock);
     result = true;

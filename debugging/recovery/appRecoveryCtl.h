@@ -12,6 +12,8 @@
 // Lock order: registryLock before a block's mutex; never two block mutexes.
 // restoreRecoveryData of an object runs under the exclusive registry lock and
 // must not call back into the controller.
+#include "debugging/recovery/recoveryOwner.h"
+
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -20,9 +22,6 @@
 #include <string>
 #include <vector>
 
-namespace kvApp {
-class kvApplication; // opaque key here; the controller never calls into it
-}
 namespace kvOptions {
 class optionsInterface;
 }
@@ -77,7 +76,7 @@ public:
     };
 
     struct appRecord_t {
-        kvApp::kvApplication* application = nullptr; // not owned; only compared
+        recoveryOwner* application = nullptr; // not owned; only compared
         appBinding_t binding;
         std::vector<objectRecord_t> objects; // registration order
     };
@@ -94,26 +93,26 @@ public:
     static appRecoveryCtl& instance();
 
     // ---- Registry (static forms call the instance) -------------------------
-    static void registerApplication(kvApp::kvApplication* application, const appBinding_t& binding) {
+    static void registerApplication(recoveryOwner* application, const appBinding_t& binding) {
         instance()._registerApplication(application, binding);
     }
     // The notification centre is made after the registration; null detaches it.
-    static void setNotifier(kvApp::kvApplication* application, notifications::notifications* notifier) {
+    static void setNotifier(recoveryOwner* application, notifications::notifications* notifier) {
         instance()._setNotifier(application, notifier);
     }
-    static void unregisterApplication(kvApp::kvApplication* application) {
+    static void unregisterApplication(recoveryOwner* application) {
         instance()._unregisterApplication(application);
     }
-    static void registerObject(kvApp::kvApplication* application, recoverable* object) {
+    static void registerObject(recoveryOwner* application, recoverable* object) {
         instance()._registerObject(application, object);
     }
-    static void unregisterObject(kvApp::kvApplication* application, recoverable* object) {
+    static void unregisterObject(recoveryOwner* application, recoverable* object) {
         instance()._unregisterObject(application, object);
     }
     // False when the gate is closed or the object has no record; copies the
     // bytes before it returns.
-    static bool storeData(kvApp::kvApplication* application, recoverable* object, int32_t key,
-                          const void* data, int32_t length, int32_t version) {
+    static bool storeData(recoveryOwner* application, recoverable* object, int32_t key, const void* data,
+                          int32_t length, int32_t version) {
         return instance()._storeData(application, object, key, data, length, version);
     }
     // Gate for handed blocks; open when the controller is created.
@@ -124,29 +123,28 @@ public:
     // ---- Recovery files ----------------------------------------------------
     // The two recovery file paths of an application ("<store folder>/appRecovery.rf1", "...rf2");
     // empty when the application is not registered.
-    static std::vector<std::string> recoveryFilePaths(kvApp::kvApplication* application) {
+    static std::vector<std::string> recoveryFilePaths(recoveryOwner* application) {
         return instance()._recoveryFilePaths(application);
     }
     // Writes all blocks of the application as one zip file (level: 0 stores,
     // 1..9 deflate, negative the default). Creates a missing folder. False when
     // nothing could be written; the failure is logged once per streak and
     // posted to the application's notification centre.
-    static bool saveRecoveryInfoToFile(const std::string& fileName, int level,
-                                       kvApp::kvApplication* application) {
+    static bool saveRecoveryInfoToFile(const std::string& fileName, int level, recoveryOwner* application) {
         return instance()._saveRecoveryInfoToFile(fileName, level, application);
     }
-    static bool saveRecoveryFile(const std::string& fileName, int level, kvApp::kvApplication* application) {
+    static bool saveRecoveryFile(const std::string& fileName, int level, recoveryOwner* application) {
         return saveRecoveryInfoToFile(fileName, level, application);
     }
     // Restores the application's objects from the newest intact file of the
     // list. In recovery mode the separate files of a critical fault are used
     // instead when they are newer, and are removed either way.
     static appRecoveryStatus_t loadRecoveryInfoFromFiles(const std::vector<std::string>& fileNames,
-                                                         kvApp::kvApplication* application) {
+                                                         recoveryOwner* application) {
         return instance()._loadRecoveryInfoFromFiles(fileNames, application);
     }
     static appRecoveryStatus_t loadRecoveryFiles(const std::vector<std::string>& fileNames,
-                                                 kvApp::kvApplication* application) {
+                                                 recoveryOwner* application) {
         return loadRecoveryInfoFromFiles(fileNames, application);
     }
     // True when the file cannot be read or opened as zip, or an entry fails to
@@ -201,18 +199,18 @@ public:
     [[noreturn]] static void exitForRecovery();
 
     // ---- Instance forms ----------------------------------------------------
-    void _registerApplication(kvApp::kvApplication* application, const appBinding_t& binding);
-    void _setNotifier(kvApp::kvApplication* application, notifications::notifications* notifier);
-    void _unregisterApplication(kvApp::kvApplication* application);
-    void _registerObject(kvApp::kvApplication* application, recoverable* object);
-    void _unregisterObject(kvApp::kvApplication* application, recoverable* object);
-    bool _storeData(kvApp::kvApplication* application, recoverable* object, int32_t key, const void* data,
+    void _registerApplication(recoveryOwner* application, const appBinding_t& binding);
+    void _setNotifier(recoveryOwner* application, notifications::notifications* notifier);
+    void _unregisterApplication(recoveryOwner* application);
+    void _registerObject(recoveryOwner* application, recoverable* object);
+    void _unregisterObject(recoveryOwner* application, recoverable* object);
+    bool _storeData(recoveryOwner* application, recoverable* object, int32_t key, const void* data,
                     int32_t length, int32_t version);
     void _setStoringEnabled(bool enabled);
-    std::vector<std::string> _recoveryFilePaths(kvApp::kvApplication* application);
-    bool _saveRecoveryInfoToFile(const std::string& fileName, int level, kvApp::kvApplication* application);
+    std::vector<std::string> _recoveryFilePaths(recoveryOwner* application);
+    bool _saveRecoveryInfoToFile(const std::string& fileName, int level, recoveryOwner* application);
     appRecoveryStatus_t _loadRecoveryInfoFromFiles(const std::vector<std::string>& fileNames,
-                                                   kvApp::kvApplication* application);
+                                                   recoveryOwner* application);
     bool _saveRecoveryInfoToSeparateFiles(const std::string& base);
     bool _loadRecoveryInfoFromSeparateFiles(const std::string& base);
 
@@ -225,11 +223,10 @@ public:
 private:
     // Restores from separate files (of one application, or all when null);
     // result false when a found file could not be restored.
-    appRecoveryStatus_t restoreFromSeparate(const std::string& base, kvApp::kvApplication* only,
-                                            bool& result);
-    void setAsideRecoveryFiles(const std::vector<std::string>& fileNames, kvApp::kvApplication* application);
+    appRecoveryStatus_t restoreFromSeparate(const std::string& base, recoveryOwner* only, bool& result);
+    void setAsideRecoveryFiles(const std::vector<std::string>& fileNames, recoveryOwner* application);
     void reportSaveFailure(const std::string& fileName, const std::string& reason,
-                           kvApp::kvApplication* application);
+                           recoveryOwner* application);
 
     std::shared_mutex registryLock; // guards applications
     std::atomic<bool> keepFiles{false};

@@ -4,7 +4,7 @@
 
 #include <utility>
 
-recoverable::recoverable(const std::string& name_, kvApp::kvApplication* application_)
+recoverable::recoverable(const std::string& name_, recoveryOwner* application_)
     : name(name_), application(application_) {
     if (!name.empty() && application != nullptr) {
         registered = true;

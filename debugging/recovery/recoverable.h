@@ -6,14 +6,12 @@
 // restoreRecoveryData (and a restore handler) runs while the controller holds
 // its registry lock: it must not hand blocks nor create or destroy
 // recoverable objects.
+#include "debugging/recovery/recoveryOwner.h"
+
 #include <cstdint>
 #include <functional>
 #include <istream>
 #include <string>
-
-namespace kvApp {
-class kvApplication;
-}
 
 class recoverable {
 public:
@@ -21,7 +19,7 @@ public:
 
     // Registers with the controller only when the name is not empty and an
     // application is given; otherwise the object takes no part in recovery.
-    recoverable(const std::string& name, kvApp::kvApplication* application);
+    recoverable(const std::string& name, recoveryOwner* application);
     virtual ~recoverable();
     recoverable(const recoverable&) = delete;
     recoverable& operator=(const recoverable&) = delete;
@@ -42,6 +40,6 @@ public:
 private:
     bool registered = false;
     std::string name;
-    kvApp::kvApplication* application = nullptr;
+    recoveryOwner* application = nullptr;
     restoreHandler_t restoreHandler;
 };

@@ -4,6 +4,7 @@
 #include "meteoSessions/dataContainers/groundInversions.h"
 #include "meteoSessions/dataContainers/humiditySpecPoints.h"
 #include "meteoSessions/dataContainers/indexBasedExtendedData.h"
+#include "meteoSessions/dataContainers/sessionAttributes.h"
 #include "meteoSessions/dataContainers/telemetryColumns.h"
 #include "meteoSessions/dataContainers/telemetryDataStream.h"
 #include "meteoSessions/dataContainers/temperatureSpecPoints.h"
@@ -54,8 +55,8 @@ std::vector<char> countedBlock(uint32_t count, const std::ostringstream& content
 // ---------------------------------------------------------------- life cycle
 
 telemetryDataClass::telemetryDataClass(bool buildDescriptionsNow, bool createExtended,
-                                       const std::string& name, kvApp::kvApplication* application,
-                                       MeteoSessionController* notifier)
+                                       const std::string& name, recoveryOwner* application,
+                                       telemetryTableOwner* notifier)
     : recoverable(name, application), notifier_(notifier) {
     if (!name.empty())
         announceRecoveryKeys(false);
@@ -753,6 +754,17 @@ bool telemetryDataClass::restoreLocked(int32_t key, std::istream& in, uint64_t s
         return extended_[static_cast<size_t>(key - keyExtendedFirst)]->load(in, budget, count);
     }
     return true;
+}
+
+// ---------------------------------------------------------------- text macros
+
+// The attribute view only reads here.
+double telemetryDataClass::flyBeginTime() const {
+    return sessionAttributes(const_cast<telemetryDataClass&>(*this)).flyBeginTime();
+}
+
+double telemetryDataClass::meteoFlyBeginTime() const {
+    return sessionAttributes(const_cast<telemetryDataClass&>(*this)).nominalLaunchHour();
 }
 
 } // namespace meteoSession

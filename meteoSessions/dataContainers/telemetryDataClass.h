@@ -14,9 +14,11 @@
 // column texts live in sibling units working on the table; this class only
 // keeps the link to the holder and the two ground-check values.
 #include "debugging/recovery/recoverable.h"
+#include "meteoSessions/dataContainers/telemetryTableOwner.h"
 #include "utilities/dataLocks.h"
 #include "utilities/describedVector.h"
 #include "utilities/telemetryRecord.h"
+#include "utilities/textMacros.h"
 
 #include <atomic>
 #include <cstdint>
@@ -28,16 +30,12 @@
 #include <string>
 #include <vector>
 
-namespace kvApp {
-class kvApplication;
-}
 namespace kvOptions {
 class kvOptionsHolder;
 }
 
 namespace meteoSession {
 
-class MeteoSessionController;
 class indexBasedExtendedDataBase;
 class idxSpecPointsTemp;
 class idxSpecPointsHumi;
@@ -45,7 +43,7 @@ class idxSpecPointsSpd;
 class idxSpecPointsDir;
 class idxOngroundInversions;
 
-class telemetryDataClass : public recoverable {
+class telemetryDataClass : public recoverable, public kvApp::textMacroData {
 public:
     using record_t = kvBaseTypes::zmTelemetryRecordStruct;
     using localWeather_t = kvBaseTypes::zmLocalWeatherStationData_t;
@@ -86,8 +84,7 @@ public:
     };
 
     telemetryDataClass(bool buildDescriptions, bool createExtended, const std::string& name = {},
-                       kvApp::kvApplication* application = nullptr,
-                       MeteoSessionController* notifier = nullptr);
+                       recoveryOwner* application = nullptr, telemetryTableOwner* notifier = nullptr);
     // Never registered for recovery; gets new empty extended containers and an
     // independent copy of the source's options.
     telemetryDataClass(const telemetryDataClass& source);
@@ -104,7 +101,7 @@ public:
     int32_t changeCounter() const { return changeCounter_.load(); }
     int32_t stateFlags() const { return stateFlags_.load(); }
     void setStateFlags(int32_t bits, bool set);
-    MeteoSessionController* controller() const { return notifier_; }
+    telemetryTableOwner* controller() const { return notifier_; }
 
     // ---- indexes; no lock taken, callers hold at least the reader lock
     int32_t startIndex() const { return startIndex_.load(); } // as stored
@@ -156,6 +153,11 @@ public:
     double checkHumidityValue() const { return checkHumidity_.load(); }
     void setCheckHumidityValue(double value) { checkHumidity_.store(value); }
 
+    // ---- launch time (session attributes) for the text macros; negative while not set
+    double flyBeginTime() const override;
+    // Rounded to the synoptic hour.
+    double meteoFlyBeginTime() const override;
+
     // ---- life cycle
     void clear(bool locked);
     bool doClear(); // caller holds the writer lock
@@ -201,7 +203,7 @@ private:
     // Takes the indexes of a table read from the stream form, or clears the table when it failed.
     bool acceptStreamLoad(bool ok, const char* what, int32_t start, int32_t final);
 
-    MeteoSessionController* notifier_ = nullptr;
+    telemetryTableOwner* notifier_ = nullptr;
     sessionHooks_t hooks_;
     std::atomic<int32_t> changeCounter_{0};
     std::atomic<int32_t> stateFlags_{0};

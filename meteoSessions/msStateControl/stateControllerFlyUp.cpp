@@ -8,7 +8,6 @@
 #include "meteoSessions/MeteoSessionController.h"
 #include "meteoSessions/dataContainers/sessionAttributes.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
-#include "options/applicationServices.h"
 #include "options/kvOptionDescriptor.h"
 #include "options/kvOptionsLinkedCollection.h"
 
@@ -106,15 +105,14 @@ void stateControllerFlyUp::buildStates() {
 void stateControllerFlyUp::declareOptions(kvApp::kvApplication* application) {
     if (!application || !session)
         return;
-    auto services = kvOptions::getApplicationServices();
-    auto configuration = services ? services->getConfiguration(application) : nullptr;
+    auto configuration = application->getConfiguration();
     if (!configuration)
         return;
     using namespace kvOptions;
     const std::string uid = session->getUid();
     auto declare = [&](const char* page, const char* group, const char* key, int32_t type, int32_t order,
                        const char* caption, uint64_t flags) {
-        auto d = services->makeDescriptor(configuration.get(), uid, ownerMeteoSession);
+        auto d = configuration->makeDescriptor(uid, ownerMeteoSession);
         if (d)
             d->setPage(page)
                 .setGroup(group)

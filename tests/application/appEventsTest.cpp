@@ -14,12 +14,6 @@ using namespace events;
 
 namespace {
 
-// Sessions do not exist here: a session pointer that shares the lifetime of a
-// plain object and is never dereferenced.
-std::shared_ptr<meteoSession::MeteoSessionController> fakeSession(const std::shared_ptr<int>& owner) {
-    return {owner, reinterpret_cast<meteoSession::MeteoSessionController*>(owner.get())};
-}
-
 // Carries a sequence number and counts its own destruction.
 class numberedEvent : public appEvent {
 public:
@@ -58,10 +52,8 @@ private:
 } // namespace
 
 TEST(AppEvents, EventsCarryTheirTypeAndFields) {
-    auto owner = std::make_shared<int>(7);
-    std::weak_ptr<int> watch = owner;
-    auto session = fakeSession(owner);
-    owner.reset();
+    auto session = std::make_shared<eventSession>();
+    std::weak_ptr<eventSession> watch = session;
 
     std::unique_ptr<appEvent> state(new sessionStateChanged(session));
     std::unique_ptr<appEvent> collected(new telemetryCollected(session));

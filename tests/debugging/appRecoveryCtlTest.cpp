@@ -61,7 +61,7 @@ protected:
         fs::remove_all(dir);
     }
 
-    kvApp::kvApplication* app() { return reinterpret_cast<kvApp::kvApplication*>(&appTag); }
+    recoveryOwner* app() { return &appTag; }
 
     // An object whose restore handler records what it gets and answers `answer`.
     recoverable& object(const std::string& name, bool answer = true) {
@@ -80,7 +80,7 @@ protected:
         return std::system(("unzip -tqq '" + path + "' >/dev/null 2>&1").c_str()) == 0;
     }
 
-    char appTag = 0;
+    recoveryOwner appTag;
     fs::path oldCwd;
     fs::path dir;
     appRecoveryCtl::appBinding_t binding;
@@ -197,7 +197,8 @@ TEST_F(AppRecoveryCtlTest, SaveFailureIsReportedOnceAndPostedAsNotification) {
     } host;
     kvApp::taskControl tasks(host);
     auto centre = std::make_unique<notifications::notifications>(tasks);
-    kvApp::kvApplication* other = reinterpret_cast<kvApp::kvApplication*>(&host);
+    recoveryOwner otherOwner;
+    recoveryOwner* other = &otherOwner;
     appRecoveryCtl::appBinding_t b{"other", (dir / "blocker").string(), nullptr, centre.get()};
     appRecoveryCtl::registerApplication(other, b);
 
@@ -225,7 +226,8 @@ TEST_F(AppRecoveryCtlTest, NotificationCentreCanBeAttachedAfterRegistration) {
     } host;
     kvApp::taskControl tasks(host);
     auto centre = std::make_unique<notifications::notifications>(tasks);
-    kvApp::kvApplication* late = reinterpret_cast<kvApp::kvApplication*>(&host);
+    recoveryOwner lateOwner;
+    recoveryOwner* late = &lateOwner;
     appRecoveryCtl::appBinding_t b{"late", (dir / "lateBlocker").string(), nullptr, nullptr};
     appRecoveryCtl::registerApplication(late, b);
     writeFile(b.folder, "a file where the folder should be");

@@ -29,7 +29,7 @@ protected:
         fs::remove_all(dir);
     }
 
-    kvApp::kvApplication* app() { return reinterpret_cast<kvApp::kvApplication*>(&appTag); }
+    recoveryOwner* app() { return &appTag; }
 
     // Saves the application's blocks, then restores them into a new object
     // named `name`; the blocks it received as "key=bytes".
@@ -38,8 +38,8 @@ protected:
         EXPECT_TRUE(appRecoveryCtl::saveRecoveryInfoToFile(file, 1, app()));
         std::vector<std::string> got;
         // A separate application so the saving objects do not take part.
-        char otherTag = 0;
-        auto* other = reinterpret_cast<kvApp::kvApplication*>(&otherTag);
+        recoveryOwner otherOwner;
+        recoveryOwner* other = &otherOwner;
         appRecoveryCtl::registerApplication(other, {"recoApp", dir.string(), nullptr, nullptr});
         {
             recoverable probe(name, other);
@@ -57,7 +57,7 @@ protected:
         return got;
     }
 
-    char appTag = 0;
+    recoveryOwner appTag;
     fs::path dir;
 };
 
@@ -71,8 +71,8 @@ TEST_F(RecoverableTest, ObjectsWithoutNameOrApplicationTakeNoPart) {
 }
 
 TEST_F(RecoverableTest, ObjectWhoseApplicationIsNotRegisteredIsRefused) {
-    char lateTag = 0;
-    recoverable early("early", reinterpret_cast<kvApp::kvApplication*>(&lateTag));
+    recoveryOwner late;
+    recoverable early("early", &late);
     EXPECT_TRUE(early.isRegistered());
     EXPECT_FALSE(early.saveRecoveryData(1, "a", 1, 1));
 }

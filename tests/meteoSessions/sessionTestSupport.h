@@ -3,8 +3,8 @@
 // fresh working folder that creates its sessions through the session factory.
 #include "application/core/kvApplication.h"
 #include "meteoSessions/MeteoSessionController.h"
-#include "meteoSessions/meteoSessionFactory.h"
 #include "meteoSessions/msStateControl/stateControllerFlyUp.h"
+#include "meteoSessions/sessionFactory.h"
 #include "options/kvOptionsHolder.h"
 #include "options/kvOptionsLinkedCollection.h"
 

@@ -3,7 +3,7 @@
 #include "options/kvOption.h"
 #include "options/kvOptionsHolder.h"
 #include "options/kvOptionsLinkedCollection.h"
-#include "testApplicationServices.h"
+#include "testApplication.h"
 
 #include <gtest/gtest.h>
 
@@ -130,21 +130,20 @@ INSTANTIATE_TEST_SUITE_P(
                     fixedLengthCase{"\xD0\xB0\xD0\xB1\xD0\xB2", 5, " ", "\xD0\xB0\xD0\xB1 "},
                     fixedLengthCase{"\xD0\xB0\xD0\xB1\xD0\xB2", 4, " ", "\xD0\xB0\xD0\xB1"}));
 
-// A set of the application (owner kind 0) over the test services.
+// A set of the test application (owner kind 0).
 class DescriptorSetValues : public testing::Test {
 protected:
-    DescriptorSetValues() : set(std::make_shared<kvOptDescriptors>(services().app())) {}
+    DescriptorSetValues() : set(std::make_shared<kvOptDescriptors>(&testApp)) {}
 
-    kvTest::testApplicationServices& services() { return *scope.services; }
-    kvOptions::kvOptionsHolder& holder() { return *scope.services->holder; }
+    kvOptions::kvOptionsHolder& holder() { return *testApp.holder; }
 
     std::shared_ptr<kvOptionDescriptor> declare(const std::string& key, int32_t type) {
-        auto d = set->createDescriptor(services().app());
+        auto d = set->createDescriptor(&testApp);
         d->setKeyPrefix("app.").setKey(key).setValueType(type);
         return d;
     }
 
-    kvTest::servicesScope scope;
+    kvTest::testApplication testApp;
     std::shared_ptr<kvOptDescriptors> set;
 };
 
@@ -242,11 +241,11 @@ TEST_F(DescriptorSetValues, DescriptorHookRunsAndTheValueIsStillStored) {
 }
 
 TEST_F(DescriptorSetValues, SessionSetUsesShortKeysAndBumpsTheSessionCounter) {
-    auto session = std::make_shared<kvOptions::kvOptionsLinkedCollection>("msess0", services().holder);
-    services().owners[{kvOptions::ownerMeteoSession, "msess0"}] = session;
-    kvOptDescriptors sessionSet(services().app());
+    auto session = std::make_shared<kvOptions::kvOptionsLinkedCollection>("msess0", testApp.holder);
+    testApp.owners[{kvOptions::ownerMeteoSession, "msess0"}] = session;
+    kvOptDescriptors sessionSet(&testApp);
     sessionSet.setOwner(kvOptions::ownerMeteoSession, "msess0");
-    auto d = sessionSet.createDescriptor(services().app());
+    auto d = sessionSet.createDescriptor(&testApp);
     d->setKeyPrefix("msess0.").setKey("station.synindex").setValueType(kvOptions::dvtString);
     d->setMaxLength(5).setDefaultString("----");
 
@@ -266,9 +265,9 @@ TEST_F(DescriptorSetValues, SessionSetUsesShortKeysAndBumpsTheSessionCounter) {
 }
 
 TEST_F(DescriptorSetValues, SetOfAGoneSessionAnswersNothing) {
-    kvOptDescriptors sessionSet(services().app());
+    kvOptDescriptors sessionSet(&testApp);
     sessionSet.setOwner(kvOptions::ownerMeteoSession, "msess7");
-    auto d = sessionSet.createDescriptor(services().app());
+    auto d = sessionSet.createDescriptor(&testApp);
     d->setKeyPrefix("msess7.").setKey("x").setValueType(kvOptions::dvtBool).setDefaultBool(true);
     ASSERT_TRUE(holder().getBool("msess7.x", false));
     EXPECT_EQ(sessionSet.getValueText(d), "");
@@ -286,18 +285,17 @@ TEST_F(DescriptorSetValues, ApplicationSetMovesNoCounter) {
 }
 
 TEST(DescriptorSet, OwnerInterfaceSetReadsShortKeysAndBumpsTheOwner) {
-    kvTest::servicesScope scope;
-    auto& services = *scope.services;
-    auto component = std::make_shared<kvOptions::kvOptionsLinkedCollection>("compOpts.c1", services.holder);
+    kvTest::testApplication testApp;
+    auto component = std::make_shared<kvOptions::kvOptionsLinkedCollection>("compOpts.c1", testApp.holder);
     auto set = std::make_shared<kvOptDescriptors>(std::weak_ptr<kvOptions::optionsInterface>(component));
     set->setOwner(kvOptions::ownerInterface, component->name());
-    EXPECT_EQ(set->application(), services.app());
+    EXPECT_EQ(set->application(), &testApp);
 
     auto d = set->newDescriptor();
     EXPECT_EQ(set->size(), 1u);
     EXPECT_EQ(d->ownerKind(), kvOptions::ownerInterface);
     EXPECT_EQ(d->keyPrefix(), "compOpts.c1.");
-    EXPECT_EQ(d->application(), services.app());
+    EXPECT_EQ(d->application(), &testApp);
     d->setKey("port").setValueType(kvOptions::dvtInteger).setDefaultLLong(4001);
     EXPECT_EQ(d->key(), "compOpts.c1.port");
 
@@ -305,7 +303,7 @@ TEST(DescriptorSet, OwnerInterfaceSetReadsShortKeysAndBumpsTheOwner) {
     const int32_t before = component->changeCounter();
     set->setValueFromText(d, nullptr, "4002");
     EXPECT_EQ(component->changeCounter(), before + 1);
-    EXPECT_EQ(services.holder->getLLong("compOpts.c1.port", int64_t{0}), 4002);
+    EXPECT_EQ(testApp.holder->getLLong("compOpts.c1.port", int64_t{0}), 4002);
 
     auto unappended = set->newDescriptor(true);
     EXPECT_EQ(set->size(), 1u);
@@ -316,15 +314,14 @@ TEST(DescriptorSet, OwnerInterfaceSetReadsShortKeysAndBumpsTheOwner) {
 }
 
 TEST(DescriptorSet, OptionKeysFeedExtractHolder) {
-    kvTest::servicesScope scope;
-    auto& services = *scope.services;
-    auto session = std::make_shared<kvOptions::kvOptionsLinkedCollection>("msess0", services.holder);
-    kvOptDescriptors set(services.app());
+    kvTest::testApplication testApp;
+    auto session = std::make_shared<kvOptions::kvOptionsLinkedCollection>("msess0", testApp.holder);
+    kvOptDescriptors set(&testApp);
     for (const char* key : {"a", "b"}) {
-        auto d = set.createDescriptor(services.app());
+        auto d = set.createDescriptor(&testApp);
         d->setKeyPrefix("msess0.").setKey(key);
     }
-    services.holder->setLLong("msess0.b", 5);
+    testApp.holder->setLLong("msess0.b", 5);
     auto extracted = session->extractHolder(set.optionKeys());
     ASSERT_TRUE(extracted);
     EXPECT_EQ(extracted->count(), 1u);

@@ -3,7 +3,7 @@
 #include "options/kvOption.h"
 #include "options/kvOptionsHolder.h"
 #include "options/kvOptionsLinkedCollection.h"
-#include "testApplicationServices.h"
+#include "testApplication.h"
 
 #include <gtest/gtest.h>
 
@@ -125,17 +125,17 @@ struct defaultCase {
 
 class OptionDescriptorDefaults : public testing::TestWithParam<defaultCase> {
 protected:
-    kvTest::servicesScope scope;
+    kvTest::testApplication testApp;
 };
 
 TEST_P(OptionDescriptorDefaults, StoreUnderTheFullKey) {
-    auto& holder = *scope.services->holder;
+    auto& holder = *testApp.holder;
     const auto& c = GetParam();
     if (c.preset)
         c.preset(holder);
     const int32_t counter = holder.changeCounter();
 
-    kvOptionDescriptor d(scope.services->app());
+    kvOptionDescriptor d(&testApp);
     d.setKeyPrefix("kvtest.").setKey("net.proxy.prport");
     c.declare(d);
 
@@ -176,34 +176,37 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<defaultCase>& info) { return std::string(info.param.name); });
 
 TEST(OptionDescriptor, DefaultsNeedAnApplicationAndAKey) {
-    kvTest::servicesScope scope;
+    kvTest::testApplication testApp;
     kvOptionDescriptor noApp;
     noApp.setKey("a").setDefaultLLong(1).setDefaultString("x").setDefaultBool(true).setDefaultDouble(1.0);
 
-    kvOptionDescriptor noKey(scope.services->app());
+    kvOptionDescriptor noKey(&testApp);
     noKey.setDefaultLLong(1);
-    EXPECT_EQ(scope.services->holder->count(), 0u);
+    EXPECT_EQ(testApp.holder->count(), 0u);
 
-    kvOptionDescriptor unknownApp(reinterpret_cast<kvApp::kvApplication*>(&noKey));
-    unknownApp.setKey("a").setDefaultLLong(1);
-    EXPECT_EQ(scope.services->holder->count(), 0u);
+    // Another application's descriptor fills that application's holder only.
+    kvTest::testApplication otherApp;
+    kvOptionDescriptor other(&otherApp);
+    other.setKey("a").setDefaultLLong(1);
+    EXPECT_EQ(testApp.holder->count(), 0u);
+    EXPECT_EQ(otherApp.holder->getLLong("a", int64_t{0}), 1);
 }
 
-TEST(OptionDescriptor, DefaultsWithoutServicesDoNothing) {
-    int token = 0;
-    kvOptionDescriptor d(reinterpret_cast<kvApp::kvApplication*>(&token));
+TEST(OptionDescriptor, DefaultsWithoutAnOptionsHolderDoNothing) {
+    kvTest::testApplication bare;
+    bare.holder.reset();
+    kvOptionDescriptor d(&bare);
     d.setKey("a").setDefaultLLong(1); // must not crash
     EXPECT_FALSE(d.optionsSource());
 }
 
 TEST(OptionDescriptor, OptionsSourcePrefersALiveLinkedCollection) {
-    kvTest::servicesScope scope;
-    auto& services = *scope.services;
-    auto hwOptions = std::make_shared<kvOptions::kvOptionsLinkedCollection>("hw0", services.holder);
-    services.owners[{kvOptions::ownerHardware, "hw0"}] = hwOptions;
+    kvTest::testApplication testApp;
+    auto hwOptions = std::make_shared<kvOptions::kvOptionsLinkedCollection>("hw0", testApp.holder);
+    testApp.owners[{kvOptions::ownerHardware, "hw0"}] = hwOptions;
 
-    kvOptionDescriptor d(services.app());
-    EXPECT_EQ(d.optionsSource(), services.holder) << "owner kind 0 is the application holder";
+    kvOptionDescriptor d(&testApp);
+    EXPECT_EQ(d.optionsSource(), testApp.holder) << "owner kind 0 is the application holder";
 
     d.setOwner(kvOptions::ownerHardware, "hw0");
     EXPECT_EQ(d.optionsSource(), hwOptions);
@@ -214,29 +217,28 @@ TEST(OptionDescriptor, OptionsSourcePrefersALiveLinkedCollection) {
 
     {
         auto component =
-            std::make_shared<kvOptions::kvOptionsLinkedCollection>("compOpts.c1", services.holder);
+            std::make_shared<kvOptions::kvOptionsLinkedCollection>("compOpts.c1", testApp.holder);
         d.setLinkedCollection(component);
         EXPECT_EQ(d.optionsSource(), component);
     }
     EXPECT_FALSE(d.optionsSource()) << "a dead collection falls back to the owner";
 
-    auto component = std::make_shared<kvOptions::kvOptionsLinkedCollection>("compOpts.c2", services.holder);
+    auto component = std::make_shared<kvOptions::kvOptionsLinkedCollection>("compOpts.c2", testApp.holder);
     kvOptionDescriptor noApp;
     noApp.setLinkedCollection(component);
     EXPECT_EQ(noApp.optionsSource(), component);
 }
 
 TEST(OptionDescriptor, CommitHandsOnlyItselfToTheConfiguration) {
-    kvTest::servicesScope scope;
-    auto& services = *scope.services;
-    auto d = std::make_shared<kvOptionDescriptor>(services.app());
-    auto other = std::make_shared<kvOptionDescriptor>(services.app());
+    kvTest::testApplication testApp;
+    auto d = std::make_shared<kvOptionDescriptor>(&testApp);
+    auto other = std::make_shared<kvOptionDescriptor>(&testApp);
 
-    d->commit(services.configurationPtr(), other);
-    d->commit(static_cast<kvApp::kvAppConfiguration*>(nullptr), d);
-    EXPECT_EQ(services.tree->size(), 0u);
+    d->commit(testApp.configuration.get(), other);
+    d->commit(static_cast<kvOptions::configurationTree*>(nullptr), d);
+    EXPECT_EQ(testApp.tree->size(), 0u);
 
-    d->setKey("k").commit(services.configurationPtr(), d);
-    ASSERT_EQ(services.tree->size(), 1u);
-    EXPECT_EQ(services.tree->descriptors()[0], d);
+    d->setKey("k").commit(testApp.configuration.get(), d);
+    ASSERT_EQ(testApp.tree->size(), 1u);
+    EXPECT_EQ(testApp.tree->descriptors()[0], d);
 }

@@ -3,7 +3,7 @@
 #include "options/kvOptDescriptors.h"
 #include "options/kvOptionsHolder.h"
 #include "options/secretKeys.h"
-#include "testApplicationServices.h"
+#include "testApplication.h"
 
 #include <gtest/gtest.h>
 
@@ -21,14 +21,13 @@ namespace {
 
 class NetworkProxy : public testing::Test {
 protected:
-    kvTest::testApplicationServices& services() { return *scope.services; }
-    kvOptions::kvOptionsHolder& holder() { return *scope.services->holder; }
+    kvOptions::kvOptionsHolder& holder() { return *testApp.holder; }
 
-    kvTest::servicesScope scope;
+    kvTest::testApplication testApp;
 };
 
 TEST_F(NetworkProxy, FreshConfigurationGivesTheDeclaredDefaults) {
-    cfgNetworkSettings settings(services().app());
+    cfgNetworkSettings settings(&testApp);
     const proxySettings_t s = settings.getSettings();
     EXPECT_EQ(s.type, 0);
     EXPECT_EQ(s.host, "");
@@ -38,8 +37,8 @@ TEST_F(NetworkProxy, FreshConfigurationGivesTheDeclaredDefaults) {
 }
 
 TEST_F(NetworkProxy, DeclaresFiveApplicationOptionsOnTheNetworkPage) {
-    cfgNetworkSettings settings(services().app());
-    const auto descriptors = services().tree->snapshot();
+    cfgNetworkSettings settings(&testApp);
+    const auto descriptors = testApp.tree->snapshot();
     ASSERT_EQ(descriptors.size(), 5u);
     const struct {
         const char* key;
@@ -74,7 +73,7 @@ TEST_F(NetworkProxy, DeclaresFiveApplicationOptionsOnTheNetworkPage) {
 TEST_F(NetworkProxy, DeclarationsKeepAStoredConfiguration) {
     holder().setLLong("kvtest.net.proxy.prport", 3128);
     holder().setString("kvtest.net.proxy.login", "operator", false);
-    cfgNetworkSettings settings(services().app());
+    cfgNetworkSettings settings(&testApp);
     const proxySettings_t s = settings.getSettings();
     EXPECT_EQ(s.port, 3128);
     EXPECT_EQ(s.login, "operator");
@@ -94,7 +93,7 @@ class NetworkProxyFromHolder : public NetworkProxy, public testing::WithParamInt
 
 // Changes made in the holder take effect at the next read, without notification.
 TEST_P(NetworkProxyFromHolder, NextReadSeesTheHolder) {
-    cfgNetworkSettings settings(services().app());
+    cfgNetworkSettings settings(&testApp);
     settings.getSettings();
     GetParam().set(holder());
     const proxySettings_t s = settings.getSettings();
@@ -143,17 +142,17 @@ TEST_F(NetworkProxy, SettingsSurviveTheOptionsFile) {
                               ("kvNetworkProxyTest." + std::to_string(::getpid()) + ".cfg"))
                                  .string();
     {
-        cfgNetworkSettings settings(services().app());
+        cfgNetworkSettings settings(&testApp);
         holder().setLLong("kvtest.net.proxy.prtype", 1);
         holder().setString("kvtest.net.proxy.host", "10.0.0.1", false);
         holder().setLLong("kvtest.net.proxy.prport", 8080);
         holder().setString("kvtest.net.proxy.pwd", "secret", false);
         ASSERT_TRUE(holder().saveToFile(path));
     }
-    kvTest::servicesScope restarted;
-    ASSERT_TRUE(restarted.services->holder->loadFromFile(path));
+    kvTest::testApplication restarted;
+    ASSERT_TRUE(restarted.holder->loadFromFile(path));
     std::filesystem::remove(path);
-    cfgNetworkSettings settings(restarted.services->app());
+    cfgNetworkSettings settings(&restarted);
     const proxySettings_t s = settings.getSettings();
     EXPECT_EQ(s.type, 1);
     EXPECT_EQ(s.host, "10.0.0.1");
@@ -163,7 +162,7 @@ TEST_F(NetworkProxy, SettingsSurviveTheOptionsFile) {
 }
 
 TEST_F(NetworkProxy, CountersAndChangeQuery) {
-    cfgNetworkSettings settings(services().app());
+    cfgNetworkSettings settings(&testApp);
     const int32_t start = settings.settingsCounter();
     EXPECT_EQ(start, 1) << "the constructor reads once";
     settings.getSettings();
@@ -184,14 +183,14 @@ TEST_F(NetworkProxy, CountersAndChangeQuery) {
 }
 
 TEST_F(NetworkProxy, ProviderHandsOutTheCurrentSettings) {
-    cfgNetworkSettings settings(services().app());
+    cfgNetworkSettings settings(&testApp);
     auto provider = settings.proxySettingsProvider();
     holder().setLLong("kvtest.net.proxy.prtype", 2);
     EXPECT_EQ(provider().type, 2);
 }
 
 TEST_F(NetworkProxy, PasswordKeyIsSecret) {
-    cfgNetworkSettings settings(services().app());
+    cfgNetworkSettings settings(&testApp);
     EXPECT_TRUE(kvOptions::isSecretKey("kvtest.net.proxy.pwd"));
     EXPECT_EQ(kvOptions::loggableValue("kvtest.net.proxy.pwd", "secret"),
               std::string(kvOptions::hiddenValueText));
@@ -210,7 +209,7 @@ TEST(NetworkProxyWithoutApplication, AnswersNoProxy) {
 // Reads from several threads while the holder changes; run under the thread
 // sanitizer this shows that reloads, copies and the base's polling do not race.
 TEST_F(NetworkProxy, ConcurrentReadersAndAWriter) {
-    cfgNetworkSettings settings(services().app());
+    cfgNetworkSettings settings(&testApp);
     std::vector<std::thread> readers;
     std::atomic<int> reads{0};
     for (int t = 0; t < 3; ++t)

@@ -4,7 +4,7 @@
 #include "options/kvOption.h"
 #include "options/kvOptionsHolder.h"
 #include "options/kvOptionsLinkedCollection.h"
-#include "testApplicationServices.h"
+#include "testApplication.h"
 
 #include <gtest/gtest.h>
 
@@ -23,8 +23,7 @@ namespace {
 class StdTable : public testing::Test {
 protected:
     StdTable() {
-        auto& services = *scope.services;
-        collection = std::make_shared<kvOptions::kvOptionsLinkedCollection>("compOpts.c1", services.holder);
+        collection = std::make_shared<kvOptions::kvOptionsLinkedCollection>("compOpts.c1", testApp.holder);
         set = std::make_shared<kvOptions::kvOptDescriptors>(
             std::weak_ptr<kvOptions::optionsInterface>(collection));
         set->setOwner(kvOptions::ownerInterface, collection->name());
@@ -36,12 +35,12 @@ protected:
                                          {"uid", dt::trString("Uid"), 1, 0, 0, false},
                                          {"on", dt::trString("Enabled", "ctx"), 3}};
         handler = std::make_shared<tableDescriptorHandlerStd>(
-            descriptor, set, std::weak_ptr<meteoSession::MeteoSessionController>(), "tbl", columns);
+            descriptor, set, std::weak_ptr<kvOptions::configurationOwner>(), "tbl", columns);
         descriptor->setTableHandler(handler);
         handler->setChangeCallback([this](tableDescriptorHandlerStd*) { ++changes; });
     }
 
-    kvOptions::kvOptionsHolder& holder() { return *scope.services->holder; }
+    kvOptions::kvOptionsHolder& holder() { return *testApp.holder; }
 
     // Rows named by their texts; n and uid carry the row's original index.
     void fill(const std::vector<std::string>& names) {
@@ -72,7 +71,7 @@ protected:
         return result;
     }
 
-    kvTest::servicesScope scope;
+    kvTest::testApplication testApp;
     std::shared_ptr<kvOptions::kvOptionsLinkedCollection> collection;
     std::shared_ptr<kvOptions::kvOptDescriptors> set;
     std::shared_ptr<kvOptions::kvOptionDescriptor> descriptor;
@@ -260,20 +259,19 @@ TEST_F(StdTable, AGoneDescriptorMeansNoRows) {
 }
 
 TEST_F(StdTable, RegistersWithTheConfigurationUntilAccepted) {
-    auto& services = *scope.services;
     handler->getRowsCount();
-    EXPECT_EQ(services.registerCalls, 0) << "no application, no registration";
+    EXPECT_EQ(testApp.registerCalls, 0) << "no application, no registration";
 
-    handler->setApplication(services.app());
+    handler->setApplication(&testApp);
     handler->getRowsCount();
     handler->getColumnsCount();
-    EXPECT_EQ(services.registerCalls, 2) << "a refused registration is tried again";
+    EXPECT_EQ(testApp.registerCalls, 2) << "a refused registration is tried again";
 
-    services.hookInstalled = true;
+    testApp.hookInstalled = true;
     handler->getRowsCount();
     handler->getRowsCount();
-    EXPECT_EQ(services.registerCalls, 3);
-    EXPECT_EQ(services.lastRegistered.lock(), set);
+    EXPECT_EQ(testApp.registerCalls, 3);
+    EXPECT_EQ(testApp.lastRegistered.lock(), set);
 }
 
 } // namespace

@@ -61,6 +61,14 @@ TEST(TableHandlerBase, BaseAnswersThatThereIsNothing) {
     EXPECT_FALSE(base.getSession());
 }
 
+TEST(TableHandlerBase, KeepsItsSessionWeakly) {
+    auto session = std::make_shared<kvOptions::configurationOwner>();
+    tableDescriptorHandlerBase handler({}, {}, session);
+    EXPECT_EQ(handler.getSession(), session);
+    session.reset();
+    EXPECT_FALSE(handler.getSession()) << "the table must not keep its session alive";
+}
+
 TEST(TableHandlerBase, EditCellRunsTheEditFunction) {
     recordingHandler h;
     tableDescriptorHandlerBase* seen = nullptr;

@@ -179,94 +179,60 @@ TEST_F(TextMacros, ThrowingHandlerReleasesTheLock) {
 }
 
 // ---------------------------------------------------------------------------
-// With the application's services: sessions, hardware sets, telemetry data,
-// formats and translation.
+// With an application: sessions, hardware sets, telemetry data, formats and
+// translation, through the interfaces they implement.
 
 namespace {
 
 struct fakeApp;
-struct fakeHardware {
+struct fakeHardware : kvApp::textMacroHardware {
+    kvApp::textMacroApp* getApp() const override;
+    int32_t getIndex() const override { return index; }
     fakeApp* app = nullptr;
     int32_t index = 0;
 };
-struct fakeData {
-    double flyBegin = 0;
-    double meteoFlyBegin = 0;
+struct fakeData : kvApp::textMacroData {
+    explicit fakeData(double flyBegin = 0, double meteoFlyBegin = 0)
+        : flyBegin(flyBegin), meteoFlyBegin(meteoFlyBegin) {}
+    double flyBeginTime() const override { return flyBegin; }
+    double meteoFlyBeginTime() const override { return meteoFlyBegin; }
+    double flyBegin;
+    double meteoFlyBegin;
 };
-struct fakeSession {
+struct fakeSession : kvApp::textMacroSession {
+    kvApp::textMacroApp* getApp() const override;
+    std::shared_ptr<kvApp::textMacroHardware> getMacroHardware() const override { return hardware; }
+    std::shared_ptr<kvApp::textMacroData> getMacroData() const override { return data; }
     fakeApp* app = nullptr;
     std::shared_ptr<fakeHardware> hardware;
     std::shared_ptr<fakeData> data = std::make_shared<fakeData>();
 };
-struct fakeApp {
+struct fakeApp : kvApp::textMacroApp {
+    formatStrings* getTextMacros() const override { return registry; }
+    // Marks what went through the translation.
+    std::string translate(const dt::trString& text) const override {
+        return text.context == "kvApp::formatStrings" ? "<" + text.text + ">" : text.text;
+    }
+    std::string formatExtension(const std::string& formatId) const override {
+        return formatId == "zoro" ? ".zoro" : "." + formatId + "x";
+    }
+    size_t sessionsCount() const override { return sessions.size(); }
+    kvApp::textMacroSession* getMacroSession(size_t index) const override { return sessions.at(index); }
+
     formatStrings* registry = nullptr;
     std::vector<fakeSession*> sessions;
 };
 
-kvApp::kvApplication* asApp(fakeApp* a) {
-    return reinterpret_cast<kvApp::kvApplication*>(a);
+kvApp::textMacroApp* fakeHardware::getApp() const {
+    return app;
 }
-meteoSession::MeteoSessionController* asSession(fakeSession* s) {
-    return reinterpret_cast<meteoSession::MeteoSessionController*>(s);
+kvApp::textMacroApp* fakeSession::getApp() const {
+    return app;
 }
-hardware::zmBaseStationHardware* asHardware(fakeHardware* h) {
-    return reinterpret_cast<hardware::zmBaseStationHardware*>(h);
-}
-meteoSession::telemetryDataClass* asData(fakeData* d) {
-    return reinterpret_cast<meteoSession::telemetryDataClass*>(d);
-}
-
-class fakeServices : public kvApp::textMacroServices {
-public:
-    formatStrings* textMacros(kvApp::kvApplication& app) override { return from(app).registry; }
-    // Marks what went through the translation.
-    std::string translate(kvApp::kvApplication&, const dt::trString& text) override {
-        return text.context == "kvApp::formatStrings" ? "<" + text.text + ">" : text.text;
-    }
-    std::string formatExtension(kvApp::kvApplication&, const std::string& formatId) override {
-        return formatId == "zoro" ? ".zoro" : "." + formatId + "x";
-    }
-    size_t sessionsCount(kvApp::kvApplication& app) override { return from(app).sessions.size(); }
-    meteoSession::MeteoSessionController* session(kvApp::kvApplication& app, size_t index) override {
-        return asSession(from(app).sessions.at(index));
-    }
-    kvApp::kvApplication* sessionApp(meteoSession::MeteoSessionController& s) override {
-        return asApp(from(s).app);
-    }
-    std::shared_ptr<hardware::zmBaseStationHardware>
-    sessionHardware(meteoSession::MeteoSessionController& s) override {
-        auto h = from(s).hardware;
-        return {h, asHardware(h.get())};
-    }
-    std::shared_ptr<meteoSession::telemetryDataClass>
-    sessionTelemetryData(meteoSession::MeteoSessionController& s) override {
-        auto d = from(s).data;
-        return {d, asData(d.get())};
-    }
-    kvApp::kvApplication* hardwareApp(hardware::zmBaseStationHardware& h) override {
-        return asApp(reinterpret_cast<fakeHardware&>(h).app);
-    }
-    int32_t hardwareIndex(hardware::zmBaseStationHardware& h) override {
-        return reinterpret_cast<fakeHardware&>(h).index;
-    }
-    double flyBeginTime(meteoSession::telemetryDataClass& d) override {
-        return reinterpret_cast<fakeData&>(d).flyBegin;
-    }
-    double meteoFlyBeginTime(meteoSession::telemetryDataClass& d) override {
-        return reinterpret_cast<fakeData&>(d).meteoFlyBegin;
-    }
-
-private:
-    static fakeApp& from(kvApp::kvApplication& a) { return reinterpret_cast<fakeApp&>(a); }
-    static fakeSession& from(meteoSession::MeteoSessionController& s) {
-        return reinterpret_cast<fakeSession&>(s);
-    }
-};
 
 class TextMacrosInApp : public ::testing::Test {
 protected:
     void SetUp() override {
-        kvApp::setTextMacroServices(std::make_shared<fakeServices>());
         app.registry = &registry;
         hw0->app = &app;
         hw1->app = &app;
@@ -279,10 +245,8 @@ protected:
         s1.data->flyBegin = kvUtils::dateToTime(2024, 3, 5) + 7 * 3600 + 8 * 60 + 9;
         s1.data->meteoFlyBegin = kvUtils::dateToTime(2024, 3, 5) + 7 * 3600;
     }
-    void TearDown() override { kvApp::setTextMacroServices(nullptr); }
-
     fakeApp app;
-    formatStrings registry{asApp(&app)};
+    formatStrings registry{&app};
     std::shared_ptr<fakeHardware> hw0 = std::make_shared<fakeHardware>();
     std::shared_ptr<fakeHardware> hw1 = std::make_shared<fakeHardware>();
     fakeSession s0, s1, s2;
@@ -296,7 +260,7 @@ TEST_F(TextMacrosInApp, FormatterNeedsAnApplication) {
     EXPECT_EQ(formatter.format("%Software.Name%_%.x%"), "%Software.Name%_%.x%");
     EXPECT_EQ(formatter.errorText(), "");
 
-    context.setApp(asApp(&app));
+    context.setApp(&app);
     EXPECT_EQ(formatter.format("%Software.Name%_%.x%"), "Kestrovin_");
     // Error messages are translated through the application.
     EXPECT_EQ(formatter.errorText(), "<Format identification error>");
@@ -304,13 +268,13 @@ TEST_F(TextMacrosInApp, FormatterNeedsAnApplication) {
     EXPECT_EQ(formatter.closeChar(), '%');
 
     fakeApp withoutRegistry;
-    context.setApp(asApp(&withoutRegistry));
+    context.setApp(&withoutRegistry);
     EXPECT_EQ(formatter.format("%Software.Name%"), "%Software.Name%");
 }
 
 TEST_F(TextMacrosInApp, FlyTimesFromTheSessionsTelemetry) {
     formatContext_t context;
-    context.setSession(asSession(&s1));
+    context.setSession(&s1);
     textFormatter formatter(context);
     EXPECT_EQ(formatter.format("%ftime.yyyy%.%ftime.mm%.%ftime.dd%_%ftime.hr%-%ftime.min%-%ftime.sec%"),
               "2024.03.05_07-08-09");
@@ -327,7 +291,7 @@ TEST_F(TextMacrosInApp, FlyTimesFromTheSessionsTelemetry) {
 
 TEST_F(TextMacrosInApp, FormatExtension) {
     formatContext_t context;
-    context.setApp(asApp(&app));
+    context.setApp(&app);
     textFormatter formatter(context);
     EXPECT_EQ(formatter.format("a%fmt.ext%"), "a.zoro");
     context.formatId = "temp";
@@ -338,58 +302,57 @@ TEST_F(TextMacrosInApp, FormatExtension) {
 TEST_F(TextMacrosInApp, HardwareIndexAndContextLinks) {
     // A session with a linked hardware set brings it, its data and the application.
     formatContext_t fromSession;
-    fromSession.setSession(asSession(&s1));
-    EXPECT_EQ(fromSession.getApp(), asApp(&app));
-    EXPECT_EQ(fromSession.getHardware(), asHardware(hw1.get()));
-    EXPECT_EQ(fromSession.telemetryData, asData(s1.data.get()));
+    fromSession.setSession(&s1);
+    EXPECT_EQ(fromSession.getApp(), &app);
+    EXPECT_EQ(fromSession.getHardware(), hw1.get());
+    EXPECT_EQ(fromSession.telemetryData, s1.data.get());
     EXPECT_EQ(textFormatter(fromSession).format("hw%hw.index%"), "hw1");
 
     // A session without one: the hardware macro fails.
     formatContext_t noHardware;
-    noHardware.setSession(asSession(&s0));
+    noHardware.setSession(&s0);
     EXPECT_EQ(textFormatter(noHardware).format("%hw.index%%hw.x%"), "");
     EXPECT_EQ(noHardware.errorText, "<Empty hardware>\r\n<Empty hardware>");
 
     formatContext_t wrongKey;
-    wrongKey.setHardware(asHardware(hw1.get()));
+    wrongKey.setHardware(hw1.get());
     EXPECT_EQ(textFormatter(wrongKey).format("%hw.idx%"), "");
     EXPECT_EQ(wrongKey.errorText, "<Wrong parameter>");
 
     // A hardware set picks the first session linked to it.
     formatContext_t fromHardware;
-    fromHardware.setHardware(asHardware(hw1.get()));
-    EXPECT_EQ(fromHardware.session, asSession(&s1));
-    EXPECT_EQ(fromHardware.application, asApp(&app));
+    fromHardware.setHardware(hw1.get());
+    EXPECT_EQ(fromHardware.session, &s1);
+    EXPECT_EQ(fromHardware.application, &app);
     formatContext_t unlinked;
-    unlinked.setHardware(asHardware(hw0.get()));
+    unlinked.setHardware(hw0.get());
     EXPECT_EQ(unlinked.session, nullptr);
     unlinked.setHardware(nullptr);
-    EXPECT_EQ(unlinked.hardware, asHardware(hw0.get()));
+    EXPECT_EQ(unlinked.hardware, hw0.get());
 
     // getApp and getHardware fall back on the session.
     formatContext_t bare;
-    bare.session = asSession(&s2);
-    EXPECT_EQ(bare.getApp(), asApp(&app));
-    EXPECT_EQ(bare.getHardware(), asHardware(hw1.get()));
+    bare.session = &s2;
+    EXPECT_EQ(bare.getApp(), &app);
+    EXPECT_EQ(bare.getHardware(), hw1.get());
 }
 
 TEST_F(TextMacrosInApp, SessionDataSetters) {
-    fakeData other{100, 200};
+    fakeData other(100, 200);
     formatContext_t context;
-    context.setSessionData(asSession(&s1), asData(&other));
-    EXPECT_EQ(context.telemetryData, asData(&other));
-    EXPECT_EQ(context.hardware, asHardware(hw1.get()));
-    EXPECT_EQ(context.application, asApp(&app));
+    context.setSessionData(&s1, &other);
+    EXPECT_EQ(context.telemetryData, &other);
+    EXPECT_EQ(context.hardware, hw1.get());
+    EXPECT_EQ(context.application, &app);
     EXPECT_EQ(textFormatter(context).format("%ftime.sec%"), "40");
 
-    auto kept = std::make_shared<fakeData>(fakeData{-5, -5});
+    auto kept = std::make_shared<fakeData>(-5, -5);
     formatContext_t shared;
-    shared.hardware = asHardware(hw0.get());
-    shared.setSessionSharedData(asSession(&s1),
-                                std::shared_ptr<meteoSession::telemetryDataClass>(kept, asData(kept.get())));
-    EXPECT_EQ(shared.hardware, asHardware(hw0.get())); // left as it was
-    EXPECT_EQ(shared.application, asApp(&app));
-    EXPECT_EQ(shared.telemetryData, asData(kept.get()));
+    shared.hardware = hw0.get();
+    shared.setSessionSharedData(&s1, kept);
+    EXPECT_EQ(shared.hardware, hw0.get()); // left as it was
+    EXPECT_EQ(shared.application, &app);
+    EXPECT_EQ(shared.telemetryData, kept.get());
     EXPECT_EQ(kept.use_count(), 2);
     EXPECT_EQ(textFormatter(shared).format("%ftime.yyyy%"), "----");
 

@@ -1,6 +1,5 @@
 #include "application/core/kvAppConfiguration.h"
 #include "application/core/appGuiFlags.h"
-#include "options/applicationServices.h"
 #include "options/kvOptionsHolder.h"
 #include "options/kvOptionsLinkedCollection.h"
 #include "options/tableDescriptorHandlerStd.h"
@@ -17,78 +16,55 @@ using kvOptions::kvOptionDescriptor;
 
 namespace {
 
-// The application seam: one options holder, and the configuration under test
-// answering the descriptor calls. The application pointer is an opaque token.
-class configurationServices : public kvOptions::applicationServices {
+// The application: one options holder, and the configuration under test as
+// its configuration trees.
+class testApplication : public kvOptions::optionsApplication {
 public:
-    kvApp::kvApplication* app() { return reinterpret_cast<kvApp::kvApplication*>(&appToken_); }
-
-    std::shared_ptr<kvOptions::kvOptionsHolder> getOptions(kvApp::kvApplication* a) override {
-        return a == app() ? holder : nullptr;
-    }
-    std::shared_ptr<kvOptions::optionsInterface> getOptionsHolder(kvApp::kvApplication* a, int kind,
-                                                                  const std::string& uid) override {
-        if (a != app())
-            return {};
+    std::shared_ptr<kvOptions::kvOptionsHolder> getOptions() const override { return holder; }
+    std::shared_ptr<kvOptions::optionsInterface> getOptionsHolder(int kind,
+                                                                  const std::string& uid) const override {
         if (kind == kvOptions::ownerApplication)
             return holder;
         return std::make_shared<kvOptions::kvOptionsLinkedCollection>(uid, holder);
     }
-    std::string getAppId(kvApp::kvApplication*) override { return "kvtest"; }
-    std::shared_ptr<kvApp::kvAppConfiguration> getConfiguration(kvApp::kvApplication*) override {
+    std::string getAppId() const override { return "kvtest"; }
+    std::shared_ptr<kvOptions::configurationTree> getConfigurationTree() const override {
         return configuration;
-    }
-    std::shared_ptr<kvOptionDescriptor> makeDescriptor(kvApp::kvAppConfiguration* c, const std::string& uid,
-                                                       kvOptions::kvOptionSource kind) override {
-        return c->makeDescriptor(uid, kind);
-    }
-    void addDescriptor(kvApp::kvAppConfiguration* c, const std::shared_ptr<kvOptionDescriptor>& d) override {
-        c->addDescriptor(d);
-    }
-    bool registerTableHandler(kvApp::kvAppConfiguration* c,
-                              const std::weak_ptr<kvOptions::kvOptDescriptors>& set) override {
-        return c->registerTableHandler(set);
     }
 
     std::shared_ptr<kvOptions::kvOptionsHolder> holder =
-        std::make_shared<kvOptions::kvOptionsHolder>("app", app());
+        std::make_shared<kvOptions::kvOptionsHolder>("app", this);
     std::shared_ptr<kvApp::kvAppConfiguration> configuration;
-
-private:
-    int appToken_ = 0;
 };
 
-// Stand-in identities for sessions and hardware sets: only their lifetime
-// matters to the trees, nothing dereferences them.
-template <typename T> std::shared_ptr<T> ownerToken(std::shared_ptr<int>& keeper) {
-    keeper = std::make_shared<int>(0);
-    return std::shared_ptr<T>(keeper, reinterpret_cast<T*>(keeper.get()));
+// Stand-in sessions and hardware sets: only their lifetime matters to the trees.
+using ownerKeeper = std::shared_ptr<kvOptions::configurationOwner>;
+ownerKeeper ownerToken(ownerKeeper& keeper) {
+    keeper = std::make_shared<kvOptions::configurationOwner>();
+    return keeper;
 }
 
 class configurationTest : public ::testing::Test {
 protected:
-    void SetUp() override { kvOptions::setApplicationServices(services); }
-    void TearDown() override { kvOptions::setApplicationServices(nullptr); }
-
     std::shared_ptr<kvAppConfiguration> makeConfiguration(kvApp::appTreeSources_t sources = {}) {
-        services->configuration = std::make_shared<kvAppConfiguration>(services->app(), std::move(sources));
-        return services->configuration;
+        app->configuration = std::make_shared<kvAppConfiguration>(app.get(), std::move(sources));
+        return app->configuration;
     }
 
-    kvApp::sessionTreeSources_t sessionSources(const std::string& uid, std::shared_ptr<int>& keeper) {
+    kvApp::sessionTreeSources_t sessionSources(const std::string& uid, ownerKeeper& keeper) {
         kvApp::sessionTreeSources_t s;
-        s.session = ownerToken<meteoSession::MeteoSessionController>(keeper);
+        s.session = ownerToken(keeper);
         s.uid = uid;
         s.title = [uid] { return dt::trString("Session " + uid); };
         return s;
     }
 
-    void addHardware(kvAppConfiguration& c, const std::string& uid, std::shared_ptr<int>& keeper) {
-        c.buildConfigurationHardware({ownerToken<hardware::zmBaseStationHardware>(keeper), uid,
-                                      [uid] { return dt::trString("Hardware " + uid); }});
+    void addHardware(kvAppConfiguration& c, const std::string& uid, ownerKeeper& keeper) {
+        c.buildConfigurationHardware(
+            {ownerToken(keeper), uid, [uid] { return dt::trString("Hardware " + uid); }});
     }
 
-    std::shared_ptr<configurationServices> services = std::make_shared<configurationServices>();
+    std::shared_ptr<testApplication> app = std::make_shared<testApplication>();
 };
 
 std::vector<std::string> choiceValues(const kvOptionDescriptor& d) {
@@ -100,7 +76,7 @@ std::vector<std::string> choiceValues(const kvOptionDescriptor& d) {
 
 TEST_F(configurationTest, ApplicationTreeStoresDeclaredDefaults) {
     auto c = makeConfiguration({"", "/tmp/kvapp/", false, {}});
-    auto& h = *services->holder;
+    auto& h = *app->holder;
     EXPECT_EQ(h.getLLong("app.hardwares", int64_t(-7)), 1);
     EXPECT_EQ(h.getLLong("app.meteosessions", int64_t(-7)), 1);
     EXPECT_TRUE(h.getBool("app.recovery.use", false));
@@ -126,9 +102,9 @@ TEST_F(configurationTest, ApplicationTreeStoresDeclaredDefaults) {
 }
 
 TEST_F(configurationTest, StoredValuesSurviveTheDefaults) {
-    services->holder->setLLong("app.hardwares", 3);
+    app->holder->setLLong("app.hardwares", 3);
     makeConfiguration();
-    EXPECT_EQ(services->holder->getLLong("app.hardwares", int64_t(0)), 3);
+    EXPECT_EQ(app->holder->getLLong("app.hardwares", int64_t(0)), 3);
 }
 
 TEST_F(configurationTest, UserLogonMakesOperatorAndTimeZoneReadOnly) {
@@ -159,7 +135,7 @@ TEST_F(configurationTest, ArchivePathChangeReachesTheArchiveHookOnly) {
     EXPECT_EQ(d->runChangeHandler(), 0); // no hook: nothing happens
     std::vector<std::string> paths;
     c->setArchivePathHook([&](const std::string& p) { paths.push_back(p); });
-    services->holder->setString("app.arch.path", "/data/arch", false);
+    app->holder->setString("app.arch.path", "/data/arch", false);
     EXPECT_EQ(d->runChangeHandler(), 0);
     EXPECT_EQ(paths, std::vector<std::string>{"/data/arch"});
 }
@@ -186,7 +162,7 @@ TEST_F(configurationTest, FormatTablesAreAddedAndRemovedByUserData) {
 
 TEST_F(configurationTest, SessionTreeUsesTheUidPrefix) {
     auto c = makeConfiguration();
-    std::shared_ptr<int> hw0, hw1, session;
+    ownerKeeper hw0, hw1, session;
     addHardware(*c, "hw0", hw0);
     addHardware(*c, "hw1", hw1);
     c->setHardwareUidsSource([] { return std::vector<std::string>{"hw0", "hw1"}; });
@@ -195,7 +171,7 @@ TEST_F(configurationTest, SessionTreeUsesTheUidPrefix) {
     s.storeArchiveFormatsTable = [&](auto handler) { archTable = handler; };
     c->buildConfigurationSession(s);
 
-    auto& h = *services->holder;
+    auto& h = *app->holder;
     EXPECT_EQ(h.getString("msess0.msname", std::string("?")), "");
     EXPECT_EQ(h.getString("msess0.hardware", std::string("?")), "hw0");
     EXPECT_EQ(h.getLLong("msess0.tunerchannel", int64_t(-1)), 0);
@@ -242,12 +218,12 @@ TEST_F(configurationTest, SessionFlagsFollowTheStoredValues) {
     for (const caseRow& row :
          {caseRow{2, true, true, true, 13, 5, 1}, caseRow{3, true, true, false, 13, 5, 1},
           caseRow{0, false, true, false, 12, 4, 0}, caseRow{0, true, false, false, 5, 5, 1}}) {
-        services->holder = std::make_shared<kvOptions::kvOptionsHolder>("app", services->app());
-        services->holder->setLLong("msess0.station.type", row.stationType);
-        services->holder->setBool("msess0.station.pos.onprefly", row.onPrefly, false);
-        services->holder->setBool("msess0.surface.height.show", row.heightShown, false);
+        app->holder = std::make_shared<kvOptions::kvOptionsHolder>("app", app.get());
+        app->holder->setLLong("msess0.station.type", row.stationType);
+        app->holder->setBool("msess0.station.pos.onprefly", row.onPrefly, false);
+        app->holder->setBool("msess0.surface.height.show", row.heightShown, false);
         auto c = makeConfiguration();
-        std::shared_ptr<int> session;
+        ownerKeeper session;
         c->buildConfigurationSession(sessionSources("msess0", session));
         auto set = c->getDescriptorsByUid("msess0", kvOptions::ownerMeteoSession);
         SCOPED_TRACE(row.stationType);
@@ -263,7 +239,7 @@ TEST_F(configurationTest, SessionFlagsFollowTheStoredValues) {
                     EXPECT_EQ(all[i - 1]->shortKey(), "surface.temp");
                     EXPECT_EQ(all[i + 1]->shortKey(), "surface.humidity");
                 }
-            EXPECT_DOUBLE_EQ(services->holder->getDouble("msess0.sea.wather.temp", 0.0), 3.0);
+            EXPECT_DOUBLE_EQ(app->holder->getDouble("msess0.sea.wather.temp", 0.0), 3.0);
         }
     }
 }
@@ -272,7 +248,7 @@ TEST_F(configurationTest, DecoderChoicesFollowTheLocator) {
     auto c = makeConfiguration();
     bool locator = false;
     int reinits = 0;
-    std::shared_ptr<int> session;
+    ownerKeeper session;
     auto s = sessionSources("msess0", session);
     s.hasLocator = [&] { return locator; };
     s.reinitDecoder = [&] { ++reinits; };
@@ -300,9 +276,9 @@ TEST_F(configurationTest, SetBySondeStoresTheBestValidPosition) {
     kvBaseTypes::zmTelemetryRecordStruct last{};
     bool haveRecord = false;
     int invalidations = 0;
-    std::shared_ptr<int> session;
+    ownerKeeper session;
     auto s = sessionSources("msess0", session);
-    s.options = std::make_shared<kvOptions::kvOptionsLinkedCollection>("msess0", services->holder);
+    s.options = std::make_shared<kvOptions::kvOptionsLinkedCollection>("msess0", app->holder);
     s.lastRecord = [&](kvBaseTypes::zmTelemetryRecordStruct& r) {
         r = last;
         return haveRecord;
@@ -311,7 +287,7 @@ TEST_F(configurationTest, SetBySondeStoresTheBestValidPosition) {
     c->buildConfigurationSession(s);
     auto button = c->findDescriptor(0, kvOptions::ownerMeteoSession, "station.pos.setbtn");
     ASSERT_TRUE(button);
-    auto& h = *services->holder;
+    auto& h = *app->holder;
 
     EXPECT_EQ(button->runChangeHandler(), 0); // no telemetry yet
     haveRecord = true;
@@ -339,11 +315,11 @@ TEST_F(configurationTest, SetBySondeStoresTheBestValidPosition) {
 
 TEST_F(configurationTest, HardwareTreeDeclaresTheType) {
     auto c = makeConfiguration();
-    std::shared_ptr<int> keepers[3];
+    ownerKeeper keepers[3];
     for (int i = 0; i < 3; ++i)
         addHardware(*c, "hw" + std::to_string(i), keepers[i]);
     EXPECT_EQ(c->getConfigurationsCount(kvOptions::ownerHardware), 3u);
-    EXPECT_EQ(services->holder->getString("hw0.tunertype", std::string("?")), "ostra-sb-eth");
+    EXPECT_EQ(app->holder->getString("hw0.tunertype", std::string("?")), "ostra-sb-eth");
     auto second = c->getDescriptorsByUid("hw1", kvOptions::ownerHardware);
     ASSERT_TRUE(second);
     EXPECT_EQ(second, c->getDescriptorsByIndex(1, kvOptions::ownerHardware));
@@ -363,7 +339,7 @@ TEST_F(configurationTest, LookupsByKindIndexAndUid) {
     EXPECT_EQ(c->getDescriptorsByIndex(42, kvOptions::ownerApplication), app);
     EXPECT_EQ(c->getDescriptorsByUid("", kvOptions::ownerApplication), app);
 
-    std::shared_ptr<int> first, second;
+    ownerKeeper first, second;
     auto s0 = sessionSources("msess0", first);
     auto s1 = sessionSources("msess1", second);
     auto e0 = c->getSessionDescriptors(s0.session, s0.uid);
@@ -384,7 +360,7 @@ TEST_F(configurationTest, LookupsByKindIndexAndUid) {
 TEST_F(configurationTest, MakeDescriptorNeedsAnOwnerTreeAndCommitAddsIt) {
     auto c = makeConfiguration();
     EXPECT_FALSE(c->makeDescriptor("hw0", kvOptions::ownerHardware));
-    std::shared_ptr<int> hw0;
+    ownerKeeper hw0;
     addHardware(*c, "hw0", hw0);
     auto d = c->makeDescriptor("hw0", kvOptions::ownerHardware);
     ASSERT_TRUE(d);
@@ -401,7 +377,7 @@ TEST_F(configurationTest, MakeDescriptorNeedsAnOwnerTreeAndCommitAddsIt) {
 
 TEST_F(configurationTest, ApplyToDescriptorsVisitsLiveOwnersInOrder) {
     auto c = makeConfiguration();
-    std::shared_ptr<int> k0, k1, k2;
+    ownerKeeper k0, k1, k2;
     c->buildConfigurationSession(sessionSources("msess0", k0));
     c->buildConfigurationSession(sessionSources("msess1", k1));
     // A second "decoder" descriptor in the first tree, as a decoder would add.
@@ -445,7 +421,7 @@ TEST_F(configurationTest, TableHandlerHookIsCalledOnlyOnceInstalled) {
 // GUI layout flags.
 
 TEST_F(configurationTest, GuiFlagsDefaultsWithoutOptions) {
-    kvApp::appGuiFlags flags(services->app());
+    kvApp::appGuiFlags flags(app.get());
     EXPECT_FALSE(flags.addFlyPage());
     EXPECT_EQ(flags.timePanel(), 0);
     EXPECT_TRUE(flags.showMProfile());
@@ -457,8 +433,8 @@ TEST_F(configurationTest, GuiFlagsDefaultsWithoutOptions) {
 }
 
 TEST_F(configurationTest, GuiFlagsReadEachCallAnew) {
-    kvApp::appGuiFlags flags(services->app());
-    auto& h = *services->holder;
+    kvApp::appGuiFlags flags(app.get());
+    auto& h = *app->holder;
     h.setBool("app.gui.addFlyPage", true, false);
     h.setBool("app.gui.showWindTab", false, false);
     EXPECT_TRUE(flags.addFlyPage());
@@ -479,8 +455,8 @@ TEST_F(configurationTest, GuiFlagsReadEachCallAnew) {
 
 TEST_F(configurationTest, GuiFlagsMatchTheTreeDefaults) {
     makeConfiguration();
-    kvApp::appGuiFlags flags(services->app());
-    services->holder->setBool("app.gui.addPauseSearchBox", false, false);
+    kvApp::appGuiFlags flags(app.get());
+    app->holder->setBool("app.gui.addPauseSearchBox", false, false);
     makeConfiguration(); // stored values are kept
     EXPECT_FALSE(flags.addPauseSearchBox());
     EXPECT_TRUE(flags.addTlgPage());

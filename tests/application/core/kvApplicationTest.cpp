@@ -2,12 +2,12 @@
 // worker threads, event queue, runnable objects, recovery data and
 // configuration file.
 #include "application/core/kvApplication.h"
+#include "application/core/kvAppConfiguration.h"
 #include "application/core/recoverySaver.h"
 #include "application/core/runnableAppIface.h"
 #include "application/notificationElement.h"
 #include "application/notifications.h"
 #include "application/taskControl.h"
-#include "options/applicationServices.h"
 #include "options/kvOptionsHolder.h"
 #include "support/waitUntil.h"
 
@@ -134,11 +134,12 @@ TEST_F(kvApplicationTest, LifecycleStartsAndStopsWorkersAndKeepsConfiguration) {
         ASSERT_NE(app->getUserControl(), nullptr);
         EXPECT_EQ(app->getCriticalFaultsCount(), 0u);
 
-        // The options system reaches the application through the installed services.
-        auto services = kvOptions::getApplicationServices();
-        ASSERT_NE(services, nullptr);
-        EXPECT_EQ(services->getAppId(app.get()), "tA");
-        EXPECT_EQ(services->getOptions(app.get()), app->getOptions());
+        // The options system reaches the application through the holder it made.
+        kvOptions::optionsApplication* seen = app->getOptions()->application();
+        ASSERT_EQ(seen, app.get());
+        EXPECT_EQ(seen->getAppId(), "tA");
+        EXPECT_EQ(seen->getOptions(), app->getOptions());
+        EXPECT_EQ(seen->getConfigurationTree(), app->getConfiguration());
 
         kvApp::taskControl& tasks = *app->getTaskControl();
         ASSERT_TRUE(kvTest::waitUntil([&] {
@@ -169,7 +170,6 @@ TEST_F(kvApplicationTest, LifecycleStartsAndStopsWorkersAndKeepsConfiguration) {
     // An orderly end removes the recovery files and saves the configuration.
     EXPECT_FALSE(fs::exists("tA/appRecovery.rf1"));
     EXPECT_FALSE(fs::exists("tA/appRecovery.rf2"));
-    EXPECT_EQ(kvOptions::getApplicationServices(), nullptr);
     kvOptions::kvOptionsHolder saved("check");
     ASSERT_TRUE(saved.loadFromFile("tA/options.cfg"));
     EXPECT_EQ(saved.getString("test.kept", std::string()), "changed");

@@ -75,10 +75,10 @@ public:
     void unregisterTaskThread(kvApp::taskElement* task) override { unregisterKnownTask(task); }
 };
 
-// Only the address serves, as the recovery controller's key of the application.
-int g_appKey = 0;
-kvApp::kvApplication* appKey() {
-    return reinterpret_cast<kvApp::kvApplication*>(&g_appKey);
+// Stands for the application as the recovery controller's key.
+recoveryOwner g_appKey;
+recoveryOwner* appKey() {
+    return &g_appKey;
 }
 
 std::unique_ptr<recoverable> registerRecoveryBlock() {

@@ -437,7 +437,7 @@ protected:
         appRecoveryCtl::unregisterApplication(app());
         std::filesystem::remove_all(base_);
     }
-    kvApp::kvApplication* app() { return reinterpret_cast<kvApp::kvApplication*>(&appKey_); }
+    recoveryOwner* app() { return &appKey_; }
 
     // The controller prefixes the file names; only the tail is ours.
     std::string block(const std::string& object, int key) {
@@ -455,7 +455,7 @@ protected:
     }
 
     std::filesystem::path base_;
-    int appKey_ = 0;
+    recoveryOwner appKey_;
     kvOptions::kvOptionsHolder* optionsPtrLinked_ = nullptr;
 };
 

@@ -1,5 +1,6 @@
 #pragma once
-// The session library's side of the application's session factory.
+// The session library's implementation of the application's session factory
+// (kvApp::meteoSessionFactory), handed to the application by the program entry.
 #include "application/core/meteoSessionFactory.h"
 
 #include <memory>

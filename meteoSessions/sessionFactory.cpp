@@ -1,4 +1,4 @@
-#include "meteoSessions/meteoSessionFactory.h"
+#include "meteoSessions/sessionFactory.h"
 
 #include "meteoSessions/MeteoSessionController.h"
 #include "options/kvOptionsLinkedCollection.h"
@@ -28,16 +28,10 @@ public:
         session.invalidateStationPosition();
     }
     std::string uid(MeteoSessionController& session) override { return session.getUid(); }
-    kvApp::kvApplication* app(MeteoSessionController& session) override { return session.getApp(); }
     std::shared_ptr<kvOptions::optionsInterface> options(MeteoSessionController& session) override {
         return session.getOptions();
     }
-    std::shared_ptr<telemetryDataClass> telemetryData(MeteoSessionController& session) override {
-        return session.getTelemetryData();
-    }
-    std::shared_ptr<hardware::zmBaseStationHardware> hardware(MeteoSessionController& session) override {
-        return session.getHardware();
-    }
+    kvApp::textMacroSession* macroSession(MeteoSessionController& session) override { return &session; }
 };
 
 } // namespace
