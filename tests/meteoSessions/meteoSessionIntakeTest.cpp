@@ -8,6 +8,7 @@
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
 #include "meteoSessions/geoMath/geoUtils.h"
 #include "sessionTestSupport.h"
+#include "support/commaLocales.h"
 #include "support/waitUntil.h"
 #include "utilities/monotonicTime.h"
 #include "utilities/timeUtils.h"
@@ -299,6 +300,35 @@ TEST_F(sessionInAppTest, TimeWarningFollowsTheClockError) {
     collectAt(1002.3); // the next growth starts from 0
     ASSERT_TRUE(session->getTimeWarning());
     EXPECT_NE(session->getTimeWarning(), warning);
+}
+
+// The GUI toolkit switches the process to the user's locale; the warning's
+// number is machine text and keeps its point.
+TEST_F(sessionInAppTest, TimeWarningTextKeepsThePointUnderACommaLocale) {
+    auto& app = makeApp();
+    auto session = app.getSession(0);
+    auto reference = std::make_shared<std::atomic<double>>(1000.0);
+    session->replaceTimeSource(std::make_unique<kvUtils::monotonicTime>(
+        [reference] { return reference->load(); }, [] { return uint64_t(5000); }));
+    auto collectAt = [&](double clock) {
+        reference->store(clock);
+        record_t r = makeRecord(0.0, true);
+        r.referenceTimeValid = false;
+        kvBaseTypes::telemetryAttributes_t attributes{48000, 0, 0};
+        session->collectDecodedData(r, &attributes);
+    };
+    collectAt(1000.0);
+    for (const char* name : kvTest::commaLocales) {
+        SCOPED_TRACE(name);
+        kvTest::scopedLocale locale(name);
+        ASSERT_TRUE(locale.commaActive()) << name << " is missing; scripts/setup.sh generates it";
+        collectAt(1001.7);
+        auto warning = session->getTimeWarning();
+        ASSERT_TRUE(warning);
+        EXPECT_EQ(warning->getTextArg(), "1.7");
+        collectAt(1000.0); // back below the threshold: the warning goes
+        EXPECT_FALSE(session->getTimeWarning());
+    }
 }
 
 TEST_F(sessionInAppTest, RecordsWithTheirOwnTimeLeaveTheClockAlone) {
