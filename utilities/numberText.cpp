@@ -87,6 +87,13 @@ template <class T> std::optional<T> parseFloating(std::string_view text, size_t*
     return value;
 }
 
+// to_chars without a format: the shortest exact text (integers: all digits).
+template <class T> std::string shortestOf(T value) {
+    char buffer[32];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, r.ptr);
+}
+
 } // namespace
 
 std::string fixedText(double value, int decimals) {
@@ -104,27 +111,19 @@ std::string fixedText(double value, int decimals) {
 }
 
 std::string shortestText(double value) {
-    char buffer[32];
-    const auto r = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, r.ptr);
+    return shortestOf(value);
 }
 
 std::string shortestText(float value) {
-    char buffer[32];
-    const auto r = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, r.ptr);
+    return shortestOf(value);
 }
 
 std::string signedText(int64_t value) {
-    char buffer[24];
-    const auto r = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, r.ptr);
+    return shortestOf(value);
 }
 
 std::string unsignedText(uint64_t value) {
-    char buffer[24];
-    const auto r = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, r.ptr);
+    return shortestOf(value);
 }
 
 std::optional<double> parseDouble(std::string_view text, size_t* used) {
