@@ -8,10 +8,10 @@
 #include "options/secretKeys.h"
 #include "platform/platformInfo.h"
 #include "utilities/buildInfo.h"
+#include "utilities/numberText.h"
 #include "utilities/pathUtils.h"
 #include "utilities/timeUtils.h"
 
-#include <charconv>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -177,13 +177,9 @@ std::string logReportExporter::runFolderName(const logRunGroup_t& group) {
         timeAdded = true;
     }
     if (group.toHeight > 1) {
-        // to_chars: the process locale must not turn the point into a comma.
-        char km[32];
-        const auto res =
-            std::to_chars(km, km + sizeof(km), group.toHeight / 1000.0, std::chars_format::fixed, 1);
         if (!timeAdded)
             name += "    ";
-        name += " (" + std::string(km, res.ptr) + " km)";
+        name += " (" + kvUtils::fixedText(group.toHeight / 1000.0, 1) + " km)";
     }
     return name + "/";
 }

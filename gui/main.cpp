@@ -15,13 +15,15 @@
 #include "platform/fileSystem.h"
 #include "platform/platformInfo.h"
 #include "platform/terminationSignals.h"
+#include "utilities/numberText.h"
 #include "utilities/timeUtils.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
 
 #include <chrono>
-#include <cinttypes>
+#include <clocale>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <curl/curl.h>
@@ -38,12 +40,9 @@ std::string makeRunId(char** argv) {
     const auto systemMs = std::chrono::duration_cast<std::chrono::milliseconds>(
                               std::chrono::system_clock::now().time_since_epoch())
                               .count();
-    char text[128];
-    std::snprintf(text, sizeof text, "runId:%llu_%llu_%llux",
-                  static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(argv)),
-                  static_cast<unsigned long long>(systemMs),
-                  static_cast<unsigned long long>(platform::tickCountMs()));
-    return text;
+    return "runId:" + kvUtils::integerText(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(argv))) + "_" +
+           kvUtils::integerText(static_cast<uint64_t>(systemMs)) + "_" +
+           kvUtils::integerText(static_cast<uint64_t>(platform::tickCountMs())) + "x";
 }
 
 } // namespace
@@ -113,6 +112,9 @@ int main(int argc, char** argv) {
             const guiStart::toolkitStartGuard guard(terminal.get(), argc, argv);
             qtApp = std::make_unique<QApplication>(argc, argv);
         }
+        // QApplication adopts the user's locale; numbers in machine text stay
+        // C whatever it says, and texts for a person follow it through Qt.
+        std::setlocale(LC_NUMERIC, "C");
         QCoreApplication::setApplicationName("Kestrovin");
         QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps, true);
         QCoreApplication::setAttribute(Qt::AA_Use96Dpi, true);

@@ -1,30 +1,20 @@
 #include "options/kvOption.h"
 
 #include "debugging/logControl/processLogger.h"
+#include "utilities/numberText.h"
 #include "utilities/numericUtils.h"
+#include "utilities/stringUtils.h"
 
 #include <algorithm>
-#include <array>
-#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <locale.h>
 
 KV_LOG_GROUP("optn", "Options record", 4);
 
 namespace kvOptions {
 
 namespace {
-
-// The process locale may use a decimal comma (the GUI adopts the user's
-// locale); option texts are always C-locale.
-locale_t cLocale() {
-    static const locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    return loc;
-}
 
 bool isIntWidth(int32_t w) {
     return w == 1 || w == 2 || w == 4 || w == 8;
@@ -62,87 +52,11 @@ float toFloat(double d) {
     return static_cast<float>(d);
 }
 
-// Lossless, locale-free text of a number written into a text value.
-std::string shortestText(double d, bool single) {
-    std::array<char, 64> buf{};
-    auto r = single ? std::to_chars(buf.data(), buf.data() + buf.size(), toFloat(d))
-                    : std::to_chars(buf.data(), buf.data() + buf.size(), d);
-    return std::string(buf.data(), r.ptr);
-}
-
 bool textIsFalse(std::string_view t) {
     return t == "0" || t == "-" || t == "no" || t == "false";
 }
 
-// "%f" (or "%.Nf") of d, however long the text gets.
-std::string formatFixed(double d, int precision) {
-    char fmt[32];
-    if (precision >= 0)
-        std::snprintf(fmt, sizeof fmt, "%%.%df", precision);
-    else
-        std::snprintf(fmt, sizeof fmt, "%%f");
-    char buf[64];
-    int n = std::snprintf(buf, sizeof buf, fmt, d);
-    std::string out;
-    if (n < 0)
-        return "0";
-    if (static_cast<size_t>(n) < sizeof buf) {
-        out.assign(buf, static_cast<size_t>(n));
-    } else {
-        out.resize(static_cast<size_t>(n) + 1);
-        std::snprintf(out.data(), out.size(), fmt, d);
-        out.resize(static_cast<size_t>(n));
-    }
-    for (char& c : out)
-        if (c == ',')
-            c = '.';
-    return out;
-}
-
-void trimZeros(std::string& t) {
-    const size_t n = t.size();
-    if (n < 2)
-        return;
-    const char last = t[n - 1];
-    if (last == '.' || last == ',') {
-        t.pop_back();
-        return;
-    }
-    if (last != '0')
-        return;
-    for (size_t i = n - 2; i >= 1; --i) {
-        if (t[i] == '.' || t[i] == ',') {
-            t.resize(i);
-            return;
-        }
-        if (t[i] != '0') {
-            t.resize(i + 1);
-            return;
-        }
-    }
-}
-
 } // namespace
-
-bool parseDoubleC(std::string_view text, double& out) {
-    std::string s(text);
-    char* end = nullptr;
-    double v = strtod_l(s.c_str(), &end, cLocale());
-    if (end == s.c_str())
-        return false;
-    out = v;
-    return true;
-}
-
-bool parseFloatC(std::string_view text, float& out) {
-    std::string s(text);
-    char* end = nullptr;
-    float v = strtof_l(s.c_str(), &end, cLocale());
-    if (end == s.c_str())
-        return false;
-    out = v;
-    return true;
-}
 
 bool isValidTypeWidth(int32_t type, int32_t width) {
     switch (type) {
@@ -365,7 +279,7 @@ std::string zmOptionValue::toString(const int* precision) const {
         return {};
     switch (type_) {
     case ovtInteger:
-        return isIntWidth(width_) ? std::to_string(intNoLock()) : std::string("0");
+        return isIntWidth(width_) ? kvUtils::integerText(intNoLock()) : std::string("0");
     case ovtBoolean:
         return *static_cast<const unsigned char*>(storageNoLock()) != 0 ? "1" : "0";
     case ovtFloating: {
@@ -373,10 +287,8 @@ std::string zmOptionValue::toString(const int* precision) const {
             return "0";
         const double d = floatNoLock();
         if (precision && *precision >= 0)
-            return formatFixed(d, *precision);
-        std::string t = formatFixed(d, -1);
-        trimZeros(t);
-        return t;
+            return kvUtils::fixedText(d, *precision);
+        return kvUtils::trimTrailingZeros(kvUtils::fixedText(d, 6));
     }
     case ovtText:
         return text_;
@@ -409,13 +321,11 @@ void zmOptionValue::fromString(std::string_view text) {
         if (!isFloatWidth(w))
             break;
         if (w == 4) {
-            float f = width_ == 0 ? 0.0f : static_cast<float>(floatNoLock());
-            parseFloatC(text, f);
-            setFloatNoLock(f, 4);
+            const float previous = width_ == 0 ? 0.0f : static_cast<float>(floatNoLock());
+            setFloatNoLock(kvUtils::parseFloat(text).value_or(previous), 4);
         } else {
-            double d = width_ == 0 ? 0.0 : floatNoLock();
-            parseDoubleC(text, d);
-            setFloatNoLock(d, 8);
+            const double previous = width_ == 0 ? 0.0 : floatNoLock();
+            setFloatNoLock(kvUtils::parseDouble(text).value_or(previous), 8);
         }
         break;
     }
@@ -603,10 +513,13 @@ bool zmOptionValue::convertInto(const typed_t& v, int32_t w) {
     }
     case ovtFloating: {
         double d = 0.0;
-        if (v.kind == kind_t::boolean || v.kind == kind_t::integer)
+        if (v.kind == kind_t::boolean || v.kind == kind_t::integer) {
             d = static_cast<double>(v.i);
-        else if (!parseDoubleC(v.s, d))
+        } else if (const auto parsed = kvUtils::parseDouble(v.s)) {
+            d = *parsed;
+        } else {
             return false;
+        }
         setFloatNoLock(d, w);
         return true;
     }
@@ -614,9 +527,11 @@ bool zmOptionValue::convertInto(const typed_t& v, int32_t w) {
         if (v.kind == kind_t::boolean)
             setTextNoLock(v.i ? "1" : "0");
         else if (v.kind == kind_t::integer)
-            setTextNoLock(std::to_string(v.i));
+            setTextNoLock(kvUtils::integerText(v.i));
+        else if (v.width == 4)
+            setTextNoLock(kvUtils::shortestText(toFloat(v.d)));
         else
-            setTextNoLock(shortestText(v.d, v.width == 4));
+            setTextNoLock(kvUtils::shortestText(v.d));
         return true;
     default:
         return false;

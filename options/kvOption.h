@@ -28,12 +28,6 @@ inline constexpr int32_t textValueWidth = 32;
 // True for the type and width pairs a value may hold.
 bool isValidTypeWidth(int32_t type, int32_t width);
 
-// C-locale decimal parse, whatever locale the process has set: leading white
-// space skipped, optional sign and exponent, trailing characters ignored.
-// False (out untouched) when no number starts the text.
-bool parseDoubleC(std::string_view text, double& out);
-bool parseFloatC(std::string_view text, float& out);
-
 class zmOptionValue {
 public:
     // Copies width bytes of raw storage (for a text value: the text bytes).
@@ -77,9 +71,10 @@ public:
 
     bool toBool() const;
     // precision null or negative: "%f" with trailing zeros trimmed; otherwise
-    // that many decimals.
+    // that many decimals. Numbers are C-locale, whatever the process locale.
     std::string toString(const int* precision = nullptr) const;
-    // Parses the text into the value's own type and width.
+    // Parses the text (numbers C-locale) into the value's own type and width;
+    // a number that does not parse keeps the previous value.
     void fromString(std::string_view text);
     // Stores the flag into the value's own type and width.
     void setBool(bool value);

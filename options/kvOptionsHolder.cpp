@@ -2,6 +2,7 @@
 
 #include "debugging/logControl/processLogger.h"
 #include "options/secretKeys.h"
+#include "utilities/numberText.h"
 
 #include <limits>
 #include <mutex>
@@ -331,8 +332,7 @@ bool kvOptionsHolder::insertValueAuto(const std::string& key, const std::string&
     const bool numeric = !text.empty() && bad == 0 && digits > 0;
 
     if (numeric && point) {
-        double v = 0.0;
-        parseDoubleC(text, v);
+        const double v = kvUtils::parseDouble(text).value_or(0.0);
         const bool ok = setDouble(key, v, false);
         KVLOGO_I << "DFloat option load: " << key << "=" << loggableValue(key, numberText(v));
         return ok;

@@ -10,7 +10,7 @@ PACKAGES=(
   portaudio19-dev nlohmann-json3-dev libasio-dev
   libspdlog-dev libfmt-dev libzip-dev zip unzip libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth iproute2 util-linux python3 libc-bin tzdata
+  xvfb xauth iproute2 util-linux python3 libc-bin tzdata locales
   ca-certificates openssl
 )
 
@@ -27,3 +27,13 @@ if ((${#missing[@]})); then
   $SUDO apt-get update -q
   $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
+
+# The tests run under locales whose decimal separator is a comma.
+for loc in de_DE ru_RU; do
+  if ! locale -a 2>/dev/null | grep -qix "${loc}.utf-\?8"; then
+    echo "setup: generating ${loc}.UTF-8"
+    SUDO=""
+    [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+    $SUDO localedef -i "$loc" -f UTF-8 "${loc}.UTF-8"
+  fi
+done

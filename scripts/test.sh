@@ -26,5 +26,10 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1:strict_stri
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$ROOT/tests/lsan.supp:print_suppressions=0"
 
+# Every test process takes its locale from the environment: by default one
+# whose decimal separator is a comma, so that a number written or read through
+# the C library's locale instead of the number-text helper shows up.
+export LC_ALL="${KV_TEST_LOCALE:-de_DE.UTF-8}"
+
 # No traffic may leave the machine: the tests get a namespace with loopback only.
 exec unshare --net sh -c "ip link set lo up && exec ctest --test-dir '$BUILD' --output-on-failure -j '$JOBS' --timeout 600"

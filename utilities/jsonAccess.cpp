@@ -1,8 +1,8 @@
 #include "utilities/jsonAccess.h"
 
+#include "utilities/numberText.h"
+
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <limits>
 
 namespace kvUtils {
@@ -12,7 +12,7 @@ namespace {
 using json = nlohmann::json;
 
 int64_t stringAsInt(const std::string& text) {
-    return std::strtoll(text.c_str(), nullptr, 10);
+    return parseInteger(text).value_or(0);
 }
 
 // Truncation toward zero, saturated so that a huge or non-finite number cannot
@@ -33,16 +33,6 @@ int64_t unsignedAsInt(uint64_t v) {
                : static_cast<int64_t>(v);
 }
 
-std::string printed(const char* format, double v) {
-    const int needed = std::snprintf(nullptr, 0, format, v);
-    if (needed <= 0)
-        return {};
-    std::string text(static_cast<size_t>(needed) + 1, '\0');
-    std::snprintf(text.data(), text.size(), format, v);
-    text.resize(static_cast<size_t>(needed));
-    return text;
-}
-
 std::string asText(const json& v, const std::string& def) {
     switch (v.type()) {
     case json::value_t::string:
@@ -50,11 +40,11 @@ std::string asText(const json& v, const std::string& def) {
     case json::value_t::boolean:
         return v.get<bool>() ? "1" : "0";
     case json::value_t::number_integer:
-        return std::to_string(v.get<int64_t>());
+        return integerText(v.get<int64_t>());
     case json::value_t::number_unsigned:
-        return std::to_string(v.get<uint64_t>());
+        return integerText(v.get<uint64_t>());
     case json::value_t::number_float:
-        return printed("%f", v.get<double>());
+        return fixedText(v.get<double>(), 6);
     default:
         return def;
     }
@@ -119,7 +109,7 @@ double jsonGetDouble(const json& value, std::string_view key, double def) {
         return def;
     switch (member->type()) {
     case json::value_t::string:
-        return std::strtod(member->get_ref<const json::string_t&>().c_str(), nullptr);
+        return parseDouble(member->get_ref<const json::string_t&>()).value_or(0.0);
     case json::value_t::boolean:
         return member->get<bool>() ? 1.0 : 0.0;
     case json::value_t::number_integer:

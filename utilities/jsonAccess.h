@@ -12,7 +12,8 @@
 //
 // A missing member, a value that is not an object and a member of an
 // unsuitable type give the default; nothing here throws for such input.
-// Numbers in strings are read leniently: "42 km" is 42 and "abc" is 0.
+// Numbers in strings are read leniently: "42 km" is 42 and "abc" is 0. Every
+// number text is C-locale, whatever the process locale (numberText.h).
 #include <cstdint>
 #include <functional>
 #include <string>

@@ -1,10 +1,12 @@
 #include "utilities/numericUtils.h"
 
+#include "utilities/numberText.h"
+
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
 #include <limits>
+#include <optional>
 #include <string_view>
 
 #ifndef KV_VERSION
@@ -56,11 +58,6 @@ double zoomScale(int zoom) {
     return std::ldexp(1.0, zoom);
 }
 
-// strtol leaves the end pointer alone for a base it does not know.
-bool validBase(int base) {
-    return base == 0 || (base >= 2 && base <= 36);
-}
-
 int32_t toInt32Saturated(double v) {
     if (std::isnan(v))
         return 0;
@@ -74,17 +71,16 @@ int32_t toInt32Saturated(double v) {
 } // namespace
 
 int32_t textToInt(const char* text, int32_t def, int base) {
-    if (!text || !validBase(base))
+    if (!text)
         return def;
-    char* end = nullptr;
-    const long long v = std::strtoll(text, &end, base);
-    if (end == text)
+    const std::optional<int64_t> v = parseInteger(text, base);
+    if (!v)
         return def;
-    if (v > std::numeric_limits<int32_t>::max())
+    if (*v > std::numeric_limits<int32_t>::max())
         return std::numeric_limits<int32_t>::max();
-    if (v < std::numeric_limits<int32_t>::min())
+    if (*v < std::numeric_limits<int32_t>::min())
         return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(v);
+    return static_cast<int32_t>(*v);
 }
 
 int32_t textToInt(const std::string& text, int32_t def, int base) {
@@ -92,11 +88,7 @@ int32_t textToInt(const std::string& text, int32_t def, int base) {
 }
 
 int64_t textToLLong(const char* text, int64_t def, int base) {
-    if (!text || !validBase(base))
-        return def;
-    char* end = nullptr;
-    const long long v = std::strtoll(text, &end, base);
-    return end == text ? def : static_cast<int64_t>(v);
+    return text ? parseInteger(text, base).value_or(def) : def;
 }
 
 int64_t textToLLong(const std::string& text, int64_t def, int base) {
@@ -104,11 +96,7 @@ int64_t textToLLong(const std::string& text, int64_t def, int base) {
 }
 
 float textToFloat(const char* text, float def) {
-    if (!text)
-        return def;
-    char* end = nullptr;
-    const float v = std::strtof(text, &end);
-    return end == text ? def : v;
+    return text ? parseFloat(text).value_or(def) : def;
 }
 
 float textToFloat(const std::string& text, float def) {
@@ -116,11 +104,7 @@ float textToFloat(const std::string& text, float def) {
 }
 
 double textToDouble(const char* text, double def) {
-    if (!text)
-        return def;
-    char* end = nullptr;
-    const double v = std::strtod(text, &end);
-    return end == text ? def : v;
+    return text ? parseDouble(text).value_or(def) : def;
 }
 
 double textToDouble(const std::string& text, double def) {

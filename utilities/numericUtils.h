@@ -9,8 +9,9 @@
 namespace kvUtils {
 
 // ---- Text to number ---------------------------------------------------------
-// The runtime library's conversion; def only when not a single character could
-// be parsed (no range or trailing-text check). A null text gives def.
+// Read as the C library reads in the C locale, whatever the process locale
+// (numberText.h); def only when not a single character could be parsed (no
+// range or trailing-text check). A null text gives def.
 
 int32_t textToInt(const char* text, int32_t def, int base = 10); // clamped to the int32 range
 int32_t textToInt(const std::string& text, int32_t def, int base = 10);

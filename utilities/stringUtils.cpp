@@ -1,9 +1,10 @@
 #include "utilities/stringUtils.h"
 
+#include "utilities/numberText.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <cstdlib>
 #include <random>
 
 namespace kvUtils {
@@ -35,13 +36,9 @@ int hexDigitValue(char ch) {
 } // namespace
 
 std::string doubleToText(double value, int decimals) {
-    decimals = std::clamp(decimals, 0, 9);
-    const int needed = std::snprintf(nullptr, 0, "%.*f", decimals, value);
-    if (needed <= 0)
-        return {};
-    std::string text(static_cast<size_t>(needed) + 1, '\0');
-    std::snprintf(text.data(), text.size(), "%.*f", decimals, value);
-    text.resize(std::min<size_t>(static_cast<size_t>(needed), 30));
+    std::string text = fixedText(value, std::clamp(decimals, 0, 9));
+    if (text.size() > 30)
+        text.resize(30);
     return text;
 }
 
@@ -116,11 +113,11 @@ bool takeHexBytes(std::string& text, uint8_t* destination, size_t count) {
 }
 
 double textToDoubleAtof(const char* text) {
-    return text ? std::strtod(text, nullptr) : 0.0;
+    return text ? parseDouble(text).value_or(0.0) : 0.0;
 }
 
 double textToDoubleAtof(const std::string& text) {
-    return std::strtod(text.c_str(), nullptr);
+    return parseDouble(text).value_or(0.0);
 }
 
 std::string toLowerCopy(std::string_view text) {

@@ -14,7 +14,8 @@ namespace kvUtils {
 
 // ---- Number and hexadecimal texts -------------------------------------------
 
-// printf "%.<decimals>f" (decimals clamped to 0..9); cut to 30 characters.
+// printf "%.<decimals>f" in the C locale (decimals clamped to 0..9); cut to
+// 30 characters.
 std::string doubleToText(double value, int decimals);
 
 // Drops trailing "0" after a decimal point, and the point when it ends up
@@ -38,7 +39,8 @@ uint8_t hexPairValue(char high, char low);
 // removes those characters; false (nothing changed) when the text is too short.
 bool takeHexBytes(std::string& text, uint8_t* destination, size_t count);
 
-// atof: 0.0 when no number starts the text (null counts as empty).
+// atof in the C locale: 0.0 when no number starts the text (null counts as
+// empty).
 double textToDoubleAtof(const char* text);
 double textToDoubleAtof(const std::string& text);
 

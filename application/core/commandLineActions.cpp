@@ -2,11 +2,10 @@
 
 #include "application/taskControl.h"
 #include "debugging/logControl/processLogger.h"
+#include "utilities/numberText.h"
 
-#include <cerrno>
 #include <chrono>
 #include <climits>
-#include <cstdlib>
 
 KV_LOG_GROUP("cmdLine", "Command line actions", 4);
 
@@ -97,12 +96,11 @@ std::optional<int32_t> commandLineActions::actionTimeoutMs() const {
     getArgValue(timeoutAliases, &text, &found);
     if (!found)
         return defaultActionTimeoutMs;
-    errno = 0;
-    char* end = nullptr;
-    const long long value = std::strtoll(text.c_str(), &end, 10);
-    if (end == text.c_str() || errno == ERANGE || value > INT32_MAX || value < INT32_MIN)
+    // A number beyond the 64-bit range saturates, so it fails the range test too.
+    const std::optional<int64_t> value = kvUtils::parseInteger(text);
+    if (!value || *value > INT32_MAX || *value < INT32_MIN)
         return std::nullopt;
-    return value > 0 ? static_cast<int32_t>(value) : 0;
+    return *value > 0 ? static_cast<int32_t>(*value) : 0;
 }
 
 bool commandLineActions::hasExitIfNoFaultsAction() const {

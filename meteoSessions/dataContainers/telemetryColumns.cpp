@@ -2,11 +2,11 @@
 
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
 #include "utilities/extendedTelemetry.h"
+#include "utilities/numberText.h"
 #include "utilities/stringUtils.h"
 
 #include <cmath>
 #include <cstddef>
-#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <limits>
@@ -292,13 +292,7 @@ kvBaseTypes::validatableValue<double> getColumnValue(const void* record, const d
 }
 
 std::string floatColumnText(double value) {
-    const int n = std::snprintf(nullptr, 0, "%f", value);
-    if (n <= 0)
-        return "0";
-    std::string text(static_cast<size_t>(n) + 1, '\0');
-    std::snprintf(text.data(), text.size(), "%f", value);
-    text.resize(static_cast<size_t>(n));
-    return kvUtils::trimTrailingZeros(std::move(text));
+    return kvUtils::trimTrailingZeros(kvUtils::fixedText(value, 6));
 }
 
 std::string plainValueText(const descriptor& column, const void* value, const void* valueEnd) {
@@ -314,13 +308,13 @@ std::string plainValueText(const descriptor& column, const void* value, const vo
     case descriptor::kindInteger:
         switch (column.size) {
         case 1:
-            return std::to_string(static_cast<int>(readUnaligned<int8_t>(value)));
+            return kvUtils::integerText(readUnaligned<int8_t>(value));
         case 2:
-            return std::to_string(static_cast<int>(readUnaligned<int16_t>(value)));
+            return kvUtils::integerText(readUnaligned<int16_t>(value));
         case 4:
-            return std::to_string(readUnaligned<int32_t>(value));
+            return kvUtils::integerText(readUnaligned<int32_t>(value));
         case 8:
-            return std::to_string(static_cast<long long>(readUnaligned<int64_t>(value)));
+            return kvUtils::integerText(readUnaligned<int64_t>(value));
         default:
             return "0";
         }

@@ -76,7 +76,7 @@ std::string telemetryColumnText(const telemetryDataClass& owner, int index,
 std::string plainValueText(const kvBaseTypes::zmFieldDescriptorStruct& column, const void* value,
                            const void* valueEnd = nullptr);
 
-// "%f" with trailing zeros dropped (21.25 -> "21.25", 3.0 -> "3").
+// "%f" in the C locale with trailing zeros dropped (21.25 -> "21.25", 3.0 -> "3").
 std::string floatColumnText(double value);
 
 } // namespace meteoSession

@@ -8,12 +8,14 @@
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
 #include "meteoSessions/geoMath/geoUtils.h"
 #include "sessionTestSupport.h"
+#include "support/commaLocales.h"
 #include "support/waitUntil.h"
 #include "utilities/monotonicTime.h"
 #include "utilities/timeUtils.h"
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <thread>
 
 using kvTest::forceState;
@@ -216,7 +218,25 @@ TEST(meteoSessionIntake, TableOutlivingItsSessionCanStillChange) {
 
 // ---- with an application ------------------------------------------------------
 
-class sessionInAppTest : public kvTest::appFolderTest {};
+class sessionInAppTest : public kvTest::appFolderTest {
+protected:
+    // Gives the session a reference clock the test sets, with a tick count
+    // that stands still, so the clock error is the clock minus the first one
+    // collected. The returned call feeds one record without its own time (the
+    // sonde has no clock) at the given clock.
+    static std::function<void(double)> clockFeeder(std::shared_ptr<meteoSession::MeteoSessionController> session) {
+        auto reference = std::make_shared<std::atomic<double>>(1000.0);
+        session->replaceTimeSource(std::make_unique<kvUtils::monotonicTime>(
+            [reference] { return reference->load(); }, [] { return uint64_t(5000); }));
+        return [session, reference](double clock) {
+            reference->store(clock);
+            record_t r = makeRecord(0.0, true);
+            r.referenceTimeValid = false;
+            kvBaseTypes::telemetryAttributes_t attributes{48000, 0, 0};
+            session->collectDecodedData(r, &attributes);
+        };
+    }
+};
 
 TEST_F(sessionInAppTest, ApplicationCreatesItsSessions) {
     {
@@ -265,16 +285,7 @@ TEST_F(sessionInAppTest, RecordsFromADecoderThreadAreStoredAndAnnounced) {
 TEST_F(sessionInAppTest, TimeWarningFollowsTheClockError) {
     auto& app = makeApp();
     auto session = app.getSession(0);
-    auto reference = std::make_shared<std::atomic<double>>(1000.0);
-    session->replaceTimeSource(std::make_unique<kvUtils::monotonicTime>(
-        [reference] { return reference->load(); }, [] { return uint64_t(5000); }));
-    auto collectAt = [&](double clock) {
-        reference->store(clock);
-        record_t r = makeRecord(0.0, true);
-        r.referenceTimeValid = false; // the sonde has no clock
-        kvBaseTypes::telemetryAttributes_t attributes{48000, 0, 0};
-        session->collectDecodedData(r, &attributes);
-    };
+    const auto collectAt = clockFeeder(session);
     collectAt(1000.0); // fixes the reference point
     collectAt(1000.5);
     EXPECT_FALSE(session->getTimeWarning());
@@ -299,6 +310,26 @@ TEST_F(sessionInAppTest, TimeWarningFollowsTheClockError) {
     collectAt(1002.3); // the next growth starts from 0
     ASSERT_TRUE(session->getTimeWarning());
     EXPECT_NE(session->getTimeWarning(), warning);
+}
+
+// The GUI toolkit switches the process to the user's locale; the warning's
+// number is machine text and keeps its point.
+TEST_F(sessionInAppTest, TimeWarningTextKeepsThePointUnderACommaLocale) {
+    auto& app = makeApp();
+    auto session = app.getSession(0);
+    const auto collectAt = clockFeeder(session);
+    collectAt(1000.0);
+    for (const char* name : kvTest::commaLocales) {
+        SCOPED_TRACE(name);
+        kvTest::scopedLocale locale(name);
+        ASSERT_TRUE(locale.commaActive()) << name << " is missing; scripts/setup.sh generates it";
+        collectAt(1001.7);
+        auto warning = session->getTimeWarning();
+        ASSERT_TRUE(warning);
+        EXPECT_EQ(warning->getTextArg(), "1.7");
+        collectAt(1000.0); // back below the threshold: the warning goes
+        EXPECT_FALSE(session->getTimeWarning());
+    }
 }
 
 TEST_F(sessionInAppTest, RecordsWithTheirOwnTimeLeaveTheClockAlone) {

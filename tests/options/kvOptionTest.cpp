@@ -1,5 +1,7 @@
 #include "options/kvOption.h"
 
+#include "support/commaLocales.h"
+
 #include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
@@ -291,13 +293,42 @@ TEST(OptionValue, TypedConstructorWithForeignCodeConverts) {
     EXPECT_EQ(unknown.type(), ovtFloating);
 }
 
-TEST(OptionValue, ParseIgnoresProcessLocale) {
-    double d = 0;
-    ASSERT_TRUE(parseDoubleC(" -1.5e2tail", d));
-    EXPECT_EQ(d, -150.0);
-    EXPECT_FALSE(parseDoubleC("x1", d));
-    EXPECT_EQ(d, -150.0);
-    float f = 0;
-    ASSERT_TRUE(parseFloatC("0.75", f));
-    EXPECT_EQ(f, 0.75f);
+// The GUI toolkit switches the process to the user's locale; option texts
+// stay C-locale in both directions.
+class OptionValueLocale : public kvTest::commaLocaleTest {};
+KV_INSTANTIATE_COMMA_LOCALES(OptionValueLocale);
+
+TEST_P(OptionValueLocale, ParseIgnoresProcessLocale) {
+    zmOptionValue d(ovtFloating, 1.0);
+    d.fromString(" -1.5e2tail");
+    EXPECT_EQ(d.toString(), "-150");
+    d.fromString("x1"); // no number: the value stays
+    EXPECT_EQ(d.toString(), "-150");
+    d.fromString("12.5");
+    double read = 0;
+    d.getValue(ovtFloating, read);
+    EXPECT_EQ(read, 12.5);
+
+    zmOptionValue f(ovtFloating, 1.0f);
+    f.fromString("0.75");
+    float single = 0;
+    f.getValue(ovtFloating, single);
+    EXPECT_EQ(single, 0.75f);
+
+    zmOptionValue fromText(ovtFloating, 0.5);
+    EXPECT_TRUE(fromText.setValue(std::string("-3.25")));
+    fromText.getValue(ovtFloating, read);
+    EXPECT_EQ(read, -3.25);
+}
+
+TEST_P(OptionValueLocale, NumbersAreWrittenWithAPoint) {
+    const int two = 2;
+    EXPECT_EQ(zmOptionValue(ovtFloating, 12.5).toString(), "12.5");
+    EXPECT_EQ(zmOptionValue(ovtFloating, 12.5).toString(&two), "12.50");
+    EXPECT_EQ(zmOptionValue(ovtFloating, 0.1f).toString(), "0.1");
+    zmOptionValue text(ovtText, std::string("a"));
+    EXPECT_TRUE(text.setValue(0.1));
+    EXPECT_EQ(text.toString(), "0.1");
+    EXPECT_TRUE(text.setValue(0.1f));
+    EXPECT_EQ(text.toString(), "0.1");
 }

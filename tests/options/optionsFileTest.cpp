@@ -1,6 +1,7 @@
 #include "options/optionsFile.h"
 
 #include "options/kvOptionsHolder.h"
+#include "support/commaLocales.h"
 
 #include <atomic>
 #include <cstring>
@@ -367,4 +368,29 @@ TEST(OptionsFile, StreamRoundTrip) {
     std::string rest;
     std::getline(io, rest);
     EXPECT_EQ(rest, "trailing container data"); // nothing read past the budget
+}
+
+// The GUI toolkit switches the process to the user's locale: numbers that
+// pass through option texts are still written and read with a point, and so
+// survive a save and a load.
+TEST_F(OptionsFileOnDisk, NumberTextsRoundTripUnderACommaLocale) {
+    for (const char* name : kvTest::commaLocales) {
+        SCOPED_TRACE(name);
+        kvTest::scopedLocale locale(name);
+        ASSERT_TRUE(locale.commaActive()) << name << " is missing; scripts/setup.sh generates it";
+        auto h = makeHolder();
+        ASSERT_TRUE(h->setString("t.text", "a", false));
+        ASSERT_TRUE(h->setDouble("t.text", 0.1, false)); // into the text value
+        ASSERT_TRUE(h->setDouble("t.number", 1.0, false));
+        ASSERT_TRUE(h->setString("t.number", "2.25", false)); // into the double value
+        ASSERT_TRUE(h->insertValueAuto("t.auto", "3.75"));
+        const std::string path = (dir / (std::string(name) + ".cfg")).string();
+        ASSERT_TRUE(h->saveToFile(path));
+
+        auto back = makeHolder();
+        ASSERT_TRUE(back->loadFromFile(path));
+        EXPECT_EQ(back->getString("t.text", std::string()), "0.1");
+        EXPECT_EQ(back->getDouble("t.number", 0.0), 2.25);
+        EXPECT_EQ(back->getDouble("t.auto", 0.0), 3.75);
+    }
 }

@@ -1,5 +1,7 @@
 #include "utilities/jsonAccess.h"
 
+#include "support/commaLocales.h"
+
 #include <gtest/gtest.h>
 
 using namespace kvUtils;
@@ -45,7 +47,7 @@ TEST(JsonAccess, ForEachArrayElement) {
     EXPECT_EQ(calls, 0);
 }
 
-TEST(JsonAccess, ConversionTable) {
+static void checkConversionTable() {
     struct {
         const char* key;
         int64_t asInt;
@@ -84,6 +86,10 @@ TEST(JsonAccess, ConversionTable) {
     EXPECT_EQ(jsonGetInt(json::array({1}), "0", 4), 4);
 }
 
+TEST(JsonAccess, ConversionTable) {
+    checkConversionTable();
+}
+
 TEST(JsonAccess, EmptyKeyTextConvertsTheValueItself) {
     EXPECT_EQ(jsonValueText(json("plain"), ""), "plain");
     EXPECT_EQ(jsonValueText(json(5), "", "d"), "5");
@@ -91,4 +97,20 @@ TEST(JsonAccess, EmptyKeyTextConvertsTheValueItself) {
     // Only the text getter treats the empty key specially.
     EXPECT_EQ(jsonGetInt(json(5), "", 9), 9);
     EXPECT_EQ(jsonGetInt(json::parse(R"({"": 3})"), "", 9), 3);
+}
+
+// The GUI toolkit switches the process to the user's locale; the number texts
+// above stay the same under it.
+class JsonAccessLocale : public kvTest::commaLocaleTest {};
+KV_INSTANTIATE_COMMA_LOCALES(JsonAccessLocale);
+
+TEST_P(JsonAccessLocale, NumberTextsIgnoreTheProcessLocale) {
+    checkConversionTable();
+    // A value written as text reads back as the same number.
+    const json doc = json::parse(R"({"f": -0.125, "s": "12.5", "e": " 2.5e-3 m"})");
+    EXPECT_EQ(jsonValueText(doc, "f"), "-0.125000");
+    EXPECT_EQ(jsonGetDouble(json{{"back", jsonValueText(doc, "f")}}, "back"), -0.125);
+    EXPECT_EQ(jsonGetDouble(doc, "s"), 12.5);
+    EXPECT_EQ(jsonGetDouble(doc, "e"), 0.0025);
+    EXPECT_TRUE(jsonGetBool(doc, "s"));
 }

@@ -1,5 +1,7 @@
 #include "utilities/numericUtils.h"
 
+#include "support/commaLocales.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,7 +13,7 @@
 
 using namespace kvUtils;
 
-TEST(NumericUtilsText, TextToInt) {
+static void checkTextToInt() {
     struct {
         const char* text;
         int base;
@@ -34,7 +36,11 @@ TEST(NumericUtilsText, TextToInt) {
     EXPECT_EQ(textToInt(static_cast<const char*>(nullptr), 7), 7);
 }
 
-TEST(NumericUtilsText, WideAndFloatingForms) {
+TEST(NumericUtilsText, TextToInt) {
+    checkTextToInt();
+}
+
+static void checkWideAndFloatingForms() {
     EXPECT_EQ(textToLLong("9000000000000", -1), 9000000000000LL);
     EXPECT_EQ(textToLLong(std::string("ff"), -1, 16), 255);
     EXPECT_EQ(textToLLong("z", -1), -1);
@@ -44,6 +50,10 @@ TEST(NumericUtilsText, WideAndFloatingForms) {
     EXPECT_DOUBLE_EQ(textToDouble(" 2.5e3", 0.0), 2500.0);
     EXPECT_DOUBLE_EQ(textToDouble(std::string("-"), 4.0), 4.0);
     EXPECT_DOUBLE_EQ(textToDouble("0", 4.0), 0.0); // a parsed zero is not the default
+}
+
+TEST(NumericUtilsText, WideAndFloatingForms) {
+    checkWideAndFloatingForms();
 }
 
 TEST(NumericUtilsInterpolate, Doubles) {
@@ -152,4 +162,14 @@ TEST(NumericUtilsVersion, NumbersComeFromTheProjectVersion) {
     EXPECT_EQ(softwareVersionMajor(), std::stoi(m[1]));
     EXPECT_EQ(softwareVersionMinor(), std::stoi(m[2]));
     EXPECT_EQ(softwareVersionBuild(), std::stoi(m[3]));
+}
+
+// The GUI toolkit switches the process to the user's locale; the number texts
+// above stay the same under it.
+class NumericUtilsTextLocale : public kvTest::commaLocaleTest {};
+KV_INSTANTIATE_COMMA_LOCALES(NumericUtilsTextLocale);
+
+TEST_P(NumericUtilsTextLocale, NumberTextsIgnoreTheProcessLocale) {
+    checkTextToInt();
+    checkWideAndFloatingForms();
 }

@@ -1,5 +1,7 @@
 #include "utilities/stringUtils.h"
 
+#include "support/commaLocales.h"
+
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -8,7 +10,7 @@
 
 using namespace kvUtils;
 
-TEST(StringUtilsNumbers, DoubleToText) {
+static void checkDoubleToText() {
     struct {
         double value;
         int decimals;
@@ -22,6 +24,10 @@ TEST(StringUtilsNumbers, DoubleToText) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(doubleToText(c.value, c.decimals), c.expected) << c.value << " " << c.decimals;
+}
+
+TEST(StringUtilsNumbers, DoubleToText) {
+    checkDoubleToText();
 }
 
 TEST(StringUtilsNumbers, TrimTrailingZeros) {
@@ -85,11 +91,15 @@ TEST(StringUtilsHex, DumpReadsBackInEitherCase) {
     }
 }
 
-TEST(StringUtilsNumbers, TextToDoubleAtof) {
+static void checkTextToDoubleAtof() {
     EXPECT_DOUBLE_EQ(textToDoubleAtof(" 2.5e3x"), 2500.0);
     EXPECT_DOUBLE_EQ(textToDoubleAtof(std::string("-1.5")), -1.5);
     EXPECT_DOUBLE_EQ(textToDoubleAtof("abc"), 0.0);
     EXPECT_DOUBLE_EQ(textToDoubleAtof(static_cast<const char*>(nullptr)), 0.0);
+}
+
+TEST(StringUtilsNumbers, TextToDoubleAtof) {
+    checkTextToDoubleAtof();
 }
 
 TEST(StringUtilsCase, OnlyAsciiLettersChange) {
@@ -170,4 +180,14 @@ TEST(StringUtilsDigest, TextFormIsStable) {
                                 0xd6, 0x96, 0x3f, 0x7d, 0x28, 0xe1, 0x7f, 0x72};
     EXPECT_EQ(digestText(md5abc), "H67xn2G2SZBE3G6AwCJ2GCXF062");
     EXPECT_LE(digestText(std::array<uint32_t, 4>{~0u, ~0u, ~0u, ~0u}).size(), 27u);
+}
+
+// The GUI toolkit switches the process to the user's locale; the number texts
+// above stay the same under it.
+class StringUtilsNumbersLocale : public kvTest::commaLocaleTest {};
+KV_INSTANTIATE_COMMA_LOCALES(StringUtilsNumbersLocale);
+
+TEST_P(StringUtilsNumbersLocale, NumberTextsIgnoreTheProcessLocale) {
+    checkDoubleToText();
+    checkTextToDoubleAtof();
 }

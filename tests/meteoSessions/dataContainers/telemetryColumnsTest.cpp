@@ -1,6 +1,7 @@
 #include "meteoSessions/dataContainers/telemetryColumns.h"
 
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "support/commaLocales.h"
 
 #include <gtest/gtest.h>
 
@@ -212,13 +213,17 @@ TEST(columnValueTest, widthsAndKinds) {
     }
 }
 
-TEST(floatColumnTextTest, trailingZerosAreDropped) {
+static void checkFloatColumnTexts() {
     const std::pair<double, const char*> cases[] = {
         {21.25, "21.25"},       {3.0, "3"}, {0.0, "0"}, {-2.5, "-2.5"}, {100.0, "100"}, {1e-7, "0"},
         {0.000001, "0.000001"},
     };
     for (const auto& [value, text] : cases)
         EXPECT_EQ(meteoSession::floatColumnText(value), text) << value;
+}
+
+TEST(floatColumnTextTest, trailingZerosAreDropped) {
+    checkFloatColumnTexts();
 }
 
 TEST_F(columnTablesTest, telemetryTexts) {
@@ -312,3 +317,23 @@ TEST(telemetryColumnTextTest, readsThroughTheTableWithOrWithoutItsLock) {
 }
 
 } // namespace
+
+// The GUI toolkit switches the process to the user's locale; column texts go
+// into tables and files and keep the point.
+TEST_F(columnTablesTest, numberTextsIgnoreTheProcessLocale) {
+    for (const char* name : kvTest::commaLocales) {
+        SCOPED_TRACE(name);
+        kvTest::scopedLocale locale(name);
+        ASSERT_TRUE(locale.commaActive()) << name << " is missing; scripts/setup.sh generates it";
+        checkFloatColumnTexts();
+        rec() = zmTelemetryRecordStruct();
+        rec().humiTempFilt.temperature = -21.25;
+        rec().humiTempFilt.temperatureValid = true;
+        rec().wind.plainAngleOffset = 0.5;
+        rec().extended.setNumber(kvBaseTypes::extendedTelemetryRecord::typeBatVoltage, 3.3);
+        EXPECT_EQ(columnText(0, tm("tmprf"), telemetry), "-21.25");
+        EXPECT_EQ(columnText(0, tm("paof"), telemetry), "0.5");
+        EXPECT_EQ(columnText(0, tm("#exv"), telemetry), rec().extended.toText());
+        EXPECT_NE(rec().extended.toText().find("3.3"), std::string::npos) << rec().extended.toText();
+    }
+}

@@ -1,6 +1,8 @@
 #pragma once
 // Helpers of the geodesy tests: scratch folders and running PROJ's command-line
 // tools as reference calculators.
+#include "utilities/numberText.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -52,7 +54,8 @@ inline std::string quoted(const std::string& s) {
 }
 
 // Runs command with input on stdin and returns its stdout lines; false on a
-// non-zero exit.
+// non-zero exit. The tool runs in the C locale, so its numbers have a point
+// whatever locale the tests run under.
 inline bool runFilter(const std::string& command, const std::string& input, std::vector<std::string>& lines) {
     scratchDir dir("filter");
     const std::string in = dir.file("in.txt");
@@ -61,7 +64,8 @@ inline bool runFilter(const std::string& command, const std::string& input, std:
         std::ofstream f(in);
         f << input;
     }
-    const int rc = std::system((command + " < " + quoted(in) + " > " + quoted(out) + " 2>/dev/null").c_str());
+    const int rc =
+        std::system(("LC_ALL=C " + command + " < " + quoted(in) + " > " + quoted(out) + " 2>/dev/null").c_str());
     if (rc != 0)
         return false;
     std::ifstream f(out);
@@ -78,7 +82,7 @@ inline std::vector<double> numbers(const std::string& line) {
     std::vector<double> v;
     std::string token;
     while (s >> token)
-        v.push_back(std::strtod(token.c_str(), nullptr));
+        v.push_back(kvUtils::parseDouble(token).value_or(0.0));
     return v;
 }
 
