@@ -148,6 +148,19 @@ uint32_t crc32c(uint32_t previous, const void* data, uint32_t length) {
     return ~crc;
 }
 
+uint16_t crc16Modbus(const void* data, uint32_t length, uint32_t start) {
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    uint32_t crc = start & 0xFFFFu;
+    if (!bytes)
+        length = 0;
+    for (uint32_t i = 0; i < length; ++i) {
+        crc ^= bytes[i];
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 1u) ? (crc >> 1) ^ 0xA001u : crc >> 1;
+    }
+    return static_cast<uint16_t>(crc);
+}
+
 mercatorProjection_t::mercatorProjection_t(int32_t tileSize)
     : tileSize(tileSize), originX(0.5 * tileSize), originY(0.5 * tileSize),
       pixelsPerLonDegree(tileSize / 360.0), pixelsPerLonRadian(tileSize / (2.0 * kPi)) {}

@@ -50,6 +50,11 @@ int32_t roundHalfEven(double v);
 // continuation passes the previous result.
 uint32_t crc32c(uint32_t previous, const void* data, uint32_t length);
 
+// CRC-16/MODBUS (reflected 0xA001, no final XOR) from the caller's start
+// value: frames, sonde packets and data file records pass 0xFFFF. Bit by bit:
+// the protected blocks are short. An empty block gives the start value back.
+uint16_t crc16Modbus(const void* data, uint32_t length, uint32_t start);
+
 // ---- Web-Mercator -----------------------------------------------------------
 
 struct mapPoint_t {

@@ -104,6 +104,22 @@ TEST(NumericUtilsCrc, CheckValueAndContinuation) {
     EXPECT_EQ(crc32c(0, zeros, 32), 0x8A9136AAu);
 }
 
+TEST(NumericUtilsCrc, Modbus) {
+    const char* digits = "123456789";
+    EXPECT_EQ(crc16Modbus(digits, 9, 0xFFFF), 0x4B37);
+    EXPECT_EQ(crc16Modbus(digits, 0, 0xFFFF), 0xFFFF);
+    EXPECT_EQ(crc16Modbus(nullptr, 5, 0x1234), 0x1234);
+    for (uint32_t split = 0; split <= 9; ++split)
+        EXPECT_EQ(crc16Modbus(digits + split, 9 - split, crc16Modbus(digits, split, 0xFFFF)), 0x4B37) << split;
+    // A MODBUS RTU read request as it goes on the wire: the checksum follows low byte first.
+    uint8_t frame[8] = {0x01, 0x03, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00};
+    const uint16_t crc = crc16Modbus(frame, 6, 0xFFFF);
+    EXPECT_EQ(crc, 0x0A84);
+    frame[6] = static_cast<uint8_t>(crc & 0xFF);
+    frame[7] = static_cast<uint8_t>(crc >> 8);
+    EXPECT_EQ(crc16Modbus(frame, 8, 0xFFFF), 0) << "residue over block and appended checksum";
+}
+
 TEST(NumericUtilsMercator, ProjectAtZoomZero) {
     const mercatorProjection_t proj(256);
     EXPECT_DOUBLE_EQ(proj.originX, 128.0);
