@@ -28,6 +28,7 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QSpinBox>
+#include <QSplitter>
 #include <QStandardItemModel>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -143,7 +144,7 @@ QWidget* views() {
     }
     tree->setModel(treeModel);
     tree->expandAll();
-    tabs->addTab(tree, "Tree");
+    tree->setCurrentIndex(treeModel->index(1, 0, treeModel->index(0, 0)));
     auto* table = new QTableView;
     auto* tableModel = new QStandardItemModel(30, 4, table);
     tableModel->setHorizontalHeaderLabels({"Heopotential height", "Temp", "Rel humidity", "Pressure calculated"});
@@ -159,8 +160,12 @@ QWidget* views() {
     auto* edit = new QTextEditExtended;
     edit->setPlainText("-- a script\nlocal t = 21.25\nprint(t)");
     tabs->addTab(edit, "Text");
-    tabs->setCurrentIndex(1);
-    return tabs;
+    tabs->setCurrentIndex(0);
+    auto* split = new QSplitter;
+    split->addWidget(tree);
+    split->addWidget(tabs);
+    split->setSizes({300, 680});
+    return split;
 }
 
 QWidget* smallWidgets() {
