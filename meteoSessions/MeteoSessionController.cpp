@@ -34,6 +34,13 @@ namespace {
 
 constexpr double timeErrorStep = 1.25; // s
 
+// The requests for the geodetic position and the two heights that a position still lacks.
+uint32_t missingPositionParts(const kvBaseTypes::zmTelemetryPartCoordRecord& position, uint32_t geodetic,
+                              uint32_t correctedHeight, uint32_t geopotentialHeight) {
+    return (position.wgs84Valid ? 0 : geodetic) | (position.heightCorrectedValid ? 0 : correctedHeight) |
+           (position.geopotentialHeightValid ? 0 : geopotentialHeight);
+}
+
 void setDiag(kvApp::taskElement* task, int slot, uint64_t value) {
     if (task && task->getDebugRegisters())
         task->getDebugRegisters()->values[slot].store(value);
@@ -515,22 +522,12 @@ uint32_t MeteoSessionController::processingRequestsFor(const kvBaseTypes::zmTele
     const auto& raw = record.coord;
     const auto& filtered = record.coordFilt;
     if (raw.ecefValid) {
-        if (!raw.wgs84Valid)
-            requests |= reqGeodeticRaw;
-        if (!raw.heightCorrectedValid)
-            requests |= reqCorrectedHeightRaw;
-        if (!raw.geopotentialHeightValid)
-            requests |= reqGeopotentialRaw;
-        requests |= rawTrackRequests;
-        if (!filtered.ecefValid) {
-            requests |= unfilteredTrackRequests;
-            if (!filtered.wgs84Valid)
-                requests |= reqGeodeticFilt;
-            if (!filtered.heightCorrectedValid)
-                requests |= reqCorrectedHeightFilt;
-            if (!filtered.geopotentialHeightValid)
-                requests |= reqGeopotentialFilt;
-        }
+        requests |= rawTrackRequests |
+                    missingPositionParts(raw, reqGeodeticRaw, reqCorrectedHeightRaw, reqGeopotentialRaw);
+        if (!filtered.ecefValid)
+            requests |=
+                unfilteredTrackRequests |
+                missingPositionParts(filtered, reqGeodeticFilt, reqCorrectedHeightFilt, reqGeopotentialFilt);
     }
     const auto& sensors = record.humiTemp;
     if (sensors.temperatureNoRadCorrValid) {
