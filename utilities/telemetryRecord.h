@@ -105,6 +105,10 @@ struct zmTelemetryPartTunerInfo {
 // seconds, zone offset in seconds); the geodesy module provides it.
 using sunPositionFunction = std::function<std::pair<double, double>(double, double, double, double)>;
 
+// Bit of a record's origin flags ("orig"): range, azimuth and elevation came
+// from the tracking locator, which gave the position too.
+inline constexpr int32_t originLocatorRae = 0x1;
+
 struct zmTelemetryRecordStruct {
     zmTelemetryPartCoordRecord coord;     // as received and converted
     zmTelemetryPartCoordRecord coordFilt; // after the coordinate filter

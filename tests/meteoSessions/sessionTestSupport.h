@@ -24,7 +24,7 @@ inline void forceState(meteoSession::MeteoSessionController& session, const std:
     auto controller = session.getStateController();
     ASSERT_TRUE(controller);
     controller->doSwitchToState(id, meteoSession::sessionStates::stateSrcOperator, true, nullptr);
-    controller->runPendingActions(false);
+    controller->runPendingActions(meteoSession::noLockHeld);
     ASSERT_EQ(controller->currentStateId(), id);
 }
 

@@ -53,10 +53,10 @@ telemetryDataClass makeSource(int records, const fieldDescriptorList& columns) {
         record_t r{};
         r.clear();
         stamp(r, columns, i + 1);
-        t.appendRecord(r);
+        t.appendRecord(r, meteoSession::noLockHeld);
     }
-    t.startIndex(1, false);
-    t.setEndIndex(records - 1, false);
+    t.startIndex(1, meteoSession::noLockHeld);
+    t.setEndIndex(records - 1, meteoSession::noLockHeld);
     return t;
 }
 
@@ -268,15 +268,15 @@ class TelemetryDataStreamBadInput : public ::testing::TestWithParam<badCase> {};
 TEST_P(TelemetryDataStreamBadInput, FailsAndClearsTheTable) {
     const auto& c = GetParam();
     telemetryDataClass dst(true, false);
-    dst.appendRecord(record_t{});
-    dst.addDataLock(kvBaseTypes::dataLock_t{}, false);
-    dst.setOptions(std::make_shared<kvOptions::kvOptionsHolder>("o"), false);
+    dst.appendRecord(record_t{}, meteoSession::noLockHeld);
+    dst.addDataLock(kvBaseTypes::dataLock_t{}, meteoSession::noLockHeld);
+    dst.setOptions(std::make_shared<kvOptions::kvOptionsHolder>("o"), meteoSession::noLockHeld);
     const int32_t before = dst.changeCounter();
     std::istringstream in(c.form);
     const uint32_t budget = c.budget ? c.budget : static_cast<uint32_t>(c.form.size());
     EXPECT_FALSE(dst.loadRecords(in, budget, c.records));
     EXPECT_EQ(dst.recordCount(), 0u);
-    EXPECT_EQ(dst.dataLocksCount(false), 0u);
+    EXPECT_EQ(dst.dataLocksCount(meteoSession::noLockHeld), 0u);
     EXPECT_FALSE(dst.options());
     EXPECT_EQ(dst.startIndex(), -1);
     EXPECT_GT(dst.changeCounter(), before);
@@ -339,7 +339,7 @@ TEST(TelemetryDataRecovery, RecordBlockMustHoldWholeRecords) {
     for (const auto& c : {sizeCase{1744, true, 2}, sizeCase{1745, false, 5}, sizeCase{0, true, 0}}) {
         telemetryDataClass t(false, false);
         for (int i = 0; i < 5; ++i)
-            t.appendRecord(record_t{});
+            t.appendRecord(record_t{}, meteoSession::noLockHeld);
         std::istringstream in(std::string(c.bytes, '\0'));
         EXPECT_EQ(t.restoreRecoveryData(telemetryDataClass::keyRecords, in, c.bytes), c.ok) << c.bytes;
         EXPECT_EQ(t.recordCount(), c.records) << c.bytes;
@@ -348,7 +348,7 @@ TEST(TelemetryDataRecovery, RecordBlockMustHoldWholeRecords) {
 
 TEST(TelemetryDataRecovery, RecordBlockClaimingMoreThanItHoldsEmptiesTheTable) {
     telemetryDataClass t(false, false);
-    t.appendRecord(record_t{});
+    t.appendRecord(record_t{}, meteoSession::noLockHeld);
     std::istringstream in(std::string(872, '\0'));
     EXPECT_FALSE(t.restoreRecoveryData(telemetryDataClass::keyRecords, in, uint64_t{872} * 5000000));
     EXPECT_EQ(t.recordCount(), 0u);
@@ -365,7 +365,7 @@ TEST(TelemetryDataRecovery, IndexBlockRules) {
                           indexBlockCase{2, 11, -1, -1}, indexBlockCase{2, 8, 2, 8}}) {
         telemetryDataClass t(false, false);
         for (int i = 0; i < 11; ++i)
-            t.appendRecord(record_t{});
+            t.appendRecord(record_t{}, meteoSession::noLockHeld);
         std::vector<char> b;
         meteoSession::tableStream::putInt32(b, c.start);
         meteoSession::tableStream::putInt32(b, c.final);
@@ -382,7 +382,7 @@ TEST(TelemetryDataRecovery, IndexBlockRules) {
 
 TEST(TelemetryDataRecovery, LockBlockWithSpareBytesLoadsButFails) {
     telemetryDataClass src(false, false);
-    src.addDataLock(kvBaseTypes::dataLock_t{}, false);
+    src.addDataLock(kvBaseTypes::dataLock_t{}, meteoSession::noLockHeld);
     std::ostringstream locks;
     uint32_t bytes = 0;
     uint32_t count = 0;
@@ -395,13 +395,13 @@ TEST(TelemetryDataRecovery, LockBlockWithSpareBytesLoadsButFails) {
     telemetryDataClass exact(false, false);
     std::istringstream in(bytesOf(b));
     EXPECT_TRUE(exact.restoreRecoveryData(telemetryDataClass::keyDataLocks, in, b.size()));
-    EXPECT_EQ(exact.dataLocksCount(false), 1u);
+    EXPECT_EQ(exact.dataLocksCount(meteoSession::noLockHeld), 1u);
 
     b.insert(b.end(), 5, '\0');
     telemetryDataClass spare(false, false);
     std::istringstream in2(bytesOf(b));
     EXPECT_FALSE(spare.restoreRecoveryData(telemetryDataClass::keyDataLocks, in2, b.size()));
-    EXPECT_EQ(spare.dataLocksCount(false), 1u);
+    EXPECT_EQ(spare.dataLocksCount(meteoSession::noLockHeld), 1u);
 
     telemetryDataClass tiny(false, false);
     std::istringstream in3(std::string(2, '\0'));
@@ -468,19 +468,19 @@ TEST_F(TelemetryDataRecoveryController, BlocksRestoreTheTable) {
         for (int i = 0; i < 3; ++i) {
             record_t r{};
             r.addingCounter = i;
-            t.appendRecord(r);
+            t.appendRecord(r, meteoSession::noLockHeld);
         }
-        t.startIndex(1, false);
-        t.setEndIndex(2, false);
-        t.addDataLock(kvBaseTypes::dataLock_t{}, false);
+        t.startIndex(1, meteoSession::noLockHeld);
+        t.setEndIndex(2, meteoSession::noLockHeld);
+        t.addDataLock(kvBaseTypes::dataLock_t{}, meteoSession::noLockHeld);
         t.appendLocalWeather(telemetryDataClass::localWeather_t{}, "w");
-        t.setOptions(holder, false);
+        t.setOptions(holder, meteoSession::noLockHeld);
         {
-            auto w = t.lockWrite(true);
+            auto w = t.lockWrite();
             ASSERT_NE(t.specPointsHumi()->setPoint(2, meteoSession::spManual), nullptr);
         }
         std::vector<int32_t> marks;
-        t.saveRecoveryBlocks(false, [&marks](int32_t m, int32_t) { marks.push_back(m); });
+        t.saveRecoveryBlocks(meteoSession::noLockHeld, [&marks](int32_t m, int32_t) { marks.push_back(m); });
         EXPECT_EQ(marks.front(), 1);
         EXPECT_EQ(marks.back(), 6);
         ASSERT_TRUE(appRecoveryCtl::saveRecoveryInfoToSeparateFiles(base_.string()));
@@ -504,7 +504,7 @@ TEST_F(TelemetryDataRecoveryController, BlocksRestoreTheTable) {
     EXPECT_EQ(back.recordCount(), 3u);
     EXPECT_EQ(back.startIndex(), 1);
     EXPECT_EQ(back.finalIndex(), 2);
-    EXPECT_EQ(back.dataLocksCount(false), 1u);
+    EXPECT_EQ(back.dataLocksCount(meteoSession::noLockHeld), 1u);
     EXPECT_EQ(back.localWeather().size(), 1u);
     ASSERT_EQ(back.specPointsHumi()->size(), 1u);
     EXPECT_EQ(back.specPointsHumi()->indexAt(0), 2u);
@@ -513,14 +513,14 @@ TEST_F(TelemetryDataRecoveryController, BlocksRestoreTheTable) {
     EXPECT_EQ(optionsPtrLinked_, restoredHolder.get());
     EXPECT_EQ(restoredHolder->getString("fly.uid", std::string()), "abc");
     record_t r{};
-    ASSERT_TRUE(back.getRecord(r, 2));
+    ASSERT_TRUE(back.getRecord(r, 2, meteoSession::noLockHeld));
     EXPECT_EQ(r.addingCounter, 2);
 }
 
 TEST_F(TelemetryDataRecoveryController, UnnamedTablesSaveNothing) {
     telemetryDataClass t(false, false, "", app());
     EXPECT_FALSE(t.isRegistered());
-    t.saveRecoveryBlocks(false); // must not reach the controller
+    t.saveRecoveryBlocks(meteoSession::noLockHeld); // must not reach the controller
 }
 
 } // namespace
