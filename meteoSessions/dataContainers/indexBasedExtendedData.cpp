@@ -310,7 +310,8 @@ void idxSpecPoints::thinLayerAtSignChange(size_t i, int32_t p, double crit, cons
     auto& qd = list()[static_cast<size_t>(q)].second;
     const int32_t b = findLastPoint(rule.kinds, p - 1, spAttrThinLayerStart);
     if (!(qd.attr & spAttrOpenThinLayer) || b < 1) {
-        if (std::fabs(rule.pairValue(list()[static_cast<size_t>(q)].first) - rule.pairValue(i)) < rule.minDiff) {
+        if (std::fabs(rule.pairValue(list()[static_cast<size_t>(q)].first) - rule.pairValue(i)) <
+            rule.minDiff) {
             qd.attr = spAttrThinLayerStart;
             list()[static_cast<size_t>(p)].second.attr = spAttrThinLayer;
         }

@@ -244,8 +244,8 @@ protected:
         lineSplit(s, d, x, V, valid);
         lineSplit(d, e, x, V, valid);
     }
-    // Drops the thin-layer members (spAttrThinLayer) between list positions a and b, then splits every stretch
-    // between the points left there.
+    // Drops the thin-layer members (spAttrThinLayer) between list positions a and b, then splits every
+    // stretch between the points left there.
     template <typename Vf, typename Valid>
     void rebuildLines(size_t a, size_t b, double x, Vf&& V, Valid&& valid) {
         for (size_t k = b + 1; k-- > a;)
@@ -261,8 +261,8 @@ protected:
         int32_t kinds = spAutomatic;      // points the rules look back to
         double minDiff = 0.0;             // two levels closer than this in value make a thin layer
         bool thicknessToNewPoint = false; // a group's thickness runs to the new level, else to the one before
-        std::function<double(size_t)> pairValue;  // the value that opens a pair
-        std::function<double(size_t)> closeValue; // the value that closes a group
+        std::function<double(size_t)> pairValue;             // the value that opens a pair
+        std::function<double(size_t)> closeValue;            // the value that closes a group
         std::function<void(size_t, size_t, double)> rebuild; // Rebuild over list positions, tolerance
         std::function<void()> thin;                          // thinning of the whole list
     };

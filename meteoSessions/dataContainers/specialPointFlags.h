@@ -7,9 +7,9 @@ namespace meteoSession {
 
 // Kinds of a special point (bits of `type`).
 enum specPointType : int32_t {
-    spManual = 1,      // set by the operator
-    spAutomatic = 2,   // set by the detection
-    spTropopause = 4,  // a tropopause found by the temperature rules
+    spManual = 1,     // set by the operator
+    spAutomatic = 2,  // set by the detection
+    spTropopause = 4, // a tropopause found by the temperature rules
     spFirstPoint = 8,
     spMaximumWind = 16,
     spHigherWind = 32, // a wind maximum without the fall on both sides that maximum wind needs
@@ -31,17 +31,17 @@ static_assert(spAutomaticOrWindMaximum == 0x32);
 // Rule that produced a point (`attr`). One code per point; the thin-layer rules test the two codes
 // of an open group together.
 enum specPointAttr : int32_t {
-    spAttrNone = 0,              // wind: split points, the final record's point, maximum-wind points
-    spAttrProfileStart = 1,      // first point of the profile, at the table's start index
-    spAttrSignChange = 2,        // the gradient changes sign; also the final record and released group members
-    spAttrThinLayer = 4,         // closes a thin layer or belongs to an open thin-layer group
-    spAttrThinLayerStart = 8,    // start of a thin-layer group
-    spAttrThinLayerEnd = 16,     // end of a closed thin-layer group
-    spAttrLineSplit = 32,        // added by splitting a stretch at its furthest record
-    spAttrLineDeparture = 64,    // the profile leaves the straight line from the last point here
-    spAttrMaximum = 128,         // wind: local maximum
-    spAttrMinimum = 256,         // wind: local minimum
-    spAttrSaturation = 512,      // humidity reached saturation
+    spAttrNone = 0,           // wind: split points, the final record's point, maximum-wind points
+    spAttrProfileStart = 1,   // first point of the profile, at the table's start index
+    spAttrSignChange = 2,     // the gradient changes sign; also the final record and released group members
+    spAttrThinLayer = 4,      // closes a thin layer or belongs to an open thin-layer group
+    spAttrThinLayerStart = 8, // start of a thin-layer group
+    spAttrThinLayerEnd = 16,  // end of a closed thin-layer group
+    spAttrLineSplit = 32,     // added by splitting a stretch at its furthest record
+    spAttrLineDeparture = 64, // the profile leaves the straight line from the last point here
+    spAttrMaximum = 128,      // wind: local maximum
+    spAttrMinimum = 256,      // wind: local minimum
+    spAttrSaturation = 512,   // humidity reached saturation
     spAttrSaturationLeft = 1024, // humidity fell back from saturation
     spAttrTropopause = 2048,     // with kind spTropopause
 };
