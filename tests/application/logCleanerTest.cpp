@@ -3,6 +3,7 @@
 #include "support/runningHost.h"
 
 #include "application/taskControl.h"
+#include "support/waitUntil.h"
 
 #include <atomic>
 #include <chrono>
@@ -153,20 +154,19 @@ TEST_F(logCleanerTest, DestroyingDuringTheWalkStopsAndReportsStopped) {
         ++seen;
         entered = true;
         // Holds the walk until the destructor has asked it to stop.
-        for (int i = 0; i < 5000; ++i) {
-            logCleaner* c = self.load();
-            if (c && c->stopRequested())
-                break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        kvTest::waitUntil(
+            [&] {
+                logCleaner* c = self.load();
+                return c && c->stopRequested();
+            },
+            5);
         return false;
     };
     std::atomic<int> result{-1};
     auto cleaner = std::make_unique<logCleaner>(
         tasks_, dir(), ".log", 0.0, 0, [&](logCleaner::cleanResult_t r) { result = r; }, keep);
     self = cleaner.get();
-    for (int i = 0; i < 5000 && !entered; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    kvTest::waitUntil([&] { return entered.load(); }, 5);
     cleaner.reset();
 
     EXPECT_EQ(result.load(), logCleaner::stopped);

@@ -1,9 +1,11 @@
 #include "application/logsCleanerAppComp.h"
 
 #include "support/runningHost.h"
+#include "support/waitUntil.h"
 
 #include "application/taskControl.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -85,15 +87,12 @@ protected:
     bool exists(const std::string& relative) const { return fs::exists(root_ / relative); }
     // Bounded: true once none of the files is left.
     bool waitGone(const std::vector<std::string>& relatives) const {
-        for (int i = 0; i < 3000; ++i) {
-            bool any = false;
-            for (const auto& r : relatives)
-                any = any || exists(r);
-            if (!any)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return false;
+        return kvTest::waitUntil(
+            [&] {
+                return std::none_of(relatives.begin(), relatives.end(),
+                                    [&](const auto& r) { return exists(r); });
+            },
+            15);
     }
 
     static inline int counter_ = 0;
@@ -177,9 +176,7 @@ TEST_F(logsCleanerAppCompTest, ReloadWhileCleanersFinishNeitherDeadlocksNorLoses
         EXPECT_TRUE(waitGone(old));
         finished = true;
     });
-    for (int i = 0; i < 6000 && !finished; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    if (!finished) {
+    if (!kvTest::waitUntil([&] { return finished.load(); }, 30)) {
         std::fprintf(stderr, "log cleaner component deadlocked\n");
         std::abort(); // the reloader thread cannot be joined
     }

@@ -2,6 +2,8 @@
 // Runs the crash test program (programs/crashChild.cpp) in a fresh working
 // folder and collects its exit code and standard error stream. The child is
 // killed when it has not ended within the bound.
+#include "support/waitUntil.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -59,10 +61,8 @@ public:
             return result;
         }
         int status = 0;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds);
         pid_t done = 0;
-        while ((done = waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        kvTest::waitUntil([&] { return (done = waitpid(pid, &status, WNOHANG)) != 0; }, limitSeconds);
         if (done == 0) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);

@@ -1,6 +1,7 @@
 #include "debugging/recovery/launcher.h"
 
 #include "debugging/recovery/appRecoveryCtl.h"
+#include "support/waitUntil.h"
 
 #include <chrono>
 #include <filesystem>
@@ -156,9 +157,7 @@ TEST_F(LauncherTest, ProgramAsLauncherHoldsLockAndPassesChildCodeOn) {
     const pid_t first = spawnIn(dir, args);
     ASSERT_GT(first, 0);
     const fs::path started = release.string() + ".started";
-    for (int i = 0; i < 3000 && !fs::exists(started); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(fs::exists(started));
+    ASSERT_TRUE(kvTest::waitUntil([&] { return fs::exists(started); }, 30));
     EXPECT_TRUE(fs::exists(dir / "run.lock"));
 
     const pid_t second = spawnIn(dir, args);

@@ -1,6 +1,7 @@
 #include "platform/processControl.h"
 #include "platform/fileSystem.h"
 #include "platform/terminationSignals.h"
+#include "support/waitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -72,8 +73,7 @@ TEST_F(platformFolderTest, TerminationRequestReachesTheChildAndTheWaitGoesOn) {
     const std::string script = "trap 'exit 7' TERM; touch '" + ready.string() +
                                "'; i=0; while [ $i -lt 400 ]; do sleep 0.05; i=$((i+1)); done; exit 1";
     std::thread requester([&] {
-        for (int i = 0; i < 400 && !fs::exists(ready); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        kvTest::waitUntil([&] { return fs::exists(ready); }, 10);
         ::kill(::getpid(), SIGTERM);
     });
     const int code = platform::runProcessAndWait({"/bin/sh", "-c", script});

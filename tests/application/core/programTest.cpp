@@ -112,22 +112,22 @@ protected:
     // when it had to be killed.
     int waitProgram(pid_t pid, int limitSeconds) {
         int status = 0;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds);
-        for (;;) {
-            const pid_t done = ::waitpid(pid, &status, WNOHANG);
-            if (done == pid)
-                break;
-            if (done < 0 && errno != EINTR)
-                return -3;
-            if (std::chrono::steady_clock::now() > end) {
-                ::kill(pid, SIGKILL);
-                ::waitpid(pid, &status, 0);
-                for (int worker : processesIn(dir_))
-                    ::kill(worker, SIGKILL);
-                return -1;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        pid_t done = 0;
+        const bool ended = kvTest::waitUntil(
+            [&] {
+                done = ::waitpid(pid, &status, WNOHANG);
+                return done == pid || (done < 0 && errno != EINTR);
+            },
+            limitSeconds);
+        if (!ended) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            for (int worker : processesIn(dir_))
+                ::kill(worker, SIGKILL);
+            return -1;
         }
+        if (done != pid)
+            return -3;
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
 
