@@ -3,6 +3,7 @@
 #include "support/runningHost.h"
 
 #include "application/taskControl.h"
+#include "support/tempDir.h"
 #include "support/waitUntil.h"
 
 #include <atomic>
@@ -28,17 +29,6 @@ constexpr int64_t day = 24 * 3600;
 
 class logCleanerTest : public ::testing::Test {
 protected:
-    logCleanerTest() {
-        root_ = fs::temp_directory_path() /
-                ("kvLogCleaner_" + std::to_string(::getpid()) + "_" + std::to_string(counter_++));
-        fs::remove_all(root_);
-        fs::create_directories(root_);
-    }
-    ~logCleanerTest() override {
-        std::error_code ec;
-        fs::remove_all(root_, ec);
-    }
-
     std::string dir() const { return root_.string() + "/"; }
 
     // A file of the size, last written ageSeconds ago.
@@ -65,8 +55,8 @@ protected:
         return result.get();
     }
 
-    static inline int counter_ = 0;
-    fs::path root_;
+    kvTest::tempDir tmp_{"kvLogCleaner"};
+    fs::path root_ = tmp_.path();
     runningHost host_;
     kvApp::taskControl tasks_{host_, 2000};
 };

@@ -1,6 +1,7 @@
 #include "application/logsCleanerAppComp.h"
 
 #include "support/runningHost.h"
+#include "support/tempDir.h"
 #include "support/waitUntil.h"
 
 #include "application/taskControl.h"
@@ -65,17 +66,6 @@ TEST(logsCleanerAppCompPaths, ListIsBuiltFromTheHardwareSets) {
 
 class logsCleanerAppCompTest : public ::testing::Test {
 protected:
-    logsCleanerAppCompTest() {
-        root_ = fs::temp_directory_path() /
-                ("kvLogsComp_" + std::to_string(::getpid()) + "_" + std::to_string(counter_++));
-        fs::remove_all(root_);
-        fs::create_directories(root_);
-    }
-    ~logsCleanerAppCompTest() override {
-        std::error_code ec;
-        fs::remove_all(root_, ec);
-    }
-
     std::string path(const std::string& relative) const { return (root_ / relative).string(); }
     std::string makeFile(const std::string& relative, int64_t ageSeconds) {
         const fs::path p = root_ / relative;
@@ -95,8 +85,8 @@ protected:
             15);
     }
 
-    static inline int counter_ = 0;
-    fs::path root_;
+    kvTest::tempDir tmp_{"kvLogsComp"};
+    fs::path root_ = tmp_.path();
     runningHost host_;
     kvApp::taskControl tasks_{host_, 2000};
 };

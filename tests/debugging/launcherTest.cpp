@@ -1,6 +1,7 @@
 #include "debugging/recovery/launcher.h"
 
 #include "debugging/recovery/appRecoveryCtl.h"
+#include "support/tempDir.h"
 #include "support/waitUntil.h"
 
 #include <chrono>
@@ -33,20 +34,14 @@ std::vector<std::string> readLines(const fs::path& path) {
 
 class LauncherTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("kv_launcher_" + std::to_string(::getpid()) + "_" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        log = dir / "runs.log";
-    }
-    void TearDown() override { fs::remove_all(dir); }
+    void SetUp() override { log = dir / "runs.log"; }
 
     int launch(const std::string& codes, const launchPolicy_t& policy = {}) {
         return runLauncher(kHost, {"--log", log.string(), "--codes", codes}, dir.string(), policy);
     }
 
-    fs::path dir;
+    kvTest::tempDir tmp{"kv_launcher"};
+    fs::path dir = tmp.path();
     fs::path log;
 };
 

@@ -1,6 +1,7 @@
 #include "debugging/recovery/recoverable.h"
 
 #include "debugging/recovery/appRecoveryCtl.h"
+#include "support/tempDir.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -18,16 +19,9 @@ namespace {
 class RecoverableTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("kv_recoverable_" + std::to_string(::getpid()) + "_" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
         appRecoveryCtl::registerApplication(app(), {"recoApp", dir.string(), nullptr, nullptr});
     }
-    void TearDown() override {
-        appRecoveryCtl::unregisterApplication(app());
-        fs::remove_all(dir);
-    }
+    void TearDown() override { appRecoveryCtl::unregisterApplication(app()); }
 
     kvApp::kvApplication* app() { return reinterpret_cast<kvApp::kvApplication*>(&appTag); }
 
@@ -58,7 +52,8 @@ protected:
     }
 
     char appTag = 0;
-    fs::path dir;
+    kvTest::tempDir tmp{"kv_recoverable"};
+    fs::path dir = tmp.path();
 };
 
 TEST_F(RecoverableTest, ObjectsWithoutNameOrApplicationTakeNoPart) {

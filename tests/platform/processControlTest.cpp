@@ -1,6 +1,7 @@
 #include "platform/processControl.h"
 #include "platform/fileSystem.h"
 #include "platform/terminationSignals.h"
+#include "support/tempDir.h"
 #include "support/waitUntil.h"
 
 #include <gtest/gtest.h>
@@ -23,17 +24,8 @@ namespace {
 
 class platformFolderTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("kvPlatform_" + std::to_string(::getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override {
-        std::error_code error;
-        fs::remove_all(dir_, error);
-    }
-    fs::path dir_;
+    kvTest::tempDir tmp_{"kvPlatform"};
+    fs::path dir_ = tmp_.path();
 };
 
 TEST(runProcessAndWait, ReportsHowTheChildEnded) {
