@@ -1,6 +1,7 @@
 // One small profile whose special points are worked out by hand from the selection rules: every
 // point the rules must give, with its kind, rule code and criterion, and no other. The records are
-// 100 m apart and all below 500 hPa, so no tropopause and no maximum-wind region comes into play.
+// 100 m apart and all under the 500 hPa level, so no tropopause and no maximum-wind region comes
+// into play.
 #include "meteoSessions/dataContainers/humiditySpecPoints.h"
 #include "meteoSessions/dataContainers/specialPointFlags.h"
 #include "meteoSessions/dataContainers/temperatureSpecPoints.h"
@@ -11,8 +12,10 @@
 
 #include <cmath>
 #include <iterator>
+#include <vector>
 
 using namespace meteoSession;
+using specialPointsTest::expectedPoint;
 using specialPointsTest::expectPoints;
 
 namespace {
@@ -61,83 +64,68 @@ constexpr double uCrit = spCriterionHumidity;
 constexpr double dCrit = spCriterionWindDirection;
 constexpr double sCrit = spCriterionWindSpeed;
 
+// Runs the rule once over the whole profile, as at the end of a sounding.
+template <typename C> void expectGolden(const std::vector<expectedPoint>& expected) {
+    auto v = profile();
+    C sp(&v);
+    sp.processDataToIdx(recordCount - 1, true);
+    expectPoints(sp, expected);
+}
+
 } // namespace
 
 TEST(SpecialPointsGolden, Temperature) {
-    auto v = profile();
-    idxSpecPointsTemp sp(&v);
-    sp.processDataToIdx(recordCount - 1, true);
-    expectPoints(
-        sp,
-        {
-            {0, A, spAttrProfileStart, tCrit, "first record of the profile"},
-            {4, A, spAttrLineDeparture, tCrit, "at record 7 the line from 0 misses record 4 by 1.03 K"},
-            {9, A, spAttrSignChange, tCrit, "inversion base: cooling turns to warming"},
-            {11, A, spAttrSignChange, tCrit, "inversion top: warming turns to cooling"},
-            {14, A, spAttrThinLayerStart, tCrit,
-             "sign change 0.6 K from the next one at 16: opens a thin layer"},
-            {16, A, spAttrThinLayerEnd, tCrit, "record 19, 2.4 K off, closes the group, 200 m thick, here"},
-            {19, A, spAttrSignChange, tCrit, "the sign change that closed the group"},
-            // 20 (0.4 K from 21) opened a second thin layer; 23 closed it only 100 m thick, so it
-            // collapsed into 20 (21 and 23 dropped), and the final thinning dropped 20 as well.
-            {21, A, spAttrLineDeparture, tCrit,
-             "after the collapse the line 20 to 23 misses record 21 by 1.2 K"},
-            {23, A, spAttrLineDeparture, tCrit, "at record 24 the line from 21 misses record 23 by 1.6 K"},
-            {25, A, spAttrSignChange, tCrit, "final record"},
-        });
+    expectGolden<idxSpecPointsTemp>({
+        {0, A, spAttrProfileStart, tCrit, "first record of the profile"},
+        {4, A, spAttrLineDeparture, tCrit, "at record 7 the line from 0 misses record 4 by 1.03 K"},
+        {9, A, spAttrSignChange, tCrit, "inversion base: cooling turns to warming"},
+        {11, A, spAttrSignChange, tCrit, "inversion top: warming turns to cooling"},
+        {14, A, spAttrThinLayerStart, tCrit, "sign change 0.6 K from the next one at 16: opens a thin layer"},
+        {16, A, spAttrThinLayerEnd, tCrit, "record 19, 2.4 K off, closes the group, 200 m thick, here"},
+        {19, A, spAttrSignChange, tCrit, "the sign change that closed the group"},
+        // 20 (0.4 K from 21) opened a second thin layer; 23 closed it only 100 m thick, so it
+        // collapsed into 20 (21 and 23 dropped), and the final thinning dropped 20 as well.
+        {21, A, spAttrLineDeparture, tCrit, "after the collapse the line 20 to 23 misses record 21 by 1.2 K"},
+        {23, A, spAttrLineDeparture, tCrit, "at record 24 the line from 21 misses record 23 by 1.6 K"},
+        {25, A, spAttrSignChange, tCrit, "final record"},
+    });
 }
 
 TEST(SpecialPointsGolden, Humidity) {
-    auto v = profile();
-    idxSpecPointsHumi sp(&v);
-    sp.processDataToIdx(recordCount - 1, true);
-    expectPoints(
-        sp, {
-                {0, A, spAttrSignChange, uCrit,
-                 "first record, walked again: no gradient below it counts as a change"},
-                {5, A, spAttrLineDeparture, uCrit, "at record 7 the line from 0 misses record 5 by 17 %"},
-                {9, A, spAttrSaturation, 0.0, "reaches 99.6 %"},
-                {12, A, spAttrSaturationLeft, 0.0,
-                 "first record at or below 99.5 % two records after saturation"},
-                {16, A, spAttrThinLayerStart, uCrit,
-                 "sign change 4 % from the next one at 17: opens a thin layer"},
-                {17, A, spAttrThinLayerEnd, uCrit,
-                 "record 18, 28 % off, closes the group, 200 m to the new point"},
-                {18, A, spAttrSignChange, uCrit, "the sign change that closed the group"},
-                {23, A, spAttrSignChange, uCrit, "drying turns to constant humidity"},
-                {25, A, spAttrSignChange, uCrit, "final record"},
-            });
+    expectGolden<idxSpecPointsHumi>({
+        {0, A, spAttrSignChange, uCrit,
+         "first record, walked again: no gradient below it counts as a change"},
+        {5, A, spAttrLineDeparture, uCrit, "at record 7 the line from 0 misses record 5 by 17 %"},
+        {9, A, spAttrSaturation, 0.0, "reaches 99.6 %"},
+        {12, A, spAttrSaturationLeft, 0.0, "first record at or below 99.5 % two records after saturation"},
+        {16, A, spAttrThinLayerStart, uCrit, "sign change 4 % from the next one at 17: opens a thin layer"},
+        {17, A, spAttrThinLayerEnd, uCrit, "record 18, 28 % off, closes the group, 200 m to the new point"},
+        {18, A, spAttrSignChange, uCrit, "the sign change that closed the group"},
+        {23, A, spAttrSignChange, uCrit, "moistening stops: constant humidity above"},
+        {25, A, spAttrSignChange, uCrit, "final record"},
+    });
 }
 
 TEST(SpecialPointsGolden, WindDirection) {
-    auto v = profile();
-    idxSpecPointsDir sp(&v);
-    sp.processDataToIdx(recordCount - 1, true);
-    expectPoints(
-        sp, {
-                {0, A, spAttrProfileStart, dCrit, "first record of the profile"},
-                {6, A, spAttrMaximum, dCrit, "veering turns to backing"},
-                {10, A, spAttrMinimum, dCrit, "backing turns to veering"},
-                {14, A, spAttrLineDeparture, dCrit,
-                 "at record 16 the line from 11 misses record 14 by 12 degrees"},
-                // The final record turns 40 degrees; the lines ending there are checked again.
-                {19, A, spAttrLineDeparture, dCrit, "the line 14 to 25 misses record 19 by 11.4 degrees"},
-                {22, A, spAttrLineDeparture, dCrit, "the line 19 to 25 misses record 22 by 12.5 degrees"},
-                {24, A, spAttrLineDeparture, dCrit, "the line 22 to 25 misses record 24 by 16.7 degrees"},
-                {25, A, spAttrNone, dCrit, "final record"},
-            });
+    expectGolden<idxSpecPointsDir>({
+        {0, A, spAttrProfileStart, dCrit, "first record of the profile"},
+        {6, A, spAttrMaximum, dCrit, "veering turns to backing"},
+        {10, A, spAttrMinimum, dCrit, "backing turns to veering"},
+        {14, A, spAttrLineDeparture, dCrit, "at record 16 the line from 11 misses record 14 by 12 degrees"},
+        // The final record turns 40 degrees; the lines ending there are checked again.
+        {19, A, spAttrLineDeparture, dCrit, "the line 14 to 25 misses record 19 by 11.4 degrees"},
+        {22, A, spAttrLineDeparture, dCrit, "the line 19 to 25 misses record 22 by 12.5 degrees"},
+        {24, A, spAttrLineDeparture, dCrit, "the line 22 to 25 misses record 24 by 16.7 degrees"},
+        {25, A, spAttrNone, dCrit, "final record"},
+    });
 }
 
 TEST(SpecialPointsGolden, WindSpeed) {
-    auto v = profile();
-    idxSpecPointsSpd sp(&v);
-    sp.processDataToIdx(recordCount - 1, true);
-    expectPoints(
-        sp, {
-                {0, A, spAttrProfileStart, sCrit, "first record of the profile"},
-                {4, A, spAttrLineDeparture, sCrit, "at record 8 the line from 0 misses record 4 by 5.2 m/s"},
-                {10, A, spAttrMaximum, sCrit, "speed turns from rising to falling"},
-                {13, A, spAttrMinimum, sCrit, "speed turns from falling to rising"},
-                {25, A, spAttrNone, sCrit, "final record"},
-            });
+    expectGolden<idxSpecPointsSpd>({
+        {0, A, spAttrProfileStart, sCrit, "first record of the profile"},
+        {4, A, spAttrLineDeparture, sCrit, "at record 8 the line from 0 misses record 4 by 5.2 m/s"},
+        {10, A, spAttrMaximum, sCrit, "speed turns from rising to falling"},
+        {13, A, spAttrMinimum, sCrit, "speed turns from falling to rising"},
+        {25, A, spAttrNone, sCrit, "final record"},
+    });
 }
