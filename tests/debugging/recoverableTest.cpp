@@ -18,7 +18,10 @@ namespace {
 // file and restored into a fresh object of the same name.
 class RecoverableTest : public ::testing::Test {
 protected:
+    kvTest::tempDir tmp{"kv_recoverable"};
+
     void SetUp() override {
+        dir = tmp.path();
         appRecoveryCtl::registerApplication(app(), {"recoApp", dir.string(), nullptr, nullptr});
     }
     void TearDown() override { appRecoveryCtl::unregisterApplication(app()); }
@@ -52,8 +55,7 @@ protected:
     }
 
     char appTag = 0;
-    kvTest::tempDir tmp{"kv_recoverable"};
-    fs::path dir = tmp.path();
+    fs::path dir;
 };
 
 TEST_F(RecoverableTest, ObjectsWithoutNameOrApplicationTakeNoPart) {

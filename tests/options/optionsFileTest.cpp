@@ -1,7 +1,6 @@
 #include "options/optionsFile.h"
 
 #include "options/kvOptionsHolder.h"
-#include "support/tempDir.h"
 
 #include <atomic>
 #include <cstring>
@@ -66,8 +65,17 @@ bytes_t streamOf(kvOptionsHolder& h) {
 }
 
 struct OptionsFileOnDisk : ::testing::Test {
-    kvTest::tempDir tmp{"kvOptionsFileTest"};
-    fs::path dir = tmp.path();
+    fs::path dir;
+    void SetUp() override {
+        static std::atomic<int> serial{0};
+        dir = fs::temp_directory_path() /
+              ("kvOptionsFileTest_" + std::to_string(::getpid()) + "_" + std::to_string(serial++));
+        fs::create_directories(dir);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
     std::string write(const std::string& name, const bytes_t& content) {
         const fs::path p = dir / name;
         std::ofstream(p, std::ios::binary)

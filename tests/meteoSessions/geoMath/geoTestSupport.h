@@ -1,25 +1,39 @@
 #pragma once
 // Helpers of the geodesy tests: scratch folders and running PROJ's command-line
 // tools as reference calculators.
-#include "support/tempDir.h"
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace geoTest {
 
 class scratchDir {
 public:
-    explicit scratchDir(const std::string& tag) : dir_("kv_geo_" + tag) {}
-    const std::filesystem::path& path() const { return dir_.path(); }
-    std::string file(const std::string& name) const { return (dir_.path() / name).string(); }
+    explicit scratchDir(const std::string& tag) {
+        path_ = std::filesystem::temp_directory_path() /
+                ("kv_geo_" + tag + "_" + std::to_string(::getpid()) + "_" + std::to_string(counter()++));
+        std::filesystem::remove_all(path_);
+        std::filesystem::create_directories(path_);
+    }
+    ~scratchDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    scratchDir(const scratchDir&) = delete;
+    scratchDir& operator=(const scratchDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::string file(const std::string& name) const { return (path_ / name).string(); }
 
 private:
-    kvTest::tempDir dir_;
+    static int& counter() {
+        static int c = 0;
+        return c;
+    }
+    std::filesystem::path path_;
 };
 
 inline bool haveProgram(const std::string& name) {
