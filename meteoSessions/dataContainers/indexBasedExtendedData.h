@@ -195,7 +195,7 @@ public:
     struct scriptPoint {
         int32_t recordIndex = 0;
         int32_t type = 0;
-        int32_t attr = 0;
+        int32_t attr = spAttrNone;
         double findCriteria = 0.0;
     };
     // For the script binding; false when pos is outside the list.
