@@ -3,6 +3,7 @@
 #include "application/notifications.h"
 #include "application/taskControl.h"
 #include "debugging/recovery/recoverable.h"
+#include "support/tempDir.h"
 #include "utilities/numericUtils.h"
 
 #include <atomic>
@@ -42,10 +43,6 @@ class AppRecoveryCtlTest : public ::testing::Test {
 protected:
     void SetUp() override {
         oldCwd = fs::current_path();
-        dir = fs::temp_directory_path() / ("kv_apprecc_" + std::to_string(::getpid()) + "_" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
         fs::current_path(dir);
         binding.id = "testApp";
         binding.folder = (dir / "store").string();
@@ -58,7 +55,6 @@ protected:
         appRecoveryCtl::setRecoveryMode(false);
         appRecoveryCtl::setSkipRecovery(false);
         fs::current_path(oldCwd);
-        fs::remove_all(dir);
     }
 
     recoveryOwner* app() { return &appTag; }
@@ -82,7 +78,8 @@ protected:
 
     recoveryOwner appTag;
     fs::path oldCwd;
-    fs::path dir;
+    kvTest::tempDir tmp{"kv_apprecc"};
+    fs::path dir = tmp.path();
     appRecoveryCtl::appBinding_t binding;
     std::vector<std::unique_ptr<recoverable>> objects;
     std::vector<std::string> restored;

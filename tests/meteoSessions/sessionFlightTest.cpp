@@ -117,6 +117,14 @@ TEST(sessionFlight, IntakeChainAndStatesFollowASoundingToItsEnd) {
     const auto* temperaturePoints = table->findExtendedData("spTemp");
     ASSERT_NE(temperaturePoints, nullptr);
     EXPECT_GT(temperaturePoints->size(), 2u);
+    // Two straight stretches give the start, the bend and the end, nothing else. The bend is no
+    // tropopause: the flight ends less than 2 km above it.
+    ASSERT_EQ(temperaturePoints->size(), 3u);
+    EXPECT_EQ(temperaturePoints->indexAt(0), static_cast<size_t>(begin));
+    EXPECT_NEAR(records[temperaturePoints->indexAt(1)].coordFilt.geopotentialHeight, stationAlt + 11000.0,
+                100.0);
+    EXPECT_EQ(temperaturePoints->typeAt(1), meteoSession::spAutomatic);
+    EXPECT_EQ(temperaturePoints->indexAt(2), static_cast<size_t>(end));
 }
 
 TEST(sessionFlight, ReadersNeverSeeAStoredRecordWithoutItsDerivedValues) {

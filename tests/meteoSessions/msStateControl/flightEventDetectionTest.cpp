@@ -121,19 +121,29 @@ TEST_F(flightFixture, LaunchDetectedAndStartRefined) {
 
 TEST_F(flightFixture, LaunchNeedsFourValidSpeedsAboveThree) {
     struct launchCase {
-        std::vector<double> speeds; // NaN-free; a negative 99 marks an invalid speed
+        const char* name;
+        std::vector<double> speeds; // a negative 99 marks an invalid speed
         bool launched;
+        bool restFirst = true; // one record at rest before the speeds
     };
     const launchCase cases[] = {
-        {{3.5, -99, 4.0, 5.0, 3.1}, true},
-        {{3.5, -99, 4.0, 5.0, 3.0}, false},
-        {{3.5, -99, -99, 5.0, 3.1}, false},
-        {{3.5, 3.2, 4.0, 5.0, 3.1}, true},
+        {"fourValidAllAboveThree", {3.5, -99, 4.0, 5.0, 3.1}, true},
+        {"fiveValidAllAboveThree", {3.5, 3.2, 4.0, 5.0, 3.1}, true},
+        // Launch must not be seen:
+        {"newestExactlyThree", {3.5, -99, 4.0, 5.0, 3.0}, false},
+        {"onlyThreeValid", {3.5, -99, -99, 5.0, 3.1}, false},
+        {"oneSlowAmongFast", {3.5, 4.0, 2.0, 5.0, 3.1}, false},
+        {"oneSinkingAmongFast", {3.5, 4.0, -1.0, 5.0, 3.1}, false},
+        {"noValidSpeed", {-99, -99, -99, -99, -99}, false},
+        {"fastButOnlyFiveRecords", {3.5, 4.0, 5.0, 3.1, 4.2}, false, false},
+        {"slowClimbOnly", {1.0, 1.5, 2.0, 2.5, 3.0}, false},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         SetUp();
         toReady();
-        feed(makeRecord(t++, groundHeight, 0));
+        if (c.restFirst)
+            feed(makeRecord(t++, groundHeight, 0));
         for (double v : c.speeds)
             feed(makeRecord(t++, groundHeight, v, true, v != -99));
         EXPECT_EQ(controller->currentStateId(), c.launched ? "flyup" : "ready");
