@@ -4,6 +4,7 @@
 // real adapter and parser, and payload byte texts.
 #include "locatorControlProtocol/lcp/conns/ioAdapter.h"
 #include "locatorControlProtocol/lcp/proto/packet.h"
+#include "utilities/md5.h"
 #include "utilities/numericUtils.h"
 
 #include <cstdint>
@@ -95,6 +96,65 @@ inline lcp::packet roundTrip(lcp::packet written) {
     bytes_t raw(adapter.readOutput(nullptr, 0, false));
     adapter.readOutput(raw.data(), raw.size(), true);
     return parsedFrom(raw);
+}
+
+// ---- Frames read back by hand ---------------------------------------------
+
+struct rawFrame {
+    uint16_t command = 0;
+    uint16_t requestId = 0;
+    bytes_t payload;
+};
+
+// Takes every whole frame off the front of a byte stream; a frame that is
+// not well formed (magic, length, checksum) is a test failure, reported
+// through `bad`.
+inline std::vector<rawFrame> takeFrames(bytes_t& stream, bool* bad = nullptr) {
+    std::vector<rawFrame> frames;
+    size_t at = 0;
+    while (stream.size() - at >= 12) {
+        const uint16_t length = getU16(stream, at + 10);
+        const bool magic = stream[at] == 0xFF && stream[at + 1] == 0x55 && stream[at + 2] == 0x55 && stream[at + 3] == 0xFA;
+        if (!magic || length < 12 || length > 16384) {
+            if (bad)
+                *bad = true;
+            at = stream.size();
+            break;
+        }
+        if (stream.size() - at < length)
+            break;
+        const uint16_t crc = kvUtils::crc16Modbus(stream.data() + at + 6, uint32_t(length - 6), 0xFFFF);
+        if (crc != getU16(stream, at + 4) && bad)
+            *bad = true;
+        frames.push_back({getU16(stream, at + 6), getU16(stream, at + 8),
+                          bytes_t(stream.begin() + long(at) + 12, stream.begin() + long(at) + length)});
+        at += length;
+    }
+    stream.erase(stream.begin(), stream.begin() + long(at));
+    return frames;
+}
+
+// Everything an adapter has to send, as frames.
+inline std::vector<rawFrame> outputFrames(lcp::ioAdapter& adapter, bool* bad = nullptr) {
+    bytes_t raw(adapter.readOutput(nullptr, 0, false));
+    adapter.readOutput(raw.data(), raw.size(), true);
+    return takeFrames(raw, bad);
+}
+
+// The station's login response, computed here from the protocol's
+// definition: the first 6 bytes of MD5(MD5(challenge + key) + challenge).
+inline std::string loginResponse(const std::string& challenge, const std::string& key) {
+    uint8_t first[16], second[16];
+    kvUtils::md5Context_t md5;
+    const std::string inner = challenge + key;
+    kvUtils::md5Init(md5);
+    kvUtils::md5Update(md5, inner.data(), uint32_t(inner.size()));
+    kvUtils::md5Final(first, md5);
+    kvUtils::md5Init(md5);
+    kvUtils::md5Update(md5, first, 16);
+    kvUtils::md5Update(md5, challenge.data(), uint32_t(challenge.size()));
+    kvUtils::md5Final(second, md5);
+    return std::string(reinterpret_cast<const char*>(second), 6);
 }
 
 } // namespace lcpTest

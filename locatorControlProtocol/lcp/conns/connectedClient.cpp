@@ -385,23 +385,30 @@ void connectedClient::serveSubscriptions(bool& stepFlag) {
         return;
     }
     const uint64_t now = platform::tickCountMs();
+    // The visit goes on where the last step stopped: with more due values
+    // than one step serves, the subscriptions at the front would otherwise
+    // be served on every step and those behind them never.
+    const size_t count = subscriptions.size();
+    const size_t first = nextSubscription % count;
     int served = 0;
-    for (subscription_t& s : subscriptions) {
+    for (size_t k = 0; k < count && served < subscriptionsPerStep; ++k) {
+        const size_t index = (first + k) % count;
+        subscription_t& s = subscriptions[index];
         if (s.nextDue > now)
             continue;
         s.nextDue = s.nextDue == 0 ? now + s.periodMs : s.nextDue + s.periodMs;
+        ++served;
+        nextSubscription = index + 1;
         const auto tree = getIndexedTree(uint32_t(s.cfgType));
         const auto description = tree ? tree->getDescriptions()->find(s.paramId) : nullptr;
         const auto node = description ? description->getNode().lock() : nullptr;
-        if (node) {
-            transValue value(description->getValueType(), description->getValueSize());
-            if (node->getValue(value))
-                cmdConfigGetValueAck(static_cast<cfgType_t>(s.cfgType), s.paramId, value.data().data(),
-                                     static_cast<uint16_t>(value.data().size()), 0)
-                    .putToOut(adapter);
-        }
-        if (++served == subscriptionsPerStep)
-            break;
+        if (!node)
+            continue;
+        transValue value(description->getValueType(), description->getValueSize());
+        if (node->getValue(value))
+            cmdConfigGetValueAck(static_cast<cfgType_t>(s.cfgType), s.paramId, value.data().data(),
+                                 static_cast<uint16_t>(value.data().size()), 0)
+                .putToOut(adapter);
     }
 }
 

@@ -139,6 +139,7 @@ private:
     std::deque<debugRecord_t> debugQueue;
     mutable std::mutex subscriptionMutex;
     std::vector<subscription_t> subscriptions;
+    size_t nextSubscription = 0; // where the next step's visit starts
 };
 
 } // namespace lcp

@@ -218,8 +218,10 @@ bool locatorConnection::isReady() {
     return state.load() == ready;
 }
 
+// A link is reported once: a second report while connected (logging in or
+// logged in) neither resets the parameters nor restarts the login.
 void locatorConnection::onConnected() {
-    setConnState(connected);
+    advanceConnState(disconnected, connected);
     wakeWorker();
 }
 
