@@ -7,7 +7,8 @@ program that compiles it (add_library / add_executable and their file globs),
 and a target may use its own files, the libraries it links and, through them,
 whatever those link PUBLIC (top CMakeLists.txt and each folder's own). Test
 folders may use what their test target links (kv_add_tests in
-tests/CMakeLists.txt); the fuzz targets what scripts/fuzz.sh compiles for them.
+tests/CMakeLists.txt); the fuzz targets what scripts/fuzz.sh compiles for them,
+or what they are registered with (kv_add_fuzz_target in fuzz/CMakeLists.txt).
 Shared test support (tests/support) is not checked.
 
     /usr/bin/python3 scripts/checkIncludes.py [project root]
@@ -44,6 +45,7 @@ class project:
         self.links = {}        # unit -> {keyword: [targets]}
         self.libraries = set()
         self.test_folders = {} # tests/<folder> -> unit
+        self.read_folders = set()
 
     # ---- reading the CMake files
 
@@ -53,8 +55,9 @@ class project:
 
     def read_folder(self, folder):
         path = os.path.join(ROOT, folder, "CMakeLists.txt")
-        if not os.path.exists(path):
+        if not os.path.exists(path) or folder in self.read_folders:
             return
+        self.read_folders.add(folder)
         base = os.path.join(ROOT, folder)
         globs, loop_files, stems = {}, {}, {}
 
@@ -103,6 +106,10 @@ class project:
                     self.add_links(name, args[1:])
             elif command == "kv_add_tests" and len(args) >= 2:
                 self.add_test_unit(args[0], args[1], args[2:])
+            elif command == "kv_add_fuzz_target" and args:
+                name = args[0] + "Fuzz"
+                self.owner[rel(os.path.join(base, name + ".cpp"))] = name
+                self.add_links(name, ["PRIVATE"] + args[1:])
 
     def add_unit(self, name, files, folder, library):
         self.links.setdefault(name, {})
@@ -130,6 +137,8 @@ class project:
         self.add_links(name, ["PRIVATE"] + libraries)
 
     def read_fuzz(self):
+        # Registered targets, whether or not the build includes the folder.
+        self.read_folder("fuzz")
         script = os.path.join(ROOT, "scripts", "fuzz.sh")
         if not os.path.exists(script):
             return

@@ -29,7 +29,8 @@ std::vector<group_t> groupsOf(const std::string& challenge) {
         if (challenge[at] != '_')
             return {};
         const size_t next = challenge.find('_', at + 1);
-        parts.push_back(challenge.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1));
+        parts.push_back(
+            challenge.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1));
         at = next == std::string::npos ? challenge.size() : next;
     }
     if (parts.size() % 2)
@@ -51,7 +52,8 @@ TEST(LcpAuthHash, ResponseOfTheReferenceChallenge) {
     lcp::authContext_t context(1, lcp::responseLengthFor(1));
     context.setChallenge("_123_45");
     const std::string response = lcp::computeAuthResponse(context, "secret", true);
-    EXPECT_EQ(hexText(reinterpret_cast<const uint8_t*>(response.data()), response.size()), "FD 4A E9 C6 EE 57");
+    EXPECT_EQ(hexText(reinterpret_cast<const uint8_t*>(response.data()), response.size()),
+              "FD 4A E9 C6 EE 57");
     const std::string full = lcp::computeAuthResponse(context, "secret", false);
     EXPECT_EQ(full.size(), 16u);
     EXPECT_EQ(full.substr(0, 6), response);

@@ -69,7 +69,8 @@ TEST(LcpAuthCommands, Writers) {
         {"initiate", [] { return cmdAuthInitiate(1, 7); }, 0x1001, "01"},
         {"begin", [] { return cmdAuthBegin("_1_2", 6, 7); }, 0x1002, "04 5F 31 5F 32 06"},
         {"empty challenge", [] { return cmdAuthBegin("", 6, 7); }, 0x1002, "00 06"},
-        {"authenticate", [] { return cmdAuthenticate(std::string("\x01\x00\x02", 3), 7); }, 0x1003, "03 01 00 02"},
+        {"authenticate", [] { return cmdAuthenticate(std::string("\x01\x00\x02", 3), 7); }, 0x1003,
+         "03 01 00 02"},
         {"level", [] { return cmdAuthLevelAck(0x0130, 7); }, 0x1004, "30 01"},
     });
     EXPECT_EQ(cmdAuthInitiate(1, 7).getBytes().size(), 13u);
@@ -108,20 +109,24 @@ TEST(LcpConfigCommands, Writers) {
          "01 25 00 02 00"},
         {"param", [] { return cmdConfigGetParam(operational, 0x0102, 0); }, 0x5010, "00 02 01"},
         {"param ack one-letter name",
-         [] { return cmdConfigGetParamAck(operational, 0, "n", "", 0, 0, 0, 0, zeros, zeros, 0x01, 5); }, 0x5011,
-         "00 00 00 01 6E 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 01"},
+         [] { return cmdConfigGetParamAck(operational, 0, "n", "", 0, 0, 0, 0, zeros, zeros, 0x01, 5); },
+         0x5011, "00 00 00 01 6E 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 01"},
         {"param ack fields",
-         [&] { return cmdConfigGetParamAck(configuration, 3, "ab", "C", 0xFFFF, 4, 8, 2, minimum, zeros, 0, 5); },
+         [&] {
+             return cmdConfigGetParamAck(configuration, 3, "ab", "C", 0xFFFF, 4, 8, 2, minimum, zeros, 0, 5);
+         },
          0x5011,
          "01 03 00 02 61 62 01 43 FF FF 04 08 02 00 01 02 03 04 05 06 07 08 00 00 00 00 00 00 00 00 00"},
         {"value", [] { return cmdConfigGetValue(configuration, 7, 0); }, 0x5021, "01 07 00"},
         {"value ack text", [&] { return cmdConfigGetValueAck(operational, 7, text, 3, 5); }, 0x5022,
          "00 07 00 03 00 61 62 63"},
-        {"set value", [&] { return cmdConfigSetValue(operational, 7, text, 2, 0); }, 0x5031, "00 07 00 02 00 61 62"},
-        {"set value ack written", [&] { return cmdConfigSetValueAck(operational, 7, text, 1, 0, "ignored", 5); },
-         0x5032, "00 07 00 01 00 61 00 00 00 00"},
-        {"set value ack failed", [] { return cmdConfigSetValueAck(operational, 7, nullptr, 0, 2, "", 5); }, 0x5032,
-         "00 07 00 00 00 02 00 00 00 00"},
+        {"set value", [&] { return cmdConfigSetValue(operational, 7, text, 2, 0); }, 0x5031,
+         "00 07 00 02 00 61 62"},
+        {"set value ack written",
+         [&] { return cmdConfigSetValueAck(operational, 7, text, 1, 0, "ignored", 5); }, 0x5032,
+         "00 07 00 01 00 61 00 00 00 00"},
+        {"set value ack failed", [] { return cmdConfigSetValueAck(operational, 7, nullptr, 0, 2, "", 5); },
+         0x5032, "00 07 00 00 00 02 00 00 00 00"},
         {"list", [] { return cmdConfigGetList(configuration, 2, 3, 0); }, 0x5041, "01 02 00 03 00"},
         {"list ack", [] { return cmdConfigGetListAck(configuration, 2, 3, 9, "x", "Y", 5); }, 0x5042,
          "01 02 00 03 00 09 00 01 78 01 59"},
@@ -151,7 +156,10 @@ TEST(LcpConfigCommands, Readers) {
         {"set value ack written, text after", 0x5032, {0, 7, 0, 0, 0, 0, 0, 0, 0, 0x05, 'e'}, true},
         {"set value ack failed without text", 0x5032, {0, 7, 0, 0, 0, 2, 0, 0, 0}, false},
         {"list ack end of list", 0x5042, {0x01, 0x02, 0x00, 0x03, 0x00, 0x00, 0x00, 0x00, 0x00}, true},
-        {"list ack label cut", 0x5042, {0x01, 0x02, 0x00, 0x03, 0x00, 0x09, 0x00, 0x01, 'x', 0x02, 'y'}, false},
+        {"list ack label cut",
+         0x5042,
+         {0x01, 0x02, 0x00, 0x03, 0x00, 0x09, 0x00, 0x01, 'x', 0x02, 'y'},
+         false},
         {"subscribe 3 records, 2 present", 0x5051, {0, 3, 0, 1, 0, 0, 0, 1, 0, 2, 0, 3, 0, 4, 0}, true},
         {"subscribe without flags", 0x5051, {0, 3, 0, 1, 0}, false},
         {"subscribe ack", 0x5052, {0, 0, 0, 0, 0}, true},
@@ -197,8 +205,10 @@ TEST(LcpTelemetryCommands, Writers) {
     const uint8_t second[] = {3, 4};
     const debugRecord_t records[] = {{"", 3}, {"ok", 1}};
     checkWriters({
-        {"configure", [] { return cmdConfigureTelemetry(2, 2, 48000, 2, 0); }, 0x2001, "02 00 02 80 BB 00 00 02"},
-        {"configured", [] { return cmdConfiguredTelemetry(4, 2, 48000, 2, 5); }, 0x2002, "04 00 02 80 BB 00 00 02"},
+        {"configure", [] { return cmdConfigureTelemetry(2, 2, 48000, 2, 0); }, 0x2001,
+         "02 00 02 80 BB 00 00 02"},
+        {"configured", [] { return cmdConfiguredTelemetry(4, 2, 48000, 2, 5); }, 0x2002,
+         "04 00 02 80 BB 00 00 02"},
         {"samples 16", [&] { return cmdDataTelemetry(1, 48000, samples16, 3, 0); }, 0x3001,
          "01 80 BB 00 00 03 00 01 00 FE FF 04 03"},
         {"samples 8", [&] { return cmdDataTelemetry(2, 24000, samples8, 3, 0); }, 0x3001,
@@ -252,12 +262,14 @@ TEST(LcpTelemetryCommands, Readers) {
     const cmdDataTelemetry unknown(received(0x3001, {0x07, 0, 0, 0, 0, 0x02, 0x00, 9, 8}));
     EXPECT_EQ(unknown.getSamples8(), (bytes_t{9, 8}));
     EXPECT_TRUE(unknown.getSamples16().empty());
-    const cmdDataTelemetry linear(received(0x3001, {0x01, 0x80, 0xBB, 0, 0, 0x02, 0x00, 0xFE, 0xFF, 0x04, 0x03}));
+    const cmdDataTelemetry linear(
+        received(0x3001, {0x01, 0x80, 0xBB, 0, 0, 0x02, 0x00, 0xFE, 0xFF, 0x04, 0x03}));
     EXPECT_EQ(linear.getSamples16(), (std::vector<int16_t>{-2, 0x0304}));
     EXPECT_EQ(linear.getSampleRate(), 48000u);
     EXPECT_EQ(linear.getCount(), 2);
 
-    const cmdDataWindow points(received(0x3002, {0x02, 0x00, 1, 0, 0x9C, 0xFF, 0x64, 0, 0, 0, 1, 0, 1, 2, 3, 4}));
+    const cmdDataWindow points(
+        received(0x3002, {0x02, 0x00, 1, 0, 0x9C, 0xFF, 0x64, 0, 0, 0, 1, 0, 1, 2, 3, 4}));
     EXPECT_TRUE(points.isValid());
     EXPECT_EQ(points.getHeader().points, 2);
     EXPECT_EQ(points.getStart(), 0xFF9C);

@@ -104,7 +104,8 @@ bool answerOne(fakeConnection& c, const scriptedTree& tree, uint16_t onlyCode = 
         case cmdConfigGetListCode: {
             const uint16_t list = getU16(r.payload, 1), index = getU16(r.payload, 3);
             const auto& items = tree.lists.at(list);
-            c.answer(i, cmdConfigGetListAckCode, listAck(tree.cfgType, list, index, index < items.size() ? items[index] : ""));
+            c.answer(i, cmdConfigGetListAckCode,
+                     listAck(tree.cfgType, list, index, index < items.size() ? items[index] : ""));
             return true;
         }
         case cmdConfigSubscribeCode:
@@ -288,15 +289,19 @@ TEST(LcpConnParameters, SubscriptionChunks) {
 
 TEST(LcpConnParameters, ValueUpdatesAndTheTrap) {
     fakeConnection c;
-    auto wide = std::make_shared<parameterDescription>("wide", "Wide", 0, 0xFFFF, 2, 8, 0, nullptr, nullptr, false);
-    auto text = std::make_shared<parameterDescription>("text", "Text", 1, 0xFFFF, 5, 0, 0, nullptr, nullptr, false);
-    auto node = std::make_shared<parameterDescription>("node", "Node", 2, 0xFFFF, 0, 0, 0, nullptr, nullptr, false);
+    auto wide =
+        std::make_shared<parameterDescription>("wide", "Wide", 0, 0xFFFF, 2, 8, 0, nullptr, nullptr, false);
+    auto text =
+        std::make_shared<parameterDescription>("text", "Text", 1, 0xFFFF, 5, 0, 0, nullptr, nullptr, false);
+    auto node =
+        std::make_shared<parameterDescription>("node", "Node", 2, 0xFFFF, 0, 0, 0, nullptr, nullptr, false);
     c.params.storeDescription(wide, operational);
     c.params.storeDescription(text, operational);
     c.params.storeDescription(node, operational);
 
     EXPECT_TRUE(c.params.injectValue(0, operational, bytes_t(8, 0x11)));
-    EXPECT_TRUE(c.params.injectValue(0, operational, bytes_t(4, 0x22))) << "a short value is refused, not the update";
+    EXPECT_TRUE(c.params.injectValue(0, operational, bytes_t(4, 0x22)))
+        << "a short value is refused, not the update";
     ASSERT_EQ(c.traps.size(), 2u) << "the trap is called also when the bytes were not taken";
     EXPECT_EQ(c.traps[1].bytes, bytes_t(8, 0x11));
 

@@ -46,8 +46,11 @@ struct sessionFixture : ::testing::Test {
         group->addChild(std::make_shared<transParameter>("mode", "Mode", valueType::listChoice, 2))
             ->setList(std::move(list))
             .bindVariable(mode);
-        roots[0]->addChild(std::make_shared<transParameter>("label", "Label", valueType::text))->bindVariable(label);
-        roots[1]->addChild(std::make_shared<transParameter>("cfg", "Cfg", valueType::signedInteger, 4))
+        roots[0]
+            ->addChild(std::make_shared<transParameter>("label", "Label", valueType::text))
+            ->bindVariable(label);
+        roots[1]
+            ->addChild(std::make_shared<transParameter>("cfg", "Cfg", valueType::signedInteger, 4))
             ->bindVariable(count);
         threshold = textLog::instance().threshold();
         textLog::instance().setThreshold(logInfo);
@@ -216,7 +219,8 @@ TEST_F(sessionFixture, ValueWrites) {
     // A hook that keeps its own idea of the value: the reply carries what it
     // reads back, not what was written.
     int32_t limited = 0;
-    roots[1]->addChild(std::make_shared<transParameter>("lim", "Limited", valueType::signedInteger, 4))
+    roots[1]
+        ->addChild(std::make_shared<transParameter>("lim", "Limited", valueType::signedInteger, 4))
         ->setWriteHook([&](transValue& v) {
             std::memcpy(&limited, v.data().data(), 4);
             limited = std::min(limited, 100);
@@ -310,7 +314,8 @@ TEST_F(sessionFixture, AtMost21ValuesPerStep) {
     std::vector<int32_t> numbers(30, 0);
     for (int i = 0; i < 30; ++i)
         roots[1]
-            ->addChild(std::make_shared<transParameter>("n" + std::to_string(i), "N", valueType::signedInteger, 4))
+            ->addChild(
+                std::make_shared<transParameter>("n" + std::to_string(i), "N", valueType::signedInteger, 4))
             ->bindVariable(numbers[size_t(i)]);
     bytes_t p = {1};
     putU16(p, 30);
@@ -335,7 +340,8 @@ TEST_F(sessionFixture, OverdueSubscriptionsTakeTurns) {
     std::vector<int32_t> numbers(30, 0);
     for (int i = 0; i < 30; ++i)
         roots[1]
-            ->addChild(std::make_shared<transParameter>("n" + std::to_string(i), "N", valueType::signedInteger, 4))
+            ->addChild(
+                std::make_shared<transParameter>("n" + std::to_string(i), "N", valueType::signedInteger, 4))
             ->bindVariable(numbers[size_t(i)]);
     bytes_t p = {1};
     putU16(p, 30);

@@ -108,7 +108,8 @@ TEST(LcpFifoAdapter, LogBytesTracesThroughTheHandler) {
     adapter.logBytes("", bytes, 2); // no handler: nothing happens
 
     std::vector<std::pair<unsigned char, std::string>> lines;
-    adapter.setLogHook([&](unsigned char severity, const std::string& text) { lines.emplace_back(severity, text); });
+    adapter.setLogHook(
+        [&](unsigned char severity, const std::string& text) { lines.emplace_back(severity, text); });
     adapter.logBytes("", bytes, 2);
     adapter.logBytes("rx", nullptr, 0);
     ASSERT_EQ(lines.size(), 2u);
@@ -183,5 +184,6 @@ TEST(LcpFifoAdapter, UntouchedCapacityCostsNoMemory) {
     for (int i = 0; i < 10; ++i)
         adapters.push_back(std::make_unique<lcp::fifoBasedIoAdapter>(lcp::locatorConnection::fifoCapacity));
     const long after = residentBytes();
-    EXPECT_LT(after - before, 40L * 1024 * 1024) << "resident memory grew by " << (after - before) << " bytes";
+    EXPECT_LT(after - before, 40L * 1024 * 1024)
+        << "resident memory grew by " << (after - before) << " bytes";
 }

@@ -37,7 +37,8 @@ inline uint16_t getU16(const bytes_t& b, size_t at) {
     return uint16_t(b[at] | (b[at + 1] << 8));
 }
 inline uint32_t getU32(const bytes_t& b, size_t at) {
-    return uint32_t(b[at]) | (uint32_t(b[at + 1]) << 8) | (uint32_t(b[at + 2]) << 16) | (uint32_t(b[at + 3]) << 24);
+    return uint32_t(b[at]) | (uint32_t(b[at + 1]) << 8) | (uint32_t(b[at + 2]) << 16) |
+           (uint32_t(b[at + 3]) << 24);
 }
 
 // A whole frame: magic, CRC-16/MODBUS over command to end, command, id,
@@ -114,7 +115,8 @@ inline std::vector<rawFrame> takeFrames(bytes_t& stream, bool* bad = nullptr) {
     size_t at = 0;
     while (stream.size() - at >= 12) {
         const uint16_t length = getU16(stream, at + 10);
-        const bool magic = stream[at] == 0xFF && stream[at + 1] == 0x55 && stream[at + 2] == 0x55 && stream[at + 3] == 0xFA;
+        const bool magic =
+            stream[at] == 0xFF && stream[at + 1] == 0x55 && stream[at + 2] == 0x55 && stream[at + 3] == 0xFA;
         if (!magic || length < 12 || length > 16384) {
             if (bad)
                 *bad = true;

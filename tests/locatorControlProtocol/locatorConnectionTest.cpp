@@ -14,8 +14,8 @@
 #include "locatorControlProtocol/lcp/proto/telemetryReceiver.h"
 
 #include <atomic>
-#include <cstring>
 #include <chrono>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <map>
 #include <mutex>
@@ -118,11 +118,11 @@ TEST(LcpStationRequests, IdsRunFrom5To65535ThenStartAgainAt5) {
 TEST(LcpStationRequests, UnansweredRequestTimesOutAfter2000Ms) {
     loginScript login;
     rawLocator locator([&](const rawFrame& f, const rawLocator::send_t& send) { login.answer(f, send); });
+    replyRecord record;
     stationEnd station("right");
     ASSERT_TRUE(station.connect(locator.port()));
     ASSERT_TRUE(reaches(*station.connection, ready));
 
-    replyRecord record;
     packet request(0x7001, 0);
     const auto sentAt = steadyClock::now();
     ASSERT_TRUE(station.connection->sendRequest(request, record.function(), 2000));
@@ -135,11 +135,11 @@ TEST(LcpStationRequests, UnansweredRequestTimesOutAfter2000Ms) {
 TEST(LcpStationRequests, ADisconnectCancelsEveryWaitingRequest) {
     loginScript login;
     rawLocator locator([&](const rawFrame& f, const rawLocator::send_t& send) { login.answer(f, send); });
+    replyRecord record;
     stationEnd station("right");
     ASSERT_TRUE(station.connect(locator.port()));
     ASSERT_TRUE(reaches(*station.connection, ready));
 
-    replyRecord record;
     for (int i = 0; i < 3; ++i) {
         packet request(0x7001, 0);
         station.connection->sendRequest(request, record.function(), 60000);
@@ -295,16 +295,19 @@ struct treeLocator {
                 for (int i = 0; i < 28; ++i, ++made) {
                     const int index = int(tree) * parameterCount + made;
                     values[size_t(index)] = index;
-                    group->addChild(std::make_shared<transParameter>("t" + std::to_string(tree) + "p" + std::to_string(made),
-                                                                     "P", valueType::signedInteger, 4))
+                    group
+                        ->addChild(std::make_shared<transParameter>("t" + std::to_string(tree) + "p" +
+                                                                        std::to_string(made),
+                                                                    "P", valueType::signedInteger, 4))
                         ->bindVariable(values[size_t(index)]);
                 }
                 auto list = std::make_shared<valueList>();
                 list->addItem({1, "slow", "Slow"});
                 list->addItem({2, "fast", "Fast"});
                 lists.push_back(list);
-                group->addChild(std::make_shared<transParameter>("t" + std::to_string(tree) + "choice" + std::to_string(g),
-                                                                 "Choice"))
+                group
+                    ->addChild(std::make_shared<transParameter>(
+                        "t" + std::to_string(tree) + "choice" + std::to_string(g), "Choice"))
                     ->setList(std::move(list));
                 ++made;
             }
@@ -322,6 +325,11 @@ struct countingReceiver : telemetryReceiver {
 TEST(LcpStationTrees, LoadsBothTreesOf300FromTheSession) {
     treeLocator trees;
     sessionLocator locator({{"right", 0x7F}}, trees.roots);
+    // What the station's worker reports into; it outlives the station.
+    std::mutex trapMutex;
+    std::map<std::string, int> updates;
+    std::map<std::string, int32_t> reported;
+    countingReceiver receiver;
     stationEnd station("right");
 
     // Subscriptions for all of tree 0's named integers, every 100 ms.
@@ -330,13 +338,12 @@ TEST(LcpStationTrees, LoadsBothTreesOf300FromTheSession) {
     for (int i = 0; i < treeLocator::parameterCount; ++i)
         row.items.push_back({"t0p" + std::to_string(i), 10});
     station.connection->storeDataRow(std::move(row));
-    std::mutex trapMutex;
-    std::map<std::string, int> updates;
-    station.connection->setParametersTrap([&](const transValue&, const parameterDescription& d, cfgType_t) {
+    station.connection->setParametersTrap([&](const transValue& v, const parameterDescription& d, cfgType_t) {
         std::lock_guard<std::mutex> lock(trapMutex);
         ++updates[d.getName()];
+        if (v.data().size() == 4)
+            std::memcpy(&reported[d.getName()], v.data().data(), 4);
     });
-    countingReceiver receiver;
     station.connection->setTelemetryReceiver(&receiver);
 
     ASSERT_TRUE(station.connect(locator.port()));
@@ -377,10 +384,13 @@ TEST(LcpStationTrees, LoadsBothTreesOf300FromTheSession) {
     locator.client()->sendTelemetry(48000, 2, samples.data(), uint16_t(samples.size()));
     ASSERT_TRUE(waitUntil([&] { return receiver.count == samples.size(); }));
 
-    // A binding's write reaches the locator's variable.
+    // A binding's write reaches the locator, whose next update reports it.
     paramBinding target(operational, "t0p5");
     EXPECT_TRUE(params.setBoundValue(target, 1234));
-    ASSERT_TRUE(waitUntil([&] { return trees.values[5] == 1234; })) << "written through the session";
+    ASSERT_TRUE(waitUntil([&] {
+        std::lock_guard<std::mutex> lock(trapMutex);
+        return reported["t0p5"] == 1234;
+    }));
 }
 
 TEST(LcpStationTrees, ReadRightOfTheConfigurationTreeOnly) {
@@ -469,16 +479,17 @@ TEST(LcpStationDispatch, UnaskedPacketsWaitForTheOperationalTree) {
     loginScript login;
     login.mask = 0x41; // data and debug, no tree
     rawLocator locator([&](const rawFrame& f, const rawLocator::send_t& send) { login.answer(f, send); });
-    stationEnd station("right");
     messageLog messages;
-    station.connection->setMessageHandler(messages.handler());
     recordingReceiver receiver;
+    stationEnd station("right"); // after what its worker reports into
+    station.connection->setMessageHandler(messages.handler());
     station.connection->setTelemetryReceiver(&receiver);
     ASSERT_TRUE(station.connect(locator.port()));
     ASSERT_TRUE(reaches(*station.connection, ready));
     locator.send(cmdDataTelemetryCode, 0, {0x02, 0x80, 0xBB, 0, 0, 1, 0, 0x80});
     locator.send(cmdDebugMessageCode, 0, debugRecords({{3, "early"}}));
-    ASSERT_TRUE(waitUntil([&] { return messages.has(2, "Telemetry not allowed on incompleted connection"); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return messages.has(2, "Telemetry not allowed on incompleted connection"); }));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(receiver.total(), 0u);
     EXPECT_FALSE(messages.has(3, "early"));
@@ -506,13 +517,13 @@ TEST(LcpStationDispatch, UnaskedPacketsReachTheirTargets) {
         if (f.command == cmdConfigGetValueCode)
             send(cmdConfigGetValueAckCode, f.requestId, {0, 0, 0, 2, 0, 1, 0});
     });
-    stationEnd station("right");
     messageLog messages;
-    station.connection->setMessageHandler(messages.handler());
     recordingReceiver receiver;
-    station.connection->setTelemetryReceiver(&receiver);
     std::atomic<int> traps{0};
     std::atomic<int> lastValue{0};
+    stationEnd station("right"); // after what its worker reports into
+    station.connection->setMessageHandler(messages.handler());
+    station.connection->setTelemetryReceiver(&receiver);
     station.connection->setParametersTrap([&](const transValue& v, const parameterDescription&, cfgType_t) {
         ++traps;
         lastValue = v.data().size() == 2 ? v.data()[0] | (v.data()[1] << 8) : -1;
@@ -556,13 +567,14 @@ TEST(LcpStationDispatch, UnaskedPacketsReachTheirTargets) {
 TEST(LcpStationDispatch, RepliesReachEveryRequestOfTheirId) {
     loginScript login;
     rawLocator locator([&](const rawFrame& f, const rawLocator::send_t& send) {
-        if (!login.answer(f, send) && f.command == 0x7001)
+        // Answered once the second of the two requests came: both wait.
+        if (!login.answer(f, send) && f.command == 0x7003)
             send(0x7002, f.requestId, {});
     });
+    replyRecord record;
     stationEnd station("right");
     ASSERT_TRUE(station.connect(locator.port()));
     ASSERT_TRUE(reaches(*station.connection, ready));
-    replyRecord record;
     packet first(0x7001, 4000), second(0x7003, 4000);
     station.connection->sendRequest(first, record.function(), 60000);
     station.connection->sendRequest(second, record.function(), 60000);

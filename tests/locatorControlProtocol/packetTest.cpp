@@ -71,7 +71,8 @@ TEST(LcpPacket, ChecksumIsTheSharedCrc16Modbus) {
     for (size_t n : {size_t(0), size_t(1), size_t(2), size_t(63), size_t(64), size_t(65), size_t(700)}) {
         for (uint16_t start : {uint16_t(0xFFFF), uint16_t(0), uint16_t(0x1234)}) {
             EXPECT_EQ(packet::crc16(data.data(), n, start), referenceCrc(data.data(), n, start)) << n;
-            EXPECT_EQ(packet::crc16(data.data(), n, start), kvUtils::crc16Modbus(data.data(), uint32_t(n), start));
+            EXPECT_EQ(packet::crc16(data.data(), n, start),
+                      kvUtils::crc16Modbus(data.data(), uint32_t(n), start));
         }
         const size_t half = n / 2;
         EXPECT_EQ(packet::crc16(data.data() + half, n - half, packet::crc16(data.data(), half, 0xFFFF)),
@@ -196,7 +197,8 @@ TEST_F(adapterFixture, LengthOutsideTheLimitsIsGarbage) {
         stream.insert(stream.end(), good.begin(), good.end());
         push(stream);
         EXPECT_EQ(target.doParse(adapter), packet::skipped) << length;
-        EXPECT_EQ(waiting(), stream.size() - bad.size()) << "the whole bad frame is scanned over, byte by byte";
+        EXPECT_EQ(waiting(), stream.size() - bad.size())
+            << "the whole bad frame is scanned over, byte by byte";
         EXPECT_EQ(target.doParse(adapter), packet::parsed);
         EXPECT_EQ(target.getCommand(), 0x1004);
     }

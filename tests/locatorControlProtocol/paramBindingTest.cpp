@@ -27,9 +27,9 @@ template <class T> bytes_t le(T value, size_t n = sizeof(T)) {
 // A parameter set holding one parameter "p" of the given type and value.
 struct boundFixture {
     explicit boundFixture(uint32_t type, uint8_t size, const bytes_t& value, bool loaded = true) {
-        c.params.storeDescription(
-            std::make_shared<parameterDescription>("p", "P", 4, 0xFFFF, type, size, 0, nullptr, nullptr, false),
-            operational);
+        c.params.storeDescription(std::make_shared<parameterDescription>("p", "P", 4, 0xFFFF, type, size, 0,
+                                                                         nullptr, nullptr, false),
+                                  operational);
         if (loaded)
             c.params.injectValue(4, operational, value);
     }
@@ -152,7 +152,8 @@ TEST(LcpBindings, ResolvesAfterTheLoadAndAgainAfterAReset) {
     EXPECT_EQ(f.c.params.getBoundValue(f.binding, -1, &ok), -1);
     EXPECT_FALSE(ok);
     f.c.params.storeDescription(
-        std::make_shared<parameterDescription>("p", "P", 9, 0xFFFF, 2, 4, 0, nullptr, nullptr, false), operational);
+        std::make_shared<parameterDescription>("p", "P", 9, 0xFFFF, 2, 4, 0, nullptr, nullptr, false),
+        operational);
     f.c.params.injectValue(9, operational, le(int32_t(43)));
     EXPECT_EQ(f.c.params.getBoundValue(f.binding, -1, &ok), 43);
 

@@ -1,7 +1,7 @@
 // The parameter model: values, descriptions and paths, storage nodes, the
 // conversion of a storage tree to ids, and the data window's axis.
-#include "locatorControlProtocol/lcp/conns/clientTools/dataWindowHeader.h"
 #include "locatorControlProtocol/lcp/conns/clientTools/parameterModel.h"
+#include "locatorControlProtocol/lcp/conns/clientTools/dataWindowHeader.h"
 #include "locatorControlProtocol/lcp/conns/clientTools/storageTree.h"
 #include "locatorControlProtocol/lcp/proto/transValue.h"
 
@@ -218,8 +218,8 @@ TEST(LcpDataWindowHeader, ValueAtAndIndexOf) {
         double value; // valueAt(index)
     };
     const axisCase values[] = {
-        {0, 1000, 101, 50, 50.0},   {0xFF9C, 100, 3, 0, -10.0}, {0xFF9C, 100, 3, 1, 0.0},
-        {0xFF9C, 100, 3, 2, 10.0},  {0x8000, 0x9000, 5, 0, 3276.8},
+        {0, 1000, 101, 50, 50.0},  {0xFF9C, 100, 3, 0, -10.0},     {0xFF9C, 100, 3, 1, 0.0},
+        {0xFF9C, 100, 3, 2, 10.0}, {0x8000, 0x9000, 5, 0, 3276.8},
     };
     for (const auto& c : values) {
         dataWindowHeader_t h;
@@ -234,7 +234,7 @@ TEST(LcpDataWindowHeader, ValueAtAndIndexOf) {
         int index;
     };
     const indexCase indexes[] = {
-        {0, 1000, 101, 50.0, 50}, {0, 1000, 101, 50.4, 50}, {0, 1000, 101, 50.5, 51},
+        {0, 1000, 101, 50.0, 50},  {0, 1000, 101, 50.4, 50}, {0, 1000, 101, 50.5, 51},
         {0, 1000, 101, 100.1, -1}, {0, 1000, 101, -0.1, -1}, {0xFF9C, 100, 3, -10.0, 0},
     };
     for (const auto& c : indexes) {
@@ -253,7 +253,8 @@ TEST(LcpDataWindowHeader, NoScaleGivesNoIndexAndNoValue) {
         uint16_t start, stop, points;
         bool hasValues; // valueAt is defined: at least two points
     };
-    const degenerateCase cases[] = {{0, 100, 1, false}, {0, 100, 0, false}, {50, 50, 10, true}, {0, 0, 2, true}};
+    const degenerateCase cases[] = {
+        {0, 100, 1, false}, {0, 100, 0, false}, {50, 50, 10, true}, {0, 0, 2, true}};
     for (const auto& c : cases) {
         dataWindowHeader_t h;
         h.start = c.start;

@@ -92,8 +92,8 @@ public:
     using tap_t = std::function<void(const uint8_t*, size_t)>;
 
     adapterPump(int fd, lcp::ioAdapter& adapter, std::function<void()> onClosed = {}, tap_t outgoing = {})
-        : fd_(fd), wake_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), adapter_(adapter), onClosed_(std::move(onClosed)),
-          outgoing_(std::move(outgoing)) {
+        : fd_(fd), wake_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), adapter_(adapter),
+          onClosed_(std::move(onClosed)), outgoing_(std::move(outgoing)) {
         adapter_.setOutputReadyHook([this] {
             const uint64_t one = 1;
             [[maybe_unused]] ssize_t n = ::write(wake_, &one, sizeof one);
@@ -252,7 +252,9 @@ private:
         fd_ = fd;
         if (fd < 0)
             return;
-        const send_t sender = [this](uint16_t code, uint16_t id, const bytes_t& payload) { send(code, id, payload); };
+        const send_t sender = [this](uint16_t code, uint16_t id, const bytes_t& payload) {
+            send(code, id, payload);
+        };
         bytes_t stream;
         uint8_t buffer[4096];
         while (!stop_) {

@@ -1,8 +1,8 @@
 // Sample codecs: every G.711 code and every linear sample against Python's
 // audioop (Debian's /usr/bin/python3), and the receiver's expansion of the
 // wire formats.
-#include "locatorControlProtocol/lcp/proto/g711.h"
 #include "locatorControlProtocol/lcp/proto/telemetryReceiver.h"
+#include "locatorControlProtocol/lcp/proto/g711.h"
 #include "utilities/numberText.h"
 
 #include <algorithm>

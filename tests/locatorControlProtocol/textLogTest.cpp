@@ -1,8 +1,8 @@
 // The protocol text log: line format, threshold, the file and the hand-over to
 // the program's logger.
+#include "locatorControlProtocol/lcp/conns/textLog.h"
 #include "debugging/logControl/processLogger.h"
 #include "debugging/logControl/ramLogger.h"
-#include "locatorControlProtocol/lcp/conns/textLog.h"
 
 #include <filesystem>
 #include <fstream>
@@ -44,7 +44,8 @@ TEST_F(textLogFixture, InitialThresholdWritesErrorsOnly) {
     LCP_TEXT_LOG(logError) << "broken " << 42 << " " << uint16_t(7);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].first, logError);
-    EXPECT_EQ(lines[0].second, "ERROR  >> textLogTest.cpp[" + std::to_string(line) + "]::TestBody: broken 42 7\r\n");
+    EXPECT_EQ(lines[0].second,
+              "ERROR  >> textLogTest.cpp[" + std::to_string(line) + "]::TestBody: broken 42 7\r\n");
 }
 
 TEST_F(textLogFixture, LineEndsAreNotDoubled) {
@@ -67,13 +68,14 @@ TEST_F(textLogFixture, RaisedThresholdAndContext) {
     LCP_TEXT_LOG(logWarn) << "warn";
     LCP_TEXT_LOG(logTrace) << "trace";
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_TRUE(std::regex_search(lines[0].second, std::regex("^INFO  \\(0x[0-9a-f]+\\) >> textLogTest\\.cpp\\[")));
+    EXPECT_TRUE(
+        std::regex_search(lines[0].second, std::regex("^INFO  \\(0x[0-9a-f]+\\) >> textLogTest\\.cpp\\[")));
     EXPECT_TRUE(lines[1].second.starts_with("WARN "));
 }
 
 TEST_F(textLogFixture, FileLinesCarryTheLocalTime) {
-    const auto path = std::filesystem::temp_directory_path() /
-                      ("lcpTextLog_" + std::to_string(getpid()) + ".log");
+    const auto path =
+        std::filesystem::temp_directory_path() / ("lcpTextLog_" + std::to_string(getpid()) + ".log");
     std::filesystem::remove(path);
     textLog::instance().setFilePath(path.string());
     LCP_TEXT_LOG(logError) << "first";
@@ -82,10 +84,12 @@ TEST_F(textLogFixture, FileLinesCarryTheLocalTime) {
     std::ifstream in(path, std::ios::binary);
     const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::filesystem::remove(path);
-    const std::regex line("\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2} ERROR  >> textLogTest\\.cpp\\[\\d+\\]::TestBody: "
-                          "(first|second)\r\n");
+    const std::regex line(
+        "\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2} ERROR  >> textLogTest\\.cpp\\[\\d+\\]::TestBody: "
+        "(first|second)\r\n");
     size_t count = 0;
-    for (auto it = std::sregex_iterator(content.begin(), content.end(), line); it != std::sregex_iterator(); ++it)
+    for (auto it = std::sregex_iterator(content.begin(), content.end(), line); it != std::sregex_iterator();
+         ++it)
         ++count;
     EXPECT_EQ(count, 2u) << content;
     ASSERT_EQ(lines.size(), 2u);

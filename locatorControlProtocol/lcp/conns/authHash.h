@@ -12,7 +12,8 @@ inline constexpr uint32_t md5Twice = 1;
 } // namespace hashTypes
 
 struct authContext_t {
-    authContext_t(uint32_t hashType, uint8_t responseLength) : hashType(hashType), responseLength(responseLength) {}
+    authContext_t(uint32_t hashType, uint8_t responseLength)
+        : hashType(hashType), responseLength(responseLength) {}
     void setChallenge(const std::string& value) { challenge = value; }
     void setHashType(uint32_t value) { hashType = value; }
 

@@ -135,8 +135,9 @@ void connectedClient::refuse(uint16_t requestId) {
 }
 
 bool connectedClient::hasTreeRight(uint32_t cfgType, bool write) const {
-    const uint16_t needed = cfgType == operational ? (write ? access::writeOperational : access::readOperational)
-                                                   : (write ? access::writeConfiguration : access::readConfiguration);
+    const uint16_t needed = cfgType == operational
+                                ? (write ? access::writeOperational : access::readOperational)
+                                : (write ? access::writeConfiguration : access::readConfiguration);
     return grantedMask.load() & needed;
 }
 
@@ -147,7 +148,8 @@ std::shared_ptr<storageToIndexedConverter> connectedClient::getIndexedTree(uint3
     const rootTrees_t* trees = environment.getTrees();
     if (!trees || cfgType >= trees->size())
         return nullptr;
-    auto converter = std::make_shared<storageToIndexedConverter>((*trees)[cfgType], static_cast<cfgType_t>(cfgType));
+    auto converter =
+        std::make_shared<storageToIndexedConverter>((*trees)[cfgType], static_cast<cfgType_t>(cfgType));
     // An empty tree is converted again on every request.
     if (!converter->getDescriptions()->descriptions.empty())
         treeCache.push_back(converter);
@@ -210,7 +212,8 @@ void connectedClient::handleConfigureTelemetry(const packet& command) {
         config.wsendfr = request.getWsendfr();
     environment.setTelemetryConfig(config);
     const telemetryConfig_t now = environment.getTelemetryConfig();
-    cmdConfiguredTelemetry(now.wsendfr, now.wcomp, now.tsamplr, now.tcomp, request.getRequestId()).putToOut(adapter);
+    cmdConfiguredTelemetry(now.wsendfr, now.wcomp, now.tsamplr, now.tcomp, request.getRequestId())
+        .putToOut(adapter);
 }
 
 void connectedClient::handleConfigureDebug(const packet& command) {
@@ -235,7 +238,8 @@ void connectedClient::handleGetDescription(const packet& command) {
     // The full counts: a tree of more than 255 parameters loads whole.
     const auto parameters = static_cast<uint16_t>(tree ? tree->getDescriptions()->descriptions.size() : 0);
     const auto lists = static_cast<uint16_t>(tree ? tree->getLists()->size() : 0);
-    cmdConfigGetDescriptionAck(request.getCfgType(), parameters, lists, request.getRequestId()).putToOut(adapter);
+    cmdConfigGetDescriptionAck(request.getCfgType(), parameters, lists, request.getRequestId())
+        .putToOut(adapter);
 }
 
 void connectedClient::handleGetParam(const packet& command) {
@@ -319,7 +323,8 @@ void connectedClient::handleSetValue(const packet& command) {
         if (written.size() == value.getSize())
             value.data() = written;
     } else if (value.getType() == valueType::text) {
-        value.data().assign(written.begin(), written.begin() + std::min(written.size(), valueType::maxTextLength));
+        value.data().assign(written.begin(),
+                            written.begin() + std::min(written.size(), valueType::maxTextLength));
     }
     const std::string writtenText = value.toText();
     node->getValue(value);
@@ -359,10 +364,12 @@ void connectedClient::handleSubscribe(const packet& command) {
 
 void connectedClient::removeSubscriptions(uint32_t cfgType) {
     std::lock_guard<std::mutex> lock(subscriptionMutex);
-    std::erase_if(subscriptions, [cfgType](const subscription_t& s) { return uint32_t(s.cfgType) == cfgType; });
+    std::erase_if(subscriptions,
+                  [cfgType](const subscription_t& s) { return uint32_t(s.cfgType) == cfgType; });
 }
 
-void connectedClient::updateSubscriptions(uint32_t cfgType, uint32_t flags, const std::vector<uint32_t>& records) {
+void connectedClient::updateSubscriptions(uint32_t cfgType, uint32_t flags,
+                                          const std::vector<uint32_t>& records) {
     if (flags & subscribeFlags::replace)
         removeSubscriptions(cfgType);
     std::lock_guard<std::mutex> lock(subscriptionMutex);
@@ -457,10 +464,11 @@ void connectedClient::sendDataWindow(const uint8_t* firstBlock, const uint8_t* s
         cmdDataWindow(header, firstBlock, secondBlock, 0).putToOut(adapter);
 }
 
-void connectedClient::sendSpectrum(double startFrequency, double stopFrequency, double minLevel, double maxLevel,
-                                   const uint8_t* levels, uint16_t count) {
+void connectedClient::sendSpectrum(double startFrequency, double stopFrequency, double minLevel,
+                                   double maxLevel, const uint8_t* levels, uint16_t count) {
     if (isDataAllowed())
-        cmdSpectrumData(startFrequency, stopFrequency, minLevel, maxLevel, levels, count, 0).putToOut(adapter);
+        cmdSpectrumData(startFrequency, stopFrequency, minLevel, maxLevel, levels, count, 0)
+            .putToOut(adapter);
 }
 
 } // namespace lcp

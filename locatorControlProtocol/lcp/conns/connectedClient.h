@@ -40,7 +40,8 @@ struct telemetryConfig_t {
 // its sessions.
 class clientsEnvironment {
 public:
-    clientsEnvironment(const std::vector<clientKey_t>* keys, const rootTrees_t* trees) : keys(keys), trees(trees) {}
+    clientsEnvironment(const std::vector<clientKey_t>* keys, const rootTrees_t* trees)
+        : keys(keys), trees(trees) {}
     const std::vector<clientKey_t>* getKeys() const { return keys; }
     const rootTrees_t* getTrees() const { return trees; }
     telemetryConfig_t getTelemetryConfig() const;
@@ -100,7 +101,8 @@ public:
     int flushDebugMessages(int maxCount);
     // Data go out only while the login granted the data right.
     void sendTelemetry(uint32_t rate, uint8_t format, const void* samples, uint16_t count);
-    void sendDataWindow(const uint8_t* firstBlock, const uint8_t* secondBlock, const dataWindowHeader_t& header);
+    void sendDataWindow(const uint8_t* firstBlock, const uint8_t* secondBlock,
+                        const dataWindowHeader_t& header);
     void sendSpectrum(double startFrequency, double stopFrequency, double minLevel, double maxLevel,
                       const uint8_t* levels, uint16_t count);
 

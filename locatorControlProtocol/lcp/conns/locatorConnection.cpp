@@ -17,7 +17,6 @@ namespace lcp {
 namespace {
 
 constexpr uint16_t lastUnsolicitedId = 4;
-constexpr uint32_t initialPeriodMs = 500;
 constexpr uint32_t connectedPeriodMs = 50;
 constexpr uint32_t disconnectedPeriodMs = 300;
 constexpr unsigned char lastAttempt = 3;
@@ -124,8 +123,9 @@ void locatorConnection::dispatchPacket() {
     case cmdSpectrumDataCode: {
         const cmdSpectrumData spectrum(rxPacket);
         if (spectrum.isValid() && target)
-            target->spectrumData(spectrum.getStartFrequency(), spectrum.getStopFrequency(), spectrum.getMinLevel(),
-                                 spectrum.getMaxLevel(), spectrum.getLevels().data(), spectrum.getLevelCount());
+            target->spectrumData(spectrum.getStartFrequency(), spectrum.getStopFrequency(),
+                                 spectrum.getMinLevel(), spectrum.getMaxLevel(), spectrum.getLevels().data(),
+                                 spectrum.getLevelCount());
         break;
     }
     case cmdDebugMessageCode: {
@@ -409,8 +409,8 @@ void locatorConnection::sendTelemetryConfiguration(unsigned char attempt) {
                     LCP_TEXT_LOG(logError) << "Fail to parse cmdConfiguredTelemetry";
                 } else {
                     std::lock_guard<std::mutex> lock(configMutex);
-                    if (ack.getWsendfr() == wsendfr && ack.getWcomp() == wcomp && ack.getTsamplr() == tsamplr &&
-                        ack.getTcomp() == tcomp)
+                    if (ack.getWsendfr() == wsendfr && ack.getWcomp() == wcomp &&
+                        ack.getTsamplr() == tsamplr && ack.getTcomp() == tcomp)
                         return;
                     LCP_TEXT_LOG(logWarn) << "received format is not equal to requested";
                 }
@@ -443,8 +443,8 @@ bool locatorConnection::readDataRows(uint32_t row, size_t first, size_t count, s
     const size_t end = first + std::min(count, items.size() - first);
     for (size_t i = first; i < end; ++i) {
         parameterDescription found;
-        if (parameters && parameters->findDescriptionByName(found, static_cast<cfgType_t>(row), items[i].first) &&
-            out)
+        if (parameters &&
+            parameters->findDescriptionByName(found, static_cast<cfgType_t>(row), items[i].first) && out)
             out->push_back(uint32_t(found.getId()) | (uint32_t(items[i].second) << 16));
     }
     return true;

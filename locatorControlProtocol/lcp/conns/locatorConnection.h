@@ -102,8 +102,8 @@ private:
     std::atomic<bool> stopFlag{false};
     std::condition_variable wakeCondition;
     std::mutex wakeMutex;
-    bool wakePending = false; // guarded by wakeMutex
-    std::atomic<uint32_t> waitPeriodMs{500};
+    bool wakePending = false;                // guarded by wakeMutex
+    std::atomic<uint32_t> waitPeriodMs{500}; // longest sleep; 500 ms until the first link
     packet rxPacket;
     std::mutex pendingMutex;
     std::mutex idMutex;

@@ -5,7 +5,8 @@
 
 namespace lcp {
 
-cmdAuthInitiate::cmdAuthInitiate(uint8_t hashType, uint16_t requestId) : packet(cmdAuthInitiateCode, requestId) {
+cmdAuthInitiate::cmdAuthInitiate(uint8_t hashType, uint16_t requestId)
+    : packet(cmdAuthInitiateCode, requestId) {
     put(hashType);
     if (requestId)
         seal();
@@ -41,7 +42,8 @@ cmdAuthenticate::cmdAuthenticate(const packet& received) : packet(received) {
     getString(response);
 }
 
-cmdAuthLevelAck::cmdAuthLevelAck(uint16_t accessMask, uint16_t requestId) : packet(cmdAuthLevelAckCode, requestId) {
+cmdAuthLevelAck::cmdAuthLevelAck(uint16_t accessMask, uint16_t requestId)
+    : packet(cmdAuthLevelAckCode, requestId) {
     put(accessMask);
     if (requestId)
         seal();

@@ -36,10 +36,9 @@ const commandRegistration_t* findCommandRegistration(uint16_t code);
 template <class T> class commandRegistrator {
 public:
     commandRegistrator(cmdCodes_t code, unsigned short accessMask, bool fromLocator) {
-        addCommandRegistration(code, accessMask, fromLocator,
-                               [](const packet& received) -> std::shared_ptr<packet> {
-                                   return std::make_shared<T>(received);
-                               });
+        addCommandRegistration(
+            code, accessMask, fromLocator,
+            [](const packet& received) -> std::shared_ptr<packet> { return std::make_shared<T>(received); });
     }
 };
 

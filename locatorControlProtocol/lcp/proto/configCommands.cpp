@@ -65,9 +65,10 @@ cmdConfigGetParam::cmdConfigGetParam(const packet& received) : packet(received) 
 }
 
 cmdConfigGetParamAck::cmdConfigGetParamAck(cfgType_t cfgType, uint16_t parameterId, const std::string& name,
-                                           const std::string& description, uint16_t parentId, uint8_t valueType,
-                                           uint8_t valueSize, uint16_t listId, const uint8_t* minimum,
-                                           const uint8_t* maximum, uint8_t flags, uint16_t requestId)
+                                           const std::string& description, uint16_t parentId,
+                                           uint8_t valueType, uint8_t valueSize, uint16_t listId,
+                                           const uint8_t* minimum, const uint8_t* maximum, uint8_t flags,
+                                           uint16_t requestId)
     : packet(cmdConfigGetParamAckCode, requestId) {
     putCfgType(*this, cfgType);
     put(parameterId);
@@ -176,8 +177,8 @@ cmdConfigGetList::cmdConfigGetList(const packet& received) : packet(received) {
 }
 
 cmdConfigGetListAck::cmdConfigGetListAck(cfgType_t cfgType, uint16_t listId, uint16_t itemIndex,
-                                         uint16_t itemValue, const std::string& name, const std::string& label,
-                                         uint16_t requestId)
+                                         uint16_t itemValue, const std::string& name,
+                                         const std::string& label, uint16_t requestId)
     : packet(cmdConfigGetListAckCode, requestId) {
     putCfgType(*this, cfgType);
     put(listId);
@@ -195,8 +196,8 @@ cmdConfigGetListAck::cmdConfigGetListAck(const packet& received) : packet(receiv
 
 // ---- Subscriptions ------------------------------------------------------------
 
-cmdConfigSubscribe::cmdConfigSubscribe(cfgType_t cfgType, const std::vector<uint32_t>& records, uint32_t flags,
-                                       uint16_t requestId)
+cmdConfigSubscribe::cmdConfigSubscribe(cfgType_t cfgType, const std::vector<uint32_t>& records,
+                                       uint32_t flags, uint16_t requestId)
     : packet(cmdConfigSubscribeCode, requestId) {
     putCfgType(*this, cfgType);
     put(static_cast<uint16_t>(records.size()));

@@ -35,7 +35,8 @@ private:
 
 class cmdConfigGetDescriptionAck : public packet {
 public:
-    cmdConfigGetDescriptionAck(cfgType_t cfgType, uint16_t parameterCount, uint16_t listCount, uint16_t requestId);
+    cmdConfigGetDescriptionAck(cfgType_t cfgType, uint16_t parameterCount, uint16_t listCount,
+                               uint16_t requestId);
     explicit cmdConfigGetDescriptionAck(const packet& received);
     cfgType_t getCfgType() const { return cfgType; }
     uint16_t getParameterCount() const { return parameterCount; }
@@ -62,9 +63,9 @@ private:
 class cmdConfigGetParamAck : public packet {
 public:
     cmdConfigGetParamAck(cfgType_t cfgType, uint16_t parameterId, const std::string& name,
-                         const std::string& description, uint16_t parentId, uint8_t valueType, uint8_t valueSize,
-                         uint16_t listId, const uint8_t* minimum, const uint8_t* maximum, uint8_t flags,
-                         uint16_t requestId);
+                         const std::string& description, uint16_t parentId, uint8_t valueType,
+                         uint8_t valueSize, uint16_t listId, const uint8_t* minimum, const uint8_t* maximum,
+                         uint8_t flags, uint16_t requestId);
     explicit cmdConfigGetParamAck(const packet& received);
     cfgType_t getCfgType() const { return cfgType; }
     uint16_t getParameterId() const { return parameterId; }
@@ -205,7 +206,8 @@ private:
 // Records the payload does not hold stay 0 without making the message invalid.
 class cmdConfigSubscribe : public packet {
 public:
-    cmdConfigSubscribe(cfgType_t cfgType, const std::vector<uint32_t>& records, uint32_t flags, uint16_t requestId);
+    cmdConfigSubscribe(cfgType_t cfgType, const std::vector<uint32_t>& records, uint32_t flags,
+                       uint16_t requestId);
     explicit cmdConfigSubscribe(const packet& received);
     const std::vector<uint32_t>& getRecords() const { return records; }
     uint32_t getFlags() const { return flags; }

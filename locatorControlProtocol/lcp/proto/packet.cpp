@@ -173,7 +173,8 @@ packet::parseResult_t packet::doParse(ioAdapter& adapter) {
         if (adapter.read(bytes.data(), length, false) < length)
             return needMore;
         // Step 7: a bad CRC drops the candidate's first byte.
-        if (crc16(bytes.data() + commandOffset, length - commandOffset, 0xFFFF) != readU16(header + crcOffset)) {
+        if (crc16(bytes.data() + commandOffset, length - commandOffset, 0xFFFF) !=
+            readU16(header + crcOffset)) {
             adapter.read(nullptr, 1, true);
             traceHeader(false, false, header);
             dropped = true;

@@ -38,8 +38,8 @@ cmdConfigureTelemetry::cmdConfigureTelemetry(uint16_t wsendfr, uint8_t wcomp, ui
                                              uint16_t requestId)
     : telemetryConfigPacket(cmdConfigureTelemetryCode, wsendfr, wcomp, tsamplr, tcomp, requestId) {}
 
-cmdConfiguredTelemetry::cmdConfiguredTelemetry(uint16_t wsendfr, uint8_t wcomp, uint32_t tsamplr, uint8_t tcomp,
-                                               uint16_t requestId)
+cmdConfiguredTelemetry::cmdConfiguredTelemetry(uint16_t wsendfr, uint8_t wcomp, uint32_t tsamplr,
+                                               uint8_t tcomp, uint16_t requestId)
     : telemetryConfigPacket(cmdConfiguredTelemetryCode, wsendfr, wcomp, tsamplr, tcomp, requestId) {}
 
 // ---- Data ---------------------------------------------------------------------
@@ -89,8 +89,8 @@ cmdDataWindow::cmdDataWindow(const packet& received) : packet(received) {
     getRaw(firstBlock.data(), header.points) && getRaw(secondBlock.data(), header.points);
 }
 
-cmdSpectrumData::cmdSpectrumData(double startFrequency, double stopFrequency, double minLevel, double maxLevel,
-                                 const uint8_t* levels, uint16_t count, uint16_t requestId)
+cmdSpectrumData::cmdSpectrumData(double startFrequency, double stopFrequency, double minLevel,
+                                 double maxLevel, const uint8_t* levels, uint16_t count, uint16_t requestId)
     : packet(cmdSpectrumDataCode, requestId) {
     put(startFrequency);
     put(stopFrequency);
@@ -107,7 +107,8 @@ cmdSpectrumData::cmdSpectrumData(const packet& received) : packet(received) {
 
 // ---- Debug messages -----------------------------------------------------------
 
-cmdConfigureDebug::cmdConfigureDebug(uint8_t level, uint16_t requestId) : packet(cmdConfigureDebugCode, requestId) {
+cmdConfigureDebug::cmdConfigureDebug(uint8_t level, uint16_t requestId)
+    : packet(cmdConfigureDebugCode, requestId) {
     put(level);
     sealWhenAddressed(*this, requestId);
 }

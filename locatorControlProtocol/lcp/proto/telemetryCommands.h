@@ -38,20 +38,23 @@ private:
 
 class cmdConfigureTelemetry : public telemetryConfigPacket {
 public:
-    cmdConfigureTelemetry(uint16_t wsendfr, uint8_t wcomp, uint32_t tsamplr, uint8_t tcomp, uint16_t requestId);
+    cmdConfigureTelemetry(uint16_t wsendfr, uint8_t wcomp, uint32_t tsamplr, uint8_t tcomp,
+                          uint16_t requestId);
     explicit cmdConfigureTelemetry(const packet& received) : telemetryConfigPacket(received) {}
 };
 
 class cmdConfiguredTelemetry : public telemetryConfigPacket {
 public:
-    cmdConfiguredTelemetry(uint16_t wsendfr, uint8_t wcomp, uint32_t tsamplr, uint8_t tcomp, uint16_t requestId);
+    cmdConfiguredTelemetry(uint16_t wsendfr, uint8_t wcomp, uint32_t tsamplr, uint8_t tcomp,
+                           uint16_t requestId);
     explicit cmdConfiguredTelemetry(const packet& received) : telemetryConfigPacket(received) {}
 };
 
 // Samples: count 16-bit values for format 1, count bytes for any other.
 class cmdDataTelemetry : public packet {
 public:
-    cmdDataTelemetry(uint8_t format, uint32_t sampleRate, const void* samples, uint16_t count, uint16_t requestId);
+    cmdDataTelemetry(uint8_t format, uint32_t sampleRate, const void* samples, uint16_t count,
+                     uint16_t requestId);
     explicit cmdDataTelemetry(const packet& received);
     const std::vector<uint8_t>& getSamples8() const { return samples8; }
     const std::vector<int16_t>& getSamples16() const { return samples16; }

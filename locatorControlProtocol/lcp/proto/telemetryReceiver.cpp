@@ -4,7 +4,8 @@
 
 namespace lcp {
 
-void telemetryReceiver::putTelemetry8(const std::vector<uint8_t>& samples, uint8_t format, int32_t sampleRate) {
+void telemetryReceiver::putTelemetry8(const std::vector<uint8_t>& samples, uint8_t format,
+                                      int32_t sampleRate) {
     if (samples.empty())
         return;
     std::vector<int16_t> expanded(samples.size());
@@ -20,7 +21,8 @@ void telemetryReceiver::putTelemetry8(const std::vector<uint8_t>& samples, uint8
     telemetrySamples(expanded, sampleRate);
 }
 
-void telemetryReceiver::putTelemetry16(const std::vector<int16_t>& samples, uint8_t format, int32_t sampleRate) {
+void telemetryReceiver::putTelemetry16(const std::vector<int16_t>& samples, uint8_t format,
+                                       int32_t sampleRate) {
     if (format == sampleFormat::linear16 && !samples.empty())
         telemetrySamples(samples, sampleRate);
 }

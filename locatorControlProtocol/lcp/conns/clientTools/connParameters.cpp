@@ -225,7 +225,8 @@ void connParameters::endValueStage(const std::shared_ptr<readContext_t>& context
     doSubscribeNext(context);
 }
 
-void connParameters::loadNextValue(std::shared_ptr<readContext_t> context, uint16_t parameterId, int attempt) {
+void connParameters::loadNextValue(std::shared_ptr<readContext_t> context, uint16_t parameterId,
+                                   int attempt) {
     std::unique_lock<std::recursive_mutex> guard(lock);
     const auto store = getTreeDescriptions(context->cfgType);
     const size_t entries = store->descriptions.size();
@@ -277,7 +278,8 @@ void connParameters::sendValueRequest(const std::shared_ptr<readContext_t>& cont
 void connParameters::doSubscribeNext(std::shared_ptr<readContext_t> context) {
     std::vector<uint32_t> pairs;
     for (;;) {
-        if (!connection->readDataRows(context->cfgType, context->nextSubscription, subscriptionChunk, &pairs)) {
+        if (!connection->readDataRows(context->cfgType, context->nextSubscription, subscriptionChunk,
+                                      &pairs)) {
             setLoaded(true);
             return;
         }
@@ -339,11 +341,12 @@ bool connParameters::sendValueUpdateRequest(std::shared_ptr<transValue>& value, 
                                             cfgType_t cfgType) {
     if (!value || !connection->isReady())
         return false;
-    cmdConfigSetValue request(cfgType, parameterId, value->data().data(), static_cast<uint16_t>(value->data().size()),
-                              0);
+    cmdConfigSetValue request(cfgType, parameterId, value->data().data(),
+                              static_cast<uint16_t>(value->data().size()), 0);
     // The acknowledgement is not examined: a subscribed parameter's next
     // update brings the locator's own value back.
-    connection->sendRequest(request, [](packet&, requestResult_t) {}, requestTimeoutMs);
+    connection->sendRequest(
+        request, [](packet&, requestResult_t) {}, requestTimeoutMs);
     return true;
 }
 

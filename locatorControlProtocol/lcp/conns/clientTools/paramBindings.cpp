@@ -133,7 +133,8 @@ bool connParameters::resolve(paramBinding& binding, resolved_t& out) {
     return out.value != nullptr;
 }
 
-bool connParameters::storeAndSend(paramBinding& binding, const resolved_t& found, std::vector<uint8_t>&& bytes) {
+bool connParameters::storeAndSend(paramBinding& binding, const resolved_t& found,
+                                  std::vector<uint8_t>&& bytes) {
     found.value->data() = std::move(bytes);
     auto value = found.value;
     return sendValueUpdateRequest(value, found.description->getId(), binding.cfgType);
@@ -280,7 +281,7 @@ template <class T> bool connParameters::setBoundValue(paramBinding& binding, T v
     return storeAndSend(binding, found, std::move(bytes));
 }
 
-#define LCP_BOUND_VALUE_TYPE(T)                                                                               \
+#define LCP_BOUND_VALUE_TYPE(T)                                                                              \
     template T connParameters::getBoundValue<T>(paramBinding&, T, bool*);                                    \
     template bool connParameters::setBoundValue<T>(paramBinding&, T);
 

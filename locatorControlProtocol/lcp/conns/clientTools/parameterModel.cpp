@@ -10,10 +10,10 @@ namespace lcp {
 
 parameterDescription::parameterDescription(uint16_t id) : parentId(0), id(id) {}
 
-parameterDescription::parameterDescription(const std::string& name, const std::string& description, uint16_t id,
-                                           uint16_t parentId, uint32_t valueType, uint8_t valueSize,
-                                           uint16_t listId, const uint8_t* minimum, const uint8_t* maximum,
-                                           bool flags)
+parameterDescription::parameterDescription(const std::string& name, const std::string& description,
+                                           uint16_t id, uint16_t parentId, uint32_t valueType,
+                                           uint8_t valueSize, uint16_t listId, const uint8_t* minimum,
+                                           const uint8_t* maximum, bool flags)
     : name(name), description(description), parentId(parentId), id(id), valueType(valueType),
       valueSize(valueSize), listId(listId), flags(flags) {
     setMin(minimum);

@@ -26,9 +26,9 @@ public:
     using limit_t = std::array<uint8_t, 8>;
 
     explicit parameterDescription(uint16_t id = 0);
-    parameterDescription(const std::string& name, const std::string& description, uint16_t id, uint16_t parentId,
-                         uint32_t valueType, uint8_t valueSize, uint16_t listId, const uint8_t* minimum,
-                         const uint8_t* maximum, bool flags);
+    parameterDescription(const std::string& name, const std::string& description, uint16_t id,
+                         uint16_t parentId, uint32_t valueType, uint8_t valueSize, uint16_t listId,
+                         const uint8_t* minimum, const uint8_t* maximum, bool flags);
     // From a received, valid acknowledgement.
     explicit parameterDescription(const cmdConfigGetParamAck& ack);
 

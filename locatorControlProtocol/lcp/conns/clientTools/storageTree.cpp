@@ -57,8 +57,8 @@ std::weak_ptr<void> valueList::getOwner() const {
 
 // ---- transParameter -----------------------------------------------------------
 
-transParameter::transParameter(std::string name, std::string description, uint32_t valueType, uint8_t valueSize,
-                               uint8_t flags)
+transParameter::transParameter(std::string name, std::string description, uint32_t valueType,
+                               uint8_t valueSize, uint8_t flags)
     : valueSize(valueSize), valueType(valueType), name(std::move(name)), description(std::move(description)),
       flags(flags) {}
 
@@ -86,7 +86,8 @@ std::shared_ptr<transParameter> transParameter::getParent() const {
     return parent.lock();
 }
 
-const std::shared_ptr<transParameter>& transParameter::addChild(const std::shared_ptr<transParameter>& child) {
+const std::shared_ptr<transParameter>&
+transParameter::addChild(const std::shared_ptr<transParameter>& child) {
     std::lock_guard<std::mutex> guard(childrenLock);
     children.push_back(child);
     if (child)
@@ -193,7 +194,8 @@ uint32_t transLists::indexOf(const std::shared_ptr<valueList>& list) {
 
 // ---- storageToIndexedConverter ------------------------------------------------
 
-storageToIndexedConverter::storageToIndexedConverter(std::shared_ptr<transParameter> root, cfgType_t cfgType) {
+storageToIndexedConverter::storageToIndexedConverter(std::shared_ptr<transParameter> root,
+                                                     cfgType_t cfgType) {
     convert(std::move(root), cfgType);
 }
 

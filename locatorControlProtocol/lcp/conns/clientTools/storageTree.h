@@ -117,7 +117,9 @@ public:
     // 0xFFFFFFFF for a null list.
     uint32_t indexOf(const std::shared_ptr<valueList>& list);
     size_t size() const { return lists.size(); }
-    std::shared_ptr<valueList> at(size_t index) const { return index < lists.size() ? lists[index] : nullptr; }
+    std::shared_ptr<valueList> at(size_t index) const {
+        return index < lists.size() ? lists[index] : nullptr;
+    }
 
 private:
     std::vector<std::shared_ptr<valueList>> lists;
