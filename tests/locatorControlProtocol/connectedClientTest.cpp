@@ -455,6 +455,20 @@ TEST_F(sessionFixture, LargeTreesAreAnnouncedWhole) {
     EXPECT_EQ(getU16(description[0].payload, 1), 300);
 }
 
+// With parsing on input, the transport's push itself handles the requests.
+TEST_F(sessionFixture, ParsingOnInput) {
+    client->setParseOnInput(true);
+    bytes_t two = frame(cmdAuthInitiateCode, 5, {1});
+    const bytes_t second = frame(cmdConfigGetDescriptionCode, 6, {0});
+    two.insert(two.end(), second.begin(), second.end());
+    client->getIoAdapter().pushInput(two.data(), two.size());
+    const auto replies = outputFrames(client->getIoAdapter());
+    ASSERT_EQ(replies.size(), 1u) << "the login started; the masked request waits for it";
+    EXPECT_EQ(replies[0].command, cmdAuthBeginCode);
+    EXPECT_EQ(client->getIoAdapter().read(nullptr, 0, false), 0u);
+    EXPECT_FALSE(client->process()) << "no subscriptions";
+}
+
 TEST_F(sessionFixture, NamesAreCutTo255Characters) {
     connectedClient longName(std::string(300, 'n'), environment);
     EXPECT_EQ(longName.getName().size(), 255u);

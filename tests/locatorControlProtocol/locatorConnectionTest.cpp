@@ -166,32 +166,53 @@ TEST(LcpStationRequests, DisconnectDuringTheLoginEndsDisconnected) {
     EXPECT_EQ(station.connection->getConnState(), disconnected);
 }
 
-TEST(LcpStationConfiguration, TelemetryAnswerWithOtherSettingsIsRetriedUpToThreeSends) {
-    loginScript login;
-    rawLocator locator([&](const rawFrame& f, const rawLocator::send_t& send) {
-        if (login.answer(f, send))
-            return;
-        if (f.command == cmdConfigureTelemetryCode)
-            send(cmdConfiguredTelemetryCode, f.requestId, {0x04, 0x00, 0x02, 0x80, 0xBB, 0x00, 0x00, 0x02});
-        if (f.command == cmdConfigureDebugCode)
-            send(cmdConfigureDebugAckCode, f.requestId, {0x00}); // another level
-    });
-    stationEnd station("right");
-    station.connection->setTelemetryConfiguration(2, 2, 24000, 2, true);
-    station.connection->setDebugLevel(200);
-    ASSERT_TRUE(station.connect(locator.port()));
-    ASSERT_TRUE(reaches(*station.connection, ready));
-    ASSERT_TRUE(waitUntil([&] { return locator.count(cmdConfigureTelemetryCode) >= 3; }));
-    ASSERT_TRUE(waitUntil([&] { return locator.count(cmdConfigureDebugCode) >= 3; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // a fourth would follow at once
-    EXPECT_EQ(locator.count(cmdConfigureTelemetryCode), 3u);
-    EXPECT_EQ(locator.count(cmdConfigureDebugCode), 3u);
-    for (const auto& f : locator.received()) {
-        if (f.command == cmdConfigureTelemetryCode) {
-            EXPECT_EQ(hexText(f.payload), "02 00 02 C0 5D 00 00 02");
-        }
-        if (f.command == cmdConfigureDebugCode) {
-            EXPECT_EQ(hexText(f.payload), "06") << "a level above 6 is sent as 6";
+TEST(LcpStationConfiguration, ConfigurationAnswersAndRetries) {
+    struct answerCase {
+        const char* name;
+        uint16_t telemetryCode;   // code of the locator's telemetry answer
+        bytes_t telemetryPayload; // what it reports
+        uint8_t debugLevel;       // level the locator reports
+        size_t telemetrySends;
+        size_t debugSends;
+    };
+    const bytes_t asked = {0x02, 0x00, 0x02, 0xC0, 0x5D, 0x00, 0x00, 0x02};
+    const bytes_t other = {0x04, 0x00, 0x02, 0x80, 0xBB, 0x00, 0x00, 0x02};
+    const answerCase cases[] = {
+        {"other settings, other level: three sends each", cmdConfiguredTelemetryCode, other, 0, 3, 3},
+        {"as asked: one send each", cmdConfiguredTelemetryCode, asked, 6, 1, 1},
+        {"another reply code: not retried", cmdConfigureDebugAckCode, {0x06}, 6, 1, 1},
+        {"unreadable answers: three sends each", cmdConfiguredTelemetryCode, {0x02}, 0, 3, 3},
+    };
+    for (const auto& c : cases) {
+        loginScript login;
+        rawLocator locator([&](const rawFrame& f, const rawLocator::send_t& send) {
+            if (login.answer(f, send))
+                return;
+            if (f.command == cmdConfigureTelemetryCode)
+                send(c.telemetryCode, f.requestId, c.telemetryPayload);
+            if (f.command == cmdConfigureDebugCode)
+                send(cmdConfigureDebugAckCode, f.requestId,
+                     std::string(c.name).starts_with("unreadable") ? bytes_t{} : bytes_t{c.debugLevel});
+        });
+        stationEnd station("right");
+        station.connection->setTelemetryConfiguration(2, 2, 24000, 2, true);
+        station.connection->setDebugLevel(200);
+        ASSERT_TRUE(station.connect(locator.port()));
+        ASSERT_TRUE(reaches(*station.connection, ready));
+        ASSERT_TRUE(waitUntil([&] {
+            return locator.count(cmdConfigureTelemetryCode) >= c.telemetrySends &&
+                   locator.count(cmdConfigureDebugCode) >= c.debugSends;
+        })) << c.name;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300)); // another would follow at once
+        EXPECT_EQ(locator.count(cmdConfigureTelemetryCode), c.telemetrySends) << c.name;
+        EXPECT_EQ(locator.count(cmdConfigureDebugCode), c.debugSends) << c.name;
+        for (const auto& f : locator.received()) {
+            if (f.command == cmdConfigureTelemetryCode) {
+                EXPECT_EQ(f.payload, asked);
+            }
+            if (f.command == cmdConfigureDebugCode) {
+                EXPECT_EQ(hexText(f.payload), "06") << "a level above 6 is sent as 6";
+            }
         }
     }
 }
@@ -426,7 +447,7 @@ struct recordingReceiver : telemetryReceiver {
                     const dataWindowHeader_t& header) override {
         std::lock_guard<std::mutex> lock(mutex);
         windows.push_back(first);
-        points = header.points;
+        points.push_back(header.points);
     }
     void spectrumData(double, double, double minLevel, double, const uint8_t*, uint16_t count) override {
         std::lock_guard<std::mutex> lock(mutex);
@@ -442,7 +463,7 @@ struct recordingReceiver : telemetryReceiver {
     std::vector<std::vector<uint8_t>> windows;
     std::vector<uint16_t> spectra;
     int32_t rate = 0;
-    uint16_t points = 0;
+    std::vector<uint16_t> points;
     double spectrumMin = 0;
 };
 
@@ -545,10 +566,13 @@ TEST(LcpStationDispatch, UnaskedPacketsReachTheirTargets) {
     locator.send(cmdSpectrumDataCode, 3, spectrum);
     locator.send(cmdDebugMessageCode, 4, debugRecords({{3, "abc\r\n"}, {1, "\n"}}));
     locator.send(cmdConfigGetValueAckCode, 0, {0, 0, 0, 2, 0, 0x2A, 0});
+    locator.sendRaw({0x01, 0x02, 0x03});
+    locator.send(cmdDataWindowCode, 2, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0});
     // An id above 4 is a reply, even with nobody waiting: not a value update.
     locator.send(cmdConfigGetValueAckCode, 500, {0, 0, 0, 2, 0, 0x63, 0});
 
-    ASSERT_TRUE(waitUntil([&] { return receiver.total() == 4 && messages.has(1, "\n"); }));
+    ASSERT_TRUE(waitUntil([&] { return receiver.total() == 5 && messages.has(1, "\n"); }));
+    EXPECT_TRUE(messages.has(5, "lconn msg: Bad data in buffers"));
     ASSERT_TRUE(waitUntil([&] { return lastValue == 42; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(lastValue, 42);
@@ -558,7 +582,8 @@ TEST(LcpStationDispatch, UnaskedPacketsReachTheirTargets) {
     EXPECT_EQ(receiver.telemetry[1], (std::vector<int16_t>{0x1234}));
     EXPECT_EQ(receiver.rate, 24000);
     EXPECT_EQ(receiver.windows.at(0), (bytes_t{7, 8}));
-    EXPECT_EQ(receiver.points, 2);
+    EXPECT_TRUE(receiver.windows.at(1).empty()) << "a window without points";
+    EXPECT_EQ(receiver.points, (std::vector<uint16_t>{2, 0}));
     EXPECT_EQ(receiver.spectra.at(0), 3);
     EXPECT_EQ(receiver.spectrumMin, -120.0);
     EXPECT_TRUE(messages.has(3, "abc"));
@@ -588,6 +613,21 @@ TEST(LcpStationDispatch, RepliesReachEveryRequestOfTheirId) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(station.connection->getConnState(), ready);
     EXPECT_EQ(locator.count(cmdAuthInitiateCode), before);
+}
+
+TEST(LcpConnectionBase, APlainBaseAnswersWithItsDefaults) {
+    locatorConnectionBase base;
+    EXPECT_EQ(base.getConnState(), disconnected);
+    EXPECT_FALSE(base.isReady());
+    EXPECT_NE(base.getIoAdapter(), nullptr);
+    EXPECT_EQ(base.getConnParameters(), nullptr);
+    bool called = false;
+    packet request(0x7001, 0);
+    base.sendRequest(request, [&](packet&, requestResult_t) { called = true; }, 10);
+    EXPECT_FALSE(called);
+    base.setCompleted(true);
+    base.onDisconnected();
+    EXPECT_FALSE(base.isCompleted());
 }
 
 TEST(LcpStationDispatch, DataRows) {

@@ -238,10 +238,10 @@ public:
         if (fd_ >= 0)
             shutdown(fd_, SHUT_RDWR);
     }
-    void send(uint16_t code, uint16_t id, const bytes_t& payload) {
-        const bytes_t f = frame(code, id, payload);
+    void send(uint16_t code, uint16_t id, const bytes_t& payload) { sendRaw(frame(code, id, payload)); }
+    void sendRaw(const bytes_t& bytes) {
         std::lock_guard<std::mutex> lock(sendMutex_);
-        sendAll(fd_, f.data(), f.size());
+        sendAll(fd_, bytes.data(), bytes.size());
     }
 
 private:
