@@ -100,6 +100,24 @@ struct sessionFixture : ::testing::Test {
         return false;
     }
 
+    // 30 integers in tree 1 (ids 1 to 30), all subscribed with one period.
+    std::vector<int32_t> numbers = std::vector<int32_t>(30, 0);
+    void subscribeNumbers(uint16_t period) {
+        for (int i = 0; i < 30; ++i)
+            roots[1]
+                ->addChild(std::make_shared<transParameter>("n" + std::to_string(i), "N",
+                                                            valueType::signedInteger, 4))
+                ->bindVariable(numbers[size_t(i)]);
+        bytes_t p = {1};
+        putU16(p, 30);
+        putU32(p, 1);
+        for (uint16_t i = 1; i <= 30; ++i) {
+            putU16(p, i);
+            putU16(p, period);
+        }
+        request(cmdConfigSubscribeCode, p);
+    }
+
     static bytes_t cfgAndId(uint8_t cfg, uint16_t id) {
         bytes_t p = {cfg};
         putU16(p, id);
@@ -311,20 +329,7 @@ TEST_F(sessionFixture, SubscriptionsAreServedPeriodically) {
 
 TEST_F(sessionFixture, AtMost21ValuesPerStep) {
     ASSERT_EQ(login("secret"), 0x7F);
-    std::vector<int32_t> numbers(30, 0);
-    for (int i = 0; i < 30; ++i)
-        roots[1]
-            ->addChild(
-                std::make_shared<transParameter>("n" + std::to_string(i), "N", valueType::signedInteger, 4))
-            ->bindVariable(numbers[size_t(i)]);
-    bytes_t p = {1};
-    putU16(p, 30);
-    putU32(p, 1);
-    for (uint16_t i = 1; i <= 30; ++i) {
-        putU16(p, i);
-        putU16(p, 6000); // one minute
-    }
-    request(cmdConfigSubscribeCode, p);
+    subscribeNumbers(6000); // one minute
     client->process();
     EXPECT_EQ(outputFrames(client->getIoAdapter()).size(), 21u);
     client->process();
@@ -337,20 +342,7 @@ TEST_F(sessionFixture, AtMost21ValuesPerStep) {
 // Every one of them is served within two steps, not the first 21 again.
 TEST_F(sessionFixture, OverdueSubscriptionsTakeTurns) {
     ASSERT_EQ(login("secret"), 0x7F);
-    std::vector<int32_t> numbers(30, 0);
-    for (int i = 0; i < 30; ++i)
-        roots[1]
-            ->addChild(
-                std::make_shared<transParameter>("n" + std::to_string(i), "N", valueType::signedInteger, 4))
-            ->bindVariable(numbers[size_t(i)]);
-    bytes_t p = {1};
-    putU16(p, 30);
-    putU32(p, 1);
-    for (uint16_t i = 1; i <= 30; ++i) {
-        putU16(p, i);
-        putU16(p, 0);
-    }
-    request(cmdConfigSubscribeCode, p);
+    subscribeNumbers(0);
     std::set<uint16_t> served;
     for (int step = 0; step < 2; ++step) {
         client->process();

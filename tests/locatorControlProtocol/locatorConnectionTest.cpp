@@ -61,6 +61,14 @@ bool reaches(locatorConnection& c, connectionState_t state, int seconds = 30) {
     return waitUntil([&] { return c.getConnState() == state; }, seconds);
 }
 
+// A station logged in to a test locator that answers nothing but the login.
+struct loggedInPair {
+    loginScript login;
+    rawLocator locator{[this](const rawFrame& f, const rawLocator::send_t& send) { login.answer(f, send); }};
+    stationEnd station{"right"};
+    bool ready() { return station.connect(locator.port()) && reaches(*station.connection, lcp::ready); }
+};
+
 struct replyRecord {
     std::mutex mutex;
     std::vector<requestResult_t> results;
@@ -116,12 +124,10 @@ TEST(LcpStationRequests, IdsRunFrom5To65535ThenStartAgainAt5) {
 }
 
 TEST(LcpStationRequests, UnansweredRequestTimesOutAfter2000Ms) {
-    loginScript login;
-    rawLocator locator([&](const rawFrame& f, const rawLocator::send_t& send) { login.answer(f, send); });
-    replyRecord record;
-    stationEnd station("right");
-    ASSERT_TRUE(station.connect(locator.port()));
-    ASSERT_TRUE(reaches(*station.connection, ready));
+    replyRecord record; // outlives the station's worker
+    loggedInPair pair;
+    stationEnd& station = pair.station;
+    ASSERT_TRUE(pair.ready());
 
     packet request(0x7001, 0);
     const auto sentAt = steadyClock::now();
@@ -133,12 +139,11 @@ TEST(LcpStationRequests, UnansweredRequestTimesOutAfter2000Ms) {
 }
 
 TEST(LcpStationRequests, ADisconnectCancelsEveryWaitingRequest) {
-    loginScript login;
-    rawLocator locator([&](const rawFrame& f, const rawLocator::send_t& send) { login.answer(f, send); });
-    replyRecord record;
-    stationEnd station("right");
-    ASSERT_TRUE(station.connect(locator.port()));
-    ASSERT_TRUE(reaches(*station.connection, ready));
+    replyRecord record; // outlives the station's worker
+    loggedInPair pair;
+    stationEnd& station = pair.station;
+    rawLocator& locator = pair.locator;
+    ASSERT_TRUE(pair.ready());
 
     for (int i = 0; i < 3; ++i) {
         packet request(0x7001, 0);
@@ -623,7 +628,8 @@ TEST(LcpConnectionBase, APlainBaseAnswersWithItsDefaults) {
     EXPECT_EQ(base.getConnParameters(), nullptr);
     bool called = false;
     packet request(0x7001, 0);
-    base.sendRequest(request, [&](packet&, requestResult_t) { called = true; }, 10);
+    base.sendRequest(
+        request, [&](packet&, requestResult_t) { called = true; }, 10);
     EXPECT_FALSE(called);
     base.setCompleted(true);
     base.onDisconnected();

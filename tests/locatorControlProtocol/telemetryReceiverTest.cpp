@@ -39,6 +39,15 @@ bool pythonIntegers(const std::string& code, std::vector<int64_t>& out) {
     return true;
 }
 
+// One table of audioop's over the given input, for mu-law and A-law.
+bool audioopTables(const std::string& ulawExpression, std::vector<int64_t>& ulaw,
+                   std::vector<int64_t>& alaw) {
+    std::string alawExpression = ulawExpression;
+    alawExpression.replace(alawExpression.find("ulaw"), 4, "alaw");
+    return pythonIntegers("import audioop,array; print(*" + ulawExpression + ")", ulaw) &&
+           pythonIntegers("import audioop,array; print(*" + alawExpression + ")", alaw);
+}
+
 struct recordingReceiver : lcp::telemetryReceiver {
     void telemetrySamples(const std::vector<int16_t>& samples, int32_t sampleRate) override {
         delivered.push_back(samples);
@@ -52,12 +61,7 @@ struct recordingReceiver : lcp::telemetryReceiver {
 
 TEST(LcpG711, DecodersMatchAudioop) {
     std::vector<int64_t> ulaw, alaw;
-    if (!pythonIntegers("import audioop,array; "
-                        "print(*array.array('h', audioop.ulaw2lin(bytes(range(256)), 2)))",
-                        ulaw) ||
-        !pythonIntegers("import audioop,array; "
-                        "print(*array.array('h', audioop.alaw2lin(bytes(range(256)), 2)))",
-                        alaw))
+    if (!audioopTables("array.array('h', audioop.ulaw2lin(bytes(range(256)), 2))", ulaw, alaw))
         GTEST_SKIP() << "/usr/bin/python3 with audioop is not available";
     ASSERT_EQ(ulaw.size(), 256u);
     ASSERT_EQ(alaw.size(), 256u);
@@ -71,12 +75,7 @@ TEST(LcpG711, DecodersMatchAudioop) {
 
 TEST(LcpG711, EncodersMatchAudioopForEverySample) {
     std::vector<int64_t> ulaw, alaw;
-    if (!pythonIntegers("import audioop,array; "
-                        "print(*audioop.lin2ulaw(array.array('h', range(-32768, 32768)).tobytes(), 2))",
-                        ulaw) ||
-        !pythonIntegers("import audioop,array; "
-                        "print(*audioop.lin2alaw(array.array('h', range(-32768, 32768)).tobytes(), 2))",
-                        alaw))
+    if (!audioopTables("audioop.lin2ulaw(array.array('h', range(-32768, 32768)).tobytes(), 2)", ulaw, alaw))
         GTEST_SKIP() << "/usr/bin/python3 with audioop is not available";
     ASSERT_EQ(ulaw.size(), 65536u);
     ASSERT_EQ(alaw.size(), 65536u);

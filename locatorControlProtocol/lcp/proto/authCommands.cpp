@@ -8,8 +8,7 @@ namespace lcp {
 cmdAuthInitiate::cmdAuthInitiate(uint8_t hashType, uint16_t requestId)
     : packet(cmdAuthInitiateCode, requestId) {
     put(hashType);
-    if (requestId)
-        seal();
+    sealWhenAddressed(requestId);
 }
 
 cmdAuthInitiate::cmdAuthInitiate(const packet& received) : packet(received) {
@@ -22,8 +21,7 @@ cmdAuthBegin::cmdAuthBegin(const std::string& challenge, uint8_t responseLength,
     : packet(cmdAuthBeginCode, requestId) {
     putString(challenge);
     put(responseLength);
-    if (requestId)
-        seal();
+    sealWhenAddressed(requestId);
 }
 
 cmdAuthBegin::cmdAuthBegin(const packet& received) : packet(received) {
@@ -34,8 +32,7 @@ cmdAuthBegin::cmdAuthBegin(const packet& received) : packet(received) {
 cmdAuthenticate::cmdAuthenticate(const std::string& response, uint16_t requestId)
     : packet(cmdAuthenticateCode, requestId) {
     putString(response);
-    if (requestId)
-        seal();
+    sealWhenAddressed(requestId);
 }
 
 cmdAuthenticate::cmdAuthenticate(const packet& received) : packet(received) {
@@ -45,8 +42,7 @@ cmdAuthenticate::cmdAuthenticate(const packet& received) : packet(received) {
 cmdAuthLevelAck::cmdAuthLevelAck(uint16_t accessMask, uint16_t requestId)
     : packet(cmdAuthLevelAckCode, requestId) {
     put(accessMask);
-    if (requestId)
-        seal();
+    sealWhenAddressed(requestId);
 }
 
 cmdAuthLevelAck::cmdAuthLevelAck(const packet& received) : packet(received) {

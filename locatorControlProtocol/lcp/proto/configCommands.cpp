@@ -19,11 +19,6 @@ bool readCfgType(packet& p, cfgType_t& cfgType) {
     return complete;
 }
 
-void sealWhenAddressed(packet& p, uint16_t requestId) {
-    if (requestId)
-        p.seal();
-}
-
 } // namespace
 
 // ---- Tree description ---------------------------------------------------------
@@ -31,7 +26,7 @@ void sealWhenAddressed(packet& p, uint16_t requestId) {
 cmdConfigGetDescription::cmdConfigGetDescription(cfgType_t cfgType, uint16_t requestId)
     : packet(cmdConfigGetDescriptionCode, requestId) {
     putCfgType(*this, cfgType);
-    sealWhenAddressed(*this, requestId);
+    sealWhenAddressed(requestId);
 }
 
 cmdConfigGetDescription::cmdConfigGetDescription(const packet& received) : packet(received) {
@@ -44,7 +39,7 @@ cmdConfigGetDescriptionAck::cmdConfigGetDescriptionAck(cfgType_t cfgType, uint16
     putCfgType(*this, cfgType);
     put(parameterCount);
     put(listCount);
-    sealWhenAddressed(*this, requestId);
+    sealWhenAddressed(requestId);
 }
 
 cmdConfigGetDescriptionAck::cmdConfigGetDescriptionAck(const packet& received) : packet(received) {
@@ -57,7 +52,7 @@ cmdConfigGetParam::cmdConfigGetParam(cfgType_t cfgType, uint16_t parameterId, ui
     : packet(cmdConfigGetParamCode, requestId) {
     putCfgType(*this, cfgType);
     put(parameterId);
-    sealWhenAddressed(*this, requestId);
+    sealWhenAddressed(requestId);
 }
 
 cmdConfigGetParam::cmdConfigGetParam(const packet& received) : packet(received) {
@@ -81,7 +76,7 @@ cmdConfigGetParamAck::cmdConfigGetParamAck(cfgType_t cfgType, uint16_t parameter
     putRaw(minimum, 8);
     putRaw(maximum, 8);
     put(flags);
-    sealWhenAddressed(*this, requestId);
+    sealWhenAddressed(requestId);
 }
 
 cmdConfigGetParamAck::cmdConfigGetParamAck(const packet& received) : packet(received) {
@@ -99,7 +94,7 @@ cmdConfigGetValue::cmdConfigGetValue(cfgType_t cfgType, uint16_t parameterId, ui
     : packet(cmdConfigGetValueCode, requestId) {
     putCfgType(*this, cfgType);
     put(parameterId);
-    sealWhenAddressed(*this, requestId);
+    sealWhenAddressed(requestId);
 }
 
 // The locator answers even a cut request: what is missing reads as 0.
@@ -115,7 +110,7 @@ cmdConfigGetValueAck::cmdConfigGetValueAck(cfgType_t cfgType, uint16_t parameter
     putCfgType(*this, cfgType);
     put(parameterId);
     putBlock(value, length);
-    sealWhenAddressed(*this, requestId);
+    sealWhenAddressed(requestId);
 }
 
 cmdConfigGetValueAck::cmdConfigGetValueAck(const packet& received) : packet(received) {
@@ -132,7 +127,7 @@ cmdConfigSetValue::cmdConfigSetValue(cfgType_t cfgType, uint16_t parameterId, co
     putCfgType(*this, cfgType);
     put(parameterId);
     putBlock(value, length);
-    sealWhenAddressed(*this, requestId);
+    sealWhenAddressed(requestId);
 }
 
 cmdConfigSetValue::cmdConfigSetValue(const packet& received) : packet(received) {
@@ -153,7 +148,7 @@ cmdConfigSetValueAck::cmdConfigSetValueAck(cfgType_t cfgType, uint16_t parameter
         if (result != setValueResult::written)
             putString(text);
     }
-    sealWhenAddressed(*this, requestId);
+    sealWhenAddressed(requestId);
 }
 
 cmdConfigSetValueAck::cmdConfigSetValueAck(const packet& received) : packet(received) {
@@ -169,7 +164,7 @@ cmdConfigGetList::cmdConfigGetList(cfgType_t cfgType, uint16_t listId, uint16_t 
     putCfgType(*this, cfgType);
     put(listId);
     put(itemIndex);
-    sealWhenAddressed(*this, requestId);
+    sealWhenAddressed(requestId);
 }
 
 cmdConfigGetList::cmdConfigGetList(const packet& received) : packet(received) {
@@ -186,7 +181,7 @@ cmdConfigGetListAck::cmdConfigGetListAck(cfgType_t cfgType, uint16_t listId, uin
     put(itemValue);
     putString(name);
     putString(label);
-    sealWhenAddressed(*this, requestId);
+    sealWhenAddressed(requestId);
 }
 
 cmdConfigGetListAck::cmdConfigGetListAck(const packet& received) : packet(received) {
@@ -209,7 +204,7 @@ cmdConfigSubscribe::cmdConfigSubscribe(cfgType_t cfgType, const std::vector<uint
         if (putRaw(&period, sizeof period) < sizeof period)
             break;
     }
-    sealWhenAddressed(*this, requestId);
+    sealWhenAddressed(requestId);
 }
 
 cmdConfigSubscribe::cmdConfigSubscribe(const packet& received) : packet(received) {
@@ -234,7 +229,7 @@ cmdConfigSubscribeAck::cmdConfigSubscribeAck(uint32_t result, const std::string&
     : packet(cmdConfigSubscribeAckCode, requestId) {
     put(result);
     putString(text);
-    sealWhenAddressed(*this, requestId);
+    sealWhenAddressed(requestId);
 }
 
 cmdConfigSubscribeAck::cmdConfigSubscribeAck(const packet& received) : packet(received) {

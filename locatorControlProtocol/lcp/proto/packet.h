@@ -95,6 +95,13 @@ public:
     parseResult_t doParse(ioAdapter& adapter);
 
 protected:
+    // Writers seal at once a message with a request id; one with id 0 is
+    // stamped and sealed when sent.
+    void sealWhenAddressed(uint16_t requestId) {
+        if (requestId)
+            seal();
+    }
+
     std::vector<uint8_t> bytes;
     bool sealed = false;
     bool valid = false;

@@ -9,15 +9,6 @@
 
 namespace lcp {
 
-namespace {
-
-void sealWhenAddressed(packet& p, uint16_t requestId) {
-    if (requestId)
-        p.seal();
-}
-
-} // namespace
-
 // ---- Telemetry configuration --------------------------------------------------
 
 telemetryConfigPacket::telemetryConfigPacket(uint16_t code, uint16_t wsendfr, uint8_t wcomp, uint32_t tsamplr,
@@ -27,7 +18,7 @@ telemetryConfigPacket::telemetryConfigPacket(uint16_t code, uint16_t wsendfr, ui
     put(wcomp);
     put(tsamplr);
     put(tcomp);
-    sealWhenAddressed(*this, requestId);
+    sealWhenAddressed(requestId);
 }
 
 telemetryConfigPacket::telemetryConfigPacket(const packet& received) : packet(received) {
@@ -53,7 +44,7 @@ cmdDataTelemetry::cmdDataTelemetry(uint8_t format, uint32_t sampleRate, const vo
         putBlock(static_cast<const int16_t*>(samples), count);
     else
         putBlock(static_cast<const uint8_t*>(samples), count);
-    sealWhenAddressed(*this, requestId);
+    sealWhenAddressed(requestId);
 }
 
 cmdDataTelemetry::cmdDataTelemetry(const packet& received) : packet(received) {
@@ -77,7 +68,7 @@ cmdDataWindow::cmdDataWindow(const dataWindowHeader_t& header, const uint8_t* fi
     put(header.highlightEnd);
     if (header.points && putRaw(firstBlock, header.points) == header.points)
         putRaw(secondBlock, header.points);
-    sealWhenAddressed(*this, requestId);
+    sealWhenAddressed(requestId);
 }
 
 cmdDataWindow::cmdDataWindow(const packet& received) : packet(received) {
@@ -97,7 +88,7 @@ cmdSpectrumData::cmdSpectrumData(double startFrequency, double stopFrequency, do
     put(minLevel);
     put(maxLevel);
     putBlock(levels, count);
-    sealWhenAddressed(*this, requestId);
+    sealWhenAddressed(requestId);
 }
 
 cmdSpectrumData::cmdSpectrumData(const packet& received) : packet(received) {
@@ -107,25 +98,21 @@ cmdSpectrumData::cmdSpectrumData(const packet& received) : packet(received) {
 
 // ---- Debug messages -----------------------------------------------------------
 
-cmdConfigureDebug::cmdConfigureDebug(uint8_t level, uint16_t requestId)
-    : packet(cmdConfigureDebugCode, requestId) {
+debugLevelPacket::debugLevelPacket(uint16_t code, uint8_t level, uint16_t requestId)
+    : packet(code, requestId) {
     put(level);
-    sealWhenAddressed(*this, requestId);
+    sealWhenAddressed(requestId);
 }
 
-cmdConfigureDebug::cmdConfigureDebug(const packet& received) : packet(received) {
+debugLevelPacket::debugLevelPacket(const packet& received) : packet(received) {
     get(level);
 }
+
+cmdConfigureDebug::cmdConfigureDebug(uint8_t level, uint16_t requestId)
+    : debugLevelPacket(cmdConfigureDebugCode, level, requestId) {}
 
 cmdConfigureDebugAck::cmdConfigureDebugAck(uint8_t level, uint16_t requestId)
-    : packet(cmdConfigureDebugAckCode, requestId) {
-    put(level);
-    sealWhenAddressed(*this, requestId);
-}
-
-cmdConfigureDebugAck::cmdConfigureDebugAck(const packet& received) : packet(received) {
-    get(level);
-}
+    : debugLevelPacket(cmdConfigureDebugAckCode, level, requestId) {}
 
 cmdDebugMessage::cmdDebugMessage(const debugRecord_t* records, uint16_t count, uint16_t requestId)
     : packet(cmdDebugMessageCode, requestId) {
@@ -138,7 +125,7 @@ cmdDebugMessage::cmdDebugMessage(const debugRecord_t* records, uint16_t count, u
         put(r.level);
         putString(r.text);
     }
-    sealWhenAddressed(*this, requestId);
+    sealWhenAddressed(requestId);
 }
 
 cmdDebugMessage::cmdDebugMessage(const packet& received) : packet(received) {

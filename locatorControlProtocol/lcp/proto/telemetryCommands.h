@@ -121,24 +121,29 @@ inline constexpr uint8_t highest = 6;
 inline constexpr uint8_t unchanged = 255;
 } // namespace debugLevel
 
-class cmdConfigureDebug : public packet {
+// The shared payload of cmdConfigureDebug and cmdConfigureDebugAck: one level.
+class debugLevelPacket : public packet {
 public:
-    cmdConfigureDebug(uint8_t level, uint16_t requestId);
-    explicit cmdConfigureDebug(const packet& received);
     uint8_t getLevel() const { return level; }
+
+protected:
+    debugLevelPacket(uint16_t code, uint8_t level, uint16_t requestId);
+    explicit debugLevelPacket(const packet& received);
 
 private:
     uint8_t level = 0;
 };
 
-class cmdConfigureDebugAck : public packet {
+class cmdConfigureDebug : public debugLevelPacket {
+public:
+    cmdConfigureDebug(uint8_t level, uint16_t requestId);
+    explicit cmdConfigureDebug(const packet& received) : debugLevelPacket(received) {}
+};
+
+class cmdConfigureDebugAck : public debugLevelPacket {
 public:
     cmdConfigureDebugAck(uint8_t level, uint16_t requestId);
-    explicit cmdConfigureDebugAck(const packet& received);
-    uint8_t getLevel() const { return level; }
-
-private:
-    uint8_t level = 0;
+    explicit cmdConfigureDebugAck(const packet& received) : debugLevelPacket(received) {}
 };
 
 struct debugRecord_t {

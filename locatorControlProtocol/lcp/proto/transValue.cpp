@@ -3,17 +3,11 @@
 #include "utilities/numberText.h"
 #include "utilities/stringUtils.h"
 
-#include <cstring>
+#include <type_traits>
 
 namespace lcp {
 
 namespace {
-
-template <class T> T readAs(const std::vector<uint8_t>& bytes) {
-    T value{};
-    std::memcpy(&value, bytes.data(), sizeof(T));
-    return value;
-}
 
 // "%f", then trailing zeros and a bare separator dropped; infinities and NaN
 // have no separator and give "".
@@ -36,47 +30,16 @@ bool transValue::wellFormed() const {
 }
 
 std::string transValue::toText() const {
-    if (!wellFormed())
-        return {};
-    switch (type) {
-    case valueType::flag:
-        return size == 1 ? kvUtils::integerText(bytes[0]) : "0";
-    case valueType::signedInteger:
-        switch (size) {
-        case 1:
-            return kvUtils::integerText(readAs<int8_t>(bytes));
-        case 2:
-            return kvUtils::integerText(readAs<int16_t>(bytes));
-        case 4:
-            return kvUtils::integerText(readAs<int32_t>(bytes));
-        case 8:
-            return kvUtils::integerText(readAs<int64_t>(bytes));
-        default:
-            return {};
-        }
-    case valueType::listChoice:
-        switch (size) {
-        case 1:
-            return kvUtils::integerText(readAs<uint8_t>(bytes));
-        case 2:
-            return kvUtils::integerText(readAs<uint16_t>(bytes));
-        default:
-            return {};
-        }
-    case valueType::floatingPoint:
-        switch (size) {
-        case 4:
-            return trimmedFixed(readAs<float>(bytes));
-        case 8:
-            return trimmedFixed(readAs<double>(bytes));
-        default:
-            return {};
-        }
-    case valueType::text:
+    if (type == valueType::text)
         return std::string(bytes.begin(), bytes.end());
-    default:
-        return {};
-    }
+    std::string text;
+    withNumber([&text](auto number) {
+        if constexpr (std::is_floating_point_v<decltype(number)>)
+            text = trimmedFixed(number);
+        else
+            text = kvUtils::integerText(number);
+    });
+    return text;
 }
 
 } // namespace lcp

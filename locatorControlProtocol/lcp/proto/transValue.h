@@ -9,6 +9,7 @@
 // Integers and floats little-endian. For types 1 to 4 a well-formed value
 // holds exactly `size` bytes.
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -46,7 +47,39 @@ public:
     // value or an unknown type or size.
     std::string toText() const;
 
+    // Calls f with the value as the number its type and size hold: a flag as
+    // its byte (0 when its size is not 1), integers and choices at their
+    // width, floats as float or double. False, and f not called, for a
+    // text, a malformed value, or a type or size outside these.
+    template <class F> bool withNumber(F&& f) const {
+        if (!wellFormed())
+            return false;
+        switch (type) {
+        case valueType::flag:
+            return size == 1 ? call<uint8_t>(f) : (f(0), true);
+        case valueType::signedInteger:
+            return size == 1   ? call<int8_t>(f)
+                   : size == 2 ? call<int16_t>(f)
+                   : size == 4 ? call<int32_t>(f)
+                   : size == 8 ? call<int64_t>(f)
+                               : false;
+        case valueType::listChoice:
+            return size == 1 ? call<uint8_t>(f) : size == 2 ? call<uint16_t>(f) : false;
+        case valueType::floatingPoint:
+            return size == 4 ? call<float>(f) : size == 8 ? call<double>(f) : false;
+        default:
+            return false;
+        }
+    }
+
 private:
+    template <class T, class F> bool call(F& f) const {
+        T number{};
+        std::memcpy(&number, bytes.data(), sizeof(T));
+        f(number);
+        return true;
+    }
+
     uint32_t type = 0;
     uint8_t size = 0;
     std::vector<uint8_t> bytes;

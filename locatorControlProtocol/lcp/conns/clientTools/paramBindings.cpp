@@ -60,12 +60,6 @@ template <class T> std::vector<uint8_t> bytesOf(T value, size_t count = sizeof(T
     return bytes;
 }
 
-template <class T> T readAs(const std::vector<uint8_t>& bytes) {
-    T value{};
-    std::memcpy(&value, bytes.data(), sizeof(T));
-    return value;
-}
-
 // Floating point to an integer, truncated toward zero; beyond the target's
 // range it saturates, NaN gives 0.
 template <std::integral I> I truncated(double value) {
@@ -196,48 +190,11 @@ template <class T> T connParameters::getBoundValue(paramBinding& binding, T def,
     if (ok)
         *ok = true;
     const transValue& value = *found.value;
-    if (!value.wellFormed())
-        return def;
-    const std::vector<uint8_t>& bytes = value.data();
-    switch (value.getType()) {
-    case valueType::flag:
-        return value.getSize() == 1 ? convertTo<T>(bytes[0]) : convertTo<T>(0);
-    case valueType::signedInteger:
-        switch (value.getSize()) {
-        case 1:
-            return convertTo<T>(readAs<int8_t>(bytes));
-        case 2:
-            return convertTo<T>(readAs<int16_t>(bytes));
-        case 4:
-            return convertTo<T>(readAs<int32_t>(bytes));
-        case 8:
-            return convertTo<T>(readAs<int64_t>(bytes));
-        default:
-            return def;
-        }
-    case valueType::listChoice:
-        switch (value.getSize()) {
-        case 1:
-            return convertTo<T>(readAs<uint8_t>(bytes));
-        case 2:
-            return convertTo<T>(readAs<uint16_t>(bytes));
-        default:
-            return def;
-        }
-    case valueType::floatingPoint:
-        switch (value.getSize()) {
-        case 4:
-            return convertTo<T>(readAs<float>(bytes));
-        case 8:
-            return convertTo<T>(readAs<double>(bytes));
-        default:
-            return def;
-        }
-    case valueType::text:
-        return convertTo<T>(textAsDouble(std::string(bytes.begin(), bytes.end())));
-    default:
-        return def;
-    }
+    if (value.getType() == valueType::text)
+        return convertTo<T>(textAsDouble(std::string(value.data().begin(), value.data().end())));
+    T result = def;
+    value.withNumber([&result](auto number) { result = convertTo<T>(number); });
+    return result;
 }
 
 template <class T> bool connParameters::setBoundValue(paramBinding& binding, T value) {
