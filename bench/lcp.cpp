@@ -16,15 +16,34 @@
 #include <cmath>
 #include <ctime>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
 namespace {
 
-double processCpuSeconds() {
+// Prefix and number; built by appending, which GCC 12's -Wrestrict does not
+// mistake for an overlapping copy.
+std::string nameOf(const char* prefix, int number) {
+    std::string name = prefix;
+    name += std::to_string(number);
+    return name;
+}
+
+double cpuSeconds(clockid_t clock) {
     timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    clock_gettime(clock, &t);
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+double processCpuSeconds() {
+    return cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+}
+
+// The protocol's threads only: the process without this (the benchmark's)
+// thread, which just waits.
+double otherThreadsCpuSeconds() {
+    return processCpuSeconds() - cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
 }
 
 struct countingReceiver : lcp::telemetryReceiver {
@@ -60,7 +79,8 @@ void BM_TelemetryPath(benchmark::State& state) {
         .putToOut(staging);
     std::vector<uint8_t> onePacket(staging.readOutput(nullptr, 0, false));
     staging.readOutput(onePacket.data(), onePacket.size(), true);
-    const size_t packets = size_t(streamSeconds) * rate / samplesPerPacket;
+    constexpr size_t packetsPerSecond = rate / samplesPerPacket;
+    const size_t packets = size_t(streamSeconds) * packetsPerSecond;
     std::vector<uint8_t> second; // one second of stream
     for (int i = 0; i < rate / samplesPerPacket; ++i)
         second.insert(second.end(), onePacket.begin(), onePacket.end());
@@ -71,8 +91,7 @@ void BM_TelemetryPath(benchmark::State& state) {
         countingReceiver receiver;
         connection.setTelemetryReceiver(&receiver);
         lcp::ioAdapter& adapter = *connection.getIoAdapter();
-        const double cpuStart = processCpuSeconds();
-        for (int s = 0; s < streamSeconds; ++s) {
+        auto pushSecond = [&] {
             for (size_t at = 0; at < second.size();) {
                 const size_t n =
                     adapter.pushInput(second.data() + at, std::min<size_t>(4096, second.size() - at));
@@ -80,12 +99,22 @@ void BM_TelemetryPath(benchmark::State& state) {
                 if (!n) // the connection is behind: wait, as a socket would
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
-        }
-        for (int i = 0;
-             i < 600000 && receiver.count.load(std::memory_order_acquire) < packets * samplesPerPacket; ++i)
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        };
+        auto waitFor = [&](size_t samplesDelivered) {
+            for (int i = 0; i < 60000 && receiver.count.load(std::memory_order_acquire) < samplesDelivered;
+                 ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        };
+        // One second first, so that the worker runs and the first pages are
+        // in: the figure is the stream's cost, not the start's.
+        pushSecond();
+        waitFor(packetsPerSecond * samplesPerPacket);
+        const double cpuStart = processCpuSeconds();
+        for (int s = 0; s < streamSeconds; ++s)
+            pushSecond();
+        waitFor((packets + packetsPerSecond) * samplesPerPacket);
         cpuPerStreamSecond = (processCpuSeconds() - cpuStart) / streamSeconds;
-        if (receiver.count != packets * samplesPerPacket)
+        if (receiver.count != (packets + packetsPerSecond) * samplesPerPacket)
             state.SkipWithError("samples lost");
         benchmark::DoNotOptimize(receiver.checksum);
     }
@@ -102,12 +131,12 @@ lcp::rootTrees_t makeTrees(int parameters, std::vector<int32_t>& values) {
     std::shared_ptr<lcp::transParameter> group;
     for (int i = 0; i < parameters; ++i) {
         if (i % 20 == 0) {
-            group = roots[0]->addChild(std::make_shared<lcp::transParameter>("g" + std::to_string(i), "G"));
+            group = roots[0]->addChild(std::make_shared<lcp::transParameter>(nameOf("g", i), "G"));
             continue;
         }
         group
-            ->addChild(std::make_shared<lcp::transParameter>("p" + std::to_string(i), "P",
-                                                             lcp::valueType::signedInteger, 4))
+            ->addChild(
+                std::make_shared<lcp::transParameter>(nameOf("p", i), "P", lcp::valueType::signedInteger, 4))
             ->bindVariable(values[size_t(i)]);
     }
     return roots;
@@ -119,16 +148,18 @@ void BM_TreeLoadOverLoopback(benchmark::State& state) {
     const int parameters = int(state.range(0));
     std::vector<int32_t> values;
     lcp::rootTrees_t roots = makeTrees(parameters, values);
-    double seconds = 0;
+    double seconds = 0, cpuUsed = 0;
     for (auto _ : state) {
         lcpTest::sessionLocator locator({{"key", 0x21}}, roots);
         lcpTest::stationEnd station("key");
         const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = otherThreadsCpuSeconds();
         station.connect(locator.port());
         lcp::connParameters& params = *station.connection->getConnParameters();
         for (int i = 0; i < 600000 && !params.isLoaded(); ++i)
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        cpuUsed = otherThreadsCpuSeconds() - cpuStart;
         lcp::parametersDescriptions got(lcp::operational);
         if (!params.isLoaded() || !params.getDescriptions(got, lcp::operational) ||
             got.descriptions.size() != size_t(parameters))
@@ -136,6 +167,8 @@ void BM_TreeLoadOverLoopback(benchmark::State& state) {
         state.SetIterationTime(seconds);
     }
     state.counters["us_per_parameter"] = seconds / parameters * 1e6;
+    // Both ends' threads: steadier than the wall time on a busy machine.
+    state.counters["cpu_us_per_parameter"] = cpuUsed / parameters * 1e6;
 }
 BENCHMARK(BM_TreeLoadOverLoopback)
     ->Arg(100)
@@ -150,8 +183,7 @@ std::shared_ptr<lcp::transParameter> makeStorageTree(int nodes) {
     auto root = std::make_shared<lcp::transParameter>("#root_0", "#root_0");
     std::shared_ptr<lcp::transParameter> outer, inner;
     for (int i = 0; i < nodes; ++i) {
-        auto node =
-            std::make_shared<lcp::transParameter>("n" + std::to_string(i), "N", lcp::valueType::flag, 1);
+        auto node = std::make_shared<lcp::transParameter>(nameOf("n", i), "N", lcp::valueType::flag, 1);
         if (i % 100 == 0)
             outer = root->addChild(node);
         else if (i % 10 == 0)

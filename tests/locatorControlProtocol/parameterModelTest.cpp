@@ -53,6 +53,30 @@ TEST(LcpStorageConverter, NumbersDepthFirstWithParents) {
     EXPECT_EQ(d->idOf(&stranger), 0xFFFFFFFFu);
 }
 
+// A node added under two parents keeps the last as its parent: wherever it
+// is met, its parent id is that parent's (0xFFFF while not numbered yet).
+TEST(LcpStorageConverter, NodeUnderTwoParents) {
+    auto root = node("#root_0");
+    auto a = root->addChild(node("A"));
+    auto b = root->addChild(node("B"));
+    auto x = node("X");
+    a->addChild(x);
+    b->addChild(x); // parent now B, numbered after X's first place
+    auto y = node("Y");
+    b->addChild(y);
+    a->addChild(y); // parent now A, numbered before Y's second place
+    storageToIndexedConverter converter(root, operational);
+    const auto d = converter.getDescriptions();
+    // A 0, X 1, Y 2, B 3, X 4, Y 5
+    ASSERT_EQ(d->descriptions.size(), 6u);
+    EXPECT_EQ(d->find(1)->getName(), "X");
+    EXPECT_EQ(d->find(1)->getParentId(), 0xFFFF);
+    EXPECT_EQ(d->find(2)->getParentId(), 0);
+    EXPECT_EQ(d->find(4)->getParentId(), 3);
+    EXPECT_EQ(d->find(5)->getName(), "Y");
+    EXPECT_EQ(d->find(5)->getParentId(), 0);
+}
+
 TEST(LcpStorageConverter, EmptyRootAndSharedLists) {
     auto empty = node("#root_1");
     storageToIndexedConverter none(empty, configuration);

@@ -202,22 +202,40 @@ storageToIndexedConverter::storageToIndexedConverter(std::shared_ptr<transParame
 void storageToIndexedConverter::convert(std::shared_ptr<transParameter> root, cfgType_t cfgType) {
     auto newDescriptions = std::make_shared<parametersDescriptions>(cfgType);
     auto newLists = std::make_shared<transLists>();
-    // The id of each numbered node, so that a parent is found without a walk
-    // over all descriptions; the first id a node got stands.
-    std::unordered_map<const transParameter*, uint16_t> idOfNode;
     uint16_t counter = 0;
 
     struct frame_t {
         std::shared_ptr<transParameter> node;
         size_t nextChild;
+        uint16_t id; // noParent for the root
     };
     std::vector<frame_t> stack;
 
-    auto visit = [&](const std::shared_ptr<transParameter>& node, bool isRoot) {
+    // A node's parent is nearly always the node it was reached from, whose
+    // id is on the stack. Only a node whose parent pointer names another
+    // node (one added under two parents) needs the id of any node: that map
+    // is made on the first such node and kept from then on.
+    std::unordered_map<const transParameter*, uint16_t> idOfNode;
+    bool mapped = false;
+    auto parentIdOf = [&](const transParameter* parent, const frame_t& from) -> uint16_t {
+        if (parent == from.node.get())
+            return from.id;
+        if (!mapped) {
+            for (const auto& [id, description] : newDescriptions->descriptions)
+                if (const auto node = description->getNode().lock())
+                    idOfNode.emplace(node.get(), id);
+            mapped = true;
+        }
+        const auto it = parent ? idOfNode.find(parent) : idOfNode.end();
+        return it == idOfNode.end() ? noParent : it->second;
+    };
+
+    auto visit = [&](const std::shared_ptr<transParameter>& node, const frame_t* from) {
         if (!node || counter > lastConvertedId)
             return; // skipped with its whole subtree
-        if (!isRoot) {
-            const uint16_t id = counter++;
+        uint16_t id = noParent;
+        if (from) {
+            id = counter++;
             auto description = std::make_shared<parameterDescription>(id);
             description->setContainer(newDescriptions.get());
             description->setNode(node);
@@ -230,24 +248,24 @@ void storageToIndexedConverter::convert(std::shared_ptr<transParameter> root, cf
                 list->refresh();
                 description->setListId(static_cast<uint16_t>(newLists->indexOf(list)));
             }
-            const auto parent = node->getParent();
-            const auto parentIt = parent ? idOfNode.find(parent.get()) : idOfNode.end();
-            description->setParentId(parentIt == idOfNode.end() ? noParent : parentIt->second);
+            description->setParentId(parentIdOf(node->getParent().get(), *from));
             newDescriptions->descriptions[id] = std::move(description);
-            idOfNode.emplace(node.get(), id);
+            if (mapped)
+                idOfNode.emplace(node.get(), id);
         }
-        stack.push_back({node, 0});
+        stack.push_back({node, 0, id});
     };
 
-    visit(root, true);
+    visit(root, nullptr);
     while (!stack.empty()) {
-        frame_t& top = stack.back();
-        auto child = top.node->getChild(top.nextChild++);
-        if (!child && top.nextChild > top.node->childCount()) {
+        const size_t top = stack.size() - 1;
+        auto child = stack[top].node->getChild(stack[top].nextChild++);
+        if (!child && stack[top].nextChild > stack[top].node->childCount()) {
             stack.pop_back();
             continue;
         }
-        visit(child, false);
+        const frame_t from = stack[top]; // visit may grow the stack
+        visit(child, &from);
     }
     descriptions = std::move(newDescriptions);
     lists = std::move(newLists);
