@@ -123,6 +123,9 @@ private:
     const listStore_t* findListStore(cfgType_t cfgType) const;
     bool resolve(paramBinding& binding, resolved_t& out);
     bool storeAndSend(paramBinding& binding, const resolved_t& found, std::vector<uint8_t>&& bytes);
+    // Resolves, has encode(type, size, bytes) make the new bytes (false: the
+    // value's type or size takes none), stores and sends them.
+    template <class Encode> bool writeBinding(paramBinding& binding, Encode&& encode);
     void sendValueRequest(const std::shared_ptr<readContext_t>& context, uint16_t parameterId, int attempt);
     void endValueStage(const std::shared_ptr<readContext_t>& context);
 

@@ -97,6 +97,77 @@ template <class T> std::string textOf(T value) {
         return kvUtils::integerText(int(value));
 }
 
+// The text read as the value of a parameter of the type and size; false for
+// a type or size that takes no text.
+bool encodeText(const std::string& text, uint32_t type, uint8_t size, std::vector<uint8_t>& bytes) {
+    switch (type) {
+    case valueType::flag:
+        bytes = {uint8_t(textAsInteger(text) != 0 ? 1 : 0)};
+        break;
+    case valueType::signedInteger:
+        if (size != 1 && size != 2 && size != 4 && size != 8)
+            return false;
+        bytes = bytesOf(textAsInteger(text), size);
+        break;
+    case valueType::listChoice:
+        if (size != 1 && size != 2)
+            return false;
+        bytes = bytesOf(textAsInteger(text), size);
+        break;
+    case valueType::floatingPoint:
+        if (size == 4)
+            bytes = bytesOf(static_cast<float>(textAsDouble(text)));
+        else if (size == 8)
+            bytes = bytesOf(textAsDouble(text));
+        else
+            return false;
+        break;
+    case valueType::text:
+        bytes.assign(text.begin(), text.begin() + std::min(text.size(), valueType::maxTextLength));
+        break;
+    default:
+        return false;
+    }
+    return true;
+}
+
+// The number as the value of a parameter of the type and size; false for a
+// type or size that takes no number.
+template <class T> bool encodeNumber(T value, uint32_t type, uint8_t size, std::vector<uint8_t>& bytes) {
+    switch (type) {
+    case valueType::flag:
+        bytes = {uint8_t(convertTo<bool>(value) ? 1 : 0)};
+        break;
+    case valueType::signedInteger:
+    case valueType::listChoice: {
+        const bool listChoice = type == valueType::listChoice;
+        if (!listChoice && size == 8)
+            bytes = bytesOf(convertTo<int64_t>(value));
+        else if (size == 1 || size == 2 || (!listChoice && size == 4))
+            bytes = bytesOf(convertTo<int32_t>(value), size);
+        else
+            return false;
+        break;
+    }
+    case valueType::floatingPoint:
+        if (size == 4)
+            bytes = bytesOf(static_cast<float>(value));
+        else if (size == 8)
+            bytes = bytesOf(static_cast<double>(value));
+        else
+            return false;
+        break;
+    case valueType::text: {
+        const std::string text = textOf(value);
+        bytes.assign(text.begin(), text.begin() + std::min(text.size(), valueType::maxTextLength));
+        break;
+    }
+    default:
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool connParameters::resolve(paramBinding& binding, resolved_t& out) {
@@ -142,42 +213,21 @@ std::string connParameters::getValueText(paramBinding& binding, const std::strin
     return found.value->toText();
 }
 
-bool connParameters::setValueText(paramBinding& binding, const std::string& text) {
+template <class Encode> bool connParameters::writeBinding(paramBinding& binding, Encode&& encode) {
     std::lock_guard<std::recursive_mutex> guard(lock);
     resolved_t found;
     if (!resolve(binding, found))
         return false;
-    const uint8_t size = found.value->getSize();
     std::vector<uint8_t> bytes;
-    switch (found.value->getType()) {
-    case valueType::flag:
-        bytes = {uint8_t(textAsInteger(text) != 0 ? 1 : 0)};
-        break;
-    case valueType::signedInteger:
-        if (size != 1 && size != 2 && size != 4 && size != 8)
-            return false;
-        bytes = bytesOf(textAsInteger(text), size);
-        break;
-    case valueType::listChoice:
-        if (size != 1 && size != 2)
-            return false;
-        bytes = bytesOf(textAsInteger(text), size);
-        break;
-    case valueType::floatingPoint:
-        if (size == 4)
-            bytes = bytesOf(static_cast<float>(textAsDouble(text)));
-        else if (size == 8)
-            bytes = bytesOf(textAsDouble(text));
-        else
-            return false;
-        break;
-    case valueType::text:
-        bytes.assign(text.begin(), text.begin() + std::min(text.size(), valueType::maxTextLength));
-        break;
-    default:
+    if (!encode(found.value->getType(), found.value->getSize(), bytes))
         return false;
-    }
     return storeAndSend(binding, found, std::move(bytes));
+}
+
+bool connParameters::setValueText(paramBinding& binding, const std::string& text) {
+    return writeBinding(binding, [&text](uint32_t type, uint8_t size, std::vector<uint8_t>& bytes) {
+        return encodeText(text, type, size, bytes);
+    });
 }
 
 template <class T> T connParameters::getBoundValue(paramBinding& binding, T def, bool* ok) {
@@ -198,44 +248,9 @@ template <class T> T connParameters::getBoundValue(paramBinding& binding, T def,
 }
 
 template <class T> bool connParameters::setBoundValue(paramBinding& binding, T value) {
-    std::lock_guard<std::recursive_mutex> guard(lock);
-    resolved_t found;
-    if (!resolve(binding, found))
-        return false;
-    const uint8_t size = found.value->getSize();
-    std::vector<uint8_t> bytes;
-    switch (found.value->getType()) {
-    case valueType::flag:
-        bytes = {uint8_t(convertTo<bool>(value) ? 1 : 0)};
-        break;
-    case valueType::signedInteger:
-    case valueType::listChoice: {
-        const bool listChoice = found.value->getType() == valueType::listChoice;
-        if (!listChoice && size == 8)
-            bytes = bytesOf(convertTo<int64_t>(value));
-        else if (size == 1 || size == 2 || (!listChoice && size == 4))
-            bytes = bytesOf(convertTo<int32_t>(value), size);
-        else
-            return false;
-        break;
-    }
-    case valueType::floatingPoint:
-        if (size == 4)
-            bytes = bytesOf(static_cast<float>(value));
-        else if (size == 8)
-            bytes = bytesOf(static_cast<double>(value));
-        else
-            return false;
-        break;
-    case valueType::text: {
-        const std::string text = textOf(value);
-        bytes.assign(text.begin(), text.begin() + std::min(text.size(), valueType::maxTextLength));
-        break;
-    }
-    default:
-        return false;
-    }
-    return storeAndSend(binding, found, std::move(bytes));
+    return writeBinding(binding, [value](uint32_t type, uint8_t size, std::vector<uint8_t>& bytes) {
+        return encodeNumber(value, type, size, bytes);
+    });
 }
 
 #define LCP_BOUND_VALUE_TYPE(T)                                                                              \
