@@ -5,8 +5,10 @@
 #include "meteoSessions/MeteoSessionController.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
 #include "meteoSessions/geoMath/geoUtils.h"
+#include "meteoSessions/msStateControl/sessionStateFlags.h"
 #include "meteoSessions/msStateControl/stateControllerFlyUp.h"
 #include "meteoSessions/msTelemetryProcessing/processingManager.h"
+#include "meteoSessions/msTelemetryProcessing/processingRequests.h"
 #include "options/kvOptionsHolder.h"
 #include "options/kvOptionsLinkedCollection.h"
 
@@ -106,7 +108,7 @@ void BM_FlightRecordAt(benchmark::State& state) {
         const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - begin;
         state.SetIterationTime(spent.count() / static_cast<double>(window));
         state.counters["state"] =
-            static_cast<double>(run.session->getStateController()->stateFlags() & 0x200);
+            static_cast<double>(run.session->getStateController()->stateFlags() & sessionStates::stInFlight);
     }
 }
 BENCHMARK(BM_FlightRecordAt)
@@ -127,7 +129,7 @@ void BM_WholeFlightRecalculation(benchmark::State& state) {
         run.feed(records[i]);
     auto table = run.session->getTelemetryData();
     for (auto _ : state)
-        run.session->getProcessingManager().recalculateAll(*table, true);
+        run.session->getProcessingManager().recalculateAll(*table, noLockHeld);
     state.counters["records"] = static_cast<double>(records.size());
 }
 BENCHMARK(BM_WholeFlightRecalculation)->Iterations(3)->Unit(benchmark::kMillisecond);
@@ -142,7 +144,8 @@ void BM_WholeFlightAllStages(benchmark::State& state) {
         run.feed(records[i]);
     auto table = run.session->getTelemetryData();
     for (auto _ : state)
-        run.session->getProcessingManager().reprocessFlightRange(*table, 0xFFFFFFFEu, true);
+        run.session->getProcessingManager().reprocessFlightRange(*table, telemetryProcessing::everyStage,
+                                                                 noLockHeld);
     state.counters["records"] = static_cast<double>(records.size());
 }
 BENCHMARK(BM_WholeFlightAllStages)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -11,7 +11,9 @@
 #include "meteoSessions/dataContainers/sessionAttributes.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
 #include "meteoSessions/geoMath/geoUtils.h"
+#include "meteoSessions/msStateControl/sessionStateFlags.h"
 #include "meteoSessions/msStateControl/stateControllerFlyUp.h"
+#include "meteoSessions/msTelemetryProcessing/processingRequests.h"
 #include "options/kvOptionsHolder.h"
 #include "options/kvOptionsLinkedCollection.h"
 #include "utilities/stringUtils.h"
@@ -25,19 +27,19 @@ KV_LOG_GROUP("msess", "Meteo session controller", 4);
 
 namespace meteoSession {
 
+using namespace sessionStates;
+using namespace telemetryProcessing;
+
 namespace {
 
-// Flags of the current flight state read by the intake and the stop callback.
-constexpr uint32_t stInFlight = 0x200;
-constexpr uint32_t stFlightData = 0x2000;
-constexpr uint32_t stDone = 0x4000;
-constexpr uint32_t stGround = 0x20000; // every state but flyup and falling
-constexpr uint32_t stAcceptWithPosition = 0x200000;
-constexpr uint32_t stAcceptAll = 0x400000;
-constexpr uint32_t stPrep = 0x800000;
-constexpr uint32_t stBeforeLaunch = 0x1000000;
-
 constexpr double timeErrorStep = 1.25; // s
+
+// The requests for the geodetic position and the two heights that a position still lacks.
+uint32_t missingPositionParts(const kvBaseTypes::zmTelemetryPartCoordRecord& position, uint32_t geodetic,
+                              uint32_t correctedHeight, uint32_t geopotentialHeight) {
+    return (position.wgs84Valid ? 0 : geodetic) | (position.heightCorrectedValid ? 0 : correctedHeight) |
+           (position.geopotentialHeightValid ? 0 : geopotentialHeight);
+}
 
 void setDiag(kvApp::taskElement* task, int slot, uint64_t value) {
     if (task && task->getDebugRegisters())
@@ -300,14 +302,18 @@ void MeteoSessionController::sondeCompletionSignal(int signal) {
 void MeteoSessionController::wakeDelayedTasks() {
     if (!ready_.load())
         return;
-    workPending_.store(true);
+    {
+        // Set under the mutex: the thread tests the flag and starts waiting in one step.
+        std::lock_guard lock(workerMutex_);
+        workPending_ = true;
+    }
     workerWake_.notify_one();
 }
 
 bool MeteoSessionController::stopRequest(bool query, bool force, dt::trString* refusal) {
     if (!force) {
         auto controller = getStateController();
-        if (controller && !(controller->stateFlags() & stGround)) {
+        if (controller && !(controller->stateFlags() & stMayStopTask)) {
             if (refusal)
                 *refusal = dt::trString("Can not terminate session in this state!", trContext);
             return false;
@@ -317,7 +323,7 @@ bool MeteoSessionController::stopRequest(bool query, bool force, dt::trString* r
         return true;
     {
         std::lock_guard lock(workerMutex_);
-        workPending_.store(true);
+        workPending_ = true;
     }
     workerWake_.notify_one();
     return true;
@@ -346,13 +352,17 @@ void MeteoSessionController::delayedTaskWorker() {
     for (;;) {
         setDiag(task.get(), 2, ++loops);
         setDiag(task.get(), 3, 1);
-        task->heartbeat(0, 1100);
-        if (!stopWorker_.load() && !tasks->isShuttingDown())
-            workerWake_.wait_until(lock, std::chrono::system_clock::now() + std::chrono::seconds(1));
+        const auto idle = std::chrono::milliseconds(workerIdleMs_.load());
+        task->heartbeat(0, static_cast<uint32_t>(idle.count() + 100));
+        // A wake-up given while the thread was busy, or before it first got
+        // here, is seen by the predicate before any wait.
+        workerWake_.wait_for(lock, idle, [this, tasks] {
+            return workPending_ || stopWorker_.load() || tasks->isShuttingDown();
+        });
         task->heartbeat(1, 1100);
         if (stopWorker_.load() || terminated_.load() || tasks->isShuttingDown())
             break;
-        workPending_.store(false);
+        workPending_ = false;
         lock.unlock();
         setDiag(task.get(), 3, 2);
         delayedTasksProcessing(task.get());
@@ -373,7 +383,7 @@ void MeteoSessionController::delayedTasksProcessing(kvApp::taskElement* task) {
         setDiag(task, 3, 257);
         table->setStateFlags(telemetryDataClass::stateStartIndexChanged, false);
         setDiag(task, 3, 258);
-        processing_.recalculateAll(*table, true);
+        processing_.recalculateAll(*table, noLockHeld);
         setDiag(task, 3, 259);
     }
     setDiag(task, 3, 260);
@@ -381,7 +391,7 @@ void MeteoSessionController::delayedTasksProcessing(kvApp::taskElement* task) {
         setDiag(task, 3, 261);
         table->setStateFlags(telemetryDataClass::stateDataChanged, false);
         setDiag(task, 3, 262);
-        table->saveRecoveryBlocks(false, [task](int32_t mark, int32_t value) {
+        table->saveRecoveryBlocks(noLockHeld, [task](int32_t mark, int32_t value) {
             setDiag(task, 4, static_cast<uint64_t>(static_cast<uint32_t>(mark)) + 0x78000000u);
             setDiag(task, 5, static_cast<uint64_t>(static_cast<uint32_t>(value)) + 0x77000000u);
         });
@@ -432,7 +442,7 @@ bool MeteoSessionController::collectDecodedData(kvBaseTypes::zmTelemetryRecordSt
     }
 
     if (record.raeValid && !record.coord.ecefValid) {
-        record.originFlags |= 1;
+        record.originFlags |= kvBaseTypes::originLocatorRae;
         kvBaseTypes::EcefVector_t station;
         kvBaseTypes::Wgs84Coord_t stationGeo;
         getStationPosition(&station, &stationGeo);
@@ -448,39 +458,7 @@ bool MeteoSessionController::collectDecodedData(kvBaseTypes::zmTelemetryRecordSt
         record.coord.ecefValid = true;
     }
 
-    uint32_t flags = static_cast<uint32_t>(record.recalcFlags);
-    if (record.coord.ecefValid) {
-        if (!record.coord.wgs84Valid)
-            flags |= 0x40000000u;
-        if (!record.coord.heightCorrectedValid)
-            flags |= 0x20000000u;
-        if (!record.coord.geopotentialHeightValid)
-            flags |= 0x10000000u;
-        if (record.coordFilt.ecefValid) {
-            flags |= 0xE00000u;
-        } else {
-            flags |= 0x80000000u;
-            if (!record.coordFilt.wgs84Valid)
-                flags |= 0x08000000u;
-            if (!record.coordFilt.heightCorrectedValid)
-                flags |= 0x04000000u;
-            if (!record.coordFilt.geopotentialHeightValid)
-                flags |= 0x02000000u;
-            flags |= 0x1C0200u | 0xE00000u;
-        }
-    }
-    if (record.humiTemp.temperatureNoRadCorrValid) {
-        if (!record.humiTempFilt.temperatureNoRadCorrValid)
-            flags |= 0x32000u;
-        if (!record.humiTemp.temperatureValid)
-            flags |= 0x10000u;
-        if (!record.humiTemp.dewPointValid)
-            flags |= 0x4000u;
-    }
-    if (record.humiTemp.humidityValid && !record.humiTempFilt.humidityValid)
-        flags |= 0x13000u;
-    flags |= 0x1000C01u;
-    record.recalcFlags = static_cast<int32_t>(flags);
+    addRequests(record.recalcFlags, processingRequestsFor(record));
 
     record.addingCounter = recordCounter_.fetch_add(1) + 1;
     record.systemTime = kvUtils::timeNowRaw();
@@ -501,49 +479,77 @@ bool MeteoSessionController::collectDecodedData(kvBaseTypes::zmTelemetryRecordSt
         accepted = (hasPosition && record.referenceTimeValid && (state & stAcceptWithPosition)) ||
                    (state & stAcceptAll);
         if (flyOutDate > 0)
-            sessionAttributes(*table).flyOutDateBySonde(flyOutDate, !(state & stBeforeLaunch));
+            sessionAttributes(*table).flyOutDateBySonde(flyOutDate, !(state & stPreFlight));
     }
 
     bool shown = false;
     if (accepted) {
-        if (state & stPrep)
+        if (state & stPreparing)
             storeSondeInfo(record);
-        table->appendRecord(record);
-        processing_.processNewRecords(*table, true);
-        kvBaseTypes::zmTelemetryRecordStruct last;
-        shown = table->getRecord(last, -1);
-        if (shown)
-            publishLastRecord(last);
+        // The change is announced, and the worker woken, as the section ends.
+        shown = storeRecord(*table, record);
+        // The detection takes the state controller's mutex before the table's
+        // lock, so it runs after the section.
         if (controller)
             controller->meteosessionDataReceivedNew(this);
-        const uint32_t now = controller ? controller->stateFlags() : 0;
-        if (now & stDone) {
-            int32_t end;
-            {
-                auto guard = table->lockRead(true);
-                end = table->endIndex();
-            }
-            if (end >= 0)
-                table->indexDataProcessDataToIdx(static_cast<size_t>(end), true, false);
-        } else if (now & stFlightData) {
-            const int64_t stable = getStableEndIndex();
-            int32_t begin;
-            {
-                auto guard = table->lockRead(true);
-                begin = table->beginIndex();
-            }
-            if (stable >= begin && stable >= 0)
-                table->indexDataProcessDataToIdx(static_cast<size_t>(stable), false, false);
-        }
         postStateEvent(true);
     }
     if (!shown) {
         processing_.prepareNewRecord(record);
         publishLastRecord(record);
+        if (ready_.load())
+            wakeDelayedTasks();
     }
-    if (ready_.load())
-        wakeDelayedTasks();
     return true;
+}
+
+bool MeteoSessionController::storeRecord(telemetryDataClass& table,
+                                         const kvBaseTypes::zmTelemetryRecordStruct& record) {
+    const auto lock = table.lockWrite();
+    table.appendRecord(record, &lock);
+    processing_.processNewRecords(table, &lock);
+    kvBaseTypes::zmTelemetryRecordStruct last;
+    const bool stored = table.getRecord(last, -1, &lock);
+    if (stored)
+        publishLastRecord(last);
+    // The state as it is now: a switch made meanwhile by the operator counts.
+    const uint32_t now = currentStateFlags();
+    if (now & stCompleted) {
+        const int32_t end = table.endIndex();
+        if (end >= 0)
+            table.indexDataProcessDataToIdx(static_cast<size_t>(end), true, &lock);
+    } else if (now & stTrackSpecialPoints) {
+        const int64_t stable = getStableEndIndex(lock);
+        if (stable >= table.beginIndex() && stable >= 0)
+            table.indexDataProcessDataToIdx(static_cast<size_t>(stable), false, &lock);
+    }
+    return stored;
+}
+
+uint32_t MeteoSessionController::processingRequestsFor(const kvBaseTypes::zmTelemetryRecordStruct& record) {
+    uint32_t requests = newRecordRequests;
+    const auto& raw = record.coord;
+    const auto& filtered = record.coordFilt;
+    if (raw.ecefValid) {
+        requests |= rawTrackRequests |
+                    missingPositionParts(raw, reqGeodeticRaw, reqCorrectedHeightRaw, reqGeopotentialRaw);
+        if (!filtered.ecefValid)
+            requests |=
+                unfilteredTrackRequests |
+                missingPositionParts(filtered, reqGeodeticFilt, reqCorrectedHeightFilt, reqGeopotentialFilt);
+    }
+    const auto& sensors = record.humiTemp;
+    if (sensors.temperatureNoRadCorrValid) {
+        if (!record.humiTempFilt.temperatureNoRadCorrValid)
+            requests |= unfilteredTemperatureRequests;
+        if (!sensors.temperatureValid)
+            requests |= reqRadCorrRaw;
+        if (!sensors.dewPointValid)
+            requests |= reqDewPointRaw;
+    }
+    if (sensors.humidityValid && !record.humiTempFilt.humidityValid)
+        requests |= unfilteredHumidityRequests;
+    return requests;
 }
 
 void MeteoSessionController::checkTimeError() {

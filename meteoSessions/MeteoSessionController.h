@@ -25,6 +25,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -63,6 +64,7 @@ class trString;
 namespace meteoSession {
 
 class telemetryDataClass;
+class tableLock;
 
 namespace sessionStates {
 class stateControllerFlyUp;
@@ -93,6 +95,9 @@ public:
     // ---- decoded telemetry (decoder worker thread) ---------------------------
     bool collectDecodedData(kvBaseTypes::zmTelemetryRecordStruct& record,
                             kvBaseTypes::telemetryAttributes_t* attributes) override;
+    // The processing requests the intake adds to a decoded record's word: the
+    // stages whose output the record lacks, and those every record gets.
+    static uint32_t processingRequestsFor(const kvBaseTypes::zmTelemetryRecordStruct& record);
     void sondeCompletionSignal(int signal) override;
     // Raw bytes from the tuner channel or locator; always 0.
     int receiveTelemetry(const int8_t* bytes, uint32_t count,
@@ -111,7 +116,10 @@ public:
     std::array<double, 3> getRadCorrCoefficients() const;
 
     // ---- delayed-task thread -------------------------------------------------
+    // A wake-up given before the thread waits is kept until it looks.
     void wakeDelayedTasks();
+    // Longest wait of the thread between two passes without a wake-up (1 s; tests lengthen it).
+    void setWorkerIdlePeriod(std::chrono::milliseconds period) { workerIdleMs_.store(period.count()); }
     bool isTerminated() const { return terminated_.load(); }
     void setTerminated(bool on) { terminated_.store(on); }
 
@@ -157,13 +165,14 @@ public:
     void setArchiveFormatsTable(std::shared_ptr<kvOptions::tableDescriptorHandlerStd> table);
 
     // ---- session services ------------------------------------------------------
+    // held: the caller's writer token of the session's table, or noLockHeld.
     void updateAscentNumberPreview();
-    void fixAscentAtLaunch(bool tableAlreadyLocked);
+    void fixAscentAtLaunch(const tableLock* held);
     std::shared_ptr<kvOptions::kvOptionsHolder> makeOptionsSnapshot();
     void attachOptionsSnapshot(const std::shared_ptr<kvOptions::kvOptionsHolder>& snapshot,
-                               bool tableAlreadyLocked);
-    void reattachDataOptions(bool tableAlreadyLocked);
-    void resetForNewSounding(bool tableAlreadyLocked);
+                               const tableLock* held);
+    void reattachDataOptions(const tableLock* held);
+    void resetForNewSounding(const tableLock* held);
     bool captureCheckValues();
     void notifyStateChanged();
     // An empty list allows the switch from "prep".
@@ -173,6 +182,7 @@ public:
     bool applySurfaceData(bool checkOnly);
     void putLocalWeather(kvBaseTypes::zmLocalWeatherStationData_t& reading, const std::string& sourceName);
     int64_t getStableEndIndex();
+    int64_t getStableEndIndex(const tableLock& held);
     bool clearSessionData(bool force, bool checkOnly);
     bool recalcProcessedData(bool force, bool checkOnly, uint32_t handlerMask);
     void resetSpecPoints(const std::string& name);
@@ -198,6 +208,9 @@ private:
     void checkTimeError();
     void raiseTimeWarning(double error);
     void publishLastRecord(const kvBaseTypes::zmTelemetryRecordStruct& record);
+    // Stores an accepted record, runs the chain over it, publishes it and
+    // follows the special points, all in one writer section of the table.
+    bool storeRecord(telemetryDataClass& table, const kvBaseTypes::zmTelemetryRecordStruct& record);
     // The session's own shared pointer (from init, else the application's list).
     std::shared_ptr<MeteoSessionController> sharedSelf() const;
     void postStateEvent(bool telemetryCollected);
@@ -235,7 +248,8 @@ private:
     sondeCompletionSignalProcessor completion_;
     std::condition_variable workerWake_;
     std::mutex workerMutex_;
-    std::atomic<bool> workPending_{false};
+    bool workPending_ = false; // guarded by workerMutex_
+    std::atomic<int64_t> workerIdleMs_{1000};
     std::thread worker_;
     std::mutex stationMutex_;
     int32_t stationStamp_ = -2;

@@ -9,6 +9,7 @@
 #include "meteoSessions/dataContainers/indexBasedExtendedData.h"
 #include "meteoSessions/dataContainers/sessionAttributes.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "meteoSessions/msStateControl/sessionStateFlags.h"
 #include "meteoSessions/msStateControl/stateControllerFlyUp.h"
 #include "options/kvOptDescriptors.h"
 #include "options/kvOptionsHolder.h"
@@ -21,13 +22,9 @@
 
 namespace meteoSession {
 
-namespace {
+using namespace sessionStates;
 
-constexpr uint32_t stLocalWeather = 0x400;
-constexpr uint32_t stDone = 0x4000;
-constexpr uint32_t stMayClear = 0x8000;
-constexpr uint32_t stMayLoad = 0x80000;
-constexpr uint32_t stPrep = 0x800000;
+namespace {
 
 constexpr double newAscentAfter = 5400.0; // s
 
@@ -51,7 +48,7 @@ void MeteoSessionController::updateAscentNumberPreview() {
     }
 }
 
-void MeteoSessionController::fixAscentAtLaunch(bool tableAlreadyLocked) {
+void MeteoSessionController::fixAscentAtLaunch(const tableLock* held) {
     options_->setOverlayHolder({});
     const double now = kvUtils::timeNowRaw();
     options_->setLLong("exportUpdateNumber", 0);
@@ -59,7 +56,7 @@ void MeteoSessionController::fixAscentAtLaunch(bool tableAlreadyLocked) {
     options_->setLLong("ascention.number.fix", options_->getLLong("ascention.number", int64_t(1)));
     options_->setLLong("ascention.try.fix", options_->getLLong("ascention.try", int64_t(1)));
     auto snapshot = makeOptionsSnapshot();
-    attachOptionsSnapshot(snapshot, tableAlreadyLocked);
+    attachOptionsSnapshot(snapshot, held);
     // Sonde codes and the decoders' common options come with the decoders registry.
     std::shared_ptr<telemetryDataClass> table = telemetry_;
     if (snapshot && app_)
@@ -71,8 +68,7 @@ void MeteoSessionController::fixAscentAtLaunch(bool tableAlreadyLocked) {
                             appOptions_->getString(appOptions_->name() + ".operator.id", std::string()),
                             false);
     if (table) {
-        // A caller holding the table's writer lock cannot have the reader lock taken again.
-        sessionAttributes(*table).calcFlyStatistics(!tableAlreadyLocked, false);
+        sessionAttributes(*table).calcFlyStatistics(held, false);
         sessionAttributes(*table).setFlyUid(kvUtils::randomString(8) + "_" +
                                             std::to_string(platform::tickCountMs()));
     }
@@ -95,25 +91,25 @@ std::shared_ptr<kvOptions::kvOptionsHolder> MeteoSessionController::makeOptionsS
 }
 
 void MeteoSessionController::attachOptionsSnapshot(
-    const std::shared_ptr<kvOptions::kvOptionsHolder>& snapshot, bool tableAlreadyLocked) {
+    const std::shared_ptr<kvOptions::kvOptionsHolder>& snapshot, const tableLock* held) {
     options_->setOverlayHolder(snapshot);
     if (telemetry_)
-        telemetry_->setOptions(snapshot, tableAlreadyLocked);
+        telemetry_->setOptions(snapshot, held);
 }
 
-void MeteoSessionController::reattachDataOptions(bool tableAlreadyLocked) {
+void MeteoSessionController::reattachDataOptions(const tableLock* held) {
     std::shared_ptr<telemetryDataClass> table = telemetry_;
     if (!table)
         return;
     options_->setOverlayHolder(table->options());
-    table->refreshExtendedData(tableAlreadyLocked);
+    table->refreshExtendedData(held);
     table->notifyDataChanged();
 }
 
-void MeteoSessionController::resetForNewSounding(bool tableAlreadyLocked) {
+void MeteoSessionController::resetForNewSounding(const tableLock* held) {
     options_->setOverlayHolder({});
     if (telemetry_)
-        telemetry_->clear(tableAlreadyLocked);
+        telemetry_->clear(held);
     updateAscentNumberPreview();
     // The hardware set's launch mark is cleared by the hardware subsystem once it exists.
 }
@@ -136,7 +132,7 @@ void MeteoSessionController::checkBeforeStateSwitch(int32_t kind,
     (void)target;
     record_t last;
     last.clear();
-    if (!telemetry_ || !telemetry_->getRecord(last, -1)) {
+    if (!telemetry_ || !telemetry_->getRecord(last, -1, noLockHeld)) {
         out.push_back({1, dt::trString("No telemetry data", trContext)});
         return;
     }
@@ -183,7 +179,7 @@ void MeteoSessionController::storeSondeInfo(const record_t& record) {
 
 bool MeteoSessionController::applySurfaceData(bool checkOnly) {
     auto controller = getStateController();
-    if (!controller || !(controller->stateFlags() & stPrep))
+    if (!controller || !(controller->stateFlags() & stPreparing))
         return false;
     if (checkOnly)
         return true;
@@ -192,7 +188,7 @@ bool MeteoSessionController::applySurfaceData(bool checkOnly) {
         return false;
     kvBaseTypes::zmLocalWeatherStationData_t reading;
     {
-        auto guard = table->lockRead(true);
+        const auto lock = table->lockRead();
         if (table->localWeather().records().empty())
             return false;
         reading = table->localWeather().records().back();
@@ -243,7 +239,7 @@ void MeteoSessionController::putLocalWeather(kvBaseTypes::zmLocalWeatherStationD
     reading.setSourceName(sourceName);
     std::shared_ptr<telemetryDataClass> table = telemetry_;
     auto controller = getStateController();
-    if (table && controller && (controller->stateFlags() & stLocalWeather))
+    if (table && controller && (controller->stateFlags() & stStoresLocalWeather))
         table->appendLocalWeather(reading, sourceName);
 }
 
@@ -251,81 +247,68 @@ int64_t MeteoSessionController::getStableEndIndex() {
     std::shared_ptr<telemetryDataClass> table = telemetry_;
     if (!table)
         return -1;
-    int64_t end;
-    int64_t begin;
-    {
-        auto guard = table->lockRead(true);
-        end = table->endIndex();
-        begin = table->beginIndex();
-    }
-    if (currentStateFlags() & stDone)
+    return getStableEndIndex(table->lockRead());
+}
+
+int64_t MeteoSessionController::getStableEndIndex(const tableLock& held) {
+    std::shared_ptr<telemetryDataClass> table = telemetry_;
+    if (!table)
+        return -1;
+    const tableSection section(*table, &held);
+    const int64_t end = table->endIndex();
+    const int64_t begin = table->beginIndex();
+    if (currentStateFlags() & stCompleted)
         return end;
     return end - stableEndMargin() >= begin ? end - stableEndMargin() : begin;
 }
 
 bool MeteoSessionController::clearSessionData(bool force, bool checkOnly) {
-    if (!force && !(currentStateFlags() & stMayClear))
+    if (!force && !(currentStateFlags() & stMayClearData))
         return false;
     if (checkOnly)
         return true;
     std::shared_ptr<telemetryDataClass> table = telemetry_;
     if (!table)
         return false;
-    auto guard = table->lockWrite(true);
-    const bool cleared = table->doClear();
-    guard.reset();
-    if (cleared)
-        table->notifyDataChanged();
-    return cleared;
+    return table->doClear(table->lockWrite());
 }
 
 bool MeteoSessionController::recalcProcessedData(bool force, bool checkOnly, uint32_t handlerMask) {
-    if (!force && !(currentStateFlags() & stMayClear))
+    if (!force && !(currentStateFlags() & stMayClearData))
         return false;
     if (checkOnly)
         return true;
     std::shared_ptr<telemetryDataClass> table = telemetry_;
-    return table && processing_.reprocessFlightRange(*table, handlerMask, true);
+    return table && processing_.reprocessFlightRange(*table, handlerMask, noLockHeld);
 }
 
 void MeteoSessionController::resetSpecPoints(const std::string& name) {
     std::shared_ptr<telemetryDataClass> table = telemetry_;
     if (!table)
         return;
-    bool found = false;
-    {
-        auto guard = table->lockWrite(true);
-        if (auto* container = table->findExtendedData(name)) {
-            container->keepLockedOnly();
-            found = true;
-        }
-    }
-    if (found)
+    const auto lock = table->lockWrite();
+    if (auto* container = table->findExtendedData(name)) {
+        container->keepLockedOnly();
         table->notifyDataChanged();
+    }
 }
 
 void MeteoSessionController::recalcSpecPoints(const std::string& name) {
     std::shared_ptr<telemetryDataClass> table = telemetry_;
     if (!table)
         return;
-    const bool isFinal = currentStateFlags() & stDone;
-    const int64_t index = isFinal ? -2 : getStableEndIndex();
-    bool found = false;
-    {
-        auto guard = table->lockWrite(true);
-        if (auto* container = table->findExtendedData(name)) {
-            const int64_t to = isFinal ? table->endIndex() : index;
-            if (to >= 0)
-                container->processDataToIdx(static_cast<size_t>(to), isFinal);
-            found = true;
-        }
-    }
-    if (found)
+    const bool isFinal = currentStateFlags() & stCompleted;
+    const auto lock = table->lockWrite();
+    if (auto* container = table->findExtendedData(name)) {
+        const int64_t to = isFinal ? table->endIndex() : getStableEndIndex(lock);
+        if (to >= 0)
+            container->processDataToIdx(static_cast<size_t>(to), isFinal);
         table->notifyDataChanged();
+    }
 }
 
 bool MeteoSessionController::loadDataFile(const std::string& fileName) {
-    if (!(currentStateFlags() & stMayLoad))
+    if (!(currentStateFlags() & stMayLoadFile))
         return false;
     // No file format is registered until the formats subsystem exists.
     (void)fileName;

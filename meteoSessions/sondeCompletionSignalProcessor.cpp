@@ -4,16 +4,13 @@
 #include "application/notificationElement.h"
 #include "application/notifications.h"
 #include "meteoSessions/MeteoSessionController.h"
+#include "meteoSessions/msStateControl/sessionStateFlags.h"
 #include "meteoSessions/msStateControl/stateControllerFlyUp.h"
 #include "platform/platformInfo.h"
 
 #include <string>
 
 namespace meteoSession {
-
-namespace {
-constexpr uint32_t stInFlight = 0x200; // flyup and falling
-}
 
 sondeCompletionSignalProcessor::sondeCompletionSignalProcessor(MeteoSessionController* session)
     : session_(session) {}
@@ -36,7 +33,7 @@ void sondeCompletionSignalProcessor::updatePrompt() {
 
 bool sondeCompletionSignalProcessor::isArmed() const {
     auto controller = session_ ? session_->getStateController() : nullptr;
-    return controller && (controller->stateFlags() & stInFlight);
+    return controller && (controller->stateFlags() & sessionStates::stInFlight);
 }
 
 std::shared_ptr<notifications::notificationElement> sondeCompletionSignalProcessor::prompt() const {

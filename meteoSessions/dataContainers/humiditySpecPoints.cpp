@@ -10,16 +10,27 @@ KV_LOG_GROUP("idsSPH", "Indexed specpoints (humidity)", 6);
 namespace meteoSession {
 
 namespace {
-constexpr double criterion = 15.0;
+constexpr double criterion = spCriterionHumidity;
 constexpr double saturation = 99.5;
-constexpr double layerMinDiff = 5.0;
-constexpr double layerMinThickness = 150.0;
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 } // namespace
 
 bool idxSpecPointsHumi::valid(size_t r) {
     const auto& rec = records()->record(r);
     return rec.humiTempFilt.humidityValid && rec.coordFilt.geopotentialHeightValid;
+}
+
+idxSpecPoints::thinLayerRule idxSpecPointsHumi::thinLayerRuleHere() {
+    thinLayerRule r;
+    r.kinds = spAutomatic;
+    r.minDiff = spThinLayerHumidityDiff;
+    r.thicknessToNewPoint = true;
+    // A pair opens on the measured humidity; a group closes on the filtered one.
+    r.pairValue = [this](size_t rec) { return U0(rec); };
+    r.closeValue = [this](size_t rec) { return U(rec); };
+    r.rebuild = [this](size_t a, size_t b, double x) { rebuild(a, b, x); };
+    r.thin = [this] { thinning(); };
+    return r;
 }
 
 void idxSpecPointsHumi::clear() {
@@ -62,7 +73,7 @@ void idxSpecPointsHumi::processDataToIdx(size_t to, bool isFinal) {
             entry_t* first = setPoint(records()->beginIndex(), spAutomatic);
             if (!first)
                 return false;
-            first->second.attr = 1;
+            first->second.attr = spAttrProfileStart;
             first->second.findCriteria = criterion;
         }
         // Records without a valid humidity or height would create spurious levels.
@@ -78,26 +89,26 @@ void idxSpecPointsHumi::processDataToIdx(size_t to, bool isFinal) {
         records()->record(i).gradHumi = g;
 
         const int32_t p = findLastPoint(spAutomatic);
-        const int32_t a = p >= 0 ? list()[static_cast<size_t>(p)].second.attr : 0;
+        const int32_t a = p >= 0 ? list()[static_cast<size_t>(p)].second.attr : spAttrNone;
         bool refused = false;
         if (i == records()->endIndex() && isFinal) {
             entry_t* e = setPoint(i, spAutomatic);
             if (!e)
                 return true;
-            e->second.attr = 2;
+            e->second.attr = spAttrSignChange;
             e->second.findCriteria = criterion;
             thinning();
-        } else if (U(i) >= saturation && a != 512) {
+        } else if (U(i) >= saturation && a != spAttrSaturation) {
             entry_t* e = setPoint(i, spAutomatic);
             refused = !e;
             if (e)
-                e->second.attr = 512;
-        } else if (a == 512) {
+                e->second.attr = spAttrSaturation;
+        } else if (a == spAttrSaturation) {
             if (U(i) <= saturation && list()[static_cast<size_t>(p)].first + 1 < i) {
                 entry_t* e = setPoint(i, spAutomatic);
                 refused = !e;
                 if (e)
-                    e->second.attr = 1024;
+                    e->second.attr = spAttrSaturationLeft;
             }
         } else {
             bool change = false;
@@ -111,36 +122,9 @@ void idxSpecPointsHumi::processDataToIdx(size_t to, bool isFinal) {
                 entry_t* e = setPoint(i, spAutomatic);
                 if (!e)
                     return true;
-                e->second.attr = 2;
+                e->second.attr = spAttrSignChange;
                 e->second.findCriteria = criterion;
-                const int32_t pp = positionOf(i);
-                const int32_t q = findLastPoint(spAutomatic, pp - 1);
-                if (q >= 0) {
-                    auto& qd = list()[static_cast<size_t>(q)].second;
-                    const int32_t b = findLastPoint(spAutomatic, pp - 1, 8);
-                    if (!(qd.attr & (4 | 8)) || b < 1) {
-                        if (std::fabs(U0(list()[static_cast<size_t>(q)].first) - U0(i)) < layerMinDiff) {
-                            qd.attr = 8;
-                            list()[static_cast<size_t>(pp)].second.attr = 4;
-                        }
-                    } else {
-                        list()[static_cast<size_t>(pp)].second.attr = 4;
-                        const size_t recB = list()[static_cast<size_t>(b)].first;
-                        if (std::fabs(U(recB) - U(i)) >= layerMinDiff) {
-                            if (H(recB) + layerMinThickness <= H(i)) {
-                                qd.attr = 16;
-                                list()[static_cast<size_t>(pp)].second.attr = 2;
-                                rebuild(static_cast<size_t>(b), static_cast<size_t>(q), criterion);
-                                thinning();
-                            } else {
-                                list()[static_cast<size_t>(b)].second.attr = 2;
-                                for (int32_t k = pp; k > b; --k)
-                                    if (list()[static_cast<size_t>(k)].second.type == spAutomatic)
-                                        list().erase(list().begin() + k);
-                            }
-                        }
-                    }
-                }
+                thinLayerAtSignChange(i, positionOf(i), criterion, thinLayers_);
             }
         }
         if (refused)
@@ -164,20 +148,9 @@ void idxSpecPointsHumi::processDataToIdx(size_t to, bool isFinal) {
                 break;
         if (u >= i)
             return true;
-        const int32_t b = findLastPoint(spAutomatic, lp - 1, 8);
-        auto& pd = list()[static_cast<size_t>(lp)].second;
-        if ((pd.attr & (4 | 8)) && b >= 1) {
-            if (pd.attr == 8) {
-                pd.attr = 2;
-                thinning();
-            } else {
-                pd.attr = 16;
-                rebuild(static_cast<size_t>(b), static_cast<size_t>(lp), criterion);
-                thinning();
-            }
-        }
+        thinLayerAtDeparture(lp, criterion, thinLayers_);
         if (entry_t* e = setPoint(u, spAutomatic)) {
-            e->second.attr = 64;
+            e->second.attr = spAttrLineDeparture;
             e->second.findCriteria = criterion;
         }
         return true;

@@ -27,6 +27,9 @@ private:
     double gradient(size_t i, size_t to);
     void rebuild(size_t a, size_t b, double x);
     void thinning();
+    thinLayerRule thinLayerRuleHere();
+
+    const thinLayerRule thinLayers_ = thinLayerRuleHere();
 };
 
 } // namespace meteoSession

@@ -191,7 +191,7 @@ int32_t idxSpecPoints::typeAt(size_t pos) const {
 }
 
 int32_t idxSpecPoints::attrAt(size_t pos) const {
-    return pos < list().size() ? list()[pos].second.attr : 0;
+    return pos < list().size() ? list()[pos].second.attr : spAttrNone;
 }
 
 double idxSpecPoints::findCriteriaAt(size_t pos) const {
@@ -294,13 +294,61 @@ bool idxSpecPoints::extraPointsRange(size_t toIndex, size_t& b, size_t& u) const
         last = static_cast<int32_t>(k);
     if (last < 0 || list()[static_cast<size_t>(last)].first >= tableRecordCount())
         return false;
-    const int32_t from = findLastPoint(spAutomatic | spTropopause, last, 8);
-    const int32_t closed = findLastPoint(spAutomatic | spTropopause, last, 16);
+    const int32_t from = findLastPoint(spAutomaticOrTropopause, last, spAttrThinLayerStart);
+    const int32_t closed = findLastPoint(spAutomaticOrTropopause, last, spAttrThinLayerEnd);
     if (from < 0 || (closed >= 0 && from <= closed))
         return false;
     b = static_cast<size_t>(from);
     u = static_cast<size_t>(last);
     return true;
+}
+
+void idxSpecPoints::thinLayerAtSignChange(size_t i, int32_t p, double crit, const thinLayerRule& rule) {
+    const int32_t q = p > 0 ? findLastPoint(rule.kinds, p - 1) : -1;
+    if (q < 0)
+        return;
+    auto& qd = list()[static_cast<size_t>(q)].second;
+    const int32_t b = findLastPoint(rule.kinds, p - 1, spAttrThinLayerStart);
+    if (!(qd.attr & spAttrOpenThinLayer) || b < 1) {
+        if (std::fabs(rule.pairValue(list()[static_cast<size_t>(q)].first) - rule.pairValue(i)) <
+            rule.minDiff) {
+            qd.attr = spAttrThinLayerStart;
+            list()[static_cast<size_t>(p)].second.attr = spAttrThinLayer;
+        }
+        return;
+    }
+    list()[static_cast<size_t>(p)].second.attr = spAttrThinLayer;
+    const size_t recB = list()[static_cast<size_t>(b)].first;
+    if (std::fabs(rule.closeValue(recB) - rule.closeValue(i)) < rule.minDiff)
+        return;
+    const auto H = [this](size_t r) { return records()->record(r).coordFilt.geopotentialHeight; };
+    const size_t top = rule.thicknessToNewPoint ? i : list()[static_cast<size_t>(q)].first;
+    if (H(recB) + spThinLayerMinThickness <= H(top)) {
+        qd.attr = spAttrThinLayerEnd;
+        list()[static_cast<size_t>(p)].second.attr = spAttrSignChange;
+        rule.rebuild(static_cast<size_t>(b), static_cast<size_t>(q), crit);
+        rule.thin();
+    } else {
+        list()[static_cast<size_t>(b)].second.attr = spAttrSignChange;
+        for (int32_t k = p; k > b; --k)
+            if (list()[static_cast<size_t>(k)].second.type == spAutomatic)
+                list().erase(list().begin() + k);
+        onPointsRemoved();
+    }
+}
+
+void idxSpecPoints::thinLayerAtDeparture(int32_t p, double crit, const thinLayerRule& rule) {
+    const int32_t b = p > 0 ? findLastPoint(rule.kinds, p - 1, spAttrThinLayerStart) : -1;
+    auto& pd = list()[static_cast<size_t>(p)].second;
+    if (!(pd.attr & spAttrOpenThinLayer) || b < 1)
+        return;
+    if (pd.attr == spAttrThinLayerStart) {
+        pd.attr = spAttrSignChange;
+    } else {
+        pd.attr = spAttrThinLayerEnd;
+        rule.rebuild(static_cast<size_t>(b), static_cast<size_t>(p), crit);
+    }
+    rule.thin();
 }
 
 int32_t idxSpecPoints::findLastPoint(int32_t mask, int32_t from, int32_t attr) const {
@@ -310,7 +358,7 @@ int32_t idxSpecPoints::findLastPoint(int32_t mask, int32_t from, int32_t attr) c
     int32_t i = (from < 0 || from >= n) ? n - 1 : from;
     for (; i >= 0; --i) {
         const auto& d = list()[static_cast<size_t>(i)].second;
-        if ((d.type & mask) && (attr == 0 || d.attr == attr))
+        if ((d.type & mask) && (attr == spAttrNone || d.attr == attr))
             return i;
     }
     return -1;
@@ -364,8 +412,11 @@ bool idxSpecPoints::load(std::istream& in, uint32_t size, uint32_t count) {
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t index = 0;
         spespointExtData_t d;
-        const bool ok = static_cast<uint64_t>(size) - 4 >= 20ull * (i + 1) && readLE(in, index) &&
-                        readLE(in, d.type) && readLE(in, d.attr) && readLE(in, d.findCriteria);
+        bool ok = static_cast<uint64_t>(size) - 4 >= 20ull * (i + 1) && readLE(in, index) &&
+                  readLE(in, d.type) && readLE(in, d.attr) && readLE(in, d.findCriteria);
+        // The rules rely on one point per record, sorted, and on records that exist.
+        ok = ok && (list().empty() || index > list().back().first) &&
+             (!records() || index < records()->recordCount());
         if (!ok) {
             clear();
             return false;

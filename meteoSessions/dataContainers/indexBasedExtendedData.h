@@ -1,11 +1,13 @@
 #pragma once
 
+#include "meteoSessions/dataContainers/specialPointFlags.h"
 #include "utilities/telemetryRecord.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <istream>
 #include <limits>
 #include <memory>
@@ -143,19 +145,9 @@ private:
 
 struct spespointExtData_t {
     int32_t type = 0;
-    int32_t attr = 0;
+    int32_t attr = spAttrNone;
     size_t listPosition = 0;
     double findCriteria = 0.0;
-};
-
-// Kinds of a special point (bits of `type`).
-enum specPointType : int32_t {
-    spManual = 1,
-    spAutomatic = 2,
-    spTropopause = 4,
-    spFirstPoint = 8,
-    spMaximumWind = 16,
-    spHigherWind = 32,
 };
 
 // Sorted list of special points, one per record index.
@@ -192,18 +184,18 @@ public:
     size_t expandIndex(int pos);
     void setPointType(size_t pos, int32_t type);
     // Position of the last entry at or before `from` (< 0: the last) whose type shares a bit with
-    // mask and, when attr is not 0, whose attr equals it; -1 when none.
-    int32_t findLastPoint(int32_t mask, int32_t from = -1, int32_t attr = 0) const;
+    // mask and, unless attr is spAttrNone, whose attr equals it; -1 when none.
+    int32_t findLastPoint(int32_t mask, int32_t from = -1, int32_t attr = spAttrNone) const;
     // The stretch of list positions b..u that removeExtra rebuilds: u is the last point at or
-    // before record toIndex, b the last automatic or tropopause point of attribute 8 up to u with
-    // no such point of attribute 16 at or after it. False when there is none.
+    // before record toIndex, b the last automatic or tropopause point that starts a thin-layer
+    // group up to u, with no such point ending one at or after it. False when there is none.
     bool extraPointsRange(size_t toIndex, size_t& b, size_t& u) const;
     void markChanged();
 
     struct scriptPoint {
         int32_t recordIndex = 0;
         int32_t type = 0;
-        int32_t attr = 0;
+        int32_t attr = spAttrNone;
         double findCriteria = 0.0;
     };
     // For the script binding; false when pos is outside the list.
@@ -221,7 +213,7 @@ public:
 protected:
     // Splits the stretch between records s and e at its record furthest off the straight line
     // through both ends while that one is more than x off, recursively; new points are automatic
-    // with attribute 32. V is the value against height, valid tells the records that count.
+    // with spAttrLineSplit. V is the value against height, valid tells the records that count.
     template <typename Vf, typename Valid>
     void lineSplit(size_t s, size_t e, double x, Vf&& V, Valid&& valid) {
         if (e < s)
@@ -247,22 +239,40 @@ protected:
         entry_t* pt = setPoint(d, spAutomatic);
         if (!pt)
             return;
-        pt->second.attr = 32;
+        pt->second.attr = spAttrLineSplit;
         pt->second.findCriteria = x;
         lineSplit(s, d, x, V, valid);
         lineSplit(d, e, x, V, valid);
     }
-    // Drops the attribute-4 points between list positions a and b, then splits every stretch
-    // between the points left there.
+    // Drops the thin-layer members (spAttrThinLayer) between list positions a and b, then splits every
+    // stretch between the points left there.
     template <typename Vf, typename Valid>
     void rebuildLines(size_t a, size_t b, double x, Vf&& V, Valid&& valid) {
         for (size_t k = b + 1; k-- > a;)
-            if (k < list().size() && list()[k].second.attr == 4 && removePoint(list()[k].first))
+            if (k < list().size() && list()[k].second.attr == spAttrThinLayer && removePoint(list()[k].first))
                 --b;
         for (size_t j = b; j-- > a;)
             if (j + 1 < list().size())
                 lineSplit(list()[j].first, list()[j + 1].first, x, V, valid);
     }
+
+    // The thin-layer rules of a parameter whose gradient changes sign: what they read and where.
+    struct thinLayerRule {
+        int32_t kinds = spAutomatic;      // points the rules look back to
+        double minDiff = 0.0;             // two levels closer than this in value make a thin layer
+        bool thicknessToNewPoint = false; // a group's thickness runs to the new level, else to the one before
+        std::function<double(size_t)> pairValue;             // the value that opens a pair
+        std::function<double(size_t)> closeValue;            // the value that closes a group
+        std::function<void(size_t, size_t, double)> rebuild; // Rebuild over list positions, tolerance
+        std::function<void()> thin;                          // thinning of the whole list
+    };
+    // A level at record i (list position p) where the gradient changed sign: it opens a thin-layer
+    // pair with the level before it, joins the open group, or closes it: a group thick enough is
+    // rebuilt with tolerance crit, a thinner one collapses into its start.
+    void thinLayerAtSignChange(size_t i, int32_t p, double crit, const thinLayerRule& rule);
+    // The profile left the line from the last level, at list position p: an open group ends there
+    // (rebuilt with tolerance crit), or a lone pair start becomes an ordinary level.
+    void thinLayerAtDeparture(int32_t p, double crit, const thinLayerRule& rule);
 
     // State a walk starts from. A later call may skip the records an earlier call already found
     // quiet (nothing set, nothing changed) only when it starts from exactly the same state.

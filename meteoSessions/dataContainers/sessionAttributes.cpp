@@ -208,7 +208,7 @@ std::optional<checkValues_t> findCheckValues(const std::vector<record_t>& record
 }
 
 bool sessionAttributes::captureCheckValues() {
-    const auto guard = table_.lockRead(true);
+    const auto lock = table_.lockRead();
     table_.setCheckTemperatureValue(checkUnset);
     table_.setCheckHumidityValue(checkUnset);
     const auto found = findCheckValues(table_.telemetry().records());
@@ -255,13 +255,13 @@ flyStatistics_t computeFlyStatistics(const std::vector<record_t>& records, int32
     return out;
 }
 
-void sessionAttributes::calcFlyStatistics(bool takeReadLock, bool force) {
+void sessionAttributes::calcFlyStatistics(const tableLock* held, bool force) {
     const auto holder = table_.options();
     if (!holder)
         return;
     flyStatistics_t stats;
     {
-        const auto guard = table_.lockRead(takeReadLock);
+        const tableSection section(table_, held);
         const auto& records = table_.telemetry().records();
         if (records.empty())
             return;

@@ -21,6 +21,7 @@
 namespace meteoSession {
 
 class telemetryDataClass;
+class tableLock;
 
 namespace attributeKeys {
 inline constexpr const char* flyOutDate = "raw.flyoutDate";
@@ -97,10 +98,10 @@ public:
     bool captureCheckValues();
 
     // Launch and final heights, distance, flight time, the sonde's date and the
-    // launch time of day from the records, stored as attributes. takeReadLock
-    // false: the caller holds the table's lock. force: replace the sonde date
-    // and launch time even when already known.
-    void calcFlyStatistics(bool takeReadLock, bool force);
+    // launch time of day from the records, stored as attributes; read under
+    // the caller's lock or the table's reader lock. force: replace the sonde
+    // date and launch time even when already known.
+    void calcFlyStatistics(const tableLock* held, bool force);
 
     // ---- sonde codes used by messages
     // The stored code, else the decoder's code for the name; -1 without

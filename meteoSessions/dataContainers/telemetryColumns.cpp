@@ -359,14 +359,14 @@ std::string columnText(int index, const descriptor& column,
 }
 
 std::string columnText(const telemetryDataClass& owner, int index, const descriptor& column,
-                       const kvBaseTypes::descriptedStrVectorIface& table, bool locked) {
-    const auto guard = owner.lockRead(!locked);
+                       const kvBaseTypes::descriptedStrVectorIface& table, const tableLock* held) {
+    const tableSection section(owner, held);
     return columnText(index, column, table);
 }
 
 std::string telemetryColumnText(const telemetryDataClass& owner, int index, const descriptor& column,
-                                bool locked) {
-    const auto guard = owner.lockRead(!locked);
+                                const tableLock* held) {
+    const tableSection section(owner, held);
     return columnText(index, column, owner.telemetry());
 }
 

@@ -16,6 +16,7 @@
 namespace meteoSession {
 
 class telemetryDataClass;
+class tableLock;
 
 // Translation context of the column captions.
 inline constexpr const char* columnCaptionContext = "meteoSession::telemetryDataClass";
@@ -61,14 +62,13 @@ std::string columnText(int index, const kvBaseTypes::zmFieldDescriptorStruct& co
                        const kvBaseTypes::descriptedStrVectorIface& table);
 
 // Text of one column of record number index of either table of the telemetry
-// table; takes the table's reader lock unless locked is true (the caller then
-// holds the table's lock).
+// table, under the caller's lock or the table's reader lock.
 std::string columnText(const telemetryDataClass& owner, int index,
                        const kvBaseTypes::zmFieldDescriptorStruct& column,
-                       const kvBaseTypes::descriptedStrVectorIface& table, bool locked);
+                       const kvBaseTypes::descriptedStrVectorIface& table, const tableLock* held);
 // The same on the telemetry record table.
 std::string telemetryColumnText(const telemetryDataClass& owner, int index,
-                                const kvBaseTypes::zmFieldDescriptorStruct& column, bool locked);
+                                const kvBaseTypes::zmFieldDescriptorStruct& column, const tableLock* held);
 
 // The generic text of one value, without presence or formatter handling
 // ("%f" trimmed of trailing zeros, "%d"/"%lld", the zero-terminated text).

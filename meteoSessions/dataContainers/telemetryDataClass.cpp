@@ -27,6 +27,8 @@ namespace meteoSession {
 namespace {
 
 constexpr size_t recordImageSize = sizeof(kvBaseTypes::zmTelemetryRecordStruct);
+static_assert(sizeof(kvBaseTypes::zmTelemetryRecordStruct) <= tableStream::maxRecordBytes &&
+              sizeof(kvBaseTypes::zmLocalWeatherStationData_t) <= tableStream::maxRecordBytes);
 
 // A block built under the table's lock and handed over after it is released.
 struct recoveryBlock_t {
@@ -71,9 +73,9 @@ telemetryDataClass::telemetryDataClass(bool buildDescriptionsNow, bool createExt
 }
 
 telemetryDataClass::telemetryDataClass(const telemetryDataClass& source)
-    : telemetryDataClass(source, source.lockWrite(true)) {}
+    : telemetryDataClass(source, source.lockRead()) {}
 
-telemetryDataClass::telemetryDataClass(const telemetryDataClass& source, const writeLock_t& sourceLock)
+telemetryDataClass::telemetryDataClass(const telemetryDataClass& source, const tableLock& sourceLock)
     : recoverable(std::string(), nullptr) {
     (void)sourceLock; // held for the whole copy
     records_.records() = source.records_.records();
@@ -108,7 +110,7 @@ telemetryDataClass::~telemetryDataClass() {
     spSpd_ = nullptr;
     spDir_ = nullptr;
     inversions_ = nullptr;
-    clear(true);
+    clearContents();
     options_.reset();
 }
 
@@ -154,7 +156,13 @@ void telemetryDataClass::announceRecoveryKeys(bool withExtended) {
         saveRecoveryData(key, nullptr, 0, -1);
 }
 
-bool telemetryDataClass::doClear() {
+bool telemetryDataClass::doClear(const tableLock& held) {
+    const tableSection section(*this, &held, tableLock::access_t::write);
+    clearContents();
+    return true;
+}
+
+void telemetryDataClass::clearContents() {
     records_.records().clear();
     options_.reset();
     localWeather_.records().clear();
@@ -163,55 +171,45 @@ bool telemetryDataClass::doClear() {
     savedOptionsCounter_.store(-3);
     checkTemperature_.store(checkValueUnset);
     checkHumidity_.store(checkValueUnset);
-    clearExtendedData(true);
+    for (auto& container : extended_)
+        container->clear();
     dataLocks_.clear();
     notifyDataChanged();
-    return true;
 }
 
-void telemetryDataClass::clear(bool locked) {
-    bool cleared = false;
-    {
-        auto guard = lockWrite(!locked);
-        cleared = doClear();
-    }
-    if (cleared)
-        notifyDataChanged();
+void telemetryDataClass::clear(const tableLock* held) {
+    const tableSection section(*this, held, tableLock::access_t::write);
+    doClear(section.lock());
 }
 
-void telemetryDataClass::clearData(bool locked) {
-    auto guard = lockWrite(!locked);
-    clearExtendedData(true);
+void telemetryDataClass::clearData(const tableLock* held) {
+    const tableSection section(*this, held, tableLock::access_t::write);
+    clearExtendedData(&section.lock());
     dataLocks_.clear();
     records_.records().clear();
 }
 
 // ---------------------------------------------------------------- guards
 
-telemetryDataClass::readLock_t telemetryDataClass::lockRead(bool lockNow) const {
-    if (!lockNow)
-        return {};
-    // std::shared_mutex reports busy and deadlock through system_error; a busy
-    // mutex is retried, a deadlock goes to the caller.
-    for (;;) {
-        try {
-            return std::make_shared<std::shared_lock<std::shared_mutex>>(dataMutex_);
-        } catch (const std::system_error& e) {
-            if (e.code() == std::errc::resource_unavailable_try_again ||
-                e.code() == std::errc::device_or_resource_busy)
-                continue;
-            throw;
-        }
-    }
+tableLock telemetryDataClass::lockRead() const {
+    // A reader token never writes through its table pointer.
+    return tableLock(const_cast<telemetryDataClass&>(*this), tableLock::access_t::read);
 }
 
-telemetryDataClass::writeLock_t telemetryDataClass::lockWrite(bool lockNow) const {
-    if (!lockNow)
-        return {};
-    return std::make_shared<std::unique_lock<std::shared_mutex>>(dataMutex_);
+tableLock telemetryDataClass::lockWrite() {
+    return tableLock(*this, tableLock::access_t::write);
 }
 
 void telemetryDataClass::notifyDataChanged() {
+    // Only the writer itself can find its own id here, and only while it holds the lock.
+    if (writerThread_.load() == std::this_thread::get_id()) {
+        changedInSection_ = true;
+        return;
+    }
+    announceChange();
+}
+
+void telemetryDataClass::announceChange() {
     changeCounter_.fetch_add(1);
     stateFlags_.fetch_or(stateDataChanged);
     if (hooks_.wakeWorker)
@@ -267,33 +265,29 @@ size_t telemetryDataClass::workRangeSize() const {
     return std::min(size, n);
 }
 
-void telemetryDataClass::startIndex(int32_t index, bool locked) {
-    {
-        auto guard = lockWrite(!locked);
-        if (index == startIndex_.load())
-            return;
-        startIndex_.store(index);
-        resetExtendedProcessing(true);
-        KVLOGO_I << "Start point change, idx = " << index << " locked = " << (locked ? "Y" : "N");
-        setStateFlags(stateStartIndexChanged, true);
-    }
+void telemetryDataClass::startIndex(int32_t index, const tableLock* held) {
+    const tableSection section(*this, held, tableLock::access_t::write);
+    if (index == startIndex_.load())
+        return;
+    startIndex_.store(index);
+    resetExtendedProcessing(&section.lock());
+    KVLOGO_I << "Start point change, idx = " << index << " locked = " << (held ? "Y" : "N");
+    setStateFlags(stateStartIndexChanged, true);
     notifyDataChanged();
 }
 
-void telemetryDataClass::setEndIndex(int32_t index, bool locked) {
-    {
-        auto guard = lockWrite(!locked);
-        finalIndex_.store(index);
-        cutExtendedToEndIndex(true);
-    }
+void telemetryDataClass::setEndIndex(int32_t index, const tableLock* held) {
+    const tableSection section(*this, held, tableLock::access_t::write);
+    finalIndex_.store(index);
+    cutExtendedToEndIndex(&section.lock());
     notifyDataChanged();
 }
 
-void telemetryDataClass::indexDataProcessDataToIdx(size_t index, bool isFinalIndex, bool telemetryLocked) {
-    auto guard = lockWrite(!telemetryLocked);
+void telemetryDataClass::indexDataProcessDataToIdx(size_t index, bool isFinalIndex, const tableLock* held) {
+    const tableSection section(*this, held, tableLock::access_t::write);
     KVLOGO_V << "indexDataProcessDataToIdx, idx=" << index
              << " isFinalIndex=" << (isFinalIndex ? "Yes" : "No")
-             << " telemetryLocked=" << (telemetryLocked ? "Yes" : "No");
+             << " telemetryLocked=" << (held ? "Yes" : "No");
     try {
         for (auto& container : extended_)
             container->processDataToIdx(index, isFinalIndex);
@@ -304,14 +298,14 @@ void telemetryDataClass::indexDataProcessDataToIdx(size_t index, bool isFinalInd
 
 // ---------------------------------------------------------------- records
 
-void telemetryDataClass::appendRecord(const record_t& record) {
-    auto guard = lockWrite(true);
+void telemetryDataClass::appendRecord(const record_t& record, const tableLock* held) {
+    const tableSection section(*this, held, tableLock::access_t::write);
     records_.records().push_back(record);
     notifyDataChanged();
 }
 
-bool telemetryDataClass::getRecord(record_t& out, int32_t index) const {
-    auto guard = lockRead(true);
+bool telemetryDataClass::getRecord(record_t& out, int32_t index, const tableLock* held) const {
+    const tableSection section(*this, held);
     const auto& list = records_.records();
     if (list.empty())
         return false;
@@ -323,7 +317,7 @@ bool telemetryDataClass::getRecord(record_t& out, int32_t index) const {
 }
 
 void telemetryDataClass::appendLocalWeather(const localWeather_t& reading, const std::string& sourceName) {
-    auto guard = lockWrite(true);
+    const auto lock = lockWrite();
     localWeather_.records().push_back(reading);
     if (options_)
         options_->setString("lws.src", sourceName, false);
@@ -333,10 +327,8 @@ void telemetryDataClass::appendLocalWeather(const localWeather_t& reading, const
 // ---------------------------------------------------------------- columns
 
 void telemetryDataClass::buildDescriptions() {
-    {
-        auto guard = lockWrite(true);
-        appendColumnDescriptions(records_, localWeather_);
-    }
+    const auto lock = lockWrite();
+    appendColumnDescriptions(records_, localWeather_);
     notifyDataChanged();
 }
 
@@ -354,31 +346,31 @@ indexBasedExtendedDataBase* telemetryDataClass::findExtendedData(const std::stri
     return nullptr;
 }
 
-void telemetryDataClass::forEachExtended(bool locked,
+void telemetryDataClass::forEachExtended(const tableLock* held,
                                          const std::function<void(indexBasedExtendedDataBase&)>& call) {
-    auto guard = lockWrite(!locked);
+    const tableSection section(*this, held, tableLock::access_t::write);
     for (auto& container : extended_)
         call(*container);
 }
 
-void telemetryDataClass::resetExtendedProcessing(bool locked) {
-    forEachExtended(locked, [](indexBasedExtendedDataBase& c) { c.resetProcessing(); });
+void telemetryDataClass::resetExtendedProcessing(const tableLock* held) {
+    forEachExtended(held, [](indexBasedExtendedDataBase& c) { c.resetProcessing(); });
 }
 
-void telemetryDataClass::cutExtendedToEndIndex(bool locked) {
-    forEachExtended(locked, [](indexBasedExtendedDataBase& c) { c.cutToEndIndex(); });
+void telemetryDataClass::cutExtendedToEndIndex(const tableLock* held) {
+    forEachExtended(held, [](indexBasedExtendedDataBase& c) { c.cutToEndIndex(); });
 }
 
-void telemetryDataClass::clearExtendedData(bool locked) {
-    forEachExtended(locked, [](indexBasedExtendedDataBase& c) { c.clear(); });
+void telemetryDataClass::clearExtendedData(const tableLock* held) {
+    forEachExtended(held, [](indexBasedExtendedDataBase& c) { c.clear(); });
 }
 
-void telemetryDataClass::refreshExtendedData(bool locked) {
-    forEachExtended(locked, [](indexBasedExtendedDataBase& c) { c.refresh(); });
+void telemetryDataClass::refreshExtendedData(const tableLock* held) {
+    forEachExtended(held, [](indexBasedExtendedDataBase& c) { c.refresh(); });
 }
 
-void telemetryDataClass::removeExtraPoints(size_t index, bool locked) {
-    forEachExtended(locked, [index](indexBasedExtendedDataBase& c) { c.removeExtra(index); });
+void telemetryDataClass::removeExtraPoints(size_t index, const tableLock* held) {
+    forEachExtended(held, [index](indexBasedExtendedDataBase& c) { c.removeExtra(index); });
 }
 
 // ---------------------------------------------------------------- options
@@ -387,8 +379,8 @@ telemetryDataClass::optionsPtr_t telemetryDataClass::options() const {
     return options_;
 }
 
-void telemetryDataClass::setOptions(optionsPtr_t holder, bool locked) {
-    auto guard = lockWrite(!locked);
+void telemetryDataClass::setOptions(optionsPtr_t holder, const tableLock* held) {
+    const tableSection section(*this, held, tableLock::access_t::write);
     savedOptionsCounter_.store(-3);
     options_ = std::move(holder);
     notifyDataChanged();
@@ -396,48 +388,48 @@ void telemetryDataClass::setOptions(optionsPtr_t holder, bool locked) {
 
 // ---------------------------------------------------------------- data locks
 
-void telemetryDataClass::addDataLock(const kvBaseTypes::dataLock_t& lock, bool locked) {
-    auto guard = lockWrite(!locked);
+void telemetryDataClass::addDataLock(const kvBaseTypes::dataLock_t& lock, const tableLock* held) {
+    const tableSection section(*this, held, tableLock::access_t::write);
     if (lock.removeExtra())
-        removeExtraPoints(static_cast<size_t>(static_cast<uint32_t>(lock.toIndex())), true);
+        removeExtraPoints(static_cast<size_t>(static_cast<uint32_t>(lock.toIndex())), &section.lock());
     // Ranges merge only when they overlap or touch: joining across a gap
     // would lock records nobody chose.
     kvBaseTypes::mergeDataLock(dataLocks_, lock);
-    refreshLockMarks(true);
+    refreshLockMarks(&section.lock());
 }
 
-bool telemetryDataClass::getDataLock(size_t n, kvBaseTypes::dataLock_t& out, bool locked) const {
-    auto guard = lockWrite(!locked);
+bool telemetryDataClass::getDataLock(size_t n, kvBaseTypes::dataLock_t& out, const tableLock* held) const {
+    const tableSection section(*this, held);
     if (n >= dataLocks_.size())
         return false;
     out = dataLocks_[n];
     return true;
 }
 
-bool telemetryDataClass::setDataLock(size_t n, const kvBaseTypes::dataLock_t& lock, bool locked) {
-    auto guard = lockWrite(!locked);
+bool telemetryDataClass::setDataLock(size_t n, const kvBaseTypes::dataLock_t& lock, const tableLock* held) {
+    const tableSection section(*this, held, tableLock::access_t::write);
     if (n >= dataLocks_.size())
         return false;
     dataLocks_[n] = lock;
-    refreshLockMarks(true);
+    refreshLockMarks(&section.lock());
     return true;
 }
 
-void telemetryDataClass::removeDataLock(size_t n, bool locked) {
-    auto guard = lockWrite(!locked);
+void telemetryDataClass::removeDataLock(size_t n, const tableLock* held) {
+    const tableSection section(*this, held, tableLock::access_t::write);
     if (n >= dataLocks_.size())
         return;
     dataLocks_.erase(dataLocks_.begin() + static_cast<std::ptrdiff_t>(n));
-    refreshLockMarks(true);
+    refreshLockMarks(&section.lock());
 }
 
-size_t telemetryDataClass::dataLocksCount(bool locked) const {
-    auto guard = lockRead(!locked);
+size_t telemetryDataClass::dataLocksCount(const tableLock* held) const {
+    const tableSection section(*this, held);
     return dataLocks_.size();
 }
 
-void telemetryDataClass::clearDataLocks(bool locked) {
-    auto guard = lockWrite(!locked);
+void telemetryDataClass::clearDataLocks(const tableLock* held) {
+    const tableSection section(*this, held, tableLock::access_t::write);
     dataLocks_.clear();
 }
 
@@ -450,8 +442,12 @@ bool telemetryDataClass::isRecordLocked(size_t index) const {
     return index < list.size() && list[index].locked;
 }
 
-void telemetryDataClass::refreshLockMarks(bool locked) {
-    auto guard = lockWrite(!locked);
+void telemetryDataClass::refreshLockMarks(const tableLock* held) {
+    const tableSection section(*this, held, tableLock::access_t::write);
+    markLockedRecords();
+}
+
+void telemetryDataClass::markLockedRecords() {
     auto& list = records_.records();
     for (size_t i = 0; i < list.size(); ++i)
         list[i].locked = isIndexLocked(i);
@@ -471,17 +467,16 @@ bool telemetryDataClass::loadDataLocks(std::istream& in, uint32_t byteBudget, ui
     dataLocks_.clear();
     uint32_t budget = byteBudget;
     bool ok = true;
-    for (uint32_t i = 0; i < lockCount; ++i) {
+    for (uint32_t i = 0; i < lockCount && ok; ++i) {
         kvBaseTypes::dataLock_t lock;
-        const uint32_t consumed = lock.readFrom(in);
-        if (consumed > budget) {
-            ok = false;
-            break;
+        uint32_t consumed = 0;
+        ok = lock.readFrom(in, budget, consumed);
+        if (ok) {
+            budget -= consumed;
+            dataLocks_.push_back(std::move(lock));
         }
-        budget -= consumed;
-        dataLocks_.push_back(std::move(lock));
     }
-    refreshLockMarks(true);
+    markLockedRecords();
     return ok && budget == 0;
 }
 
@@ -515,8 +510,7 @@ bool telemetryDataClass::saveLocalWeather(std::ostream& out, uint32_t& bytes, ui
 }
 
 void telemetryDataClass::failStreamLoad() {
-    clear(true);
-    notifyDataChanged();
+    clearContents();
 }
 
 namespace {
@@ -568,7 +562,7 @@ bool telemetryDataClass::acceptStreamLoad(bool ok, const char* what, int32_t sta
 
 // ---------------------------------------------------------------- recovery
 
-void telemetryDataClass::saveRecoveryBlocks(bool locked, const progressCallback_t& progress) {
+void telemetryDataClass::saveRecoveryBlocks(const tableLock* held, const progressCallback_t& progress) {
     auto report = [&progress](int32_t mark, int32_t value) {
         if (progress)
             progress(mark, value);
@@ -581,7 +575,7 @@ void telemetryDataClass::saveRecoveryBlocks(bool locked, const progressCallback_
     {
         // Built under the reader lock, handed over after it is released: the
         // decoder thread waits for the writer lock only while bytes are copied.
-        auto guard = lockRead(!locked);
+        const tableSection section(*this, held);
         const int32_t version = changeCounter_.load();
 
         report(1, 0);
@@ -659,11 +653,11 @@ void telemetryDataClass::saveRecoveryBlocks(bool locked, const progressCallback_
 }
 
 bool telemetryDataClass::restoreRecoveryData(int32_t key, std::istream& in, uint64_t size) {
-    auto guard = lockWrite(true);
-    return restoreLocked(key, in, size);
+    const auto lock = lockWrite();
+    return restoreLocked(key, in, size, lock);
 }
 
-bool telemetryDataClass::restoreLocked(int32_t key, std::istream& in, uint64_t size) {
+bool telemetryDataClass::restoreLocked(int32_t key, std::istream& in, uint64_t size, const tableLock& held) {
     // Blocks are restored with the budget of a 32-bit count; anything larger
     // cannot have been written by this table.
     auto budgetAfterCount = [size](uint32_t& budget) {
@@ -681,13 +675,13 @@ bool telemetryDataClass::restoreLocked(int32_t key, std::istream& in, uint64_t s
         // at its end instead of allocating the claimed size up front.
         std::vector<record_t> restored;
         bool ok = true;
+        char image[recordImageSize];
         for (uint64_t i = 0; i < count; ++i) {
-            record_t r{};
-            if (!in.read(reinterpret_cast<char*>(&r), sizeof(r))) {
+            if (!in.read(image, recordImageSize)) {
                 ok = false;
                 break;
             }
-            restored.push_back(r);
+            restored.push_back(record_t::fromImage(image));
         }
         if (ok)
             records_.records().swap(restored);
@@ -700,7 +694,7 @@ bool telemetryDataClass::restoreLocked(int32_t key, std::istream& in, uint64_t s
         if (size == 0) {
             if (hooks_.linkSessionOptions)
                 hooks_.linkSessionOptions({});
-            setOptions({}, true);
+            setOptions({}, &held);
             return true;
         }
         if (!hooks_.sessionOptions)
@@ -714,13 +708,16 @@ bool telemetryDataClass::restoreLocked(int32_t key, std::istream& in, uint64_t s
             return false;
         if (hooks_.linkSessionOptions)
             hooks_.linkSessionOptions(holder);
-        setOptions(holder, true);
+        setOptions(holder, &held);
         return true;
     }
     if (key == keyIndexes) {
         int32_t start = -1;
         int32_t final = -1;
-        if (!tableStream::readInt32(in, start) || !tableStream::readInt32(in, final)) {
+        // An empty block was announced and never saved; a short one is damaged.
+        const bool ok = size == 0 || (size >= 8 && tableStream::readInt32(in, start) &&
+                                      tableStream::readInt32(in, final));
+        if (!ok || size == 0) {
             start = -1;
             final = -1;
         }
@@ -730,7 +727,7 @@ bool telemetryDataClass::restoreLocked(int32_t key, std::istream& in, uint64_t s
         }
         startIndex_.store(start);
         finalIndex_.store(final);
-        return true;
+        return ok;
     }
     if (key == keyDataLocks) {
         uint32_t count = 0;

@@ -3,17 +3,17 @@
 // readings, flight indexes, data locks and the special-point / inversion
 // containers computed over the records.
 //
-// Locking: one reader-writer mutex guards everything but the atomics. An
-// operation taking a flag named locked (or telemetryLocked) reads it as "the
-// caller already holds the writer lock"; lockRead/lockWrite take the opposite
-// flag (lockNow). The mutex is not recursive: a thread holding the writer lock
-// passes locked = true to every call on the same table, and never calls
-// appendRecord or getRecord.
+// Locking: one reader-writer mutex guards everything but the atomics.
+// lockRead/lockWrite hand out a tableLock token; an operation taking
+// `const tableLock* held` runs under the caller's token, or locks for itself
+// when given noLockHeld (tableLock.h). Changes are announced once the writer
+// lock is given back.
 //
 // Session attributes (kept in the options holder), column descriptors and
 // column texts live in sibling units working on the table; this class only
 // keeps the link to the holder and the two ground-check values.
 #include "debugging/recovery/recoverable.h"
+#include "meteoSessions/dataContainers/tableLock.h"
 #include "meteoSessions/dataContainers/telemetryTableOwner.h"
 #include "utilities/dataLocks.h"
 #include "utilities/describedVector.h"
@@ -28,6 +28,7 @@
 #include <mutex>
 #include <shared_mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace kvOptions {
@@ -49,8 +50,6 @@ public:
     using localWeather_t = kvBaseTypes::zmLocalWeatherStationData_t;
     using recordTable_t = kvBaseTypes::descriptedStrVector<record_t>;
     using localWeatherTable_t = kvBaseTypes::descriptedStrVector<localWeather_t>;
-    using readLock_t = std::shared_ptr<std::shared_lock<std::shared_mutex>>;
-    using writeLock_t = std::shared_ptr<std::unique_lock<std::shared_mutex>>;
     using extendedList_t = std::vector<std::unique_ptr<indexBasedExtendedDataBase>>;
     using optionsPtr_t = std::shared_ptr<kvOptions::kvOptionsHolder>;
     // (mark, value) pairs for a task heartbeat during long saves.
@@ -95,8 +94,11 @@ public:
     void setSessionHooks(sessionHooks_t hooks);
 
     // ---- guards and change notification
-    readLock_t lockRead(bool lockNow) const;
-    writeLock_t lockWrite(bool lockNow) const;
+    tableLock lockRead() const;
+    tableLock lockWrite();
+    // Bumps the change counter, sets stateDataChanged and wakes the worker;
+    // called by a thread holding the writer lock, it does so when the lock is
+    // given back.
     void notifyDataChanged();
     int32_t changeCounter() const { return changeCounter_.load(); }
     int32_t stateFlags() const { return stateFlags_.load(); }
@@ -110,14 +112,15 @@ public:
     // Resets a non-negative final index below the start index to -1.
     int32_t endIndex() const;
     size_t workRangeSize() const;
-    void startIndex(int32_t index, bool locked);
-    void setEndIndex(int32_t index, bool locked);
-    void indexDataProcessDataToIdx(size_t index, bool isFinalIndex, bool telemetryLocked);
+    void startIndex(int32_t index, const tableLock* held);
+    void setEndIndex(int32_t index, const tableLock* held);
+    // Runs the special-point and inversion containers up to index.
+    void indexDataProcessDataToIdx(size_t index, bool isFinalIndex, const tableLock* held);
 
     // ---- records
-    void appendRecord(const record_t& record);
-    // index < 0: the last record. Takes its own reader lock.
-    bool getRecord(record_t& out, int32_t index) const;
+    void appendRecord(const record_t& record, const tableLock* held);
+    // index < 0: the last record.
+    bool getRecord(record_t& out, int32_t index, const tableLock* held) const;
     void appendLocalWeather(const localWeather_t& reading, const std::string& sourceName);
     // Direct access; hold the matching lock.
     recordTable_t& telemetry() { return records_; }
@@ -139,15 +142,15 @@ public:
     idxSpecPointsSpd* specPointsSpd() const { return spSpd_; }
     idxSpecPointsDir* specPointsDir() const { return spDir_; }
     idxOngroundInversions* groundInversions() const { return inversions_; }
-    void resetExtendedProcessing(bool locked);
-    void cutExtendedToEndIndex(bool locked);
-    void clearExtendedData(bool locked);
-    void refreshExtendedData(bool locked);
-    void removeExtraPoints(size_t index, bool locked);
+    void resetExtendedProcessing(const tableLock* held);
+    void cutExtendedToEndIndex(const tableLock* held);
+    void clearExtendedData(const tableLock* held);
+    void refreshExtendedData(const tableLock* held);
+    void removeExtraPoints(size_t index, const tableLock* held);
 
     // ---- options link and ground-check values
     optionsPtr_t options() const;
-    void setOptions(optionsPtr_t holder, bool locked);
+    void setOptions(optionsPtr_t holder, const tableLock* held);
     double checkTemperatureValue() const { return checkTemperature_.load(); }
     void setCheckTemperatureValue(double value) { checkTemperature_.store(value); }
     double checkHumidityValue() const { return checkHumidity_.load(); }
@@ -159,21 +162,21 @@ public:
     double meteoFlyBeginTime() const override;
 
     // ---- life cycle
-    void clear(bool locked);
-    bool doClear(); // caller holds the writer lock
-    void clearData(bool locked);
+    void clear(const tableLock* held);
+    bool doClear(const tableLock& held);
+    void clearData(const tableLock* held);
 
     // ---- data locks (none of these notifies)
-    void addDataLock(const kvBaseTypes::dataLock_t& lock, bool locked);
-    bool getDataLock(size_t n, kvBaseTypes::dataLock_t& out, bool locked) const;
-    bool setDataLock(size_t n, const kvBaseTypes::dataLock_t& lock, bool locked);
-    void removeDataLock(size_t n, bool locked);
-    size_t dataLocksCount(bool locked) const;
+    void addDataLock(const kvBaseTypes::dataLock_t& lock, const tableLock* held);
+    bool getDataLock(size_t n, kvBaseTypes::dataLock_t& out, const tableLock* held) const;
+    bool setDataLock(size_t n, const kvBaseTypes::dataLock_t& lock, const tableLock* held);
+    void removeDataLock(size_t n, const tableLock* held);
+    size_t dataLocksCount(const tableLock* held) const;
     // Leaves the record marks as they are.
-    void clearDataLocks(bool locked);
+    void clearDataLocks(const tableLock* held);
     bool isIndexLocked(size_t index) const;
     bool isRecordLocked(size_t index) const;
-    void refreshLockMarks(bool locked);
+    void refreshLockMarks(const tableLock* held);
     // Stream forms of the lock list; no lock taken, callers hold the reader
     // (save) or writer (load) lock.
     bool saveDataLocks(std::ostream& out, uint32_t& bytes, uint32_t& lockCount) const;
@@ -188,17 +191,23 @@ public:
     bool loadLocalWeather(std::istream& in, uint32_t byteBudget, uint32_t recordCount);
 
     // ---- crash recovery
-    void saveRecoveryBlocks(bool locked, const progressCallback_t& progress = {});
+    void saveRecoveryBlocks(const tableLock* held, const progressCallback_t& progress = {});
     // Takes the writer lock for each block.
     bool restoreRecoveryData(int32_t key, std::istream& in, uint64_t size) override;
 
 private:
-    telemetryDataClass(const telemetryDataClass& source, const writeLock_t& sourceLock);
+    friend class tableLock;
+
+    telemetryDataClass(const telemetryDataClass& source, const tableLock& sourceLock);
     void createExtendedContainers();
     void bindDirectReference(indexBasedExtendedDataBase* container);
-    void forEachExtended(bool locked, const std::function<void(indexBasedExtendedDataBase&)>& call);
+    void forEachExtended(const tableLock* held, const std::function<void(indexBasedExtendedDataBase&)>& call);
     void announceRecoveryKeys(bool withExtended);
-    bool restoreLocked(int32_t key, std::istream& in, uint64_t size);
+    bool restoreLocked(int32_t key, std::istream& in, uint64_t size, const tableLock& held);
+    void announceChange();
+    // These three: the caller holds the writer lock.
+    void clearContents();
+    void markLockedRecords();
     void failStreamLoad();
     // Takes the indexes of a table read from the stream form, or clears the table when it failed.
     bool acceptStreamLoad(bool ok, const char* what, int32_t start, int32_t final);
@@ -208,6 +217,10 @@ private:
     std::atomic<int32_t> changeCounter_{0};
     std::atomic<int32_t> stateFlags_{0};
     mutable std::shared_mutex dataMutex_;
+    // The thread holding the writer lock (none: a default id) and whether it
+    // changed anything; the token announces the change when it gives the lock back.
+    std::atomic<std::thread::id> writerThread_{};
+    bool changedInSection_ = false;
     optionsPtr_t options_;
     std::atomic<double> checkTemperature_{checkValueUnset};
     std::atomic<double> checkHumidity_{checkValueUnset};

@@ -10,8 +10,6 @@ KV_LOG_GROUP("idsSPT", "Indexed specpoints (temp)", 4);
 namespace meteoSession {
 
 namespace {
-constexpr double layerMinDiff = 1.0;
-constexpr double layerMinThickness = 150.0;
 constexpr double tropoLapseLimit = -2.0;
 constexpr double tropoDepth = 2000.0;
 constexpr double tropoBelowLimit = 2001.0;
@@ -29,6 +27,17 @@ bool idxSpecPointsTemp::valid(size_t r) {
 bool idxSpecPointsTemp::validT0(size_t r) {
     const auto& rec = records()->record(r);
     return rec.humiTempFilt.temperatureNoRadCorrValid && rec.coordFilt.geopotentialHeightValid;
+}
+
+idxSpecPoints::thinLayerRule idxSpecPointsTemp::thinLayerRuleHere() {
+    thinLayerRule r;
+    r.kinds = spAutomaticOrTropopause;
+    r.minDiff = spThinLayerTemperatureDiff;
+    r.thicknessToNewPoint = false;
+    r.pairValue = r.closeValue = [this](size_t rec) { return T(rec); };
+    r.rebuild = [this](size_t a, size_t b, double x) { rebuild(a, b, x); };
+    r.thin = [this] { thinning(0, list().size() - 1); };
+    return r;
 }
 
 void idxSpecPointsTemp::clear() {
@@ -107,7 +116,7 @@ void idxSpecPointsTemp::processDataClassic(size_t to, bool isFinal) {
     temporaryEndPoint_ = isFinal;
     if (tableRecordCount() == 0)
         return;
-    const int32_t lastAuto = findLastPoint(spAutomatic | spTropopause);
+    const int32_t lastAuto = findLastPoint(spAutomaticOrTropopause);
     size_t start = lastAuto >= 0 ? list()[static_cast<size_t>(lastAuto)].first + 1 : 0;
     start = std::max(start, records()->beginIndex());
     to = std::min(to, records()->endIndex());
@@ -154,7 +163,7 @@ void idxSpecPointsTemp::processDataClassic(size_t to, bool isFinal) {
             entry_t* first = setPoint(records()->beginIndex(), spAutomatic);
             if (!first)
                 return false;
-            first->second.attr = 1;
+            first->second.attr = spAttrProfileStart;
             first->second.findCriteria = crit;
             return true;
         }
@@ -174,7 +183,7 @@ void idxSpecPointsTemp::processDataClassic(size_t to, bool isFinal) {
             entry_t* e = setPoint(i, spAutomatic);
             if (!e)
                 return true;
-            e->second.attr = 2;
+            e->second.attr = spAttrSignChange;
             e->second.findCriteria = crit;
             thinning(0, list().size() - 1);
         } else {
@@ -189,42 +198,13 @@ void idxSpecPointsTemp::processDataClassic(size_t to, bool isFinal) {
                 entry_t* e = setPoint(i, spAutomatic);
                 if (!e)
                     return true;
-                e->second.attr = 2;
+                e->second.attr = spAttrSignChange;
                 e->second.findCriteria = crit;
-                const int32_t p = positionOf(i);
-                const int32_t q = findLastPoint(spAutomatic | spTropopause, p - 1);
-                if (q >= 0) {
-                    auto& qd = list()[static_cast<size_t>(q)].second;
-                    const int32_t b = findLastPoint(spAutomatic | spTropopause, p - 1, 8);
-                    if (!(qd.attr & (4 | 8)) || b < 1) {
-                        if (std::fabs(T(list()[static_cast<size_t>(q)].first) - T(i)) < layerMinDiff) {
-                            qd.attr = 8;
-                            list()[static_cast<size_t>(p)].second.attr = 4;
-                        }
-                    } else {
-                        list()[static_cast<size_t>(p)].second.attr = 4;
-                        const size_t recB = list()[static_cast<size_t>(b)].first;
-                        const size_t recQ = list()[static_cast<size_t>(q)].first;
-                        if (std::fabs(T(recB) - T(i)) >= layerMinDiff) {
-                            if (H(recB) + layerMinThickness <= H(recQ)) {
-                                qd.attr = 16;
-                                list()[static_cast<size_t>(p)].second.attr = 2;
-                                rebuild(static_cast<size_t>(b), static_cast<size_t>(q), crit);
-                                thinning(0, list().size() - 1);
-                            } else {
-                                list()[static_cast<size_t>(b)].second.attr = 2;
-                                for (int32_t k = p; k > b; --k)
-                                    if (list()[static_cast<size_t>(k)].second.type == spAutomatic)
-                                        list().erase(list().begin() + k);
-                                onPointsRemoved();
-                            }
-                        }
-                    }
-                }
+                thinLayerAtSignChange(i, positionOf(i), crit, thinLayers_);
             }
         }
         // Line check from the last point.
-        const int32_t p = findLastPoint(spAutomatic | spTropopause);
+        const int32_t p = findLastPoint(spAutomaticOrTropopause);
         if (p < 0)
             return true;
         const size_t rp = list()[static_cast<size_t>(p)].first;
@@ -243,20 +223,9 @@ void idxSpecPointsTemp::processDataClassic(size_t to, bool isFinal) {
                 break;
         if (u >= i)
             return true;
-        const int32_t b = findLastPoint(spAutomatic | spTropopause, p - 1, 8);
-        auto& pd = list()[static_cast<size_t>(p)].second;
-        if (p > 0 && (pd.attr & (4 | 8)) && b >= 1) {
-            if (pd.attr == 8) {
-                pd.attr = 2;
-                thinning(0, list().size() - 1);
-            } else {
-                pd.attr = 16;
-                rebuild(static_cast<size_t>(b), static_cast<size_t>(p), c2);
-                thinning(0, list().size() - 1);
-            }
-        }
+        thinLayerAtDeparture(p, c2, thinLayers_);
         if (entry_t* e = setPoint(u, spAutomatic)) {
-            e->second.attr = 64;
+            e->second.attr = spAttrLineDeparture;
             e->second.findCriteria = c2;
         }
         return true;
@@ -289,7 +258,7 @@ void idxSpecPointsTemp::processDataClassic(size_t to, bool isFinal) {
         // after the last automatic one, so the copy is taken only then.
         list_t before;
         if (i == first && !list().empty() &&
-            findLastPoint(spAutomatic | spTropopause) + 1 != static_cast<int32_t>(list().size()))
+            findLastPoint(spAutomaticOrTropopause) + 1 != static_cast<int32_t>(list().size()))
             before = list();
         if (!step(i)) {
             forgetResume();
@@ -356,7 +325,7 @@ bool idxSpecPointsTemp::lowerThan(size_t from, size_t to, double height) {
 }
 
 size_t idxSpecPointsTemp::walkStart(size_t to) {
-    const int32_t lastAuto = findLastPoint(spAutomatic | spTropopause);
+    const int32_t lastAuto = findLastPoint(spAutomaticOrTropopause);
     size_t start = lastAuto >= 0 ? list()[static_cast<size_t>(lastAuto)].first + 1 : 0;
     start = std::max(start, records()->beginIndex());
     while (start <= to && recordLocked(start))
@@ -413,7 +382,7 @@ bool idxSpecPointsTemp::workWithTropopauseFinding(size_t i, size_t to, double ma
         if (!e)
             return false;
         e->second.type = spTropopause;
-        e->second.attr = 2048;
+        e->second.attr = spAttrTropopause;
         e->second.findCriteria = oldPos < 0 ? lowCriteria_ : highCriteria_;
         const int32_t ePos = positionOf(i);
         int32_t firstTropo = -1;
@@ -502,7 +471,7 @@ void idxSpecPointsTemp::thinning(size_t a, size_t b) {
         if (rf > end || rf2 > end)
             break;
         const auto& mid = list()[f + 1].second;
-        if ((mid.type & (spAutomatic | spMaximumWind | spHigherWind)) && mid.type == spAutomatic) {
+        if (mid.type == spAutomatic) {
             const double c = pointCriteria(rf);
             const double dT = T(rf2) - T(rf);
             const double slope = std::fabs(dT) < 0.001 ? 999999.0 : (H(rf2) - H(rf)) / dT;

@@ -54,8 +54,10 @@ private:
     void rebuild(size_t a, size_t b, double x);
     void thinning(size_t a, size_t b);
 
-    double lowCriteria_ = 1.0;
-    double highCriteria_ = 2.0;
+    thinLayerRule thinLayerRuleHere();
+
+    double lowCriteria_ = spCriterionTemperatureLow;
+    double highCriteria_ = spCriterionTemperatureHigh;
     bool searchTropopause_ = true;
     int32_t tropopausePos_ = -1;
     int32_t nextTropopauseCheck_ = 0;
@@ -77,6 +79,7 @@ private:
         double highestTested = -std::numeric_limits<double>::infinity();
     } replay_;
     bool scanRanOut_ = false;
+    const thinLayerRule thinLayers_ = thinLayerRuleHere();
 };
 
 } // namespace meteoSession

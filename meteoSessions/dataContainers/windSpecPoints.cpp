@@ -9,14 +9,17 @@ KV_LOG_GROUP("idsSPS", "Indexed specpoints (speed)", 6);
 namespace meteoSession {
 
 namespace {
-constexpr double dirCriterion = 10.0;
-constexpr double spdCriterion = 5.0;
+constexpr double dirCriterion = spCriterionWindDirection;
+constexpr double spdCriterion = spCriterionWindSpeed;
 constexpr double regionOpenSpeed = 30.5;
 constexpr double regionCloseSpeed = 30.0;
 constexpr double regionMaxPressure = 500.0;
 constexpr double finalCloseMaxPressure = 70.0;
 constexpr double maxWindFall = 10.0;
 constexpr double maxWindDepth = 2000.0;
+// Two maxima with every speed from one to the other inside this band count as the same maximum.
+constexpr double sameMaximumLow = 26.5;
+constexpr double sameMaximumHigh = 33.5;
 } // namespace
 
 bool idxSpecPointsWind::nextDiff(size_t cur, size_t to, double& v) {
@@ -47,10 +50,10 @@ bool idxSpecPointsWind::beginWalk(size_t& to, double criterion, size_t& end, siz
         entry_t* first = setPoint(records()->beginIndex(), spAutomatic);
         if (!first)
             return false;
-        first->second.attr = 1;
+        first->second.attr = spAttrProfileStart;
         first->second.findCriteria = criterion;
     }
-    const int32_t p = findLastPoint(spAutomatic | spMaximumWind | spHigherWind);
+    const int32_t p = findLastPoint(spAutomaticOrWindMaximum);
     L = p >= 0 ? list()[static_cast<size_t>(p)].first : records()->beginIndex();
     // Lines start at a record that has a wind; the first record of a flight never has one.
     while (L <= to && (recordLocked(L) || !valid(L)))
@@ -174,24 +177,27 @@ void idxSpecPointsDir::processDataToIdx(size_t to, bool isFinal) {
             continue;
         }
         if (cur == end && isFinal) {
-            if (entry_t* e = setPoint(cur, spAutomatic)) {
-                e->second.findCriteria = dirCriterion;
-                lastTripleCheck(dirCriterion, false);
-            }
+            entry_t* e = setPoint(cur, spAutomatic);
             acted(L);
-            ++cur;
-            continue;
+            if (!e) {
+                ++cur;
+                continue;
+            }
+            e->second.findCriteria = dirCriterion;
+            lastTripleCheck(dirCriterion, false);
+            // The final record bends the line from L: the records before it are checked against
+            // the new line below (it is no extremum, having no record after it).
         }
-        int32_t extremum = 0;
+        int32_t extremum = spAttrNone;
         if (cur >= quietTo || !incrementalResume()) {
             double nv = 0, pv = 0;
             const bool hasNext = cur != to && nextDiff(cur, to, nv);
             if (hasNext) {
                 const bool hasPrev = cur - 1 > L && prevDiff(cur, L, pv);
                 if (nv > V(cur) && hasPrev && pv > V(cur))
-                    extremum = 256;
+                    extremum = spAttrMinimum;
                 else if (nv < V(cur) && hasPrev && pv < V(cur))
-                    extremum = 128;
+                    extremum = spAttrMaximum;
             }
             if (!extremum && cur == quietTo)
                 quietTo = cur + 1;
@@ -217,7 +223,7 @@ void idxSpecPointsDir::processDataToIdx(size_t to, bool isFinal) {
         if (u) {
             if (entry_t* e = setPoint(u, spAutomatic)) {
                 e->second.findCriteria = dirCriterion;
-                e->second.attr = 64;
+                e->second.attr = spAttrLineDeparture;
                 while (lastTripleCheck(dirCriterion, false)) {
                 }
                 const size_t oldL = L;
@@ -294,11 +300,11 @@ void idxSpecPointsSpd::placeMaximumWind(size_t start, size_t end, bool keep, siz
     int32_t pos = positionOf(m);
     for (size_t k = list().size(); k-- > 0;) {
         const size_t rj = list()[k].first;
-        if (rj >= m || !(list()[k].second.type & (spMaximumWind | spHigherWind)))
+        if (rj >= m || !(list()[k].second.type & spWindMaximum))
             continue;
-        bool band = V(rj) >= 26.5 && V(rj) <= 33.5;
+        bool band = V(rj) >= sameMaximumLow && V(rj) <= sameMaximumHigh;
         for (size_t r = rj + 1; r <= m && band; ++r)
-            if (valid(r) && (V(r) < 26.5 || V(r) > 33.5))
+            if (valid(r) && (V(r) < sameMaximumLow || V(r) > sameMaximumHigh))
                 band = false;
         const bool same = band || std::round(V(rj)) == std::round(V(m));
         if (same && !keep)
@@ -448,7 +454,7 @@ void idxSpecPointsSpd::processDataToIdx(size_t to, bool isFinal) {
         }
         if (changeCounter_ != seenCounter) {
             seenCounter = changeCounter_;
-            const int32_t p = findLastPoint(spAutomatic | spMaximumWind | spHigherWind);
+            const int32_t p = findLastPoint(spAutomaticOrWindMaximum);
             if (p >= 1 && valid(list()[static_cast<size_t>(p)].first)) {
                 const size_t oldL = L;
                 L = list()[static_cast<size_t>(p)].first;
@@ -495,11 +501,11 @@ void idxSpecPointsSpd::processDataToIdx(size_t to, bool isFinal) {
         double nv = 0, pv = 0;
         const bool hasNext = cur != to && nextDiff(cur, to, nv);
         size_t extremumAt = 0;
-        int32_t extremum = 0;
+        int32_t extremum = spAttrNone;
         if (hasNext && nv > V(cur)) {
             if (!(L + 1 >= cur || !prevDiff(cur, L, pv) || pv < V(cur))) {
                 extremumAt = cur;
-                extremum = 256;
+                extremum = spAttrMinimum;
             }
         } else if (hasNext && nv < V(cur) && cur > L) {
             size_t prevValid = cur;
@@ -510,14 +516,14 @@ void idxSpecPointsSpd::processDataToIdx(size_t to, bool isFinal) {
                 }
             if (prevValid != cur && V(prevValid) < V(cur)) {
                 extremumAt = cur;
-                extremum = 128;
+                extremum = spAttrMaximum;
             } else if (prevValid != cur && V(prevValid) == V(cur)) {
                 for (size_t j = prevValid; j-- > L + 1;) {
                     if (!valid(j))
                         continue;
                     if (V(j) > V(cur)) {
                         extremumAt = j;
-                        extremum = 128;
+                        extremum = spAttrMaximum;
                     }
                     if (V(j) != V(cur))
                         break;
@@ -545,7 +551,7 @@ void idxSpecPointsSpd::processDataToIdx(size_t to, bool isFinal) {
         const size_t u = lineCheck(L, cur, spdCriterion, 0.001);
         if (u) {
             if (entry_t* e = setPoint(u, spAutomatic)) {
-                e->second.attr = 64;
+                e->second.attr = spAttrLineDeparture;
                 e->second.findCriteria = spdCriterion;
                 if (maxStart_ < 1)
                     while (lastTripleCheck(spdCriterion, true)) {

@@ -60,7 +60,7 @@ void stateControllerFlyUp::meteosessionDataReceivedNew(MeteoSessionController* c
         if (t) {
             size_t n = 0;
             {
-                auto lock = t->lockRead(true);
+                const auto lock = t->lockRead();
                 n = t->recordCount();
             }
             const int32_t kind = currentState().kind;
@@ -84,7 +84,7 @@ void stateControllerFlyUp::meteosessionDataReceivedNew(MeteoSessionController* c
                 decide(t, tune, launchDetected);
         }
     }
-    runPendingActions(false);
+    runPendingActions(noLockHeld);
 }
 
 void stateControllerFlyUp::checkLostSignal() {
@@ -123,11 +123,11 @@ void stateControllerFlyUp::checkLostSignal(double now) {
         acted = lostSignalEnds(t, tune, kind);
     }
     if (acted)
-        runPendingActions(false);
+        runPendingActions(noLockHeld);
 }
 
 bool stateControllerFlyUp::lostSignalEnds(const tablePtr_t& t, const tuning_t& tune, int32_t kind) {
-    const bool falling = kind == 4 || detectFallBeginning(t, false) || detectFallForTime(t, false);
+    const bool falling = kind == 4 || detectFallBeginning(t, noLockHeld) || detectFallForTime(t, noLockHeld);
     if (!falling) {
         KVLOGO_D << "Signal lost while not falling: the flight goes on in " << session->getUid();
         return false;
@@ -141,7 +141,7 @@ bool stateControllerFlyUp::lostSignalEnds(const tablePtr_t& t, const tuning_t& t
 // ---- detection steps (controller mutex held) ------------------------------------
 
 bool stateControllerFlyUp::detectLaunch(const tablePtr_t& t) {
-    auto lock = t->lockRead(true);
+    const auto lock = t->lockRead();
     const auto& recs = t->telemetry().records();
     const size_t n = recs.size();
     if (n < 6)
@@ -164,12 +164,12 @@ bool stateControllerFlyUp::detectLaunch(const tablePtr_t& t) {
 
 void stateControllerFlyUp::correctStartPoint(const tablePtr_t& t, const tuning_t& tune) {
     {
-        auto lock = t->lockRead(true);
+        auto lock = t->lockRead();
         const auto& recs = t->telemetry().records();
         const size_t n = recs.size();
         if (n < 6)
             return;
-        if (startCorrectionStep2 && !startCorrectionArmed && t->dataLocksCount(true) == 0 &&
+        if (startCorrectionStep2 && !startCorrectionArmed && t->dataLocksCount(&lock) == 0 &&
             !tune.disableStartFix) {
             const auto& newest = recs[n - 1];
             if (!hasHeight(newest) || height(newest) >= tune.startRecheckHeight) {
@@ -187,19 +187,19 @@ void stateControllerFlyUp::correctStartPoint(const tablePtr_t& t, const tuning_t
                 if (found >= 0 && found != t->beginIndex()) {
                     KVLOGO_D << "Correcting start index step-2 result = " << found;
                     // The setter takes the writer lock itself.
-                    lock.reset();
-                    t->startIndex(static_cast<int32_t>(found), false);
-                    sessionAttributes(*t).calcFlyStatistics(true, false);
+                    lock.release();
+                    t->startIndex(static_cast<int32_t>(found), noLockHeld);
+                    sessionAttributes(*t).calcFlyStatistics(noLockHeld, false);
                 }
             }
         }
     }
     if (tune.disableStartFix)
         return;
-    auto lock = t->lockRead(true);
+    const auto lock = t->lockRead();
     const auto& recs = t->telemetry().records();
     const size_t n = recs.size();
-    if (n < 6 || t->dataLocksCount(true) != 0)
+    if (n < 6 || t->dataLocksCount(&lock) != 0)
         return;
     const auto& r = recs[n - 2];
     if (hasHeight(r) && height(r) > tune.startRecheckHeight)
@@ -237,9 +237,9 @@ void stateControllerFlyUp::decide(const tablePtr_t& t, const tuning_t& tune, boo
     }
     bool fallBegin = false;
     if (k == 3 && tune.fallingStateUse)
-        fallBegin = detectFallBeginning(t, false);
+        fallBegin = detectFallBeginning(t, noLockHeld);
     else if (tune.completionMethod == 1)
-        fallBegin = detectFallBeginning(t, false);
+        fallBegin = detectFallBeginning(t, noLockHeld);
     switch (tune.completionMethod) {
     case 1:
         if (fallBegin) {
@@ -257,13 +257,13 @@ void stateControllerFlyUp::decide(const tablePtr_t& t, const tuning_t& tune, boo
         }
         break;
     case 2:
-        if (detectFallForTime(t, false)) {
+        if (detectFallForTime(t, noLockHeld)) {
             endFlight(t, tune, tune.fallingStateUse && k == 3 ? 4 : 5, " on onFallingTime in ");
             return;
         }
         break;
     case 3:
-        if (detectFallOnHeight(t, false)) {
+        if (detectFallOnHeight(t, noLockHeld)) {
             endFlight(t, tune, tune.fallingStateUse && k == 3 ? 4 : 5, " on onFallingOnHeight in ");
             return;
         }
@@ -286,7 +286,7 @@ void stateControllerFlyUp::endFlight(const tablePtr_t& t, const tuning_t& tune, 
 }
 
 void stateControllerFlyUp::soaringRule(const tablePtr_t& t, const tuning_t& tune) {
-    if (!detectSoaringBalloon(t, false))
+    if (!detectSoaringBalloon(t, noLockHeld))
         return;
     KVLOGO_I << "Target switch state set to SUID_DONE on Soaring balloon in " << session->getUid();
     sessionAttributes(*t).setFlyEndCause(kvBaseTypes::fccGasLeakage);
@@ -304,12 +304,12 @@ void stateControllerFlyUp::automaticSwitch(int32_t kind) {
 
 // ---- rules ---------------------------------------------------------------------
 
-bool stateControllerFlyUp::detectFallBeginning(const tablePtr_t& t, bool telemetryLocked) {
+bool stateControllerFlyUp::detectFallBeginning(const tablePtr_t& t, const tableLock* held) {
     if (!t)
         return false;
     checkUpdate();
     const tuning_t tune = tuning();
-    auto lock = t->lockRead(!telemetryLocked);
+    const tableSection section(*t, held);
     const auto& recs = t->telemetry().records();
     int64_t i = static_cast<int64_t>(recs.size()) - 1;
     if (i <= 1)
@@ -332,12 +332,12 @@ bool stateControllerFlyUp::detectFallBeginning(const tablePtr_t& t, bool telemet
     return count >= 4;
 }
 
-bool stateControllerFlyUp::detectFallForTime(const tablePtr_t& t, bool telemetryLocked) {
+bool stateControllerFlyUp::detectFallForTime(const tablePtr_t& t, const tableLock* held) {
     if (!t)
         return false;
     checkUpdate();
     const tuning_t tune = tuning();
-    auto lock = t->lockRead(!telemetryLocked);
+    const tableSection section(*t, held);
     const auto& recs = t->telemetry().records();
     if (recs.size() <= 1)
         return false;
@@ -373,12 +373,12 @@ bool stateControllerFlyUp::detectFallForTime(const tablePtr_t& t, bool telemetry
     return false;
 }
 
-bool stateControllerFlyUp::detectFallOnHeight(const tablePtr_t& t, bool telemetryLocked) {
+bool stateControllerFlyUp::detectFallOnHeight(const tablePtr_t& t, const tableLock* held) {
     if (!t)
         return false;
     checkUpdate();
     const tuning_t tune = tuning();
-    auto lock = t->lockRead(!telemetryLocked);
+    const tableSection section(*t, held);
     const auto& recs = t->telemetry().records();
     const size_t n = recs.size();
     if (n < 2)
@@ -406,14 +406,14 @@ bool stateControllerFlyUp::detectFallOnHeight(const tablePtr_t& t, bool telemetr
     return false;
 }
 
-bool stateControllerFlyUp::detectSoaringBalloon(const tablePtr_t& t, bool telemetryLocked) {
+bool stateControllerFlyUp::detectSoaringBalloon(const tablePtr_t& t, const tableLock* held) {
     if (!t)
         return false;
     checkUpdate();
     const tuning_t tune = tuning();
     if (!tune.soaringUse)
         return false;
-    auto lock = t->lockRead(!telemetryLocked);
+    const tableSection section(*t, held);
     const auto& recs = t->telemetry().records();
     const int64_t n = static_cast<int64_t>(recs.size());
     if (n <= 5)
@@ -467,16 +467,15 @@ bool stateControllerFlyUp::detectSoaringBalloon(const tablePtr_t& t, bool teleme
 
 // ---- index searches --------------------------------------------------------------
 
-void stateControllerFlyUp::refindBeginIndex(size_t startSearchIdx, bool telemetryLocked) {
+void stateControllerFlyUp::refindBeginIndex(size_t startSearchIdx, const tableLock* held) {
     checkUpdate();
     KVLOGO_D << "Start finding a new start point index: "
-             << "  startSearchIdx = " << startSearchIdx
-             << "  telemetryLocked = " << (telemetryLocked ? "Y" : "N");
+             << "  startSearchIdx = " << startSearchIdx << "  telemetryLocked = " << (held ? "Y" : "N");
     auto t = table();
     if (!t)
         return;
     const tuning_t tune = tuning();
-    auto lock = t->lockWrite(!telemetryLocked);
+    const tableSection section(*t, held, tableLock::access_t::write);
     const auto& recs = t->telemetry().records();
     const size_t n = recs.size();
     if (n <= 1)
@@ -509,22 +508,22 @@ void stateControllerFlyUp::refindBeginIndex(size_t startSearchIdx, bool telemetr
     KVLOGO_I << "Recalculation of new start point: "
              << " new index = " << s << " start search index = " << f;
     if (s <= f) {
-        t->startIndex(static_cast<int32_t>(s), true);
-        sessionAttributes(*t).calcFlyStatistics(false, true);
+        t->startIndex(static_cast<int32_t>(s), &section.lock());
+        sessionAttributes(*t).calcFlyStatistics(&section.lock(), true);
     }
 }
 
-void stateControllerFlyUp::refindEndIndex(size_t startSearchIdx, bool telemetryLocked) {
+void stateControllerFlyUp::refindEndIndex(size_t startSearchIdx, const tableLock* held) {
     checkUpdate();
     auto t = table();
     if (!t)
         return;
-    auto lock = t->lockWrite(!telemetryLocked);
+    const tableSection section(*t, held, tableLock::access_t::write);
     const auto& recs = t->telemetry().records();
     const size_t n = recs.size();
     KVLOGO_V << "Refinding end index start: "
-             << "  startSearchIdx=" << startSearchIdx
-             << "  telemetryLocked=" << (telemetryLocked ? "YES" : "NO") << "  telemetry size=" << n;
+             << "  startSearchIdx=" << startSearchIdx << "  telemetryLocked=" << (held ? "YES" : "NO")
+             << "  telemetry size=" << n;
     if (n <= 1)
         return;
     const int64_t g = static_cast<int64_t>(std::min(startSearchIdx, n - 1));
@@ -557,7 +556,7 @@ void stateControllerFlyUp::refindEndIndex(size_t startSearchIdx, bool telemetryL
         }
     }
     if (e >= 0)
-        t->setEndIndex(static_cast<int32_t>(e), true);
+        t->setEndIndex(static_cast<int32_t>(e), &section.lock());
 }
 
 } // namespace sessionStates

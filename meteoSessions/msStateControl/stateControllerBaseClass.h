@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "meteoSessions/msStateControl/sessionStateFlags.h"
 #include "utilities/trString.h"
 
 namespace meteoSession {
 
 class MeteoSessionController;
+class tableLock;
 
 // One state of the list; the list is fixed when the controller is built.
 struct sessionStateDescription_t {
@@ -64,13 +66,15 @@ public:
     virtual stateControlResult switchToState(const std::string& targetId, stateSwithSrc_t source,
                                              dt::trString* errorText = nullptr) = 0;
     virtual std::vector<stateCheckMessage_t> checkSwitchToState(const std::string& targetId) = 0;
-    // A state's own word; an empty or unknown id gives the current word with the dynamic bits.
+    // A state's own word; an empty or unknown id gives the current word with
+    // the dynamic bits (sessionStateFlags.h).
     virtual uint32_t stateFlags(const std::string& id = std::string()) const = 0;
     virtual void meteosessionDataReceivedNew(MeteoSessionController* session) = 0;
-    // After a data file was read: loaded -> "done", otherwise "prep".
-    virtual void completeSession(bool loaded, bool telemetryLocked) = 0;
-    virtual void refindBeginIndex(size_t startSearchIdx, bool telemetryLocked) = 0;
-    virtual void refindEndIndex(size_t startSearchIdx, bool telemetryLocked) = 0;
+    // After a data file was read: loaded -> "done", otherwise "prep". held: the
+    // reader's writer token of the session's table, or noLockHeld.
+    virtual void completeSession(bool loaded, const tableLock* held) = 0;
+    virtual void refindBeginIndex(size_t startSearchIdx, const tableLock* held) = 0;
+    virtual void refindEndIndex(size_t startSearchIdx, const tableLock* held) = 0;
 };
 
 } // namespace sessionStates

@@ -91,15 +91,15 @@ void stateControllerFlyUp::buildStates() {
     };
     states.clear();
     states.push_back(
-        make(1, "prep", "Preparing", "Prepare to fly", 0x01FA8400, {checkingUse ? "checked" : "ready"}));
+        make(1, "prep", "Preparing", "Prepare to fly", stateWordPrep, {checkingUse ? "checked" : "ready"}));
     if (checkingUse)
         states.push_back(
-            make(6, "checked", "Check completed", "Complete checking", 0x01760000, {"ready", "prep"}));
-    states.push_back(
-        make(2, "ready", "Ready", "Allow fly-up", 0x01768500, {"flyup", checkingUse ? "checked" : "prep"}));
-    states.push_back(make(3, "flyup", "Flying up", "Start", 0x00243600, {"done", "falling"}));
-    states.push_back(make(4, "falling", "Falling down", "Fall down", 0x00243600, {"done"}));
-    states.push_back(make(5, "done", "Completed", "Complete fly", 0x000E5000, {"prep"}));
+            make(6, "checked", "Check completed", "Complete checking", stateWordChecked, {"ready", "prep"}));
+    states.push_back(make(2, "ready", "Ready", "Allow fly-up", stateWordReady,
+                          {"flyup", checkingUse ? "checked" : "prep"}));
+    states.push_back(make(3, "flyup", "Flying up", "Start", stateWordFlyUp, {"done", "falling"}));
+    states.push_back(make(4, "falling", "Falling down", "Fall down", stateWordFalling, {"done"}));
+    states.push_back(make(5, "done", "Completed", "Complete fly", stateWordDone, {"prep"}));
 }
 
 void stateControllerFlyUp::declareOptions(kvApp::kvApplication* application) {
@@ -258,7 +258,7 @@ stateControlResult stateControllerFlyUp::switchToState(const std::string& target
         if (std::find(next.begin(), next.end(), targetId) != next.end())
             result = doSwitchToState(targetId, source, false, errorText);
     }
-    runPendingActions(false);
+    runPendingActions(noLockHeld);
     return result;
 }
 
@@ -319,7 +319,7 @@ void stateControllerFlyUp::doAfterSwitch(size_t previous, stateSwithSrc_t source
     case 1:
         if (prev.kind == 5)
             mark(paResetForNewSounding);
-        dynamicFlags.fetch_and(~flagFlightData);
+        dynamicFlags.fetch_and(~stHasFlightData);
         break;
     case 6:
         mark(paCaptureCheckValues);
@@ -330,19 +330,19 @@ void stateControllerFlyUp::doAfterSwitch(size_t previous, stateSwithSrc_t source
     case 3: {
         mark(paPlayStateSound);
         mark(paLaunchFix);
-        dynamicFlags.fetch_or(flagFlightData);
+        dynamicFlags.fetch_or(stHasFlightData);
         notified = false;
         auto t = table();
         size_t n = 0;
         if (t) {
-            auto guard = t->lockRead(true);
+            const auto lock = t->lockRead();
             n = t->recordCount();
         }
         if (source == stateSrcOperator) {
             // The operator presses Start at the moment of launch: the newest record is the start.
             if (t && n > 0) {
-                t->startIndex(static_cast<int32_t>(n - 1), false);
-                sessionAttributes(*t).calcFlyStatistics(true, false);
+                t->startIndex(static_cast<int32_t>(n - 1), noLockHeld);
+                sessionAttributes(*t).calcFlyStatistics(noLockHeld, false);
             }
         } else {
             mark(paRefindBegin);
@@ -362,7 +362,7 @@ void stateControllerFlyUp::doAfterSwitch(size_t previous, stateSwithSrc_t source
             mark(paRefindEnd);
             mark(paProcessSpecialPointsToEnd);
             mark(paPutToArchive);
-            dynamicFlags.fetch_or(flagFlightData);
+            dynamicFlags.fetch_or(stHasFlightData);
             mark(paPlayStateSound);
         }
         break;
@@ -388,11 +388,11 @@ std::shared_ptr<notifications::notificationElement> stateControllerFlyUp::heldQu
     return heldNotification;
 }
 
-void stateControllerFlyUp::completeSession(bool loaded, bool telemetryLocked) {
+void stateControllerFlyUp::completeSession(bool loaded, const tableLock* held) {
     {
         std::lock_guard guard(mutex);
         isLoading = true;
-        dynamicFlags.fetch_and(~flagFlightData);
+        dynamicFlags.fetch_and(~stHasFlightData);
         if (loaded) {
             doSwitchToState("done", stateSrcAutomatic, true, nullptr);
             mark(paReattachDataOptions);
@@ -402,9 +402,9 @@ void stateControllerFlyUp::completeSession(bool loaded, bool telemetryLocked) {
         }
         isLoading = false;
     }
-    runPendingActions(telemetryLocked);
+    runPendingActions(held);
     if (auto t = table())
-        sessionAttributes(*t).calcFlyStatistics(!telemetryLocked, false);
+        sessionAttributes(*t).calcFlyStatistics(held, false);
 }
 
 // ---- completion --------------------------------------------------------------
@@ -443,7 +443,7 @@ void stateControllerFlyUp::completeFromQuestion() {
         std::lock_guard guard(mutex);
         doSwitchToState(done->id, stateSrcAutomatic, false, nullptr);
     }
-    runPendingActions(false);
+    runPendingActions(noLockHeld);
 }
 
 void stateControllerFlyUp::postQuestion() {
@@ -510,7 +510,7 @@ void stateControllerFlyUp::setClock(clock_t source) {
     clock = source ? std::move(source) : clock_t(steadySeconds);
 }
 
-void stateControllerFlyUp::runPendingActions(bool telemetryLocked) {
+void stateControllerFlyUp::runPendingActions(const tableLock* held) {
     actionObserver_t observer;
     {
         std::lock_guard guard(observerMutex);
@@ -528,23 +528,23 @@ void stateControllerFlyUp::runPendingActions(bool telemetryLocked) {
         switch (action) {
         case paRefindBegin:
             startCorrectionArmed = false;
-            refindBeginIndex(fromNewest, telemetryLocked);
+            refindBeginIndex(fromNewest, held);
             break;
         case paRefindEnd:
-            refindEndIndex(fromNewest, telemetryLocked);
+            refindEndIndex(fromNewest, held);
             break;
         case paLaunchFix:
             if (session)
-                session->fixAscentAtLaunch(telemetryLocked);
-            // A caller holding the writer lock must not take the reader lock again.
+                session->fixAscentAtLaunch(held);
             if (t)
-                sessionAttributes(*t).calcFlyStatistics(!telemetryLocked, false);
+                sessionAttributes(*t).calcFlyStatistics(held, false);
             break;
         case paProcessSpecialPointsToEnd:
             if (t) {
+                const tableSection section(*t, held, tableLock::access_t::write);
                 const int32_t end = t->endIndex();
                 if (end >= 0)
-                    t->indexDataProcessDataToIdx(static_cast<size_t>(end), true, telemetryLocked);
+                    t->indexDataProcessDataToIdx(static_cast<size_t>(end), true, &section.lock());
             }
             break;
         case paPutToArchive:
@@ -552,7 +552,7 @@ void stateControllerFlyUp::runPendingActions(bool telemetryLocked) {
             break;
         case paResetForNewSounding:
             if (session)
-                session->resetForNewSounding(telemetryLocked);
+                session->resetForNewSounding(held);
             break;
         case paReady:
             break;
@@ -562,7 +562,7 @@ void stateControllerFlyUp::runPendingActions(bool telemetryLocked) {
             break;
         case paReattachDataOptions:
             if (session)
-                session->reattachDataOptions(telemetryLocked);
+                session->reattachDataOptions(held);
             break;
         case paNotifyStateChanged:
             if (session)

@@ -25,6 +25,7 @@ class notificationElement;
 namespace meteoSession {
 
 class telemetryDataClass;
+class tableLock;
 
 namespace sessionStates {
 
@@ -37,8 +38,6 @@ public:
     // Monotonic seconds; replaceable so the lost-signal rule can be driven without waiting.
     using clock_t = std::function<double()>;
 
-    // Bit of the dynamic word: flight data present.
-    static constexpr uint32_t flagFlightData = 0x00000800;
     static constexpr size_t recoveryBlockSize = 12;
 
     // Actions queued by a switch, in the order they run.
@@ -74,9 +73,9 @@ public:
     std::vector<stateCheckMessage_t> checkSwitchToState(const std::string& targetId) override;
     uint32_t stateFlags(const std::string& id = std::string()) const override;
     void meteosessionDataReceivedNew(MeteoSessionController* session) override;
-    void completeSession(bool loaded, bool telemetryLocked) override;
-    void refindBeginIndex(size_t startSearchIdx, bool telemetryLocked) override;
-    void refindEndIndex(size_t startSearchIdx, bool telemetryLocked) override;
+    void completeSession(bool loaded, const tableLock* held) override;
+    void refindBeginIndex(size_t startSearchIdx, const tableLock* held) override;
+    void refindEndIndex(size_t startSearchIdx, const tableLock* held) override;
 
     // Periodic check for completion method 4: a flight whose records stopped
     // arriving for "fly.end.lsto" seconds ends when the fall rules agree.
@@ -88,14 +87,15 @@ public:
     // The switch itself; the caller holds the controller's mutex.
     stateControlResult doSwitchToState(const std::string& targetId, stateSwithSrc_t source, bool skipChecks,
                                        dt::trString* errorText);
-    // Runs the marked actions in order, then saves the recovery block; without the mutex.
-    void runPendingActions(bool telemetryLocked);
+    // Runs the marked actions in order, then saves the recovery block; without
+    // the mutex. held: the caller's writer token of the table, or noLockHeld.
+    void runPendingActions(const tableLock* held);
 
-    // Flight rules over the table; each takes the table's reader lock unless telemetryLocked.
-    bool detectFallBeginning(const tablePtr_t& table, bool telemetryLocked);
-    bool detectFallForTime(const tablePtr_t& table, bool telemetryLocked);
-    bool detectFallOnHeight(const tablePtr_t& table, bool telemetryLocked);
-    bool detectSoaringBalloon(const tablePtr_t& table, bool telemetryLocked);
+    // Flight rules over the table, under the caller's token or the table's reader lock.
+    bool detectFallBeginning(const tablePtr_t& table, const tableLock* held);
+    bool detectFallForTime(const tablePtr_t& table, const tableLock* held);
+    bool detectFallOnHeight(const tablePtr_t& table, const tableLock* held);
+    bool detectSoaringBalloon(const tablePtr_t& table, const tableLock* held);
 
     // Recovery: the 12-byte block (current index, dynamic word) and its restore.
     std::vector<uint8_t> recoveryBlock() const;

@@ -12,6 +12,7 @@
 #include "meteoSessions/msTelemetryProcessing/handlers/handlerPressure.h"
 #include "meteoSessions/msTelemetryProcessing/handlers/handlerWgsHeights.h"
 #include "meteoSessions/msTelemetryProcessing/handlers/handlerWindSpeed.h"
+#include "meteoSessions/msTelemetryProcessing/processingRequests.h"
 #include "options/kvOptionsHolder.h"
 #include "options/kvOptionsLinkedCollection.h"
 
@@ -28,10 +29,6 @@ template <class Handler, class... Args>
 void appendHandler(processingManager::chain_t& chain, Args&&... args) {
     chain.emplace_back(static_cast<int32_t>(Handler::flagMask()),
                        std::make_unique<Handler>(std::forward<Args>(args)...));
-}
-
-bool hasBit(const kvBaseTypes::zmTelemetryRecordStruct& record, int32_t mask) {
-    return (static_cast<uint32_t>(record.recalcFlags) & static_cast<uint32_t>(mask)) != 0;
 }
 
 } // namespace
@@ -52,11 +49,14 @@ processingManager::processingManager(chain_t chain) : chain_(std::move(chain)) {
 
 processingManager::~processingManager() = default;
 
-void processingManager::doCascadeProcessing(telemetryDataClass& data, int32_t& from, int32_t& to) {
+void processingManager::doCascadeProcessing(telemetryDataClass& data, int32_t& from, int32_t& to,
+                                            const tableLock& held) {
+    const tableSection section(data, &held, tableLock::access_t::write);
     auto& records = data.telemetry().records();
     for (int pass = 0; pass < maxPasses; ++pass) {
         bool changed = false;
-        for (auto& [mask, handler] : chain_) {
+        for (auto& [signedMask, handler] : chain_) {
+            const auto mask = static_cast<uint32_t>(signedMask);
             const int32_t n = static_cast<int32_t>(records.size());
             if (from < 0)
                 from = 0;
@@ -71,18 +71,19 @@ void processingManager::doCascadeProcessing(telemetryDataClass& data, int32_t& f
 
             int32_t start = from + 1;
             int32_t end = to - 1;
-            if (hasBit(records[from], mask)) {
+            auto asked = [&](int32_t i) { return hasRequest(records[i].recalcFlags, mask); };
+            if (asked(from)) {
                 start = from;
-                while (start > 0 && hasBit(records[start - 1], mask))
+                while (start > 0 && asked(start - 1))
                     --start;
             }
-            if (hasBit(records[to], mask)) {
+            if (asked(to)) {
                 end = to;
-                while (end < n - 1 && hasBit(records[end + 1], mask))
+                while (end < n - 1 && asked(end + 1))
                     ++end;
             }
 
-            auto due = [&](int32_t i) { return !data.isRecordLocked(i) && hasBit(records[i], mask); };
+            auto due = [&](int32_t i) { return !data.isRecordLocked(i) && asked(i); };
             while (start <= end && !due(start))
                 ++start;
             while (end >= start && !due(end))
@@ -114,45 +115,45 @@ void processingManager::doCascadeProcessing(telemetryDataClass& data, int32_t& f
         // The handlers may not have shrunk the table, but stay inside it anyway.
         const int32_t n = static_cast<int32_t>(records.size());
         for (int32_t i = std::max(from, 0); i < to && i < n; ++i)
-            records[i].recalcFlags &= ~static_cast<int32_t>(flagNewRecord);
+            dropRequests(records[i].recalcFlags, reqNewRecord);
         if (!changed)
             break;
     }
 }
 
-void processingManager::processNewRecords(telemetryDataClass& data, bool takeLock) {
-    auto guard = data.lockWrite(takeLock);
+void processingManager::processNewRecords(telemetryDataClass& data, const tableLock* held) {
+    const tableSection section(data, held, tableLock::access_t::write);
     const size_t n = data.recordCount();
     if (n == 0)
         return;
     int32_t from = static_cast<int32_t>(n - 1);
     int32_t to = from;
-    doCascadeProcessing(data, from, to);
+    doCascadeProcessing(data, from, to, section.lock());
 }
 
-void processingManager::recalculateAll(telemetryDataClass& data, bool takeLock) {
-    auto guard = data.lockWrite(takeLock);
+void processingManager::recalculateAll(telemetryDataClass& data, const tableLock* held) {
+    const tableSection section(data, held, tableLock::access_t::write);
     auto& records = data.telemetry().records();
     if (records.empty())
         return;
     for (auto& record : records)
-        record.recalcFlags |= static_cast<int32_t>(flagFlightTime);
+        addRequests(record.recalcFlags, reqFlightTime);
     int32_t from = 0;
     int32_t to = static_cast<int32_t>(records.size() - 1);
-    doCascadeProcessing(data, from, to);
-    data.resetExtendedProcessing(true);
+    doCascadeProcessing(data, from, to, section.lock());
+    data.resetExtendedProcessing(&section.lock());
 }
 
-bool processingManager::reprocessFlightRange(telemetryDataClass& data, uint32_t bits, bool takeLock) {
-    auto guard = data.lockWrite(takeLock);
+bool processingManager::reprocessFlightRange(telemetryDataClass& data, uint32_t bits, const tableLock* held) {
+    const tableSection section(data, held, tableLock::access_t::write);
     auto& records = data.telemetry().records();
     if (records.empty())
         return false;
     int32_t from = data.beginIndex();
     int32_t to = data.endIndex();
     for (int32_t i = from; i <= to && i < static_cast<int32_t>(records.size()); ++i)
-        records[i].recalcFlags |= static_cast<int32_t>(bits);
-    doCascadeProcessing(data, from, to);
+        addRequests(records[i].recalcFlags, bits);
+    doCascadeProcessing(data, from, to, section.lock());
     for (const auto& container : data.extendedData()) {
         if (container)
             container->reprocessRange(static_cast<size_t>(from), static_cast<size_t>(to));
@@ -193,7 +194,7 @@ void processingManager::changeSurfacePressure(double pressure, telemetryDataClas
         return;
     if (!manager && session)
         manager = &session->getProcessingManager();
-    auto guard = data->lockWrite(true);
+    const auto lock = data->lockWrite();
     if (auto holder = data->options())
         holder->setDouble("surface.pressure", pressure, false);
     if (session) {
@@ -204,13 +205,13 @@ void processingManager::changeSurfacePressure(double pressure, telemetryDataClas
     if (records.empty())
         return;
     if (manager) {
-        manager->reprocessFlightRange(*data, flagPressure, false);
+        manager->reprocessFlightRange(*data, reqPressure, &lock);
         return;
     }
     const int32_t from = data->beginIndex();
     const int32_t to = data->endIndex();
     for (int32_t i = from; i <= to && i < static_cast<int32_t>(records.size()); ++i)
-        records[i].recalcFlags |= static_cast<int32_t>(flagPressure);
+        addRequests(records[i].recalcFlags, reqPressure);
 }
 
 } // namespace meteoSession::telemetryProcessing

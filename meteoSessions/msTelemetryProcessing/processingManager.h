@@ -2,6 +2,7 @@
 // Runs the session's chain of telemetry handlers over the records whose
 // processing request word ("$recf") asks for them, repeating the chain while
 // handlers keep changing records.
+#include "meteoSessions/dataContainers/tableLock.h"
 #include "meteoSessions/msTelemetryProcessing/telemetryHandlerBase.h"
 #include "utilities/telemetryRecord.h"
 
@@ -22,10 +23,6 @@ public:
     using chainEntry_t = std::pair<int32_t, std::unique_ptr<telemetryHandlerBase>>;
     using chain_t = std::vector<chainEntry_t>;
 
-    // Bit 0 of the request word: a new record not yet processed.
-    static constexpr uint32_t flagNewRecord = 0x00000001;
-    static constexpr uint32_t flagFlightTime = 0x00000400;
-    static constexpr uint32_t flagPressure = 0x00000800;
     static constexpr int maxPasses = 3;
 
     // Only stores the session in the handlers and binds their options.
@@ -36,11 +33,13 @@ public:
     processingManager& operator=(const processingManager&) = delete;
     ~processingManager();
 
-    // The caller holds the table's writer lock; from and to come back widened.
-    void doCascadeProcessing(telemetryDataClass& data, int32_t& from, int32_t& to);
-    void processNewRecords(telemetryDataClass& data, bool takeLock);
-    void recalculateAll(telemetryDataClass& data, bool takeLock);
-    bool reprocessFlightRange(telemetryDataClass& data, uint32_t bits, bool takeLock);
+    // Under the caller's writer lock; from and to come back widened.
+    void doCascadeProcessing(telemetryDataClass& data, int32_t& from, int32_t& to, const tableLock& held);
+    // The rest run under the caller's writer lock, or take it.
+    void processNewRecords(telemetryDataClass& data, const tableLock* held);
+    void recalculateAll(telemetryDataClass& data, const tableLock* held);
+    // Requests bits on the flight range and runs the chain and the extended containers over it.
+    bool reprocessFlightRange(telemetryDataClass& data, uint32_t bits, const tableLock* held);
     // Fills the filtered fields of a record that is shown but not stored.
     void prepareNewRecord(kvBaseTypes::zmTelemetryRecordStruct& record);
 

@@ -1,5 +1,6 @@
 #include "application/appEvents.h"
 #include "application/eventDispatcher.h"
+#include "support/waitUntil.h"
 
 #include <atomic>
 #include <chrono>
@@ -303,8 +304,7 @@ TEST(AppEvents, ReceiversComeAndGoWhileEventsFlow) {
 
     for (int i = 1; i <= eventCount; ++i)
         dispatcher.postEvent(new numberedEvent(i));
-    for (int i = 0; i < 3000 && stable.count() < eventCount; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    kvTest::waitUntil([&] { return stable.count() >= eventCount; }, 30);
     stop = true;
     eventThread.join();
     for (auto& t : churners)

@@ -3,6 +3,7 @@
 #include "support/runningHost.h"
 
 #include "support/httpTestServer.h"
+#include "support/tempDir.h"
 #include "support/waitUntil.h"
 
 #include <gtest/gtest.h>
@@ -48,20 +49,13 @@ using httpServer = kvTest::httpTestServer;
 
 class CacheController : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/kvCacheTestXXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        makeCache(cache::controller::defaultWaitLimitMs);
-    }
+    void SetUp() override { makeCache(cache::controller::defaultWaitLimitMs); }
 
     // As the application does: the tasks end first, then the cache goes.
     void TearDown() override {
         tasks_->waitFullStop();
         cache_.reset();
         tasks_.reset();
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
     }
 
     void makeCache(uint32_t waitLimitMs) {
@@ -78,7 +72,8 @@ protected:
     appHost host_;
     std::unique_ptr<kvApp::taskControl> tasks_ = std::make_unique<kvApp::taskControl>(host_, 10000);
     std::unique_ptr<cache::controller> cache_;
-    fs::path dir_;
+    kvTest::tempDir tmp_{"kvCacheTest"};
+    fs::path dir_ = tmp_.path();
 };
 
 TEST_F(CacheController, FileKindLoadsWholeFilesAndFailsOnTheRest) {

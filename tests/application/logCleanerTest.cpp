@@ -3,6 +3,8 @@
 #include "support/runningHost.h"
 
 #include "application/taskControl.h"
+#include "support/tempDir.h"
+#include "support/waitUntil.h"
 
 #include <atomic>
 #include <chrono>
@@ -27,17 +29,6 @@ constexpr int64_t day = 24 * 3600;
 
 class logCleanerTest : public ::testing::Test {
 protected:
-    logCleanerTest() {
-        root_ = fs::temp_directory_path() /
-                ("kvLogCleaner_" + std::to_string(::getpid()) + "_" + std::to_string(counter_++));
-        fs::remove_all(root_);
-        fs::create_directories(root_);
-    }
-    ~logCleanerTest() override {
-        std::error_code ec;
-        fs::remove_all(root_, ec);
-    }
-
     std::string dir() const { return root_.string() + "/"; }
 
     // A file of the size, last written ageSeconds ago.
@@ -64,8 +55,8 @@ protected:
         return result.get();
     }
 
-    static inline int counter_ = 0;
-    fs::path root_;
+    kvTest::tempDir tmp_{"kvLogCleaner"};
+    fs::path root_ = tmp_.path();
     runningHost host_;
     kvApp::taskControl tasks_{host_, 2000};
 };
@@ -153,20 +144,19 @@ TEST_F(logCleanerTest, DestroyingDuringTheWalkStopsAndReportsStopped) {
         ++seen;
         entered = true;
         // Holds the walk until the destructor has asked it to stop.
-        for (int i = 0; i < 5000; ++i) {
-            logCleaner* c = self.load();
-            if (c && c->stopRequested())
-                break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        kvTest::waitUntil(
+            [&] {
+                logCleaner* c = self.load();
+                return c && c->stopRequested();
+            },
+            5);
         return false;
     };
     std::atomic<int> result{-1};
     auto cleaner = std::make_unique<logCleaner>(
         tasks_, dir(), ".log", 0.0, 0, [&](logCleaner::cleanResult_t r) { result = r; }, keep);
     self = cleaner.get();
-    for (int i = 0; i < 5000 && !entered; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    kvTest::waitUntil([&] { return entered.load(); }, 5);
     cleaner.reset();
 
     EXPECT_EQ(result.load(), logCleaner::stopped);

@@ -1,9 +1,12 @@
 #include "application/logsCleanerAppComp.h"
 
 #include "support/runningHost.h"
+#include "support/tempDir.h"
+#include "support/waitUntil.h"
 
 #include "application/taskControl.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -63,17 +66,6 @@ TEST(logsCleanerAppCompPaths, ListIsBuiltFromTheHardwareSets) {
 
 class logsCleanerAppCompTest : public ::testing::Test {
 protected:
-    logsCleanerAppCompTest() {
-        root_ = fs::temp_directory_path() /
-                ("kvLogsComp_" + std::to_string(::getpid()) + "_" + std::to_string(counter_++));
-        fs::remove_all(root_);
-        fs::create_directories(root_);
-    }
-    ~logsCleanerAppCompTest() override {
-        std::error_code ec;
-        fs::remove_all(root_, ec);
-    }
-
     std::string path(const std::string& relative) const { return (root_ / relative).string(); }
     std::string makeFile(const std::string& relative, int64_t ageSeconds) {
         const fs::path p = root_ / relative;
@@ -85,19 +77,16 @@ protected:
     bool exists(const std::string& relative) const { return fs::exists(root_ / relative); }
     // Bounded: true once none of the files is left.
     bool waitGone(const std::vector<std::string>& relatives) const {
-        for (int i = 0; i < 3000; ++i) {
-            bool any = false;
-            for (const auto& r : relatives)
-                any = any || exists(r);
-            if (!any)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return false;
+        return kvTest::waitUntil(
+            [&] {
+                return std::none_of(relatives.begin(), relatives.end(),
+                                    [&](const auto& r) { return exists(r); });
+            },
+            15);
     }
 
-    static inline int counter_ = 0;
-    fs::path root_;
+    kvTest::tempDir tmp_{"kvLogsComp"};
+    fs::path root_ = tmp_.path();
     runningHost host_;
     kvApp::taskControl tasks_{host_, 2000};
 };
@@ -177,9 +166,7 @@ TEST_F(logsCleanerAppCompTest, ReloadWhileCleanersFinishNeitherDeadlocksNorLoses
         EXPECT_TRUE(waitGone(old));
         finished = true;
     });
-    for (int i = 0; i < 6000 && !finished; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    if (!finished) {
+    if (!kvTest::waitUntil([&] { return finished.load(); }, 30)) {
         std::fprintf(stderr, "log cleaner component deadlocked\n");
         std::abort(); // the reloader thread cannot be joined
     }

@@ -1,6 +1,7 @@
 #include "application/notifications.h"
 
 #include "application/taskControl.h"
+#include "support/waitUntil.h"
 
 #include <atomic>
 #include <chrono>
@@ -288,8 +289,7 @@ TEST(NotificationsThread, ControlTaskClosesAndFiresByItself) {
         std::unique_lock<std::mutex> lock(mutex);
         EXPECT_TRUE(cv.wait_for(lock, std::chrono::seconds(10), [&] { return fired; }));
         lock.unlock();
-        for (int i = 0; i < 500 && centre.count() != 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        kvTest::waitUntil([&] { return centre.count() == 0; }, 10);
         EXPECT_EQ(centre.count(), 0u);
     }
     std::lock_guard<std::mutex> lock(host.mutex);

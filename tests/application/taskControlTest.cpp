@@ -6,7 +6,9 @@
 #include "debugging/logControl/processLogger.h"
 #include "debugging/logControl/ramLogger.h"
 #include "platform/platformInfo.h"
+#include "support/waitUntil.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -157,9 +159,7 @@ private:
 
 // Waits, bounded, until the tick count has moved past the given tick.
 bool tickPassed(uint64_t tick) {
-    for (int i = 0; i < 1000 && platform::tickCountMs() <= tick; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return platform::tickCountMs() > tick;
+    return kvTest::waitUntil([&] { return platform::tickCountMs() > tick; }, 1);
 }
 
 } // namespace
@@ -332,14 +332,12 @@ TEST_F(TaskControl, WaitRunReleasesEveryWorkerWhenTheApplicationRuns) {
     }
     EXPECT_EQ(tasks.getTasksCount(), 4u);
     host.running = true;
-    for (int i = 0; i < 3000; ++i) {
-        bool all = true;
-        for (auto& w : workers)
-            all = all && w->ranWork.load();
-        if (all)
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    kvTest::waitUntil(
+        [&] {
+            return std::all_of(workers.begin(), workers.end(),
+                               [](const auto& w) { return w->ranWork.load(); });
+        },
+        30);
     for (auto& w : workers)
         EXPECT_TRUE(w->ranWork);
 

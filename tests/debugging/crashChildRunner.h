@@ -2,6 +2,9 @@
 // Runs the crash test program (programs/crashChild.cpp) in a fresh working
 // folder and collects its exit code and standard error stream. The child is
 // killed when it has not ended within the bound.
+#include "support/tempDir.h"
+#include "support/waitUntil.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -26,24 +29,13 @@ struct crashRun_t {
 
 class crashChildFolder {
 public:
-    crashChildFolder() {
-        static int counter = 0;
-        path_ = std::filesystem::temp_directory_path() /
-                ("kvCrashChild-" + std::to_string(getpid()) + "-" + std::to_string(++counter));
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
-    }
-    ~crashChildFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    const std::filesystem::path& path() const { return path_; }
+    const std::filesystem::path& path() const { return folder_.path(); }
 
     crashRun_t run(const std::string& mode, int limitSeconds = 60) const {
         crashRun_t result;
         const std::string program = std::string(KV_TEST_BIN_DIR) + "/kvtest_crashChild";
-        const std::string errPath = (path_ / "child.err").string();
-        const std::string dir = path_.string();
+        const std::string errPath = (folder_.path() / "child.err").string();
+        const std::string dir = folder_.string();
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(),
@@ -59,10 +51,8 @@ public:
             return result;
         }
         int status = 0;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds);
         pid_t done = 0;
-        while ((done = waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        kvTest::waitUntil([&] { return (done = waitpid(pid, &status, WNOHANG)) != 0; }, limitSeconds);
         if (done == 0) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
@@ -80,7 +70,7 @@ public:
     }
 
 private:
-    std::filesystem::path path_;
+    kvTest::tempDir folder_{"kvCrashChild"};
 };
 
 inline std::string readFile(const std::filesystem::path& path) {

@@ -1,6 +1,8 @@
 #include "debugging/recovery/launcher.h"
 
 #include "debugging/recovery/appRecoveryCtl.h"
+#include "support/tempDir.h"
+#include "support/waitUntil.h"
 
 #include <chrono>
 #include <cstdio>
@@ -33,20 +35,14 @@ std::vector<std::string> readLines(const fs::path& path) {
 
 class LauncherTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("kv_launcher_" + std::to_string(::getpid()) + "_" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        log = dir / "runs.log";
-    }
-    void TearDown() override { fs::remove_all(dir); }
+    void SetUp() override { log = dir / "runs.log"; }
 
     int launch(const std::string& codes, const launchPolicy_t& policy = {}, FILE* terminal = nullptr) {
         return runLauncher(kHost, {"--log", log.string(), "--codes", codes}, dir.string(), policy, terminal);
     }
 
-    fs::path dir;
+    kvTest::tempDir tmp{"kv_launcher"};
+    fs::path dir = tmp.path();
     fs::path log;
 };
 
@@ -195,9 +191,7 @@ TEST_F(LauncherTest, ProgramAsLauncherHoldsLockAndPassesChildCodeOn) {
     const pid_t first = spawnIn(dir, args);
     ASSERT_GT(first, 0);
     const fs::path started = release.string() + ".started";
-    for (int i = 0; i < 3000 && !fs::exists(started); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(fs::exists(started));
+    ASSERT_TRUE(kvTest::waitUntil([&] { return fs::exists(started); }, 30));
     EXPECT_TRUE(fs::exists(dir / "run.lock"));
 
     const pid_t second = spawnIn(dir, args);

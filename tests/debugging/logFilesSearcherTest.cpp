@@ -4,6 +4,7 @@
 #include "application/taskControl.h"
 #include "debugging/logControl/processLogger.h"
 #include "support/runningHost.h"
+#include "support/tempDir.h"
 #include "support/waitUntil.h"
 
 #include <filesystem>
@@ -11,23 +12,12 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// A fresh folder under the system temp folder, removed with the fixture.
-fs::path makeTempFolder() {
-    std::random_device rd;
-    for (;;) {
-        fs::path p = fs::temp_directory_path() / ("kvLogSearch_" + std::to_string(rd()));
-        if (fs::create_directory(p))
-            return p;
-    }
-}
 
 // content placed at offset in a file of size bytes, padded with '.'.
 void writeFile(const fs::path& path, uint64_t size, uint64_t offset, const std::string& content) {
@@ -86,12 +76,10 @@ TEST(LogFilesSearcherScan, KindFromExtension) {
 // folder is listed twice.
 class LogFilesSearcherTree : public ::testing::Test {
 protected:
-    LogFilesSearcherTree() : root(makeTempFolder()), tasks(host), centre(tasks) {}
+    LogFilesSearcherTree() : tasks(host), centre(tasks) {}
     ~LogFilesSearcherTree() override {
         searcher.reset();
         tasks.waitFullStop();
-        std::error_code ec;
-        fs::remove_all(root, ec);
     }
 
     void makeSearcher() {
@@ -125,7 +113,8 @@ protected:
         return result;
     }
 
-    const fs::path root;
+    const kvTest::tempDir tmp{"kvLogSearch"};
+    const fs::path root = tmp.path();
     kvTest::runningHost host;
     kvApp::taskControl tasks;
     notifications::notifications centre;

@@ -4,6 +4,7 @@
 #include "application/taskControl.h"
 #include "options/kvOptionsHolder.h"
 #include "support/runningHost.h"
+#include "support/tempDir.h"
 #include "support/waitUntil.h"
 
 #include <cstdio>
@@ -12,7 +13,6 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
-#include <random>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -22,15 +22,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-fs::path makeTempFolder() {
-    std::random_device rd;
-    for (;;) {
-        fs::path p = fs::temp_directory_path() / ("kvLogReport_" + std::to_string(rd()));
-        if (fs::create_directory(p))
-            return p;
-    }
-}
 
 void writeText(const fs::path& path, const std::string& text) {
     fs::create_directories(path.parent_path());
@@ -133,7 +124,7 @@ TEST(LogReportExporterNames, HeaderCommentHasSixAlignedLines) {
 
 class LogReportExporterTest : public ::testing::Test {
 protected:
-    LogReportExporterTest() : root(makeTempFolder()), tasks(host), centre(tasks) {
+    LogReportExporterTest() : tasks(host), centre(tasks) {
         writeText(root / "zmLogs" / "logFile_a.log", "runId:12_34_56x\r\nfirst run log\n");
         writeText(root / "zmLogs" / "logFile_a.error.log", "errors\n");
         writeText(root / "notes.txt", "not of any run\n");
@@ -153,11 +144,7 @@ protected:
         run.files = {{lfkTextLog, (root / "zmLogs" / "logFile_a.log").string(), 0},
                      {lfkTextLog, (root / "zmLogs" / "logFile_a.error.log").string(), 0}};
     }
-    ~LogReportExporterTest() override {
-        tasks.waitFullStop();
-        std::error_code ec;
-        fs::remove_all(root, ec);
-    }
+    ~LogReportExporterTest() override { tasks.waitFullStop(); }
 
     logSearchHost_t hostFor() {
         return logSearchHost_t{tasks, centre, (root / "zmAppDefault" / "options.cfg").string(), "", {},
@@ -186,7 +173,8 @@ protected:
                 (root / "zmLogs" / "logFile_a.error.log").string()};
     }
 
-    const fs::path root;
+    const kvTest::tempDir tmp{"kvLogReport"};
+    const fs::path root = tmp.path();
     kvTest::runningHost host;
     kvApp::taskControl tasks;
     notifications::notifications centre;

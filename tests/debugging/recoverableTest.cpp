@@ -1,6 +1,7 @@
 #include "debugging/recovery/recoverable.h"
 
 #include "debugging/recovery/appRecoveryCtl.h"
+#include "support/tempDir.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -17,17 +18,13 @@ namespace {
 // file and restored into a fresh object of the same name.
 class RecoverableTest : public ::testing::Test {
 protected:
+    kvTest::tempDir tmp{"kv_recoverable"};
+
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("kv_recoverable_" + std::to_string(::getpid()) + "_" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = tmp.path();
         appRecoveryCtl::registerApplication(app(), {"recoApp", dir.string(), nullptr, nullptr});
     }
-    void TearDown() override {
-        appRecoveryCtl::unregisterApplication(app());
-        fs::remove_all(dir);
-    }
+    void TearDown() override { appRecoveryCtl::unregisterApplication(app()); }
 
     recoveryOwner* app() { return &appTag; }
 

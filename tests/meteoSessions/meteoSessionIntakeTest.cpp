@@ -7,6 +7,7 @@
 #include "meteoSessions/dataContainers/sessionAttributes.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
 #include "meteoSessions/geoMath/geoUtils.h"
+#include "meteoSessions/msTelemetryProcessing/processingRequests.h"
 #include "sessionTestSupport.h"
 #include "support/commaLocales.h"
 #include "support/waitUntil.h"
@@ -22,6 +23,7 @@ using kvTest::forceState;
 using kvTest::makeRecord;
 using meteoSession::MeteoSessionController;
 using record_t = kvBaseTypes::zmTelemetryRecordStruct;
+using namespace meteoSession::telemetryProcessing;
 
 namespace {
 
@@ -39,7 +41,7 @@ void feed(MeteoSessionController& session, int count, bool withPosition) {
 
 size_t storedCount(MeteoSessionController& session) {
     auto table = session.getTelemetryData();
-    auto guard = table->lockRead(true);
+    auto guard = table->lockRead();
     return table->recordCount();
 }
 
@@ -81,13 +83,94 @@ TEST(meteoSessionIntake, StoredRecordsAreStampedAndFlaggedForProcessing) {
     feed(*session, 3, true);
     auto table = session->getTelemetryData();
     record_t first;
-    ASSERT_TRUE(table->getRecord(first, 0));
+    ASSERT_TRUE(table->getRecord(first, 0, meteoSession::noLockHeld));
     EXPECT_EQ(first.addingCounter, 1);
     EXPECT_TRUE(first.systemTimeValid);
     EXPECT_NEAR(first.systemTime, kvUtils::timeNowRaw(), 3600.0);
     record_t last;
-    ASSERT_TRUE(table->getRecord(last, -1));
+    ASSERT_TRUE(table->getRecord(last, -1, meteoSession::noLockHeld));
     EXPECT_EQ(last.addingCounter, 3);
+
+    // Stored and processed: every stage the intake asked for has answered, the
+    // stored mark stays, and only the newest record is still new to the chain.
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        record_t r;
+        ASSERT_TRUE(table->getRecord(r, i, meteoSession::noLockHeld));
+        EXPECT_EQ(static_cast<uint32_t>(r.recalcFlags) & everyStage, 0u);
+        EXPECT_TRUE(hasRequest(r.recalcFlags, reqStoredMark));
+        EXPECT_EQ(hasRequest(r.recalcFlags, reqNewRecord), i == 2);
+        // What the stages asked for made: geodetic position, heights, flight time, pressure, dew point.
+        EXPECT_TRUE(r.coord.wgs84Valid && r.coord.geopotentialHeightValid);
+        EXPECT_TRUE(r.flyTimeValid);
+        EXPECT_TRUE(r.pressureCalcValid);
+        EXPECT_TRUE(r.humiTemp.dewPointValid);
+    }
+}
+
+TEST(meteoSessionIntake, RequestsFollowWhatTheDecodedRecordLacks) {
+    constexpr uint32_t rawHeights = reqGeodeticRaw | reqCorrectedHeightRaw | reqGeopotentialRaw;
+    constexpr uint32_t filteredHeights = reqGeodeticFilt | reqCorrectedHeightFilt | reqGeopotentialFilt;
+    auto position = [](record_t& r) { r.coord.ecefValid = true; };
+    auto positionWithHeights = [](record_t& r) {
+        r.coord.ecefValid = r.coord.wgs84Valid = r.coord.heightCorrectedValid = true;
+        r.coord.geopotentialHeightValid = true;
+    };
+    struct requestCase {
+        const char* what;
+        std::function<void(record_t&)> decoded;
+        uint32_t expected;
+    };
+    const requestCase cases[] = {
+        {"nothing decoded", [](record_t&) {}, newRecordRequests},
+        {"raw position", position,
+         newRecordRequests | rawHeights | rawTrackRequests | unfilteredTrackRequests | filteredHeights},
+        {"raw position with its heights", positionWithHeights,
+         newRecordRequests | rawTrackRequests | unfilteredTrackRequests | filteredHeights},
+        {"filtered position from the sonde",
+         [&](record_t& r) {
+             positionWithHeights(r);
+             r.coordFilt.ecefValid = true;
+         },
+         newRecordRequests | rawTrackRequests},
+        {"filtered geodetic position without filtered ECEF",
+         [&](record_t& r) {
+             position(r);
+             r.coordFilt.wgs84Valid = true;
+         },
+         newRecordRequests | rawHeights | rawTrackRequests | unfilteredTrackRequests |
+             reqCorrectedHeightFilt | reqGeopotentialFilt},
+        {"raw temperature", [](record_t& r) { r.humiTemp.temperatureNoRadCorrValid = true; },
+         newRecordRequests | unfilteredTemperatureRequests | reqRadCorrRaw | reqDewPointRaw},
+        {"temperature with everything derived",
+         [](record_t& r) {
+             r.humiTemp.temperatureNoRadCorrValid = r.humiTemp.temperatureValid = r.humiTemp.dewPointValid =
+                 true;
+             r.humiTempFilt.temperatureNoRadCorrValid = true;
+         },
+         newRecordRequests},
+        {"raw humidity", [](record_t& r) { r.humiTemp.humidityValid = true; },
+         newRecordRequests | unfilteredHumidityRequests},
+        {"smoothed humidity from the sonde",
+         [](record_t& r) { r.humiTemp.humidityValid = r.humiTempFilt.humidityValid = true; },
+         newRecordRequests},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        record_t r;
+        r.clear();
+        c.decoded(r);
+        EXPECT_EQ(MeteoSessionController::processingRequestsFor(r), c.expected);
+    }
+
+    // The intake adds its requests to one the decoder made itself.
+    auto session = kvTest::makeDetachedSession();
+    record_t r = makeRecord(100.0, true);
+    const uint32_t intake = MeteoSessionController::processingRequestsFor(r);
+    ASSERT_FALSE(intake & reqRadCorrFilt);
+    r.recalcFlags = static_cast<int32_t>(reqRadCorrFilt);
+    session->collectDecodedData(r, nullptr);
+    EXPECT_EQ(static_cast<uint32_t>(r.recalcFlags), intake | reqRadCorrFilt);
 }
 
 TEST(meteoSessionIntake, GetLastRecordReportsEachRecordOnce) {
@@ -177,9 +260,9 @@ TEST(meteoSessionIntake, LocatorMeasurementBecomesAPosition) {
     geoUtils::rae_to_ecef(station, stationGeo, r.rae, expected);
 
     record_t stored;
-    ASSERT_TRUE(session->getTelemetryData()->getRecord(stored, -1));
+    ASSERT_TRUE(session->getTelemetryData()->getRecord(stored, -1, meteoSession::noLockHeld));
     EXPECT_TRUE(stored.coord.ecefValid);
-    EXPECT_EQ(stored.originFlags & 1, 1);
+    EXPECT_EQ(stored.originFlags & kvBaseTypes::originLocatorRae, kvBaseTypes::originLocatorRae);
     EXPECT_NEAR(stored.coord.ecef.x, expected.x, 1e-6);
     EXPECT_NEAR(stored.coord.ecef.y, expected.y, 1e-6);
     EXPECT_NEAR(stored.coord.ecef.z, expected.z, 1e-6);
@@ -190,8 +273,8 @@ TEST(meteoSessionIntake, LocatorMeasurementBecomesAPosition) {
     own.rae = r.rae;
     own.raeValid = true;
     session->collectDecodedData(own, &attributes);
-    ASSERT_TRUE(session->getTelemetryData()->getRecord(stored, -1));
-    EXPECT_EQ(stored.originFlags & 1, 0);
+    ASSERT_TRUE(session->getTelemetryData()->getRecord(stored, -1, meteoSession::noLockHeld));
+    EXPECT_EQ(stored.originFlags & kvBaseTypes::originLocatorRae, 0);
     EXPECT_DOUBLE_EQ(stored.coord.ecef.x, ownPosition.x);
 }
 
@@ -390,4 +473,22 @@ TEST_F(sessionInAppTest, ShutDownIsRefusedWhileFlyingUp) {
     tasks.requestStopAll(true, false, &refusals);
     for (const auto& r : refusals)
         EXPECT_NE(r.text, "Can not terminate session in this state!");
+}
+
+TEST_F(sessionInAppTest, WakeUpGivenBeforeTheWorkerWaitsIsNotLost) {
+    auto& app = makeApp();
+    auto session = app.getSession(0);
+    auto table = session->getTelemetryData();
+    // Without the wake-up the worker would look again only after an hour.
+    session->setWorkerIdlePeriod(std::chrono::hours(1));
+    // A change before the application runs wakes a worker that has not waited yet.
+    table->notifyDataChanged();
+    ASSERT_TRUE(table->stateFlags() & meteoSession::telemetryDataClass::stateDataChanged);
+    app.run();
+    // The worker's pass takes the change (and saves the recovery copy).
+    EXPECT_TRUE(kvTest::waitUntil(
+        [&] { return !(table->stateFlags() & meteoSession::telemetryDataClass::stateDataChanged); }, 60));
+    // Back to the usual period, so that the shut-down does not wait for the long one.
+    session->setWorkerIdlePeriod(std::chrono::seconds(1));
+    session->wakeDelayedTasks();
 }

@@ -6,15 +6,18 @@
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
 #include "meteoSessions/geoMath/geoUtils.h"
 #include "meteoSessions/msStateControl/stateControllerFlyUp.h"
+#include "meteoSessions/msTelemetryProcessing/processingRequests.h"
 #include "options/kvOptionsHolder.h"
 #include "options/kvOptionsLinkedCollection.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -89,7 +92,7 @@ TEST(sessionFlight, IntakeChainAndStatesFollowASoundingToItsEnd) {
     ASSERT_EQ(states->currentStateId(), "done") << "stopped at record " << second;
 
     auto table = session->getTelemetryData();
-    auto lock = table->lockRead(true);
+    auto lock = table->lockRead();
     const auto& records = table->telemetry().records();
     const int32_t begin = table->beginIndex();
     const int32_t end = table->endIndex();
@@ -114,6 +117,61 @@ TEST(sessionFlight, IntakeChainAndStatesFollowASoundingToItsEnd) {
     const auto* temperaturePoints = table->findExtendedData("spTemp");
     ASSERT_NE(temperaturePoints, nullptr);
     EXPECT_GT(temperaturePoints->size(), 2u);
+    // Two straight stretches give the start, the bend and the end, nothing else. The bend is no
+    // tropopause: the flight ends less than 2 km above it.
+    ASSERT_EQ(temperaturePoints->size(), 3u);
+    EXPECT_EQ(temperaturePoints->indexAt(0), static_cast<size_t>(begin));
+    EXPECT_NEAR(records[temperaturePoints->indexAt(1)].coordFilt.geopotentialHeight, stationAlt + 11000.0,
+                100.0);
+    EXPECT_EQ(temperaturePoints->typeAt(1), meteoSession::spAutomatic);
+    EXPECT_EQ(temperaturePoints->indexAt(2), static_cast<size_t>(end));
+}
+
+TEST(sessionFlight, ReadersNeverSeeAStoredRecordWithoutItsDerivedValues) {
+    using namespace meteoSession::telemetryProcessing;
+    auto session = flightSession();
+    auto states = session->getStateController();
+    auto table = session->getTelemetryData();
+    const int groundSeconds = 30;
+    const double top = 2000.0;
+
+    // A display polling the table while the decoder thread feeds the flight: the
+    // newest stored record must always carry what the chain derives from it.
+    std::atomic<bool> fed{false};
+    std::atomic<int> polls{0};
+    std::atomic<int> incomplete{0};
+    std::thread reader([&] {
+        for (int round = 0; round < 20000000 && !fed.load(); ++round) {
+            auto lock = table->lockRead();
+            const auto& records = table->telemetry().records();
+            if (records.empty())
+                continue;
+            const auto& newest = records.back();
+            const bool derived = newest.coord.wgs84Valid && newest.coord.geopotentialHeightValid &&
+                                 newest.flyTimeValid && newest.humiTemp.dewPointValid &&
+                                 !hasRequest(newest.recalcFlags, everyStage);
+            if (!derived)
+                ++incomplete;
+            ++polls;
+            lock.release();
+            std::this_thread::yield();
+        }
+    });
+    int second = 0;
+    auto feed = [&] {
+        auto record = flightRecord(second++, groundSeconds, top);
+        session->collectDecodedData(record, nullptr);
+    };
+    feed();
+    states->switchToState("ready", meteoSession::sessionStates::stateSrcOperator);
+    const int lastSecond = groundSeconds + static_cast<int>((top - stationAlt) / 5.0) + 300;
+    while (second < lastSecond && states->currentStateId() != "done")
+        feed();
+    fed.store(true);
+    reader.join();
+    EXPECT_EQ(states->currentStateId(), "done");
+    EXPECT_GT(polls.load(), 0);
+    EXPECT_EQ(incomplete.load(), 0) << "of " << polls.load() << " polls";
 }
 
 } // namespace

@@ -52,7 +52,7 @@ TEST_F(sessionInterfacesTest, TextMacrosReachTheSessionAndItsLaunchTime) {
     EXPECT_EQ(app.getMacroSession(1), nullptr);
 
     // The launch gives the table the session's options, where the attributes live.
-    session->attachOptionsSnapshot(session->makeOptionsSnapshot(), false);
+    session->attachOptionsSnapshot(session->makeOptionsSnapshot(), meteoSession::noLockHeld);
     meteoSession::sessionAttributes attributes(*session->getTelemetryData());
     attributes.flyOutDate(kvUtils::dateToTime(2024, 3, 5), false);
     attributes.fo_flyTimeBegin(7 * 3600 + 25 * 60 + 9);

@@ -2,6 +2,7 @@
 // numbering, the launch snapshot, the pre-launch check, local weather,
 // clearing, titles, text forms and the stop callback of its worker.
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "meteoSessions/msTelemetryProcessing/processingRequests.h"
 #include "sessionTestSupport.h"
 #include "utilities/timeUtils.h"
 
@@ -113,12 +114,12 @@ TEST(sessionServices, StableEndKeepsAMarginInFlight) {
     for (int i = 0; i < 15; ++i)
         collect(*session, makeRecord(i, true));
     auto table = session->getTelemetryData();
-    table->startIndex(0, false);
+    table->startIndex(0, meteoSession::noLockHeld);
     forceState(*session, "flyup");
     int32_t begin = 0;
     int32_t end = 0;
     {
-        auto guard = table->lockRead(true);
+        auto guard = table->lockRead();
         begin = table->beginIndex();
         end = table->endIndex();
     }
@@ -126,13 +127,13 @@ TEST(sessionServices, StableEndKeepsAMarginInFlight) {
     for (int i = 15; i < 40; ++i)
         collect(*session, makeRecord(i, true));
     {
-        auto guard = table->lockRead(true);
+        auto guard = table->lockRead();
         end = table->endIndex();
     }
     EXPECT_EQ(session->getStableEndIndex(), end - 20);
     forceState(*session, "done");
     {
-        auto guard = table->lockRead(true);
+        auto guard = table->lockRead();
         end = table->endIndex();
     }
     EXPECT_EQ(session->getStableEndIndex(), end);
@@ -150,7 +151,9 @@ TEST(sessionServices, ClearingIsAllowedOnlyBeforeLaunch) {
         collect(*session, makeRecord(1.0, true));
         forceState(*session, c.state);
         EXPECT_EQ(session->clearSessionData(false, true), c.allowed);
-        EXPECT_EQ(session->recalcProcessedData(false, true, 0x1E000), c.allowed);
+        EXPECT_EQ(session->recalcProcessedData(false, true,
+                                               meteoSession::telemetryProcessing::stageDewPointRadCorr),
+                  c.allowed);
         EXPECT_EQ(session->clearSessionData(false, false), c.allowed);
         EXPECT_EQ(session->getTelemetryData()->recordCount(), c.allowed ? 0u : 1u);
     }

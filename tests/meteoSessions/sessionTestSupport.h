@@ -7,6 +7,7 @@
 #include "meteoSessions/sessionFactory.h"
 #include "options/kvOptionsHolder.h"
 #include "options/kvOptionsLinkedCollection.h"
+#include "support/tempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,7 @@ inline void forceState(meteoSession::MeteoSessionController& session, const std:
     auto controller = session.getStateController();
     ASSERT_TRUE(controller);
     controller->doSwitchToState(id, meteoSession::sessionStates::stateSrcOperator, true, nullptr);
-    controller->runPendingActions(false);
+    controller->runPendingActions(meteoSession::noLockHeld);
     ASSERT_EQ(controller->currentStateId(), id);
 }
 
@@ -59,18 +60,11 @@ class appFolderTest : public ::testing::Test {
 protected:
     void SetUp() override {
         oldDir_ = std::filesystem::current_path();
-        dir_ = std::filesystem::temp_directory_path() /
-               ("kvSessionTest_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
         std::filesystem::current_path(dir_);
     }
     void TearDown() override {
         app_.reset();
         std::filesystem::current_path(oldDir_);
-        std::error_code error;
-        std::filesystem::remove_all(dir_, error);
     }
 
     kvApp::kvApplication& makeApp(std::vector<std::string> args = {}) {
@@ -89,7 +83,8 @@ protected:
     }
 
     std::filesystem::path oldDir_;
-    std::filesystem::path dir_;
+    tempDir tmp_{"kvSessionTest"};
+    std::filesystem::path dir_ = tmp_.path();
     std::vector<std::string> args_;
     std::vector<char*> argv_;
     std::unique_ptr<kvApp::kvApplication> app_;

@@ -1,6 +1,8 @@
 #include "platform/processControl.h"
 #include "platform/fileSystem.h"
 #include "platform/terminationSignals.h"
+#include "support/tempDir.h"
+#include "support/waitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -25,17 +27,8 @@ namespace {
 
 class platformFolderTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("kvPlatform_" + std::to_string(::getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override {
-        std::error_code error;
-        fs::remove_all(dir_, error);
-    }
-    fs::path dir_;
+    kvTest::tempDir tmp_{"kvPlatform"};
+    fs::path dir_ = tmp_.path();
 };
 
 TEST(runProcessAndWait, ReportsHowTheChildEnded) {
@@ -123,8 +116,7 @@ TEST_F(platformFolderTest, TerminationRequestReachesTheChildAndTheWaitGoesOn) {
     const std::string script = "trap 'exit 7' TERM; touch '" + ready.string() +
                                "'; i=0; while [ $i -lt 400 ]; do sleep 0.05; i=$((i+1)); done; exit 1";
     std::thread requester([&] {
-        for (int i = 0; i < 400 && !fs::exists(ready); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        kvTest::waitUntil([&] { return fs::exists(ready); }, 10);
         ::kill(::getpid(), SIGTERM);
     });
     const int code = platform::runProcessAndWait({"/bin/sh", "-c", script});

@@ -2,6 +2,8 @@
 // The python HTTP(S) test peer on 127.0.0.1, started by a test and stopped
 // with it. It also leaves by itself when its standard input closes, so a
 // test that dies leaves no server behind.
+#include "support/waitUntil.h"
+
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -68,17 +70,21 @@ public:
         }
         // The server prints its port on its first line once it listens.
         std::string line;
-        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < end) {
-            pollfd p{out[0], POLLIN, 0};
-            if (poll(&p, 1, 100) <= 0)
-                continue;
-            char buf[64];
-            ssize_t n = read(out[0], buf, sizeof buf);
-            if (n <= 0)
-                break;
-            line.append(buf, static_cast<size_t>(n));
-        }
+        bool closed = false;
+        // The poll waits between reads.
+        kvTest::waitUntil(
+            [&] {
+                pollfd p{out[0], POLLIN, 0};
+                if (poll(&p, 1, 100) > 0) {
+                    char buf[64];
+                    const ssize_t n = read(out[0], buf, sizeof buf);
+                    if (n > 0)
+                        line.append(buf, static_cast<size_t>(n));
+                    closed = n <= 0;
+                }
+                return closed || line.find('\n') != std::string::npos;
+            },
+            30, [] {});
         close(out[0]);
         port_ = static_cast<uint16_t>(std::atoi(line.c_str()));
         if (port_ == 0) {
@@ -92,12 +98,7 @@ public:
         if (pid_ > 0) {
             kill(pid_, SIGTERM);
             int status = 0;
-            bool gone = false;
-            for (int i = 0; i < 500 && !gone; ++i) {
-                gone = waitpid(pid_, &status, WNOHANG) == pid_;
-                if (!gone)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
+            const bool gone = kvTest::waitUntil([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, 5);
             if (!gone) {
                 kill(pid_, SIGKILL);
                 waitpid(pid_, &status, 0);

@@ -1,4 +1,5 @@
 #include "utilities/blockFileReader.h"
+#include "support/tempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -28,17 +29,6 @@ std::vector<char> expected(uint64_t from, uint64_t n) {
 
 class BlockFileReaderTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("kvBlockFileReaderTest-" + std::to_string(getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-
     fs::path makeFile(const std::string& name, uint64_t size, int salt = 0) {
         fs::path p = dir_ / name;
         std::ofstream out(p, std::ios::binary);
@@ -49,7 +39,8 @@ protected:
         return p;
     }
 
-    fs::path dir_;
+    kvTest::tempDir tmp_{"kvBlockFileReaderTest"};
+    fs::path dir_ = tmp_.path();
 };
 
 struct seamCase_t {

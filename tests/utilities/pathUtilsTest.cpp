@@ -1,4 +1,5 @@
 #include "utilities/pathUtils.h"
+#include "support/tempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -57,21 +58,14 @@ TEST(PathUtilsSplit, SeparatorsAndTrailingSeparator) {
 
 class PathUtilsFiles : public ::testing::Test {
 protected:
-    void SetUp() override {
-        root = fs::temp_directory_path() / ("kvPathUtils_" + std::to_string(::getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root);
-        fs::create_directories(root);
-    }
-    void TearDown() override { fs::remove_all(root); }
-
     void writeFile(const fs::path& p, const std::string& content) {
         fs::create_directories(p.parent_path());
         std::ofstream(p, std::ios::binary) << content;
     }
     std::string str(const fs::path& p) const { return p.string(); }
 
-    fs::path root;
+    kvTest::tempDir tmp{"kvPathUtils"};
+    fs::path root = tmp.path();
 };
 
 TEST_F(PathUtilsFiles, CreateDirectoriesStopsBeforeLastSeparator) {

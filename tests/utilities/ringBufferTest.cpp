@@ -1,9 +1,11 @@
 #include "utilities/ringBuffer.h"
+#include "support/waitUntil.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <numeric>
 #include <string>
 #include <thread>
@@ -13,6 +15,16 @@ using kvUtils::ringBuffer;
 using kvUtils::signalWaiter;
 
 namespace {
+
+// Notifies, every 10 ms, until the waiter shows it has woken; false when it never did.
+bool notifyUntil(signalWaiter& w, const std::function<bool()>& woken) {
+    return kvTest::waitUntil(
+        [&] {
+            w.notify();
+            return woken();
+        },
+        60, [] { std::this_thread::sleep_for(std::chrono::milliseconds(10)); });
+}
 
 std::vector<char> pattern(size_t n, int start = 0) {
     std::vector<char> v(n);
@@ -154,14 +166,21 @@ TEST(RingBuffer, ConcurrentProducerAndConsumerKeepTheStream) {
     std::thread producer([&] {
         std::vector<char> src = pattern(total);
         size_t sent = 0;
-        while (sent < total) {
-            uint32_t chunk = static_cast<uint32_t>(std::min<size_t>(total - sent, 1 + sent % 700));
-            uint32_t n = rb.write(src.data() + sent, chunk);
-            sent += n;
-            dataReady.notify();
-            if (n == 0)
-                std::this_thread::yield();
-        }
+        uint32_t n = 0;
+        // A full buffer: the consumer gets its turn.
+        kvTest::waitUntil(
+            [&] {
+                uint32_t chunk = static_cast<uint32_t>(std::min<size_t>(total - sent, 1 + sent % 700));
+                n = rb.write(src.data() + sent, chunk);
+                sent += n;
+                dataReady.notify();
+                return sent >= total;
+            },
+            60,
+            [&] {
+                if (n == 0)
+                    std::this_thread::yield();
+            });
         producerDone.store(true);
         dataReady.notify();
     });
@@ -169,17 +188,21 @@ TEST(RingBuffer, ConcurrentProducerAndConsumerKeepTheStream) {
     std::vector<char> received;
     received.reserve(total);
     std::vector<char> buf(333);
-    auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (received.size() < total && std::chrono::steady_clock::now() < giveUp) {
-        uint32_t n = rb.read(buf.data(), static_cast<uint32_t>(buf.size()));
-        received.insert(received.end(), buf.begin(), buf.begin() + n);
-        if (n == 0 && !producerDone.load())
-            dataReady.waitFor(5);
-        if (n == 0 && producerDone.load() && rb.available() == 0)
-            break;
-    }
+    uint32_t n = 0;
+    const bool complete = kvTest::waitUntil(
+        [&] {
+            n = rb.read(buf.data(), static_cast<uint32_t>(buf.size()));
+            received.insert(received.end(), buf.begin(), buf.begin() + n);
+            return received.size() >= total || (n == 0 && producerDone.load() && rb.available() == 0);
+        },
+        60,
+        [&] {
+            if (n == 0 && !producerDone.load())
+                dataReady.waitFor(5);
+        });
     producer.join();
 
+    EXPECT_TRUE(complete);
     ASSERT_EQ(received.size(), total);
     EXPECT_TRUE(received == pattern(total));
     EXPECT_EQ(rb.totalWritten(), total);
@@ -188,9 +211,18 @@ TEST(RingBuffer, ConcurrentProducerAndConsumerKeepTheStream) {
 
 TEST(SignalWaiter, WaitForEndsByItselfWithoutNotify) {
     signalWaiter w;
-    w.waitFor(20);
-    w.waitFor(0);
-    w.waitFor(-5); // a negative time-out is no wait at all
+    std::atomic<int> ended{0};
+    std::thread waiter([&] {
+        for (int ms : {20, 0, -5}) { // a negative time-out is no wait at all
+            w.waitFor(ms);
+            ended.fetch_add(1);
+        }
+    });
+    // Nobody notifies: each wait ends by its own time-out.
+    EXPECT_TRUE(kvTest::waitUntil([&] { return ended.load() == 3; }));
+    // A wait that did not end by itself: free it so the thread can be joined.
+    notifyUntil(w, [&] { return ended.load() == 3; });
+    waiter.join();
 }
 
 TEST(SignalWaiter, NotifyEndsAWaitForEarly) {
@@ -201,14 +233,7 @@ TEST(SignalWaiter, NotifyEndsAWaitForEarly) {
         woken.store(true);
     });
     // The notify may come before the waiter sleeps and be lost: repeat it.
-    for (int i = 0; i < 6000 && !woken.load(); ++i) {
-        w.notify();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_TRUE(woken.load());
-    // The waiter may still be asleep after a failed test: the last notify frees it.
-    while (!woken.load())
-        w.notify();
+    EXPECT_TRUE(notifyUntil(w, [&] { return woken.load(); }));
     waiter.join();
 }
 
@@ -221,18 +246,12 @@ TEST(SignalWaiter, WaitIgnoresANotifyFromBeforeItBegan) {
         w.wait();
         stage.store(2);
     });
-    while (stage.load() == 0)
-        std::this_thread::yield();
+    EXPECT_TRUE(kvTest::waitUntil([&] { return stage.load() != 0; }));
+    // A pre-armed wait would end within this pause.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(stage.load(), 1);
     // wait() clears the flag before it sleeps, so one notify after that suffices;
     // repeating only covers a waiter that had not reached its sleep yet.
-    for (int i = 0; i < 6000 && stage.load() != 2; ++i) {
-        w.notify();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_EQ(stage.load(), 2);
-    while (stage.load() != 2)
-        w.notify();
+    EXPECT_TRUE(notifyUntil(w, [&] { return stage.load() == 2; }));
     waiter.join();
 }

@@ -26,10 +26,6 @@ bool isUsable(const kvBaseTypes::zmTelemetryRecordStruct& record) {
     return record.coord.ecefValid && record.referenceTimeValid;
 }
 
-void setBits(kvBaseTypes::zmTelemetryRecordStruct& record, uint32_t bits) {
-    record.recalcFlags = static_cast<int32_t>(static_cast<uint32_t>(record.recalcFlags) | bits);
-}
-
 } // namespace
 
 handlerCoordsFilter::handlerCoordsFilter(MeteoSessionController* session)
@@ -53,7 +49,7 @@ void handlerCoordsFilter::filterWindow(telemetryDataClass& data, int32_t& from, 
     const int32_t margin = margin_;
     const int32_t central = windowSize_ - 2 * margin_;
 
-    if (!prepareFilterRange(records, from, to, margin, static_cast<int32_t>(flagBit)))
+    if (!prepareFilterRange(records, from, to, margin, stageCoordsFilter))
         return;
 
     if (filteringDisabled_) {
@@ -61,7 +57,7 @@ void handlerCoordsFilter::filterWindow(telemetryDataClass& data, int32_t& from, 
             auto& record = records[i];
             record.coordFilt.ecef = record.coord.ecef;
             record.coordFilt.ecefValid = record.coord.ecefValid;
-            setBits(record, flagsFilteredChanged);
+            addRequests(record.recalcFlags, filteredTrackRequests);
         }
         KVLOGO_V << "Filtering disabled, coords copyed from " << from << " to " << to;
         return;
@@ -115,7 +111,7 @@ void handlerCoordsFilter::filterWindow(telemetryDataClass& data, int32_t& from, 
             record.coordFilt.ecef.y = alglib::spline1dcalc(sy, t);
             record.coordFilt.ecef.z = alglib::spline1dcalc(sz, t);
             record.coordFilt.ecefValid = true;
-            setBits(record, flagsFilteredChanged);
+            addRequests(record.recalcFlags, filteredTrackRequests);
         }
 
         ++step;

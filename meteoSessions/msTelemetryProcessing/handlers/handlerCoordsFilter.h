@@ -1,6 +1,7 @@
 #pragma once
 // Smooths the sonde track: penalized regression splines through the raw ECEF
 // positions against the reference time, fitted over sliding windows.
+#include "meteoSessions/msTelemetryProcessing/processingRequests.h"
 #include "meteoSessions/msTelemetryProcessing/telemetryHandlerBase.h"
 #include "options/fastOptionsBase.h"
 
@@ -15,11 +16,6 @@ namespace meteoSession::telemetryProcessing {
 
 class handlerCoordsFilter : public telemetryHandlerBase, private kvOptions::fastOptionsBase {
 public:
-    static constexpr uint32_t flagBit = 0x80000000u;
-    // Requests of the WGS calculator and the wind handler for a new filtered position.
-    static constexpr uint32_t flagsFilteredChanged = 0x081C0200u;
-    static constexpr uint32_t flagNewRecord = 0x00000001u;
-
     explicit handlerCoordsFilter(MeteoSessionController* session);
 
     bool telemetryProcessing(telemetryDataClass& data, int32_t& from, int32_t& to) override;
@@ -29,7 +25,7 @@ public:
     // Does the whole work of telemetryProcessing; from may move down, to is clamped.
     void filterWindow(telemetryDataClass& data, int32_t& from, int32_t& to);
 
-    static uint32_t flagMask() { return flagBit; }
+    static uint32_t flagMask() { return stageCoordsFilter; }
 
     bool filteringDisabled() const { return filteringDisabled_; }
 

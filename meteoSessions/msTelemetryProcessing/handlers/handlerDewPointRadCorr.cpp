@@ -14,10 +14,6 @@ KV_LOG_GROUP("tmHndRdCrr", "Telemetry handler (radiation correction)", 4);
 namespace meteoSession::telemetryProcessing {
 
 namespace {
-constexpr int32_t bitRadCorrRaw = 0x10000;
-constexpr int32_t bitRadCorrFilt = 0x08000;
-constexpr int32_t bitDewPointRaw = 0x04000;
-constexpr int32_t bitDewPointFilt = 0x02000;
 
 using record_t = kvBaseTypes::zmTelemetryRecordStruct;
 
@@ -131,7 +127,7 @@ bool handlerDewPointRadCorr::telemetryProcessing(telemetryDataClass& data, int32
         if (r.locked)
             continue;
 
-        if (r.recalcFlags & (bitRadCorrRaw | bitRadCorrFilt)) {
+        if (hasRequest(r.recalcFlags, reqRadCorrRaw | reqRadCorrFilt)) {
             double lat = 0;
             double lon = 0;
             double alt = 0;
@@ -148,21 +144,21 @@ bool handlerDewPointRadCorr::telemetryProcessing(telemetryDataClass& data, int32
             const double correction =
                 r.referenceTimeValid ? radiationCorrection(lat, lon, h, attributes.recordTime(r), 0) : 0;
 
-            if (r.recalcFlags & bitRadCorrRaw) {
-                r.recalcFlags &= ~bitRadCorrRaw;
+            if (hasRequest(r.recalcFlags, reqRadCorrRaw)) {
+                dropRequests(r.recalcFlags, reqRadCorrRaw);
                 applyCorrection(r.humiTemp, correction);
             }
-            if (r.recalcFlags & bitRadCorrFilt) {
-                r.recalcFlags &= ~bitRadCorrFilt;
+            if (hasRequest(r.recalcFlags, reqRadCorrFilt)) {
+                dropRequests(r.recalcFlags, reqRadCorrFilt);
                 applyCorrection(r.humiTempFilt, correction);
             }
         }
-        if (r.recalcFlags & bitDewPointRaw) {
-            r.recalcFlags &= ~bitDewPointRaw;
+        if (hasRequest(r.recalcFlags, reqDewPointRaw)) {
+            dropRequests(r.recalcFlags, reqDewPointRaw);
             updateDewPoint(r.humiTemp);
         }
-        if (r.recalcFlags & bitDewPointFilt) {
-            r.recalcFlags &= ~bitDewPointFilt;
+        if (hasRequest(r.recalcFlags, reqDewPointFilt)) {
+            dropRequests(r.recalcFlags, reqDewPointFilt);
             updateDewPoint(r.humiTempFilt);
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
 // Solar radiation correction of the sonde temperature (unfiltered and
 // filtered) and the dew points derived from humidity and temperature.
+#include "meteoSessions/msTelemetryProcessing/processingRequests.h"
 #include "meteoSessions/msTelemetryProcessing/telemetryHandlerBase.h"
 #include "options/fastOptionsBase.h"
 
@@ -17,7 +18,7 @@ class handlerDewPointRadCorr : public telemetryHandlerBase, private kvOptions::f
 public:
     explicit handlerDewPointRadCorr(MeteoSessionController* session);
 
-    static int32_t flagMask() { return 0x0001E000; }
+    static uint32_t flagMask() { return stageDewPointRadCorr; }
 
     bool telemetryProcessing(telemetryDataClass& data, int32_t& from, int32_t& to) override;
     const std::string& handlerName() const override { return name_; }

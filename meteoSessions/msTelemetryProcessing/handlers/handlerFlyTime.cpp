@@ -20,9 +20,9 @@ bool handlerFlyTime::telemetryProcessing(telemetryDataClass& data, int32_t& from
     const int32_t last = std::min(to, n - 1);
     for (int32_t i = first; i <= last; ++i) {
         auto& record = records[i];
-        if (!(static_cast<uint32_t>(record.recalcFlags) & flagBit) || record.locked)
+        if (!hasRequest(record.recalcFlags, reqFlightTime) || record.locked)
             continue;
-        record.recalcFlags &= ~static_cast<int32_t>(flagBit);
+        dropRequests(record.recalcFlags, reqFlightTime);
         if (!record.referenceTimeValid) {
             record.flyTimeValid = false;
             continue;

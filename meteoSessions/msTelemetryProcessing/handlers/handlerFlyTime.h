@@ -1,6 +1,7 @@
 #pragma once
 // First stage of the chain: carries the reference time across midnight and
 // gives every record its time since the launch record.
+#include "meteoSessions/msTelemetryProcessing/processingRequests.h"
 #include "meteoSessions/msTelemetryProcessing/telemetryHandlerBase.h"
 
 #include <cstdint>
@@ -10,7 +11,6 @@ namespace meteoSession::telemetryProcessing {
 
 class handlerFlyTime : public telemetryHandlerBase {
 public:
-    static constexpr uint32_t flagBit = 0x00000400;
     // A backward jump larger than this is taken as the next day.
     static constexpr double newDayJump = 80000.0;
     static constexpr double daySeconds = 86400.0;
@@ -20,7 +20,7 @@ public:
     bool telemetryProcessing(telemetryDataClass& data, int32_t& from, int32_t& to) override;
     const std::string& handlerName() const override { return name_; }
 
-    static uint32_t flagMask() { return flagBit; }
+    static uint32_t flagMask() { return stageFlightTime; }
 
 private:
     std::string name_ = "Fly time";

@@ -27,8 +27,8 @@ namespace meteoSession::telemetryProcessing {
 
 using record_t = kvBaseTypes::zmTelemetryRecordStruct;
 
-handlerScalarFilterBase::handlerScalarFilterBase(std::string name, double penalty, int32_t ownBit,
-                                                 int32_t outputBits)
+handlerScalarFilterBase::handlerScalarFilterBase(std::string name, double penalty, uint32_t ownBit,
+                                                 uint32_t outputBits)
     : name_(std::move(name)), penalty_(penalty), ownBit_(ownBit), outputBits_(outputBits) {}
 
 // A non-finite value behind a set flag would make the spline library refuse
@@ -94,7 +94,7 @@ void handlerScalarFilterBase::filterWindow(telemetryDataClass& data, int32_t& fr
             if (i < left || i > right || records[i].locked)
                 continue;
             writeOutput(records[i], alglib::spline1dcalc(spline, xs[k]));
-            records[i].recalcFlags |= outputBits_;
+            addRequests(records[i].recalcFlags, outputBits_);
         }
 
         ++step;
@@ -108,7 +108,7 @@ void handlerScalarFilterBase::filterWindow(telemetryDataClass& data, int32_t& fr
 // ---- humidity
 
 handlerHumiFiltering::handlerHumiFiltering()
-    : handlerScalarFilterBase("Humidity filter", 1.9, flagMask(), 0x2800) {}
+    : handlerScalarFilterBase("Humidity filter", 1.9, flagMask(), filteredHumidityRequests) {}
 
 bool handlerHumiFiltering::inputValid(const record_t& record) const {
     return record.humiTemp.humidityValid;
@@ -139,7 +139,7 @@ void handlerHumiFiltering::logStep(int32_t step, int32_t windowFrom, int32_t lef
 // ---- temperature
 
 handlerTempFiltering::handlerTempFiltering()
-    : handlerScalarFilterBase("Temp filter", 2.1, flagMask(), 0xA800) {}
+    : handlerScalarFilterBase("Temp filter", 2.1, flagMask(), filteredTemperatureRequests) {}
 
 bool handlerTempFiltering::inputValid(const record_t& record) const {
     return record.humiTemp.temperatureNoRadCorrValid;

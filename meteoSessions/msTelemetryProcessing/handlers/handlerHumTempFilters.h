@@ -2,6 +2,7 @@
 // Smoothing of the sonde's relative humidity and temperature: a penalized
 // regression spline against the reference time over a sliding window of
 // usable records, written into the filtered columns.
+#include "meteoSessions/msTelemetryProcessing/processingRequests.h"
 #include "meteoSessions/msTelemetryProcessing/telemetryHandlerBase.h"
 
 #include <cstdint>
@@ -29,7 +30,7 @@ public:
     int32_t margin() const { return margin_; }
 
 protected:
-    handlerScalarFilterBase(std::string name, double penalty, int32_t ownBit, int32_t outputBits);
+    handlerScalarFilterBase(std::string name, double penalty, uint32_t ownBit, uint32_t outputBits);
 
     // Input value of a record and its validity.
     virtual bool inputValid(const kvBaseTypes::zmTelemetryRecordStruct& record) const = 0;
@@ -48,15 +49,15 @@ private:
     const double penalty_;
     const int32_t windowSize_ = 120;
     const int32_t margin_ = 20;
-    const int32_t ownBit_;
-    const int32_t outputBits_;
+    const uint32_t ownBit_;
+    const uint32_t outputBits_;
 };
 
 // "hum" -> "humf".
 class handlerHumiFiltering : public handlerScalarFilterBase {
 public:
     handlerHumiFiltering();
-    static int32_t flagMask() { return 0x00001000; }
+    static uint32_t flagMask() { return stageHumidityFilter; }
 
 protected:
     bool inputValid(const kvBaseTypes::zmTelemetryRecordStruct& record) const override;
@@ -71,7 +72,7 @@ protected:
 class handlerTempFiltering : public handlerScalarFilterBase {
 public:
     handlerTempFiltering();
-    static int32_t flagMask() { return 0x00020000; }
+    static uint32_t flagMask() { return stageTemperatureFilter; }
 
 protected:
     bool inputValid(const kvBaseTypes::zmTelemetryRecordStruct& record) const override;

@@ -14,7 +14,6 @@ KV_LOG_GROUP("tmHndPres", "Telemetry handler (pressure)", 4);
 namespace meteoSession::telemetryProcessing {
 
 namespace {
-constexpr int32_t bitPressure = 0x800;
 // A stored pressure below this is no usable reference.
 constexpr double minReferencePressure = 0.001;
 
@@ -63,7 +62,7 @@ bool handlerPressure::telemetryProcessing(telemetryDataClass& data, int32_t& fro
 
     for (int32_t i = first; i <= last; ++i) {
         record_t& r = records[i];
-        if (!(r.recalcFlags & bitPressure) || r.locked)
+        if (!hasRequest(r.recalcFlags, reqPressure) || r.locked)
             continue;
 
         double h = 0;
@@ -103,7 +102,7 @@ bool handlerPressure::telemetryProcessing(telemetryDataClass& data, int32_t& fro
             t = (t0 + r.humiTemp.temperatureNoRadCorr) / 2;
 
         const double p = pressureAtHeight(p0, h0, h, rh, t);
-        r.recalcFlags &= ~bitPressure;
+        dropRequests(r.recalcFlags, reqPressure);
         // A layer at absolute zero or similar nonsense gives no pressure rather
         // than a poisoned reference for everything above.
         if (std::isfinite(p)) {

@@ -2,6 +2,7 @@
 // Pressure from height, layer by layer upwards: each record's pressure follows
 // from the nearest lower record that has one, the first layer from the
 // surface observation of the session.
+#include "meteoSessions/msTelemetryProcessing/processingRequests.h"
 #include "meteoSessions/msTelemetryProcessing/telemetryHandlerBase.h"
 #include "options/fastOptionsBase.h"
 
@@ -18,7 +19,7 @@ class handlerPressure : public telemetryHandlerBase, private kvOptions::fastOpti
 public:
     explicit handlerPressure(MeteoSessionController* session);
 
-    static int32_t flagMask() { return 0x00000800; }
+    static uint32_t flagMask() { return stagePressure; }
 
     bool telemetryProcessing(telemetryDataClass& data, int32_t& from, int32_t& to) override;
     const std::string& handlerName() const override { return name_; }

@@ -18,19 +18,6 @@ logGroup_t wgsLogGroup("tmHndWgsC", "Telemetry handler (WGS calculator)", 4);
 logGroup_t egmLogGroup("tmHndHeGm", "Telemetry handler (Heights)", 4);
 
 constexpr double degToRad = 0.017453292519943295;
-constexpr uint32_t flagPressure = 0x00000800u;
-
-bool hasBits(const kvBaseTypes::zmTelemetryRecordStruct& record, uint32_t bits) {
-    return (static_cast<uint32_t>(record.recalcFlags) & bits) != 0;
-}
-
-void setBits(kvBaseTypes::zmTelemetryRecordStruct& record, uint32_t bits) {
-    record.recalcFlags = static_cast<int32_t>(static_cast<uint32_t>(record.recalcFlags) | bits);
-}
-
-void clearBits(kvBaseTypes::zmTelemetryRecordStruct& record, uint32_t bits) {
-    record.recalcFlags = static_cast<int32_t>(static_cast<uint32_t>(record.recalcFlags) & ~bits);
-}
 
 void toGeodetic(kvBaseTypes::zmTelemetryPartCoordRecord& coord) {
     if (coord.ecefValid)
@@ -78,19 +65,19 @@ bool handlerWgsCalculator::telemetryProcessing(telemetryDataClass& data, int32_t
         auto& record = records[i];
         if (record.locked)
             continue;
-        if (hasBits(record, flagWgs)) {
+        if (hasRequest(record.recalcFlags, reqGeodeticRaw)) {
             if (record.coord.ecefValid) {
                 toGeodetic(record.coord);
-                setBits(record, handlerEgmCorrector::flagCorrected | flagPressure);
+                addRequests(record.recalcFlags, reqCorrectedHeightRaw | reqPressure);
             }
-            clearBits(record, flagWgs);
+            dropRequests(record.recalcFlags, reqGeodeticRaw);
         }
-        if (hasBits(record, flagWgsFilt)) {
+        if (hasRequest(record.recalcFlags, reqGeodeticFilt)) {
             if (record.coordFilt.ecefValid) {
                 toGeodetic(record.coordFilt);
-                setBits(record, handlerEgmCorrector::flagCorrectedFilt | flagPressure);
+                addRequests(record.recalcFlags, reqCorrectedHeightFilt | reqPressure);
             }
-            clearBits(record, flagWgsFilt);
+            dropRequests(record.recalcFlags, reqGeodeticFilt);
         }
     }
     return true;
@@ -108,25 +95,25 @@ bool handlerEgmCorrector::telemetryProcessing(telemetryDataClass& data, int32_t&
         auto& record = records[i];
         if (record.locked)
             continue;
-        if (hasBits(record, flagCorrected)) {
+        if (hasRequest(record.recalcFlags, reqCorrectedHeightRaw)) {
             if (correctHeight(record.coord, geoid.get()))
-                setBits(record, flagGeopotential);
-            clearBits(record, flagCorrected);
+                addRequests(record.recalcFlags, reqGeopotentialRaw);
+            dropRequests(record.recalcFlags, reqCorrectedHeightRaw);
         }
-        if (hasBits(record, flagCorrectedFilt)) {
+        if (hasRequest(record.recalcFlags, reqCorrectedHeightFilt)) {
             if (correctHeight(record.coordFilt, geoid.get()))
-                setBits(record, flagGeopotentialFilt);
-            clearBits(record, flagCorrectedFilt);
+                addRequests(record.recalcFlags, reqGeopotentialFilt);
+            dropRequests(record.recalcFlags, reqCorrectedHeightFilt);
         }
-        if (hasBits(record, flagGeopotential)) {
+        if (hasRequest(record.recalcFlags, reqGeopotentialRaw)) {
             if (geopotential(record.coord))
-                setBits(record, flagPressure);
-            clearBits(record, flagGeopotential);
+                addRequests(record.recalcFlags, reqPressure);
+            dropRequests(record.recalcFlags, reqGeopotentialRaw);
         }
-        if (hasBits(record, flagGeopotentialFilt)) {
+        if (hasRequest(record.recalcFlags, reqGeopotentialFilt)) {
             if (geopotential(record.coordFilt))
-                setBits(record, flagPressure);
-            clearBits(record, flagGeopotentialFilt);
+                addRequests(record.recalcFlags, reqPressure);
+            dropRequests(record.recalcFlags, reqGeopotentialFilt);
         }
     }
     return true;

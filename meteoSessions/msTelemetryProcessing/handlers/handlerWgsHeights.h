@@ -2,6 +2,7 @@
 // Geodetic positions from ECEF (WGS calculator), then heights above the geoid
 // and geopotential heights (EGM corrector), each for the raw and the filtered
 // position.
+#include "meteoSessions/msTelemetryProcessing/processingRequests.h"
 #include "meteoSessions/msTelemetryProcessing/telemetryHandlerBase.h"
 
 #include <cstdint>
@@ -20,15 +21,12 @@ namespace meteoSession::telemetryProcessing {
 
 class handlerWgsCalculator : public telemetryHandlerBase {
 public:
-    static constexpr uint32_t flagWgs = 0x40000000u;
-    static constexpr uint32_t flagWgsFilt = 0x08000000u;
-
     handlerWgsCalculator() = default;
 
     bool telemetryProcessing(telemetryDataClass& data, int32_t& from, int32_t& to) override;
     const std::string& handlerName() const override { return name_; }
 
-    static uint32_t flagMask() { return flagWgs | flagWgsFilt; }
+    static uint32_t flagMask() { return stageWgsCalculator; }
 
 private:
     std::string name_ = "wgs calc";
@@ -36,12 +34,6 @@ private:
 
 class handlerEgmCorrector : public telemetryHandlerBase {
 public:
-    static constexpr uint32_t flagCorrected = 0x20000000u;
-    static constexpr uint32_t flagCorrectedFilt = 0x04000000u;
-    static constexpr uint32_t flagGeopotential = 0x10000000u;
-    static constexpr uint32_t flagGeopotentialFilt = 0x02000000u;
-    static constexpr uint32_t flagPressure = 0x00000800u;
-
     // The session may be null: heights are then taken without geoid correction.
     explicit handlerEgmCorrector(MeteoSessionController* session) : session_(session) {}
     // Without a session: a fixed geoid (may be null), for tools and tests.
@@ -51,9 +43,7 @@ public:
     bool telemetryProcessing(telemetryDataClass& data, int32_t& from, int32_t& to) override;
     const std::string& handlerName() const override { return name_; }
 
-    static uint32_t flagMask() {
-        return flagCorrected | flagCorrectedFilt | flagGeopotential | flagGeopotentialFilt;
-    }
+    static uint32_t flagMask() { return stageEgmCorrector; }
 
 private:
     MeteoSessionController* session_;

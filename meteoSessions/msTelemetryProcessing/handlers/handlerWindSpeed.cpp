@@ -25,18 +25,6 @@ std::shared_ptr<kvOptions::kvOptionsLinkedCollection> sessionOptions(MeteoSessio
     return session ? session->getOptions() : nullptr;
 }
 
-bool hasBits(const record_t& record, uint32_t bits) {
-    return (static_cast<uint32_t>(record.recalcFlags) & bits) != 0;
-}
-
-void setBits(record_t& record, uint32_t bits) {
-    record.recalcFlags = static_cast<int32_t>(static_cast<uint32_t>(record.recalcFlags) | bits);
-}
-
-void clearBits(record_t& record, uint32_t bits) {
-    record.recalcFlags = static_cast<int32_t>(static_cast<uint32_t>(record.recalcFlags) & ~bits);
-}
-
 void verticalVelocity(const record_t& previous, record_t& record, bool filtered) {
     const auto& prevCoord = filtered ? previous.coordFilt : previous.coord;
     const auto& coord = filtered ? record.coordFilt : record.coord;
@@ -205,38 +193,38 @@ bool handlerWindSpeed::telemetryProcessing(telemetryDataClass& data, int32_t& fr
         if (record.locked)
             continue;
         record_t* previous = i > 0 ? &records[i - 1] : nullptr;
-        if (hasBits(record, flagWind)) {
+        if (hasRequest(record.recalcFlags, reqWindRaw)) {
             windStep(i, false);
-            clearBits(record, flagWind);
-            setBits(record, flagPlain);
+            dropRequests(record.recalcFlags, reqWindRaw);
+            addRequests(record.recalcFlags, reqPlainAngleRaw);
         }
-        if (hasBits(record, flagWindFilt)) {
+        if (hasRequest(record.recalcFlags, reqWindFilt)) {
             windStep(i, true);
-            clearBits(record, flagWindFilt);
-            setBits(record, flagPlainFilt);
+            dropRequests(record.recalcFlags, reqWindFilt);
+            addRequests(record.recalcFlags, reqPlainAngleFilt);
         }
-        if (hasBits(record, flagVertical)) {
+        if (hasRequest(record.recalcFlags, reqVerticalVelocityRaw)) {
             if (previous)
                 verticalVelocity(*previous, record, false);
-            clearBits(record, flagVertical);
+            dropRequests(record.recalcFlags, reqVerticalVelocityRaw);
         }
-        if (hasBits(record, flagVerticalFilt)) {
+        if (hasRequest(record.recalcFlags, reqVerticalVelocityFilt)) {
             if (previous)
                 verticalVelocity(*previous, record, true);
-            clearBits(record, flagVerticalFilt);
+            dropRequests(record.recalcFlags, reqVerticalVelocityFilt);
         }
-        if (hasBits(record, flagPlain)) {
+        if (hasRequest(record.recalcFlags, reqPlainAngleRaw)) {
             plainAngle(previous, record, false);
-            clearBits(record, flagPlain);
+            dropRequests(record.recalcFlags, reqPlainAngleRaw);
         }
-        if (hasBits(record, flagPlainFilt)) {
+        if (hasRequest(record.recalcFlags, reqPlainAngleFilt)) {
             plainAngle(previous, record, true);
-            clearBits(record, flagPlainFilt);
+            dropRequests(record.recalcFlags, reqPlainAngleFilt);
         }
-        if (hasBits(record, flagLocator)) {
-            if (!(record.originFlags & originLocatorRae))
+        if (hasRequest(record.recalcFlags, reqLocatorGeometry)) {
+            if (!(record.originFlags & kvBaseTypes::originLocatorRae))
                 locatorGeometry(record);
-            clearBits(record, flagLocator);
+            dropRequests(record.recalcFlags, reqLocatorGeometry);
         }
     }
     return true;

@@ -3,6 +3,7 @@
 // correction towards the surface wind; vertical velocity; the plain angle
 // (direction without jumps at north); range, azimuth and elevation of the
 // sonde seen from the station.
+#include "meteoSessions/msTelemetryProcessing/processingRequests.h"
 #include "meteoSessions/msTelemetryProcessing/telemetryHandlerBase.h"
 #include "options/fastOptionsBase.h"
 
@@ -23,16 +24,6 @@ namespace meteoSession::telemetryProcessing {
 
 class handlerWindSpeed : public telemetryHandlerBase, private kvOptions::fastOptionsBase {
 public:
-    static constexpr uint32_t flagWind = 0x800000u;
-    static constexpr uint32_t flagWindFilt = 0x100000u;
-    static constexpr uint32_t flagVertical = 0x200000u;
-    static constexpr uint32_t flagVerticalFilt = 0x040000u;
-    static constexpr uint32_t flagPlain = 0x400000u;
-    static constexpr uint32_t flagPlainFilt = 0x080000u;
-    static constexpr uint32_t flagLocator = 0x000200u;
-    // Bit 0 of the origin flags: range, azimuth and elevation came from the locator.
-    static constexpr int32_t originLocatorRae = 0x1;
-
     enum correctionMethod_t : int32_t { correctEveryPoint = 0, correctFirstGoodPoint = 1 };
 
     explicit handlerWindSpeed(MeteoSessionController* session);
@@ -41,7 +32,7 @@ public:
     const std::string& handlerName() const override { return name_; }
     void optionsChanged() override;
 
-    static uint32_t flagMask() { return 0x00FC0200u; }
+    static uint32_t flagMask() { return stageWindSpeed; }
 
     // One plain-angle step: current's plain angle and offset continue previous's
     // direction without a jump at north. Returns the new offset.

@@ -1,15 +1,13 @@
 #include "meteoSessions/msTelemetryProcessing/handlers/slidingWindow.h"
 
+#include "meteoSessions/msTelemetryProcessing/processingRequests.h"
+
 #include <algorithm>
 
 namespace meteoSession::telemetryProcessing {
 
-namespace {
-constexpr int32_t newRecordBit = 0x1;
-}
-
 bool prepareFilterRange(std::vector<kvBaseTypes::zmTelemetryRecordStruct>& records, int32_t& from,
-                        int32_t& to, int32_t margin, int32_t ownBit) {
+                        int32_t& to, int32_t margin, uint32_t ownBit) {
     const int32_t n = static_cast<int32_t>(records.size());
     if (to >= n)
         to = n - 1;
@@ -17,10 +15,10 @@ bool prepareFilterRange(std::vector<kvBaseTypes::zmTelemetryRecordStruct>& recor
         from = 0;
     if (to < from)
         return false;
-    for (int32_t i = to; i >= 0 && i >= from && (records[i].recalcFlags & newRecordBit); --i)
+    for (int32_t i = to; i >= 0 && i >= from && hasRequest(records[i].recalcFlags, reqNewRecord); --i)
         from = std::max(0, std::min(from, i - margin));
     for (int32_t i = from; i <= to; ++i)
-        records[i].recalcFlags &= ~ownBit;
+        dropRequests(records[i].recalcFlags, ownBit);
     return true;
 }
 

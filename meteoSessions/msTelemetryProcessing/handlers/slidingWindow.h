@@ -21,7 +21,7 @@ struct slidingWindow_t {
 // from down by margin below the lowest of them: the new data reshapes the fit
 // there. Then clears ownBit on the whole range. False when the range is empty.
 bool prepareFilterRange(std::vector<kvBaseTypes::zmTelemetryRecordStruct>& records, int32_t& from,
-                        int32_t& to, int32_t margin, int32_t ownBit);
+                        int32_t& to, int32_t margin, uint32_t ownBit);
 
 // The window of the step that begins at start: left is the first record in
 // start..to with input; false when there is none (or the window is empty).

@@ -1,6 +1,7 @@
 #include "application/core/commandLineActions.h"
 
 #include "application/taskControl.h"
+#include "support/waitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -139,12 +140,7 @@ public:
 
 // Polls (bounded) until the condition holds.
 template <class F> bool eventually(F condition) {
-    for (int i = 0; i < 2000; ++i) {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return condition();
+    return kvTest::waitUntil(condition, 10);
 }
 
 class CommandLineActionThread : public ::testing::Test {

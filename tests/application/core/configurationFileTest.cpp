@@ -1,6 +1,7 @@
 #include "application/core/configurationFile.h"
 
 #include "options/kvOptionsHolder.h"
+#include "support/tempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -18,19 +19,11 @@ namespace {
 class ConfigurationFile : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "kvCfgTestXXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root = pattern;
         appId = root + "/app";
         cfg = kvApp::makeConfigurationPath(appId, false);
         bak = kvApp::makeConfigurationPath(appId, true);
         fresh = cfg + ".new";
     }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(root, ec);
-    }
-
     // Saves a holder holding only "k" = value through the file's own writer.
     void writeFile(const std::string& path, const std::string& value) {
         kvOptions::kvOptionsHolder holder("app");
@@ -46,7 +39,9 @@ protected:
         return holder.getString("k", std::string("<none>"));
     }
 
-    std::string root, appId, cfg, bak, fresh;
+    kvTest::tempDir tmp{"kvCfgTest"};
+    std::string root = tmp.string();
+    std::string appId, cfg, bak, fresh;
 };
 
 TEST_F(ConfigurationFile, PathsDeriveFromTheApplicationId) {

@@ -9,6 +9,7 @@
 #include "application/notifications.h"
 #include "application/taskControl.h"
 #include "options/kvOptionsHolder.h"
+#include "support/tempDir.h"
 #include "support/waitUntil.h"
 
 #include <gtest/gtest.h>
@@ -52,17 +53,9 @@ class kvApplicationTest : public ::testing::Test {
 protected:
     void SetUp() override {
         oldDir_ = fs::current_path();
-        dir_ = fs::temp_directory_path() / ("kvAppTest_" + std::to_string(::getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
         fs::current_path(dir_);
     }
-    void TearDown() override {
-        fs::current_path(oldDir_);
-        std::error_code error;
-        fs::remove_all(dir_, error);
-    }
+    void TearDown() override { fs::current_path(oldDir_); }
 
     // A configuration file for the application id, written before the application starts.
     static void writeConfiguration(const std::string& appId,
@@ -88,7 +81,8 @@ protected:
     }
 
     fs::path oldDir_;
-    fs::path dir_;
+    kvTest::tempDir tmp_{"kvAppTest"};
+    fs::path dir_ = tmp_.path();
     std::vector<std::string> args_;
     std::vector<char*> argv_;
 };

@@ -2,6 +2,7 @@
 // working folder. Needs the kestrovin executable built first: test_appcore
 // must depend on the kestrovin target (add_dependencies).
 #include "options/kvOptionsHolder.h"
+#include "support/tempDir.h"
 #include "support/waitUntil.h"
 
 #include <gtest/gtest.h>
@@ -60,18 +61,6 @@ std::vector<int> processesIn(const fs::path& folder) {
 
 class programTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("kvProgramTest_" + std::to_string(::getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        dir_ = fs::canonical(dir_);
-    }
-    void TearDown() override {
-        std::error_code error;
-        fs::remove_all(dir_, error);
-    }
-
     // Starts the program in the folder and waits for it, at most limitSeconds;
     // the exit status, or -1 when it had to be killed.
     int runProgram(const std::vector<std::string>& args, int limitSeconds = 120) {
@@ -125,22 +114,22 @@ protected:
     // when it had to be killed.
     int waitProgram(pid_t pid, int limitSeconds) {
         int status = 0;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds);
-        for (;;) {
-            const pid_t done = ::waitpid(pid, &status, WNOHANG);
-            if (done == pid)
-                break;
-            if (done < 0 && errno != EINTR)
-                return -3;
-            if (std::chrono::steady_clock::now() > end) {
-                ::kill(pid, SIGKILL);
-                ::waitpid(pid, &status, 0);
-                for (int worker : processesIn(dir_))
-                    ::kill(worker, SIGKILL);
-                return -1;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        pid_t done = 0;
+        const bool ended = kvTest::waitUntil(
+            [&] {
+                done = ::waitpid(pid, &status, WNOHANG);
+                return done == pid || (done < 0 && errno != EINTR);
+            },
+            limitSeconds);
+        if (!ended) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            for (int worker : processesIn(dir_))
+                ::kill(worker, SIGKILL);
+            return -1;
         }
+        if (done != pid)
+            return -3;
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
 
@@ -167,7 +156,8 @@ protected:
         return {};
     }
 
-    fs::path dir_;
+    kvTest::tempDir tmp_{"kvProgramTest"};
+    fs::path dir_ = fs::canonical(tmp_.path());
 };
 
 } // namespace

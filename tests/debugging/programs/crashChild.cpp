@@ -19,6 +19,7 @@
 #include "debugging/logControl/dsiRegistry.h"
 #include "debugging/recovery/appRecoveryCtl.h"
 #include "debugging/recovery/recoverable.h"
+#include "support/waitUntil.h"
 
 #include <chrono>
 #include <cstdio>
@@ -96,8 +97,7 @@ std::unique_ptr<recoverable> registerRecoveryBlock() {
 // the notification holds and presses one of its buttons.
 int runGui(criticalEventProcessingObject& processing, notifications::notifications& centre,
            const std::string& press) {
-    for (int i = 0; i < 600 && processing.getFaultsCount() == 0; ++i)
-        sleepMs(50);
+    kvTest::waitUntil([&] { return processing.getFaultsCount() != 0; }, 30, [] { sleepMs(50); });
     auto record = processing.getFault(0);
     if (!record)
         return kNoFault;
@@ -111,10 +111,14 @@ int runGui(criticalEventProcessingObject& processing, notifications::notificatio
         }
         return false;
     };
-    for (int i = 0; i < 600 && !notificationPosted(); ++i) {
-        record->guiSeen.fetch_add(1);
-        sleepMs(50);
-    }
+    kvTest::waitUntil(
+        [&] {
+            if (notificationPosted())
+                return true;
+            record->guiSeen.fetch_add(1);
+            return false;
+        },
+        30, [] { sleepMs(50); });
     std::cerr << "record: task=" << record->task.name.text
               << " taskElement=" << (record->taskElement ? "set" : "empty") << " text=" << record->fault.text
               << "\n";

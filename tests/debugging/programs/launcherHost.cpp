@@ -7,6 +7,7 @@
 //   --codes <list>  comma-separated exit codes, one per run
 //   --wait <file>   write <file>.started, then wait (at most 30 s) for <file>
 #include "debugging/recovery/appRecoveryCtl.h"
+#include "support/waitUntil.h"
 
 #include <chrono>
 #include <csignal>
@@ -45,8 +46,7 @@ int main(int argc, char** argv) {
     }
     if (!waitPath.empty()) {
         std::ofstream(waitPath + ".started") << "1";
-        for (int i = 0; i < 3000 && access(waitPath.c_str(), F_OK) != 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        kvTest::waitUntil([&] { return access(waitPath.c_str(), F_OK) == 0; }, 30);
     }
     std::vector<std::string> list;
     std::stringstream ss(codes);

@@ -60,7 +60,7 @@ TEST(meteoFormulasTest, delayAndRange) {
 
 class sessionAttributesTest : public ::testing::Test {
 protected:
-    void SetUp() override { table.setOptions(holder, false); }
+    void SetUp() override { table.setOptions(holder, meteoSession::noLockHeld); }
 
     static zmTelemetryRecordStruct flightRecord(double height, double refTime, double flyTime) {
         zmTelemetryRecordStruct r;
@@ -85,7 +85,7 @@ TEST(sessionAttributesNoHolderTest, defaultsAndNoOpSetters) {
     attrs.flyOutDate(1700000000, false);
     attrs.setFlyEndText("x");
     attrs.sondeCode("sn", 5);
-    attrs.calcFlyStatistics(true, true);
+    attrs.calcFlyStatistics(meteoSession::noLockHeld, true);
     EXPECT_EQ(attrs.flyOutDate(), 0.0);
     EXPECT_EQ(attrs.flyOutDateBySonde(), 0.0);
     EXPECT_EQ(attrs.fo_flyTimeBeginOfDay(), 0.0);
@@ -201,7 +201,7 @@ TEST_F(sessionAttributesTest, captureCheckValues) {
     first.humiTempFilt.temperatureNoRadCorrValid = true;
     first.humiTempFilt.humidity = 30;
     first.humiTempFilt.humidityValid = true;
-    table.appendRecord(first);
+    table.appendRecord(first, meteoSession::noLockHeld);
     // The first record alone never counts.
     EXPECT_FALSE(attrs.captureCheckValues());
     EXPECT_EQ(table.checkTemperatureValue(), -1000.0);
@@ -212,12 +212,12 @@ TEST_F(sessionAttributesTest, captureCheckValues) {
     raw.humiTemp.temperatureNoRadCorrValid = true;
     raw.humiTemp.humidity = 61;
     raw.humiTemp.humidityValid = true;
-    table.appendRecord(raw);
+    table.appendRecord(raw, meteoSession::noLockHeld);
     zmTelemetryRecordStruct half; // humidity missing: skipped
     half.humiTempFilt.temperatureNoRadCorr = 99;
     half.humiTempFilt.temperatureNoRadCorrValid = true;
     half.humiTempFilt.humidity = 99;
-    table.appendRecord(half);
+    table.appendRecord(half, meteoSession::noLockHeld);
     EXPECT_TRUE(attrs.captureCheckValues());
     EXPECT_EQ(table.checkTemperatureValue(), 11);
     EXPECT_EQ(table.checkHumidityValue(), 61);
@@ -227,16 +227,16 @@ TEST_F(sessionAttributesTest, captureCheckValues) {
     filtered.humiTempFilt.temperatureNoRadCorrValid = true;
     filtered.humiTempFilt.humidity = 62;
     filtered.humiTempFilt.humidityValid = true;
-    table.appendRecord(filtered);
+    table.appendRecord(filtered, meteoSession::noLockHeld);
     EXPECT_TRUE(attrs.captureCheckValues());
     EXPECT_EQ(table.checkTemperatureValue(), 12);
     EXPECT_EQ(table.checkHumidityValue(), 62);
 }
 
 TEST_F(sessionAttributesTest, statisticsOfASingleLaunchRecord) {
-    table.appendRecord(flightRecord(150, 3600, 0));
-    table.startIndex(0, false);
-    attrs.calcFlyStatistics(true, false);
+    table.appendRecord(flightRecord(150, 3600, 0), meteoSession::noLockHeld);
+    table.startIndex(0, meteoSession::noLockHeld);
+    attrs.calcFlyStatistics(meteoSession::noLockHeld, false);
     EXPECT_EQ(attrs.fo_fromHeight(), 150);
     EXPECT_EQ(attrs.fo_toHeight(), 150);
     EXPECT_EQ(attrs.fo_flyTime(), 0);
@@ -249,20 +249,21 @@ TEST_F(sessionAttributesTest, statisticsOfASingleLaunchRecord) {
 TEST_F(sessionAttributesTest, statisticsOfAFlight) {
     zmTelemetryRecordStruct dated = flightRecord(100, 3500, 0);
     dated.extended.setDate(kvBaseTypes::extendedTelemetryRecord::typeNowDate, 9, 5, 24);
-    table.appendRecord(dated);
-    table.appendRecord(flightRecord(120, 3600, 0));
+    table.appendRecord(dated, meteoSession::noLockHeld);
+    table.appendRecord(flightRecord(120, 3600, 0), meteoSession::noLockHeld);
     zmTelemetryRecordStruct top = flightRecord(25000, 9600, 6000);
     top.rae.range = 2000;
     top.rae.elevation = 60;
     top.raeValid = true;
-    table.appendRecord(top);
-    table.appendRecord(flightRecord(24000, 9700, 6100)); // falling, after the final record
-    table.startIndex(1, false);
-    table.setEndIndex(2, false);
+    table.appendRecord(top, meteoSession::noLockHeld);
+    table.appendRecord(flightRecord(24000, 9700, 6100),
+                       meteoSession::noLockHeld); // falling, after the final record
+    table.startIndex(1, meteoSession::noLockHeld);
+    table.setEndIndex(2, meteoSession::noLockHeld);
     table.setCheckTemperatureValue(14.5);
     table.setCheckHumidityValue(55);
 
-    attrs.calcFlyStatistics(true, false);
+    attrs.calcFlyStatistics(meteoSession::noLockHeld, false);
     EXPECT_EQ(attrs.fo_fromHeight(), 120);
     EXPECT_EQ(attrs.fo_toHeight(), 25000);
     EXPECT_EQ(attrs.fo_flyTime(), 6000);
@@ -275,12 +276,12 @@ TEST_F(sessionAttributesTest, statisticsOfAFlight) {
     // Known launch time and sonde date stay unless forced.
     attrs.fo_flyTimeBegin(1800);
     attrs.flyOutDateBySonde(kvUtils::dateToTime(2020, 1, 1), false);
-    attrs.calcFlyStatistics(true, false);
+    attrs.calcFlyStatistics(meteoSession::noLockHeld, false);
     EXPECT_EQ(attrs.fo_flyTimeBeginOfDay(), 1800);
     EXPECT_EQ(attrs.flyOutDateBySonde(), kvUtils::dateToTime(2020, 1, 1));
     {
-        const auto guard = table.lockRead(true);
-        attrs.calcFlyStatistics(false, true);
+        const auto lock = table.lockRead();
+        attrs.calcFlyStatistics(&lock, true);
     }
     EXPECT_EQ(attrs.fo_flyTimeBeginOfDay(), 3600);
     EXPECT_EQ(attrs.flyOutDateBySonde(), kvUtils::dateToTime(2024, 5, 9));
@@ -288,17 +289,17 @@ TEST_F(sessionAttributesTest, statisticsOfAFlight) {
 
 TEST_F(sessionAttributesTest, statisticsWithoutLaunchOrWithAFinalBeforeTheLaunch) {
     zmTelemetryRecordStruct noHeight;
-    table.appendRecord(noHeight);
-    table.appendRecord(flightRecord(300, 4000, 50));
-    table.appendRecord(flightRecord(400, 4100, 150));
-    attrs.calcFlyStatistics(true, false);
+    table.appendRecord(noHeight, meteoSession::noLockHeld);
+    table.appendRecord(flightRecord(300, 4000, 50), meteoSession::noLockHeld);
+    table.appendRecord(flightRecord(400, 4100, 150), meteoSession::noLockHeld);
+    attrs.calcFlyStatistics(meteoSession::noLockHeld, false);
     EXPECT_EQ(attrs.fo_fromHeight(), -1); // no launch yet
     EXPECT_EQ(attrs.fo_toHeight(), 400);  // the last record
     EXPECT_EQ(attrs.fo_flyTimeBeginOfDay(), 0.0);
 
-    table.startIndex(2, false);
-    table.setEndIndex(1, false); // below the start: the last record serves
-    attrs.calcFlyStatistics(true, false);
+    table.startIndex(2, meteoSession::noLockHeld);
+    table.setEndIndex(1, meteoSession::noLockHeld); // below the start: the last record serves
+    attrs.calcFlyStatistics(meteoSession::noLockHeld, false);
     EXPECT_EQ(attrs.fo_fromHeight(), 400);
     EXPECT_EQ(attrs.fo_toHeight(), 400);
     EXPECT_EQ(table.finalIndex(), -1);
@@ -316,14 +317,14 @@ TEST_F(sessionAttributesTest, endTimeAddsTheFlightTimeOfTheFinalRecord) {
     const double day = kvUtils::dateToTime(2024, 5, 10);
     attrs.flyOutDate(day, false);
     EXPECT_EQ(attrs.endTime(), day); // empty table
-    table.appendRecord(flightRecord(100, 3600, 0));
-    table.appendRecord(flightRecord(200, 3700, 100));
-    table.appendRecord(flightRecord(300, 3800, 200));
+    table.appendRecord(flightRecord(100, 3600, 0), meteoSession::noLockHeld);
+    table.appendRecord(flightRecord(200, 3700, 100), meteoSession::noLockHeld);
+    table.appendRecord(flightRecord(300, 3800, 200), meteoSession::noLockHeld);
     EXPECT_EQ(attrs.endTime(), day); // start and final unset: not below each other
-    table.startIndex(0, false);
-    table.setEndIndex(1, false);
+    table.startIndex(0, meteoSession::noLockHeld);
+    table.setEndIndex(1, meteoSession::noLockHeld);
     EXPECT_EQ(attrs.endTime(), day + 100);
-    table.setEndIndex(50, false); // beyond the table: the last record
+    table.setEndIndex(50, meteoSession::noLockHeld); // beyond the table: the last record
     EXPECT_EQ(attrs.endTime(), day + 200);
 }
 

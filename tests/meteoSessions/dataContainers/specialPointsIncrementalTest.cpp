@@ -117,6 +117,9 @@ template <typename C> void compareIncremental(vectorSpecPointRecords& v) {
     slow.processDataToIdx(n - 1, true);
     EXPECT_EQ(points(fast), points(slow)) << "final";
     EXPECT_GT(fast.size(), 2u);
+    // Both walks agree on a wrong list just as well: a point needs a turn of the gradient or a
+    // departure from a line by the criterion, which these profiles give far from every record.
+    EXPECT_LT(fast.size(), n / 4);
 
     C once(&v); // a final run from scratch takes the same road either way
     C onceSlow(&v);

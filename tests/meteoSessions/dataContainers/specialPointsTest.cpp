@@ -4,14 +4,20 @@
 #include "meteoSessions/dataContainers/humiditySpecPoints.h"
 #include "meteoSessions/dataContainers/temperatureSpecPoints.h"
 #include "meteoSessions/dataContainers/windSpecPoints.h"
+#include "specialPointsTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace meteoSession;
+using specialPointsTest::expectPoints;
 
 namespace {
 
@@ -58,9 +64,17 @@ TEST(SpecialPointsTemp, IsaProfileHasOneTropopauseNear11km) {
     sp.tropopausePoints(tropo);
     ASSERT_EQ(tropo.size(), 1u);
     EXPECT_NEAR(v.records[tropo[0].first].coordFilt.geopotentialHeight, 11000.0, 100.0);
-    EXPECT_EQ(tropo[0].second.attr, 2048);
+    EXPECT_EQ(tropo[0].second.attr, spAttrTropopause);
     EXPECT_EQ(sp.indexAt(0), 0u);
-    EXPECT_EQ(sp.attrAt(0), 1);
+    EXPECT_EQ(sp.attrAt(0), spAttrProfileStart);
+    // Two straight stretches: nothing else departs from a line or turns the gradient.
+    expectPoints(sp, {
+                         {0, spAutomatic, spAttrProfileStart, spCriterionTemperatureLow, "first record"},
+                         {220, spTropopause, spAttrTropopause, spCriterionTemperatureLow,
+                          "11 km: isothermal for 2 km above"},
+                         {320, spAutomatic, spAttrSignChange, spCriterionTemperatureLow,
+                          "final record; 1 K while no point lies above the tropopause"},
+                     });
 }
 
 TEST(SpecialPointsTemp, GradientSignChangeGivesPoint) {
@@ -71,6 +85,12 @@ TEST(SpecialPointsTemp, GradientSignChangeGivesPoint) {
     sp.processDataToIdx(40, true);
     auto idx = indexes(sp);
     EXPECT_NE(std::find(idx.begin(), idx.end(), 20u), idx.end());
+    expectPoints(sp, {
+                         {0, spAutomatic, spAttrProfileStart, spCriterionTemperatureLow, "first record"},
+                         {20, spAutomatic, spAttrSignChange, spCriterionTemperatureLow,
+                          "warming turns to cooling, 5 K off 0-40"},
+                         {40, spAutomatic, spAttrSignChange, spCriterionTemperatureLow, "final record"},
+                     });
 }
 
 TEST(SpecialPointsTemp, InvalidRecordsGiveNoPoints) {
@@ -92,11 +112,18 @@ TEST(SpecialPointsHumi, FifteenPercentRuleAndSaturation) {
     sp.processDataToIdx(30, false);
     bool saturated = false, left = false;
     for (size_t p = 0; p < sp.size(); ++p) {
-        saturated |= sp.attrAt(p) == 512 && sp.indexAt(p) == 20;
-        left |= sp.attrAt(p) == 1024 && sp.indexAt(p) == 22;
+        saturated |= sp.attrAt(p) == spAttrSaturation && sp.indexAt(p) == 20;
+        left |= sp.attrAt(p) == spAttrSaturationLeft && sp.indexAt(p) == 22;
     }
     EXPECT_TRUE(saturated);
     EXPECT_TRUE(left);
+    expectPoints(
+        sp, {
+                {0, spAutomatic, spAttrSignChange, spCriterionHumidity,
+                 "first record, walked again with no gradient below"},
+                {20, spAutomatic, spAttrSaturation, 0.0, "reaches 99.5 %"},
+                {22, spAutomatic, spAttrSaturationLeft, 0.0, "first record below saturation two records on"},
+            }); // not final: no point at the last record, and the straight drying gives none
 
     vectorSpecPointRecords w; // a kink: 0.5 %/record up, then 3 %/record up
     for (int i = 0; i <= 40; ++i)
@@ -105,8 +132,14 @@ TEST(SpecialPointsHumi, FifteenPercentRuleAndSaturation) {
     sh.processDataToIdx(40, false);
     bool lineLeft = false;
     for (size_t p = 0; p < sh.size(); ++p)
-        lineLeft |= sh.attrAt(p) == 64;
+        lineLeft |= sh.attrAt(p) == spAttrLineDeparture;
     EXPECT_TRUE(lineLeft);
+    expectPoints(sh, {
+                         {0, spAutomatic, spAttrSignChange, spCriterionHumidity,
+                          "first record, walked again with no gradient below"},
+                         {20, spAutomatic, spAttrLineDeparture, spCriterionHumidity,
+                          "the kink: at record 29 the line from 0 misses it by 15.5 %"},
+                     });
 }
 
 TEST(SpecialPointsWind, DirectionAndSpeedExtrema) {
@@ -122,10 +155,24 @@ TEST(SpecialPointsWind, DirectionAndSpeedExtrema) {
     dir.processDataToIdx(60, true);
     auto di = indexes(dir);
     EXPECT_NE(std::find(di.begin(), di.end(), 30u), di.end());
+    expectPoints(dir,
+                 {
+                     {0, spAutomatic, spAttrProfileStart, spCriterionWindDirection,
+                      "first record, though it has no wind"},
+                     {30, spAutomatic, spAttrMaximum, spCriterionWindDirection, "veering turns to backing"},
+                     {60, spAutomatic, spAttrNone, spCriterionWindDirection, "final record"},
+                 });
     idxSpecPointsSpd spd(&v);
     spd.processDataToIdx(60, true);
     auto si = indexes(spd);
     EXPECT_NE(std::find(si.begin(), si.end(), 30u), si.end());
+    expectPoints(
+        spd,
+        {
+            {0, spAutomatic, spAttrProfileStart, spCriterionWindSpeed, "first record, though it has no wind"},
+            {30, spAutomatic, spAttrMaximum, spCriterionWindSpeed, "speed turns from rising to falling"},
+            {60, spAutomatic, spAttrNone, spCriterionWindSpeed, "final record"},
+        });
 }
 
 TEST(SpecialPointsWind, MaximumWindAbove500hPa) {
@@ -140,6 +187,12 @@ TEST(SpecialPointsWind, MaximumWindAbove500hPa) {
     for (size_t p = 0; p < spd.size(); ++p)
         maxWind |= spd.typeAt(p) == spMaximumWind && spd.indexAt(p) == 60;
     EXPECT_TRUE(maxWind);
+    expectPoints(spd, {
+                          {0, spAutomatic, spAttrProfileStart, spCriterionWindSpeed, "first record"},
+                          {60, spMaximumWind, spAttrMaximum, spCriterionWindSpeed,
+                           "40 m/s, 10 m/s less 1 km below and above"},
+                          {120, spAutomatic, spAttrNone, spCriterionWindSpeed, "final record"},
+                      });
 }
 
 TEST(SpecialPointsBase, LockedRecordIsRefused) {
@@ -173,6 +226,95 @@ TEST(SpecialPointsBase, StreamRoundTripsByteForByte) {
     std::istringstream shortIn(out.str().substr(0, out.str().size() - 1));
     EXPECT_FALSE(copy.load(shortIn, bytes - 1, count));
     EXPECT_EQ(copy.size(), 0u);
+}
+
+namespace {
+
+template <typename V> void putLE(std::string& out, V v) {
+    char b[sizeof(V)];
+    std::memcpy(b, &v, sizeof(V));
+    out.append(b, sizeof(V));
+}
+
+// The stream forms as stored: version, then one entry per point or layer.
+std::string pointsForm(const std::vector<uint32_t>& recordIndexes) {
+    std::string out;
+    putLE<int32_t>(out, idxSpecPoints::streamVersion);
+    for (uint32_t r : recordIndexes) {
+        putLE<uint32_t>(out, r);
+        putLE<int32_t>(out, spAutomatic);
+        putLE<int32_t>(out, 8);
+        putLE<double>(out, 0.5);
+    }
+    return out;
+}
+
+std::string layersForm(const std::vector<std::pair<uint32_t, uint32_t>>& layers) {
+    std::string out;
+    putLE<int16_t>(out, idxOngroundInversions::streamVersion);
+    for (const auto& [bottom, top] : layers) {
+        putLE<uint32_t>(out, bottom);
+        putLE<uint32_t>(out, top);
+    }
+    return out;
+}
+
+} // namespace
+
+// A stored list the rules could not work on (out of order, twice the same
+// record, records the table does not hold) is refused as a whole.
+TEST(SpecialPointsBase, LoadRefusesListsTheRulesCannotUse) {
+    struct listCase {
+        const char* name;
+        std::vector<uint32_t> indexes;
+        bool ok;
+    };
+    const listCase cases[] = {
+        {"ascending within the table", {0, 4, 9}, true},
+        {"out of order", {4, 1}, false},
+        {"one record twice", {4, 4}, false},
+        {"just past the last record", {1, 10}, false},
+        {"far past the table", {0xFFFFFFFFu}, false},
+    };
+    auto v = isaProfile(450.0); // 10 records
+    ASSERT_EQ(v.records.size(), 10u);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        idxSpecPointsTemp sp(&v);
+        sp.setPoint(2, spManual); // replaced by the load
+        const std::string form = pointsForm(c.indexes);
+        std::istringstream in(form);
+        EXPECT_EQ(sp.load(in, static_cast<uint32_t>(form.size()), static_cast<uint32_t>(c.indexes.size())), c.ok);
+        EXPECT_EQ(sp.size(), c.ok ? c.indexes.size() : 0u);
+    }
+}
+
+TEST(GroundInversions, LoadRefusesLayersTheScanCannotHaveFound) {
+    struct layerCase {
+        const char* name;
+        std::vector<std::pair<uint32_t, uint32_t>> layers;
+        bool ok;
+    };
+    const layerCase cases[] = {
+        {"two layers bottom up", {{0, 2}, {4, 9}}, true},
+        {"top at the bottom", {{3, 3}}, false},
+        {"top below the bottom", {{5, 2}}, false},
+        {"overlapping layers", {{0, 4}, {3, 6}}, false},
+        {"next layer starting at the top", {{0, 3}, {3, 6}}, false},
+        {"layers top down", {{4, 6}, {0, 2}}, false},
+        {"top past the table", {{8, 10}}, false},
+    };
+    vectorSpecPointRecords v;
+    for (int i = 0; i < 10; ++i)
+        v.records.push_back(rec(50.0 * i, 10.0));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        idxOngroundInversions inv(&v);
+        const std::string form = layersForm(c.layers);
+        std::istringstream in(form);
+        EXPECT_EQ(inv.load(in, static_cast<uint32_t>(form.size()), static_cast<uint32_t>(c.layers.size())), c.ok);
+        EXPECT_EQ(inv.size(), c.ok ? c.layers.size() : 0u);
+    }
 }
 
 TEST(GroundInversions, ThickListedThinNotAndLoadDoesNotRepeat) {
@@ -230,4 +372,12 @@ TEST(SpecialPointsTemp, RecordByRecordWalkLogsNoWarnings) {
     std::vector<idxSpecPoints::entry_t> tropo;
     sp.tropopausePoints(tropo);
     EXPECT_EQ(tropo.size(), 1u);
+    // Fed record by record, the profile gets the points of a single final pass.
+    idxSpecPointsTemp once(&v);
+    once.processDataToIdx(v.records.size() - 1, true);
+    ASSERT_EQ(indexes(sp), indexes(once));
+    for (size_t p = 0; p < sp.size(); ++p) {
+        EXPECT_EQ(sp.typeAt(p), once.typeAt(p)) << "record " << sp.indexAt(p);
+        EXPECT_EQ(sp.attrAt(p), once.attrAt(p)) << "record " << sp.indexAt(p);
+    }
 }

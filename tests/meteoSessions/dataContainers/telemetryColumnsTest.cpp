@@ -247,7 +247,7 @@ TEST_F(columnTablesTest, telemetryTexts) {
         {"lsts", [](auto&) {}, "-"},
         {"$acnt", [](auto& r) { r.addingCounter = 17; }, "17"},
         {"ns0t", [](auto& r) { r.navi.sat0Type = -2; }, "-2"},
-        {"$recf", [](auto& r) { r.recalcFlags = 0x41; }, "65"},
+        {"$recf", [](auto& r) { r.recalcFlags = 65; }, "65"},
         {"paof", [](auto& r) { r.wind.plainAngleOffset = -0.75; }, "-0.75"},
         {"#ext",
          [](auto& r) { r.extended.setNumber(kvBaseTypes::extendedTelemetryRecord::typeBatVoltage, 3.3); },
@@ -304,16 +304,16 @@ TEST(telemetryColumnTextTest, readsThroughTheTableWithOrWithoutItsLock) {
     zmTelemetryRecordStruct r;
     r.humiTempFilt.humidity = 55.5;
     r.humiTempFilt.humidityValid = true;
-    table.appendRecord(r);
+    table.appendRecord(r, meteoSession::noLockHeld);
     const auto* column = table.telemetry().findDescriptor("humf");
     ASSERT_NE(column, nullptr);
-    EXPECT_EQ(meteoSession::telemetryColumnText(table, 0, *column, false), "55.5");
+    EXPECT_EQ(meteoSession::telemetryColumnText(table, 0, *column, meteoSession::noLockHeld), "55.5");
     {
-        const auto guard = table.lockWrite(true);
-        EXPECT_EQ(meteoSession::telemetryColumnText(table, 0, *column, true), "55.5");
-        EXPECT_EQ(meteoSession::columnText(table, 0, *column, table.telemetry(), true), "55.5");
+        const auto lock = table.lockWrite();
+        EXPECT_EQ(meteoSession::telemetryColumnText(table, 0, *column, &lock), "55.5");
+        EXPECT_EQ(meteoSession::columnText(table, 0, *column, table.telemetry(), &lock), "55.5");
     }
-    EXPECT_EQ(meteoSession::telemetryColumnText(table, 1, *column, false), "");
+    EXPECT_EQ(meteoSession::telemetryColumnText(table, 1, *column, meteoSession::noLockHeld), "");
 }
 
 } // namespace

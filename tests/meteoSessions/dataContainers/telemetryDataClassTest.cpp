@@ -22,7 +22,7 @@ void fill(telemetryDataClass& t, int n) {
     for (int i = 0; i < n; ++i) {
         telemetryDataClass::record_t r{};
         r.addingCounter = i;
-        t.appendRecord(r);
+        t.appendRecord(r, meteoSession::noLockHeld);
     }
 }
 
@@ -60,8 +60,8 @@ TEST_P(TelemetryDataIndexTest, ReadersClampAndResetFinalBelowStart) {
     const auto& c = GetParam();
     telemetryDataClass t(false, false);
     fill(t, c.records);
-    t.startIndex(c.start, false);
-    t.setEndIndex(c.final, false);
+    t.startIndex(c.start, meteoSession::noLockHeld);
+    t.setEndIndex(c.final, meteoSession::noLockHeld);
     EXPECT_EQ(t.beginIndex(), c.begin);
     EXPECT_EQ(t.endIndex(), c.end);
     EXPECT_EQ(t.workRangeSize(), c.work);
@@ -87,7 +87,7 @@ TEST(TelemetryDataRecords, EmptyTableHasNoRecordAtAnyIndex) {
     telemetryDataClass t(false, false);
     telemetryDataClass::record_t r{};
     for (int32_t i : {-1, 0, 1})
-        EXPECT_FALSE(t.getRecord(r, i)) << i;
+        EXPECT_FALSE(t.getRecord(r, i, meteoSession::noLockHeld)) << i;
 }
 
 TEST(TelemetryDataRecords, NegativeIndexReadsLastAndBeyondEndFails) {
@@ -95,20 +95,20 @@ TEST(TelemetryDataRecords, NegativeIndexReadsLastAndBeyondEndFails) {
     fill(t, 3);
     telemetryDataClass::record_t r{};
     r.addingCounter = 77;
-    ASSERT_TRUE(t.getRecord(r, -1));
+    ASSERT_TRUE(t.getRecord(r, -1, meteoSession::noLockHeld));
     EXPECT_EQ(r.addingCounter, 2);
-    ASSERT_TRUE(t.getRecord(r, 0));
+    ASSERT_TRUE(t.getRecord(r, 0, meteoSession::noLockHeld));
     EXPECT_EQ(r.addingCounter, 0);
     r.addingCounter = 77;
-    EXPECT_FALSE(t.getRecord(r, 3));
+    EXPECT_FALSE(t.getRecord(r, 3, meteoSession::noLockHeld));
     EXPECT_EQ(r.addingCounter, 77) << "a failed read leaves the output untouched";
 }
 
 TEST(TelemetryDataRecords, DescribedTableHooksFollowTheIndexRules) {
     telemetryDataClass t(true, false);
     fill(t, 8);
-    t.startIndex(3, false);
-    t.setEndIndex(1, false);
+    t.startIndex(3, meteoSession::noLockHeld);
+    t.setEndIndex(1, meteoSession::noLockHeld);
     EXPECT_EQ(t.telemetry().firstIndex(), 3);
     EXPECT_EQ(t.telemetry().lastIndex(), 7);
     EXPECT_EQ(t.finalIndex(), -1);
@@ -129,14 +129,16 @@ TEST(TelemetryDataChanges, CounterRules) {
     };
     const std::vector<step> steps = {
         {"append", [&] { fill(t, 3); }, 3, false},
-        {"same start", [&] { t.startIndex(-1, false); }, 0, false},
-        {"new start", [&] { t.startIndex(1, false); }, 1, true},
-        {"end index", [&] { t.setEndIndex(2, false); }, 1, false},
-        {"lock added", [&] { t.addDataLock(makeLock(0, 0, 1), false); }, 0, false},
-        {"options", [&] { t.setOptions(std::make_shared<kvOptions::kvOptionsHolder>("o"), false); }, 1,
-         false},
-        {"clearData", [&] { t.clearData(false); }, 0, false},
-        {"clear", [&] { t.clear(false); }, 2, false},
+        {"same start", [&] { t.startIndex(-1, meteoSession::noLockHeld); }, 0, false},
+        {"new start", [&] { t.startIndex(1, meteoSession::noLockHeld); }, 1, true},
+        {"end index", [&] { t.setEndIndex(2, meteoSession::noLockHeld); }, 1, false},
+        {"lock added", [&] { t.addDataLock(makeLock(0, 0, 1), meteoSession::noLockHeld); }, 0, false},
+        {"options",
+         [&] { t.setOptions(std::make_shared<kvOptions::kvOptionsHolder>("o"), meteoSession::noLockHeld); },
+         1, false},
+        {"clearData", [&] { t.clearData(meteoSession::noLockHeld); }, 0, false},
+        // Everything a clear changes is announced once, as its section ends.
+        {"clear", [&] { t.clear(meteoSession::noLockHeld); }, 1, false},
     };
     for (const auto& s : steps) {
         t.setStateFlags(telemetryDataClass::stateStartIndexChanged | telemetryDataClass::stateDataChanged,
@@ -154,7 +156,7 @@ TEST(TelemetryDataChanges, CounterRules) {
 TEST(TelemetryDataChanges, LocalWeatherStoresSourceAttribute) {
     telemetryDataClass t(false, false);
     auto holder = std::make_shared<kvOptions::kvOptionsHolder>("o");
-    t.setOptions(holder, false);
+    t.setOptions(holder, meteoSession::noLockHeld);
     const int32_t before = t.changeCounter();
     t.appendLocalWeather(telemetryDataClass::localWeather_t{}, "station A");
     t.appendLocalWeather(telemetryDataClass::localWeather_t{}, "station B");
@@ -168,12 +170,12 @@ TEST(TelemetryDataChanges, LocalWeatherStoresSourceAttribute) {
 TEST(TelemetryDataLifeCycle, CopyKeepsDataButNotRegistrationOrSharedOptions) {
     telemetryDataClass src(true, false);
     fill(src, 6);
-    src.startIndex(1, false);
-    src.setEndIndex(4, false);
-    src.addDataLock(makeLock(1, 2, 3, dataLock_t::targetReport, "r"), false);
+    src.startIndex(1, meteoSession::noLockHeld);
+    src.setEndIndex(4, meteoSession::noLockHeld);
+    src.addDataLock(makeLock(1, 2, 3, dataLock_t::targetReport, "r"), meteoSession::noLockHeld);
     auto holder = std::make_shared<kvOptions::kvOptionsHolder>("o");
     holder->setString("k", "v", false);
-    src.setOptions(holder, false);
+    src.setOptions(holder, meteoSession::noLockHeld);
     src.setCheckTemperatureValue(12.5);
 
     telemetryDataClass copy(src);
@@ -185,7 +187,7 @@ TEST(TelemetryDataLifeCycle, CopyKeepsDataButNotRegistrationOrSharedOptions) {
     EXPECT_EQ(copy.changeCounter(), src.changeCounter() + 1);
     EXPECT_EQ(copy.telemetry().allDescriptors().size(), src.telemetry().allDescriptors().size());
     dataLock_t lock;
-    ASSERT_TRUE(copy.getDataLock(0, lock, false));
+    ASSERT_TRUE(copy.getDataLock(0, lock, meteoSession::noLockHeld));
     EXPECT_EQ(lock.comment(), "r");
     EXPECT_TRUE(copy.isRecordLocked(2));
     EXPECT_EQ(copy.checkTemperatureValue(), telemetryDataClass::checkValueUnset);
@@ -194,7 +196,7 @@ TEST(TelemetryDataLifeCycle, CopyKeepsDataButNotRegistrationOrSharedOptions) {
     copy.options()->setString("k", "changed", false);
     EXPECT_EQ(holder->getString("k", std::string()), "v");
     // The copy's hooks read the copy, not the source.
-    src.startIndex(5, false);
+    src.startIndex(5, meteoSession::noLockHeld);
     EXPECT_EQ(copy.telemetry().firstIndex(), 1);
 }
 
@@ -202,17 +204,17 @@ TEST(TelemetryDataLifeCycle, ClearAndClearDataDropDifferentParts) {
     auto prepare = [](telemetryDataClass& t) {
         fill(t, 4);
         t.appendLocalWeather(telemetryDataClass::localWeather_t{}, "x");
-        t.startIndex(1, false);
-        t.setEndIndex(2, false);
-        t.addDataLock(makeLock(0, 0, 1), false);
-        t.setOptions(std::make_shared<kvOptions::kvOptionsHolder>("o"), false);
+        t.startIndex(1, meteoSession::noLockHeld);
+        t.setEndIndex(2, meteoSession::noLockHeld);
+        t.addDataLock(makeLock(0, 0, 1), meteoSession::noLockHeld);
+        t.setOptions(std::make_shared<kvOptions::kvOptionsHolder>("o"), meteoSession::noLockHeld);
         t.setCheckHumidityValue(50);
     };
     telemetryDataClass a(false, false);
     prepare(a);
-    a.clearData(false);
+    a.clearData(meteoSession::noLockHeld);
     EXPECT_EQ(a.recordCount(), 0u);
-    EXPECT_EQ(a.dataLocksCount(false), 0u);
+    EXPECT_EQ(a.dataLocksCount(meteoSession::noLockHeld), 0u);
     EXPECT_EQ(a.localWeather().size(), 1u);
     EXPECT_EQ(a.startIndex(), 1);
     EXPECT_TRUE(a.options());
@@ -220,13 +222,13 @@ TEST(TelemetryDataLifeCycle, ClearAndClearDataDropDifferentParts) {
 
     telemetryDataClass b(false, false);
     prepare(b);
-    b.clear(false);
+    b.clear(meteoSession::noLockHeld);
     EXPECT_EQ(b.recordCount(), 0u);
     EXPECT_EQ(b.localWeather().size(), 0u);
     EXPECT_EQ(b.startIndex(), -1);
     EXPECT_EQ(b.finalIndex(), -1);
     EXPECT_FALSE(b.options());
-    EXPECT_EQ(b.dataLocksCount(false), 0u);
+    EXPECT_EQ(b.dataLocksCount(meteoSession::noLockHeld), 0u);
     EXPECT_EQ(b.checkHumidityValue(), telemetryDataClass::checkValueUnset);
 }
 
@@ -234,8 +236,8 @@ TEST(TelemetryDataLifeCycle, WithoutExtendedDataNothingIsFound) {
     telemetryDataClass t(false, false);
     EXPECT_EQ(t.findExtendedData("spHumi"), nullptr);
     EXPECT_TRUE(t.extendedData().empty());
-    t.resetExtendedProcessing(false); // no containers: nothing to do
-    t.indexDataProcessDataToIdx(0, true, false);
+    t.resetExtendedProcessing(meteoSession::noLockHeld); // no containers: nothing to do
+    t.indexDataProcessDataToIdx(0, true, meteoSession::noLockHeld);
 }
 
 TEST(TelemetryDataLifeCycle, ExtendedContainersInCreationOrder) {
@@ -259,7 +261,7 @@ TEST(TelemetryDataLifeCycle, CopyGetsEmptyContainersAndStartChangeResetsThem) {
     telemetryDataClass t(false, true);
     fill(t, 10);
     {
-        auto w = t.lockWrite(true);
+        auto w = t.lockWrite();
         ASSERT_NE(t.specPointsHumi()->setPoint(4, meteoSession::spManual), nullptr);
     }
     telemetryDataClass copy(t);
@@ -269,7 +271,7 @@ TEST(TelemetryDataLifeCycle, CopyGetsEmptyContainersAndStartChangeResetsThem) {
     EXPECT_NE(copy.specPointsHumi(), t.specPointsHumi());
     EXPECT_EQ(t.specPointsHumi()->size(), 1u);
 
-    t.startIndex(2, false);
+    t.startIndex(2, meteoSession::noLockHeld);
     EXPECT_EQ(t.specPointsHumi()->size(), 0u) << "a new start forgets what was found";
 }
 
@@ -280,36 +282,82 @@ TEST(TelemetryDataLifeCycle, ReadersRunBesideTheWriter) {
         for (int i = 0; i < records; ++i) {
             telemetryDataClass::record_t r{};
             r.addingCounter = i;
-            t.appendRecord(r);
+            t.appendRecord(r, meteoSession::noLockHeld);
         }
     });
     int last = -1;
     for (int round = 0; round < 2000 && last < records - 1; ++round) {
         telemetryDataClass::record_t r{};
-        if (t.getRecord(r, -1)) {
+        if (t.getRecord(r, -1, meteoSession::noLockHeld)) {
             EXPECT_GE(r.addingCounter, last);
             last = r.addingCounter;
         }
-        auto guard = t.lockRead(true);
+        auto guard = t.lockRead();
         EXPECT_LE(t.workRangeSize(), t.recordCount());
     }
     writer.join();
     EXPECT_EQ(t.recordCount(), static_cast<size_t>(records));
 }
 
-TEST(TelemetryDataLifeCycle, LockGuardsAreEmptyWhenNotAcquired) {
+TEST(TelemetryDataLifeCycle, LockTokensProveTheLockTheyHold) {
+    using access = meteoSession::tableLock::access_t;
     telemetryDataClass t(false, false);
-    EXPECT_FALSE(t.lockRead(false));
-    EXPECT_FALSE(t.lockWrite(false));
+    telemetryDataClass other(false, false);
     {
-        auto w = t.lockWrite(true);
-        ASSERT_TRUE(w);
-        EXPECT_TRUE(w->owns_lock());
-        t.startIndex(2, true); // held: must not lock again
+        auto w = t.lockWrite();
+        EXPECT_TRUE(w.writes());
+        EXPECT_TRUE(w.grants(t, access::write));
+        EXPECT_FALSE(w.grants(other, access::read));
+        t.startIndex(2, &w); // runs under the token: no second lock
+        EXPECT_EQ(t.startIndex(), 2);
+        // Locking again on this thread would deadlock; it is refused instead.
+        EXPECT_THROW(t.lockRead(), std::logic_error);
+        EXPECT_THROW(other.startIndex(1, &w), std::logic_error) << "a token of another table";
+        w.release();
+        EXPECT_FALSE(w.grants(t, access::read));
     }
-    auto r1 = t.lockRead(true);
-    auto r2 = t.lockRead(true);
-    EXPECT_TRUE(r1->owns_lock() && r2->owns_lock());
+    auto r1 = t.lockRead();
+    auto r2 = t.lockRead();
+    EXPECT_TRUE(r1.grants(t, access::read) && r2.grants(t, access::read));
+    EXPECT_FALSE(r1.writes());
+    EXPECT_FALSE(r1.grants(t, access::write));
+    EXPECT_THROW(t.startIndex(3, &r1), std::logic_error) << "a reader token cannot write";
+    EXPECT_EQ(t.dataLocksCount(&r1), 0u) << "but it serves for reading";
+}
+
+TEST(TelemetryDataLifeCycle, ChangesUnderOneWriterAreAnnouncedOnceAfterIt) {
+    telemetryDataClass t(false, false);
+    int wakes = 0;
+    size_t seenByWake = 0;
+    telemetryDataClass::sessionHooks_t hooks;
+    // What the worker reads when it is woken: taking the lock here also proves it was given back.
+    hooks.wakeWorker = [&] {
+        ++wakes;
+        const auto lock = t.lockRead();
+        seenByWake = t.recordCount();
+    };
+    t.setSessionHooks(std::move(hooks));
+    t.setStateFlags(telemetryDataClass::stateDataChanged, false);
+    const int32_t before = t.changeCounter();
+    {
+        auto w = t.lockWrite();
+        for (int i = 0; i < 3; ++i)
+            t.appendRecord(telemetryDataClass::record_t{}, &w);
+        t.startIndex(1, &w);
+        t.notifyDataChanged();
+        EXPECT_EQ(t.changeCounter(), before) << "nothing is announced inside the section";
+        EXPECT_EQ(wakes, 0);
+        EXPECT_FALSE(t.stateFlags() & telemetryDataClass::stateDataChanged);
+    }
+    EXPECT_EQ(t.changeCounter(), before + 1);
+    EXPECT_EQ(wakes, 1);
+    EXPECT_EQ(seenByWake, 3u);
+    EXPECT_TRUE(t.stateFlags() & telemetryDataClass::stateDataChanged);
+
+    // Outside a section every change is announced at once.
+    t.startIndex(2, meteoSession::noLockHeld);
+    EXPECT_EQ(t.changeCounter(), before + 2);
+    EXPECT_EQ(wakes, 2);
 }
 
 // ---------------------------------------------------------------- data locks
@@ -338,11 +386,11 @@ TEST_P(TelemetryDataLockMergeTest, MergesOnlyOverlappingOrAdjacentRanges) {
     telemetryDataClass t(false, false);
     fill(t, 60);
     for (const auto& a : c.added)
-        t.addDataLock(makeLock(a.type, a.from, a.to, a.owner), false);
-    ASSERT_EQ(t.dataLocksCount(false), c.expected.size());
+        t.addDataLock(makeLock(a.type, a.from, a.to, a.owner), meteoSession::noLockHeld);
+    ASSERT_EQ(t.dataLocksCount(meteoSession::noLockHeld), c.expected.size());
     for (size_t i = 0; i < c.expected.size(); ++i) {
         dataLock_t l;
-        ASSERT_TRUE(t.getDataLock(i, l, false));
+        ASSERT_TRUE(t.getDataLock(i, l, meteoSession::noLockHeld));
         EXPECT_EQ(l.lockType(), c.expected[i].type) << i;
         EXPECT_EQ(l.toIndex(), c.expected[i].to) << i;
         if (l.lockType() == dataLock_t::lockFromPointToPoint) {
@@ -389,8 +437,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TelemetryDataLocks, GapBetweenRangesIsNotLocked) {
     telemetryDataClass t(false, false);
     fill(t, 45);
-    t.addDataLock(makeLock(1, 10, 20), false);
-    t.addDataLock(makeLock(1, 30, 40), false);
+    t.addDataLock(makeLock(1, 10, 20), meteoSession::noLockHeld);
+    t.addDataLock(makeLock(1, 30, 40), meteoSession::noLockHeld);
     EXPECT_TRUE(t.isRecordLocked(20));
     EXPECT_FALSE(t.isRecordLocked(25)) << "records between two locks were never chosen";
     EXPECT_TRUE(t.isRecordLocked(30));
@@ -399,36 +447,36 @@ TEST(TelemetryDataLocks, GapBetweenRangesIsNotLocked) {
 TEST(TelemetryDataLocks, MarksFollowAddReplaceRemove) {
     telemetryDataClass t(false, false);
     fill(t, 60);
-    t.addDataLock(makeLock(0, 0, 50), false);
+    t.addDataLock(makeLock(0, 0, 50), meteoSession::noLockHeld);
     EXPECT_TRUE(t.isRecordLocked(0));
     EXPECT_TRUE(t.isRecordLocked(50));
     EXPECT_FALSE(t.isRecordLocked(51));
     EXPECT_FALSE(t.isRecordLocked(1000)) << "beyond the end even though the lock covers it";
     EXPECT_TRUE(t.isIndexLocked(49));
 
-    ASSERT_TRUE(t.setDataLock(0, makeLock(1, 5, 6), false));
+    ASSERT_TRUE(t.setDataLock(0, makeLock(1, 5, 6), meteoSession::noLockHeld));
     EXPECT_FALSE(t.isRecordLocked(4));
     EXPECT_TRUE(t.isRecordLocked(6));
-    EXPECT_FALSE(t.setDataLock(1, makeLock(0, 0, 1), false));
+    EXPECT_FALSE(t.setDataLock(1, makeLock(0, 0, 1), meteoSession::noLockHeld));
 
-    t.removeDataLock(3, false); // out of range: ignored
-    EXPECT_EQ(t.dataLocksCount(false), 1u);
-    t.removeDataLock(0, false);
+    t.removeDataLock(3, meteoSession::noLockHeld); // out of range: ignored
+    EXPECT_EQ(t.dataLocksCount(meteoSession::noLockHeld), 1u);
+    t.removeDataLock(0, meteoSession::noLockHeld);
     for (size_t i = 0; i < t.recordCount(); ++i)
         EXPECT_FALSE(t.isRecordLocked(i)) << i;
     dataLock_t l;
-    EXPECT_FALSE(t.getDataLock(0, l, false));
+    EXPECT_FALSE(t.getDataLock(0, l, meteoSession::noLockHeld));
 }
 
 TEST(TelemetryDataLocks, ClearLeavesMarksForTheCaller) {
     telemetryDataClass t(false, false);
     fill(t, 5);
-    t.addDataLock(makeLock(0, 0, 2), false);
-    t.clearDataLocks(false);
-    EXPECT_EQ(t.dataLocksCount(false), 0u);
+    t.addDataLock(makeLock(0, 0, 2), meteoSession::noLockHeld);
+    t.clearDataLocks(meteoSession::noLockHeld);
+    EXPECT_EQ(t.dataLocksCount(meteoSession::noLockHeld), 0u);
     EXPECT_TRUE(t.isRecordLocked(1));
     EXPECT_FALSE(t.isIndexLocked(1));
-    t.refreshLockMarks(false);
+    t.refreshLockMarks(meteoSession::noLockHeld);
     EXPECT_FALSE(t.isRecordLocked(1));
 }
 
@@ -455,7 +503,7 @@ TEST_P(TelemetryDataLockFormTest, BinaryFormSizeAndRoundTrip) {
     dataLock_t::reservedBytes_t reserved{};
     reserved[3] = 9;
     l.setReserved(reserved);
-    t.addDataLock(l, false);
+    t.addDataLock(l, meteoSession::noLockHeld);
 
     std::ostringstream out;
     uint32_t bytes = 0;
@@ -470,7 +518,7 @@ TEST_P(TelemetryDataLockFormTest, BinaryFormSizeAndRoundTrip) {
     std::istringstream in(out.str());
     ASSERT_TRUE(back.loadDataLocks(in, bytes, 1));
     dataLock_t r;
-    ASSERT_TRUE(back.getDataLock(0, r, false));
+    ASSERT_TRUE(back.getDataLock(0, r, meteoSession::noLockHeld));
     EXPECT_EQ(r, l);
     EXPECT_TRUE(back.isRecordLocked(3));
     EXPECT_FALSE(back.isRecordLocked(5));
@@ -484,8 +532,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, TelemetryDataLockFormTest,
 
 TEST(TelemetryDataLocks, LoadBudgetMustBeUsedExactly) {
     telemetryDataClass src(false, false);
-    src.addDataLock(makeLock(1, 1, 2), false);
-    src.addDataLock(makeLock(1, 10, 12), false);
+    src.addDataLock(makeLock(1, 1, 2), meteoSession::noLockHeld);
+    src.addDataLock(makeLock(1, 10, 12), meteoSession::noLockHeld);
     std::ostringstream out;
     uint32_t bytes = 0;
     uint32_t count = 0;
@@ -502,10 +550,10 @@ TEST(TelemetryDataLocks, LoadBudgetMustBeUsedExactly) {
          {budgetCase{90, 2, true, 2}, budgetCase{100, 2, false, 2}, budgetCase{60, 2, false, 1},
           budgetCase{90, 1, false, 1}, budgetCase{44, 1, false, 0}}) {
         telemetryDataClass t(false, false);
-        t.addDataLock(makeLock(0, 0, 3), false); // replaced by the load
+        t.addDataLock(makeLock(0, 0, 3), meteoSession::noLockHeld); // replaced by the load
         std::istringstream in(out.str());
         EXPECT_EQ(t.loadDataLocks(in, c.budget, c.count), c.ok) << c.budget << "/" << c.count;
-        EXPECT_EQ(t.dataLocksCount(false), c.loaded) << c.budget << "/" << c.count;
+        EXPECT_EQ(t.dataLocksCount(meteoSession::noLockHeld), c.loaded) << c.budget << "/" << c.count;
     }
 }
 

@@ -50,7 +50,7 @@ void place(speedSteps& sp, const std::vector<point>& pts) {
         auto* e = sp.setPoint(p.record, spAutomatic);
         ASSERT_NE(e, nullptr);
         e->second.type = p.type;
-        e->second.findCriteria = 5.0;
+        e->second.findCriteria = spCriterionWindSpeed;
     }
 }
 
@@ -94,7 +94,7 @@ TEST_P(WindSpeedAdjustExtremum, MovesMiddlePointOnlyWhenBothStretchesFit) {
     sp.adjustExtremum();
     EXPECT_EQ(indexes(sp), c.expected);
     EXPECT_EQ(sp.typeAt(1), typeBefore);
-    EXPECT_EQ(sp.findCriteriaAt(1), 5.0);
+    EXPECT_EQ(sp.findCriteriaAt(1), spCriterionWindSpeed);
     // A moved point is a change the walk must see.
     EXPECT_EQ(sp.changeCounter() != counter, indexes(sp)[1] != c.points[1].record);
 }
@@ -186,8 +186,8 @@ TEST_P(WindSpeedSplit, AddsPointsUntilEveryRecordFits) {
         if (given)
             continue;
         EXPECT_EQ(sp.typeAt(p), spAutomatic) << "record " << sp.indexAt(p);
-        EXPECT_EQ(sp.attrAt(p), 0) << "record " << sp.indexAt(p);
-        EXPECT_EQ(sp.findCriteriaAt(p), 5.0) << "record " << sp.indexAt(p);
+        EXPECT_EQ(sp.attrAt(p), spAttrNone) << "record " << sp.indexAt(p);
+        EXPECT_EQ(sp.findCriteriaAt(p), spCriterionWindSpeed) << "record " << sp.indexAt(p);
     }
 }
 
@@ -226,7 +226,8 @@ double deviationFromLine(const vectorSpecPointRecords& v, size_t a, size_t b, si
 } // namespace
 
 // Closing a maximum-wind region leaves no automatic point inside it that the line through its
-// neighbours already describes, and every stretch still fits the 5 m/s line.
+// neighbours already describes (nor does the walk elsewhere), and every stretch still fits the
+// 5 m/s line.
 TEST(WindSpeedMaximumWind, ClosedRegionKeepsOnlyNeededPoints) {
     vectorSpecPointRecords v;
     for (int i = 0; i <= 160; ++i) { // 5 km to 13 km; a wavy jet of about 52 m/s at 10 km
@@ -258,17 +259,20 @@ TEST(WindSpeedMaximumWind, ClosedRegionKeepsOnlyNeededPoints) {
         if (spd.typeAt(p) == spMaximumWind)
             maxima.push_back(spd.indexAt(p));
     EXPECT_EQ(maxima, std::vector<size_t>{fastest});
+    // Inside the region the closing drops such points, outside it the check of the last three
+    // points after each new one: no point anywhere is redundant.
     for (size_t p = 1; p + 1 < spd.size(); ++p) {
         const size_t a = spd.indexAt(p - 1), m = spd.indexAt(p), b = spd.indexAt(p + 1);
-        if (spd.typeAt(p) != spAutomatic || m < regionStart)
+        if (spd.typeAt(p) != spAutomatic)
             continue;
         double worst = 0.0;
         for (size_t u = a + 1; u <= b; ++u)
             worst = std::max(worst, deviationFromLine(v, a, b, u));
-        EXPECT_GT(worst, 5.0) << "redundant point at record " << m;
+        EXPECT_GT(worst, spCriterionWindSpeed) << "redundant point at record " << m;
     }
     for (size_t p = 0; p + 1 < spd.size(); ++p)
         for (size_t u = spd.indexAt(p) + 1; u < spd.indexAt(p + 1); ++u)
-            EXPECT_LE(deviationFromLine(v, spd.indexAt(p), spd.indexAt(p + 1), u), 5.0 + 1e-9)
+            EXPECT_LE(deviationFromLine(v, spd.indexAt(p), spd.indexAt(p + 1), u),
+                      spCriterionWindSpeed + 1e-9)
                 << "record " << u << " between points at " << spd.indexAt(p) << " and " << spd.indexAt(p + 1);
 }

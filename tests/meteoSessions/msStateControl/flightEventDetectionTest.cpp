@@ -44,7 +44,7 @@ protected:
     }
 
     void feed(const record_t& r) {
-        table->appendRecord(r);
+        table->appendRecord(r, meteoSession::noLockHeld);
         now += 1.0;
         controller->meteosessionDataReceivedNew(session.get());
         if (controller->currentStateId() != lastState) {
@@ -55,7 +55,7 @@ protected:
 
     void toReady() {
         controller->doSwitchToState("ready", 2, true, nullptr);
-        controller->runPendingActions(false);
+        controller->runPendingActions(meteoSession::noLockHeld);
         ASSERT_EQ(controller->currentStateId(), "ready");
         lastState = "ready";
     }
@@ -87,7 +87,9 @@ protected:
         const auto& recs = table->telemetry().records();
         return recs.empty() ? groundHeight : recs.back().coordFilt.geopotentialHeight;
     }
-    bool inFlight() const { return (controller->stateFlags() & 0x200) != 0; }
+    bool inFlight() const {
+        return (controller->stateFlags() & meteoSession::sessionStates::stInFlight) != 0;
+    }
     kvBaseTypes::flyCompletionCode endCause() const { return sessionAttributes(*table).flyEndCause(); }
 
     std::shared_ptr<MeteoSessionController> session;
@@ -113,25 +115,35 @@ TEST_F(flightFixture, LaunchDetectedAndStartRefined) {
     EXPECT_EQ(controller->currentStateId(), "flyup");
     // Launch is seen after five climbing records; the start is moved back to the first climb.
     EXPECT_EQ(table->startIndex(), 60);
-    EXPECT_EQ(controller->stateFlags() & stateControllerFlyUp::flagFlightData,
-              stateControllerFlyUp::flagFlightData);
+    EXPECT_EQ(controller->stateFlags() & meteoSession::sessionStates::stHasFlightData,
+              meteoSession::sessionStates::stHasFlightData);
 }
 
 TEST_F(flightFixture, LaunchNeedsFourValidSpeedsAboveThree) {
     struct launchCase {
-        std::vector<double> speeds; // NaN-free; a negative 99 marks an invalid speed
+        const char* name;
+        std::vector<double> speeds; // a negative 99 marks an invalid speed
         bool launched;
+        bool restFirst = true; // one record at rest before the speeds
     };
     const launchCase cases[] = {
-        {{3.5, -99, 4.0, 5.0, 3.1}, true},
-        {{3.5, -99, 4.0, 5.0, 3.0}, false},
-        {{3.5, -99, -99, 5.0, 3.1}, false},
-        {{3.5, 3.2, 4.0, 5.0, 3.1}, true},
+        {"fourValidAllAboveThree", {3.5, -99, 4.0, 5.0, 3.1}, true},
+        {"fiveValidAllAboveThree", {3.5, 3.2, 4.0, 5.0, 3.1}, true},
+        // Launch must not be seen:
+        {"newestExactlyThree", {3.5, -99, 4.0, 5.0, 3.0}, false},
+        {"onlyThreeValid", {3.5, -99, -99, 5.0, 3.1}, false},
+        {"oneSlowAmongFast", {3.5, 4.0, 2.0, 5.0, 3.1}, false},
+        {"oneSinkingAmongFast", {3.5, 4.0, -1.0, 5.0, 3.1}, false},
+        {"noValidSpeed", {-99, -99, -99, -99, -99}, false},
+        {"fastButOnlyFiveRecords", {3.5, 4.0, 5.0, 3.1, 4.2}, false, false},
+        {"slowClimbOnly", {1.0, 1.5, 2.0, 2.5, 3.0}, false},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         SetUp();
         toReady();
-        feed(makeRecord(t++, groundHeight, 0));
+        if (c.restFirst)
+            feed(makeRecord(t++, groundHeight, 0));
         for (double v : c.speeds)
             feed(makeRecord(t++, groundHeight, v, true, v != -99));
         EXPECT_EQ(controller->currentStateId(), c.launched ? "flyup" : "ready");
@@ -208,7 +220,7 @@ TEST_F(flightFixture, FallTimeNeedsTheWholeTime) {
     // 59 records after the top: the falling steps span 59 s only.
     EXPECT_EQ(table->recordCount() - burst, 59u);
     EXPECT_TRUE(inFlight());
-    EXPECT_FALSE(controller->detectFallForTime(table, false));
+    EXPECT_FALSE(controller->detectFallForTime(table, meteoSession::noLockHeld));
     fall(15, 1);
     EXPECT_EQ(controller->currentStateId(), "done");
 }
@@ -222,24 +234,24 @@ TEST_F(flightFixture, FallBeginningThresholds) {
     for (const auto& c : cases) {
         SetUp();
         for (int i = 0; i < 5; ++i)
-            table->appendRecord(makeRecord(t++, 20000 + i, 5));
+            table->appendRecord(makeRecord(t++, 20000 + i, 5), meteoSession::noLockHeld);
         for (double v : c.speeds)
-            table->appendRecord(makeRecord(t++, 20000, v));
-        EXPECT_EQ(controller->detectFallBeginning(table, false), c.fires);
+            table->appendRecord(makeRecord(t++, 20000, v), meteoSession::noLockHeld);
+        EXPECT_EQ(controller->detectFallBeginning(table, meteoSession::noLockHeld), c.fires);
     }
 }
 
 TEST_F(flightFixture, FallOnHeightIgnoresInvalidHeights) {
     for (int i = 0; i < 5; ++i)
-        table->appendRecord(makeRecord(t++, 20000 + i * 5, 5));
+        table->appendRecord(makeRecord(t++, 20000 + i * 5, 5), meteoSession::noLockHeld);
     // Falling with heights whose flag is clear and whose stored values are garbage.
-    table->appendRecord(makeRecord(t++, 9000, -15, false));
-    table->appendRecord(makeRecord(t++, 10, -15, false));
-    table->appendRecord(makeRecord(t++, 0, -15, false));
-    EXPECT_FALSE(controller->detectFallOnHeight(table, false));
-    table->appendRecord(makeRecord(t++, 6000, -15));
-    table->appendRecord(makeRecord(t++, 4990, -15));
-    EXPECT_TRUE(controller->detectFallOnHeight(table, false));
+    table->appendRecord(makeRecord(t++, 9000, -15, false), meteoSession::noLockHeld);
+    table->appendRecord(makeRecord(t++, 10, -15, false), meteoSession::noLockHeld);
+    table->appendRecord(makeRecord(t++, 0, -15, false), meteoSession::noLockHeld);
+    EXPECT_FALSE(controller->detectFallOnHeight(table, meteoSession::noLockHeld));
+    table->appendRecord(makeRecord(t++, 6000, -15), meteoSession::noLockHeld);
+    table->appendRecord(makeRecord(t++, 4990, -15), meteoSession::noLockHeld);
+    EXPECT_TRUE(controller->detectFallOnHeight(table, meteoSession::noLockHeld));
 }
 
 TEST_F(flightFixture, SoaringBalloonEndsFlight) {
@@ -281,8 +293,8 @@ TEST_F(flightFixture, SlowFallEndsFlightButFastFallIsNotSlow) {
 
 TEST_F(flightFixture, SoaringRuleStopsAtLowRecords) {
     for (int i = 0; i < 200; ++i)
-        table->appendRecord(makeRecord(t++, 900, 0.1));
-    EXPECT_FALSE(controller->detectSoaringBalloon(table, false));
+        table->appendRecord(makeRecord(t++, 900, 0.1), meteoSession::noLockHeld);
+    EXPECT_FALSE(controller->detectSoaringBalloon(table, meteoSession::noLockHeld));
 }
 
 // ---- lost signal --------------------------------------------------------------------------
@@ -332,19 +344,19 @@ TEST_F(flightFixture, LateRecordAfterSilenceEndsFallingFlight) {
 
 TEST_F(flightFixture, RefindEndFindsTopOfAscent) {
     for (int i = 0; i <= 500; ++i)
-        table->appendRecord(makeRecord(i, 100 + i * 5, 5));
+        table->appendRecord(makeRecord(i, 100 + i * 5, 5), meteoSession::noLockHeld);
     for (int i = 1; i <= 300; ++i)
-        table->appendRecord(makeRecord(500 + i, 100 + 500 * 5 - i * 15, -15));
-    controller->refindEndIndex(SIZE_MAX, false);
+        table->appendRecord(makeRecord(500 + i, 100 + 500 * 5 - i * 15, -15), meteoSession::noLockHeld);
+    controller->refindEndIndex(SIZE_MAX, meteoSession::noLockHeld);
     EXPECT_EQ(table->finalIndex(), 500);
 }
 
 TEST_F(flightFixture, RefindBeginStopsAtLaunchpad) {
-    table->appendRecord(makeRecord(0, 90, 2));
-    table->appendRecord(makeRecord(1, 95, 2));
+    table->appendRecord(makeRecord(0, 90, 2), meteoSession::noLockHeld);
+    table->appendRecord(makeRecord(1, 95, 2), meteoSession::noLockHeld);
     for (int i = 2; i < 20; ++i)
-        table->appendRecord(makeRecord(i, 100 + i * 5, 5));
-    controller->refindBeginIndex(SIZE_MAX, false);
+        table->appendRecord(makeRecord(i, 100 + i * 5, 5), meteoSession::noLockHeld);
+    controller->refindBeginIndex(SIZE_MAX, meteoSession::noLockHeld);
     EXPECT_EQ(table->startIndex(), 2);
 }
 
@@ -352,7 +364,7 @@ TEST_F(flightFixture, OtherSessionIsIgnored) {
     toReady();
     auto other = std::make_shared<MeteoSessionController>("msess1", nullptr, nullptr, 1);
     for (int i = 0; i < 10; ++i)
-        table->appendRecord(makeRecord(t++, groundHeight + i * 5, 5));
+        table->appendRecord(makeRecord(t++, groundHeight + i * 5, 5), meteoSession::noLockHeld);
     controller->meteosessionDataReceivedNew(other.get());
     EXPECT_EQ(controller->currentStateId(), "ready");
     controller->meteosessionDataReceivedNew(session.get());

@@ -50,7 +50,7 @@ inline std::shared_ptr<meteoSession::MeteoSessionController> makeFlightSession(b
     session->init(session);
     auto table = session->getTelemetryData();
     if (table && !table->options())
-        table->setOptions(std::make_shared<kvOptions::kvOptionsHolder>("data"), false);
+        table->setOptions(std::make_shared<kvOptions::kvOptionsHolder>("data"), meteoSession::noLockHeld);
     return session;
 }
 

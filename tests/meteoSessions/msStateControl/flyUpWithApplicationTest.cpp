@@ -34,7 +34,7 @@ protected:
     }
 
     void feed(double t, double h, double v) {
-        session->getTelemetryData()->appendRecord(flyUpTest::makeRecord(t, h, v));
+        session->getTelemetryData()->appendRecord(flyUpTest::makeRecord(t, h, v), meteoSession::noLockHeld);
         controller->meteosessionDataReceivedNew(session.get());
     }
 

@@ -3,6 +3,7 @@
 #include "meteoSessions/MeteoSessionController.h"
 #include "meteoSessions/dataContainers/sessionAttributes.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "meteoSessions/msStateControl/sessionStateFlags.h"
 #include "options/kvOptionsHolder.h"
 #include "options/kvOptionsLinkedCollection.h"
 
@@ -18,6 +19,7 @@ using meteoSession::telemetryDataClass;
 using meteoSession::sessionStates::stateControllerFlyUp;
 using record_t = kvBaseTypes::zmTelemetryRecordStruct;
 using pa = stateControllerFlyUp::pendingAction_t;
+using namespace meteoSession::sessionStates;
 
 namespace {
 
@@ -49,14 +51,14 @@ protected:
 
     // Appends one record as the intake does and lets the controller look at it.
     void feed(const record_t& r) {
-        table->appendRecord(r);
+        table->appendRecord(r, meteoSession::noLockHeld);
         now += 1.0;
         controller->meteosessionDataReceivedNew(session.get());
     }
 
     void toReady() {
         controller->doSwitchToState("ready", 2, true, nullptr);
-        controller->runPendingActions(false);
+        controller->runPendingActions(meteoSession::noLockHeld);
         ASSERT_EQ(controller->currentStateId(), "ready");
     }
 
@@ -78,7 +80,7 @@ protected:
         }
     }
 
-    bool inFlight() const { return (controller->stateFlags() & 0x200) != 0; }
+    bool inFlight() const { return (controller->stateFlags() & stInFlight) != 0; }
     kvBaseTypes::flyCompletionCode endCause() const { return sessionAttributes(*table).flyEndCause(); }
 
     std::shared_ptr<MeteoSessionController> session;
@@ -119,20 +121,20 @@ TEST_F(flyUpFixture, StateFlagsAddDynamicWordOnlyForCurrent) {
         const char* id;
         uint32_t flags;
     };
-    const flagCase cases[] = {{"prep", 0x01FA8400},
-                              {"ready", 0x01768500},
-                              {"flyup", 0x00243600},
-                              {"falling", 0x00243600},
-                              {"done", 0x000E5000}};
+    const flagCase cases[] = {{"prep", stateWordPrep},
+                              {"ready", stateWordReady},
+                              {"flyup", stateWordFlyUp},
+                              {"falling", stateWordFalling},
+                              {"done", stateWordDone}};
     for (const auto& c : cases)
         EXPECT_EQ(controller->stateFlags(c.id), c.flags) << c.id;
 
     toReady();
     controller->doSwitchToState("flyup", 1, false, nullptr);
-    controller->runPendingActions(false);
-    EXPECT_EQ(controller->stateFlags("flyup"), 0x00243600u);
-    EXPECT_EQ(controller->stateFlags(""), 0x00243E00u);
-    EXPECT_EQ(controller->stateFlags("no such state"), 0x00243E00u);
+    controller->runPendingActions(meteoSession::noLockHeld);
+    EXPECT_EQ(controller->stateFlags("flyup"), stateWordFlyUp);
+    EXPECT_EQ(controller->stateFlags(""), stateWordFlyUp | stHasFlightData);
+    EXPECT_EQ(controller->stateFlags("no such state"), stateWordFlyUp | stHasFlightData);
 }
 
 TEST_F(flyUpFixture, RefusedAndNotAllowedSwitches) {
@@ -173,7 +175,7 @@ TEST(stateCheckMessages, FirstInBitOrderAndMask) {
 
 TEST_F(flyUpFixture, OperatorStartTakesNewestRecordAsStart) {
     for (int i = 0; i < 10; ++i)
-        table->appendRecord(makeRecord(i, groundHeight, 0));
+        table->appendRecord(makeRecord(i, groundHeight, 0), meteoSession::noLockHeld);
     toReady();
     actions.clear();
     EXPECT_EQ(controller->switchToState("flyup", 1), 0);
@@ -189,13 +191,13 @@ TEST_F(flyUpFixture, ActionsRunOnceInOrder) {
     EXPECT_EQ(actions, (std::vector<pa>{pa::paRefindEnd, pa::paProcessSpecialPointsToEnd, pa::paPutToArchive,
                                         pa::paNotifyStateChanged, pa::paPlayStateSound}));
     actions.clear();
-    controller->runPendingActions(false);
+    controller->runPendingActions(meteoSession::noLockHeld);
     EXPECT_TRUE(actions.empty());
 
     // done -> prep resets for a new sounding, ready -> prep does not.
     EXPECT_EQ(controller->switchToState("prep", 1), 0);
     EXPECT_EQ(actions, (std::vector<pa>{pa::paResetForNewSounding, pa::paNotifyStateChanged}));
-    EXPECT_EQ(controller->stateFlags() & stateControllerFlyUp::flagFlightData, 0u);
+    EXPECT_EQ(controller->stateFlags() & stHasFlightData, 0u);
     toReady();
     actions.clear();
     EXPECT_EQ(controller->switchToState("prep", 1), 0);
@@ -206,19 +208,19 @@ TEST_F(flyUpFixture, SwitchToSameStateMarksNoStateChange) {
     toReady();
     actions.clear();
     controller->doSwitchToState("ready", 2, true, nullptr);
-    controller->runPendingActions(false);
+    controller->runPendingActions(meteoSession::noLockHeld);
     EXPECT_EQ(actions, std::vector<pa>{pa::paReady});
 }
 
 TEST_F(flyUpFixture, CompleteSessionLoadedSkipsFlightActions) {
     actions.clear();
-    controller->completeSession(true, false);
+    controller->completeSession(true, meteoSession::noLockHeld);
     EXPECT_EQ(controller->currentStateId(), "done");
     EXPECT_EQ(actions, (std::vector<pa>{pa::paReattachDataOptions, pa::paNotifyStateChanged}));
-    EXPECT_EQ(controller->stateFlags() & stateControllerFlyUp::flagFlightData, 0u);
+    EXPECT_EQ(controller->stateFlags() & stHasFlightData, 0u);
 
     actions.clear();
-    controller->completeSession(false, false);
+    controller->completeSession(false, meteoSession::noLockHeld);
     EXPECT_EQ(controller->currentStateId(), "prep");
     EXPECT_EQ(actions, (std::vector<pa>{pa::paResetForNewSounding, pa::paNotifyStateChanged}));
 }
@@ -249,12 +251,11 @@ TEST_F(flyUpFixture, RecoveryRefusesShortAndIgnoresBadIndex) {
     // Index equal to the number of states: the index stays, the flags are taken.
     std::string bad(12, '\0');
     bad[0] = static_cast<char>(restored.stateCount());
-    bad[9] = 0x08;
+    bad[9] = static_cast<char>(stHasFlightData >> 8);
     std::istringstream badIn(bad);
     EXPECT_TRUE(restored.restoreFromStream(0, badIn, bad.size()));
     EXPECT_EQ(restored.currentStateId(), "prep");
-    EXPECT_EQ(restored.stateFlags() & stateControllerFlyUp::flagFlightData,
-              stateControllerFlyUp::flagFlightData);
+    EXPECT_EQ(restored.stateFlags() & stHasFlightData, stHasFlightData);
 
     // A truncated stream whose announced length lies is refused too.
     std::istringstream truncated(std::string(5, '\0'));

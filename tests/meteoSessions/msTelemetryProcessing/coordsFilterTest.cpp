@@ -1,4 +1,5 @@
 #include "meteoSessions/msTelemetryProcessing/handlers/handlerCoordsFilter.h"
+#include "meteoSessions/msTelemetryProcessing/processingRequests.h"
 
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
 #include "processingTestSession.h"
@@ -14,11 +15,11 @@
 
 using meteoSession::telemetryDataClass;
 using meteoSession::telemetryProcessing::handlerCoordsFilter;
+using namespace meteoSession::telemetryProcessing;
 
 namespace {
 
 using record_t = kvBaseTypes::zmTelemetryRecordStruct;
-constexpr uint32_t requestsSet = 0x081C0200u;
 
 // A straight climb: the truth the filter should come near.
 kvBaseTypes::EcefVector_t truth(double t) {
@@ -41,7 +42,7 @@ struct CoordsFilter : ::testing::Test {
             record.referenceTime = i;
             record.referenceTimeValid = true;
             record.recalcFlags = static_cast<int32_t>(flags);
-            data.appendRecord(record);
+            data.appendRecord(record, meteoSession::noLockHeld);
         }
     }
     record_t& at(int i) { return data.telemetry().records()[i]; }
@@ -54,13 +55,13 @@ double distance(const kvBaseTypes::EcefVector_t& a, const kvBaseTypes::EcefVecto
 
 TEST_F(CoordsFilter, NoisyTrackComesCloserToTruth) {
     // More than one central part: several windows must cover the track.
-    addTrack(300, 5.0, 0x80000000u);
+    addTrack(300, 5.0, reqCoordsFilter);
     run(0, 299);
     double rawError = 0, filteredError = 0;
     for (int i = 0; i < 300; ++i) {
         SCOPED_TRACE(i);
         ASSERT_TRUE(at(i).coordFilt.ecefValid);
-        EXPECT_EQ(static_cast<uint32_t>(at(i).recalcFlags), requestsSet);
+        EXPECT_EQ(static_cast<uint32_t>(at(i).recalcFlags), filteredTrackRequests);
         rawError += distance(at(i).coord.ecef, truth(i));
         filteredError += distance(at(i).coordFilt.ecef, truth(i));
     }
@@ -82,13 +83,13 @@ class CoordsFilterUsable : public CoordsFilter, public ::testing::WithParamInter
 
 TEST_P(CoordsFilterUsable, NeedsFourUsableRecords) {
     const auto& c = GetParam();
-    addTrack(c.records, 0.0, 0x80000001u);
+    addTrack(c.records, 0.0, reqCoordsFilter | reqNewRecord);
     run(c.records - 1, c.records - 1);
     for (int i = 0; i < c.records; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(at(i).coordFilt.ecefValid, c.written);
         // The request is served even when no fit was possible.
-        EXPECT_EQ(static_cast<uint32_t>(at(i).recalcFlags) & 0x80000000u, 0u);
+        EXPECT_EQ(static_cast<uint32_t>(at(i).recalcFlags) & reqCoordsFilter, 0u);
     }
 }
 
@@ -97,9 +98,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, CoordsFilterUsable,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CoordsFilter, NewRecordsReachBackByTheMargin) {
-    addTrack(100, 1.0, 0x0);
+    addTrack(100, 1.0, 0);
     for (int i = 95; i < 100; ++i)
-        at(i).recalcFlags = static_cast<int32_t>(0x80000001u);
+        at(i).recalcFlags = static_cast<int32_t>(reqCoordsFilter | reqNewRecord);
     int32_t from = 99, to = 99;
     filter.telemetryProcessing(data, from, to);
     EXPECT_EQ(from, 75);
@@ -110,7 +111,7 @@ TEST_F(CoordsFilter, NewRecordsReachBackByTheMargin) {
 }
 
 TEST_F(CoordsFilter, LockedAndTimelessRecordsAreNotWritten) {
-    addTrack(30, 2.0, 0x80000000u);
+    addTrack(30, 2.0, reqCoordsFilter);
     at(10).locked = true;
     at(10).coordFilt.ecef = {1, 2, 3};
     at(20).referenceTimeValid = false;
@@ -123,7 +124,7 @@ TEST_F(CoordsFilter, LockedAndTimelessRecordsAreNotWritten) {
 }
 
 TEST_F(CoordsFilter, NonFiniteInputRaisesForTheManager) {
-    addTrack(10, 0.0, 0x80000000u);
+    addTrack(10, 0.0, reqCoordsFilter);
     at(5).coord.ecef.x = NAN;
     int32_t from = 0, to = 9;
     EXPECT_ANY_THROW(filter.telemetryProcessing(data, from, to));
@@ -141,9 +142,9 @@ TEST(CoordsFilterOptions, DisabledFilteringCopiesRawPositions) {
         record.coordFilt.ecefValid = true;
         record.referenceTime = i;
         record.referenceTimeValid = true;
-        record.recalcFlags = static_cast<int32_t>(0x80000000u);
+        record.recalcFlags = static_cast<int32_t>(reqCoordsFilter);
         record.locked = i == 2;
-        data.appendRecord(record);
+        data.appendRecord(record, meteoSession::noLockHeld);
     }
     int32_t from = 0, to = 2;
     EXPECT_TRUE(filter.telemetryProcessing(data, from, to));
@@ -153,7 +154,7 @@ TEST(CoordsFilterOptions, DisabledFilteringCopiesRawPositions) {
         SCOPED_TRACE(i);
         EXPECT_EQ(r.coordFilt.ecefValid, r.coord.ecefValid);
         EXPECT_EQ(r.coordFilt.ecef.z, 3.0 * i);
-        EXPECT_EQ(static_cast<uint32_t>(r.recalcFlags), requestsSet);
+        EXPECT_EQ(static_cast<uint32_t>(r.recalcFlags), filteredTrackRequests);
     }
 }
 

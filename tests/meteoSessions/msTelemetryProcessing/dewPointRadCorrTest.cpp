@@ -2,6 +2,7 @@
 #include "meteoSessions/dataContainers/sessionAttributes.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
 #include "meteoSessions/msTelemetryProcessing/handlers/handlerDewPointRadCorr.h"
+#include "meteoSessions/msTelemetryProcessing/processingRequests.h"
 #include "options/kvOptionsHolder.h"
 #include "options/kvOptionsLinkedCollection.h"
 
@@ -14,13 +15,9 @@
 using meteoSession::telemetryDataClass;
 using meteoSession::telemetryProcessing::handlerDewPointRadCorr;
 using record_t = kvBaseTypes::zmTelemetryRecordStruct;
+using namespace meteoSession::telemetryProcessing;
 
 namespace {
-
-constexpr int32_t bitRadRaw = 0x10000;
-constexpr int32_t bitRadFilt = 0x08000;
-constexpr int32_t bitDewRaw = 0x04000;
-constexpr int32_t bitDewFilt = 0x02000;
 
 // Equinox 2024-03-20 at lat 0, lon 0: the sun near the zenith at noon UTC
 // and near the nadir at midnight.
@@ -79,7 +76,7 @@ TEST_F(dewPointRadCorrTest, DewPointThroughTheHandler) {
     };
     for (const auto& c : cases) {
         record_t& r = add(0.0, midnight, c.t, c.rh);
-        r.recalcFlags = bitDewRaw | bitDewFilt;
+        r.recalcFlags = reqDewPointRaw | reqDewPointFilt;
     }
     run();
     for (size_t i = 0; i < cases.size(); ++i) {
@@ -102,7 +99,7 @@ TEST_F(dewPointRadCorrTest, DewPointWithoutHumidityOrTemperatureKeepsItsValue) {
     for (size_t i = 0; i < 2; ++i) {
         at(i).humiTemp.dewPoint = 3.5;
         at(i).humiTempFilt.dewPoint = 4.5;
-        at(i).recalcFlags = bitDewRaw | bitDewFilt;
+        at(i).recalcFlags = reqDewPointRaw | reqDewPointFilt;
     }
     run();
     for (size_t i = 0; i < 2; ++i) {
@@ -127,7 +124,7 @@ TEST_F(dewPointRadCorrTest, UnsetOrUnusableCoefficientsLeaveTemperaturesUnchange
         table.telemetry().records().clear();
         handler.setCoefficients(c.k1, c.k2, c.k3);
         record_t& r = add(20000.0, noon);
-        r.recalcFlags = bitRadRaw | bitRadFilt | bitDewFilt;
+        r.recalcFlags = reqRadCorrRaw | reqRadCorrFilt | reqDewPointFilt;
         run();
         EXPECT_TRUE(at(0).humiTemp.temperatureValid);
         EXPECT_EQ(at(0).humiTemp.temperature, -20.0);
@@ -157,7 +154,7 @@ TEST_F(dewPointRadCorrTest, CorrectionRampsInBetweenBeginAndEndHeights) {
     };
     for (const auto& c : cases) {
         record_t& r = add(c.h, c.time);
-        r.recalcFlags = bitRadRaw | bitRadFilt;
+        r.recalcFlags = reqRadCorrRaw | reqRadCorrFilt;
     }
     run();
     for (size_t i = 0; i < cases.size(); ++i) {
@@ -184,7 +181,7 @@ TEST_F(dewPointRadCorrTest, HeightFallsBackThroughTheOtherColumns) {
     record_t& wgsOnly = add(12000.0, noon);
     wgsOnly.coordFilt.geopotentialHeightValid = false;
     for (size_t i = 0; i < 2; ++i)
-        at(i).recalcFlags = bitRadFilt;
+        at(i).recalcFlags = reqRadCorrFilt;
     run();
     EXPECT_NEAR(at(0).humiTempFilt.temperature, -20.0 - fullCorrection(10000.0), 1e-9);
     EXPECT_NEAR(at(1).humiTempFilt.temperature, -20.0 - fullCorrection(12000.0), 1e-9);
@@ -194,7 +191,7 @@ TEST_F(dewPointRadCorrTest, FilteredDewPointUsesTheCorrectedTemperatureOfTheSame
     handler.setCorrectionHeights(800, 10000);
     handler.setCoefficients(k1, 0, 1);
     record_t& r = add(10000.0, noon, 10.0, 50.0);
-    r.recalcFlags = bitRadFilt | bitDewFilt;
+    r.recalcFlags = reqRadCorrFilt | reqDewPointFilt;
     run();
     const double corrected = 10.0 - fullCorrection(10000.0);
     EXPECT_NEAR(at(0).humiTempFilt.temperature, corrected, 1e-9);
@@ -214,7 +211,7 @@ TEST_F(dewPointRadCorrTest, MissingTimeOrTemperatureAndLockedRecords) {
     record_t& locked = add(10000.0, noon);
     locked.locked = true;
     for (size_t i = 0; i < 3; ++i)
-        at(i).recalcFlags = bitRadRaw | bitDewRaw;
+        at(i).recalcFlags = reqRadCorrRaw | reqDewPointRaw;
     run();
 
     // Without a time there is no sun position: no correction.
@@ -227,7 +224,7 @@ TEST_F(dewPointRadCorrTest, MissingTimeOrTemperatureAndLockedRecords) {
     // Locked: nothing touched, requests kept.
     EXPECT_FALSE(at(2).humiTemp.temperatureValid);
     EXPECT_FALSE(at(2).humiTemp.dewPointValid);
-    EXPECT_EQ(at(2).recalcFlags, bitRadRaw | bitDewRaw);
+    EXPECT_EQ(static_cast<uint32_t>(at(2).recalcFlags), reqRadCorrRaw | reqDewPointRaw);
 }
 
 TEST(dewPointRadCorrSession, RampHeightsComeFromTheSessionOptionsAndCoefficientsFromTheSession) {
@@ -249,7 +246,7 @@ TEST(dewPointRadCorrSession, RampHeightsComeFromTheSessionOptionsAndCoefficients
     r.referenceTimeValid = true;
     r.humiTemp.temperatureNoRadCorr = -50.0;
     r.humiTemp.temperatureNoRadCorrValid = true;
-    r.recalcFlags = bitRadRaw;
+    r.recalcFlags = reqRadCorrRaw;
     table.telemetry().records().push_back(r);
     int32_t from = 0;
     int32_t to = 0;
@@ -266,7 +263,7 @@ TEST(dewPointRadCorrSession, RampHeightsComeFromTheSessionOptionsAndCoefficients
 TEST(dewPointRadCorrNames, NameAndMask) {
     handlerDewPointRadCorr handler(nullptr);
     EXPECT_EQ(handler.handlerName(), "Dew point/rad corr");
-    EXPECT_EQ(handlerDewPointRadCorr::flagMask(), 0x0001E000);
+    EXPECT_EQ(handlerDewPointRadCorr::flagMask(), stageDewPointRadCorr);
 }
 
 } // namespace

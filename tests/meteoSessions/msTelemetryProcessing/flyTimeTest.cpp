@@ -1,4 +1,5 @@
 #include "meteoSessions/msTelemetryProcessing/handlers/handlerFlyTime.h"
+#include "meteoSessions/msTelemetryProcessing/processingRequests.h"
 
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
 
@@ -12,6 +13,7 @@
 
 using meteoSession::telemetryDataClass;
 using meteoSession::telemetryProcessing::handlerFlyTime;
+using namespace meteoSession::telemetryProcessing;
 
 namespace {
 
@@ -38,17 +40,17 @@ TEST_P(FlyTime, ComputesTimesSinceLaunch) {
         kvBaseTypes::zmTelemetryRecordStruct record{};
         record.referenceTimeValid = !std::isnan(t);
         record.referenceTime = record.referenceTimeValid ? t : 0;
-        record.recalcFlags = 0x401;
-        data.appendRecord(record);
+        record.recalcFlags = reqFlightTime | reqNewRecord;
+        data.appendRecord(record, meteoSession::noLockHeld);
     }
-    data.startIndex(c.launch, false);
+    data.startIndex(c.launch, meteoSession::noLockHeld);
     handlerFlyTime handler;
     int32_t from = 0, to = static_cast<int32_t>(c.times.size()) - 1;
     EXPECT_TRUE(handler.telemetryProcessing(data, from, to));
     const auto& records = data.telemetry().records();
     for (size_t i = 0; i < c.times.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(records[i].recalcFlags, 0x1);
+        EXPECT_EQ(static_cast<uint32_t>(records[i].recalcFlags), reqNewRecord);
         if (!std::isnan(c.expectedTimes[i])) {
             EXPECT_DOUBLE_EQ(records[i].referenceTime, c.expectedTimes[i]);
         }
@@ -84,8 +86,8 @@ TEST(FlyTimeHandler, LaunchWithoutTimeGivesInvalidFlightTimes) {
         kvBaseTypes::zmTelemetryRecordStruct record{};
         record.referenceTime = 100 + i;
         record.referenceTimeValid = i != 0;
-        record.recalcFlags = 0x400;
-        data.appendRecord(record);
+        record.recalcFlags = reqFlightTime;
+        data.appendRecord(record, meteoSession::noLockHeld);
     }
     handlerFlyTime handler;
     int32_t from = 0, to = 2;
@@ -100,8 +102,8 @@ TEST(FlyTimeHandler, LockedRecordKeepsRequestAndValues) {
         kvBaseTypes::zmTelemetryRecordStruct record{};
         record.referenceTime = 86398 + 2 * i;
         record.referenceTimeValid = true;
-        record.recalcFlags = 0x400;
-        data.appendRecord(record);
+        record.recalcFlags = reqFlightTime;
+        data.appendRecord(record, meteoSession::noLockHeld);
     }
     auto& records = data.telemetry().records();
     records[1].referenceTime = 0; // past midnight, but locked
@@ -110,7 +112,7 @@ TEST(FlyTimeHandler, LockedRecordKeepsRequestAndValues) {
     handlerFlyTime handler;
     int32_t from = 0, to = 2;
     handler.telemetryProcessing(data, from, to);
-    EXPECT_EQ(records[1].recalcFlags, 0x400);
+    EXPECT_EQ(static_cast<uint32_t>(records[1].recalcFlags), reqFlightTime);
     EXPECT_EQ(records[1].referenceTime, 0);
     EXPECT_EQ(records[1].flyTime, 42);
     EXPECT_EQ(records[2].recalcFlags, 0);

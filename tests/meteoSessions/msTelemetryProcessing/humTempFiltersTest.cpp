@@ -1,5 +1,6 @@
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
 #include "meteoSessions/msTelemetryProcessing/handlers/handlerHumTempFilters.h"
+#include "meteoSessions/msTelemetryProcessing/processingRequests.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@ using meteoSession::telemetryDataClass;
 using meteoSession::telemetryProcessing::handlerHumiFiltering;
 using meteoSession::telemetryProcessing::handlerScalarFilterBase;
 using meteoSession::telemetryProcessing::handlerTempFiltering;
+using namespace meteoSession::telemetryProcessing;
 using record_t = kvBaseTypes::zmTelemetryRecordStruct;
 
 namespace {
@@ -26,8 +28,8 @@ constexpr double untouched = -777.0;
 struct filterKind {
     std::string label;
     std::function<std::unique_ptr<handlerScalarFilterBase>()> make;
-    int32_t ownBit;
-    int32_t outputBits;
+    uint32_t ownBit;
+    uint32_t outputBits;
     std::function<void(record_t&, double, bool)> setInput;
     std::function<double&(record_t&)> output;
     std::function<bool&(record_t&)> outputValid;
@@ -39,14 +41,16 @@ void PrintTo(const filterKind& kind, std::ostream* out) {
 
 std::vector<filterKind> kinds() {
     return {
-        {"humidity", [] { return std::make_unique<handlerHumiFiltering>(); }, 0x1000, 0x2800,
+        {"humidity", [] { return std::make_unique<handlerHumiFiltering>(); }, reqHumidityFilter,
+         filteredHumidityRequests,
          [](record_t& r, double v, bool valid) {
              r.humiTemp.humidity = v;
              r.humiTemp.humidityValid = valid;
          },
          [](record_t& r) -> double& { return r.humiTempFilt.humidity; },
          [](record_t& r) -> bool& { return r.humiTempFilt.humidityValid; }},
-        {"temperature", [] { return std::make_unique<handlerTempFiltering>(); }, 0x20000, 0xA800,
+        {"temperature", [] { return std::make_unique<handlerTempFiltering>(); }, reqTemperatureFilter,
+         filteredTemperatureRequests,
          [](record_t& r, double v, bool valid) {
              r.humiTemp.temperatureNoRadCorr = v;
              r.humiTemp.temperatureNoRadCorrValid = valid;
@@ -68,7 +72,7 @@ double noisySignal(int i) {
 class humTempFiltersTest : public ::testing::TestWithParam<filterKind> {
 protected:
     // n records one second apart, all usable, outputs marked untouched.
-    void fill(int n, int32_t flags) {
+    void fill(int n, uint32_t flags) {
         const auto& kind = GetParam();
         for (int i = 0; i < n; ++i) {
             record_t r{};
@@ -104,8 +108,9 @@ TEST_P(humTempFiltersTest, NoisyProfileComesOutSmootherAndCloserToTheSignal) {
     double filteredRoughness = 0;
     for (int i = 0; i < n; ++i) {
         ASSERT_TRUE(kind.outputValid(at(i))) << "record " << i;
-        EXPECT_EQ(at(i).recalcFlags & kind.ownBit, 0) << "record " << i;
-        EXPECT_EQ(at(i).recalcFlags & kind.outputBits, kind.outputBits) << "record " << i;
+        EXPECT_FALSE(hasRequest(at(i).recalcFlags, kind.ownBit)) << "record " << i;
+        EXPECT_EQ(static_cast<uint32_t>(at(i).recalcFlags) & kind.outputBits, kind.outputBits)
+            << "record " << i;
         const double f = kind.output(at(i));
         rawError += std::pow(noisySignal(i) - smoothSignal(i), 2);
         filteredError += std::pow(f - smoothSignal(i), 2);
@@ -134,7 +139,7 @@ TEST_P(humTempFiltersTest, RecordsWithInvalidInputOrTimeAreNotWritten) {
     for (int i : {10, 20, 30, 40}) {
         EXPECT_FALSE(kind.outputValid(at(i))) << "record " << i;
         EXPECT_EQ(kind.output(at(i)), untouched) << "record " << i;
-        EXPECT_EQ(at(i).recalcFlags & kind.outputBits, 0) << "record " << i;
+        EXPECT_FALSE(hasRequest(at(i).recalcFlags, kind.outputBits)) << "record " << i;
     }
     // The invalid neighbours did not poison the fit.
     for (int i : {9, 11, 19, 21, 29, 31, 39, 41})
@@ -145,8 +150,8 @@ TEST_P(humTempFiltersTest, NewRecordsPullTheRangeDownByTheMarginAndOnlyThatRange
     const auto& kind = GetParam();
     fill(100, 0);
     // The last two records are new and ask for filtering.
-    at(98).recalcFlags = 0x1 | kind.ownBit;
-    at(99).recalcFlags = 0x1 | kind.ownBit;
+    at(98).recalcFlags = static_cast<int32_t>(reqNewRecord | kind.ownBit);
+    at(99).recalcFlags = static_cast<int32_t>(reqNewRecord | kind.ownBit);
     auto handler = kind.make();
     int32_t from = 99;
     int32_t to = 150; // beyond the table: clamped
@@ -168,7 +173,7 @@ TEST_P(humTempFiltersTest, LockedRecordKeepsItsOutputButShapesTheFit) {
     int32_t to = 59;
     handler->telemetryProcessing(table, from, to);
     EXPECT_FALSE(written(30));
-    EXPECT_EQ(at(30).recalcFlags & kind.outputBits, 0);
+    EXPECT_FALSE(hasRequest(at(30).recalcFlags, kind.outputBits));
     EXPECT_TRUE(written(29));
     EXPECT_TRUE(written(31));
 }
@@ -197,7 +202,7 @@ TEST_P(humTempFiltersTest, AFitNeedsFourUsableRecords) {
         for (int i = 0; i < c.usable; ++i) {
             EXPECT_EQ(written(i), c.fitted) << c.usable << " records, record " << i;
             // The request is served either way.
-            EXPECT_EQ(at(i).recalcFlags & kind.ownBit, 0);
+            EXPECT_FALSE(hasRequest(at(i).recalcFlags, kind.ownBit));
         }
     }
 }
@@ -221,8 +226,8 @@ INSTANTIATE_TEST_SUITE_P(bothFilters, humTempFiltersTest, ::testing::ValuesIn(ki
 TEST(humTempFiltersNames, NamesAndMasks) {
     EXPECT_EQ(handlerHumiFiltering().handlerName(), "Humidity filter");
     EXPECT_EQ(handlerTempFiltering().handlerName(), "Temp filter");
-    EXPECT_EQ(handlerHumiFiltering::flagMask(), 0x00001000);
-    EXPECT_EQ(handlerTempFiltering::flagMask(), 0x00020000);
+    EXPECT_EQ(handlerHumiFiltering::flagMask(), stageHumidityFilter);
+    EXPECT_EQ(handlerTempFiltering::flagMask(), stageTemperatureFilter);
 }
 
 TEST(humTempFiltersNames, FilteredHumidityIsNotClampedToItsRange) {
@@ -234,7 +239,7 @@ TEST(humTempFiltersNames, FilteredHumidityIsNotClampedToItsRange) {
         r.referenceTimeValid = true;
         r.humiTemp.humidity = i < 30 ? 100.0 : 0.0;
         r.humiTemp.humidityValid = true;
-        r.recalcFlags = 0x1000;
+        r.recalcFlags = reqHumidityFilter;
         table.telemetry().records().push_back(r);
     }
     handlerHumiFiltering handler;

@@ -2,6 +2,7 @@
 #include "meteoSessions/dataContainers/sessionAttributes.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
 #include "meteoSessions/msTelemetryProcessing/handlers/handlerPressure.h"
+#include "meteoSessions/msTelemetryProcessing/processingRequests.h"
 #include "options/kvOptionsHolder.h"
 #include "options/kvOptionsLinkedCollection.h"
 
@@ -14,10 +15,10 @@
 using meteoSession::telemetryDataClass;
 using meteoSession::telemetryProcessing::handlerPressure;
 using record_t = kvBaseTypes::zmTelemetryRecordStruct;
+using namespace meteoSession::telemetryProcessing;
 
 namespace {
 
-constexpr int32_t bitPressure = 0x800;
 constexpr double gravity = 9.80665;    // m/s2
 constexpr double gasConstant = 287.05; // J/(kg K), dry air
 
@@ -45,7 +46,7 @@ protected:
         r.humiTempFilt.humidity = rh;
         r.humiTempFilt.humidityValid = true;
         r.pressureCalc = -1;
-        r.recalcFlags = bitPressure;
+        r.recalcFlags = reqPressure;
         table.telemetry().records().push_back(r);
         return table.telemetry().records().back();
     }
@@ -75,7 +76,7 @@ TEST_F(pressureTest, DryIsothermalLayerFollowsTheHypsometricLaw) {
         run();
         ASSERT_TRUE(at(0).pressureCalcValid);
         EXPECT_NEAR(at(0).pressureCalc / hypsometric(1000.0, c.h - c.h0, c.t), 1.0, 1e-4);
-        EXPECT_EQ(at(0).recalcFlags & bitPressure, 0);
+        EXPECT_FALSE(hasRequest(at(0).recalcFlags, reqPressure));
     }
 }
 
@@ -132,7 +133,7 @@ TEST_F(pressureTest, SurfaceValuesAreUsedAtAndBelowTheStartIndexAndForTinyRefere
     add(60.0, 20.0, 50.0);
     add(70.0, 20.0, 50.0);
     add(80.0, 20.0, 50.0);
-    table.startIndex(2, false);
+    table.startIndex(2, meteoSession::noLockHeld);
     // Record 2 is the launch: it never looks below itself.
     at(1).pressureCalc = 900.0;
     at(1).pressureCalcValid = true;
@@ -145,7 +146,7 @@ TEST_F(pressureTest, SurfaceValuesAreUsedAtAndBelowTheStartIndexAndForTinyRefere
 
     // A reference with a pressure below 0.001 counts as none.
     at(2).pressureCalc = 0.0005;
-    at(3).recalcFlags = bitPressure;
+    at(3).recalcFlags = reqPressure;
     run();
     EXPECT_NEAR(at(3).pressureCalc, meteoSession::pressureAtHeight(1000.0, 0.0, 80.0, 50.0, 20.0), 1e-9);
 }
@@ -165,9 +166,9 @@ TEST_F(pressureTest, MissingValuesLockedRecordsAndRecordsNotAsked) {
     run();
 
     EXPECT_FALSE(at(0).pressureCalcValid);
-    EXPECT_EQ(at(0).recalcFlags, bitPressure) << "tried again once it has a height";
+    EXPECT_EQ(static_cast<uint32_t>(at(0).recalcFlags), reqPressure) << "tried again once it has a height";
     EXPECT_FALSE(at(1).pressureCalcValid);
-    EXPECT_EQ(at(1).recalcFlags, bitPressure);
+    EXPECT_EQ(static_cast<uint32_t>(at(1).recalcFlags), reqPressure);
     EXPECT_FALSE(at(2).pressureCalcValid);
     // Layer temperature is the surface temperature alone.
     EXPECT_NEAR(at(3).pressureCalc, meteoSession::pressureAtHeight(1000.0, 0.0, 100.0, 50.0, 20.0), 1e-9);
@@ -189,7 +190,7 @@ TEST(pressureSession, SurfaceObservationComesFromTheSessionOptions) {
     record_t r{};
     r.coordFilt.geopotentialHeight = 120.0; // at the surface: the surface pressure itself
     r.coordFilt.geopotentialHeightValid = true;
-    r.recalcFlags = bitPressure;
+    r.recalcFlags = reqPressure;
     table.telemetry().records().push_back(r);
     table.telemetry().records().push_back(r);
     table.telemetry().records()[1].recalcFlags = 0;
@@ -204,7 +205,7 @@ TEST(pressureSession, SurfaceObservationComesFromTheSessionOptions) {
 
     // A later change reaches only the records that still ask for a pressure.
     options->setDouble("surface.pressure", 1001.0, false);
-    table.telemetry().records()[1].recalcFlags = bitPressure;
+    table.telemetry().records()[1].recalcFlags = reqPressure;
     table.telemetry().records()[0].pressureCalcValid = false; // no reference for record 1
     from = 0;
     to = 1;
@@ -216,7 +217,7 @@ TEST(pressureSession, SurfaceObservationComesFromTheSessionOptions) {
 TEST(pressureNames, NameMaskAndDefaults) {
     handlerPressure handler(nullptr);
     EXPECT_EQ(handler.handlerName(), "Pressure calc");
-    EXPECT_EQ(handlerPressure::flagMask(), 0x00000800);
+    EXPECT_EQ(handlerPressure::flagMask(), stagePressure);
     // Without session options the declared surface defaults apply.
     EXPECT_EQ(handler.surfacePressure(), 1000.0);
     EXPECT_EQ(handler.surfaceHeight(), 250.0);

@@ -1,45 +1,71 @@
+// The whole chain over records that carry the requests the intake gives them.
+#include "meteoSessions/MeteoSessionController.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
 #include "meteoSessions/geoMath/geoUtils.h"
 #include "meteoSessions/msTelemetryProcessing/processingManager.h"
+#include "meteoSessions/msTelemetryProcessing/processingRequests.h"
 #include "processingTestSession.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+using meteoSession::MeteoSessionController;
+using meteoSession::noLockHeld;
 using meteoSession::telemetryDataClass;
+using namespace meteoSession::telemetryProcessing;
 
 namespace {
 
-// The request bits the record intake sets on a decoded record that has only a raw position.
-constexpr uint32_t newPositionRecordFlags = 0x40000000u | 0x20000000u | 0x10000000u | 0x80000000u |
-                                            0x08000000u | 0x04000000u | 0x02000000u | 0x1C0200u | 0xE00000u |
-                                            0x1000C01u;
+constexpr double metrePerDegree = 110574.0;
 
-TEST(ProcessingChain, RecordsArrivingOneByOneAreFullyProcessed) {
-    auto session = makeTestSession();
-    // The start wind correction would blend the first seconds towards a calm surface.
-    session->getOptions()->setBool("start.wsi.use", false, false);
-    auto& manager = session->getProcessingManager();
-    telemetryDataClass data(false, false);
-    const double metrePerDegree = 110574.0;
-    const int count = 40;
-    // Launch just before midnight: 10 m/s north, 5 m/s up.
-    for (int i = 0; i < count; ++i) {
-        kvBaseTypes::zmTelemetryRecordStruct record{};
-        geoUtils::wgs84_to_ecef({i * 10.0 / metrePerDegree, 0, 100 + 5.0 * i}, record.coord.ecef);
-        record.coord.ecefValid = true;
-        record.referenceTime = std::fmod(86390.0 + i, 86400.0);
-        record.referenceTimeValid = true;
-        record.recalcFlags = static_cast<int32_t>(newPositionRecordFlags);
-        data.appendRecord(record);
-        manager.processNewRecords(data, true);
+// Launch just before midnight: 10 m/s north, 5 m/s up, raised by lift metres.
+kvBaseTypes::zmTelemetryRecordStruct positionRecord(int i, double lift = 0) {
+    kvBaseTypes::zmTelemetryRecordStruct record{};
+    geoUtils::wgs84_to_ecef({i * 10.0 / metrePerDegree, 0, 100 + 5.0 * i + lift}, record.coord.ecef);
+    record.coord.ecefValid = true;
+    record.referenceTime = std::fmod(86390.0 + i, 86400.0);
+    record.referenceTimeValid = true;
+    return record;
+}
+
+class ProcessingChain : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // The start wind correction would blend the first seconds towards a calm surface.
+        session->getOptions()->setBool("start.wsi.use", false, false);
     }
-    const auto& records = data.telemetry().records();
+    // Appended and processed one by one, each with the requests the intake gives it.
+    void feed(int count) {
+        for (int i = 0; i < count; ++i) {
+            auto record = positionRecord(i);
+            addRequests(record.recalcFlags, MeteoSessionController::processingRequestsFor(record));
+            const auto lock = data.lockWrite();
+            data.appendRecord(record, &lock);
+            manager().processNewRecords(data, &lock);
+        }
+    }
+    processingManager& manager() { return session->getProcessingManager(); }
+    const kvBaseTypes::zmTelemetryRecordStruct& at(int i) { return data.telemetry().records()[i]; }
+
+    std::shared_ptr<MeteoSessionController> session = makeTestSession();
+    telemetryDataClass data{false, false};
+};
+
+TEST_F(ProcessingChain, RecordsArrivingOneByOneAreFullyProcessed) {
+    const int count = 40;
+    const uint32_t asked = MeteoSessionController::processingRequestsFor(positionRecord(0));
+    // A raw position alone asks for the filter, both geodetic and height chains and the wind.
+    EXPECT_EQ(asked & (stageCoordsFilter | stageWgsCalculator | stageEgmCorrector | stageWindSpeed),
+              stageCoordsFilter | stageWgsCalculator | stageEgmCorrector | stageWindSpeed);
+    feed(count);
     for (int i = 0; i < count; ++i) {
         SCOPED_TRACE(i);
-        const auto& r = records[i];
-        EXPECT_EQ(r.recalcFlags & 1, i == count - 1 ? 1 : 0);
+        const auto& r = at(i);
+        // Every request a stage could serve has been served; the marks stay.
+        EXPECT_EQ(static_cast<uint32_t>(r.recalcFlags) & everyStage, 0u);
+        EXPECT_TRUE(hasRequest(r.recalcFlags, reqStoredMark));
+        EXPECT_EQ(hasRequest(r.recalcFlags, reqNewRecord), i == count - 1) << "only the newest is still new";
         EXPECT_TRUE(r.flyTimeValid);
         EXPECT_DOUBLE_EQ(r.flyTime, i);
         ASSERT_TRUE(r.coordFilt.ecefValid);
@@ -47,7 +73,7 @@ TEST(ProcessingChain, RecordsArrivingOneByOneAreFullyProcessed) {
         EXPECT_NEAR(r.coordFilt.wgs84.alt, 100 + 5.0 * i, 0.5);
         EXPECT_TRUE(r.coordFilt.geopotentialHeightValid);
         EXPECT_TRUE(r.coord.geopotentialHeightValid);
-        EXPECT_EQ(static_cast<uint32_t>(r.recalcFlags) & 0xFEFC0600u & ~0x800u, 0u);
+        EXPECT_TRUE(r.pressureCalcValid);
         if (i >= 2) {
             ASSERT_TRUE(r.windFilt.speedValid);
             EXPECT_NEAR(r.windFilt.speed, 10.0, 0.2);
@@ -55,6 +81,26 @@ TEST(ProcessingChain, RecordsArrivingOneByOneAreFullyProcessed) {
             EXPECT_NEAR(r.verticalVelocityFilt, 5.0, 0.2);
         }
     }
+}
+
+TEST_F(ProcessingChain, ARequestReachesOnlyTheStagesItsOutputFeeds) {
+    const int count = 40;
+    feed(count);
+    const int probe = 20;
+    const double rawHeight = at(probe).coord.geopotentialHeight;
+    const double filteredHeight = at(probe).coordFilt.geopotentialHeight;
+    // The raw track is lifted by 100 m, but only the filter is asked to run again.
+    for (int i = 0; i < count; ++i)
+        data.telemetry().records()[i].coord.ecef = positionRecord(i, 100.0).coord.ecef;
+    ASSERT_TRUE(manager().reprocessFlightRange(data, reqCoordsFilter, noLockHeld));
+
+    // The filter's output asked for the filtered geodetic position, its heights and the
+    // filtered wind; nothing asked for the raw ones, which keep the old track.
+    EXPECT_NEAR(at(probe).coordFilt.geopotentialHeight, filteredHeight + 100.0, 0.5);
+    EXPECT_DOUBLE_EQ(at(probe).coord.geopotentialHeight, rawHeight);
+    EXPECT_NEAR(at(probe).windFilt.speed, 10.0, 0.2);
+    for (int i = 0; i < count; ++i)
+        EXPECT_EQ(static_cast<uint32_t>(at(i).recalcFlags) & everyStage, 0u) << i;
 }
 
 } // namespace

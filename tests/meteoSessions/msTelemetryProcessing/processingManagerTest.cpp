@@ -4,6 +4,7 @@
 #include "debugging/logControl/ramLogger.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
 #include "meteoSessions/geoMath/geoUtils.h"
+#include "meteoSessions/msTelemetryProcessing/processingRequests.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +18,14 @@
 using meteoSession::telemetryDataClass;
 using meteoSession::telemetryProcessing::processingManager;
 using meteoSession::telemetryProcessing::telemetryHandlerBase;
+using namespace meteoSession::telemetryProcessing;
 
 namespace {
+
+// Probe stages serve bits that no real stage uses.
+constexpr uint32_t probeA = 1u << 1;
+constexpr uint32_t probeB = 1u << 2;
+static_assert(((probeA | probeB) & ~servedByNoStage) == 0);
 
 struct call_t {
     std::string handler;
@@ -39,7 +46,7 @@ public:
         calls_.push_back({name_, from, to});
         auto& records = data.telemetry().records();
         for (int32_t i = from; i <= to; ++i)
-            records[i].recalcFlags &= ~static_cast<int32_t>(mask_);
+            dropRequests(records[i].recalcFlags, mask_);
         return action_ ? action_(data, from, to) : false;
     }
     const std::string& handlerName() const override { return name_; }
@@ -59,7 +66,7 @@ struct ProcessingManager : ::testing::Test {
         for (uint32_t f : flags) {
             kvBaseTypes::zmTelemetryRecordStruct record{};
             record.recalcFlags = static_cast<int32_t>(f);
-            data.appendRecord(record);
+            data.appendRecord(record, meteoSession::noLockHeld);
         }
     }
     uint32_t flags(size_t i) { return static_cast<uint32_t>(data.telemetry().records()[i].recalcFlags); }
@@ -73,37 +80,38 @@ struct ProcessingManager : ::testing::Test {
 
 TEST_F(ProcessingManager, EmptyTableCallsNoHandler) {
     processingManager::chain_t chain;
-    add(chain, "a", 0x2, [](auto&, auto&, auto&) { return true; });
+    add(chain, "a", probeA, [](auto&, auto&, auto&) { return true; });
     processingManager manager(std::move(chain));
-    manager.processNewRecords(data, true);
-    manager.recalculateAll(data, true);
-    EXPECT_FALSE(manager.reprocessFlightRange(data, 0x2, true));
+    manager.processNewRecords(data, meteoSession::noLockHeld);
+    manager.recalculateAll(data, meteoSession::noLockHeld);
+    EXPECT_FALSE(manager.reprocessFlightRange(data, probeA, meteoSession::noLockHeld));
     int32_t from = 0, to = 5;
-    manager.doCascadeProcessing(data, from, to);
+    manager.doCascadeProcessing(data, from, to, data.lockWrite());
     EXPECT_TRUE(calls.empty());
 }
 
 TEST_F(ProcessingManager, RecordWithOnlyUnservedBitsRunsNoHandlerAndKeepsNewMark) {
     processingManager::chain_t chain;
-    add(chain, "a", 0x400);
-    add(chain, "b", 0x80000000u);
+    add(chain, "a", reqFlightTime);
+    add(chain, "b", reqCoordsFilter);
     processingManager manager(std::move(chain));
-    addRecords({0x0, 0x01000001});
-    manager.processNewRecords(data, true);
+    addRecords({0, reqStoredMark | reqNewRecord});
+    manager.processNewRecords(data, meteoSession::noLockHeld);
     EXPECT_TRUE(calls.empty());
-    EXPECT_EQ(flags(1), 0x01000001u);
+    EXPECT_EQ(flags(1), reqStoredMark | reqNewRecord);
 }
 
 TEST_F(ProcessingManager, RealChainSkipsRecordWithOnlyUnservedBits) {
     processingManager manager(nullptr);
     ASSERT_EQ(manager.chain().size(), 9u);
-    const std::vector<uint32_t> masks{0x400,      0x80000000u, 0x48000000, 0x36000000, 0x00FC0200,
-                                      0x00001000, 0x00020000,  0x0001E000, 0x00000800};
+    const std::vector<uint32_t> masks{stageFlightTime,        stageCoordsFilter,    stageWgsCalculator,
+                                      stageEgmCorrector,      stageWindSpeed,       stageHumidityFilter,
+                                      stageTemperatureFilter, stageDewPointRadCorr, stagePressure};
     for (size_t i = 0; i < masks.size(); ++i)
         EXPECT_EQ(static_cast<uint32_t>(manager.chain()[i].first), masks[i]) << i;
-    addRecords({0x01000001});
-    manager.processNewRecords(data, true);
-    EXPECT_EQ(flags(0), 0x01000001u);
+    addRecords({reqStoredMark | reqNewRecord});
+    manager.processNewRecords(data, meteoSession::noLockHeld);
+    EXPECT_EQ(flags(0), reqStoredMark | reqNewRecord);
 }
 
 TEST_F(ProcessingManager, ThrowingHandlerIsLoggedAndLaterHandlersStillRun) {
@@ -113,12 +121,13 @@ TEST_F(ProcessingManager, ThrowingHandlerIsLoggedAndLaterHandlersStillRun) {
     ram->setEnabled(true);
 
     processingManager::chain_t chain;
-    add(chain, "thrower", 0x2, [](auto&, auto&, auto&) -> bool { throw std::runtime_error("boom"); });
-    add(chain, "after", 0x4);
+    add(chain, "thrower", probeA, [](auto&, auto&, auto&) -> bool { throw std::runtime_error("boom"); });
+    add(chain, "after", probeB);
     processingManager manager(std::move(chain));
-    addRecords({0x0, 0x7, 0x7, 0x7});
+    addRecords(
+        {0, reqNewRecord | probeA | probeB, reqNewRecord | probeA | probeB, reqNewRecord | probeA | probeB});
     int32_t from = 1, to = 3;
-    manager.doCascadeProcessing(data, from, to);
+    manager.doCascadeProcessing(data, from, to, data.lockWrite());
 
     std::vector<kvLog::logRecord_t> records;
     uint64_t counter = 0;
@@ -137,15 +146,15 @@ TEST_F(ProcessingManager, ThrowingHandlerIsLoggedAndLaterHandlersStillRun) {
 
 TEST_F(ProcessingManager, RangeNeverStartsOrEndsOnLockedRecord) {
     processingManager::chain_t chain;
-    add(chain, "a", 0x2);
+    add(chain, "a", probeA);
     processingManager manager(std::move(chain));
-    addRecords({0x2, 0x2, 0x2, 0x2, 0x2, 0x2});
+    addRecords({probeA, probeA, probeA, probeA, probeA, probeA});
     auto& records = data.telemetry().records();
     records[0].locked = true;
     records[2].locked = true;
     records[5].locked = true;
     int32_t from = 0, to = 5;
-    manager.doCascadeProcessing(data, from, to);
+    manager.doCascadeProcessing(data, from, to, data.lockWrite());
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].from, 1);
     EXPECT_EQ(calls[0].to, 4);
@@ -171,11 +180,11 @@ class ProcessingManagerWiden : public ProcessingManager, public ::testing::WithP
 TEST_P(ProcessingManagerWiden, HandsTheRunOfDueRecords) {
     const auto& c = GetParam();
     processingManager::chain_t chain;
-    add(chain, "a", 0x2);
+    add(chain, "a", probeA);
     processingManager manager(std::move(chain));
     addRecords(c.flags);
     int32_t from = c.from, to = c.to;
-    manager.doCascadeProcessing(data, from, to);
+    manager.doCascadeProcessing(data, from, to, data.lockWrite());
     ASSERT_EQ(calls.size(), c.called ? 1u : 0u);
     if (c.called) {
         EXPECT_EQ(calls[0].from, c.start);
@@ -185,25 +194,25 @@ TEST_P(ProcessingManagerWiden, HandsTheRunOfDueRecords) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ProcessingManagerWiden,
-    ::testing::Values(widenCase_t{"runBelowNewRecord", {0x0, 0x2, 0x2, 0x2}, 3, 3, true, 1, 3},
-                      widenCase_t{"runAboveTo", {0x2, 0x2, 0x2, 0x0}, 0, 0, true, 0, 2},
-                      widenCase_t{"notDue", {0x0, 0x4, 0x4}, 0, 2, false, 0, 0},
-                      widenCase_t{"dueInsideOnly", {0x0, 0x2, 0x0}, 0, 2, true, 1, 1},
-                      widenCase_t{"rangeOutsideTable", {0x2, 0x2}, -5, 40, true, 0, 1},
-                      widenCase_t{"toBelowFrom", {0x0, 0x0, 0x2}, 2, 0, true, 2, 2}),
+    ::testing::Values(widenCase_t{"runBelowNewRecord", {0, probeA, probeA, probeA}, 3, 3, true, 1, 3},
+                      widenCase_t{"runAboveTo", {probeA, probeA, probeA, 0}, 0, 0, true, 0, 2},
+                      widenCase_t{"notDue", {0, probeB, probeB}, 0, 2, false, 0, 0},
+                      widenCase_t{"dueInsideOnly", {0, probeA, 0}, 0, 2, true, 1, 1},
+                      widenCase_t{"rangeOutsideTable", {probeA, probeA}, -5, 40, true, 0, 1},
+                      widenCase_t{"toBelowFrom", {0, 0, probeA}, 2, 0, true, 2, 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProcessingManager, WideningHandlerWidensLaterHandlers) {
     processingManager::chain_t chain;
-    add(chain, "widen", 0x2, [](auto&, int32_t& from, int32_t&) {
+    add(chain, "widen", probeA, [](auto&, int32_t& from, int32_t&) {
         from = 1;
         return true;
     });
-    add(chain, "later", 0x4);
+    add(chain, "later", probeB);
     processingManager manager(std::move(chain));
-    addRecords({0x0, 0x4, 0x0, 0x0, 0x0, 0x7});
+    addRecords({0, probeB, 0, 0, 0, reqNewRecord | probeA | probeB});
     int32_t from = 5, to = 5;
-    manager.doCascadeProcessing(data, from, to);
+    manager.doCascadeProcessing(data, from, to, data.lockWrite());
     ASSERT_GE(calls.size(), 2u);
     EXPECT_EQ(calls[1].handler, "later");
     EXPECT_EQ(calls[1].from, 1);
@@ -211,37 +220,37 @@ TEST_F(ProcessingManager, WideningHandlerWidensLaterHandlers) {
     EXPECT_EQ(from, 1);
     EXPECT_EQ(to, 5);
     // The new mark goes from every record but the last of the range.
-    EXPECT_EQ(flags(5) & 1u, 1u);
+    EXPECT_EQ(flags(5) & reqNewRecord, reqNewRecord);
 }
 
 TEST_F(ProcessingManager, AtMostThreePasses) {
     processingManager::chain_t chain;
     // Always changed, and always asks itself again.
-    add(chain, "again", 0x2, [](telemetryDataClass& d, int32_t& from, int32_t& to) {
+    add(chain, "again", probeA, [](telemetryDataClass& d, int32_t& from, int32_t& to) {
         for (int32_t i = from; i <= to; ++i)
-            d.telemetry().records()[i].recalcFlags |= 0x2;
+            d.telemetry().records()[i].recalcFlags |= static_cast<int32_t>(probeA);
         return true;
     });
     processingManager manager(std::move(chain));
-    addRecords({0x3, 0x3});
+    addRecords({reqNewRecord | probeA, reqNewRecord | probeA});
     int32_t from = 0, to = 1;
-    manager.doCascadeProcessing(data, from, to);
+    manager.doCascadeProcessing(data, from, to, data.lockWrite());
     EXPECT_EQ(calls.size(), 3u);
-    EXPECT_EQ(flags(0) & 1u, 0u);
-    EXPECT_EQ(flags(1) & 1u, 1u);
+    EXPECT_EQ(flags(0) & reqNewRecord, 0u);
+    EXPECT_EQ(flags(1) & reqNewRecord, reqNewRecord);
 }
 
 TEST_F(ProcessingManager, LaterChangeReachesEarlierHandlerInNextPass) {
     processingManager::chain_t chain;
-    add(chain, "first", 0x2);
-    add(chain, "second", 0x4, [](telemetryDataClass& d, int32_t& from, int32_t&) {
-        d.telemetry().records()[from].recalcFlags |= 0x2;
+    add(chain, "first", probeA);
+    add(chain, "second", probeB, [](telemetryDataClass& d, int32_t& from, int32_t&) {
+        d.telemetry().records()[from].recalcFlags |= static_cast<int32_t>(probeA);
         return true;
     });
     processingManager manager(std::move(chain));
-    addRecords({0x4});
+    addRecords({probeB});
     int32_t from = 0, to = 0;
-    manager.doCascadeProcessing(data, from, to);
+    manager.doCascadeProcessing(data, from, to, data.lockWrite());
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0].handler, "second");
     EXPECT_EQ(calls[1].handler, "first");
@@ -249,10 +258,10 @@ TEST_F(ProcessingManager, LaterChangeReachesEarlierHandlerInNextPass) {
 
 TEST_F(ProcessingManager, RecalculateAllRequestsFlightTimeEverywhere) {
     processingManager::chain_t chain;
-    add(chain, "flytime", 0x400);
+    add(chain, "flytime", reqFlightTime);
     processingManager manager(std::move(chain));
-    addRecords({0x0, 0x0, 0x0});
-    manager.recalculateAll(data, true);
+    addRecords({0, 0, 0});
+    manager.recalculateAll(data, meteoSession::noLockHeld);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].from, 0);
     EXPECT_EQ(calls[0].to, 2);
@@ -260,13 +269,13 @@ TEST_F(ProcessingManager, RecalculateAllRequestsFlightTimeEverywhere) {
 
 TEST_F(ProcessingManager, ReprocessFlightRangeCoversLaunchToEnd) {
     processingManager::chain_t chain;
-    add(chain, "pressure", 0x800);
+    add(chain, "pressure", reqPressure);
     processingManager manager(std::move(chain));
-    addRecords({0x0, 0x0, 0x0, 0x0, 0x0});
-    data.startIndex(1, false);
-    data.setEndIndex(3, false);
+    addRecords({0, 0, 0, 0, 0});
+    data.startIndex(1, meteoSession::noLockHeld);
+    data.setEndIndex(3, meteoSession::noLockHeld);
     const int32_t before = data.changeCounter();
-    EXPECT_TRUE(manager.reprocessFlightRange(data, 0x800, true));
+    EXPECT_TRUE(manager.reprocessFlightRange(data, reqPressure, meteoSession::noLockHeld));
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].from, 1);
     EXPECT_EQ(calls[0].to, 3);
@@ -274,14 +283,14 @@ TEST_F(ProcessingManager, ReprocessFlightRangeCoversLaunchToEnd) {
 }
 
 TEST_F(ProcessingManager, SurfacePressureWithoutManagerOnlyRequestsPressure) {
-    addRecords({0x0, 0x0, 0x0, 0x0});
-    data.startIndex(1, false);
-    data.setEndIndex(2, false);
+    addRecords({0, 0, 0, 0});
+    data.startIndex(1, meteoSession::noLockHeld);
+    data.setEndIndex(2, meteoSession::noLockHeld);
     processingManager::changeSurfacePressure(1005.0, &data, nullptr, nullptr);
-    EXPECT_EQ(flags(0), 0x0u);
-    EXPECT_EQ(flags(1), 0x800u);
-    EXPECT_EQ(flags(2), 0x800u);
-    EXPECT_EQ(flags(3), 0x0u);
+    EXPECT_EQ(flags(0), 0u);
+    EXPECT_EQ(flags(1), reqPressure);
+    EXPECT_EQ(flags(2), reqPressure);
+    EXPECT_EQ(flags(3), 0u);
 }
 
 TEST(ProcessingManagerPrepare, FilteredFieldsCopyRawOnes) {

@@ -1,4 +1,5 @@
 #include "meteoSessions/msTelemetryProcessing/handlers/handlerWgsHeights.h"
+#include "meteoSessions/msTelemetryProcessing/processingRequests.h"
 
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
 #include "meteoSessions/geoMath/egmCorrectorInterpolator.h"
@@ -16,12 +17,12 @@
 using meteoSession::telemetryDataClass;
 using meteoSession::telemetryProcessing::handlerEgmCorrector;
 using meteoSession::telemetryProcessing::handlerWgsCalculator;
+using namespace meteoSession::telemetryProcessing;
 
 namespace {
 
 using record_t = kvBaseTypes::zmTelemetryRecordStruct;
-constexpr uint32_t allHeightBits =
-    0x40000000u | 0x20000000u | 0x10000000u | 0x08000000u | 0x04000000u | 0x02000000u;
+constexpr uint32_t allHeightBits = stageWgsCalculator | stageEgmCorrector;
 
 record_t recordAt(double lat, double lon, double alt, uint32_t flags) {
     record_t record{};
@@ -60,7 +61,7 @@ struct WgsHeightsWithGrid : WgsHeights {
 };
 
 TEST_F(WgsHeights, WithoutGeoidHeightsMatchGeodesy) {
-    data.appendRecord(recordAt(55.75, 37.6, 12000.0, allHeightBits | 0x1));
+    data.appendRecord(recordAt(55.75, 37.6, 12000.0, allHeightBits | reqNewRecord), meteoSession::noLockHeld);
     handlerEgmCorrector egm(std::shared_ptr<egm2008::correctorInterpolator>{});
     run(egm);
     const auto& r = at(0);
@@ -76,11 +77,11 @@ TEST_F(WgsHeights, WithoutGeoidHeightsMatchGeodesy) {
             coord->geopotentialHeight,
             geoUtils::geopotential_height(coord->heightCorrected, coord->wgs84.lat * M_PI / 180));
     }
-    EXPECT_EQ(static_cast<uint32_t>(r.recalcFlags), 0x801u);
+    EXPECT_EQ(static_cast<uint32_t>(r.recalcFlags), reqPressure | reqNewRecord);
 }
 
 TEST_F(WgsHeightsWithGrid, GeoidUndulationIsSubtracted) {
-    data.appendRecord(recordAt(48.2, 16.4, 1030.0, allHeightBits));
+    data.appendRecord(recordAt(48.2, 16.4, 1030.0, allHeightBits), meteoSession::noLockHeld);
     handlerEgmCorrector egm(std::make_shared<egm2008::correctorInterpolator>(path, 60.0f));
     run(egm);
     const auto& r = at(0);
@@ -98,7 +99,7 @@ TEST_F(WgsHeights, MissingGridLeavesCorrectedHeightsInvalid) {
     record_t record = recordAt(10, 20, 500, allHeightBits);
     record.coord.geopotentialHeight = 7;
     record.coord.geopotentialHeightValid = true;
-    data.appendRecord(record);
+    data.appendRecord(record, meteoSession::noLockHeld);
     handlerEgmCorrector egm(
         std::make_shared<egm2008::correctorInterpolator>("/nonexistent/kv/egm.dat", 60.0f));
     run(egm);
@@ -107,14 +108,14 @@ TEST_F(WgsHeights, MissingGridLeavesCorrectedHeightsInvalid) {
     EXPECT_FALSE(r.coordFilt.heightCorrectedValid);
     // Geopotential heights are not recomputed from an unknown corrected height.
     EXPECT_EQ(r.coord.geopotentialHeight, 7);
-    EXPECT_EQ(static_cast<uint32_t>(r.recalcFlags), 0x800u);
+    EXPECT_EQ(static_cast<uint32_t>(r.recalcFlags), reqPressure);
 }
 
 TEST_F(WgsHeights, InvalidEcefOnlyClearsRequest) {
     record_t record{};
-    record.recalcFlags = 0x40000000;
+    record.recalcFlags = reqGeodeticRaw;
     record.coord.wgs84 = {1, 2, 3};
-    data.appendRecord(record);
+    data.appendRecord(record, meteoSession::noLockHeld);
     handlerEgmCorrector egm(std::shared_ptr<egm2008::correctorInterpolator>{});
     run(egm);
     const auto& r = at(0);
@@ -125,7 +126,7 @@ TEST_F(WgsHeights, InvalidEcefOnlyClearsRequest) {
 }
 
 TEST_F(WgsHeights, LockedRecordKeepsBitsAndValues) {
-    data.appendRecord(recordAt(10, 20, 500, allHeightBits));
+    data.appendRecord(recordAt(10, 20, 500, allHeightBits), meteoSession::noLockHeld);
     at(0).locked = true;
     handlerEgmCorrector egm(std::shared_ptr<egm2008::correctorInterpolator>{});
     run(egm);
@@ -137,13 +138,13 @@ TEST_F(WgsHeights, PointOnPolarAxisGivesNoPosition) {
     record_t record{};
     record.coord.ecef = {0.5, 0, 6356752};
     record.coord.ecefValid = true;
-    record.recalcFlags = 0x40000000;
-    data.appendRecord(record);
+    record.recalcFlags = reqGeodeticRaw;
+    data.appendRecord(record, meteoSession::noLockHeld);
     handlerEgmCorrector egm(std::shared_ptr<egm2008::correctorInterpolator>{});
     run(egm);
     EXPECT_FALSE(at(0).coord.wgs84Valid);
     EXPECT_FALSE(at(0).coord.heightCorrectedValid);
-    EXPECT_EQ(static_cast<uint32_t>(at(0).recalcFlags), 0x800u);
+    EXPECT_EQ(static_cast<uint32_t>(at(0).recalcFlags), reqPressure);
 }
 
 } // namespace

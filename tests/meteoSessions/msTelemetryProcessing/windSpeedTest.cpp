@@ -1,4 +1,5 @@
 #include "meteoSessions/msTelemetryProcessing/handlers/handlerWindSpeed.h"
+#include "meteoSessions/msTelemetryProcessing/processingRequests.h"
 
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
 #include "meteoSessions/geoMath/geoUtils.h"
@@ -14,11 +15,11 @@
 
 using meteoSession::telemetryDataClass;
 using meteoSession::telemetryProcessing::handlerWindSpeed;
+using namespace meteoSession::telemetryProcessing;
 
 namespace {
 
 using record_t = kvBaseTypes::zmTelemetryRecordStruct;
-constexpr uint32_t allWindBits = 0x00FC0200u;
 
 record_t positionRecord(double lat, double lon, double alt, double t, uint32_t flags) {
     record_t record{};
@@ -43,7 +44,9 @@ TEST(WindSpeed, SondeGoingNorthGivesWindFromSouth) {
     // Metres of latitude near the equator: 10 m/s north, 5 m/s up.
     const double metrePerDegree = 110574.0;
     for (int i = 0; i < 10; ++i)
-        data.appendRecord(positionRecord(i * 10.0 / metrePerDegree, 0, 100 + 5.0 * i, 1000 + i, allWindBits));
+        data.appendRecord(
+            positionRecord(i * 10.0 / metrePerDegree, 0, 100 + 5.0 * i, 1000 + i, stageWindSpeed),
+            meteoSession::noLockHeld);
     handlerWindSpeed handler(nullptr);
     int32_t from = 0, to = lastIndex(data);
     EXPECT_TRUE(handler.telemetryProcessing(data, from, to));
@@ -88,8 +91,8 @@ TEST_P(WindPlainAngle, ContinuesAcrossNorth) {
         record_t record{};
         record.wind.dirGrad = d;
         record.wind.dirGradValid = true;
-        record.recalcFlags = 0x400000;
-        data.appendRecord(record);
+        record.recalcFlags = reqPlainAngleRaw;
+        data.appendRecord(record, meteoSession::noLockHeld);
     }
     handlerWindSpeed handler(nullptr);
     int32_t from = 0, to = lastIndex(data);
@@ -110,8 +113,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, WindPlainAngle,
 
 TEST(WindSpeed, EqualReferenceTimesLeaveVerticalVelocityInvalid) {
     telemetryDataClass data(false, false);
-    data.appendRecord(positionRecord(0, 0, 100, 50, 0x240000));
-    data.appendRecord(positionRecord(0, 0, 110, 50, 0x240000));
+    data.appendRecord(positionRecord(0, 0, 100, 50, reqVerticalVelocityRaw | reqVerticalVelocityFilt),
+                      meteoSession::noLockHeld);
+    data.appendRecord(positionRecord(0, 0, 110, 50, reqVerticalVelocityRaw | reqVerticalVelocityFilt),
+                      meteoSession::noLockHeld);
     data.telemetry().records()[1].verticalVelocityValid = true;
     handlerWindSpeed handler(nullptr);
     int32_t from = 0, to = 1;
@@ -123,8 +128,8 @@ TEST(WindSpeed, EqualReferenceTimesLeaveVerticalVelocityInvalid) {
 
 TEST(WindSpeed, InvalidPositionGivesNoWind) {
     telemetryDataClass data(false, false);
-    data.appendRecord(positionRecord(0, 0, 100, 50, allWindBits));
-    data.appendRecord(positionRecord(0.001, 0, 110, 51, allWindBits));
+    data.appendRecord(positionRecord(0, 0, 100, 50, stageWindSpeed), meteoSession::noLockHeld);
+    data.appendRecord(positionRecord(0.001, 0, 110, 51, stageWindSpeed), meteoSession::noLockHeld);
     auto& r = data.telemetry().records()[1];
     r.coord.ecefValid = false;
     r.coordFilt.ecefValid = false;
@@ -141,13 +146,13 @@ TEST(WindSpeed, InvalidPositionGivesNoWind) {
 
 TEST(WindSpeed, LockedRecordIsLeftAlone) {
     telemetryDataClass data(false, false);
-    data.appendRecord(positionRecord(0, 0, 100, 50, allWindBits));
-    data.appendRecord(positionRecord(0.001, 0, 110, 51, allWindBits));
+    data.appendRecord(positionRecord(0, 0, 100, 50, stageWindSpeed), meteoSession::noLockHeld);
+    data.appendRecord(positionRecord(0.001, 0, 110, 51, stageWindSpeed), meteoSession::noLockHeld);
     data.telemetry().records()[1].locked = true;
     handlerWindSpeed handler(nullptr);
     int32_t from = 0, to = 1;
     handler.telemetryProcessing(data, from, to);
-    EXPECT_EQ(static_cast<uint32_t>(data.telemetry().records()[1].recalcFlags), allWindBits);
+    EXPECT_EQ(static_cast<uint32_t>(data.telemetry().records()[1].recalcFlags), stageWindSpeed);
     EXPECT_FALSE(data.telemetry().records()[1].wind.speedValid);
 }
 
@@ -168,12 +173,13 @@ struct WindWithSession : ::testing::Test {
 TEST_F(WindWithSession, LocatorGeometryOfSondeNorthAndAbove) {
     // 1000 m north of the station along the meridian and 1000 m higher.
     const double metrePerDegree = 111132.0;
-    data.appendRecord(positionRecord(45.0 + 1000.0 / metrePerDegree, 30.0, 1200.0, 10, 0x200));
-    record_t byLocator = positionRecord(46, 31, 5000, 11, 0x200);
-    byLocator.originFlags = 1;
+    data.appendRecord(positionRecord(45.0 + 1000.0 / metrePerDegree, 30.0, 1200.0, 10, reqLocatorGeometry),
+                      meteoSession::noLockHeld);
+    record_t byLocator = positionRecord(46, 31, 5000, 11, reqLocatorGeometry);
+    byLocator.originFlags = kvBaseTypes::originLocatorRae;
     byLocator.rae = {1234, 56, 7};
     byLocator.raeValid = true;
-    data.appendRecord(byLocator);
+    data.appendRecord(byLocator, meteoSession::noLockHeld);
     handlerWindSpeed handler(session.get());
     int32_t from = 0, to = 1;
     handler.telemetryProcessing(data, from, to);
@@ -194,7 +200,8 @@ TEST_F(WindWithSession, EveryPointCorrectionBlendsTowardsSurfaceWind) {
     const double metrePerDegree = 110574.0;
     // Launch at t0 = 100, sonde going north at 10 m/s: wind (-10, 0) from the south.
     for (int i = 0; i < 8; ++i)
-        data.appendRecord(positionRecord(i * 10.0 / metrePerDegree, 0, 100 + 5.0 * i, 100 + i, 0x800000));
+        data.appendRecord(positionRecord(i * 10.0 / metrePerDegree, 0, 100 + 5.0 * i, 100 + i, reqWindRaw),
+                          meteoSession::noLockHeld);
     handlerWindSpeed handler(session.get());
     int32_t from = 0, to = lastIndex(data);
     handler.telemetryProcessing(data, from, to);
@@ -211,13 +218,14 @@ TEST_F(WindWithSession, FirstGoodPointCorrectionBlendsTowardsThatPoint) {
     session->getOptions()->setLLong("start.wsi.type", 1);
     const double metrePerDegree = 110574.0;
     for (int i = 0; i < 10; ++i)
-        data.appendRecord(positionRecord(i * 10.0 / metrePerDegree, 0, 100 + 5.0 * i, 100 + i, 0x800000));
+        data.appendRecord(positionRecord(i * 10.0 / metrePerDegree, 0, 100 + 5.0 * i, 100 + i, reqWindRaw),
+                          meteoSession::noLockHeld);
     handlerWindSpeed handler(session.get());
     int32_t from = 0, to = lastIndex(data);
     handler.telemetryProcessing(data, from, to);
     // The blend reads record c's wind as it stands: a recalculation sees the wind of the first run.
     for (auto& record : data.telemetry().records())
-        record.recalcFlags = 0x800000;
+        record.recalcFlags = reqWindRaw;
     handler.telemetryProcessing(data, from, to);
     const auto& records = data.telemetry().records();
     // c is the first record later than t0 + 6 s: record 7 with the wind (-10, 0).
