@@ -85,8 +85,8 @@ std::optional<decoderRegistration_t> decodersRegistry::findType(const std::strin
     return std::nullopt;
 }
 
-std::unique_ptr<decoderBase> decodersRegistry::createDecoder(const std::string& typeId, decoderSession* session,
-                                                             bool declareOptions) {
+std::unique_ptr<decoderBase> decodersRegistry::createDecoder(const std::string& typeId,
+                                                             decoderSession* session, bool declareOptions) {
     const auto type = findType(typeId);
     return type ? type->factory(session, declareOptions) : nullptr;
 }
@@ -124,7 +124,8 @@ bool decodersRegistry::fillCodes(const std::string& typeId, std::map<std::string
     return true;
 }
 
-bool decodersRegistry::storeOptionsCopy(const std::string& typeId, kvOptions::optionsInterface& target) const {
+bool decodersRegistry::storeOptionsCopy(const std::string& typeId,
+                                        kvOptions::optionsInterface& target) const {
     auto set = findOptions(typeId);
     if (!set)
         return false;
@@ -159,8 +160,8 @@ void decodersRegistry::removeType(const std::string& typeId) {
     }
 }
 
-void decodersRegistry::createOptions(const std::string& typeId, const dt::trString& title, double k1, double k2,
-                                     double k3) {
+void decodersRegistry::createOptions(const std::string& typeId, const dt::trString& title, double k1,
+                                     double k2, double k3) {
     kvApp::kvApplication* app = app_.load();
     if (!app)
         return;

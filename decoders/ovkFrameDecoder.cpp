@@ -95,7 +95,8 @@ int ovkFrameDecoder::putData(const int8_t* samples, uint32_t count, decodedTelem
     bool changed = false;
     {
         std::lock_guard lock(handoverMutex_);
-        if (attributes && (attributes->sampleRate != channelRate_ || attributes->replayed != channelReplayed_)) {
+        if (attributes &&
+            (attributes->sampleRate != channelRate_ || attributes->replayed != channelReplayed_)) {
             channelRate_ = attributes->sampleRate;
             channelReplayed_ = attributes->replayed;
             changed = true;

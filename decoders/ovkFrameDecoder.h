@@ -26,6 +26,7 @@
 #include <string>
 #include <thread>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 class logGroup_t;
@@ -40,7 +41,8 @@ namespace zmDecoders {
 template <typename T> T readLittleEndian(const uint8_t* at) {
     std::make_unsigned_t<T> value = 0;
     for (size_t i = 0; i < sizeof(T); ++i)
-        value = static_cast<std::make_unsigned_t<T>>(value | (static_cast<std::make_unsigned_t<T>>(at[i]) << (8 * i)));
+        value = static_cast<std::make_unsigned_t<T>>(
+            value | (static_cast<std::make_unsigned_t<T>>(at[i]) << (8 * i)));
     return static_cast<T>(value);
 }
 
@@ -77,14 +79,18 @@ public:
 
     // What tells the members apart.
     struct frameFormat_t {
-        const char* className = "";   // in the messages: "Creating decoder " + className
-        dt::trString taskName;        // the worker's task
-        int frameBytes = 0;           // with the sync word
-        int crcOffset = 0;            // CRC of bytes 4 .. crcOffset - 1, stored at crcOffset
-        bool evenOffsets = true;      // sync candidates at even offsets, else every sampleStep-th
-        bool waitWholeFrame = false;  // the frame stage starts only with a whole frame buffered
-        bool logSearch = true;        // good candidates and timing fixes are logged
-        int32_t lifeSeverity = 6;     // creation, destruction
+        frameFormat_t(const char* className, dt::trString taskName, int frameBytes, int crcOffset)
+            : className(className), taskName(std::move(taskName)), frameBytes(frameBytes),
+              crcOffset(crcOffset) {}
+
+        const char* className = "";    // in the messages: "Creating decoder " + className
+        dt::trString taskName;         // the worker's task
+        int frameBytes = 0;            // with the sync word
+        int crcOffset = 0;             // CRC of bytes 4 .. crcOffset - 1, stored at crcOffset
+        bool evenOffsets = true;       // sync candidates at even offsets, else every sampleStep-th
+        bool waitWholeFrame = false;   // the frame stage starts only with a whole frame buffered
+        bool logSearch = true;         // good candidates and timing fixes are logged
+        int32_t lifeSeverity = 6;      // creation, destruction
         int32_t recoveredSeverity = 4; // "Builded packet with correct CRC ..."
     };
 
@@ -191,8 +197,8 @@ private:
     // ---- frame search (worker)
     std::array<bool, syncHalfBits> syncHigh_{};
     std::vector<int8_t> workBuffer_;
-    std::vector<int32_t> prefix_;    // running sums of the sample signs at every sampleStep-th position
-    double tableSpb_ = -1;           // spb the half-bit table was built for
+    std::vector<int32_t> prefix_; // running sums of the sample signs at every sampleStep-th position
+    double tableSpb_ = -1;        // spb the half-bit table was built for
     std::array<int32_t, syncHalfBits> halfBitBegin_{}; // in sampleStep units
     std::array<int32_t, syncHalfBits> halfBitEnd_{};
     bool inFrame_ = false;

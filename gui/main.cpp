@@ -95,8 +95,8 @@ int main(int argc, char** argv) {
     startOptions.programLogFiles = {logBase + ".log", logBase + ".stdout.log", logBase + ".error.log"};
     startOptions.sessionFactory = meteoSession::makeSessionFactory();
     startOptions.decodersRegistry = std::make_shared<zmDecoders::decodersRegistry>();
-    auto* app =
-        new kvApp::kvApplication(kvApp::kvApplication::defaultAppId, argc, argv, runId, std::move(startOptions));
+    auto* app = new kvApp::kvApplication(kvApp::kvApplication::defaultAppId, argc, argv, runId,
+                                         std::move(startOptions));
 
     std::unique_ptr<QApplication> qtApp;
     if (!app->endRequested()) {

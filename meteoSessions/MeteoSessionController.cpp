@@ -286,8 +286,8 @@ int MeteoSessionController::receiveTelemetry(const int8_t* bytes, uint32_t count
 }
 
 bool MeteoSessionController::decodeSamples(const int8_t* samples, uint32_t count,
-                                          const zmDecoders::signalRecord_t& signal,
-                                          kvBaseTypes::telemetryAttributes_t* attributes) {
+                                           const zmDecoders::signalRecord_t& signal,
+                                           kvBaseTypes::telemetryAttributes_t* attributes) {
     if (terminated_.load())
         return false;
     std::shared_lock lock(decoderLock_);

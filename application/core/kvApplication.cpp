@@ -185,8 +185,8 @@ void kvApplication::setDecoderFactory(decoderFactory_t factory) {
     decoderFactory_ = std::move(factory);
 }
 
-std::unique_ptr<zmDecoders::decoderBase> kvApplication::createDecoder(const std::string& typeId,
-                                                                      zmDecoders::decoderSession* session) const {
+std::unique_ptr<zmDecoders::decoderBase>
+kvApplication::createDecoder(const std::string& typeId, zmDecoders::decoderSession* session) const {
     decoderFactory_t factory;
     {
         std::shared_lock lock(decoderFactoryLock_);

@@ -53,7 +53,8 @@ commonDecodersOptions::commonDecodersOptions(kvApp::kvApplication& app, std::str
         }
         const double k[3] = {k1, k2, k3};
         for (int i = 0; i < 3; ++i)
-            if (auto d = declare(keyK[i], kvOptions::dvtDouble, coefficientsGroup, coefficientCaptions[i], 31 + i)) {
+            if (auto d = declare(keyK[i], kvOptions::dvtDouble, coefficientsGroup, coefficientCaptions[i],
+                                 31 + i)) {
                 d->setDefaultDouble(k[i]);
                 d->commit(configuration, d);
             }
@@ -80,9 +81,9 @@ void commonDecodersOptions::storeOptionsCopyInInterface(kvOptions::optionsInterf
     double k[3];
     for (int i = 0; i < 3; ++i)
         k[i] = options->getDouble(prefix + keyK[i], 0.0);
-    KVLOGO_I << "Storing options copy in IFACE uid = " << uid_ << " use regional = " << (regionalUse ? "YES" : "NO")
-             << " regional data = " << regionalText << " rad corr K1 = " << k[0] << " rad corr K2 = " << k[1]
-             << " rad corr K3 = " << k[2];
+    KVLOGO_I << "Storing options copy in IFACE uid = " << uid_
+             << " use regional = " << (regionalUse ? "YES" : "NO") << " regional data = " << regionalText
+             << " rad corr K1 = " << k[0] << " rad corr K2 = " << k[1] << " rad corr K3 = " << k[2];
     target.setBool("consts.regional.use", regionalUse, false);
     target.setString("consts.regional.data", regionalText, false);
     target.setDouble("rcorr.k1", k[0], false);

@@ -24,8 +24,8 @@ public:
 
     // Declares the five options; a default only fills a value missing in the
     // application options, so stored values survive.
-    commonDecodersOptions(kvApp::kvApplication& app, std::string uid, dt::trString title, double k1, double k2,
-                          double k3);
+    commonDecodersOptions(kvApp::kvApplication& app, std::string uid, dt::trString title, double k1,
+                          double k2, double k3);
     // Removes the declarations (not the values), unless the application shuts down.
     ~commonDecodersOptions();
     commonDecodersOptions(const commonDecodersOptions&) = delete;

@@ -56,21 +56,13 @@ std::string packetToText(const pcktStructOVKS7N& p) {
 
 } // namespace ovkS7N
 
-namespace {
-
-ovkFrameDecoder::frameFormat_t s7NmeaFormat() {
-    ovkFrameDecoder::frameFormat_t f;
-    f.className = "TelemetryDecoderS7Nmea";
-    f.taskName = dt::trString("OVK-S7-NMEA telemetry decoder", "zmDecoders::ovkS7N::TelemetryDecoderS7Nmea");
-    f.frameBytes = ovkS7N::packetBytes;
-    f.crcOffset = ovkS7N::crcOffset;
-    return f;
-}
-
-} // namespace
-
 TelemetryDecoderS7Nmea::TelemetryDecoderS7Nmea(decoderSession* session, const decoderRunOptions_t& run)
-    : ovkFrameDecoder(session, s7NmeaFormat(), kv_logGroup_, run) {
+    : ovkFrameDecoder(session,
+                      {"TelemetryDecoderS7Nmea",
+                       {"OVK-S7-NMEA telemetry decoder", "zmDecoders::ovkS7N::TelemetryDecoderS7Nmea"},
+                       ovkS7N::packetBytes,
+                       ovkS7N::crcOffset},
+                      kv_logGroup_, run) {
     if (run.worker)
         startWorker();
 }
@@ -79,12 +71,8 @@ TelemetryDecoderS7Nmea::~TelemetryDecoderS7Nmea() {
     stopWorker();
 }
 
-std::unique_ptr<decoderBase> TelemetryDecoderS7Nmea::create(decoderSession* session, bool) {
-    return std::make_unique<TelemetryDecoderS7Nmea>(session);
-}
-
 decoderRegistration_t TelemetryDecoderS7Nmea::registration() {
-    return ovkS7::familyRegistration(create, "Quilm-S7-NMEA", "decTypeS7NM");
+    return ovkS7::familyRegistration<TelemetryDecoderS7Nmea>("Quilm-S7-NMEA", "decTypeS7NM");
 }
 
 bool TelemetryDecoderS7Nmea::isRepeat(const uint8_t* packet, const uint8_t* last) const {

@@ -55,8 +55,6 @@ public:
     explicit TelemetryDecoderS7Nmea(decoderSession* session, const decoderRunOptions_t& run = {});
     ~TelemetryDecoderS7Nmea() override;
 
-    // The decoder has no options of its own: declareOptions changes nothing.
-    static std::unique_ptr<decoderBase> create(decoderSession* session, bool declareOptions);
     static decoderRegistration_t registration();
 
 protected:

@@ -65,7 +65,8 @@ void fillSensors(uint8_t satellites, uint16_t pressure, int16_t temp, uint16_t h
 
 bool allOnes(int32_t a, int32_t b, int32_t c) {
     constexpr uint32_t ones = 0xFFFFFFFFu;
-    return static_cast<uint32_t>(a) == ones && static_cast<uint32_t>(b) == ones && static_cast<uint32_t>(c) == ones;
+    return static_cast<uint32_t>(a) == ones && static_cast<uint32_t>(b) == ones &&
+           static_cast<uint32_t>(c) == ones;
 }
 
 int fillRecord(const pcktStructOVKS7& p, kvBaseTypes::zmTelemetryRecordStruct& r) {
@@ -165,16 +166,16 @@ int64_t sondeCode(const std::string& key) {
         const char* key;
         int64_t code;
     };
-    static constexpr code_t codes[] = {{"0-02-011fm", 19}, {"0-02-011b", 119}, {"0-02-015", 4}, {"0-02-095", 1},
-                                       {"0-02-096", 1},    {"0-02-097", 4},     {"0-02-191", 1}};
+    static constexpr code_t codes[] = {{"0-02-011fm", 19}, {"0-02-011b", 119}, {"0-02-015", 4},
+                                       {"0-02-095", 1},    {"0-02-096", 1},    {"0-02-097", 4},
+                                       {"0-02-191", 1}};
     for (const auto& c : codes)
         if (key == c.key)
             return c.code;
     return 0;
 }
 
-decoderRegistration_t familyRegistration(decltype(decoderRegistration_t::factory) factory, const char* title,
-                                         const char* typeId) {
+decoderRegistration_t familyRegistration(decoderFactory_t factory, const char* title, const char* typeId) {
     decoderRegistration_t r;
     r.factory = std::move(factory);
     r.codes = sondeCode;
@@ -189,21 +190,13 @@ decoderRegistration_t familyRegistration(decltype(decoderRegistration_t::factory
 
 } // namespace ovkS7
 
-namespace {
-
-ovkFrameDecoder::frameFormat_t s7Format() {
-    ovkFrameDecoder::frameFormat_t f;
-    f.className = "TelemetryDecoderS7";
-    f.taskName = dt::trString("OVK-S7 telemetry decoder", "zmDecoders::ovkS7::TelemetryDecoderS7");
-    f.frameBytes = ovkS7::packetBytes;
-    f.crcOffset = ovkS7::crcOffset;
-    return f;
-}
-
-} // namespace
-
 TelemetryDecoderS7::TelemetryDecoderS7(decoderSession* session, const decoderRunOptions_t& run)
-    : ovkFrameDecoder(session, s7Format(), kv_logGroup_, run) {
+    : ovkFrameDecoder(session,
+                      {"TelemetryDecoderS7",
+                       {"OVK-S7 telemetry decoder", "zmDecoders::ovkS7::TelemetryDecoderS7"},
+                       ovkS7::packetBytes,
+                       ovkS7::crcOffset},
+                      kv_logGroup_, run) {
     if (run.worker)
         startWorker();
 }
@@ -212,16 +205,13 @@ TelemetryDecoderS7::~TelemetryDecoderS7() {
     stopWorker();
 }
 
-std::unique_ptr<decoderBase> TelemetryDecoderS7::create(decoderSession* session, bool) {
-    return std::make_unique<TelemetryDecoderS7>(session);
-}
-
 decoderRegistration_t TelemetryDecoderS7::registration() {
-    return ovkS7::familyRegistration(create, "Quilm-S7", "decTypeS7");
+    return ovkS7::familyRegistration<TelemetryDecoderS7>("Quilm-S7", "decTypeS7");
 }
 
 void TelemetryDecoderS7::logUniquePacket(const uint8_t* packet) {
-    KVLOGO_V << " >> received unique data packet: " << ovkS7::packetToText(ovkS7::pcktStructOVKS7::read(packet));
+    KVLOGO_V << " >> received unique data packet: "
+             << ovkS7::packetToText(ovkS7::pcktStructOVKS7::read(packet));
 }
 
 int TelemetryDecoderS7::fillRecord(const uint8_t* packet, kvBaseTypes::zmTelemetryRecordStruct& record) {

@@ -21,30 +21,30 @@ inline constexpr int crcOffset = 49; // CRC of bytes 4 .. 48
 // The fields of an S7 packet as read from their offsets (little-endian
 // multi-byte fields; on the air each byte's most significant bit comes first).
 struct pcktStructOVKS7 {
-    uint16_t Preambule = 0;    // 0: AA AA
-    uint16_t Barker = 0;       // 2: BF 35
-    uint8_t pcktnum = 0;       // 4: bit 7 set: the time fields hold valid time
-    uint8_t hour = 0;          // 5
-    uint8_t minute = 0;        // 6
-    uint8_t second = 0;        // 7
-    uint8_t millisecond = 0;   // 8: units of 1/250 s
-    int32_t posX_cm = 0;       // 9
-    int32_t posY_cm = 0;       // 13
-    int32_t posZ_cm = 0;       // 17
-    int16_t speed_X_cm = 0;    // 21: cm/s
-    int16_t speed_Y_cm = 0;    // 23
-    int16_t speed_Z_cm = 0;    // 25
-    uint8_t sat_count = 0;     // 27
-    uint8_t accuracy_XYZ = 0;  // 28
-    uint8_t accuracy_V = 0;    // 29: tenths
-    int16_t temp = 0;          // 30: 0.01 degC
-    uint16_t humid = 0;        // 32: 0.01 %
-    uint16_t pressure = 0;     // 34: 0.1 hPa, 0xFFFF none
-    int32_t tempADC = 0;       // 36
-    int32_t humidADC = 0;      // 40
-    uint8_t add_param_id = 0;  // 44
+    uint16_t Preambule = 0;        // 0: AA AA
+    uint16_t Barker = 0;           // 2: BF 35
+    uint8_t pcktnum = 0;           // 4: bit 7 set: the time fields hold valid time
+    uint8_t hour = 0;              // 5
+    uint8_t minute = 0;            // 6
+    uint8_t second = 0;            // 7
+    uint8_t millisecond = 0;       // 8: units of 1/250 s
+    int32_t posX_cm = 0;           // 9
+    int32_t posY_cm = 0;           // 13
+    int32_t posZ_cm = 0;           // 17
+    int16_t speed_X_cm = 0;        // 21: cm/s
+    int16_t speed_Y_cm = 0;        // 23
+    int16_t speed_Z_cm = 0;        // 25
+    uint8_t sat_count = 0;         // 27
+    uint8_t accuracy_XYZ = 0;      // 28
+    uint8_t accuracy_V = 0;        // 29: tenths
+    int16_t temp = 0;              // 30: 0.01 degC
+    uint16_t humid = 0;            // 32: 0.01 %
+    uint16_t pressure = 0;         // 34: 0.1 hPa, 0xFFFF none
+    int32_t tempADC = 0;           // 36
+    int32_t humidADC = 0;          // 40
+    uint8_t add_param_id = 0;      // 44
     uint8_t add_param_val[4] = {}; // 45: one little-endian word
-    uint16_t crc16 = 0;        // 49
+    uint16_t crc16 = 0;            // 49
 
     static pcktStructOVKS7 read(const uint8_t* bytes);
     uint32_t addParamWord() const;
@@ -66,9 +66,17 @@ std::string packetToText(const pcktStructOVKS7& packet);
 // The sonde codes of the S7 family (S7, S7-NMEA, S8).
 int64_t sondeCode(const std::string& key);
 // A type record of the S7 family: the family's codes and radiation-correction
-// defaults, offered to sessions without a locator.
-decoderRegistration_t familyRegistration(decltype(decoderRegistration_t::factory) factory, const char* title,
-                                         const char* typeId);
+// defaults, offered to sessions without a locator. The decoder D has no
+// options of its own, so the factory's declareOptions changes nothing.
+using decoderFactory_t = decltype(decoderRegistration_t::factory);
+decoderRegistration_t familyRegistration(decoderFactory_t factory, const char* title, const char* typeId);
+template <typename D> decoderRegistration_t familyRegistration(const char* title, const char* typeId) {
+    return familyRegistration(
+        [](decoderSession* session, bool) -> std::unique_ptr<decoderBase> {
+            return std::make_unique<D>(session);
+        },
+        title, typeId);
+}
 
 } // namespace ovkS7
 
@@ -77,8 +85,6 @@ public:
     explicit TelemetryDecoderS7(decoderSession* session, const decoderRunOptions_t& run = {});
     ~TelemetryDecoderS7() override;
 
-    // The decoder has no options of its own: declareOptions changes nothing.
-    static std::unique_ptr<decoderBase> create(decoderSession* session, bool declareOptions);
     static decoderRegistration_t registration();
 
 protected:

@@ -48,11 +48,9 @@ void additionalParameter(uint8_t id, uint32_t w, kvBaseTypes::extendedTelemetryR
 namespace {
 
 ovkFrameDecoder::frameFormat_t s8Format() {
-    ovkFrameDecoder::frameFormat_t f;
-    f.className = "TelemetryDecoderS8";
-    f.taskName = dt::trString("OVK-S8 telemetry decoder", "zmDecoders::ovkS8::TelemetryDecoderS8");
-    f.frameBytes = ovkS7::packetBytes;
-    f.crcOffset = ovkS7::crcOffset;
+    ovkFrameDecoder::frameFormat_t f("TelemetryDecoderS8",
+                                     {"OVK-S8 telemetry decoder", "zmDecoders::ovkS8::TelemetryDecoderS8"},
+                                     ovkS7::packetBytes, ovkS7::crcOffset);
     f.evenOffsets = false;
     f.waitWholeFrame = true;
     f.logSearch = false;
@@ -74,12 +72,8 @@ TelemetryDecoderS8::~TelemetryDecoderS8() {
     stopWorker();
 }
 
-std::unique_ptr<decoderBase> TelemetryDecoderS8::create(decoderSession* session, bool) {
-    return std::make_unique<TelemetryDecoderS8>(session);
-}
-
 decoderRegistration_t TelemetryDecoderS8::registration() {
-    return ovkS7::familyRegistration(create, "Quilm-S8", "decTypeS8");
+    return ovkS7::familyRegistration<TelemetryDecoderS8>("Quilm-S8", "decTypeS8");
 }
 
 void TelemetryDecoderS8::refreshDescrambleKey(bool force) {

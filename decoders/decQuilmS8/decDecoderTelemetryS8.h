@@ -31,8 +31,6 @@ public:
     explicit TelemetryDecoderS8(decoderSession* session, const decoderRunOptions_t& run = {});
     ~TelemetryDecoderS8() override;
 
-    // The decoder has no options of its own: declareOptions changes nothing.
-    static std::unique_ptr<decoderBase> create(decoderSession* session, bool declareOptions);
     static decoderRegistration_t registration();
 
 protected:

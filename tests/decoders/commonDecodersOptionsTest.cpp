@@ -1,9 +1,9 @@
 // The common decoder options in an application's configuration: a page per
 // decoder type, the five-key copy into a session's telemetry data, and stored
 // values that outlive the removal of their type.
+#include "decoders/commonDecodersOptions/commonDecodersOptions.h"
 #include "application/core/kvAppConfiguration.h"
 #include "application/core/kvApplication.h"
-#include "decoders/commonDecodersOptions/commonDecodersOptions.h"
 #include "decoders/decodersRegistry.h"
 #include "options/kvOptDescriptors.h"
 #include "options/kvOptionDescriptor.h"
@@ -81,11 +81,16 @@ TEST_F(commonOptionsTest, OnePagePerTypeWithFiveOptions) {
         int32_t order;
     };
     const optionRow rows[] = {
-        {".decopts.regional.using", kvOptions::dvtBool, "Regional data", "Export regional data to telegramms", 10},
-        {".decopts.regional.text", kvOptions::dvtString, "Regional data", "Export regional data to telegramms", 11},
-        {".decopts.rcorr.k1", kvOptions::dvtDouble, "Radiation correction formula coefficients", "K1 coefficient", 31},
-        {".decopts.rcorr.k2", kvOptions::dvtDouble, "Radiation correction formula coefficients", "K2 coefficient", 32},
-        {".decopts.rcorr.k3", kvOptions::dvtDouble, "Radiation correction formula coefficients", "K3 coefficient", 33},
+        {".decopts.regional.using", kvOptions::dvtBool, "Regional data", "Export regional data to telegramms",
+         10},
+        {".decopts.regional.text", kvOptions::dvtString, "Regional data",
+         "Export regional data to telegramms", 11},
+        {".decopts.rcorr.k1", kvOptions::dvtDouble, "Radiation correction formula coefficients",
+         "K1 coefficient", 31},
+        {".decopts.rcorr.k2", kvOptions::dvtDouble, "Radiation correction formula coefficients",
+         "K2 coefficient", 32},
+        {".decopts.rcorr.k3", kvOptions::dvtDouble, "Radiation correction formula coefficients",
+         "K3 coefficient", 33},
     };
     struct typeRow {
         const char* id;
@@ -113,7 +118,8 @@ TEST_F(commonOptionsTest, OnePagePerTypeWithFiveOptions) {
             EXPECT_EQ(d->order(), row.order);
             EXPECT_EQ(d->ownerClass(), "zmDecoders::commonDecodersOptions");
         }
-        EXPECT_EQ(appTree()->findByShortKey(std::string(type.id) + ".decopts.regional.text")->maxLength(), 5u);
+        EXPECT_EQ(appTree()->findByShortKey(std::string(type.id) + ".decopts.regional.text")->maxLength(),
+                  5u);
         const std::string prefix = "decOpts." + std::string(type.id);
         EXPECT_DOUBLE_EQ(appOptions().getDouble(prefix + ".decopts.rcorr.k1", -1.0), type.k1);
         EXPECT_DOUBLE_EQ(appOptions().getDouble(prefix + ".decopts.rcorr.k2", -1.0), 0.0014);

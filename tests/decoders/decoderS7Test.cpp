@@ -149,12 +149,10 @@ TEST(decoderS7, PacketEdgeCases) {
         int completion;
     };
     const packetCase cases[] = {
-        {"all-FF position ends the flight", [](s7Fields_t& f) { f.posX = f.posY = f.posZ = -1; },
-         noPosition, 1},
-        {"two satellites", [](s7Fields_t& f) { f.satellites = 2; },
-         noPosition, 0},
-        {"one coordinate 0", [](s7Fields_t& f) { f.posY = 0; },
-         noPosition, 0},
+        {"all-FF position ends the flight", [](s7Fields_t& f) { f.posX = f.posY = f.posZ = -1; }, noPosition,
+         1},
+        {"two satellites", [](s7Fields_t& f) { f.satellites = 2; }, noPosition, 0},
+        {"one coordinate 0", [](s7Fields_t& f) { f.posY = 0; }, noPosition, 0},
         {"no pressure", [](s7Fields_t& f) { f.pressure = 0xFFFF; },
          [](zmTelemetryRecordStruct& r) { r.pressureMeasuredValid = false; }, 0},
         {"time flag clear", [](s7Fields_t& f) { f.pcktnum = 0x05; },
@@ -285,8 +283,8 @@ TEST(decoderS7, AdditionalParameters) {
 
 TEST(decoderS7, SondeCodes) {
     const std::pair<const char*, int64_t> codes[] = {{"0-02-011fm", 19}, {"0-02-011b", 119}, {"0-02-015", 4},
-                                                     {"0-02-095", 1},    {"0-02-096", 1},     {"0-02-097", 4},
-                                                     {"0-02-191", 1},    {"0-02-011", 0},     {"", 0}};
+                                                     {"0-02-095", 1},    {"0-02-096", 1},    {"0-02-097", 4},
+                                                     {"0-02-191", 1},    {"0-02-011", 0},    {"", 0}};
     const auto registration = TelemetryDecoderS7::registration();
     for (const auto& [key, code] : codes)
         EXPECT_EQ(registration.codes(key), code) << key;

@@ -137,8 +137,8 @@ TEST(decoderS8, AdditionalParameters) {
         uint8_t id;
         uint32_t w;
         uint16_t type;
-        double number;      // number types
-        const char* text;   // text and date types (dates as "dd.mm.yy")
+        double number;    // number types
+        const char* text; // text and date types (dates as "dd.mm.yy")
     };
     const uint32_t quarter = std::bit_cast<uint32_t>(-0.25f);
     const paramCase cases[] = {

@@ -2,8 +2,8 @@
 // A decoder of the S7 family fed by a test: a session without application
 // (options only), a receiver that keeps what it gets, and a clock the test
 // sets. Without a worker the test decodes on its own thread.
+#include "decoderSessionStub.h"
 #include "decoders/ovkFrameDecoder.h"
-#include "options/kvOptionsHolder.h"
 #include "sondeSignal.h"
 #include "utilities/decoderInterfaces.h"
 #include "utilities/telemetryRecord.h"
@@ -19,17 +19,6 @@
 #include <vector>
 
 namespace kvTest {
-
-class fakeDecoderSession : public zmDecoders::decoderSession {
-public:
-    kvApp::kvApplication* getApp() const override { return nullptr; }
-    std::shared_ptr<kvOptions::optionsInterface> sessionOptions() const override { return options; }
-    std::string getUid() const override { return "msess0"; }
-    bool hasLinkedLocator() const override { return false; }
-    uint32_t currentStateFlags() const override { return 0; }
-
-    std::shared_ptr<kvOptions::kvOptionsHolder> options = std::make_shared<kvOptions::kvOptionsHolder>("msess0");
-};
 
 class recordCollector : public zmDecoders::decodedTelemetryReceiver {
 public:
@@ -75,7 +64,8 @@ private:
 // A decoder D of the family without worker, on a clock the test moves.
 template <typename D> class decoderBench {
 public:
-    decoderBench() : decoder(&session, zmDecoders::decoderRunOptions_t{false, [this] { return clock.load(); }}) {}
+    decoderBench()
+        : decoder(&session, zmDecoders::decoderRunOptions_t{false, [this] { return clock.load(); }}) {}
 
     // Feeds the samples in blocks of 0.1 s at the rate, decoding after each
     // block as the worker does after a delivery.

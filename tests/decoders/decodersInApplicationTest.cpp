@@ -56,8 +56,8 @@ TEST_F(decodersInApplicationTest, SessionHasItsDecoderAtStartAndDecodes) {
     EXPECT_EQ(session->getDecoderState(), zmDecoders::decoderNoSignal);
     app.run();
     // The common options exist from the run on, and the session read its type's coefficients.
-    EXPECT_TRUE(app.getConfiguration()->findDescriptor(0, kvOptions::ownerApplication,
-                                                       "decTypeS7.decopts.rcorr.k1"));
+    EXPECT_TRUE(
+        app.getConfiguration()->findDescriptor(0, kvOptions::ownerApplication, "decTypeS7.decopts.rcorr.k1"));
     EXPECT_EQ(session->getRadCorrCoefficients(), (std::array<double, 3>{0.02, 0.0014, 0.038}));
 
     struct typeCase {
@@ -68,7 +68,7 @@ TEST_F(decodersInApplicationTest, SessionHasItsDecoderAtStartAndDecodes) {
         {"decTypeS7", kvTest::framed({kvTest::sonde::buildS7({})})},
         {"decTypeS7NM", kvTest::framed({kvTest::sonde::buildS7Nmea({})})},
         {"decTypeS8", kvTest::framed({kvTest::sonde::scrambleS8(kvTest::sonde::buildS7({}),
-                                                                 kvTest::sonde::md5Of("123456"))})},
+                                                                kvTest::sonde::md5Of("123456"))})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
@@ -104,14 +104,13 @@ TEST_F(decodersInApplicationTest, AscentStartCopiesCodesAndCommonOptions) {
     auto data = table->options();
     ASSERT_TRUE(data);
     const std::map<std::string, int64_t> codes{{"0-02-011fm", 19}, {"0-02-011b", 119}, {"0-02-015", 4},
-                                               {"0-02-095", 1},    {"0-02-096", 1},     {"0-02-097", 4},
+                                               {"0-02-095", 1},    {"0-02-096", 1},    {"0-02-097", 4},
                                                {"0-02-191", 1}};
     for (const auto& [key, code] : codes)
         EXPECT_EQ(data->getLLong("sondeCode." + key, int64_t(-1)), code) << key;
     // The writers read them through the table; no lookup is needed.
-    EXPECT_EQ(meteoSession::sessionAttributes(*table).readSondeCode("0-02-011b", [](const std::string&) {
-        return int64_t(-7);
-    }),
+    EXPECT_EQ(meteoSession::sessionAttributes(*table).readSondeCode(
+                  "0-02-011b", [](const std::string&) { return int64_t(-7); }),
               119);
     EXPECT_FALSE(data->getBool("consts.regional.use", true));
     EXPECT_EQ(data->getString("consts.regional.data", std::string()), "12345");

@@ -1,13 +1,13 @@
 // The decoders registry: the built-in types, their codes, types added and
 // removed at run time (also from inside a type's own functions), the decoder
 // choices offered with and without a locator, and the status tracker.
+#include "decoders/decodersRegistry.h"
 #include "application/core/kvAppConfiguration.h"
 #include "decoderTestSupport.h"
 #include "decoders/decQuilmS7-NMEA/decDecoderTelemetryS7Nmea.h"
 #include "decoders/decQuilmS7/decDecoderTelemetryS7.h"
 #include "decoders/decQuilmS8/decDecoderTelemetryS8.h"
 #include "decoders/decoderStatusTracker.h"
-#include "decoders/decodersRegistry.h"
 #include "options/kvOptionDescriptor.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +25,8 @@ namespace {
 decoderRegistration_t customType(const std::string& id, int32_t needsLocator, int64_t code) {
     decoderRegistration_t r;
     r.factory = [](zmDecoders::decoderSession* session, bool) {
-        return std::make_unique<zmDecoders::TelemetryDecoderS7>(session, zmDecoders::decoderRunOptions_t{false, {}});
+        return std::make_unique<zmDecoders::TelemetryDecoderS7>(session,
+                                                                zmDecoders::decoderRunOptions_t{false, {}});
     };
     r.codes = [code](const std::string&) { return code; };
     r.title = dt::trString("Custom " + id, "zmDecoders");
@@ -85,7 +86,7 @@ TEST(decodersRegistry, SondeCodes) {
     std::map<std::string, int64_t> codes{{"stale", 1}};
     EXPECT_TRUE(registry.fillCodes("decType5QB2", codes));
     const std::map<std::string, int64_t> expected{{"0-02-011fm", 89}, {"0-02-011b", 190}, {"0-02-015", 255},
-                                                  {"0-02-095", 255},  {"0-02-096", 255},   {"0-02-097", 255},
+                                                  {"0-02-095", 255},  {"0-02-096", 255},  {"0-02-097", 255},
                                                   {"0-02-191", 255}};
     EXPECT_EQ(codes, expected);
     EXPECT_FALSE(registry.fillCodes("nothing", codes));
@@ -110,7 +111,7 @@ TEST(decodersRegistry, AddedTypes) {
     decodersRegistry registry;
     kvTest::fakeDecoderSession session;
     EXPECT_TRUE(registry.addType(customType("custom", 1, 7)));
-    EXPECT_TRUE(registry.addType(customType("custom", 0, 8))); // a second one with that id stays behind
+    EXPECT_TRUE(registry.addType(customType("custom", 0, 8)));    // a second one with that id stays behind
     EXPECT_TRUE(registry.addType(customType("decTypeS7", 1, 9))); // unreachable: built-ins come first
     auto missing = customType("broken", 0, 1);
     missing.codes = nullptr;
@@ -194,7 +195,8 @@ TEST(decodersRegistry, ChoicesFollowTheLocator) {
             ids.push_back(choice.first);
         return ids;
     };
-    EXPECT_EQ(values(), (std::vector<std::string>{"decTypeS7", "decTypeS7NM", "decTypeS8", "withCoordinates"}));
+    EXPECT_EQ(values(),
+              (std::vector<std::string>{"decTypeS7", "decTypeS7NM", "decTypeS8", "withCoordinates"}));
     locator = true;
     EXPECT_EQ(values(), (std::vector<std::string>{"decType5QT", "decType5QB2", "analogue"}));
     EXPECT_EQ(decoder->choices()[0].second, "Quilm-5QT");
@@ -207,8 +209,8 @@ TEST(decoderStatusTracker, StatusFromTheLastPacketAndFrameStart) {
         int32_t status;
     };
     const trackerCase cases[] = {
-        {1300, 3200, zmDecoders::decoderPackets},     {1300, 3201, zmDecoders::decoderFrameStarts},
-        {1200, 3201, zmDecoders::decoderNoSignal},   {1201, 3201, zmDecoders::decoderFrameStarts},
+        {1300, 3200, zmDecoders::decoderPackets},  {1300, 3201, zmDecoders::decoderFrameStarts},
+        {1200, 3201, zmDecoders::decoderNoSignal}, {1201, 3201, zmDecoders::decoderFrameStarts},
         {0, 0, zmDecoders::decoderPackets},
     };
     const uint64_t t = 50000;

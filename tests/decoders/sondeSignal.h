@@ -51,9 +51,9 @@ struct s7Fields_t {
     int16_t speedZ = 501;
     uint8_t satellites = 9;
     uint8_t accuracyXYZ = 3;
-    uint8_t accuracyV = 15; // tenths
-    int16_t temp = -2345;   // 0.01 degC
-    uint16_t humid = 6789;  // 0.01 %
+    uint8_t accuracyV = 15;   // tenths
+    int16_t temp = -2345;     // 0.01 degC
+    uint16_t humid = 6789;    // 0.01 %
     uint16_t pressure = 9876; // 0.1 hPa
     int32_t tempAdc = 123456;
     int32_t humidAdc = -654321;

@@ -258,9 +258,8 @@ TEST_F(configurationTest, DecoderChoicesFollowTheLocator) {
     ASSERT_TRUE(decoder->rebuildChoices());
     EXPECT_EQ(decoder->choicesCount(), 0u); // no decoders registry yet
     c->setDecoderTypesSource([] {
-        return std::vector<zmDecoders::decoderInfo_t>{{"Radio sonde", "radio", 0},
-                                                      {"Locator sonde", "loc", 1},
-                                                      {"Odd flag", "odd", 2}};
+        return std::vector<zmDecoders::decoderInfo_t>{
+            {"Radio sonde", "radio", 0}, {"Locator sonde", "loc", 1}, {"Odd flag", "odd", 2}};
     });
     decoder->rebuildChoices();
     EXPECT_EQ(choiceValues(*decoder), std::vector<std::string>{"radio"});
