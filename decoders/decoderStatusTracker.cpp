@@ -5,8 +5,6 @@
 
 namespace zmDecoders {
 
-decoderStatusTracker::decoderStatusTracker() : decoderStatusTracker(tickSource_t{}) {}
-
 decoderStatusTracker::decoderStatusTracker(tickSource_t ticks)
     : ticks_(ticks ? std::move(ticks) : tickSource_t(platform::tickCountMs)) {}
 

@@ -15,7 +15,7 @@ public:
 
     enum markKind_t : int32_t { markPacket = 0, markFrameStart = 1, markEvaluate = 2 };
 
-    decoderStatusTracker();
+    // An empty source: platform::tickCountMs.
     explicit decoderStatusTracker(tickSource_t ticks);
 
     // Both ticks 0, status 0, the two time-outs (ms) kept.
