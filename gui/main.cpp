@@ -7,6 +7,7 @@
 #include "debugging/criticalFaults.h"
 #include "debugging/logControl/processLogger.h"
 #include "debugging/recovery/appRecoveryCtl.h"
+#include "decoders/decodersRegistry.h"
 #include "gui/displayStart.h"
 #include "gui/guiFaultReport.h"
 #include "gui/plainMainWindow.h"
@@ -93,7 +94,9 @@ int main(int argc, char** argv) {
     kvApp::kvApplication::startOptions_t startOptions;
     startOptions.programLogFiles = {logBase + ".log", logBase + ".stdout.log", logBase + ".error.log"};
     startOptions.sessionFactory = meteoSession::makeSessionFactory();
-    auto* app = new kvApp::kvApplication(kvApp::kvApplication::defaultAppId, argc, argv, runId, startOptions);
+    startOptions.decodersRegistry = std::make_shared<zmDecoders::decodersRegistry>();
+    auto* app = new kvApp::kvApplication(kvApp::kvApplication::defaultAppId, argc, argv, runId,
+                                         std::move(startOptions));
 
     std::unique_ptr<QApplication> qtApp;
     if (!app->endRequested()) {

@@ -1,6 +1,8 @@
 #pragma once
 // Sessions for the tests: one without an application, and an application in a
-// fresh working folder that creates its sessions through the session factory.
+// fresh working folder that creates its sessions through the session factory
+// (and their decoders through a decoders registry when the test gives one).
+#include "application/core/decodersRegistryInterface.h"
 #include "application/core/kvApplication.h"
 #include "meteoSessions/MeteoSessionController.h"
 #include "meteoSessions/msStateControl/stateControllerFlyUp.h"
@@ -76,6 +78,7 @@ protected:
         argv_.push_back(nullptr);
         kvApp::kvApplication::startOptions_t options;
         options.sessionFactory = meteoSession::makeSessionFactory();
+        options.decodersRegistry = std::move(decodersRegistry);
         options.fullStopLimitMs = 20000;
         app_ = std::make_unique<kvApp::kvApplication>("sessTest", static_cast<int>(args_.size()),
                                                       argv_.data(), "run-1", options);
@@ -87,6 +90,8 @@ protected:
     std::filesystem::path dir_ = tmp_.path();
     std::vector<std::string> args_;
     std::vector<char*> argv_;
+    // Handed to the next application made (none: its sessions get no decoder).
+    std::shared_ptr<kvApp::decodersRegistryInterface> decodersRegistry;
     std::unique_ptr<kvApp::kvApplication> app_;
 };
 
