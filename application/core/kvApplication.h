@@ -67,6 +67,8 @@ class cfgNetworkSettings;
 class appEventsExecutor;
 class recoverySaver;
 class meteoSessionFactory;
+class formatServices;
+class archiveServices;
 
 class kvApplication : public taskControlHost,
                       public events::eventReceiverRegistry,
@@ -90,6 +92,13 @@ public:
         uint32_t fullStopLimitMs = 30000;
         // Makes the meteo sessions; without one no session is created.
         std::shared_ptr<meteoSessionFactory> sessionFactory;
+        // Makes the formats registry and the format configurations; without one
+        // the application knows no format.
+        std::function<std::shared_ptr<formatServices>(kvApplication& app)> formatsFactory;
+        // Makes the archive controller and the archiver over the archive folder;
+        // without one nothing is archived.
+        std::function<std::shared_ptr<archiveServices>(kvApplication& app, const std::string& folder)>
+            archiveFactory;
     };
 
     // Builds a decoder of a type for a receiver; empty when the type is unknown.
@@ -144,6 +153,9 @@ public:
     std::shared_ptr<criticalEventProcessingObject> getCriticalEventObject() const { return criticalEvents_; }
     std::shared_ptr<recoverable> getRecoveryObject() const { return recoveryObject_; }
     kv::commandLineActions* getCommandLine() const { return commandLine_.get(); }
+    // Null when the program entry gave no factory for them.
+    formatServices* getFormatServices() const { return formats_.get(); }
+    archiveServices* getArchiveServices() const { return archive_.get(); }
 
     // ---- Meteo sessions (index = creation order) -------------------------------
     size_t sessionsCount() const override { return sessions_.size(); }
@@ -176,7 +188,7 @@ public:
     std::string translateInContext(const std::string& text, const std::string& context) const;
     void setTextTranslator(std::function<std::string(const std::string&)> translator);
     std::string translateText(const std::string& text) const;
-    // No formats registry exists yet: every format has an empty extension.
+    // The formats registry's extension; empty without formats.
     std::string formatExtension(const std::string& formatId) const override;
 
     // ---- Components ---------------------------------------------------------
@@ -228,6 +240,7 @@ private:
 
     void createSessions();
     void releaseSessions();
+    void createArchive();
 
     startOptions_t startOptions_;
     std::atomic<bool> running_{false};
@@ -268,6 +281,9 @@ private:
     std::unique_ptr<appEventsExecutor> eventsExecutor_;
     std::unique_ptr<recoverySaver> recoverySaver_;
     bool registeredForRecovery_ = false;
+    // Set by the constructor, dropped by the shut-down; read-only in between.
+    std::shared_ptr<formatServices> formats_;
+    std::shared_ptr<archiveServices> archive_;
 
     // Filled by the constructor, emptied by the destructor; read-only in between.
     std::vector<std::shared_ptr<meteoSession::MeteoSessionController>> sessions_;
