@@ -101,7 +101,9 @@ set(KV_PLAIN_IMAGES
   "images/logobig.png|images/logobig.svg|256|256"
   "images/tunerRotBack.png|images/tunerRotBack.svg|128|128"
   "images/tunerRotMark.png|images/tunerRotMark.svg|128|128"
-  "images/agc.png|images/agc.svg|48|96")
+  "images/agc.png|images/agc.svg|48|96"
+  "images/home.png|images/home.svg|64|64"
+  "images/Map-Marker-Blue-small.png|images/mapMarkerBlue.svg|64|64")
 
 # Sets NAME to value for every "NAME=value" of the list (in the caller's scope).
 macro(kv_set_colors pairs)
