@@ -1,6 +1,7 @@
 #include "utilities/libcurlDownloader.h"
 
 #include "support/httpTestServer.h"
+#include "support/testTaskHost.h"
 #include "support/waitUntil.h"
 
 #include "debugging/logControl/processLogger.h"
@@ -52,44 +53,7 @@ std::string text(const std::vector<uint8_t>& bytes) {
 
 using serverProcess = kvTest::httpTestServer;
 
-// Stands in for the program's task control: counts what the workers ask of it.
-class testTaskHost : public kvUtils::workerTaskHost {
-public:
-    class task : public kvUtils::workerTask {
-    public:
-        explicit task(testTaskHost& host) : host_(host) {}
-        ~task() override { --host_.liveTasks; }
-        bool waitRun() override { return host_.runs.load(); }
-        void heartbeat(int32_t state, uint32_t deadlineMs) override {
-            if (state == 1 && deadlineMs == 3000)
-                ++host_.workingBeats;
-        }
-
-    private:
-        testTaskHost& host_;
-    };
-
-    std::shared_ptr<kvUtils::workerTask> createTask(const dt::trString& name) override {
-        {
-            std::lock_guard<std::mutex> g(mutex);
-            names.push_back(name);
-        }
-        ++created;
-        if (shuttingDown.load())
-            return nullptr;
-        ++liveTasks;
-        return std::make_shared<task>(*this);
-    }
-    bool isShuttingDown() const override { return shuttingDown.load(); }
-
-    std::atomic<bool> shuttingDown{false};
-    std::atomic<bool> runs{true};
-    std::atomic<int> created{0};
-    std::atomic<int> liveTasks{0};
-    std::atomic<int> workingBeats{0};
-    std::mutex mutex;
-    std::vector<dt::trString> names;
-};
+using kvTest::testTaskHost;
 
 // A download whose callback holds its worker until the test lets it go, so
 // that the next downloads pile up in the queue.
