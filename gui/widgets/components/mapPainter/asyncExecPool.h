@@ -26,8 +26,8 @@ template <typename T> class asyncExecPool {
 public:
     // Without a task host the workers run unregistered and never see a
     // program shut-down; destruction still ends them.
-    asyncExecPool(size_t slots, std::shared_ptr<kvUtils::workerTaskHost> tasks)
-        : slots_(slots, nullptr), tasks_(std::move(tasks)) {}
+    asyncExecPool(size_t slotCount, std::shared_ptr<kvUtils::workerTaskHost> tasks)
+        : slots_(slotCount, nullptr), tasks_(std::move(tasks)) {}
     asyncExecPool(const asyncExecPool&) = delete;
     asyncExecPool& operator=(const asyncExecPool&) = delete;
 
@@ -57,16 +57,18 @@ public:
     }
 
     // A named job runs as a task of the program ("Async exec: " + name),
-    // once the program runs.
-    void add(const T& key, std::function<void()> work, const std::string& name = {}) {
+    // once the program runs. False when a job with an equal key waits or
+    // runs: nothing is queued then.
+    bool add(const T& key, std::function<void()> work, const std::string& name = {}) {
         {
             std::lock_guard<std::mutex> guard(queueMutex_);
             for (const job_t* job : queue_)
                 if (job->key == key)
-                    return;
+                    return false;
             queue_.push_back(new job_t{key, std::move(work), false, name});
         }
         runNext();
+        return true;
     }
 
     // Slots holding a running worker.

@@ -123,5 +123,5 @@ bool tilePixMap::isLoading() const {
 }
 
 bool tilePixMap::needsDownload() const {
-    return !hasImage() && !download();
+    return isCacheChecked() && !hasImage() && !download();
 }

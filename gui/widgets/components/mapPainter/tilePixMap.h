@@ -68,9 +68,16 @@ public:
     std::shared_ptr<QPixmap> pixmap();
     // No image yet, and a download is still to come or under way.
     bool isLoading() const;
-    // Neither an image nor a download.
+    // Neither an image nor a download, and the disk cache already asked (a
+    // tile still waiting for its cache read must not be fetched meanwhile).
     bool needsDownload() const;
     bool hasImage() const;
+    // Set by the cache read once it missed and handed the tile on.
+    void markCacheChecked() { cacheChecked_.store(true); }
+    bool isCacheChecked() const { return cacheChecked_.load(); }
+    // GUI thread only: whether the tile's cache read is queued in the loader
+    // pool (a read of an older tile with the same coordinates may hold it up).
+    bool cacheReadQueued = false;
 
 private:
     void setImage(std::shared_ptr<QImage> image);
@@ -83,6 +90,7 @@ private:
     std::shared_ptr<QImage> image_;
     std::shared_ptr<QPixmap> pixmap_;
     std::atomic<uint64_t> stamp_{0};
+    std::atomic<bool> cacheChecked_{false};
     mutable std::mutex downloadMutex_;
     std::shared_ptr<kvUtils::libcurlDownload> download_;
 };

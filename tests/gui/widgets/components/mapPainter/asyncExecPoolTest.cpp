@@ -77,14 +77,14 @@ TEST(AsyncExecPool, AJobWithTheKeyOfARunningOneIsIgnored) {
     asyncExecPool<int> pool(4, nullptr);
     pool.add(7, first.work());
     ASSERT_TRUE(waitUntil([&] { return first.entered == 1; }));
-    pool.add(7, [&] { ++second; });
+    EXPECT_FALSE(pool.add(7, [&] { ++second; }));
     EXPECT_EQ(pool.jobCount(), 1u);
     EXPECT_EQ(pool.workerCount(), 1u);
     first.open();
     ASSERT_TRUE(waitUntil([&] { return pool.workerCount() == 0; }));
     EXPECT_EQ(second, 0);
     // Once it has finished, the key may come again.
-    pool.add(7, [&] { ++second; });
+    EXPECT_TRUE(pool.add(7, [&] { ++second; }));
     ASSERT_TRUE(waitUntil([&] { return second == 1; }));
 }
 

@@ -77,6 +77,8 @@ TEST_F(TilePixMapTest, MissingOrUndecodableCacheFilesGiveNoImage) {
     EXPECT_FALSE(empty.loadFromCache("osm"));
     EXPECT_FALSE(empty.hasImage());
     EXPECT_TRUE(empty.isLoading()); // no image, no download yet
+    EXPECT_FALSE(empty.needsDownload()); // not before the cache read handed it on
+    empty.markCacheChecked();
     EXPECT_TRUE(empty.needsDownload());
     EXPECT_FALSE(empty.pixmap());
     EXPECT_EQ(empty.downloadStatusText(), "No download");
@@ -150,6 +152,7 @@ TEST_F(TilePixMapTest, OnlyDownloadedBytesThatDecodeAreStored) {
 
     // A download still queued keeps the tile loading; removing it asks for another.
     tilePixMap queued(43, 21, 7);
+    queued.markCacheChecked();
     queued.setDownload(std::make_shared<libcurlDownload>(server.url("/tiles/7/43/21.png")));
     EXPECT_TRUE(queued.isLoading());
     EXPECT_FALSE(queued.needsDownload());
