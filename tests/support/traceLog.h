@@ -8,7 +8,6 @@
 #include <spdlog/details/log_msg.h>
 #include <spdlog/sinks/sink.h>
 
-#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -19,7 +18,7 @@ namespace kvTest {
 
 class traceLog {
 public:
-    explicit traceLog(std::initializer_list<const char*> groupCodes) {
+    explicit traceLog(const std::vector<std::string>& groupCodes) {
         ownLogger_ = !kvLog::processLoggerExists();
         if (ownLogger_)
             kvLog::initProcessLoggerWithoutFile(kvLog::verbose);
@@ -28,7 +27,7 @@ public:
             kvLog::setProcessLoggerMaxSeverity(kvLog::verbose);
         }
         kvLog::addSink(sink_);
-        for (const char* code : groupCodes) {
+        for (const std::string& code : groupCodes) {
             if (logGroup_t* group = logGroups().find(code)) {
                 groups_.emplace_back(group, group->level());
                 group->setLevel(kvLog::verbose);
@@ -44,6 +43,14 @@ public:
         else
             kvLog::setProcessLoggerMaxSeverity(oldMaxSeverity_);
     }
+    // Every registered group.
+    static std::vector<std::string> allGroups() {
+        std::vector<std::string> codes;
+        for (const logGroup_t* group : logGroups().groups())
+            codes.push_back(group->code());
+        return codes;
+    }
+
     traceLog(const traceLog&) = delete;
     traceLog& operator=(const traceLog&) = delete;
 
