@@ -10,6 +10,7 @@
 //     view, and one holding 176 tiles (tiles out of view should cost nothing:
 //     within 1.2 times).
 // Runs on the offscreen platform unless QT_QPA_PLATFORM names another.
+#include "bench/guiBenchMain.h"
 #include "gui/guiUtils/designConfig.h"
 #include "gui/guiUtils/guiStartup.h"
 #include "gui/widgets/components/mapPainter/mapObjects.h"
@@ -235,13 +236,5 @@ BENCHMARK(BM_TilePaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication application(argc, argv);
-    guiStartup::initResources();
-    DesignConfig::instance().setApplication(&application);
-    DesignConfig::instance().setDesign(DesignConfig::designLightIndex);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runGuiBenchmarks(argc, argv);
 }
