@@ -82,6 +82,13 @@ void mapPath::setPoint(int n, double lat, double lon, int marker) {
     changed();
 }
 
+void mapPath::clearPoints() {
+    if (empty())
+        return;
+    clear();
+    changed();
+}
+
 void mapPath::beginUpdate() {
     batching_ = true;
     changed_ = false;

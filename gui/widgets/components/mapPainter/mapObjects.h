@@ -66,6 +66,8 @@ public:
     void addPoint(double lat, double lon, int marker);
     // Ignored for an index out of range and for a point that stays the same.
     void setPoint(int n, double lat, double lon, int marker);
+    // Removes every point; a change when there were any.
+    void clearPoints();
     // Changes between the two signal once, at endUpdate.
     void beginUpdate();
     void endUpdate();

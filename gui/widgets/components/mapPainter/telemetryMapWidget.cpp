@@ -193,8 +193,10 @@ void telemetryMapWidget::updateTrack(const meteoSession::telemetryDataClass& tab
         n = std::min(n, records.size() - static_cast<size_t>(begin));
 
     track_->beginUpdate();
+    // A shorter table is a new sounding: the old track goes, and the map
+    // is told so even when no new point follows.
     if (n < track_->size())
-        track_->clear();
+        track_->clearPoints();
     const size_t had = track_->size();
     auto takeRecord = [&](size_t i) {
         const auto& fix = records[static_cast<size_t>(begin) + i].coordFilt;

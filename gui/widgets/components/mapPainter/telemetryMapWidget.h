@@ -20,13 +20,13 @@ class mapIcon;
 class mapPath;
 class mpLayerMercatorTileMap;
 
-namespace kvOptions {
-class optionsInterface;
-}
 namespace meteoSession {
 class MeteoSessionController;
 class telemetryDataClass;
 } // namespace meteoSession
+namespace kvOptions {
+class optionsInterface;
+}
 
 class telemetryMapWidget : public mapPainter {
     Q_OBJECT

@@ -204,6 +204,11 @@ TEST_F(MapPainterTest, PathSignalsOncePerBatchAndIgnoresNonChanges) {
     EXPECT_EQ(changes.count(), 2);
     track->addPoint(56.3, 60.3, 0);
     EXPECT_EQ(changes.count(), 3);
+    track->clearPoints();
+    EXPECT_TRUE(track->empty());
+    EXPECT_EQ(changes.count(), 4);
+    track->clearPoints(); // nothing left to remove
+    EXPECT_EQ(changes.count(), 4);
 }
 
 TEST_F(MapPainterTest, IconsAreKeptOnceAndDrawnAtTheirAnchor) {

@@ -22,6 +22,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSignalSpy>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
@@ -206,9 +207,14 @@ TEST_F(MapWindowTest, SondeIconAndTrackFollowTheTable) {
     ASSERT_EQ(window->track()->size(), 6u);
     EXPECT_DOUBLE_EQ((*window->track())[5].lat, 56.26);
 
-    // A new sounding: a shorter table, the track rebuilt from it.
+    // A new sounding: a shorter table, the track rebuilt from it; already
+    // its first record takes the old track off the map.
     session->getTelemetryData()->clear(meteoSession::noLockHeld);
     feed(fix(10, 50.0, 40.0));
+    QSignalSpy trackChanges(window->track(), &mapPath::onContentChange);
+    window->updateFromSession();
+    EXPECT_TRUE(window->track()->empty());
+    EXPECT_EQ(trackChanges.count(), 1);
     feed(fix(11, 50.1, 40.1));
     feed(fix(12, 50.2, 40.2));
     window->updateFromSession();
