@@ -96,9 +96,11 @@ TEST(AsyncExecPool, DestructionRunsNoWaitingJob) {
     pool->add(2, [&] { ++waiting; });
     ASSERT_TRUE(waitUntil([&] { return running.entered == 1; }));
 
-    // The destructor waits for the running job; it is let go once the pool stops.
+    // The destructor waits for the running job; it is let go once the pool
+    // stops (the pool lives until then, so it may be asked meanwhile).
+    const asyncExecPool<int>* stopping = pool.get();
     std::thread destroyer([&] { pool.reset(); });
-    ASSERT_TRUE(waitUntil([&] { return !pool || pool->isStopping(); }));
+    ASSERT_TRUE(waitUntil([&] { return stopping->isStopping(); }));
     running.open();
     destroyer.join();
     EXPECT_EQ(running.finished, 1);
