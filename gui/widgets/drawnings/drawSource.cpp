@@ -3,7 +3,9 @@
 #include "meteoSessions/dataContainers/telemetryColumns.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 doubleLock_t::doubleLock_t(std::shared_ptr<meteoSession::telemetryDataClass> table)
@@ -53,5 +55,44 @@ bool columnReader::read(size_t index, double& out) const {
     if (!value.valid || !std::isfinite(value.value))
         return false;
     out = value.value;
+    return true;
+}
+
+bool readSourceValues(const drawSource_t& source, sourceValues_t& out, size_t chunkRecords) {
+    out.first = 0;
+    out.values.clear();
+    if (!source.getData)
+        return false;
+    const kvBaseTypes::descriptedStrVectorIface* data = nullptr;
+    drawDataHolder_t holder = source.getData(data);
+    if (!holder || !data || data->size() <= 1)
+        return false;
+    constexpr double missing = std::numeric_limits<double>::quiet_NaN();
+    const int64_t first = std::max(data->firstIndex(), 0);
+    const int64_t last = data->lastIndex();
+    out.first = static_cast<int>(first);
+    if (last >= first)
+        out.values.reserve(static_cast<size_t>(last - first + 1));
+    const int64_t chunk = static_cast<int64_t>(std::max<size_t>(chunkRecords, 1));
+    for (int64_t i = first; i <= last;) {
+        const int64_t end = std::min(last, i + chunk - 1);
+        const int64_t size = static_cast<int64_t>(data->size());
+        const columnReader readX(source.xColumn, *data);
+        const columnReader readY(source.yColumn, *data);
+        for (; i <= end && i < size; ++i) {
+            sourceValues_t::xy_t value{missing, missing};
+            readX.read(static_cast<size_t>(i), value.x);
+            readY.read(static_cast<size_t>(i), value.y);
+            out.values.push_back(value);
+        }
+        if (i > last || i >= size)
+            break;
+        // Let a waiting writer in between two chunks.
+        holder.reset();
+        data = nullptr;
+        holder = source.getData(data);
+        if (!holder || !data)
+            break;
+    }
     return true;
 }

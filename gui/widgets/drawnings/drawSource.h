@@ -7,12 +7,13 @@
 #include "meteoSessions/dataContainers/tableLock.h"
 #include "utilities/describedVector.h"
 
-#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace meteoSession {
 class MeteoSessionController;
@@ -94,26 +95,33 @@ private:
     bool usable_ = false;
 };
 
-// One pass over the records a source yields now, from firstIndex to lastIndex
-// (only when the vector holds more than one record): visit(index, valid, x, y)
-// for each record, valid when both X and Y have values. The source's holder
-// lives for the pass only. False when the source gave no data.
-template <typename Visit> bool walkSource(const drawSource_t& source, Visit&& visit) {
-    if (!source.getData)
-        return false;
-    const kvBaseTypes::descriptedStrVectorIface* data = nullptr;
-    const drawDataHolder_t holder = source.getData(data);
-    if (!holder || !data || data->size() <= 1)
-        return false;
-    const columnReader readX(source.xColumn, *data);
-    const columnReader readY(source.yColumn, *data);
-    const int first = data->firstIndex();
-    const int last = data->lastIndex();
-    for (int i = std::max(first, 0); i <= last && static_cast<size_t>(i) < data->size(); ++i) {
-        double x = 0.0;
-        double y = 0.0;
-        const bool valid = readX.read(static_cast<size_t>(i), x) && readY.read(static_cast<size_t>(i), y);
-        visit(static_cast<size_t>(i), valid, x, y);
+// The X and Y values of a source's records as one pass read them: records
+// first, first + 1, ... of the vector; NaN where a value is missing.
+struct sourceValues_t {
+    struct xy_t {
+        double x;
+        double y;
+    };
+    int first = 0;
+    std::vector<xy_t> values;
+
+    bool hasX(size_t k) const { return !std::isnan(values[k].x); }
+    bool hasY(size_t k) const { return !std::isnan(values[k].y); }
+    bool hasBoth(size_t k) const { return hasX(k) && hasY(k); }
+    size_t recordOf(size_t k) const { return static_cast<size_t>(first) + k; }
+    // The entry of a record; -1 outside the values.
+    int64_t entryOf(int64_t record) const {
+        const int64_t k = record - first;
+        return k >= 0 && k < static_cast<int64_t>(values.size()) ? k : -1;
     }
-    return true;
-}
+};
+
+// Records a pass reads under one holder: a writer of a long table waits at
+// most this many records, not the whole pass.
+inline constexpr size_t sourceChunkRecords = 4096;
+
+// Reads the records the source yields now, from firstIndex to lastIndex (only
+// when the vector holds more than one record), chunk by chunk, each chunk
+// under a holder of its own. A vector that shrinks between chunks ends the
+// pass where it ends. False, values empty, when the source gave no data.
+bool readSourceValues(const drawSource_t& source, sourceValues_t& out, size_t chunkRecords = sourceChunkRecords);

@@ -58,16 +58,32 @@ void simpleDrawingWidget::addSource(const drawSource_t& source) {
     if (!source.getData)
         return;
     sources.push_back(source);
-    // The render this schedules reads the data as it is now; without this the
-    // next cycle would render the same data once more.
-    if (source.getRevision)
-        sources.back().setDataRevision(source.getRevision());
+    caches_.emplace_back();
     scheduleFullUpdate();
 }
 
 void simpleDrawingWidget::clearSources() {
     sources.clear();
+    caches_.clear();
     scheduleFullUpdate();
+}
+
+const sourceValues_t& simpleDrawingWidget::sourceValues(size_t i) {
+    valuesCache_t& cache = caches_[i];
+    drawSource_t& source = sources[i];
+    const bool tracked = static_cast<bool>(source.getRevision);
+    // The revision before the values: a change meanwhile shows at the next check.
+    const int revision = tracked ? source.getRevision() : 0;
+    if (cache.read && (tracked ? cache.revision == revision : cache.cycle == cycle_))
+        return cache.values;
+    readSourceValues(source, cache.values);
+    cache.read = true;
+    cache.revision = revision;
+    cache.cycle = cycle_;
+    cache.generation = ++generation_;
+    if (tracked)
+        source.setDataRevision(revision);
+    return cache.values;
 }
 
 void simpleDrawingWidget::forceRedraw() {
@@ -112,14 +128,15 @@ void simpleDrawingWidget::updateGraph(bool repaintWidget) {
         pixmap = size.isEmpty() ? QPixmap() : QPixmap(size);
         redrawNeeded = true;
     }
-    // One changed source per cycle; the others are taken up on later cycles.
-    for (drawSource_t& source : sources) {
-        if (!source.getRevision || source.getRevision() == source.dataRevision())
-            continue;
-        source.setDataRevision(source.getRevision());
-        rangesDirty = true;
-        redrawNeeded = true;
-        break;
+    ++cycle_;
+    // Reading a source's values takes its revision up, so the sources that
+    // changed together are read and drawn in one cycle.
+    for (const drawSource_t& source : sources) {
+        if (source.getRevision && source.getRevision() != source.dataRevision()) {
+            rangesDirty = true;
+            redrawNeeded = true;
+            break;
+        }
     }
     if (rangesDirty)
         computeRanges();
@@ -161,15 +178,18 @@ void simpleDrawingWidget::computeRanges() {
     double rMinY = rMinX;
     double rMaxX = -rMinX;
     double rMaxY = -rMinX;
-    for (const drawSource_t& source : sources)
-        walkSource(source, [&](size_t, bool valid, double x, double y) {
-            if (!valid)
-                return;
-            rMinX = std::min(rMinX, x);
-            rMaxX = std::max(rMaxX, x);
-            rMinY = std::min(rMinY, y);
-            rMaxY = std::max(rMaxY, y);
-        });
+    for (size_t i = 0; i < sources.size(); ++i) {
+        const sourceValues_t& values = sourceValues(i);
+        for (size_t k = 0; k < values.values.size(); ++k) {
+            if (!values.hasBoth(k))
+                continue;
+            const auto& v = values.values[k];
+            rMinX = std::min(rMinX, v.x);
+            rMaxX = std::max(rMaxX, v.x);
+            rMinY = std::min(rMinY, v.y);
+            rMaxY = std::max(rMaxY, v.y);
+        }
+    }
     adjustRanges(rMinX, rMaxX, rMinY, rMaxY);
     // All heights equal before launch, or one record repeated: a flat range
     // would make its scale zero.
@@ -308,19 +328,22 @@ void simpleDrawingWidget::drawGrid(QPainter& painter) {
 
 void simpleDrawingWidget::drawCurves(QPainter& painter) {
     const DesignConfig& design = DesignConfig::instance();
-    for (const drawSource_t& source : sources) {
+    for (size_t i = 0; i < sources.size(); ++i) {
+        const sourceValues_t& values = sourceValues(i);
+        const drawSource_t& source = sources[i];
         QPainterPath path;
+        path.reserve(static_cast<int>(values.values.size()));
         bool previous = false;
         bool stroke = false; // some subpath has two distinct points
         bool any = false;
         QPointF start;
-        // The path is built under the source's lock and stroked after it is given back.
-        walkSource(source, [&](size_t, bool valid, double x, double y) {
-            if (!valid) {
+        // A record without both values breaks the curve.
+        for (size_t k = 0; k < values.values.size(); ++k) {
+            if (!values.hasBoth(k)) {
                 previous = false;
-                return;
+                continue;
             }
-            const QPointF point(valueToPixelX(x), valueToPixelY(y));
+            const QPointF point(valueToPixelX(values.values[k].x), valueToPixelY(values.values[k].y));
             if (previous) {
                 path.lineTo(point);
                 stroke = stroke || point != start;
@@ -330,7 +353,7 @@ void simpleDrawingWidget::drawCurves(QPainter& painter) {
             }
             previous = true;
             any = true;
-        });
+        }
         if (!any)
             continue;
         QPen pen(design.color(source.colorIndex()), source.lineWidth(), penStyleOf(source.lineStyle()));

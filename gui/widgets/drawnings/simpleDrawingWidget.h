@@ -6,7 +6,9 @@
 //
 // It polls its sources every 100 ms while visible and renders into an
 // off-screen pixmap of device resolution only when something changed; a paint
-// without a change only scales that pixmap onto the widget. Derived drawings
+// without a change only scales that pixmap onto the widget. The values of a
+// source are read once per change of its revision, chunk by chunk under the
+// table's read lock, and kept for the ranges, the curves and later renders. Derived drawings
 // hook in through the virtual operations below. Coordinates called "pixel"
 // are pixmap pixels; "widget" coordinates are those divided by the device
 // pixel ratio.
@@ -132,6 +134,14 @@ protected:
 
     void computeRanges();
     void renderPixmap();
+    // The values of source i as the last pass read them; read again first
+    // when the source's revision moved (each cycle for a source without a
+    // revision getter). Reading takes the revision up.
+    const sourceValues_t& sourceValues(size_t i);
+    // What the picture shows of source i, without reading; empty before the
+    // first pass. The generation changes whenever the values were read again.
+    const sourceValues_t& shownValues(size_t i) const { return caches_[i].values; }
+    uint64_t shownGeneration(size_t i) const { return caches_[i].generation; }
 
     bool rangesDirty = true;
     bool redrawNeeded = false;
@@ -191,6 +201,18 @@ private:
     void drawLabels(QPainter& painter);
     void scheduleFullUpdate();
 
+    struct valuesCache_t {
+        sourceValues_t values;
+        bool read = false;
+        int revision = 0;
+        uint64_t cycle = 0;
+        uint64_t generation = 0;
+    };
+
+    // One per source, in the order of sources.
+    std::vector<valuesCache_t> caches_;
+    uint64_t cycle_ = 0;
+    uint64_t generation_ = 0;
     std::vector<axisLabel_t> xLabels_;
     int renderCount_ = 0;
 };

@@ -15,14 +15,12 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <optional>
 #include <utility>
 
 namespace {
 
 using meteoSession::idxSpecPoints;
 using meteoSession::telemetryDataClass;
-using heightEntry_t = specPointSource_t::heightEntry_t;
 
 // Hit distances, widget pixels.
 constexpr double pointHitRadius = 7.0;
@@ -59,10 +57,6 @@ int pointOfRecord(const idxSpecPoints& list, size_t record) {
     return -1;
 }
 
-bool lessByHeight(const heightEntry_t& a, const heightEntry_t& b) {
-    return a.y < b.y || (a.y == b.y && a.record < b.record);
-}
-
 } // namespace
 
 specPointDrawning::specPointDrawning(QWidget* parent) : simpleDrawingWidget(parent) {}
@@ -90,8 +84,12 @@ void specPointDrawning::setMode(int mode) {
 }
 
 void specPointDrawning::addSpSource(specPointSource_t source, std::string listName) {
+    // The graph takes no source without data; the lists stay in step with its.
+    if (!source.getData)
+        return;
     source.listName = std::move(listName);
     spSources.push_back(source);
+    lookups_.emplace_back();
     addSource(spSources.back());
 }
 
@@ -101,6 +99,7 @@ void specPointDrawning::setValueFormatter(std::function<QString(double)> formatt
 
 void specPointDrawning::clearSources() {
     spSources.clear();
+    lookups_.clear();
     simpleDrawingWidget::clearSources();
 }
 
@@ -143,53 +142,66 @@ idxSpecPoints* specPointDrawning::findList(const specPointSource_t& source, cons
     return dynamic_cast<idxSpecPoints*>(table.findExtendedData(source.listName));
 }
 
-// ------------------------------------------------------------------ height index and cursor
+// ------------------------------------------------------------------ lookups and cursor
 
-const specPointSource_t::heightIndex_t& specPointDrawning::heightIndexOf(specPointSource_t& source,
-                                                                         const telemetryDataClass& table) {
-    specPointSource_t::heightIndex_t& index = *source.heightIndex;
-    const int32_t begin = table.beginIndex();
-    const int32_t end = table.endIndex();
-    if (index.table == &table && index.revision == table.changeCounter() && index.begin == begin &&
-        index.end == end && index.records == table.recordCount())
-        return index;
-    index.table = &table;
-    index.revision = table.changeCounter();
-    index.begin = begin;
-    index.end = end;
-    index.records = table.recordCount();
-    index.entries.clear();
-    if (index.records == 0)
-        return index;
-    const columnReader readX(source.xColumn, table.telemetry());
-    const columnReader readY(source.yColumn, table.telemetry());
-    index.entries.reserve(static_cast<size_t>(end - begin + 1));
-    for (int32_t r = std::max(begin, 0); r <= end && static_cast<size_t>(r) < index.records; ++r) {
-        heightEntry_t entry{0.0, 0.0, static_cast<uint32_t>(r), false};
-        if (!readY.read(static_cast<size_t>(r), entry.y))
-            continue;
-        entry.xValid = readX.read(static_cast<size_t>(r), entry.x);
-        index.entries.push_back(entry);
-    }
-    // Heights mostly grow with the records: nearly sorted already.
-    std::sort(index.entries.begin(), index.entries.end(), lessByHeight);
-    return index;
+namespace {
+
+// First entry at or above the height.
+template <typename Entries> auto firstAtHeight(const Entries& entries, double y) {
+    return std::lower_bound(entries.begin(), entries.end(), y, [](const auto& e, double v) { return e.y < v; });
 }
 
-void specPointDrawning::findNearest(specPointSource_t& source, const telemetryDataClass& table) {
+} // namespace
+
+const specPointDrawning::lookup_t& specPointDrawning::heightIndexOf(size_t i) {
+    lookup_t& lookup = lookups_[i];
+    // The records as the graph drew them: what the operator points at.
+    if (lookup.generation == shownGeneration(i))
+        return lookup;
+    const sourceValues_t& values = shownValues(i);
+    lookup.generation = shownGeneration(i);
+    lookup.endRecord = values.values.empty() ? -1 : static_cast<int64_t>(values.recordOf(values.values.size() - 1));
+    lookup.byHeight.clear();
+    lookup.byHeight.reserve(values.values.size());
+    for (size_t k = 0; k < values.values.size(); ++k)
+        if (values.hasY(k))
+            lookup.byHeight.push_back({values.values[k].y, values.values[k].x, static_cast<uint32_t>(values.recordOf(k))});
+    // Heights mostly grow with the records: nearly sorted already.
+    std::sort(lookup.byHeight.begin(), lookup.byHeight.end(), [](const heightEntry_t& a, const heightEntry_t& b) {
+        return a.y < b.y || (a.y == b.y && a.record < b.record);
+    });
+    return lookup;
+}
+
+const std::vector<specPointDrawning::pointEntry_t>&
+specPointDrawning::pointsOf(size_t i, const telemetryDataClass& table, const idxSpecPoints& list) {
+    lookup_t& lookup = lookups_[i];
+    if (lookup.pointsRead && lookup.listCounter == list.changeCounter() && lookup.tableCounter == table.changeCounter())
+        return lookup.points;
+    lookup.pointsRead = true;
+    lookup.listCounter = list.changeCounter();
+    lookup.tableCounter = table.changeCounter();
+    lookup.points.clear();
+    const specPointSource_t& source = spSources[i];
+    for (size_t p = 0; p < list.size(); ++p) {
+        pointEntry_t point{list.indexAt(p), list.typeAt(p), 0.0, 0.0, false};
+        point.valid = readRecord(table, source.xColumn, point.record, point.x) &&
+                      readRecord(table, source.yColumn, point.record, point.y);
+        lookup.points.push_back(point);
+    }
+    return lookup.points;
+}
+
+void specPointDrawning::findNearest(size_t i) {
     // The record a scan from the begin index would find: the strictly closest
     // height, the lowest record among equally close ones, and only when closer
     // than the graph's height range.
-    const double limit = maxY - minY;
+    specPointSource_t& source = spSources[i];
     source.nearestIndex = 0;
     source.nearestDistance = -1.0;
-    const auto& entries = heightIndexOf(source, table).entries;
-    const auto firstOfHeight = [&entries](double y) {
-        return std::lower_bound(entries.begin(), entries.end(), y,
-                                [](const heightEntry_t& e, double v) { return e.y < v; });
-    };
-    const auto above = firstOfHeight(cursorValue);
-    double best = limit;
+    const auto& entries = heightIndexOf(i).byHeight;
+    const auto above = firstAtHeight(entries, cursorValue);
+    double best = maxY - minY;
     int64_t bestRecord = -1;
     const auto consider = [&](const heightEntry_t& e) {
         const double d = std::fabs(e.y - cursorValue);
@@ -199,7 +211,7 @@ void specPointDrawning::findNearest(specPointSource_t& source, const telemetryDa
         }
     };
     if (above != entries.begin())
-        consider(*firstOfHeight(std::prev(above)->y));
+        consider(*firstAtHeight(entries, std::prev(above)->y));
     if (above != entries.end())
         consider(*above);
     if (bestRecord < 0)
@@ -214,14 +226,8 @@ void specPointDrawning::setCursorValue(double value) {
     cursorDirty = true;
     cursorValue = value;
     cursorY = value < 0 ? -1.0 : valueToWidgetY(value);
-    for (specPointSource_t& source : spSources) {
-        const auto table = source.telemetry.lock();
-        if (!table)
-            continue;
-        const auto lock = table->lockRead();
-        if (table->recordCount() > 0)
-            findNearest(source, *table);
-    }
+    for (size_t i = 0; i < spSources.size(); ++i)
+        findNearest(i);
 }
 
 // ------------------------------------------------------------------ mouse
@@ -237,8 +243,8 @@ void specPointDrawning::mouseMoveHook(QMouseEvent* event) {
     setCursorValue(drawMode == modeEdit ? -1.0 : value);
     if (linkedDrawning_)
         linkedDrawning_->setCursorValue(value);
-    for (specPointSource_t& source : spSources)
-        hoverSource(source, event, hoverX_, hoverY_);
+    for (size_t i = 0; i < spSources.size(); ++i)
+        hoverSource(i, event, hoverX_, hoverY_);
     cursorDirty = false;
     repaintNow();
     if (linkedDrawning_ && linkedDrawning_->cursorDirty) {
@@ -247,7 +253,8 @@ void specPointDrawning::mouseMoveHook(QMouseEvent* event) {
     }
 }
 
-void specPointDrawning::hoverSource(specPointSource_t& source, QMouseEvent* event, double mx, double my) {
+void specPointDrawning::hoverSource(size_t i, QMouseEvent* event, double mx, double my) {
+    specPointSource_t& source = spSources[i];
     source.hoverState = 0;
     if (!event) {
         source.selectedPoint = -1;
@@ -257,31 +264,30 @@ void specPointDrawning::hoverSource(specPointSource_t& source, QMouseEvent* even
     const auto table = source.telemetry.lock();
     if (!table)
         return;
-    std::optional<double> snapTo;
+    const bool information = drawMode != modeEdit;
+    int selection = -1;
+    const pointEntry_t* selected = nullptr;
     {
         const auto lock = table->lockRead();
-        idxSpecPoints* list = findList(source, *table);
+        const idxSpecPoints* list = findList(source, *table);
         if (!list)
             return;
-        const bool information = drawMode != modeEdit;
-        int selection = -1;
+        const auto& points = pointsOf(i, *table, *list);
         int nearest = -1;
         double nearestDistance = pointHitRadius;
         int level = -1;
         double levelDistance = pointHitBand;
         const bool haveNearest = source.nearestDistance >= 0;
-        for (size_t p = 0; p < list->size(); ++p) {
-            const size_t record = list->indexAt(p);
-            if (information && haveNearest && static_cast<int64_t>(record) == source.nearestIndex) {
+        for (size_t p = 0; p < points.size(); ++p) {
+            const pointEntry_t& point = points[p];
+            if (information && haveNearest && static_cast<int64_t>(point.record) == source.nearestIndex) {
                 selection = static_cast<int>(p);
                 break;
             }
-            double x = 0.0;
-            double y = 0.0;
-            if (!readRecord(*table, source.xColumn, record, x) || !readRecord(*table, source.yColumn, record, y))
+            if (!point.valid)
                 continue;
-            const double dx = valueToWidgetX(x) - mx;
-            const double dy = valueToWidgetY(y) - my;
+            const double dx = valueToWidgetX(point.x) - mx;
+            const double dy = valueToWidgetY(point.y) - my;
             const double distance = std::hypot(dx, dy);
             if (distance < nearestDistance) {
                 nearestDistance = distance;
@@ -294,74 +300,77 @@ void specPointDrawning::hoverSource(specPointSource_t& source, QMouseEvent* even
         }
         if (selection < 0)
             selection = nearest >= 0 ? nearest : level;
-        if (selection >= 0) {
-            source.selectedPoint = selection;
-            source.dataIndex = static_cast<int64_t>(list->indexAt(static_cast<size_t>(selection)));
-            source.selectedKind = list->typeAt(static_cast<size_t>(selection));
-        } else {
-            source.selectedPoint = -1;
-            source.dataIndex = 0;
-            source.selectedKind = 0;
-        }
-        double x = 0.0;
-        double y = 0.0;
-        const size_t record = static_cast<size_t>(source.dataIndex);
-        if (selection >= 0 && information) {
-            if (readRecord(*table, source.yColumn, record, y))
-                snapTo = y; // the cursor snaps to the point
-            source.hoverState = 1;
-        } else if (selection >= 0) {
-            source.hoverState = 3;
-            if (readRecord(*table, source.xColumn, record, x) && readRecord(*table, source.yColumn, record, y))
-                countNeighbours(source, *table, x, y);
-        } else if (!information) {
-            findAddCandidate(source, *table, mx, my);
-        }
+        if (selection >= 0)
+            selected = &points[static_cast<size_t>(selection)];
     }
+    source.selectedPoint = selection;
+    source.dataIndex = selected ? static_cast<int64_t>(selected->record) : 0;
+    source.selectedKind = selected ? selected->kind : 0;
     // Outside the lock: a receiver may read the table.
     emit spSelectionChanged(source.listName, source.selectedPoint, static_cast<int>(source.dataIndex));
-    if (snapTo)
-        setCursorValue(*snapTo);
+    if (selected && information) {
+        source.hoverState = 1;
+        if (selected->valid)
+            setCursorValue(selected->y); // the cursor snaps to the point
+    } else if (selected) {
+        source.hoverState = 3;
+        if (selected->valid)
+            countNeighbours(i, selected->x, selected->y);
+    } else if (!information) {
+        findAddCandidate(i, mx, my);
+    }
 }
 
-void specPointDrawning::findAddCandidate(specPointSource_t& source, const telemetryDataClass& table, double mx,
-                                         double my) {
-    const auto& entries = heightIndexOf(source, table).entries;
-    // Only records within the hit radius in height can be within it at all.
-    const double margin = candidateHitRadius + 1.0;
-    const double low = std::min(widgetToValueY(my + margin), widgetToValueY(my - margin));
-    const double high = std::max(widgetToValueY(my + margin), widgetToValueY(my - margin));
-    auto it = std::lower_bound(entries.begin(), entries.end(), low,
-                               [](const heightEntry_t& e, double v) { return e.y < v; });
-    // As a scan from the begin index: the strictly nearest, the lowest record among equally near ones.
+void specPointDrawning::findAddCandidate(size_t i, double mx, double my) {
+    const auto& entries = heightIndexOf(i).byHeight;
+    // As a scan from the begin index would choose: the strictly nearest record
+    // under the hit radius, the lowest record among equally near ones. The
+    // search runs from the mouse height outwards and ends where the height
+    // alone is farther away than the nearest found so far.
     double best = candidateHitRadius;
     const heightEntry_t* chosen = nullptr;
-    for (; it != entries.end() && it->y <= high; ++it) {
-        if (!it->xValid)
-            continue;
-        const double distance = std::hypot(valueToWidgetX(it->x) - mx, valueToWidgetY(it->y) - my);
-        if (distance < best || (distance == best && chosen && it->record < chosen->record)) {
+    const auto consider = [&](const heightEntry_t& e, double dy) {
+        if (std::isnan(e.x))
+            return;
+        const double dx = valueToWidgetX(e.x) - mx;
+        if (std::fabs(dx) > best)
+            return;
+        const double distance = std::hypot(dx, dy);
+        if (distance < best || (distance == best && chosen && e.record < chosen->record)) {
             best = distance;
-            chosen = &*it;
+            chosen = &e;
         }
+    };
+    const auto middle = firstAtHeight(entries, widgetToValueY(my));
+    for (auto it = middle; it != entries.end(); ++it) {
+        const double dy = valueToWidgetY(it->y) - my;
+        if (std::fabs(dy) > best)
+            break;
+        consider(*it, dy);
+    }
+    for (auto it = middle; it != entries.begin();) {
+        --it;
+        const double dy = valueToWidgetY(it->y) - my;
+        if (std::fabs(dy) > best)
+            break;
+        consider(*it, dy);
     }
     if (!chosen)
         return;
+    specPointSource_t& source = spSources[i];
     source.dataIndex = chosen->record;
     source.hoverState = 2;
-    countNeighbours(source, table, chosen->x, chosen->y);
+    countNeighbours(i, chosen->x, chosen->y);
 }
 
-void specPointDrawning::countNeighbours(specPointSource_t& source, const telemetryDataClass& table, double x0,
-                                        double y0) {
+void specPointDrawning::countNeighbours(size_t i, double x0, double y0) {
+    specPointSource_t& source = spSources[i];
     source.labelCounts = {0, 0, 0, 0};
     const double w = std::fabs(y0 - widgetToValueY(valueToWidgetY(y0) - neighbourWindow));
-    const auto& index = heightIndexOf(source, table);
-    auto it = std::lower_bound(index.entries.begin(), index.entries.end(), y0 - w,
-                               [](const heightEntry_t& e, double v) { return e.y < v; });
-    // The end record itself does not count.
-    for (; it != index.entries.end() && it->y <= y0 + w; ++it) {
-        if (!it->xValid || static_cast<int32_t>(it->record) >= index.end || it->y == y0)
+    const lookup_t& lookup = heightIndexOf(i);
+    for (auto it = firstAtHeight(lookup.byHeight, y0 - w); it != lookup.byHeight.end() && it->y <= y0 + w; ++it) {
+        // The end record itself does not count.
+        if (std::isnan(it->x) || static_cast<int64_t>(it->record) >= lookup.endRecord || it->y == y0)
             continue;
         const bool upper = it->y > y0;
         const bool left = it->x < x0;

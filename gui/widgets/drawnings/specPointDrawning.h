@@ -12,8 +12,9 @@
 //
 // Reads of the telemetry table hold its read lock, edits its write lock; the
 // lists refuse additions and removals inside locked data. Mouse moves look
-// records up in a height index per source, rebuilt when the table changes,
-// so they do not walk the table.
+// records up in a height index of the values the graph drew (rebuilt when it
+// read them again) and points up in a copy of the list, so they do not walk
+// the table.
 #include "gui/widgets/drawnings/simpleDrawingWidget.h"
 
 #include <QMenu>
@@ -56,24 +57,6 @@ struct specPointSource_t : drawSource_t {
     std::array<int, 4> labelCounts{};
     int allowedKinds = 0;
 
-    // Records of the work range with a height, sorted by height then record;
-    // what the mouse looks records up in.
-    struct heightEntry_t {
-        double y;
-        double x;
-        uint32_t record;
-        bool xValid;
-    };
-    struct heightIndex_t {
-        const void* table = nullptr;
-        int32_t revision = 0;
-        int32_t begin = -1;
-        int32_t end = -1;
-        size_t records = 0;
-        std::vector<heightEntry_t> entries;
-    };
-    // Shared by the copies of one source (the graph's curve list keeps a copy).
-    std::shared_ptr<heightIndex_t> heightIndex = std::make_shared<heightIndex_t>();
 };
 
 class specPointDrawning : public simpleDrawingWidget {
@@ -126,26 +109,52 @@ protected:
     void adjustRanges(double& rMinX, double& rMaxX, double& rMinY, double& rMaxY) override;
 
 private:
+    // What mouse moves look records and points up in, per source.
+    struct heightEntry_t {
+        double y;
+        double x; // NaN: no X value
+        uint32_t record;
+    };
+    struct pointEntry_t {
+        size_t record;
+        int kind;
+        double x;
+        double y;
+        bool valid; // inside the table, with both values
+    };
+    struct lookup_t {
+        // The drawn records with a height, by height then record; built from
+        // the graph's values of the source when they were read again.
+        uint64_t generation = 0;
+        int64_t endRecord = -1;
+        std::vector<heightEntry_t> byHeight;
+        // The special points in list order, read again when the list or the table changed.
+        bool pointsRead = false;
+        int32_t listCounter = 0;
+        int32_t tableCounter = 0;
+        std::vector<pointEntry_t> points;
+    };
+
     // The source's list of the table, or null.
     static meteoSession::idxSpecPoints* findList(const specPointSource_t& source,
                                                  const meteoSession::telemetryDataClass& table);
     void setCursorValue(double value);
-    // The height index of a source, rebuilt when the table moved on; the
-    // caller holds the table's read lock.
-    const specPointSource_t::heightIndex_t& heightIndexOf(specPointSource_t& source,
-                                                           const meteoSession::telemetryDataClass& table);
-    void findNearest(specPointSource_t& source, const meteoSession::telemetryDataClass& table);
-    void hoverSource(specPointSource_t& source, QMouseEvent* event, double mx, double my);
-    void findAddCandidate(specPointSource_t& source, const meteoSession::telemetryDataClass& table, double mx,
-                          double my);
-    void countNeighbours(specPointSource_t& source, const meteoSession::telemetryDataClass& table, double x0,
-                         double y0);
+    const lookup_t& heightIndexOf(size_t i);
+    // The caller holds the table's read lock.
+    const std::vector<pointEntry_t>& pointsOf(size_t i, const meteoSession::telemetryDataClass& table,
+                                              const meteoSession::idxSpecPoints& list);
+    void findNearest(size_t i);
+    void hoverSource(size_t i, QMouseEvent* event, double mx, double my);
+    void findAddCandidate(size_t i, double mx, double my);
+    void countNeighbours(size_t i, double x0, double y0);
     void showContextMenu(specPointSource_t& source, const QPoint& position);
     void paintSourceOverlay(QPainter& painter, const specPointSource_t& source);
     void drawLabel(QPainter& painter, const QString& text, int w, int h, double mx, double my,
                    const std::array<int, 4>& counts) const;
 
     std::vector<specPointSource_t> spSources;
+    // One per source, in the order of spSources (and of the graph's sources).
+    std::vector<lookup_t> lookups_;
     // Guarded: either drawing of a pair may go first.
     QPointer<specPointDrawning> linkedDrawning_;
     int drawMode = modeInformation;

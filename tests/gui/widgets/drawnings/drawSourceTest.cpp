@@ -44,9 +44,9 @@ TEST(DrawSource, GoneTableGivesNoDataAndRevisionZero) {
     EXPECT_FALSE(source.getData(out));
     EXPECT_EQ(out, untouched);
     EXPECT_EQ(source.getRevision(), 0);
-    int visited = 0;
-    EXPECT_FALSE(walkSource(source, [&](size_t, bool, double, double) { ++visited; }));
-    EXPECT_EQ(visited, 0);
+    sourceValues_t values;
+    EXPECT_FALSE(readSourceValues(source, values));
+    EXPECT_TRUE(values.values.empty());
 }
 
 TEST(DrawSource, DefaultSourceYieldsNothing) {
@@ -56,23 +56,26 @@ TEST(DrawSource, DefaultSourceYieldsNothing) {
     EXPECT_EQ(source.lineStyle(), 1);
     EXPECT_EQ(source.dataRevision(), 0);
     EXPECT_EQ(source.extraRevision(), 0);
-    EXPECT_FALSE(walkSource(source, [](size_t, bool, double, double) {}));
+    sourceValues_t values;
+    EXPECT_FALSE(readSourceValues(source, values));
     // Empty columns never give a value, even over real records.
     auto table = makeXyTable({{1, 10}, {2, 20}});
     drawSource_t bound;
     bound.setSrcFromTelemetry(table);
-    int valid = 0;
-    EXPECT_TRUE(walkSource(bound, [&](size_t, bool ok, double, double) { valid += ok; }));
-    EXPECT_EQ(valid, 0);
+    ASSERT_TRUE(readSourceValues(bound, values));
+    ASSERT_EQ(values.values.size(), 2u);
+    EXPECT_FALSE(values.hasX(0) || values.hasY(0) || values.hasX(1) || values.hasY(1));
 }
 
 TEST(DrawSource, ColumnBeyondTheRecordGivesNoValue) {
     auto table = makeXyTable({{1, 10}, {2, 20}});
     drawSource_t source = kvTest::tableSource(table);
     source.xColumn.valueOffset = static_cast<int32_t>(table->telemetry().recordSize());
-    int valid = 0;
-    EXPECT_TRUE(walkSource(source, [&](size_t, bool ok, double, double) { valid += ok; }));
-    EXPECT_EQ(valid, 0);
+    sourceValues_t values;
+    ASSERT_TRUE(readSourceValues(source, values));
+    ASSERT_EQ(values.values.size(), 2u);
+    EXPECT_FALSE(values.hasX(0));
+    EXPECT_TRUE(values.hasY(0));
 }
 
 TEST(DrawSource, HolderKeepsTheReadLock) {
@@ -109,7 +112,7 @@ TEST(DrawSource, HolderAloneKeepsTheTable) {
     EXPECT_EQ(source.getRevision(), 0);
 }
 
-TEST(DrawSource, WalkRunsFromFirstToLastIndexAndBreaksOnMissingValues) {
+TEST(DrawSource, ValuesRunFromFirstToLastIndexWithGapsWhereValuesAreMissing) {
     auto table = makeXyTable({{1, 10}, {2, 20}, {3, 30}, {4, 40}, {5, 50}});
     {
         const auto lock = table->lockWrite();
@@ -117,16 +120,59 @@ TEST(DrawSource, WalkRunsFromFirstToLastIndexAndBreaksOnMissingValues) {
         table->startIndex(1, &lock);
         table->setEndIndex(3, &lock);
     }
-    const drawSource_t source = kvTest::tableSource(table);
-    std::vector<std::pair<size_t, bool>> seen;
-    EXPECT_TRUE(walkSource(source, [&](size_t i, bool ok, double, double) { seen.emplace_back(i, ok); }));
-    const std::vector<std::pair<size_t, bool>> expected{{1, true}, {2, false}, {3, true}};
-    EXPECT_EQ(seen, expected);
+    sourceValues_t values;
+    ASSERT_TRUE(readSourceValues(kvTest::tableSource(table), values));
+    EXPECT_EQ(values.first, 1);
+    ASSERT_EQ(values.values.size(), 3u);
+    EXPECT_EQ(values.recordOf(2), 3u);
+    EXPECT_TRUE(values.hasBoth(0));
+    EXPECT_FALSE(values.hasX(1));
+    EXPECT_TRUE(values.hasY(1));
+    EXPECT_DOUBLE_EQ(values.values[2].x, 4);
+    EXPECT_DOUBLE_EQ(values.values[2].y, 40);
+    EXPECT_EQ(values.entryOf(0), -1);
+    EXPECT_EQ(values.entryOf(3), 2);
+    EXPECT_EQ(values.entryOf(4), -1);
+}
+
+TEST(DrawSource, AWriterGetsInBetweenTwoChunks) {
+    auto table = makeXyTable({{1, 10}, {2, 20}, {3, 30}, {4, 40}, {5, 50}});
+    drawSource_t source = kvTest::tableSource(table);
+    int calls = 0;
+    source.getData = [&, inner = source.getData](const kvBaseTypes::descriptedStrVectorIface*& out) {
+        // The previous chunk's lock is given back before the next is asked for:
+        // the writer would wait for ever otherwise.
+        if (++calls == 2)
+            kvTest::appendXyRecord(*table, {6, 60});
+        return inner(out);
+    };
+    sourceValues_t values;
+    ASSERT_TRUE(readSourceValues(source, values, 2));
+    EXPECT_EQ(calls, 3);
+    // The pass ends where the vector ended when it began.
+    ASSERT_EQ(values.values.size(), 5u);
+    EXPECT_DOUBLE_EQ(values.values[4].y, 50);
+}
+
+TEST(DrawSource, VectorShrinkingBetweenChunksEndsThePass) {
+    auto table = makeXyTable({{1, 10}, {2, 20}, {3, 30}, {4, 40}, {5, 50}});
+    drawSource_t source = kvTest::tableSource(table);
+    int calls = 0;
+    source.getData = [&, inner = source.getData](const kvBaseTypes::descriptedStrVectorIface*& out) {
+        if (++calls == 2) {
+            const auto lock = table->lockWrite();
+            table->clear(&lock);
+        }
+        return inner(out);
+    };
+    sourceValues_t values;
+    ASSERT_TRUE(readSourceValues(source, values, 2));
+    EXPECT_EQ(values.values.size(), 2u);
 }
 
 TEST(DrawSource, SingleRecordIsNoCurve) {
     auto table = makeXyTable({{1, 10}});
-    int visited = 0;
-    EXPECT_FALSE(walkSource(kvTest::tableSource(table), [&](size_t, bool, double, double) { ++visited; }));
-    EXPECT_EQ(visited, 0);
+    sourceValues_t values;
+    EXPECT_FALSE(readSourceValues(kvTest::tableSource(table), values));
+    EXPECT_TRUE(values.values.empty());
 }

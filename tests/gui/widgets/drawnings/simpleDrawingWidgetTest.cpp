@@ -335,7 +335,7 @@ TEST(SimpleDrawingHidden, HiddenWidgetDoesNoWork) {
     EXPECT_EQ(graph.dataRanges().maxY, 300);
 }
 
-TEST_F(SimpleDrawing, OneChangedSourcePerCycle) {
+TEST_F(SimpleDrawing, SourcesChangedTogetherRenderOnce) {
     auto first = makeXyTable(line(21));
     auto second = makeXyTable(line(21, 2));
     graph.addSource(kvTest::tableSource(first));
@@ -347,11 +347,43 @@ TEST_F(SimpleDrawing, OneChangedSourcePerCycle) {
     // Cycles without a repaint (a repaint runs a cycle of its own).
     graph.updateGraph(false);
     EXPECT_EQ(graph.renderCount(), renders + 1);
-    EXPECT_EQ(graph.dataRanges().maxY, 700); // the ranges read every source
+    EXPECT_EQ(graph.dataRanges().maxY, 700);
+    EXPECT_EQ(graph.dataRanges().maxX, 60);
     graph.updateGraph(false);
-    EXPECT_EQ(graph.renderCount(), renders + 2);
-    graph.updateGraph(false);
-    EXPECT_EQ(graph.renderCount(), renders + 2);
+    graph.updTmrShoot();
+    EXPECT_EQ(graph.renderCount(), renders + 1);
+}
+
+TEST_F(SimpleDrawing, RenderWithoutADataChangeDoesNotReadTheTable) {
+    auto table = makeXyTable(line(41, 1.5, 7));
+    drawSource_t source = kvTest::tableSource(table);
+    int reads = 0;
+    source.getData = [&reads, inner = source.getData](const kvBaseTypes::descriptedStrVectorIface*& out) {
+        ++reads;
+        return inner(out);
+    };
+    graph.addSource(source);
+    graph.addSource(kept(line(41, 2.5, 9), 1));
+    const int readsAfterFirst = reads;
+    EXPECT_EQ(readsAfterFirst, 1); // ranges and curves of one cycle share one pass
+    const QImage drawn = graph.renderedPixmap().toImage();
+    graph.forceRedraw();
+    QEvent style(QEvent::StyleChange);
+    QApplication::sendEvent(&graph, &style);
+    graph.updTmrShoot();
+    EXPECT_EQ(reads, readsAfterFirst);
+    // The values kept draw the same pixels as a graph that reads the table.
+    EXPECT_TRUE(graph.renderedPixmap().toImage() == drawn);
+    simpleDrawingWidget fresh;
+    kvTest::showAt(fresh, 400, 300);
+    fresh.addSource(kvTest::tableSource(table));
+    fresh.addSource(kvTest::tableSource(tables.back(), 1));
+    EXPECT_TRUE(fresh.renderedPixmap().toImage() == drawn);
+    // A change is read at the next cycle.
+    kvTest::appendXyRecord(*table, {80, 400});
+    graph.updTmrShoot();
+    EXPECT_EQ(reads, readsAfterFirst + 1);
+    EXPECT_EQ(graph.dataRanges().maxX, 100);
 }
 
 TEST_F(SimpleDrawing, SuspendedUpdatesRenderOnceOnResume) {
