@@ -3,8 +3,8 @@
 // synchronous call into an idle GUI loop next to a blocking queued
 // connection (both should wake on completion, not after a waiting slice).
 // Runs on the offscreen platform unless QT_QPA_PLATFORM names another.
+#include "bench/guiBenchMain.h"
 #include "gui/guiUtils/designConfig.h"
-#include "gui/guiUtils/guiStartup.h"
 #include "gui/guiUtils/syncEventCaller.h"
 
 #include <QApplication>
@@ -201,13 +201,5 @@ BENCHMARK(BM_BlockingQueuedRoundTrip)->UseManualTime()->Unit(benchmark::kMillise
 } // namespace
 
 int main(int argc, char** argv) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication application(argc, argv);
-    guiStartup::initResources();
-    DesignConfig::instance().setApplication(&application);
-    DesignConfig::instance().setDesign(DesignConfig::designLightIndex);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runGuiBenchmarks(argc, argv);
 }

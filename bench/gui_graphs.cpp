@@ -6,8 +6,8 @@
 // special-point drawing's mouse move at 50,000 records against 1,000 (it must
 // not walk the table). Ratios are reported as counters. Runs on the offscreen
 // platform unless QT_QPA_PLATFORM names another.
+#include "bench/guiBenchMain.h"
 #include "gui/guiUtils/designConfig.h"
-#include "gui/guiUtils/guiStartup.h"
 #include "gui/widgets/drawnings/simpleDrawingWidget.h"
 #include "gui/widgets/drawnings/specPointDrawning.h"
 #include "tests/support/syntheticProfile.h"
@@ -18,7 +18,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -255,13 +254,5 @@ BENCHMARK(BM_MouseMoveRatio)
 } // namespace
 
 int main(int argc, char** argv) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication application(argc, argv);
-    guiStartup::initResources();
-    DesignConfig::instance().setApplication(&application);
-    DesignConfig::instance().setDesign(DesignConfig::designLightIndex);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runGuiBenchmarks(argc, argv);
 }

@@ -3,7 +3,10 @@
 // values, sources bound to them, real mouse events and pixel looks.
 #include "gui/widgets/drawnings/specPointDrawning.h"
 #include "meteoSessions/dataContainers/indexBasedExtendedData.h"
+#include "meteoSessions/MeteoSessionController.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "options/kvOptionsHolder.h"
+#include "support/syntheticProfile.h"
 
 #include <QApplication>
 #include <QImage>
@@ -26,24 +29,9 @@ struct xy_t {
     double y; // height ("hphef")
 };
 
+// A record with the temperature and height; the other values a drawing reads follow from them.
 inline kvBaseTypes::zmTelemetryRecordStruct xyRecord(const xy_t& p, double time) {
-    kvBaseTypes::zmTelemetryRecordStruct r;
-    r.clear();
-    r.referenceTime = time;
-    r.referenceTimeValid = true;
-    r.coordFilt.geopotentialHeight = p.y;
-    r.coordFilt.geopotentialHeightValid = true;
-    r.humiTempFilt.temperature = p.x;
-    r.humiTempFilt.temperatureValid = true;
-    r.humiTempFilt.humidity = std::fabs(p.x);
-    r.humiTempFilt.humidityValid = true;
-    r.windFilt.speed = std::fabs(p.x);
-    r.windFilt.speedValid = true;
-    r.windFilt.dirGradPlain = p.x;
-    r.windFilt.dirGradPlainValid = true;
-    r.pressureCalc = 1000.0 - p.y / 10;
-    r.pressureCalcValid = true;
-    return r;
+    return profileRecord({p.y, p.x, std::fabs(p.x), std::fabs(p.x), p.x, 1000.0 - p.y / 10}, time);
 }
 
 // Appends one record with the given temperature and height.
@@ -60,6 +48,17 @@ inline std::shared_ptr<meteoSession::telemetryDataClass> makeXyTable(const std::
     for (const xy_t& p : points)
         table->appendRecord(xyRecord(p, static_cast<double>(table->recordCount())), &lock);
     return table;
+}
+
+// (record, kind) of special points, in list order.
+using points_t = std::vector<std::pair<size_t, int>>;
+
+// A session without application: its own telemetry table, no workers.
+inline std::shared_ptr<meteoSession::MeteoSessionController> makeSession() {
+    auto holder = std::make_shared<kvOptions::kvOptionsHolder>("app");
+    auto session = std::make_shared<meteoSession::MeteoSessionController>("msess0", holder, nullptr, 0);
+    session->init(session);
+    return session;
 }
 
 // Temperature against height of the table.
@@ -93,10 +92,10 @@ inline void setPoints(meteoSession::telemetryDataClass& table, const std::string
 }
 
 // (record, kind) of every point of the list, in list order.
-inline std::vector<std::pair<size_t, int>> pointsOf(const meteoSession::telemetryDataClass& table,
+inline points_t pointsOf(const meteoSession::telemetryDataClass& table,
                                                      const std::string& name) {
     const auto lock = table.lockRead();
-    std::vector<std::pair<size_t, int>> out;
+    points_t out;
     if (const auto* list = specList(table, name))
         for (size_t p = 0; p < list->size(); ++p)
             out.emplace_back(list->indexAt(p), list->typeAt(p));

@@ -25,6 +25,19 @@ constexpr int maxGridValues = 102;
 constexpr int minZoomDrag = 4;
 constexpr double minGridStep = 0.0001;
 
+// The grid values of one axis: whole multiples of the step (no sums drifting
+// away from round values) from one step below the view's minimum up to its
+// maximum, at most maxGridValues of them.
+template <typename Visit> void forEachGridValue(double min, double max, double step, Visit&& visit) {
+    const double first = std::floor(min / step) - 1;
+    for (int k = 0; k < maxGridValues; ++k) {
+        const double value = (first + k) * step;
+        if (!(value < max))
+            break;
+        visit(value);
+    }
+}
+
 Qt::PenStyle penStyleOf(int style) {
     // A custom dash needs a pattern that the sources do not carry.
     if (style < Qt::NoPen || style > Qt::DashDotDotLine)
@@ -304,26 +317,16 @@ void simpleDrawingWidget::computeGridSteps() {
 
 void simpleDrawingWidget::drawGrid(QPainter& painter) {
     painter.setPen(QPen(DesignConfig::instance().defaultColor, 1));
-    // Grid values as whole multiples of the step: no sums drifting away from
-    // round values.
-    const double firstX = std::floor(viewMinX / gridStepX) - 1;
-    for (int k = 0; k < maxGridValues; ++k) {
-        const double value = (firstX + k) * gridStepX;
-        if (!(value < viewMaxX))
-            break;
+    forEachGridValue(viewMinX, viewMaxX, gridStepX, [&](double value) {
         const double px = (value - viewMinX) / scaleX + plotLeft;
         if (px >= plotLeft && px <= plotRight)
             painter.drawLine(static_cast<int>(px), plotTop, static_cast<int>(px), plotBottom);
-    }
-    const double firstY = std::floor(viewMinY / gridStepY) - 1;
-    for (int k = 0; k < maxGridValues; ++k) {
-        const double value = (firstY + k) * gridStepY;
-        if (!(value < viewMaxY))
-            break;
+    });
+    forEachGridValue(viewMinY, viewMaxY, gridStepY, [&](double value) {
         const int py = static_cast<int>(plotBottom - (value - viewMinY) / scaleY);
         if (py >= plotTop && py <= plotBottom)
             painter.drawLine(plotLeft, py, plotRight, py);
-    }
+    });
 }
 
 void simpleDrawingWidget::drawCurves(QPainter& painter) {
@@ -384,32 +387,22 @@ void simpleDrawingWidget::drawLabels(QPainter& painter) {
         painter.drawLine(plotLeft, plotBottom + 2, plotRight, plotBottom + 2);
 
     painter.setPen(QPen(design.foregroundColor, 1));
-    const double firstY = std::floor(viewMinY / gridStepY) - 1;
-    for (int k = 0; k < maxGridValues; ++k) {
-        const double value = (firstY + k) * gridStepY;
-        if (!(value < viewMaxY))
-            break;
+    forEachGridValue(viewMinY, viewMaxY, gridStepY, [&](double value) {
         const double py = plotBottom - (value - viewMinY) / scaleY;
-        if (py < plotTop || py > plotBottom)
-            continue;
+        if (py < plotTop || py > plotBottom || !leftBand)
+            return;
         const QString text = yLabelCallback ? yLabelCallback(value) : QString::number(value, 'g', 6);
-        if (leftBand)
-            drawTextAt(painter, plotLeft - 4, py, Qt::AlignRight | Qt::AlignVCenter, text);
-    }
+        drawTextAt(painter, plotLeft - 4, py, Qt::AlignRight | Qt::AlignVCenter, text);
+    });
 
     const QFontMetrics widgetMetrics(this->font());
-    const double firstX = std::floor(viewMinX / gridStepX) - 1;
-    for (int k = 0; k < maxGridValues; ++k) {
-        const double value = (firstX + k) * gridStepX;
-        if (!(value < viewMaxX))
-            break;
+    forEachGridValue(viewMinX, viewMaxX, gridStepX, [&](double value) {
         const double px = (value - viewMinX) / scaleX + plotLeft;
-        if (px < plotLeft || px > plotRight)
-            continue;
+        if (px < plotLeft || px > plotRight || !bottomBand)
+            return;
         const QString text = xLabelText(value);
-        if (bottomBand)
-            xLabels_.push_back({text, px, value, widgetMetrics.horizontalAdvance(text) / 2 + 8, plotBottom + 2});
-    }
+        xLabels_.push_back({text, px, value, widgetMetrics.horizontalAdvance(text) / 2 + 8, plotBottom + 2});
+    });
     thinLabels(xLabels_);
     for (const axisLabel_t& label : xLabels_)
         drawTextAt(painter, label.x, label.top, Qt::AlignHCenter | Qt::AlignTop, label.text);

@@ -407,8 +407,7 @@ void specPointDrawning::mousePressHook(QMouseEvent* event) {
     }
     if (!done)
         return;
-    rangesDirty = true;
-    redrawNeeded = true;
+    listsEdited();
     mouseMoveHook(event);
 }
 
@@ -488,11 +487,16 @@ void specPointDrawning::contextClick(bool) {
         }
         changed = true;
     }
-    if (!changed)
-        return;
+    if (changed) {
+        listsEdited();
+        updateGraph(true);
+    }
+}
+
+void specPointDrawning::listsEdited() {
+    // The points widen the ranges and are drawn into the image.
     rangesDirty = true;
     redrawNeeded = true;
-    updateGraph(true);
 }
 
 // ------------------------------------------------------------------ polling and ranges

@@ -148,6 +148,7 @@ private:
     void findAddCandidate(size_t i, double mx, double my);
     void countNeighbours(size_t i, double x0, double y0);
     void showContextMenu(specPointSource_t& source, const QPoint& position);
+    void listsEdited();
     void paintSourceOverlay(QPainter& painter, const specPointSource_t& source);
     void drawLabel(QPainter& painter, const QString& text, int w, int h, double mx, double my,
                    const std::array<int, 4>& counts) const;

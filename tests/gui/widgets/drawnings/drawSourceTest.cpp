@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <thread>
 
 using kvTest::makeXyTable;
@@ -78,12 +80,25 @@ TEST(DrawSource, ColumnBeyondTheRecordGivesNoValue) {
     EXPECT_TRUE(values.hasY(0));
 }
 
-TEST(DrawSource, HolderKeepsTheReadLock) {
-    auto table = makeXyTable({{1, 10}, {2, 20}});
+namespace {
+
+// A source over a small table whose data the test holds.
+class DrawSourceHolder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        holder = source.getData(data);
+        ASSERT_TRUE(holder);
+    }
+
+    std::shared_ptr<meteoSession::telemetryDataClass> table = makeXyTable({{1, 10}, {2, 20}});
     const drawSource_t source = kvTest::tableSource(table);
     const kvBaseTypes::descriptedStrVectorIface* data = nullptr;
-    auto holder = source.getData(data);
-    ASSERT_TRUE(holder);
+    drawDataHolder_t holder;
+};
+
+} // namespace
+
+TEST_F(DrawSourceHolder, KeepsTheReadLock) {
     std::atomic<bool> started{false};
     std::atomic<bool> wrote{false};
     std::thread writer([&started, &wrote, shared = table] {
@@ -99,12 +114,7 @@ TEST(DrawSource, HolderKeepsTheReadLock) {
     EXPECT_TRUE(wrote.load());
 }
 
-TEST(DrawSource, HolderAloneKeepsTheTable) {
-    auto table = makeXyTable({{1, 10}, {2, 20}});
-    const drawSource_t source = kvTest::tableSource(table);
-    const kvBaseTypes::descriptedStrVectorIface* data = nullptr;
-    auto holder = source.getData(data);
-    ASSERT_TRUE(holder);
+TEST_F(DrawSourceHolder, AloneKeepsTheTable) {
     table.reset();
     EXPECT_EQ(data->size(), 2u);
     // The lock goes before the table it belongs to.
@@ -135,19 +145,31 @@ TEST(DrawSource, ValuesRunFromFirstToLastIndexWithGapsWhereValuesAreMissing) {
     EXPECT_EQ(values.entryOf(4), -1);
 }
 
-TEST(DrawSource, AWriterGetsInBetweenTwoChunks) {
-    auto table = makeXyTable({{1, 10}, {2, 20}, {3, 30}, {4, 40}, {5, 50}});
+namespace {
+
+// The values of the table read two records a chunk; between the first and the
+// second chunk runs `between`. calls: how often the data was asked for.
+sourceValues_t readInChunks(const std::shared_ptr<meteoSession::telemetryDataClass>& table,
+                            const std::function<void()>& between, int& calls) {
     drawSource_t source = kvTest::tableSource(table);
-    int calls = 0;
     source.getData = [&, inner = source.getData](const kvBaseTypes::descriptedStrVectorIface*& out) {
-        // The previous chunk's lock is given back before the next is asked for:
-        // the writer would wait for ever otherwise.
         if (++calls == 2)
-            kvTest::appendXyRecord(*table, {6, 60});
+            between();
         return inner(out);
     };
     sourceValues_t values;
-    ASSERT_TRUE(readSourceValues(source, values, 2));
+    EXPECT_TRUE(readSourceValues(source, values, 2));
+    return values;
+}
+
+} // namespace
+
+TEST(DrawSource, AWriterGetsInBetweenTwoChunks) {
+    auto table = makeXyTable({{1, 10}, {2, 20}, {3, 30}, {4, 40}, {5, 50}});
+    int calls = 0;
+    // The previous chunk's lock is given back before the next is asked for:
+    // the writer would wait for ever otherwise.
+    const sourceValues_t values = readInChunks(table, [&] { kvTest::appendXyRecord(*table, {6, 60}); }, calls);
     EXPECT_EQ(calls, 3);
     // The pass ends where the vector ended when it began.
     ASSERT_EQ(values.values.size(), 5u);
@@ -156,17 +178,14 @@ TEST(DrawSource, AWriterGetsInBetweenTwoChunks) {
 
 TEST(DrawSource, VectorShrinkingBetweenChunksEndsThePass) {
     auto table = makeXyTable({{1, 10}, {2, 20}, {3, 30}, {4, 40}, {5, 50}});
-    drawSource_t source = kvTest::tableSource(table);
     int calls = 0;
-    source.getData = [&, inner = source.getData](const kvBaseTypes::descriptedStrVectorIface*& out) {
-        if (++calls == 2) {
+    const sourceValues_t values = readInChunks(
+        table,
+        [&] {
             const auto lock = table->lockWrite();
             table->clear(&lock);
-        }
-        return inner(out);
-    };
-    sourceValues_t values;
-    ASSERT_TRUE(readSourceValues(source, values, 2));
+        },
+        calls);
     EXPECT_EQ(values.values.size(), 2u);
 }
 

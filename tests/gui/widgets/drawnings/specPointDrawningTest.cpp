@@ -14,6 +14,7 @@
 #include <tuple>
 #include <vector>
 
+using kvTest::points_t;
 using kvTest::pointsOf;
 using kvTest::sendMouse;
 using meteoSession::spAutomatic;
@@ -21,8 +22,6 @@ using meteoSession::spManual;
 using meteoSession::spTropopause;
 
 namespace {
-
-using points_t = std::vector<std::pair<size_t, int>>;
 
 // 21 records, 100 m apart, temperature falling one degree a record.
 std::vector<kvTest::xy_t> smallProfile() {

@@ -3,7 +3,6 @@
 #include "gui/widgets/drawnings/specPointDrawning.h"
 #include "meteoSessions/MeteoSessionController.h"
 #include "meteoSessions/dataContainers/specialPointFlags.h"
-#include "options/kvOptionsHolder.h"
 #include "support/drawningTestSupport.h"
 #include "support/syntheticProfile.h"
 
@@ -18,27 +17,19 @@
 #include <string>
 #include <vector>
 
+using kvTest::points_t;
 using kvTest::pointsOf;
 using meteoSession::spAutomatic;
 using meteoSession::spManual;
 
 namespace {
 
-using points_t = std::vector<std::pair<size_t, int>>;
-
-std::shared_ptr<meteoSession::MeteoSessionController> makeSession() {
-    auto holder = std::make_shared<kvOptions::kvOptionsHolder>("app");
-    auto session = std::make_shared<meteoSession::MeteoSessionController>("msess0", holder, nullptr, 0);
-    session->init(session);
-    return session;
-}
-
 // A session with a made-up ascent, a temperature and humidity pair of
 // drawings and their bar.
 class SpecPointsToolBar : public ::testing::Test {
 protected:
     void SetUp() override {
-        session = makeSession();
+        session = kvTest::makeSession();
         table = session->getTelemetryData();
         ASSERT_TRUE(table);
         kvTest::appendSyntheticRecords(*table, 0, 600);
@@ -151,7 +142,7 @@ TEST(SpecPointsToolBarAlone, WithoutDrawingsOrSessionClicksDoNothing) {
 }
 
 TEST(SpecPointsToolBarAlone, SessionGoneLeavesTheListsAlone) {
-    auto session = makeSession();
+    auto session = kvTest::makeSession();
     auto table = session->getTelemetryData();
     kvTest::appendSyntheticRecords(*table, 0, 100);
     kvTest::setPoints(*table, "spTemp", {{5, spAutomatic}});

@@ -6,7 +6,6 @@
 #include "gui/widgets/drawnings/specPointDrawning.h"
 #include "gui/widgets/telemetry/qSpecpointsToolBar.h"
 #include "meteoSessions/MeteoSessionController.h"
-#include "options/kvOptionsHolder.h"
 #include "support/drawningTestSupport.h"
 #include "support/guiTestApp.h"
 #include "support/screenshotCheck.h"
@@ -51,6 +50,12 @@ std::unique_ptr<pairWindow_t> makePair(const std::shared_ptr<meteoSession::Meteo
     bar->addDrawning(pair->left);
     bar->addDrawning(pair->right);
     pair->window.resize(900, 640);
+    pair->window.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&pair->window, 10000));
+    pair->left->updTmrShoot();
+    pair->right->updTmrShoot();
+    EXPECT_TRUE(pair->left->isReady());
+    EXPECT_TRUE(pair->right->isReady());
     return pair;
 }
 
@@ -73,9 +78,7 @@ std::string designName(const ::testing::TestParamInfo<int>& info) {
 class SpecPointViewsScreenshot : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override {
-        auto holder = std::make_shared<kvOptions::kvOptionsHolder>("app");
-        session = std::make_shared<meteoSession::MeteoSessionController>("msess0", holder, nullptr, 0);
-        session->init(session);
+        session = kvTest::makeSession();
         auto table = session->getTelemetryData();
         kvTest::appendSyntheticRecords(*table, 0, twoHours);
         table->indexDataProcessDataToIdx(twoHours - 1, true, meteoSession::noLockHeld);
@@ -95,11 +98,6 @@ protected:
 TEST_P(SpecPointViewsScreenshot, TemperatureAndHumidity) {
     KV_SKIP_WITHOUT_SCREEN();
     auto pair = makePair(session, sptTemperature, sptHumidity);
-    pair->window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pair->window, 10000));
-    pair->left->updTmrShoot();
-    pair->right->updTmrShoot();
-    ASSERT_TRUE(pair->left->isReady());
     // The information cursor at the tropopause, on both drawings.
     const auto points = kvTest::pointsOf(*session->getTelemetryData(), "spTemp");
     size_t tropopause = twoHours / 3;
@@ -115,11 +113,6 @@ TEST_P(SpecPointViewsScreenshot, TemperatureAndHumidity) {
 TEST_P(SpecPointViewsScreenshot, WindSpeedAndDirection) {
     KV_SKIP_WITHOUT_SCREEN();
     auto pair = makePair(session, sptWindSpeed, sptWindDirection);
-    pair->window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pair->window, 10000));
-    pair->left->updTmrShoot();
-    pair->right->updTmrShoot();
-    ASSERT_TRUE(pair->left->isReady());
     // Edit mode over a record between points: the add candidate and its label.
     QTest::mouseClick(pair->bar->modeButtons().button(specPointDrawning::modeEdit), Qt::LeftButton);
     ASSERT_EQ(pair->right->mode(), specPointDrawning::modeEdit);
