@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <utility>
 
 namespace {
@@ -39,7 +38,7 @@ constexpr const char* propList = "src";
 constexpr const char* propRecord = "did";
 constexpr const char* propPoint = "iid";
 
-// The value column text of a special-point list.
+// A value with the given decimals, '.' whatever the locale.
 QString fixedText(double value, int decimals) {
     return QString::number(value, 'f', decimals);
 }
@@ -84,7 +83,7 @@ void specPointDrawning::setMode(int mode) {
 }
 
 void specPointDrawning::addSpSource(specPointSource_t source, std::string listName) {
-    // The graph takes no source without data; the lists stay in step with its.
+    // The graph takes no source without data; the lists stay in step with its own.
     if (!source.getData)
         return;
     source.listName = std::move(listName);

@@ -195,3 +195,22 @@ TEST(DrawSource, SingleRecordIsNoCurve) {
     EXPECT_FALSE(readSourceValues(kvTest::tableSource(table), values));
     EXPECT_TRUE(values.values.empty());
 }
+
+TEST(DrawSource, VectorOverridingNeitherSizeNorLastIndexYieldsNothing) {
+    // Only the descriptors: the interface's defaults give no records at all.
+    class bareVector final : public kvBaseTypes::descriptedStrVectorIface {
+    public:
+        const kvBaseTypes::fieldDescriptorList& allDescriptors() const override { return list; }
+        kvBaseTypes::fieldDescriptorList list;
+    };
+    const bareVector bare;
+    EXPECT_EQ(bare.lastIndex(), -1);
+    drawSource_t source;
+    source.getData = [&bare](const kvBaseTypes::descriptedStrVectorIface*& out) {
+        out = &bare;
+        return std::make_shared<const drawDataHold>();
+    };
+    sourceValues_t values;
+    EXPECT_FALSE(readSourceValues(source, values));
+    EXPECT_TRUE(values.values.empty());
+}
