@@ -123,6 +123,45 @@
     </message>
 </context>
 <context>
+    <name>aboutWidget</name>
+    <message>
+        <source>&lt;h3&gt;Application features&lt;/h3&gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&lt;h3&gt;Application components&lt;/h3&gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&lt;h3&gt;File formats&lt;/h3&gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&lt;h3&gt;Meteo sonde decoders&lt;/h3&gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&lt;h3&gt;Hardware set&lt;/h3&gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Version: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Build: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>GUI: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>:/styles/versions_en.html</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>msgBox</name>
     <message>
         <source>Ok</source>
