@@ -123,6 +123,21 @@
     </message>
 </context>
 <context>
+    <name>QNotifyWidget</name>
+    <message>
+        <source>[X]</source>
+        <translation>[X]</translation>
+    </message>
+    <message>
+        <source>Hide</source>
+        <translation>Скрыть</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation type="unfinished">Закрыть</translation>
+    </message>
+</context>
+<context>
     <name>aboutWidget</name>
     <message>
         <source>&lt;h3&gt;Application features&lt;/h3&gt;</source>
