@@ -177,6 +177,37 @@
     </message>
 </context>
 <context>
+    <name>criticalFaultDialog</name>
+    <message>
+        <source>Critical fault</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Recovery restart</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ignore</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Close app</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Error source task:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Error message:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Detail information:</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>msgBox</name>
     <message>
         <source>Ok</source>
@@ -251,6 +282,37 @@
     <name>plainMainWindow</name>
     <message>
         <source>Failed to initate application shutdown.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>taskListWindow</name>
+    <message>
+        <source>Idle</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Working</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Not responding</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Waiting for tasks completing...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Executing tasks list</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Active tasks list</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

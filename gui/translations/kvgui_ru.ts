@@ -177,6 +177,37 @@
     </message>
 </context>
 <context>
+    <name>criticalFaultDialog</name>
+    <message>
+        <source>Critical fault</source>
+        <translation>Критический сбой</translation>
+    </message>
+    <message>
+        <source>Recovery restart</source>
+        <translation>Перезапуск с восстановлением</translation>
+    </message>
+    <message>
+        <source>Ignore</source>
+        <translation type="unfinished">Пропустить</translation>
+    </message>
+    <message>
+        <source>Close app</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Error source task:</source>
+        <translation>Задача, в которой произошла ошибка:</translation>
+    </message>
+    <message>
+        <source>Error message:</source>
+        <translation>Сообщение об ошибке:</translation>
+    </message>
+    <message>
+        <source>Detail information:</source>
+        <translation>Подробная информация:</translation>
+    </message>
+</context>
+<context>
     <name>msgBox</name>
     <message>
         <source>Ok</source>
@@ -252,6 +283,37 @@
     <message>
         <source>Failed to initate application shutdown.</source>
         <translation>Не удалось начать завершение работы программы.</translation>
+    </message>
+</context>
+<context>
+    <name>taskListWindow</name>
+    <message>
+        <source>Idle</source>
+        <translation>Ожидание</translation>
+    </message>
+    <message>
+        <source>Working</source>
+        <translation>Работает</translation>
+    </message>
+    <message>
+        <source>Not responding</source>
+        <translation>Не отвечает</translation>
+    </message>
+    <message>
+        <source>Waiting for tasks completing...</source>
+        <translation>Ожидание завершения задач...</translation>
+    </message>
+    <message>
+        <source>Executing tasks list</source>
+        <translation>Список выполняемых задач</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation type="unfinished">Закрыть</translation>
+    </message>
+    <message>
+        <source>Active tasks list</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 </TS>
