@@ -134,7 +134,7 @@
     </message>
     <message>
         <source>Close</source>
-        <translation type="unfinished">Закрыть</translation>
+        <translation>Закрыть</translation>
     </message>
 </context>
 <context>
@@ -188,11 +188,11 @@
     </message>
     <message>
         <source>Ignore</source>
-        <translation type="unfinished">Пропустить</translation>
+        <translation>Игнорировать</translation>
     </message>
     <message>
         <source>Close app</source>
-        <translation type="unfinished"></translation>
+        <translation>Закрыть программу</translation>
     </message>
     <message>
         <source>Error source task:</source>
@@ -309,11 +309,11 @@
     </message>
     <message>
         <source>Close</source>
-        <translation type="unfinished">Закрыть</translation>
+        <translation>Закрыть</translation>
     </message>
     <message>
         <source>Active tasks list</source>
-        <translation type="unfinished"></translation>
+        <translation>Список активных задач</translation>
     </message>
 </context>
 </TS>
