@@ -81,6 +81,18 @@ notifyPopup_t* QNotifyWidget::popupOf(const notificationElement& element) {
     return static_cast<notifyPopup_t*>(element.getGuiWidget());
 }
 
+void QNotifyWidget::forEachVisible(const std::function<bool(size_t, notificationElement&)>& visit) const {
+    if (!centre_)
+        return;
+    const size_t count = centre_->count();
+    for (size_t i = 0; i < count; ++i) {
+        // Held while visited, so its record cannot go meanwhile.
+        const auto element = centre_->getElement(i).lock();
+        if (element && element->isVisible() && !visit(i, *element))
+            return;
+    }
+}
+
 void QNotifyWidget::updTmrShoot() {
     updateView(false, true);
 }
@@ -193,11 +205,10 @@ void QNotifyWidget::animate(notifyPopup_t& popup) {
 }
 
 void QNotifyWidget::recalcTargets(bool force, bool animateCards) {
-    auto* notifications = centre_;
-    if (!notifications)
+    if (!centre_)
         return;
     bool changed = force;
-    const int revision = notifications->getChangeCounter();
+    const int revision = centre_->getChangeCounter();
     if (revision != lastCentreRevision_) {
         lastCentreRevision_ = revision;
         changed = true;
@@ -208,30 +219,26 @@ void QNotifyWidget::recalcTargets(bool force, bool animateCards) {
     double y = 0;
     bool anyAttention = false;
 
-    const size_t count = notifications->count();
-    for (size_t i = 0; i < count; ++i) {
-        const auto element = notifications->getElement(i).lock();
-        if (!element || !element->isVisible())
-            continue;
-        notifyPopup_t* popup = popupOf(*element);
+    forEachVisible([&](size_t i, notificationElement& element) {
+        notifyPopup_t* popup = popupOf(element);
         const bool isNew = popup == nullptr;
         if (isNew) {
             popup = new notifyPopup_t;
-            element->setGuiWidget(popup, releasePopup);
-            element->setMayCloseCallback(hideQuery);
+            element.setGuiWidget(popup, releasePopup);
+            element.setMayCloseCallback(hideQuery);
             popup->top = y;
             popup->left = static_cast<int>(imageWidth) / 2;
             popup->targetHeight = initialTargetHeight;
         }
         const double previousTarget = popup->targetHeight;
 
-        if (isNew || popup->seenRevision != element->getChangeCounter() || popup->dirty != popup->dirtyAck ||
-            element->hasTimedActions())
-            refreshRecord(*popup, *element);
+        if (isNew || popup->seenRevision != element.getChangeCounter() || popup->dirty != popup->dirtyAck ||
+            element.hasTimedActions())
+            refreshRecord(*popup, element);
         if (isNew)
             popup->top = y + popup->targetHeight / 2;
 
-        if (popup->painted && element->getDeadline() != 0 &&
+        if (popup->painted && element.getDeadline() != 0 &&
             popup->nextCountdownRefresh < static_cast<uint64_t>(now)) {
             popup->nextCountdownRefresh = static_cast<uint64_t>(now + countdownRefreshMs);
             redrawNeeded_ = true;
@@ -265,11 +272,12 @@ void QNotifyWidget::recalcTargets(bool force, bool animateCards) {
 
         if (animateCards)
             animate(*popup);
-        if (element->getCategory() != 0)
+        if (element.getCategory() != 0)
             anyAttention = true;
         if (!popup->hidden.load())
             y += popup->targetHeight + cardGap;
-    }
+        return true;
+    });
 
     const double newMax = y >= imageHeight ? y - imageHeight : 0;
     if (std::abs(newMax - maxScroll_) >= 0.01) {
@@ -312,20 +320,12 @@ void QNotifyWidget::drawNotifications() {
     QPainter painter(&pixmap_);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.fillRect(pixmap_.rect(), DesignConfig::instance().windowColor);
-    auto* notifications = centre_;
-    if (!notifications)
-        return;
     const int64_t now = kvOptions::currentTimeMs();
-    const size_t count = notifications->count();
-    for (size_t i = 0; i < count; ++i) {
-        const auto element = notifications->getElement(i).lock();
-        if (!element || !element->isVisible())
-            continue;
-        notifyPopup_t* popup = popupOf(*element);
-        if (!popup || popup->hidden.load())
-            continue;
-        drawCard(painter, *popup, *element, now);
-    }
+    forEachVisible([&](size_t, notificationElement& element) {
+        if (notifyPopup_t* popup = popupOf(element); popup && !popup->hidden.load())
+            drawCard(painter, *popup, element, now);
+        return true;
+    });
 }
 
 void QNotifyWidget::drawCard(QPainter& painter, notifyPopup_t& popup, notificationElement& element,
@@ -498,20 +498,12 @@ void QNotifyWidget::pointerMoved(const QPoint* position) {
     const QPointF image = toImage(lastPointerX_, lastPointerY_);
     mouseX_ = image.x();
     mouseY_ = image.y() + scrollOffset_;
-    auto* notifications = centre_;
-    if (!notifications)
-        return;
-
     bool updateDue = false;
     bool handCursor = false;
-    const size_t count = notifications->count();
-    for (size_t i = 0; i < count; ++i) {
-        const auto element = notifications->getElement(i).lock();
-        if (!element || !element->isVisible())
-            continue;
-        notifyPopup_t* popup = popupOf(*element);
+    forEachVisible([&](size_t, notificationElement& element) {
+        notifyPopup_t* popup = popupOf(element);
         if (!popup)
-            continue;
+            return true;
         const bool inside = popup->top <= mouseY_ && mouseY_ <= popup->top + popup->height &&
                             popup->left <= mouseX_ && mouseX_ <= popup->left + popup->width;
         if (inside) {
@@ -536,7 +528,7 @@ void QNotifyWidget::pointerMoved(const QPoint* position) {
             } else {
                 popup->headerHovered = false;
             }
-            if (!handCursor && element->hasCloseCallback())
+            if (!handCursor && element.hasCloseCallback())
                 handCursor = true;
         } else {
             if (popup->hovered) {
@@ -546,9 +538,10 @@ void QNotifyWidget::pointerMoved(const QPoint* position) {
                 popup->dirty = popup->dirtyAck + 2;
                 updateDue = true;
             }
-            popup->expanded = element->hasTimedActions();
+            popup->expanded = element.hasTimedActions();
         }
-    }
+        return true;
+    });
     if (updateDue)
         updateView(true, false);
     setCursor(handCursor ? Qt::PointingHandCursor : Qt::ArrowCursor);
@@ -564,37 +557,30 @@ void QNotifyWidget::mousePressEvent(QMouseEvent* event) {
     pointerMoved(&position);
     if (event->button() != Qt::LeftButton)
         return;
-    auto* notifications = centre_;
-    if (!notifications)
-        return;
-    const size_t count = notifications->count();
-    for (size_t i = 0; i < count; ++i) {
-        const auto element = notifications->getElement(i).lock();
-        if (!element || !element->isVisible())
-            continue;
-        notifyPopup_t* popup = popupOf(*element);
+    forEachVisible([](size_t, notificationElement& element) {
+        notifyPopup_t* popup = popupOf(element);
         if (!popup || !popup->hovered)
-            continue;
+            return true;
         if (popup->headerHovered) {
-            element->markDone();
-            return;
+            element.markDone();
+            return false;
         }
-        const auto actions = element->getActions();
+        const auto actions = element.getActions();
         if (actions && !popup->buttons.empty()) {
             const size_t usable = std::min(actions->size(), popup->buttons.size());
             for (size_t j = 0; j < usable; ++j) {
-                if (!popup->buttons[j].hovered)
-                    continue;
-                notifications::runAction((*actions)[j], *element);
-                return;
+                if (popup->buttons[j].hovered) {
+                    notifications::runAction((*actions)[j], element);
+                    return false;
+                }
             }
         }
-        if (element->hasCloseCallback())
-            element->invokeClose();
+        if (element.hasCloseCallback())
+            element.invokeClose();
         else
-            element->dialogRequest().store(true);
-        return;
-    }
+            element.dialogRequest().store(true);
+        return false;
+    });
 }
 
 void QNotifyWidget::mouseReleaseEvent(QMouseEvent*) {}

@@ -27,6 +27,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -120,6 +121,8 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    // Calls visit for every visible element in list order until it answers false.
+    void forEachVisible(const std::function<bool(size_t, notifications::notificationElement&)>& visit) const;
     void adjustPixmap();
     void recalcTargets(bool force, bool animate);
     void refreshRecord(notifyPopup_t& popup, notifications::notificationElement& element);

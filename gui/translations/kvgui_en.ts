@@ -208,6 +208,77 @@
     </message>
 </context>
 <context>
+    <name>mainWindowWidget</name>
+    <message>
+        <source>View</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Preparing</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fly</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Telegramms</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Telemetry</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>BS status</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Kestrovin %1.%2.%3 [%4]</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Failed to initate application shutdown.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>User interface</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Windowed/fullscreen mode</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>F11</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fullscreen on monitor</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Monitor #%1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Design theme</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Pane selector</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>F%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Active session</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>msgBox</name>
     <message>
         <source>Ok</source>
@@ -275,13 +346,6 @@
     </message>
     <message>
         <source>Reset</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>plainMainWindow</name>
-    <message>
-        <source>Failed to initate application shutdown.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

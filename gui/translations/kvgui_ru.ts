@@ -208,6 +208,77 @@
     </message>
 </context>
 <context>
+    <name>mainWindowWidget</name>
+    <message>
+        <source>View</source>
+        <translation>Вид</translation>
+    </message>
+    <message>
+        <source>Preparing</source>
+        <translation>Подготовка</translation>
+    </message>
+    <message>
+        <source>Fly</source>
+        <translation>Полёт</translation>
+    </message>
+    <message>
+        <source>Telegramms</source>
+        <translation>Телеграммы</translation>
+    </message>
+    <message>
+        <source>Telemetry</source>
+        <translation>Телеметрия</translation>
+    </message>
+    <message>
+        <source>BS status</source>
+        <translation>Состояние БС</translation>
+    </message>
+    <message>
+        <source>Kestrovin %1.%2.%3 [%4]</source>
+        <translation>Kestrovin %1.%2.%3 [%4]</translation>
+    </message>
+    <message>
+        <source>Failed to initate application shutdown.</source>
+        <translation>Не удалось начать завершение работы программы.</translation>
+    </message>
+    <message>
+        <source>User interface</source>
+        <translation>Интерфейс</translation>
+    </message>
+    <message>
+        <source>Windowed/fullscreen mode</source>
+        <translation>Оконный/полноэкранный режим</translation>
+    </message>
+    <message>
+        <source>F11</source>
+        <translation>F11</translation>
+    </message>
+    <message>
+        <source>Fullscreen on monitor</source>
+        <translation>Полный экран на мониторе</translation>
+    </message>
+    <message>
+        <source>Monitor #%1: %2</source>
+        <translation>Монитор №%1: %2</translation>
+    </message>
+    <message>
+        <source>Design theme</source>
+        <translation>Тема оформления</translation>
+    </message>
+    <message>
+        <source>Pane selector</source>
+        <translation>Выбор панели</translation>
+    </message>
+    <message>
+        <source>F%1</source>
+        <translation>F%1</translation>
+    </message>
+    <message>
+        <source>Active session</source>
+        <translation>Активный сеанс</translation>
+    </message>
+</context>
+<context>
     <name>msgBox</name>
     <message>
         <source>Ok</source>
@@ -276,13 +347,6 @@
     <message>
         <source>Reset</source>
         <translation>Сбросить</translation>
-    </message>
-</context>
-<context>
-    <name>plainMainWindow</name>
-    <message>
-        <source>Failed to initate application shutdown.</source>
-        <translation>Не удалось начать завершение работы программы.</translation>
     </message>
 </context>
 <context>

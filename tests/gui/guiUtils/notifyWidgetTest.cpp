@@ -8,6 +8,8 @@
 #include "application/notifications.h"
 #include "application/taskControl.h"
 #include "gui/guiUtils/designConfig.h"
+#include "support/dialogButtons.h"
+#include "support/runningHost.h"
 #include "support/waitUntil.h"
 
 #include <QApplication>
@@ -31,22 +33,13 @@ using notifications::notificationElement;
 
 namespace {
 
-class neverRunningHost : public kvApp::taskControlHost {
-public:
-    bool isRunning() const override { return false; }
-    std::string getAppId() const override { return "zmNotifyTest"; }
-    void registerTaskThread(const dt::trString&, kvApp::taskElement*) override {}
-    void unregisterTaskThread(kvApp::taskElement*) override {}
-};
-
 // A centre whose control thread never starts its loop: the tests run the
 // passes and set the clock.
 class NotifyWidget : public ::testing::Test {
 protected:
     NotifyWidget()
-        : tasks(host), centre(std::make_unique<notifications::notifications>(tasks, nullptr,
-                                                                             [this] { return now.load(); })) {
-    }
+        : host(false), tasks(host), centre(std::make_unique<notifications::notifications>(
+                                        tasks, nullptr, [this] { return now.load(); })) {}
     ~NotifyWidget() override {
         widget.reset();
         tasks.waitFullStop(); // releases the control thread from its wait
@@ -122,7 +115,7 @@ protected:
     }
 
     std::atomic<uint64_t> now{1000000};
-    neverRunningHost host;
+    kvTest::runningHost host;
     kvApp::taskControl tasks;
     std::unique_ptr<notifications::notifications> centre;
     std::unique_ptr<QNotifyWidget> widget;
@@ -145,20 +138,6 @@ void onModal(const std::function<void(QDialog&)>& check) {
             return;
         check(*dialog);
     });
-}
-
-QStringList buttonTexts(QDialog& dialog) {
-    QStringList texts;
-    for (auto* button : dialog.findChildren<QPushButton*>())
-        texts << button->text();
-    return texts;
-}
-
-QPushButton* buttonNamed(QDialog& dialog, const QString& text) {
-    for (auto* button : dialog.findChildren<QPushButton*>())
-        if (button->text() == text)
-            return button;
-    return nullptr;
 }
 
 } // namespace
@@ -384,7 +363,7 @@ TEST_F(NotifyWidget, DialogShowsTheActionsAndClosesWhenTheyChange) {
     QStringList texts;
     onModal([&](QDialog& box) {
         title = box.windowTitle();
-        texts = buttonTexts(box);
+        texts = kvTest::buttonTexts(box);
         // The creator installs one action less: the box closes by itself.
         element.setActions(actions({"Retry"}), false);
         widget->updateView(false, true);
@@ -399,7 +378,7 @@ TEST_F(NotifyWidget, DialogShowsTheActionsAndClosesWhenTheyChange) {
     // A box's button runs the element's action.
     element.dialogRequest().store(true);
     onModal([&](QDialog& box) {
-        if (auto* retry = buttonNamed(box, "Retry"))
+        if (auto* retry = kvTest::buttonNamed(box, "Retry"))
             retry->click();
     });
     widget->showDialogs(nullptr);
@@ -413,8 +392,8 @@ TEST_F(NotifyWidget, DialogWithoutActionsOffersHideAndForStickyClose) {
     showWidget();
     QStringList texts;
     onModal([&](QDialog& box) {
-        texts = buttonTexts(box);
-        if (auto* close = buttonNamed(box, "Close"))
+        texts = kvTest::buttonTexts(box);
+        if (auto* close = kvTest::buttonNamed(box, "Close"))
             close->click();
     });
     widget->showDialogs(nullptr);
@@ -427,22 +406,10 @@ TEST_F(NotifyWidget, DialogWithoutActionsOffersHideAndForStickyClose) {
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
-namespace {
-
-class runningHost : public kvApp::taskControlHost {
-public:
-    bool isRunning() const override { return true; }
-    std::string getAppId() const override { return "zmNotifyTest"; }
-    void registerTaskThread(const dt::trString&, kvApp::taskElement*) override {}
-    void unregisterTaskThread(kvApp::taskElement*) override {}
-};
-
-} // namespace
-
 // The centre's own worker asks the hide query while the GUI thread collapses
 // the card: the two flags they share are the only meeting point.
 TEST(NotifyWidgetWithWorker, DoneCardsCollapseAndLeaveTheCentre) {
-    runningHost host;
+    kvTest::runningHost host;
     kvApp::taskControl tasks(host);
     auto centre = std::make_unique<notifications::notifications>(tasks);
     {

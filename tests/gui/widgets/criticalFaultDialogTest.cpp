@@ -3,6 +3,7 @@
 #include "gui/widgets/criticalFaultDialog.h"
 
 #include "debugging/criticalFaults.h"
+#include "support/dialogButtons.h"
 #include "support/screenshotCheck.h"
 
 #include <QPushButton>
@@ -22,13 +23,6 @@ std::shared_ptr<criticalFaultRecord_t> makeFault() {
     fault->fault.report =
         "Fault report: access violation in decoder::run, a very long line that must not wrap at all";
     return fault;
-}
-
-QPushButton* buttonNamed(QDialog& dialog, const QString& text) {
-    for (auto* button : dialog.findChildren<QPushButton*>())
-        if (button->text() == text)
-            return button;
-    return nullptr;
 }
 
 } // namespace
@@ -63,7 +57,7 @@ TEST(CriticalFaultDialog, EachButtonWritesItsChoice) {
         criticalFaultDialog dialog(fault, nullptr);
         QTimer::singleShot(0, [&] {
             if (c.button)
-                buttonNamed(dialog, c.button)->click();
+                kvTest::buttonNamed(dialog, c.button)->click();
             else
                 QTest::keyClick(&dialog, Qt::Key_Escape);
         });

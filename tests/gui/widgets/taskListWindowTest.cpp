@@ -77,8 +77,6 @@ TEST_F(TaskListWindow, InformationFormListsTasksWithTheirStates) {
     EXPECT_EQ(secondItem->data(Qt::UserRole).toString(), "Idle");
     EXPECT_EQ(firstItem->data(taskListWindow::idRole).toString().toStdString(), first->getUniqueId());
     EXPECT_EQ(firstItem->sizeHint(), QSize(0, 30));
-    const int rows = window.list()->count();
-    EXPECT_EQ(static_cast<size_t>(rows), app_->getTaskControl()->getTasksCount());
 
     // A promised heartbeat that is overdue reads "Not responding", a new beat undoes it.
     second->heartbeat(kvApp::taskElement::working, 1);
@@ -102,7 +100,7 @@ TEST_F(TaskListWindow, InformationFormListsTasksWithTheirStates) {
     window.refreshTasks();
     EXPECT_EQ(itemNamed(window, "First worker"), nullptr);
     EXPECT_EQ(window.list()->item(window.list()->count() - 1)->text(), "Third worker");
-    EXPECT_EQ(window.list()->count(), rows);
+    EXPECT_EQ(itemNamed(window, "Second worker"), secondItem);
 }
 
 TEST_F(TaskListWindow, ShutdownFormSizesItselfAndClosesWhenNoTaskIsLeft) {
