@@ -97,8 +97,8 @@ public:
         thread_.join();
     }
 
-    // Runs count calls on the worker while the GUI loop runs; the mean
-    // seconds of one call.
+    // Runs count calls on the worker while the GUI loop runs; the seconds
+    // they took together.
     double runBatch(const call_t& call, int count) {
         QEventLoop loop;
         {
@@ -110,7 +110,7 @@ public:
         }
         cv_.notify_one();
         loop.exec();
-        return seconds_ / count;
+        return seconds_;
     }
 
 private:
@@ -157,30 +157,46 @@ public:
 
 constexpr int callsPerBatch = 200;
 
+// An iteration is a batch of calls (its time the batch's); the mean round
+// trip of one call as a counter of its own.
+void reportCalls(benchmark::State& state, double seconds, int ran) {
+    const double calls = static_cast<double>(callsPerBatch) * static_cast<double>(state.iterations());
+    if (ran != static_cast<int>(calls))
+        state.SkipWithError("a call did not run");
+    else if (calls > 0)
+        state.counters["us_per_call"] = seconds / calls * 1e6;
+}
+
 void BM_SyncCallRoundTrip(benchmark::State& state) {
     callerOwner owner;
     callWorker worker;
     int ran = 0;
     const callerProc_t proc = [&ran] { ++ran; };
-    for (auto _ : state)
-        state.SetIterationTime(worker.runBatch([&] { owner.caller.syncCall(proc); }, callsPerBatch));
-    if (ran != callsPerBatch * state.iterations())
-        state.SkipWithError("a call did not run");
+    double seconds = 0;
+    for (auto _ : state) {
+        const double batch = worker.runBatch([&] { owner.caller.syncCall(proc); }, callsPerBatch);
+        state.SetIterationTime(batch);
+        seconds += batch;
+    }
+    reportCalls(state, seconds, ran);
 }
-BENCHMARK(BM_SyncCallRoundTrip)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SyncCallRoundTrip)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_BlockingQueuedRoundTrip(benchmark::State& state) {
     QObject receiver;
     callWorker worker;
     int ran = 0;
-    for (auto _ : state)
-        state.SetIterationTime(worker.runBatch(
+    double seconds = 0;
+    for (auto _ : state) {
+        const double batch = worker.runBatch(
             [&] { QMetaObject::invokeMethod(&receiver, [&ran] { ++ran; }, Qt::BlockingQueuedConnection); },
-            callsPerBatch));
-    if (ran != callsPerBatch * state.iterations())
-        state.SkipWithError("a call did not run");
+            callsPerBatch);
+        state.SetIterationTime(batch);
+        seconds += batch;
+    }
+    reportCalls(state, seconds, ran);
 }
-BENCHMARK(BM_BlockingQueuedRoundTrip)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BlockingQueuedRoundTrip)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -4,6 +4,8 @@
 #include "application/core/appEventQueue.h"
 #include "application/core/commandLineActions.h"
 #include "application/core/configurationFile.h"
+#include "application/core/decodersRegistryInterface.h"
+#include "application/core/formatServices.h"
 #include "application/core/kvAppConfiguration.h"
 #include "application/core/meteoSessionFactory.h"
 #include "application/core/recoverySaver.h"
@@ -33,6 +35,24 @@
 KV_LOG_GROUP("zmapp", "Application instance", 4);
 
 namespace kvApp {
+
+namespace {
+
+// The configuration tables of the formats; empty without formats.
+kvAppConfiguration::formatTableFactory_t formatTableFactory(const std::shared_ptr<formatServices>& formats) {
+    if (!formats)
+        return {};
+    return [weak = std::weak_ptr<formatServices>(formats)](
+               std::weak_ptr<kvOptions::kvOptionDescriptor> descriptor,
+               std::weak_ptr<kvOptions::kvOptDescriptors> descriptors,
+               const std::string& formatId) -> std::shared_ptr<kvOptions::tableDescriptorHandlerBase> {
+        auto services = weak.lock();
+        return services ? services->makeConfigurationsTable(std::move(descriptor), std::move(descriptors), formatId)
+                        : nullptr;
+    };
+}
+
+} // namespace
 
 kvApplication::kvApplication(const std::string& appId, int argc, char** argv, const std::string& runId)
     : kvApplication(appId, argc, argv, runId, startOptions_t{}) {}
@@ -84,15 +104,22 @@ kvApplication::kvApplication(const std::string& appId, int argc, char** argv, co
     recoverySaver_ = std::make_unique<recoverySaver>(
         recoverySaver::host_t{tasks_.get(), options_, recoveryObject_, this, appDir_});
 
+    // The configuration tree lists the formats, so they come first.
+    if (startOptions_.formatsFactory)
+        formats_ = startOptions_.formatsFactory(*this);
     users_->loadEnabled();
     configuration_ = std::make_shared<kvAppConfiguration>(
-        this, appTreeSources_t{appId_, appDir_, users_->isEnabled(), {}});
+        this,
+        appTreeSources_t{appId_, appDir_, users_->isEnabled(),
+                         formats_ ? formats_->formatList() : std::vector<formatInfo_t>{}},
+        formatTableFactory(formats_));
 
     logFilesSearcher_ = std::make_unique<logFilesSearcher>(
         logSearchHost_t{*tasks_, *notifications_, makeConfigurationPath(false), "zmLogs/", {}, {}, {}});
     textMacros_ = std::make_unique<formatStrings>(this);
 
     reinitEgmInterpolator();
+    bindDecodersRegistry();
     createSessions();
     if (sessions_.empty()) {
         KVLOGO_E << "No meteo sessions created! Exit";
@@ -102,6 +129,7 @@ kvApplication::kvApplication(const std::string& appId, int argc, char** argv, co
         }
     }
 
+    createArchive();
     networkSettings_ = std::make_unique<cfgNetworkSettings>(this);
     networkSettingsRef_.store(networkSettings_.get());
 
@@ -135,6 +163,19 @@ void kvApplication::createSessions() {
         factory->init(session);
         sessionEnvi_.push_back(std::make_unique<envi::enviStorage>(this));
     }
+}
+
+void kvApplication::createArchive() {
+    if (!startOptions_.archiveFactory)
+        return;
+    archive_ = startOptions_.archiveFactory(*this, options_->getString("app.arch.path", std::string(".")));
+    if (!archive_)
+        return;
+    dataCache_->setArchiveSource(archive_->telemetrySource());
+    configuration_->setArchivePathHook([archive = std::weak_ptr<archiveServices>(archive_)](const std::string& path) {
+        if (auto services = archive.lock())
+            services->setArchivePath(path);
+    });
 }
 
 void kvApplication::releaseSessions() {
@@ -184,14 +225,46 @@ void kvApplication::setDecoderFactory(decoderFactory_t factory) {
 }
 
 std::unique_ptr<zmDecoders::decoderBase>
-kvApplication::createDecoder(const std::string& typeId,
-                             zmDecoders::decodedTelemetryReceiver* receiver) const {
+kvApplication::createDecoder(const std::string& typeId, zmDecoders::decoderSession* session) const {
     decoderFactory_t factory;
     {
         std::shared_lock lock(decoderFactoryLock_);
         factory = decoderFactory_;
     }
-    return factory ? factory(typeId, receiver) : nullptr;
+    return factory ? factory(typeId, session) : nullptr;
+}
+
+void kvApplication::bindDecodersRegistry() {
+    decodersRegistryInterface* registry = startOptions_.decodersRegistry.get();
+    if (!registry)
+        return;
+    registry->setApplication(this);
+    decodersRegistry_.store(registry);
+    // The hooks hold the plain pointer: releaseDecodersRegistry removes them
+    // before the registry can go.
+    setDecoderFactory([registry](const std::string& typeId, zmDecoders::decoderSession* session) {
+        return registry->createDecoder(typeId, session, true);
+    });
+    configuration_->setDecoderTypesSource([registry] {
+        std::vector<zmDecoders::decoderInfo_t> types;
+        const size_t count = registry->typesCount();
+        for (size_t i = 0; i < count; ++i)
+            types.push_back(registry->typeInfoByIndex(i));
+        return types;
+    });
+}
+
+void kvApplication::releaseDecodersRegistry() {
+    if (!startOptions_.decodersRegistry)
+        return;
+    setDecoderFactory({});
+    if (configuration_)
+        configuration_->setDecoderTypesSource({});
+    decodersRegistry_.store(nullptr);
+    // Its common options sets refer to this object: they go now, whoever
+    // else still holds the registry.
+    startOptions_.decodersRegistry->setApplication(nullptr);
+    startOptions_.decodersRegistry.reset();
 }
 
 std::shared_ptr<egm2008::correctorInterpolator> kvApplication::getEgmInterpolator(size_t index) const {
@@ -221,7 +294,11 @@ void kvApplication::shutDown() {
     // before anything they use goes.
     eventsExecutor_.reset();
     recoverySaver_.reset();
+    // Its workers have ended with the other tasks; its runs hold the sessions weakly.
+    archive_.reset();
     releaseSessions();
+    releaseDecodersRegistry();
+    formats_.reset();
     if (registeredForRecovery_) {
         appRecoveryCtl::unregisterApplication(this);
         registeredForRecovery_ = false;
@@ -253,6 +330,12 @@ void kvApplication::shutDown() {
 }
 
 void kvApplication::run() {
+    if (decodersRegistryInterface* registry = decodersRegistry_.load()) {
+        registry->createDecodersOptions();
+        // The sessions made their decoders before these options declared their defaults.
+        for (const auto& session : sessions_)
+            startOptions_.sessionFactory->reloadDecoderOptions(*session);
+    }
     const auto reached = appRecoveryCtl::getRecoveryStatus();
     if (reached != appRecoveryStatus_t::started) {
         startStatus_.store(static_cast<int32_t>(reached));
@@ -335,8 +418,8 @@ std::string kvApplication::translateText(const std::string& text) const {
     return textTranslator_ ? textTranslator_(text) : text;
 }
 
-std::string kvApplication::formatExtension(const std::string&) const {
-    return {};
+std::string kvApplication::formatExtension(const std::string& formatId) const {
+    return formats_ ? formats_->formatExtension(formatId) : std::string();
 }
 
 void kvApplication::createAppComponents(bool create) {

@@ -52,8 +52,10 @@ void syncEventCaller::syncCall(const callerProc_t& proc) {
         KVLOGO_I << "Generated sync event: " << static_cast<const void*>(event.get());
         QCoreApplication::postEvent(owner_, event.release(), Qt::NormalEventPriority);
     }
+    // A call already running is waited for even after a stop (its callable
+    // may stop the owner): the callable must outlive its run.
     std::unique_lock lock(state->mutex);
-    while (!record->done && !state->stopped)
+    while (!record->done && !(state->stopped && !record->running))
         state->cv.wait_for(lock, waitSlice);
 }
 
@@ -69,14 +71,20 @@ bool syncEventCaller::processEvent(QEvent* event) {
                 return true;
             record = state->queue.front();
             state->queue.pop_front();
+            record->running = true;
         }
         // Runs without the lock: it may be long and others may queue meanwhile.
         (*record->proc)();
+        bool stopped = false;
         {
             std::lock_guard lock(state->mutex);
             record->done = true;
+            stopped = state->stopped;
         }
         state->cv.notify_all();
+        // The call may have stopped and destroyed this caller with its owner.
+        if (stopped)
+            return true;
         // Every call posts its own event, so two per event keep the GUI
         // responsive; during shut-down one event drains the queue.
         if (++ran >= 2 && !shuttingDown())

@@ -11,7 +11,8 @@
 //
 // New calls are refused once the application shuts down. The owner calls
 // stop() first thing in its destructor: waiting workers return at once
-// without their call, and nothing queued runs any more. The state the
+// without their call (one whose call is running returns when it ends), and
+// nothing queued runs any more. The state the
 // waiters use is shared with them, so a worker still leaving syncCall never
 // touches the destroyed caller.
 #include <condition_variable>
@@ -62,6 +63,7 @@ public:
 
     struct syncCallRecord_t {
         const callerProc_t* proc = nullptr; // the worker's callable, alive while it waits
+        bool running = false;               // taken by the GUI thread; under the shared state's mutex
         bool done = false;                  // under the shared state's mutex
     };
 

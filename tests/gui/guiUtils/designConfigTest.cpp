@@ -19,6 +19,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace {
@@ -88,6 +89,10 @@ struct designCase {
     QString menuSection;
     QString warningLabel;
 };
+
+void PrintTo(const designCase& c, std::ostream* out) {
+    *out << (c.index == DesignConfig::designDarkIndex ? "dark design" : "light design");
+}
 
 class DesignTable : public ::testing::TestWithParam<designCase> {};
 

@@ -41,6 +41,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -144,10 +145,11 @@ QWidget* views() {
     }
     tree->setModel(treeModel);
     tree->expandAll();
+    tree->resizeColumnToContents(0);
     tree->setCurrentIndex(treeModel->index(1, 0, treeModel->index(0, 0)));
     auto* table = new QTableView;
     auto* tableModel = new QStandardItemModel(30, 4, table);
-    tableModel->setHorizontalHeaderLabels({"Heopotential height", "Temp", "Rel humidity", "Pressure calculated"});
+    tableModel->setHorizontalHeaderLabels({"Geopotential height", "Temp", "Rel humidity", "Pressure calculated"});
     for (int r = 0; r < 30; ++r)
         for (int c = 0; c < 4; ++c)
             tableModel->setItem(r, c, new QStandardItem(QString::number(r * 100 + c * 7.5)));
@@ -229,6 +231,11 @@ std::unique_ptr<QMainWindow> makeGallery() {
     return window;
 }
 
+std::string designName(const ::testing::TestParamInfo<int>& info) {
+    return info.param == DesignConfig::designDarkIndex ? "dark" : "light";
+}
+
+// Shots in one design; the stored design comes back afterwards.
 class GalleryScreenshot : public ::testing::TestWithParam<int> {
 protected:
     void TearDown() override { DesignConfig::instance().loadFromOptions(&kvTest::guiApplication()); }
@@ -251,14 +258,15 @@ TEST_P(GalleryScreenshot, ShowsEveryWidgetInTheDesign) {
 
 INSTANTIATE_TEST_SUITE_P(BothDesigns, GalleryScreenshot,
                          ::testing::Values(DesignConfig::designLightIndex, DesignConfig::designDarkIndex),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return info.param == DesignConfig::designDarkIndex ? "dark" : "light";
-                         });
+                         designName);
 
-TEST(MsgBoxScreenshot, QuestionInTheDarkDesign) {
+class MsgBoxScreenshot : public GalleryScreenshot {};
+
+TEST_P(MsgBoxScreenshot, QuestionInTheDesign) {
     KV_SKIP_WITHOUT_SCREEN();
-    DesignConfig::instance().setDesign(DesignConfig::designDarkIndex);
+    DesignConfig::instance().setDesign(GetParam());
     auto box = msgBox::create(nullptr);
+    const QString name = GetParam() == DesignConfig::designDarkIndex ? "guiutils_msgbox_dark" : "guiutils_msgbox_light";
     ::testing::AssertionResult shot = ::testing::AssertionFailure() << "the box never showed";
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -266,12 +274,15 @@ TEST(MsgBoxScreenshot, QuestionInTheDarkDesign) {
         if (!shown || !shown->isVisible())
             return;
         poll.stop();
-        shot = kvTest::checkScreenshot(*shown, "guiutils_msgbox_dark", 5);
+        shot = kvTest::checkScreenshot(*shown, name, 5);
         shown->close();
     });
     poll.start(10);
     box->question(nullptr, "Question", "The sounding is not finished. Put it into the archive all the same?",
                   msgBox::Yes | msgBox::No | msgBox::Cancel, msgBox::No);
     EXPECT_TRUE(shot);
-    DesignConfig::instance().loadFromOptions(&kvTest::guiApplication());
 }
+
+INSTANTIATE_TEST_SUITE_P(BothDesigns, MsgBoxScreenshot,
+                         ::testing::Values(DesignConfig::designLightIndex, DesignConfig::designDarkIndex),
+                         designName);

@@ -32,8 +32,9 @@ TEST(GuiStartup, LeavesNumbersInTheCLocale) {
     EXPECT_EQ(meteoSession::floatColumnText(21.25), "21.25");
     // Only the numbers: the rest follows the user's locale.
     const char* requested = std::getenv("LC_ALL");
-    if (requested && *requested && std::setlocale(LC_CTYPE, nullptr))
+    if (requested && *requested && std::setlocale(LC_CTYPE, nullptr)) {
         EXPECT_STREQ(std::setlocale(LC_CTYPE, nullptr), requested);
+    }
 }
 
 TEST(GuiStartup, ScaleFactorText) {

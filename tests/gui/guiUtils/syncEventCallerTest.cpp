@@ -9,6 +9,7 @@
 #include "support/waitUntil.h"
 
 #include <QCoreApplication>
+#include <QThread>
 #include <QEvent>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -217,6 +218,26 @@ TEST(SyncEventCaller, OwnerDestroyedWhileAWorkerWaits) {
     worker.join();
     QCoreApplication::processEvents();
     EXPECT_FALSE(ran);
+}
+
+TEST(SyncEventCaller, CallThatDestroysItsOwnerFinishesBeforeItsWorkerReturns) {
+    // The owner goes inside the call (a dialog closed by what it runs): the
+    // worker's callable must stay alive until the call is over, and the GUI
+    // side must not touch the freed caller afterwards.
+    auto* owner = new callerOwner(&kvTest::guiApplication());
+    std::atomic<bool> returned{false};
+    bool returnedDuringCall = true;
+    const callerProc_t proc = [&] {
+        delete owner;
+        // Give a released worker time to leave and drop this callable.
+        QThread::msleep(50);
+        returnedDuringCall = returned.load();
+    };
+    std::thread worker = queueCall(*owner, proc, returned);
+    deliverCallEvents(owner);
+    EXPECT_TRUE(kvTest::waitUntil([&] { return returned.load(); }, 5));
+    worker.join();
+    EXPECT_FALSE(returnedDuringCall);
 }
 
 TEST(SyncEventCaller, OtherEventsReachTheOwnerUnchanged) {
