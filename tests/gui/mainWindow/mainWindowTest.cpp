@@ -12,8 +12,10 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QWidgetAction>
+#include <QWindow>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
@@ -260,4 +262,25 @@ TEST_F(mainWindowTest, NotificationsStandInTheRightColumn) {
     auto* element = app_->getNotifications()->create();
     element->setTitle("Station").setText("Telemetry lost").setVisible(true, false);
     EXPECT_TRUE(kvTest::processUntil([&] { return QNotifyWidget::popupOf(*element) != nullptr; }));
+}
+
+// Minimised from the window: shows in the first ticks are refused; a later
+// restore from the window system places a full-screen window again.
+TEST_F(mainWindowTest, ARestoreAfterMinimisingPlacesTheWindowAgain) {
+    auto& window = open();
+    ASSERT_TRUE(kvTest::processUntil([&] { return window.isFullScreen(); }));
+    window.mainIconClickmiaMinimizeWindow(true);
+    EXPECT_TRUE(window.isMinimized());
+    window.showNormal();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window.isMinimized()) << "a show within the first ticks is refused";
+    for (int i = 0; i < 3; ++i)
+        window.quadSecondTimer();
+
+    window.showNormal();
+    EXPECT_TRUE(kvTest::processUntil([&] {
+        window.quadSecondTimer();
+        return window.isFullScreen() && window.geometry() == window.windowHandle()->screen()->geometry();
+    }));
+    EXPECT_FALSE(window.isMinimized());
 }
