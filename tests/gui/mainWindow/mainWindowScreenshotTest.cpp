@@ -9,6 +9,8 @@
 #include "support/guiTestApp.h"
 #include "support/screenshotCheck.h"
 
+#include <QMenu>
+#include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -75,4 +77,19 @@ TEST_F(mainWindowScreenshot, AboutPageScreenshot) {
     auto& window = openWithNotifications();
     window.showAboutApp(true);
     EXPECT_TRUE(kvTest::checkScreenshot(window, "mainWindow_about", 8));
+}
+
+TEST_F(mainWindowScreenshot, ViewMenuScreenshot) {
+    KV_SKIP_WITHOUT_SCREEN();
+    DesignConfig::instance().setDesign(DesignConfig::designDarkIndex);
+    configure([](kvOptions::kvOptionsHolder& h) {
+        windowed(h);
+        h.setLLong("app.meteosessions", 3);
+    });
+    auto& window = open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 10000));
+    QMenu* menu = window.viewMenu();
+    menu->popup(window.mapToGlobal(QPoint(40, 26)));
+    EXPECT_TRUE(kvTest::checkScreenshot(*menu, "mainWindow_viewMenu", 5));
+    menu->hide();
 }
