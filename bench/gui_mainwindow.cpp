@@ -8,10 +8,10 @@
 #include "application/notifications.h"
 #include "application/taskControl.h"
 #include "gui/guiUtils/designConfig.h"
-#include "gui/guiUtils/guiStartup.h"
 #include "gui/guiUtils/qNotifyWidget.h"
 #include "gui/mainWindow/mainInterfaceCtl.h"
 #include "gui/mainWindow/mainWindowWidget.h"
+#include "guiBenchMain.h"
 #include "meteoSessions/sessionFactory.h"
 #include "options/kvOptionsHolder.h"
 
@@ -130,13 +130,5 @@ BENCHMARK(BM_MainWindowTick)->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication application(argc, argv);
-    guiStartup::initResources();
-    DesignConfig::instance().setApplication(&application);
-    DesignConfig::instance().setDesign(DesignConfig::designLightIndex);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runGuiBenchmarks(argc, argv);
 }
