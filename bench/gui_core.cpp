@@ -4,8 +4,8 @@
 // connection (both should wake on completion, not after a waiting slice).
 // Runs on the offscreen platform unless QT_QPA_PLATFORM names another.
 #include "gui/guiUtils/designConfig.h"
-#include "gui/guiUtils/guiStartup.h"
 #include "gui/guiUtils/syncEventCaller.h"
+#include "guiBenchMain.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -189,7 +189,10 @@ void BM_BlockingQueuedRoundTrip(benchmark::State& state) {
     double seconds = 0;
     for (auto _ : state) {
         const double batch = worker.runBatch(
-            [&] { QMetaObject::invokeMethod(&receiver, [&ran] { ++ran; }, Qt::BlockingQueuedConnection); },
+            [&] {
+                QMetaObject::invokeMethod(
+                    &receiver, [&ran] { ++ran; }, Qt::BlockingQueuedConnection);
+            },
             callsPerBatch);
         state.SetIterationTime(batch);
         seconds += batch;
@@ -201,13 +204,5 @@ BENCHMARK(BM_BlockingQueuedRoundTrip)->UseManualTime()->Unit(benchmark::kMillise
 } // namespace
 
 int main(int argc, char** argv) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication application(argc, argv);
-    guiStartup::initResources();
-    DesignConfig::instance().setApplication(&application);
-    DesignConfig::instance().setDesign(DesignConfig::designLightIndex);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runGuiBenchmarks(argc, argv);
 }

@@ -13,7 +13,7 @@
 #include "gui/displayStart.h"
 #include "gui/guiFaultReport.h"
 #include "gui/guiUtils/guiStartup.h"
-#include "gui/plainMainWindow.h"
+#include "gui/mainWindow/mainInterfaceCtl.h"
 #include "meteoSessions/sessionFactory.h"
 #include "options/kvOptionsHolder.h"
 #include "platform/fileSystem.h"
@@ -145,8 +145,7 @@ int main(int argc, char** argv) {
         const bool buildGui = !users || !users->isEnabled() || users->isLoggedOn();
         if (buildGui) {
             KVLOG_D << "Creating gui...";
-            auto window = std::make_unique<plainMainWindow>(*app);
-            window->show();
+            mainInterfaceCtl interfaceCtl(*app, *qtApp);
             appRecoveryCtl::reportWindowUp();
             KVLOG_D << "Exec gui...";
             g_exitCode = QApplication::exec();

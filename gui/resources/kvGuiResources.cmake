@@ -9,6 +9,7 @@
 #     shared ones from menuIcons/shared/ (":/menuIcons/all_18_*.png");
 #   - notification icons (":/images/nicons/*.png") and widget images
 #     (":/images/*.png") rendered from nicons/ and images/;
+#   - pages copied as they are (":/styles/versions_*.html", the About page);
 #   - translations: gui/translations/*.ts compiled with lrelease
 #     (":/translates/*.qm"); the target `lupdate` refreshes the .ts files.
 # Rendering is done by tools/svgRender (QtSvg). Included by the folder whose
@@ -102,6 +103,10 @@ set(KV_PLAIN_IMAGES
   "images/tunerRotBack.png|images/tunerRotBack.svg|128|128"
   "images/tunerRotMark.png|images/tunerRotMark.svg|128|128"
   "images/agc.png|images/agc.svg|48|96")
+# Files taken as they are: resource alias, source.
+set(KV_PLAIN_FILES
+  "styles/versions_en.html|styles/versions_en.html"
+  "styles/versions_ru.html|styles/versions_ru.html")
 
 # Sets NAME to value for every "NAME=value" of the list (in the caller's scope).
 macro(kv_set_colors pairs)
@@ -167,6 +172,13 @@ function(kv_gui_resources target)
     list(APPEND rendered ${out}/${alias})
     list(APPEND renderSources ${KV_RES_SRC}/${source})
     list(APPEND entries "${alias}|${out}/${alias}")
+  endforeach()
+
+  foreach(plain ${KV_PLAIN_FILES})
+    string(REPLACE "|" ";" parts "${plain}")
+    list(GET parts 0 alias)
+    list(GET parts 1 source)
+    list(APPEND entries "${alias}|${KV_RES_SRC}/${source}")
   endforeach()
 
   foreach(png ${rendered})
