@@ -15,7 +15,7 @@ class tae3Table;
 }
 
 struct fmtMaxWindItem_t {
-    uint64_t levelIndex = 0; // into the table's levels
+    uint64_t levelIndex = 0;                          // into the table's levels
     kvBaseTypes::validatableValue<double> shearBelow; // m/s over the kilometre below
     kvBaseTypes::validatableValue<double> shearAbove; // and above
     uint64_t nearestRecord = 0; // the record whose calculated pressure is nearest the level's

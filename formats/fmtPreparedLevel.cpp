@@ -27,7 +27,8 @@ struct axis_t {
 };
 
 // A value with its flag: both sides valid give the interpolation, one side its value, none a missing one.
-void interpolateField(double& value, bool& valid, double a, bool aValid, double b, bool bValid, const axis_t& axis) {
+void interpolateField(double& value, bool& valid, double a, bool aValid, double b, bool bValid,
+                      const axis_t& axis) {
     if (aValid && bValid) {
         value = axis.at(a, b);
         valid = true;
@@ -86,10 +87,12 @@ wind_t interpolateWind(const wind_t& a, const wind_t& b, const axis_t& axis) {
     return out;
 }
 
-void interpolateRecordWind(kvBaseTypes::zmTelemetryPartWindSpeed& out, const kvBaseTypes::zmTelemetryPartWindSpeed& a,
+void interpolateRecordWind(kvBaseTypes::zmTelemetryPartWindSpeed& out,
+                           const kvBaseTypes::zmTelemetryPartWindSpeed& a,
                            const kvBaseTypes::zmTelemetryPartWindSpeed& b, const axis_t& axis) {
-    const wind_t w = interpolateWind({value_t(a.speed, a.speedValid), value_t(a.dirGrad, a.dirGradValid)},
-                                     {value_t(b.speed, b.speedValid), value_t(b.dirGrad, b.dirGradValid)}, axis);
+    const wind_t w =
+        interpolateWind({value_t(a.speed, a.speedValid), value_t(a.dirGrad, a.dirGradValid)},
+                        {value_t(b.speed, b.speedValid), value_t(b.dirGrad, b.dirGradValid)}, axis);
     out.speed = w.speed.value;
     out.speedValid = w.speed.valid;
     out.dirGrad = w.direction.value;
@@ -103,11 +106,14 @@ void interpolateHumiTemp(kvBaseTypes::zmTelemetryPartHumiTempStruct& out,
                      b.temperatureValid, axis);
     interpolateField(out.temperatureNoRadCorr, out.temperatureNoRadCorrValid, a.temperatureNoRadCorr,
                      a.temperatureNoRadCorrValid, b.temperatureNoRadCorr, b.temperatureNoRadCorrValid, axis);
-    interpolateField(out.humidity, out.humidityValid, a.humidity, a.humidityValid, b.humidity, b.humidityValid, axis);
-    interpolateField(out.dewPoint, out.dewPointValid, a.dewPoint, a.dewPointValid, b.dewPoint, b.dewPointValid, axis);
+    interpolateField(out.humidity, out.humidityValid, a.humidity, a.humidityValid, b.humidity,
+                     b.humidityValid, axis);
+    interpolateField(out.dewPoint, out.dewPointValid, a.dewPoint, a.dewPointValid, b.dewPoint,
+                     b.dewPointValid, axis);
 }
 
-void interpolateCoords(kvBaseTypes::zmTelemetryPartCoordRecord& out, const kvBaseTypes::zmTelemetryPartCoordRecord& a,
+void interpolateCoords(kvBaseTypes::zmTelemetryPartCoordRecord& out,
+                       const kvBaseTypes::zmTelemetryPartCoordRecord& a,
                        const kvBaseTypes::zmTelemetryPartCoordRecord& b, const axis_t& axis) {
     interpolateField(out.geopotentialHeight, out.geopotentialHeightValid, a.geopotentialHeight,
                      a.geopotentialHeightValid, b.geopotentialHeight, b.geopotentialHeightValid, axis);
@@ -138,10 +144,14 @@ double fmtPreparedLevel_t::scriptValue(const std::string& property) const {
         value_t fmtPreparedLevel_t::*member;
     };
     static constexpr entry_t properties[] = {
-        {"temp", &fmtPreparedLevel_t::temperature},      {"humi", &fmtPreparedLevel_t::humidity},
-        {"windSpeed", &fmtPreparedLevel_t::windSpeed},   {"windDir", &fmtPreparedLevel_t::windDirection},
-        {"dewPointDef", &fmtPreparedLevel_t::dewPointDeficit}, {"tempGrad", &fmtPreparedLevel_t::lapseRate},
-        {"flyTime", &fmtPreparedLevel_t::flightTime},    {"lat", &fmtPreparedLevel_t::latitude},
+        {"temp", &fmtPreparedLevel_t::temperature},
+        {"humi", &fmtPreparedLevel_t::humidity},
+        {"windSpeed", &fmtPreparedLevel_t::windSpeed},
+        {"windDir", &fmtPreparedLevel_t::windDirection},
+        {"dewPointDef", &fmtPreparedLevel_t::dewPointDeficit},
+        {"tempGrad", &fmtPreparedLevel_t::lapseRate},
+        {"flyTime", &fmtPreparedLevel_t::flightTime},
+        {"lat", &fmtPreparedLevel_t::latitude},
         {"lon", &fmtPreparedLevel_t::longitude},
     };
     for (const entry_t& p : properties)
@@ -156,26 +166,28 @@ fmtPreparedLevel_t levelFromRecord(const record_t& r) {
     fmtPreparedLevel_t level;
     const auto& t = r.humiTemp;
     const auto& tf = r.humiTempFilt;
-    level.temperature = firstValid({value_t(tf.temperature, tf.temperatureValid),
-                                    value_t(t.temperature, t.temperatureValid),
-                                    value_t(tf.temperatureNoRadCorr, tf.temperatureNoRadCorrValid),
-                                    value_t(t.temperatureNoRadCorr, t.temperatureNoRadCorrValid)});
-    level.humidity = firstValid({value_t(tf.humidity, tf.humidityValid), value_t(t.humidity, t.humidityValid)});
-    level.windDirection = firstValid({value_t(r.windFilt.dirGrad, r.windFilt.dirGradValid),
-                                      value_t(r.wind.dirGrad, r.wind.dirGradValid)});
-    level.windSpeed =
-        firstValid({value_t(r.windFilt.speed, r.windFilt.speedValid), value_t(r.wind.speed, r.wind.speedValid)});
+    level.temperature =
+        firstValid({value_t(tf.temperature, tf.temperatureValid), value_t(t.temperature, t.temperatureValid),
+                    value_t(tf.temperatureNoRadCorr, tf.temperatureNoRadCorrValid),
+                    value_t(t.temperatureNoRadCorr, t.temperatureNoRadCorrValid)});
+    level.humidity =
+        firstValid({value_t(tf.humidity, tf.humidityValid), value_t(t.humidity, t.humidityValid)});
+    level.windDirection = firstValid(
+        {value_t(r.windFilt.dirGrad, r.windFilt.dirGradValid), value_t(r.wind.dirGrad, r.wind.dirGradValid)});
+    level.windSpeed = firstValid(
+        {value_t(r.windFilt.speed, r.windFilt.speedValid), value_t(r.wind.speed, r.wind.speedValid)});
     const auto& position = r.coordFilt.wgs84Valid ? r.coordFilt : r.coord;
     if (position.wgs84Valid) {
         level.latitude = value_t(position.wgs84.lat);
         level.longitude = value_t(position.wgs84.lon);
     }
-    const value_t height = firstValid({value_t(r.coordFilt.geopotentialHeight, r.coordFilt.geopotentialHeightValid),
-                                       value_t(r.coord.geopotentialHeight, r.coord.geopotentialHeightValid),
-                                       value_t(r.coordFilt.heightCorrected, r.coordFilt.heightCorrectedValid),
-                                       value_t(r.coord.heightCorrected, r.coord.heightCorrectedValid),
-                                       value_t(r.coordFilt.wgs84.alt, r.coordFilt.wgs84Valid),
-                                       value_t(r.coord.wgs84.alt, r.coord.wgs84Valid)});
+    const value_t height =
+        firstValid({value_t(r.coordFilt.geopotentialHeight, r.coordFilt.geopotentialHeightValid),
+                    value_t(r.coord.geopotentialHeight, r.coord.geopotentialHeightValid),
+                    value_t(r.coordFilt.heightCorrected, r.coordFilt.heightCorrectedValid),
+                    value_t(r.coord.heightCorrected, r.coord.heightCorrectedValid),
+                    value_t(r.coordFilt.wgs84.alt, r.coordFilt.wgs84Valid),
+                    value_t(r.coord.wgs84.alt, r.coord.wgs84Valid)});
     level.height = height.valid ? height.value : 0.0;
     level.unroundedHeight = level.height;
     const value_t pressure = firstValid(
@@ -183,8 +195,9 @@ fmtPreparedLevel_t levelFromRecord(const record_t& r) {
     level.pressure = pressure.valid ? pressure.value : 0.0;
     level.flightTime = value_t(r.flyTime, r.flyTimeValid);
     if (level.temperature.valid && level.humidity.valid)
-        level.dewPointDeficit = value_t(level.temperature.value - meteoSession::calcDewPoint(level.temperature.value,
-                                                                                             level.humidity.value));
+        level.dewPointDeficit =
+            value_t(level.temperature.value -
+                    meteoSession::calcDewPoint(level.temperature.value, level.humidity.value));
     level.hasRecord = true;
     return level;
 }
@@ -195,28 +208,29 @@ void interpolateRecord(const record_t& a, const record_t& b, record_t& out, doub
     out.clear();
     interpolateHumiTemp(out.humiTemp, a.humiTemp, b.humiTemp, axis);
     interpolateHumiTemp(out.humiTempFilt, a.humiTempFilt, b.humiTempFilt, axis);
-    interpolateField(out.pressureCalc, out.pressureCalcValid, a.pressureCalc, a.pressureCalcValid, b.pressureCalc,
-                     b.pressureCalcValid, axis);
-    interpolateField(out.pressureMeasured, out.pressureMeasuredValid, a.pressureMeasured, a.pressureMeasuredValid,
-                     b.pressureMeasured, b.pressureMeasuredValid, axis);
+    interpolateField(out.pressureCalc, out.pressureCalcValid, a.pressureCalc, a.pressureCalcValid,
+                     b.pressureCalc, b.pressureCalcValid, axis);
+    interpolateField(out.pressureMeasured, out.pressureMeasuredValid, a.pressureMeasured,
+                     a.pressureMeasuredValid, b.pressureMeasured, b.pressureMeasuredValid, axis);
     interpolateCoords(out.coord, a.coord, b.coord, axis);
     interpolateCoords(out.coordFilt, a.coordFilt, b.coordFilt, axis);
-    interpolateField(out.flyTime, out.flyTimeValid, a.flyTime, a.flyTimeValid, b.flyTime, b.flyTimeValid, axis);
+    interpolateField(out.flyTime, out.flyTimeValid, a.flyTime, a.flyTimeValid, b.flyTime, b.flyTimeValid,
+                     axis);
     interpolateField(out.referenceTime, out.referenceTimeValid, a.referenceTime, a.referenceTimeValid,
                      b.referenceTime, b.referenceTimeValid, axis);
     interpolateRecordWind(out.windFilt, a.windFilt, b.windFilt, axis);
     interpolateRecordWind(out.wind, a.wind, b.wind, axis);
 }
 
-bool interpolateRecordIf(bool wanted, const record_t& a, const record_t& b, record_t& out, double x0, double x1,
-                         double x) {
+bool interpolateRecordIf(bool wanted, const record_t& a, const record_t& b, record_t& out, double x0,
+                         double x1, double x) {
     if (wanted)
         interpolateRecord(a, b, out, x0, x1, x);
     return wanted;
 }
 
-fmtPreparedLevel_t interpolateLevel(const fmtPreparedLevel_t& a, const fmtPreparedLevel_t& b, double x0, double x1,
-                                    double x) {
+fmtPreparedLevel_t interpolateLevel(const fmtPreparedLevel_t& a, const fmtPreparedLevel_t& b, double x0,
+                                    double x1, double x) {
     const axis_t axis{x0, x1, x};
     fmtPreparedLevel_t out;
     out.temperature = interpolateValue(a.temperature, b.temperature, axis);

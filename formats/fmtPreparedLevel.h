@@ -59,15 +59,16 @@ fmtPreparedLevel_t levelFromRecord(const kvBaseTypes::zmTelemetryRecordStruct& r
 // temperatures, humidities, dew points, pressures, heights, both positions,
 // flight and reference time and both winds; everything else of out is missing.
 // A value valid on one side only is taken from that side.
-void interpolateRecord(const kvBaseTypes::zmTelemetryRecordStruct& a, const kvBaseTypes::zmTelemetryRecordStruct& b,
+void interpolateRecord(const kvBaseTypes::zmTelemetryRecordStruct& a,
+                       const kvBaseTypes::zmTelemetryRecordStruct& b,
                        kvBaseTypes::zmTelemetryRecordStruct& out, double x0, double x1, double x);
 // The same, only when wanted; false (out untouched) otherwise.
 bool interpolateRecordIf(bool wanted, const kvBaseTypes::zmTelemetryRecordStruct& a,
-                         const kvBaseTypes::zmTelemetryRecordStruct& b, kvBaseTypes::zmTelemetryRecordStruct& out,
-                         double x0, double x1, double x);
+                         const kvBaseTypes::zmTelemetryRecordStruct& b,
+                         kvBaseTypes::zmTelemetryRecordStruct& out, double x0, double x1, double x);
 // The level between a and b: values as records, height and pressure from
 // the side above 0 when the other is not; record link from a, no flags.
-fmtPreparedLevel_t interpolateLevel(const fmtPreparedLevel_t& a, const fmtPreparedLevel_t& b, double x0, double x1,
-                                    double x);
+fmtPreparedLevel_t interpolateLevel(const fmtPreparedLevel_t& a, const fmtPreparedLevel_t& b, double x0,
+                                    double x1, double x);
 
 } // namespace formats

@@ -27,21 +27,21 @@ enum preparedRequestFlags : uint32_t {
 
 // What a level is; a level merged from several sources carries all of theirs.
 enum preparedLevelFlags : uint32_t {
-    flagOnly1000hpa = 0x1,          // the 1000 hPa surface below the station, computed
-    flagGround = 0x2,               // the station (surface) level
-    flagEndFly = 0x4,               // the final record of the sounding
-    flagHumi = 0x8,                 // humidity special point
-    flagTemp = 0x10,                // temperature special point
-    flagIsobar = 0x20,              // standard isobaric surface
-    flagTropopa = 0x40,             // tropopause (with flagTemp)
-    flagStdHeight = 0x80,           // standard height
-    flagSpeed = 0x100,              // wind speed special point
-    flagDir = 0x200,                // wind direction special point
-    flagMaxWind = 0x400,            // maximum wind (with flagSpeed)
-    flagHighestWind = 0x800,        // a wind maximum without the fall around it (with flagSpeed)
-    flag100Hpa = 0x1000,            // the 100 hPa line that splits the parts of the codes
-    flag100HpaAdditional = 0x2000,  // the blank line inserted after it
-    flagGlayerData = 0x4000,        // height above ground, kept in the layer list
+    flagOnly1000hpa = 0x1,         // the 1000 hPa surface below the station, computed
+    flagGround = 0x2,              // the station (surface) level
+    flagEndFly = 0x4,              // the final record of the sounding
+    flagHumi = 0x8,                // humidity special point
+    flagTemp = 0x10,               // temperature special point
+    flagIsobar = 0x20,             // standard isobaric surface
+    flagTropopa = 0x40,            // tropopause (with flagTemp)
+    flagStdHeight = 0x80,          // standard height
+    flagSpeed = 0x100,             // wind speed special point
+    flagDir = 0x200,               // wind direction special point
+    flagMaxWind = 0x400,           // maximum wind (with flagSpeed)
+    flagHighestWind = 0x800,       // a wind maximum without the fall around it (with flagSpeed)
+    flag100Hpa = 0x1000,           // the 100 hPa line that splits the parts of the codes
+    flag100HpaAdditional = 0x2000, // the blank line inserted after it
+    flagGlayerData = 0x4000,       // height above ground, kept in the layer list
 };
 
 // What the 100 hPa line adds to its level: it closes every list of the lower parts.

@@ -91,7 +91,8 @@ double roundToHour(double time) {
 double tablesTimeZoneShift(const kvApp::kvApplication* application) {
     if (!application || !application->getOptions())
         return 0;
-    return static_cast<double>(application->getOptions()->getLLong("app.tables-time-zone", int64_t{0})) * 360.0;
+    return static_cast<double>(application->getOptions()->getLLong("app.tables-time-zone", int64_t{0})) *
+           360.0;
 }
 
 namespace tae3 {
@@ -175,7 +176,9 @@ void tae3Table::builder::run() {
     if (isSorted(kind)) {
         if (t_.levels.empty())
             return;
-        auto byHeight = [](const fmtPreparedLevel_t& a, const fmtPreparedLevel_t& b) { return a.height < b.height; };
+        auto byHeight = [](const fmtPreparedLevel_t& a, const fmtPreparedLevel_t& b) {
+            return a.height < b.height;
+        };
         std::stable_sort(t_.levels.begin(), t_.levels.end(), byHeight);
         mark100hPaLine();
         computeLapseRates();
@@ -252,7 +255,8 @@ bool tae3Table::builder::findStart(size_t begin, size_t final) {
     if (layers_.wanted) {
         if (!h.valid)
             return false;
-        const auto it = std::lower_bound(std::begin(layerHeights), std::end(layerHeights), h.value - t_.stationHeight);
+        const auto it =
+            std::lower_bound(std::begin(layerHeights), std::end(layerHeights), h.value - t_.stationHeight);
         if (it == std::end(layerHeights))
             return false;
         layers_.next = static_cast<size_t>(it - std::begin(layerHeights));
@@ -302,8 +306,8 @@ void tae3Table::builder::add1000hPaLevel() {
         fmtPreparedLevel_t level =
             interpolateLevel(t_.surfaceLevel, upper, t_.surfaceLevel.pressure, upper.pressure, 1000.0);
         // The station's height may be 0 (sea level), which the level rule would take for missing.
-        level.height = kvUtils::linearInterpolate(t_.surfaceLevel.pressure, upper.pressure, t_.surfaceLevel.height,
-                                                  upper.height, 1000.0);
+        level.height = kvUtils::linearInterpolate(t_.surfaceLevel.pressure, upper.pressure,
+                                                  t_.surfaceLevel.height, upper.height, 1000.0);
         level.pressure = 1000.0;
         level.flags = flagIsobar;
         addLevel(level);
@@ -314,7 +318,8 @@ void tae3Table::builder::add1000hPaLevel() {
         const double e = meteoSession::saturationPressureGoffGratch(temp);
         fmtPreparedLevel_t level;
         level.height =
-            h + ((0.00325 * h + (1 + 0.00378 * (t_.surfaceHumidity / 100.0) * e / p) * (273.15 + temp)) / 0.0341632) *
+            h + ((0.00325 * h + (1 + 0.00378 * (t_.surfaceHumidity / 100.0) * e / p) * (273.15 + temp)) /
+                 0.0341632) *
                     std::log(p / 1000.0);
         level.pressure = 1000.0;
         level.flags = flagOnly1000hpa;
@@ -346,16 +351,17 @@ void tae3Table::builder::walkRecords() {
 
 // Adds the family's entries the sounding passed between the last record with
 // a coordinate and record w; entries at or below the first record are skipped.
-void tae3Table::builder::cross(family_t& family, const double* table, size_t count, size_t w, double coordinate,
-                               bool upward, uint32_t flags) {
+void tae3Table::builder::cross(family_t& family, const double* table, size_t count, size_t w,
+                               double coordinate, bool upward, uint32_t flags) {
     if (!family.wanted)
         return;
-    while (family.next < count && (upward ? table[family.next] <= coordinate : table[family.next] >= coordinate)) {
+    while (family.next < count &&
+           (upward ? table[family.next] <= coordinate : table[family.next] >= coordinate)) {
         if (w > start_ && family.havePrevious) {
             const double target = table[family.next];
             record_t between;
-            interpolateRecord(records_[family.previous], records_[w], between, family.previousCoordinate, coordinate,
-                              target);
+            interpolateRecord(records_[family.previous], records_[w], between, family.previousCoordinate,
+                              coordinate, target);
             fmtPreparedLevel_t level = levelFromRecord(between);
             // A measured pressure may differ from the calculated one the surface was found by.
             if (flags == flagIsobar)
@@ -377,7 +383,8 @@ void tae3Table::builder::addSpecialPoints() {
     if (const auto* list = telemetry_.specPointsTemp())
         for (const auto& [x, point] : list->list())
             if (inRange(x))
-                addRecordLevel(x, (point.type & meteoSession::spTropopause) ? flagTemp | flagTropopa : flagTemp);
+                addRecordLevel(x,
+                               (point.type & meteoSession::spTropopause) ? flagTemp | flagTropopa : flagTemp);
     if (const auto* list = telemetry_.specPointsHumi())
         for (const auto& [x, point] : list->list())
             if (inRange(x))
@@ -526,8 +533,10 @@ void tae3Table::builder::addLevel(fmtPreparedLevel_t level) {
     t_.levels.push_back(level);
 }
 
-tae3Table::tae3Table(const kvApp::kvApplication* application, const meteoSession::MeteoSessionController* session,
-                     std::shared_ptr<meteoSession::telemetryDataClass> telemetry, fmtPreparedDataRequest_t& request)
+tae3Table::tae3Table(const kvApp::kvApplication* application,
+                     const meteoSession::MeteoSessionController* session,
+                     std::shared_ptr<meteoSession::telemetryDataClass> telemetry,
+                     fmtPreparedDataRequest_t& request)
     : request_(request), telemetry_(std::move(telemetry)) {
     if (telemetry_)
         attributes_ = telemetry_->options();
@@ -551,8 +560,9 @@ bool tae3Table::findLevelByPressure(double pressure, const fmtPreparedLevel_t*& 
 }
 
 bool tae3Table::hasLevelAbove(double pressure, uint32_t flags) const {
-    return std::any_of(levels.begin(), levels.end(),
-                       [&](const fmtPreparedLevel_t& l) { return l.pressure < pressure && (l.flags & flags); });
+    return std::any_of(levels.begin(), levels.end(), [&](const fmtPreparedLevel_t& l) {
+        return l.pressure < pressure && (l.flags & flags);
+    });
 }
 
 const fmtPreparedLevel_t* tae3Table::levelAt(size_t index) const {

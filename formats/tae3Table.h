@@ -106,7 +106,7 @@ public:
     kvBaseTypes::validatableValue<double> checkTemperatureDifference;
     std::string dayHourText; // "%d%H" of the telegram hour
 
-    std::vector<fmtPreparedLevel_t> layerLevels; // heights above ground
+    std::vector<fmtPreparedLevel_t> layerLevels;     // heights above ground
     std::unique_ptr<fmtMaxWindList_t> lowerMaxWinds; // 100 hPa and below
     std::unique_ptr<fmtMaxWindList_t> upperMaxWinds; // above 100 hPa
 

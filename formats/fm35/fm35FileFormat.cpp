@@ -127,11 +127,16 @@ fm35FileFormat::makeConfigDescriptors(const std::shared_ptr<kvOptions::optionsIn
         const char* caption;
     };
     static constexpr text_t texts[] = {
-        {"2. Group A headers", "hdr-a-b", 40, "Head text"}, {"2. Group A headers", "hdr-a-e", 42, "Tail text"},
-        {"3. Group B headers", "hdr-b-b", 40, "Head text"}, {"3. Group B headers", "hdr-b-e", 42, "Tail text"},
-        {"4. Group C headers", "hdr-c-b", 40, "Head text"}, {"4. Group C headers", "hdr-c-e", 42, "Tail text"},
-        {"5. Group D headers", "hdr-d-b", 40, "Head text"}, {"5. Group D headers", "hdr-d-e", 42, "Tail text"},
-        {"6. Telegram headers", "hdr-b", 40, "Head text"},  {"6. Telegram headers", "hdr-e", 42, "Tail text"},
+        {"2. Group A headers", "hdr-a-b", 40, "Head text"},
+        {"2. Group A headers", "hdr-a-e", 42, "Tail text"},
+        {"3. Group B headers", "hdr-b-b", 40, "Head text"},
+        {"3. Group B headers", "hdr-b-e", 42, "Tail text"},
+        {"4. Group C headers", "hdr-c-b", 40, "Head text"},
+        {"4. Group C headers", "hdr-c-e", 42, "Tail text"},
+        {"5. Group D headers", "hdr-d-b", 40, "Head text"},
+        {"5. Group D headers", "hdr-d-e", 42, "Tail text"},
+        {"6. Telegram headers", "hdr-b", 40, "Head text"},
+        {"6. Telegram headers", "hdr-e", 42, "Tail text"},
     };
     for (const text_t& t : texts)
         declare(t.page, t.key, dvtString, t.order, t.caption)
@@ -142,7 +147,8 @@ fm35FileFormat::makeConfigDescriptors(const std::shared_ptr<kvOptions::optionsIn
     return set;
 }
 
-void fm35FileFormat::registerDefaultConfigs(const std::shared_ptr<meteoSession::MeteoSessionController>& session) {
+void fm35FileFormat::registerDefaultConfigs(
+    const std::shared_ptr<meteoSession::MeteoSessionController>& session) {
     if (!session || !session->getApp())
         return;
     auto configuration = session->getApp()->getConfiguration();
@@ -193,8 +199,8 @@ bool fm35FileFormat::saveToStreamDefault(std::iostream& out, fmtIOContext_t& con
     request.pressureDecimals = 1;
     request.maxWindCount = static_cast<uint32_t>(std::max<int64_t>(sessionInteger("fm-35.maxw.maxpc", 3), 0));
     request.stopAt100hPa = context.isPreliminary();
-    table_ = std::make_unique<tae3::tae3Table>(context.getApplication(), context.getSession().get(), telemetry,
-                                               request);
+    table_ = std::make_unique<tae3::tae3Table>(context.getApplication(), context.getSession().get(),
+                                               telemetry, request);
     const bool written = writeMessage();
     table_.reset();
     writer_.reset();
@@ -207,7 +213,8 @@ bool fm35FileFormat::writeMessage() {
         return false;
     }
     const auto& records = table_->telemetry().telemetry().records();
-    const fmtPreparedLevel_t last = levelFromRecord(records[static_cast<size_t>(table_->telemetry().endIndex())]);
+    const fmtPreparedLevel_t last =
+        levelFromRecord(records[static_cast<size_t>(table_->telemetry().endIndex())]);
     lastIsobarIndex_ = -1;
     if (last.pressure > 0)
         for (size_t i = 0; i < tae3::standardIsobarCount; ++i) {
@@ -281,12 +288,14 @@ std::string fm35FileFormat::partTag(const std::string& letters) const {
 
 std::string fm35FileFormat::callSign() {
     if (callSignText_.empty())
-        callSignText_ = sessionOptions_ ? sessionOptions_->getString("station.spps", std::string("/////")) : "/////";
+        callSignText_ =
+            sessionOptions_ ? sessionOptions_->getString("station.spps", std::string("/////")) : "/////";
     return callSignText_;
 }
 
 std::string fm35FileFormat::completionCharacter() const {
-    return kvBaseTypes::flyCompletionCodeDigit(meteoSession::sessionAttributes(table_->telemetry()).flyEndCause());
+    return kvBaseTypes::flyCompletionCodeDigit(
+        meteoSession::sessionAttributes(table_->telemetry()).flyEndCause());
 }
 
 void fm35FileFormat::writeIdentification(const std::string& letters, bool withPlace, const std::string& fifth,
@@ -335,7 +344,8 @@ void fm35FileFormat::writeDewPointDepression(double depression, bool valid) {
         writer_->writeGroup("//", "No dew point lack value", 0, noValue);
         return;
     }
-    writer_->writeGroup(fm35::dewPointDepressionCode(depression), "Dew point lack value: %1", std::fabs(depression), 1);
+    writer_->writeGroup(fm35::dewPointDepressionCode(depression), "Dew point lack value: %1",
+                        std::fabs(depression), 1);
 }
 
 void fm35FileFormat::writeWind(double direction, double speed, bool next, const link_t& link) {
@@ -416,8 +426,8 @@ void fm35FileFormat::writePosition() {
     writer_->nextGroup();
     if (tempType_ == tempMobil) {
         writer_->writeDescription(2, "Station height");
-        writer_->writeGroup(digits(std::llround(table_->stationHeight), 4) + "1", "height: %1", table_->stationHeight,
-                            1);
+        writer_->writeGroup(digits(std::llround(table_->stationHeight), 4) + "1", "height: %1",
+                            table_->stationHeight, 1);
         writer_->nextGroup();
     }
     writer_->writeDescription(2, std::string());
@@ -440,8 +450,8 @@ const fmtPreparedLevel_t* fm35FileFormat::standardLevel(double pressure) const {
 bool fm35FileFormat::writePartA() {
     writeHeaderTail("hdr-a-b", "Part A header", "Part A header text");
     const double lastIsobar = tae3::standardIsobars[lastIsobarIndex_];
-    writeIdentification("AA", true, fm35::isobarIndicator(lastIsobar, true), "Last isobar: %1 hPa", lastIsobar, 1,
-                        true);
+    writeIdentification("AA", true, fm35::isobarIndicator(lastIsobar, true), "Last isobar: %1 hPa",
+                        lastIsobar, 1, true);
     const tae3::tae3Table& t = *table_;
     writer_->writeDescription(1, "Surface data");
     writeSurfaceBlock("99", t.surfacePressure, t.surfaceTemperature, t.surfaceTemperature - t.surfaceDewPoint,
@@ -475,7 +485,8 @@ bool fm35FileFormat::writePartA() {
 bool fm35FileFormat::writePartC() {
     writeHeaderTail("hdr-c-b", "Part C header", "Part C header text");
     const auto& records = table_->telemetry().telemetry().records();
-    const fmtPreparedLevel_t last = levelFromRecord(records[static_cast<size_t>(table_->telemetry().endIndex())]);
+    const fmtPreparedLevel_t last =
+        levelFromRecord(records[static_cast<size_t>(table_->telemetry().endIndex())]);
     size_t lastIndex = static_cast<size_t>(lastIsobarIndex_);
     if (last.pressure > 0)
         for (size_t i = 0; i < tae3::standardIsobarCount; ++i)
@@ -486,13 +497,14 @@ bool fm35FileFormat::writePartC() {
         if (dataAbove100_)
             writeIdentification("CC", true, "/", "No last isobar code", 0, noValue, true);
         else
-            writeIdentification("CC", true, completionCharacter(), "Fly completion code char", 0, noValue, true);
+            writeIdentification("CC", true, completionCharacter(), "Fly completion code char", 0, noValue,
+                                true);
         writer_->writeDescription(1, std::string());
         writer_->writeDescription(2, std::string());
         writer_->writeGroup("NIL", "No data", 0, noValue);
     } else {
-        writeIdentification("CC", true, fm35::isobarIndicator(lastIsobar, false), "Last isobar: %1 hPa", lastIsobar,
-                            1, true);
+        writeIdentification("CC", true, fm35::isobarIndicator(lastIsobar, false), "Last isobar: %1 hPa",
+                            lastIsobar, 1, true);
         writer_->writeDescription(1, "Isobaric surfaces");
         for (size_t i = static_cast<size_t>(lastIsobarIndex_) + 1; i <= lastIndex; ++i) {
             const double p = tae3::standardIsobars[i];
@@ -523,7 +535,8 @@ void fm35FileFormat::writeTropopauses(bool upper) {
         const link_t link = recordLink(level, 1);
         writer_->writeDescription(2, "tropopause at " + pressureText(level.pressure) + " hPa", link);
         writer_->writeGroup("88", "Code digits", 0, noValue);
-        writer_->writeGroup(pressureDigits(level.pressure, upper), "Pressure level %1 hPa", level.pressure, 1);
+        writer_->writeGroup(pressureDigits(level.pressure, upper), "Pressure level %1 hPa", level.pressure,
+                            1);
         writer_->nextGroup();
         writeLevelTemperature(level, link);
         if (!level.windDirection.valid || !level.windSpeed.valid) {
@@ -610,8 +623,8 @@ bool fm35FileFormat::writePartB() {
     writer_->writeGroup("31313", "Code beginning digits", 0, noValue);
     writer_->nextGroup();
     writer_->writeDescription(2, "Sonde information");
-    writer_->writeGroup(kvUtils::integerText(sessionInteger("consts.0-02-013", 5)), "Correction information", 0,
-                        noValue);
+    writer_->writeGroup(kvUtils::integerText(sessionInteger("consts.0-02-013", 5)), "Correction information",
+                        0, noValue);
     int64_t sondeType = sessionInteger("consts.0-02-011fm", 19);
     if (sondeType <= 0)
         sondeType = readSondeCode(table_->telemetry(), context_->getApplication(), "0-02-011fm");
@@ -633,7 +646,8 @@ bool fm35FileFormat::writePartB() {
     writer_->writeGroup("41414", "Cloudness data code", 0, noValue);
     writer_->nextGroup();
     const std::string clouds = kvUtils::padLeft(t.clouds, 5, '/');
-    static constexpr const char* cloudParts[] = {"Clouds count", "Low level", "Height", "Middle level", "Top level"};
+    static constexpr const char* cloudParts[] = {"Clouds count", "Low level", "Height", "Middle level",
+                                                 "Top level"};
     for (size_t i = 0; i < 5; ++i)
         writer_->writeGroup(clouds.substr(i, 1), cloudParts[i], 0, noValue);
     writer_->nextGroup();
@@ -657,7 +671,8 @@ bool fm35FileFormat::writePartD() {
     if (dataAbove100_)
         writeIdentification("DD", false, "/", "Skip", 0, noValue, false);
     else
-        writeIdentification("DD", false, completionCharacter(), "Fly completion code char", 0, noValue, false);
+        writeIdentification("DD", false, completionCharacter(), "Fly completion code char", 0, noValue,
+                            false);
     if (tempType_ == tempLand)
         writeStationGroups();
     if (!dataAbove100_) {

@@ -47,7 +47,8 @@ public:
     makeConfigDescriptors(const std::shared_ptr<kvOptions::optionsInterface>& options) override;
     const fmtBasicInfo_t& getBasicInfo() const override { return staticBasicInfo(); }
     // "fm-35.maxw.maxpc" and "consts.0-02-011fm" of the session.
-    void registerDefaultConfigs(const std::shared_ptr<meteoSession::MeteoSessionController>& session) override;
+    void
+    registerDefaultConfigs(const std::shared_ptr<meteoSession::MeteoSessionController>& session) override;
 
 private:
     using link_t = telegramGroupLink_t;
@@ -82,8 +83,8 @@ private:
     void writeWind(double direction, double speed, bool next, const link_t& link = {});
     void writeIsobarHeight(const std::string& codeDigits, const fmtPreparedLevel_t& level);
     void writeIsobarBlock(const std::string& codeDigits, const fmtPreparedLevel_t& level);
-    void writeSurfaceBlock(const std::string& codeDigits, double pressure, double temperature, double depression,
-                           double direction, double speed, double humidity);
+    void writeSurfaceBlock(const std::string& codeDigits, double pressure, double temperature,
+                           double depression, double direction, double speed, double humidity);
     void writePosition();
 
     // The standard surface of that pressure, also the 1000 hPa line below the ground.

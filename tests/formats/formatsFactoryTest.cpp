@@ -75,6 +75,7 @@ TEST_F(formatsRegistry, BuiltInsInRegistryOrder) {
     } expected[] = {
         {"zoro", "Meteo Sounding Data File", "formats::crossMeteoDataFile", "zoro", true, true, 0, false},
         {"fm-35", "FM-35", "formats::fm35FileFormat", "FM35", true, false, 1, true},
+        {"bufr", "BUFR file", "formats::bufrFileFormat", "bufr", true, false, 0, false},
         {"raw.txt", "Raw in txt", "formats::rawText", "txt", true, false, 1, false},
     };
     ASSERT_EQ(formats.count(), std::size(expected));

@@ -3,8 +3,8 @@
 // standard atmosphere with special points where a real sounding has them
 // (temperature points, a tropopause at 11 km, humidity points, the jet's
 // maximum wind, wind levels), and a writer run in an application of the test.
-#include "formats/formatBase.h"
 #include "formats/fmtIOContext.h"
+#include "formats/formatBase.h"
 #include "formatsTestSupport.h"
 #include "soundingTestSupport.h"
 

@@ -28,10 +28,10 @@ inline constexpr double gOverR = 0.0341632;        // K/m: g0 / R of dry air
 // ---- ICAO standard atmosphere over geopotential height (m); T in K, p in hPa
 
 struct icaoLayer_t {
-    double base;     // m
-    double t;        // K at the base
-    double p;        // hPa at the base
-    double lapse;    // K/m, positive when warming upward
+    double base;  // m
+    double t;     // K at the base
+    double p;     // hPa at the base
+    double lapse; // K/m, positive when warming upward
 };
 inline constexpr icaoLayer_t icaoLayers[] = {
     {0, 288.15, 1013.25, -0.0065},
@@ -85,9 +85,9 @@ inline constexpr double stationLat = 55.75;
 inline constexpr double stationLon = 37.62;
 
 struct flight_t {
-    double stationPressure = 1013.25; // hPa; the station stands at its ICAO height
-    double topPressure = 8;           // the final record is the first at or above it
-    double ascentRate = 5;            // m/s
+    double stationPressure = 1013.25;            // hPa; the station stands at its ICAO height
+    double topPressure = 8;                      // the final record is the first at or above it
+    double ascentRate = 5;                       // m/s
     double launchOfDay = 6 * 3600.0 + 30 * 60.0; // UTC seconds of the day
     double date = flightDate;
     std::string synIndex = "27612";

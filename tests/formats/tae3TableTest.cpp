@@ -1,6 +1,6 @@
 // The prepared sounding table over flights through the standard atmosphere.
-#include "formats/preparedDataFlags.h"
 #include "formats/tae3Table.h"
+#include "formats/preparedDataFlags.h"
 #include "formatsTestSupport.h"
 #include "soundingTestSupport.h"
 #include "utilities/timeUtils.h"
@@ -301,8 +301,8 @@ TEST_F(tae3MaxWinds, At100hPaTheLowerList) {
 
 TEST_F(tae3MaxWinds, ShearsNeedAKilometreOnTheirSide) {
     const double top = table->telemetry().records().back().coordFilt.geopotentialHeight;
-    maxWindAt(600, 20);      // less than 1000 m above the first record
-    maxWindAt(11000, 45);    // the jet: both shears
+    maxWindAt(600, 20);       // less than 1000 m above the first record
+    maxWindAt(11000, 45);     // the jet: both shears
     maxWindAt(top - 500, 44); // less than 1000 m below the top: upper list, no shears at all
     maxWindAt(icaoHeight(110), 21);
     const auto t = build(table, formats::tableBufr);
