@@ -242,21 +242,12 @@ void bufrFileFormat::displacement(const kvBaseTypes::validatableValue<double>& p
 // ---- the save
 
 bool bufrFileFormat::saveToStreamDefault(std::iostream& out, fmtIOContext_t& context) {
-    ioContext_ = &context;
     const auto telemetry = context.getTelemetryData();
     if (!telemetry) {
         context.setError("Not enough data for building telegram", className);
         return false;
     }
     const meteoSession::tableLock lock = telemetry->lockRead();
-    options_ = telemetry->options();
-    if (!options_ && context.getSession())
-        options_ = context.getSession()->getOptions();
-    regionalOn_ = options_ && options_->getBool("consts.regional.use", false);
-    regionalText_ = attributeText("consts.regional.data");
-    if (regionalText_.empty())
-        regionalOn_ = false;
-
     fmtPreparedDataRequest_t request;
     request.kind = tableBufr;
     request.excludeStartPoint = true;
@@ -267,13 +258,23 @@ bool bufrFileFormat::saveToStreamDefault(std::iostream& out, fmtIOContext_t& con
         context.setError("Not enough data for building telegram", className);
         return false;
     }
-    table_ = &table;
-    const std::string message = buildMessage(nextUpdateNumber());
-    table_ = nullptr;
+    const std::string message = encode(table, context);
     if (message.empty())
         return false;
     out.write(message.data(), static_cast<std::streamsize>(message.size()));
     return static_cast<bool>(out);
+}
+
+std::string bufrFileFormat::encode(const tae3::tae3Table& table, fmtIOContext_t& context) {
+    ioContext_ = &context;
+    table_ = &table;
+    options_ = table.attributes();
+    regionalText_ = attributeText("consts.regional.data");
+    regionalOn_ = options_ && options_->getBool("consts.regional.use", false) && !regionalText_.empty();
+    std::string message = buildMessage(nextUpdateNumber());
+    table_ = nullptr;
+    ioContext_ = nullptr;
+    return message;
 }
 
 // The update sequence number: one more whenever the sounding's update date changes.

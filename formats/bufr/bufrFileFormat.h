@@ -55,6 +55,11 @@ public:
     void
     registerDefaultConfigs(const std::shared_ptr<meteoSession::MeteoSessionController>& session) override;
 
+    // The message of a prepared table of the BUFR kind, the sounding's update
+    // number advanced; empty when an element could not be written. The caller
+    // holds the telemetry's reader lock.
+    std::string encode(const tae3::tae3Table& table, fmtIOContext_t& context);
+
     // The 0 08 042 bits of a level's flags.
     static uint32_t levelSignificance(uint32_t levelFlags);
 

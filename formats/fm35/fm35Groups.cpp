@@ -90,8 +90,9 @@ int marsdenSquare(double latitude, double longitude) {
 positionGroups_t positionGroups(double latitude, double longitude) {
     positionGroups_t g;
     g.latitude = "99" + digits(static_cast<long long>(std::floor(10.0 * std::fabs(latitude))), 3);
-    const char* quadrant = latitude > 0 ? (longitude > 0 ? "1" : "7") : (longitude > 0 ? "3" : "5");
-    g.longitude = quadrant + digits(static_cast<long long>(std::floor(10.0 * std::fabs(longitude))), 4);
+    const char quadrant = latitude > 0 ? (longitude > 0 ? '1' : '7') : (longitude > 0 ? '3' : '5');
+    g.longitude = digits(static_cast<long long>(std::floor(10.0 * std::fabs(longitude))), 4);
+    g.longitude.insert(g.longitude.begin(), quadrant);
     g.square = digits(marsdenSquare(latitude, longitude), 3) +
                kvUtils::integerText(static_cast<long long>(std::floor(std::fabs(latitude))) % 10) +
                kvUtils::integerText(static_cast<long long>(std::floor(std::fabs(longitude))) % 10);

@@ -8,8 +8,8 @@
 #include "archive/archiveTestSupport.h"
 #include "formats/formatsHost.h"
 #include "formats/preparedDataFlags.h"
-#include "formats/soundingTestSupport.h"
 #include "formats/tae3Table.h"
+#include "support/soundingFlight.h"
 
 #include <gtest/gtest.h>
 

@@ -574,16 +574,20 @@ TEST_F(bufrMessage, CloudsSeaAndSondeTypeChoices) {
     // The session's own radiosonde type code replaces the sonde's.
     table->options()->setLLong("consts.0-02-011b", 152);
     save(table);
-    for (const auto& [key, value] : decode())
-        if (key == "radiosondeType")
+    for (const auto& [key, value] : decode()) {
+        if (key == "radiosondeType") {
             EXPECT_EQ(value.get<double>(), 152);
+        }
+    }
     // A value beyond its element is missing, not cut.
     table->options()->setDouble("sea.wather.temp", 60, false);
     table->options()->setLLong("ascention.number", 20000);
     save(table);
-    for (const auto& [key, value] : decode())
-        if (key == "oceanographicWaterTemperature" || key == "radiosondeAscensionNumber")
+    for (const auto& [key, value] : decode()) {
+        if (key == "oceanographicWaterTemperature" || key == "radiosondeAscensionNumber") {
             EXPECT_TRUE(value.is_null()) << key << " " << value;
+        }
+    }
 }
 
 TEST_F(bufrMessage, StationAbove700hPaAndTimesInUtc) {
@@ -592,9 +596,11 @@ TEST_F(bufrMessage, StationAbove700hPaAndTimesInUtc) {
     f.topPressure = 100;
     const auto table = makeFixture(f);
     const std::string utc = save(table);
-    for (const auto& [key, value] : decode())
-        if (key == "pressure")
+    for (const auto& [key, value] : decode()) {
+        if (key == "pressure") {
             EXPECT_LE(value.get<double>(), 65000) << value;
+        }
+    }
     app_->getOptions()->setLLong("app.tables-time-zone", 30);
     EXPECT_EQ(save(table), utc);
 }

@@ -2,7 +2,7 @@
 #include "formats/tae3Table.h"
 #include "formats/preparedDataFlags.h"
 #include "formatsTestSupport.h"
-#include "soundingTestSupport.h"
+#include "support/soundingFlight.h"
 #include "utilities/timeUtils.h"
 
 #include <gtest/gtest.h>
@@ -174,8 +174,9 @@ TEST(tae3TableIcao, SaturationCountsAsFullWithoutDeficit) {
             EXPECT_EQ(l.dewPointDeficit.value, 0);
         }
         // No dew point above its temperature anywhere.
-        if (l.dewPointDeficit.valid)
+        if (l.dewPointDeficit.valid) {
             EXPECT_GE(l.dewPointDeficit.value, 0) << l.height;
+        }
     }
     EXPECT_TRUE(found);
 }

@@ -1,9 +1,9 @@
 #pragma once
-// Soundings built in the test: records once a second through the ICAO
-// standard atmosphere from a station at a chosen pressure, with a humidity
-// that falls with height, a jet near 11 km and a drift to the east, and the
-// session attributes the writers read. The truth of each level comes from
-// the same formulas.
+// Soundings built by tests and benchmarks: records once a second through
+// the ICAO standard atmosphere from a station at a chosen pressure, with a
+// humidity that falls with height, a jet near 11 km and a drift to the east,
+// and the session attributes the writers read. The truth of each level comes
+// from the same formulas.
 #include "meteoSessions/dataContainers/humiditySpecPoints.h"
 #include "meteoSessions/dataContainers/sessionAttributes.h"
 #include "meteoSessions/dataContainers/specialPointFlags.h"
@@ -190,6 +190,69 @@ inline size_t recordNear(const telemetryDataClass& table, double h) {
             std::fabs(records[best].coordFilt.geopotentialHeight - h))
             best = i;
     return best;
+}
+
+// One significant level of the fixture.
+struct point_t {
+    double height;
+    enum list_t { temp, humi, speed, dir } list;
+    int32_t type = meteoSession::spAutomatic;
+};
+
+// A flight to the top pressure with the special points a real sounding has below it:
+// temperature levels every kilometre, a tropopause and the jet's maximum wind at
+// 11 km, humidity and wind levels, a level without temperature, a wind too weak
+// to report and a second maximum above 100 hPa.
+inline std::shared_ptr<telemetryDataClass> makeSoundingWithPoints(const flight_t& flight) {
+    auto table = makeSounding(flight);
+    const double top = table->telemetry().records().back().coordFilt.geopotentialHeight;
+    auto& records = table->telemetry().records();
+    // A humidity level where the temperature sensor gave nothing.
+    const size_t noTemp = recordNear(*table, 7300);
+    for (auto* ht : {&records[noTemp].humiTemp, &records[noTemp].humiTempFilt})
+        ht->temperatureValid = ht->temperatureNoRadCorrValid = false;
+    // A wind level too weak to be reported.
+    const size_t calm = recordNear(*table, 800);
+    records[calm].windFilt.speed = records[calm].wind.speed = 1.9;
+    // A second, weaker maximum above 100 hPa.
+    const size_t upperJet = recordNear(*table, 24000);
+    records[upperJet].windFilt.speed = records[upperJet].wind.speed = 30.0;
+
+    std::vector<point_t> points;
+    for (double h = 500; h < 10000; h += 1000)
+        points.push_back({h, point_t::temp});
+    points.push_back({11000, point_t::temp, meteoSession::spAutomatic | meteoSession::spTropopause});
+    points.push_back({4000, point_t::humi});
+    points.push_back({7300, point_t::humi});
+    points.push_back({800, point_t::speed});
+    points.push_back({3000, point_t::speed});
+    points.push_back({6000, point_t::dir});
+    points.push_back({11000, point_t::speed, meteoSession::spMaximumWind});
+    points.push_back({14000, point_t::dir});
+    points.push_back({20000, point_t::temp});
+    points.push_back({22000, point_t::humi});
+    points.push_back({22000, point_t::dir});
+    points.push_back({24000, point_t::speed, meteoSession::spMaximumWind});
+    for (const point_t& p : points) {
+        if (p.height > top)
+            continue;
+        const size_t x = recordNear(*table, p.height);
+        switch (p.list) {
+        case point_t::temp:
+            table->specPointsTemp()->setPoint(x, p.type);
+            break;
+        case point_t::humi:
+            table->specPointsHumi()->setPoint(x, p.type);
+            break;
+        case point_t::speed:
+            table->specPointsSpd()->setPoint(x, p.type);
+            break;
+        case point_t::dir:
+            table->specPointsDir()->setPoint(x, p.type);
+            break;
+        }
+    }
+    return table;
 }
 
 } // namespace soundingTest
