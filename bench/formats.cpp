@@ -1,8 +1,15 @@
 // Native data file and archive: a native save against the bare stream form of
-// the same table's records, save and load cost per record at 10,000 and
-// 50,000 records (whole and packed records), the copy an archiving run costs
-// its caller against the save it queues, and a first scan of the archive per
-// file at 500 and 5,000 files.
+// the same table's records in the same iterations; save and load cost per
+// record at 10,000 and 50,000 records (whole and packed records), in memory
+// and through a file; the copy an archiving run costs its caller against the
+// save it queues; and a first scan of the archive per file at 500 and 5,000
+// files.
+//
+// Freed memory stays with the allocator for the whole run: otherwise blocks
+// above glibc's largest mmap threshold (32 MB; the records of 50,000 rows
+// take 44 MB) come fresh from the kernel on every iteration while smaller
+// ones are reused, and the per-record figures would compare page faults, not
+// the code. In-memory saves reuse one buffer and loads read one stream.
 #include "application/core/kvApplication.h"
 #include "archive/archiveController.h"
 #include "archive/archiveHost.h"
@@ -17,9 +24,11 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <malloc.h>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -32,11 +41,18 @@ using meteoSession::telemetryDataClass;
 
 namespace {
 
+const bool freedMemoryKept = [] {
+    constexpr int limit = 1 << 30;
+    return mallopt(M_MMAP_THRESHOLD, limit) == 1 && mallopt(M_TRIM_THRESHOLD, limit) == 1;
+}();
+
 // An application with the formats and the archive in a folder of its own,
 // which is its working folder while the benchmarks run.
 class benchEnvironment {
 public:
     benchEnvironment() {
+        if (!freedMemoryKept)
+            std::fputs("allocator thresholds not set: the per-record figures count page faults\n", stderr);
         std::string pattern = (fs::temp_directory_path() / "kvFormatsBench_XXXXXX").string();
         if (!::mkdtemp(pattern.data()))
             std::abort();
@@ -118,29 +134,37 @@ std::string configurationOf(int64_t packed) {
     return packed ? "packed" : "default";
 }
 
-// The records' stream form alone: what a native save adds its frame to.
-void BM_RecordsStreamForm(benchmark::State& state) {
-    const auto table = tableOf(static_cast<size_t>(state.range(0)));
-    for (auto _ : state) {
-        std::stringstream out;
-        uint32_t bytes = 0;
-        uint32_t count = 0;
-        const auto lock = table->lockRead();
-        benchmark::DoNotOptimize(table->saveRecords(out, bytes, count, state.range(1) != 0));
-    }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
-}
-
-// A whole native data file into memory.
+// A whole native data file into memory (the figure), paired in every
+// iteration with the records' bare stream form, what the file frames: the
+// counter "vsStreamForm" is the ratio of their sums, which drifts of the
+// machine's load touch alike.
 void BM_NativeSave(benchmark::State& state) {
     auto& env = environment();
     const auto table = tableOf(static_cast<size_t>(state.range(0)));
+    const bool packed = state.range(1) != 0;
     const auto format = env.registry().makeFormat("zoro");
     formats::fmtIOContext_t context(nullptr, table, 0, format.get(), &env.app(), configurationOf(state.range(1)));
+    std::stringstream streamForm(std::ios::in | std::ios::out | std::ios::binary);
+    std::stringstream file(std::ios::in | std::ios::out | std::ios::binary);
+    std::chrono::duration<double> streamFormTime{0};
+    std::chrono::duration<double> saveTime{0};
     for (auto _ : state) {
-        std::stringstream out;
-        benchmark::DoNotOptimize(format->saveToStream(out, context, nullptr));
+        const auto start = std::chrono::steady_clock::now();
+        {
+            streamForm.seekp(0);
+            uint32_t bytes = 0;
+            uint32_t count = 0;
+            const auto lock = table->lockRead();
+            benchmark::DoNotOptimize(table->saveRecords(streamForm, bytes, count, packed));
+        }
+        const auto middle = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(format->saveToStream(file, context, nullptr));
+        const auto end = std::chrono::steady_clock::now();
+        streamFormTime += middle - start;
+        saveTime += end - middle;
+        state.SetIterationTime(std::chrono::duration<double>(end - middle).count());
     }
+    state.counters["vsStreamForm"] = saveTime.count() / streamFormTime.count();
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
@@ -148,17 +172,15 @@ void BM_NativeLoad(benchmark::State& state) {
     auto& env = environment();
     const auto table = tableOf(static_cast<size_t>(state.range(0)));
     const auto format = env.registry().makeFormat("zoro");
-    std::string bytes;
+    std::stringstream in(std::ios::in | std::ios::out | std::ios::binary);
     {
         formats::fmtIOContext_t context(nullptr, table, 0, format.get(), &env.app(), configurationOf(state.range(1)));
-        std::stringstream out;
-        format->saveToStream(out, context, nullptr);
-        bytes = out.str();
+        format->saveToStream(in, context, nullptr);
     }
     for (auto _ : state) {
         auto copy = std::make_shared<telemetryDataClass>(true, true);
         formats::fmtIOContext_t context(nullptr, copy, 0, format.get(), &env.app(), "default");
-        std::stringstream in(bytes, std::ios::in | std::ios::out | std::ios::binary);
+        in.clear();
         if (!format->loadFromStream(in, context))
             state.SkipWithError("load failed");
     }
@@ -173,15 +195,37 @@ void BM_ArchiveSnapshot(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-// What the run then does with it: the data file written to the disk.
+std::string savedFileOf(const benchmark::State& state) {
+    return (environment().folder() / ("saved" + std::to_string(state.range(0)) + "_" +
+                                      std::to_string(state.range(1)) + ".zoro"))
+        .string();
+}
+
+// What the run then does with it: the data file written to the disk (flushed
+// to it and renamed into place), as the archiver writes it.
 void BM_NativeSaveToFile(benchmark::State& state) {
     auto& env = environment();
     const auto table = tableOf(static_cast<size_t>(state.range(0)));
     const auto format = env.registry().makeFormat("zoro");
-    formats::fmtIOContext_t context(nullptr, table, 0, format.get(), &env.app(), "default");
-    const std::string path = (env.folder() / "saved.zoro").string();
+    formats::fmtIOContext_t context(nullptr, table, 0, format.get(), &env.app(), configurationOf(state.range(1)));
+    const std::string path = savedFileOf(state);
     for (auto _ : state)
         benchmark::DoNotOptimize(format->saveToFile(path, context, nullptr));
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// The file the save above left, read into a fresh table as the archive and a
+// session read it.
+void BM_NativeLoadFromFile(benchmark::State& state) {
+    auto& env = environment();
+    const auto format = env.registry().makeFormat("zoro");
+    const std::string path = savedFileOf(state);
+    for (auto _ : state) {
+        auto copy = std::make_shared<telemetryDataClass>(true, true);
+        formats::fmtIOContext_t context(nullptr, copy, 0, format.get(), &env.app(), "default");
+        if (!format->loadFromFile(path, context) || copy->recordCount() != static_cast<size_t>(state.range(0)))
+            state.SkipWithError("load failed");
+    }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
@@ -213,9 +257,9 @@ void BM_ArchiveFirstScan(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_RecordsStreamForm)->ArgsProduct({{10000, 50000}, {0, 1}})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_NativeSave)->ArgsProduct({{10000, 50000}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NativeSave)->ArgsProduct({{10000, 50000}, {0, 1}})->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_NativeLoad)->ArgsProduct({{10000, 50000}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArchiveSnapshot)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_NativeSaveToFile)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_NativeSaveToFile)->ArgsProduct({{10000, 50000}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_NativeLoadFromFile)->ArgsProduct({{10000, 50000}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ArchiveFirstScan)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

@@ -11,12 +11,24 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 KV_LOG_GROUP("fmtBase", "File formats", 4);
 
 namespace formats {
 
 namespace {
+
+// Writers and readers go a record at a time; a large buffer spares a system
+// call every few records. The buffer must outlive the stream.
+constexpr size_t fileBufferBytes = 256 * 1024;
+
+void openBuffered(std::fstream& file, std::vector<char>& buffer, const std::string& path,
+                  std::ios::openmode mode) {
+    buffer.resize(fileBufferBytes);
+    file.rdbuf()->pubsetbuf(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+    file.open(path, mode);
+}
 
 // Beside the target, so the rename stays on one file system; the thread id
 // keeps two savers of one target apart, and the extension keeps the archive
@@ -83,7 +95,9 @@ bool formatBase::saveToFile(const std::string& path, fmtIOContext_t& context, co
     const std::string temporary = temporaryPathFor(path);
     bool ok = false;
     {
-        std::fstream file(temporary, std::ios::in | std::ios::out | std::ios::binary | std::ios::trunc);
+        std::vector<char> buffer;
+        std::fstream file;
+        openBuffered(file, buffer, temporary, std::ios::in | std::ios::out | std::ios::binary | std::ios::trunc);
         if (!file.is_open())
             return false;
         ok = saveToStream(file, context, coder);
@@ -108,7 +122,9 @@ bool formatBase::saveToFile(const std::string& path, fmtIOContext_t& context, co
 }
 
 bool formatBase::loadFromFile(const std::string& path, fmtIOContext_t& context) {
-    std::fstream file(path, std::ios::in | std::ios::binary);
+    std::vector<char> buffer;
+    std::fstream file;
+    openBuffered(file, buffer, path, std::ios::in | std::ios::binary);
     if (!file.is_open() && !context.isLoadWithoutFile())
         return false;
     return loadFromStream(file, context);

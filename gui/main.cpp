@@ -8,6 +8,7 @@
 #include "debugging/criticalFaults.h"
 #include "debugging/logControl/processLogger.h"
 #include "debugging/recovery/appRecoveryCtl.h"
+#include "decoders/decodersRegistry.h"
 #include "formats/formatsHost.h"
 #include "gui/displayStart.h"
 #include "gui/guiFaultReport.h"
@@ -95,9 +96,11 @@ int main(int argc, char** argv) {
     kvApp::kvApplication::startOptions_t startOptions;
     startOptions.programLogFiles = {logBase + ".log", logBase + ".stdout.log", logBase + ".error.log"};
     startOptions.sessionFactory = meteoSession::makeSessionFactory();
+    startOptions.decodersRegistry = std::make_shared<zmDecoders::decodersRegistry>();
     startOptions.formatsFactory = formats::makeFormatsHost;
     startOptions.archiveFactory = archive::makeArchiveHost;
-    auto* app = new kvApp::kvApplication(kvApp::kvApplication::defaultAppId, argc, argv, runId, startOptions);
+    auto* app = new kvApp::kvApplication(kvApp::kvApplication::defaultAppId, argc, argv, runId,
+                                         std::move(startOptions));
 
     std::unique_ptr<QApplication> qtApp;
     if (!app->endRequested()) {

@@ -253,9 +253,13 @@ void MeteoSessionController::destroyDecoder() {
     decoder_.reset();
 }
 
-int MeteoSessionController::getDecoderFifoLoad() const {
+int MeteoSessionController::getDecoderState() const {
     std::shared_lock lock(decoderLock_);
-    return decoder_ ? decoder_->getFifoLoad() : 0;
+    return decoder_ ? decoder_->getDecoderStatus() : zmDecoders::decoderNoSignal;
+}
+
+std::shared_ptr<kvOptions::optionsInterface> MeteoSessionController::sessionOptions() const {
+    return options_;
 }
 
 bool MeteoSessionController::hasDecoder() const {
@@ -281,6 +285,18 @@ int MeteoSessionController::receiveTelemetry(const int8_t* bytes, uint32_t count
     (void)attributes;
     KVLOGO_W << "freq or rssi invalid, thus no telemetry given to decoder input";
     return 0;
+}
+
+bool MeteoSessionController::decodeSamples(const int8_t* samples, uint32_t count,
+                                           const zmDecoders::signalRecord_t& signal,
+                                           kvBaseTypes::telemetryAttributes_t* attributes) {
+    if (terminated_.load())
+        return false;
+    std::shared_lock lock(decoderLock_);
+    if (!decoder_)
+        return false;
+    decoder_->putData(samples, count, this, signal, attributes);
+    return true;
 }
 
 std::shared_ptr<hardware::hwTunerChannelBase>

@@ -71,6 +71,7 @@ class stateControllerFlyUp;
 } // namespace sessionStates
 
 class MeteoSessionController : public zmDecoders::decodedTelemetryReceiver,
+                               public zmDecoders::decoderSession,
                                public kvBaseTypes::telemetryReceiver,
                                public kvApp::textMacroSession,
                                public kvOptions::configurationOwner,
@@ -102,6 +103,10 @@ public:
     // Raw bytes from the tuner channel or locator; always 0.
     int receiveTelemetry(const int8_t* bytes, uint32_t count,
                          kvBaseTypes::telemetryAttributes_t* attributes) override;
+    // Raw samples whose radio conditions are known go to the decoder, this
+    // session receiving its records; false without a decoder or when stopped.
+    bool decodeSamples(const int8_t* samples, uint32_t count, const zmDecoders::signalRecord_t& signal,
+                       kvBaseTypes::telemetryAttributes_t* attributes);
 
     // ---- hardware and decoder ----------------------------------------------
     void relinkHardware();
@@ -109,7 +114,8 @@ public:
     void reloadDecoderOptions(const std::string& typeId);
     // Without the decoder lock: only after every task ended.
     void destroyDecoder();
-    int getDecoderFifoLoad() const;
+    // The decoder's status (zmDecoders::decoderNoSignal ...); decoderNoSignal without a decoder.
+    int getDecoderState() const;
     bool hasDecoder() const;
     // k1, k2, k3 of the current decoder type; a copy, as the decoder can be
     // replaced while the processing chain runs on another thread.
@@ -131,7 +137,7 @@ public:
     bool getLastRecord(kvBaseTypes::zmTelemetryRecordStruct& inOut) const;
 
     // ---- accessors -------------------------------------------------------------
-    std::string getUid() const { return uid_; }
+    std::string getUid() const override { return uid_; }
     int32_t getIndex() const { return index_; }
     std::shared_ptr<kvOptions::kvOptionsLinkedCollection> getOptions() const { return options_; }
     std::shared_ptr<telemetryDataClass> getTelemetryData() const { return telemetry_; }
@@ -142,6 +148,9 @@ public:
     std::shared_ptr<kvApp::textMacroData> getMacroData() const override;
     std::weak_ptr<hardware::hwTunerChannelBase> getTunerChannel() const { return tunerChannel_; }
     std::weak_ptr<hardware::hwLocatorBase> getLocator() const { return locator_; }
+    // The session as its decoder reads it.
+    std::shared_ptr<kvOptions::optionsInterface> sessionOptions() const override;
+    bool hasLinkedLocator() const override { return locator_ != nullptr; }
     static std::shared_ptr<hardware::hwTunerChannelBase>
     lockTunerChannel(const std::weak_ptr<MeteoSessionController>& session);
     static std::shared_ptr<hardware::hwLocatorBase>
@@ -156,7 +165,7 @@ public:
     // The time warning on screen; empty when none.
     std::shared_ptr<notifications::notificationElement> getTimeWarning() const;
     // Current state's flag word; 0 without a state controller.
-    uint32_t currentStateFlags() const;
+    uint32_t currentStateFlags() const override;
     // The delayed-task thread's stop callback: refuses outside flight unless forced.
     bool stopRequest(bool query, bool force, dt::trString* refusal);
 
@@ -208,6 +217,8 @@ private:
     void checkTimeError();
     void raiseTimeWarning(double error);
     void publishLastRecord(const kvBaseTypes::zmTelemetryRecordStruct& record);
+    // The sonde codes and the common options of the session's decoder type, into the table's options.
+    void copyDecoderTypeData(telemetryDataClass& table);
     // Stores an accepted record, runs the chain over it, publishes it and
     // follows the special points, all in one writer section of the table.
     bool storeRecord(telemetryDataClass& table, const kvBaseTypes::zmTelemetryRecordStruct& record);

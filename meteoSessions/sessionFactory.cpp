@@ -23,6 +23,9 @@ public:
     void reinitDecoder(MeteoSessionController& session, bool keepExisting) override {
         session.reinitDecoder(keepExisting);
     }
+    void reloadDecoderOptions(MeteoSessionController& session) override {
+        session.reloadDecoderOptions(session.getOptions()->getString("decoder", std::string()));
+    }
     void destroyDecoder(MeteoSessionController& session) override { session.destroyDecoder(); }
     void invalidateStationPosition(MeteoSessionController& session) override {
         session.invalidateStationPosition();

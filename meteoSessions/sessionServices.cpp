@@ -3,6 +3,7 @@
 // pre-launch check, surface and local weather data, clearing, recalculation,
 // titles and value pickers.
 #include "application/appEvents.h"
+#include "application/core/decodersRegistryInterface.h"
 #include "application/core/formatServices.h"
 #include "application/core/kvAppConfiguration.h"
 #include "application/core/kvApplication.h"
@@ -20,6 +21,7 @@
 #include "utilities/timeUtils.h"
 
 #include <cmath>
+#include <map>
 
 namespace meteoSession {
 
@@ -58,8 +60,9 @@ void MeteoSessionController::fixAscentAtLaunch(const tableLock* held) {
     options_->setLLong("ascention.try.fix", options_->getLLong("ascention.try", int64_t(1)));
     auto snapshot = makeOptionsSnapshot();
     attachOptionsSnapshot(snapshot, held);
-    // Sonde codes and the decoders' common options come with the decoders registry.
     std::shared_ptr<telemetryDataClass> table = telemetry_;
+    if (table)
+        copyDecoderTypeData(*table);
     if (snapshot && app_)
         snapshot->setString("app.runId", app_->getRunId(), false);
     if (table)
@@ -73,6 +76,19 @@ void MeteoSessionController::fixAscentAtLaunch(const tableLock* held) {
         sessionAttributes(*table).setFlyUid(kvUtils::randomString(8) + "_" +
                                             std::to_string(platform::tickCountMs()));
     }
+}
+
+void MeteoSessionController::copyDecoderTypeData(telemetryDataClass& table) {
+    kvApp::decodersRegistryInterface* registry = app_ ? app_->getDecodersRegistry() : nullptr;
+    if (!registry)
+        return;
+    const std::string typeId = options_->getString("decoder", std::string());
+    std::map<std::string, int64_t> codes;
+    registry->fillCodes(typeId, codes);
+    for (const auto& [key, code] : codes)
+        sessionAttributes(table).sondeCode(key, code);
+    if (auto target = table.options())
+        registry->storeOptionsCopy(typeId, *target);
 }
 
 std::shared_ptr<kvOptions::kvOptionsHolder> MeteoSessionController::makeOptionsSnapshot() {

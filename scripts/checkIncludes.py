@@ -7,7 +7,8 @@ program that compiles it (add_library / add_executable and their file globs),
 and a target may use its own files, the libraries it links and, through them,
 whatever those link PUBLIC (top CMakeLists.txt and each folder's own). Test
 folders may use what their test target links (kv_add_tests in
-tests/CMakeLists.txt); the fuzz targets what scripts/fuzz.sh compiles for them.
+tests/CMakeLists.txt), a fuzz target what kv_add_fuzz_target in
+fuzz/CMakeLists.txt links for it.
 Shared test support (tests/support) is not checked.
 
     /usr/bin/python3 scripts/checkIncludes.py [project root]
@@ -44,17 +45,18 @@ class project:
         self.links = {}        # unit -> {keyword: [targets]}
         self.libraries = set()
         self.test_folders = {} # tests/<folder> -> unit
+        self.read_folders = set()
 
     # ---- reading the CMake files
 
     def read(self):
         self.read_folder("")
-        self.read_fuzz()
 
     def read_folder(self, folder):
         path = os.path.join(ROOT, folder, "CMakeLists.txt")
-        if not os.path.exists(path):
+        if not os.path.exists(path) or folder in self.read_folders:
             return
+        self.read_folders.add(folder)
         base = os.path.join(ROOT, folder)
         globs, loop_files, stems = {}, {}, {}
 
@@ -103,6 +105,9 @@ class project:
                     self.add_links(name, args[1:])
             elif command == "kv_add_tests" and len(args) >= 2:
                 self.add_test_unit(args[0], args[1], args[2:])
+            elif command == "kv_add_fuzz_target" and args:
+                self.add_unit(args[0] + "Fuzz", [os.path.join(base, args[0] + "Fuzz.cpp")], folder, False)
+                self.add_links(args[0] + "Fuzz", ["PRIVATE"] + args[1:])
 
     def add_unit(self, name, files, folder, library):
         self.links.setdefault(name, {})
@@ -128,15 +133,6 @@ class project:
         self.test_folders[test_folder] = name
         self.test_folders[test_folder + "/programs"] = name
         self.add_links(name, ["PRIVATE"] + libraries)
-
-    def read_fuzz(self):
-        script = os.path.join(ROOT, "scripts", "fuzz.sh")
-        if not os.path.exists(script):
-            return
-        compiled = re.findall(r'[\w/]+\.cpp', open(script, encoding="utf-8").read())
-        used = {self.owner[f] for f in compiled if f in self.owner}
-        self.links["fuzz"] = {"PRIVATE": sorted(used)}
-        self.folder_owner["fuzz"] = {"fuzz"}
 
     # ---- what a unit may use
 

@@ -1,16 +1,37 @@
 #!/usr/bin/env bash
-# Builds the options-file fuzz target with clang (libFuzzer + AddressSanitizer
-# + UndefinedBehaviorSanitizer) and runs it. Not part of CI.
+# Builds one fuzz target with clang (libFuzzer + AddressSanitizer +
+# UndefinedBehaviorSanitizer) through CMake (KV_FUZZ) and runs it. Not part
+# of CI.
 #
-#   scripts/fuzz.sh [seconds] [extra libFuzzer arguments...]
+#   scripts/fuzz.sh <target> [seconds] [extra libFuzzer arguments...]
 #
-# Default run time 300 s. New inputs go to build/fuzz/corpus (the seed corpus
-# in fuzz/corpus/options is only read); crashes land in build/fuzz/artifacts.
+# A target <target> is fuzz/<target>Fuzz.cpp (listed in fuzz/CMakeLists.txt):
+# decoders, lcpPacket, lcpCommand, nativeFile, optionsFile, telemetryStream.
+# Default run time 300 s; 0 runs until stopped or until a -runs=N argument is
+# reached. New inputs go to build/fuzz/corpus/<target> (the seed corpus in
+# fuzz/corpus/<target> is only read); crashes land in
+# build/fuzz/artifacts/<target>; with -jobs the job logs land in build/fuzz.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT="$PWD"
+
+TARGET="${1:-}"
+TARGET="${TARGET%Fuzz}"
+if [ -z "$TARGET" ] || [ ! -f "fuzz/${TARGET}Fuzz.cpp" ]; then
+  targets=$(cd fuzz && ls ./*Fuzz.cpp | sed 's|^\./||; s|Fuzz\.cpp$||' | tr '\n' ' ')
+  echo "usage: scripts/fuzz.sh <target> [seconds] [libFuzzer arguments...]; targets: $targets" >&2
+  exit 2
+fi
+shift
 SECONDS_TO_RUN="${1:-300}"
 shift || true
+
+# Largest input tried: enough for a short flight's recovery blocks or data
+# file, and for two sonde packets' samples at 24 kHz.
+case "$TARGET" in
+  telemetryStream | nativeFile | decoders) MAX_LEN=32768 ;;
+  *) MAX_LEN=4096 ;;
+esac
 
 need=()
 command -v clang++ >/dev/null 2>&1 || need+=(clang)
@@ -23,42 +44,20 @@ if ((${#need[@]})); then
   $SUDO apt-get update -q
   $SUDO apt-get install -y -q --no-install-recommends "${need[@]}"
 fi
-bash scripts/setup.sh # spdlog and fmt for the logger the options code uses
+bash scripts/setup.sh # the libraries the targets link
 
 OUT="$ROOT/build/fuzz"
-mkdir -p "$OUT/obj" "$OUT/corpus" "$OUT/artifacts"
+export CCACHE_BASEDIR="$ROOT" CCACHE_NOHASHDIR=1
+cmake -S . -B "$OUT" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS=-O1 -DCMAKE_C_FLAGS=-O1 \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DKV_FUZZ=ON -DKV_BUILD_TESTS=OFF -DKV_SANITIZE=OFF -DKV_TSAN=OFF >/dev/null
+cmake --build "$OUT" -j4 --target "${TARGET}Fuzz"
+echo "fuzz: built $OUT/bin/${TARGET}Fuzz"
 
-# The reader and what it links against, compiled straight from the sources.
-SOURCES=(
-  fuzz/optionsFileFuzz.cpp
-  options/kvOption.cpp
-  options/kvOptionsHolder.cpp
-  options/optionsFile.cpp
-  options/secretKeys.cpp
-  utilities/numericUtils.cpp
-  debugging/logControl/logGroup.cpp
-  debugging/logControl/processLogger.cpp
-  debugging/logControl/ramLogger.cpp
-  platform/platformInfo.cpp
-)
-CXXFLAGS=(-std=c++20 -g -O1 -fno-omit-frame-pointer -I"$ROOT"
-  -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
-  -DFMT_SHARED -DSPDLOG_COMPILED_LIB -DSPDLOG_FMT_EXTERNAL -DSPDLOG_SHARED_LIB)
-
-objects=()
-for src in "${SOURCES[@]}"; do
-  obj="$OUT/obj/$(echo "$src" | tr '/' '_').o"
-  if [ ! -f "$obj" ] || [ "$src" -nt "$obj" ] || [ -n "$(find options utilities debugging platform -name '*.h' -newer "$obj" -print -quit)" ]; then
-    echo "fuzz: compiling $src"
-    clang++ "${CXXFLAGS[@]}" -c "$src" -o "$obj"
-  fi
-  objects+=("$obj")
-done
-clang++ -fsanitize=fuzzer,address,undefined "${objects[@]}" -lspdlog -lfmt -pthread -o "$OUT/optionsFileFuzz"
-echo "fuzz: built $OUT/optionsFileFuzz"
-
+mkdir -p "$OUT/corpus/$TARGET" "$OUT/artifacts/$TARGET"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-exec "$OUT/optionsFileFuzz" "$OUT/corpus" "$ROOT/fuzz/corpus/options" \
-  -max_total_time="$SECONDS_TO_RUN" -max_len=4096 -rss_limit_mb=2048 -timeout=10 \
-  -artifact_prefix="$OUT/artifacts/" -print_final_stats=1 "$@"
+cd "$OUT"
+exec "$OUT/bin/${TARGET}Fuzz" "$OUT/corpus/$TARGET" "$ROOT/fuzz/corpus/$TARGET" \
+  -max_total_time="$SECONDS_TO_RUN" -max_len="$MAX_LEN" -rss_limit_mb=2048 -malloc_limit_mb=128 -timeout=10 \
+  -artifact_prefix="$OUT/artifacts/$TARGET/" -print_final_stats=1 "$@"

@@ -1,6 +1,7 @@
 #include "utilities/dataLocks.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <istream>
 #include <ostream>
@@ -30,29 +31,32 @@ uint32_t putString(std::ostream& out, const std::string& s) {
     return 4 + n;
 }
 
-enum class stringRead { ok, failed };
-
-// Reads one length-prefixed string into s. Adds the accepted bytes to count.
-stringRead getString(std::istream& in, std::string& s, uint32_t& count) {
+// Reads one length-prefixed string into s; count (never above available)
+// grows by the bytes read.
+bool getString(std::istream& in, std::string& s, uint32_t& count, uint32_t available) {
+    const uint32_t left = available - count;
+    if (left < 4)
+        return false;
     uint8_t lengthBytes[4];
     in.read(reinterpret_cast<char*>(lengthBytes), 4);
     if (!in)
-        return stringRead::failed;
+        return false;
     const uint32_t n = getUint32(lengthBytes);
-    // Never trust a length beyond what the writer can produce; the stream is
-    // out of step from here on, so nothing more is read.
-    if (n > dataLock_t::maxStringBytes)
-        return stringRead::failed;
+    // Never trust a length beyond what the writer can produce or the bytes
+    // left can hold; the stream is out of step from here on, so nothing more
+    // is read.
+    if (n > dataLock_t::maxStringBytes || n > left - 4)
+        return false;
     std::string value(n, '\0');
     in.read(value.data(), n);
     if (static_cast<uint32_t>(in.gcount()) != n) {
         // Only what really was there counts, so the caller sees the shortfall.
         count += 4 + static_cast<uint32_t>(in.gcount());
-        return stringRead::failed;
+        return false;
     }
     s = std::move(value);
     count += 4 + n;
-    return stringRead::ok;
+    return true;
 }
 
 } // namespace
@@ -87,27 +91,33 @@ uint32_t dataLock_t::writeTo(std::ostream& out) const {
 }
 
 uint32_t dataLock_t::readFrom(std::istream& in) {
+    uint32_t consumed = 0;
+    readFrom(in, UINT32_MAX, consumed);
+    return consumed;
+}
+
+bool dataLock_t::readFrom(std::istream& in, uint32_t available, uint32_t& consumed) {
+    consumed = 0;
+    if (available < 1 + fixedBlockSize)
+        return false;
     char marker = 0;
+    consumed = 1;
     if (!in.get(marker) || marker != lockMarker)
-        return 1;
+        return false;
     uint8_t block[fixedBlockSize];
     in.read(reinterpret_cast<char*>(block), fixedBlockSize);
-    if (static_cast<size_t>(in.gcount()) != fixedBlockSize) {
-        // A cut block leaves the lock as it was and reports only what was read.
-        return 1 + static_cast<uint32_t>(in.gcount());
-    }
+    consumed += static_cast<uint32_t>(in.gcount());
+    // A cut block leaves the lock as it was.
+    if (consumed != 1 + fixedBlockSize)
+        return false;
     fromIndex_ = static_cast<int32_t>(getUint32(block));
     toIndex_ = static_cast<int32_t>(getUint32(block + 4));
     lockType_ = static_cast<int32_t>(getUint32(block + 8));
     lockTarget_ = static_cast<int32_t>(getUint32(block + 12));
     std::memcpy(reserved_.data(), block + 16, reservedSize);
-    uint32_t count = 1 + fixedBlockSize;
-    if (getString(in, comment_, count) != stringRead::ok)
-        return count;
-    if (getString(in, description_.context, count) != stringRead::ok)
-        return count;
-    getString(in, description_.text, count);
-    return count;
+    return getString(in, comment_, consumed, available) &&
+           getString(in, description_.context, consumed, available) &&
+           getString(in, description_.text, consumed, available);
 }
 
 bool isIndexLocked(const std::vector<dataLock_t>& locks, int64_t index) {

@@ -54,6 +54,10 @@ public:
     // short stream shows as a count that does not match what the caller
     // expected; nothing is thrown.
     uint32_t readFrom(std::istream& in);
+    // Reads one binary form of at most available bytes. False on a wrong
+    // marker, a short stream or a length reaching past available, which is
+    // checked before anything is allocated. consumed receives the bytes read.
+    bool readFrom(std::istream& in, uint32_t available, uint32_t& consumed);
 
     bool operator==(const dataLock_t&) const = default;
 

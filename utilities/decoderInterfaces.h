@@ -1,15 +1,27 @@
 #pragma once
-// The two sides of a telemetry decoder as the meteo session sees them: the
-// decoder takes raw bytes, the receiver takes the decoded records back on the
-// decoder's worker thread.
+// The sides of a telemetry decoder as the meteo session sees them: the
+// decoder takes raw samples, the receiver takes the decoded records back on
+// the decoder's worker thread, and the decoder reads what it needs of its
+// session through decoderSession. The decoders library implements the first,
+// the session the other two.
 #include "utilities/telemetryReceiver.h"
 #include "utilities/telemetryRecord.h"
+#include "utilities/trString.h"
 
 #include <cstdint>
+#include <memory>
+#include <string>
+
+namespace kvApp {
+class kvApplication;
+}
+namespace kvOptions {
+class optionsInterface;
+}
 
 namespace zmDecoders {
 
-// Radio conditions of one raw block, passed along with the bytes.
+// Radio conditions of one raw block, passed along with the samples.
 struct signalRecord_t {
     double frequency = 0;
     bool frequencyValid = false;
@@ -18,8 +30,14 @@ struct signalRecord_t {
     char hardwareId[8] = {}; // not terminated when the uid has 8 or more chars
 };
 
+// Decoder status: what the session's decoder indicator shows.
+inline constexpr int decoderNoSignal = 0;    // neither a frame start nor a good packet recently
+inline constexpr int decoderFrameStarts = 1; // frame starts seen, no packet passed its checks recently
+inline constexpr int decoderPackets = 2;     // packets pass their checks
+
 class decodedTelemetryReceiver {
 public:
+    // attributes may be null.
     virtual bool collectDecodedData(kvBaseTypes::zmTelemetryRecordStruct& record,
                                     kvBaseTypes::telemetryAttributes_t* attributes) = 0;
     // 1 while the sonde reports the end of its flight, else 0.
@@ -27,14 +45,44 @@ public:
     virtual ~decodedTelemetryReceiver() = default;
 };
 
+// The session a decoder is made for, as far as a decoder reads it.
+class decoderSession {
+public:
+    virtual ~decoderSession() = default;
+    // Null without an application (tests, tools): the decoder's worker then
+    // runs without a task of the task control.
+    virtual kvApp::kvApplication* getApp() const = 0;
+    // The session's options, short keys ("sonde.serial").
+    virtual std::shared_ptr<kvOptions::optionsInterface> sessionOptions() const = 0;
+    virtual std::string getUid() const = 0;
+    virtual bool hasLinkedLocator() const = 0;
+    // The current flight state's flag word.
+    virtual uint32_t currentStateFlags() const = 0;
+};
+
 class decoderBase {
 public:
-    // Only queues the bytes; decoding runs on the decoder's own thread.
-    virtual void putData(const int8_t* bytes, uint32_t count, decodedTelemetryReceiver* receiver,
-                         const signalRecord_t& signal, kvBaseTypes::telemetryAttributes_t* attributes) = 0;
-    // Fill level of the input buffer.
-    virtual int getFifoLoad() const = 0;
     virtual ~decoderBase() = default;
+    // Only queues the samples (signed 8-bit, demodulated receiver output);
+    // decoding runs on the decoder's own thread. Writes the decoder status
+    // into the attributes when given. 0 when every sample was queued, -1 when
+    // the input buffer took only part of them (the rest is dropped).
+    virtual int putData(const int8_t* samples, uint32_t count, decodedTelemetryReceiver* receiver,
+                        const signalRecord_t& signal, kvBaseTypes::telemetryAttributes_t* attributes) = 0;
+    // decoderNoSignal, decoderFrameStarts or decoderPackets.
+    virtual int getDecoderStatus() const = 0;
+    // The sample rate or the replay flag changed: the timing starts anew.
+    virtual void channelParametersChanged() = 0;
+};
+
+// One decoder type as the registry lists it; an empty info has an empty
+// title and type id and needsLocator 0.
+struct decoderInfo_t {
+    dt::trString title;
+    std::string typeId;
+    // 1: the decoded data carry no coordinates, so the type is offered only to
+    // sessions linked to a locator; 0: only to sessions without one.
+    int32_t needsLocator = 0;
 };
 
 } // namespace zmDecoders

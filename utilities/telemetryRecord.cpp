@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
+#include <span>
 
 namespace kvBaseTypes {
 
@@ -30,6 +32,78 @@ void clearHumiTemp(zmTelemetryPartHumiTempStruct& h) {
     h.temperatureNoRadCorrValid = false;
     h.temperatureValid = false;
     h.dewPointValid = false;
+}
+
+using record_t = zmTelemetryRecordStruct;
+using weather_t = zmLocalWeatherStationData_t;
+
+// The bools of the images by offset: those of each part relative to the part,
+// then where the parts and the remaining bools sit in each image.
+constexpr size_t coordFlags[] = {
+    offsetof(zmTelemetryPartCoordRecord, ecefValid), offsetof(zmTelemetryPartCoordRecord, wgs84Valid),
+    offsetof(zmTelemetryPartCoordRecord, heightCorrectedValid),
+    offsetof(zmTelemetryPartCoordRecord, geopotentialHeightValid)};
+constexpr size_t windFlags[] = {
+    offsetof(zmTelemetryPartWindSpeed, dirRadValid),   offsetof(zmTelemetryPartWindSpeed, dirGradValid),
+    offsetof(zmTelemetryPartWindSpeed, dirGradPlainValid), offsetof(zmTelemetryPartWindSpeed, speedValid),
+    offsetof(zmTelemetryPartWindSpeed, speedNorthValid), offsetof(zmTelemetryPartWindSpeed, speedEastValid)};
+constexpr size_t humiTempFlags[] = {offsetof(zmTelemetryPartHumiTempStruct, humidityValid),
+                                    offsetof(zmTelemetryPartHumiTempStruct, temperatureNoRadCorrValid),
+                                    offsetof(zmTelemetryPartHumiTempStruct, temperatureValid),
+                                    offsetof(zmTelemetryPartHumiTempStruct, dewPointValid)};
+constexpr size_t naviFlags[] = {offsetof(naviTelemetryDatas, precisionXZValid),
+                                offsetof(naviTelemetryDatas, precisionYValid)};
+constexpr size_t tunerFlags[] = {offsetof(zmTelemetryPartTunerInfo, frequencyValid),
+                                 offsetof(zmTelemetryPartTunerInfo, rssiValid)};
+constexpr size_t single[] = {0};
+
+struct flagGroup {
+    size_t at;
+    std::span<const size_t> flags;
+};
+
+const flagGroup recordFlags[] = {
+    {offsetof(record_t, coord), coordFlags},
+    {offsetof(record_t, coordFilt), coordFlags},
+    {offsetof(record_t, wind), windFlags},
+    {offsetof(record_t, windFilt), windFlags},
+    {offsetof(record_t, humiTemp), humiTempFlags},
+    {offsetof(record_t, humiTempFilt), humiTempFlags},
+    {offsetof(record_t, navi), naviFlags},
+    {offsetof(record_t, tuner), tunerFlags},
+    {offsetof(record_t, referenceTimeValid), single},
+    {offsetof(record_t, systemTimeValid), single},
+    {offsetof(record_t, ecefSpeedValid), single},
+    {offsetof(record_t, pressureCalcValid), single},
+    {offsetof(record_t, pressureMeasuredValid), single},
+    {offsetof(record_t, verticalVelocityValid), single},
+    {offsetof(record_t, verticalVelocityFiltValid), single},
+    {offsetof(record_t, raeValid), single},
+    {offsetof(record_t, signalQualityValid), single},
+    {offsetof(record_t, fifoLoadValid), single},
+    {offsetof(record_t, flyTimeValid), single},
+    {offsetof(record_t, locked), single},
+};
+
+const flagGroup weatherFlags[] = {
+    {offsetof(weather_t, coord), coordFlags},
+    {offsetof(weather_t, wind), windFlags},
+    {offsetof(weather_t, systemTimeValid), single},
+    {offsetof(weather_t, humidityValid), single},
+    {offsetof(weather_t, temperatureValid), single},
+    {offsetof(weather_t, pressureCalcValid), single},
+    {offsetof(weather_t, pressureMeasuredValid), single},
+};
+
+template <typename Record> Record fromFlaggedImage(const void* image, std::span<const flagGroup> groups) {
+    unsigned char bytes[sizeof(Record)];
+    std::memcpy(bytes, image, sizeof(Record));
+    for (const flagGroup& g : groups)
+        for (const size_t offset : g.flags)
+            bytes[g.at + offset] = bytes[g.at + offset] != 0 ? 1 : 0;
+    Record r;
+    std::memcpy(&r, bytes, sizeof(Record));
+    return r;
 }
 
 void appendTwoDigits(std::string& out, long long part) {
@@ -89,6 +163,10 @@ void zmTelemetryRecordStruct::clear() {
     gradHumi = 0;
 }
 
+zmTelemetryRecordStruct zmTelemetryRecordStruct::fromImage(const void* image) {
+    return fromFlaggedImage<zmTelemetryRecordStruct>(image, recordFlags);
+}
+
 double zmTelemetryRecordStruct::sunElevation(double flyOutDate,
                                              const sunPositionFunction& sunPosition) const {
     const zmTelemetryPartCoordRecord& c = coordFilt.wgs84Valid ? coordFilt : coord;
@@ -124,6 +202,10 @@ void zmLocalWeatherStationData_t::clear() {
     temperatureValid = false;
     pressureCalcValid = false;
     pressureMeasuredValid = false;
+}
+
+zmLocalWeatherStationData_t zmLocalWeatherStationData_t::fromImage(const void* image) {
+    return fromFlaggedImage<zmLocalWeatherStationData_t>(image, weatherFlags);
 }
 
 void zmLocalWeatherStationData_t::setSourceName(const std::string& name) {

@@ -153,6 +153,11 @@ struct zmTelemetryRecordStruct {
     // zeroed; other values keep their bytes. Spare value and locked mark stay.
     void clear();
 
+    // The record a binary image holds (recovery data, data files). A flag
+    // byte other than 0 reads as set: a damaged image must not put a value
+    // other than false or true into a bool.
+    static zmTelemetryRecordStruct fromImage(const void* image);
+
     // Sun elevation in degrees at the record's absolute time (fly-out date plus
     // reference time), or -90 without a usable time or position.
     double sunElevation(double flyOutDate, const sunPositionFunction& sunPosition) const;
@@ -179,6 +184,9 @@ struct zmLocalWeatherStationData_t {
     char sourceName[sourceNameSize] = {}; // its column uses the measured pressure's flag
 
     void clear();
+
+    // As zmTelemetryRecordStruct::fromImage.
+    static zmLocalWeatherStationData_t fromImage(const void* image);
 
     // Stores at most 47 characters, always NUL-terminated.
     void setSourceName(const std::string& name);

@@ -16,6 +16,7 @@
 #include "options/kvOptionDescriptor.h"
 #include "options/kvOptionSource.h"
 #include "options/optionsApplication.h"
+#include "utilities/decoderInterfaces.h"
 #include "utilities/trString.h"
 
 #include <cstdint>
@@ -55,13 +56,6 @@ struct formatInfo_t {
     std::string id;
     std::string name;      // page "Formats/" + name
     std::string className; // owner class of the table's captions
-};
-
-// What a session's decoder choice list needs of one decoder type.
-struct decoderTypeInfo_t {
-    std::string id;
-    std::string title;
-    uint32_t flags = 0; // bit 0: needs a locator
 };
 
 // What the application tree reads of the application when it is built.
@@ -122,7 +116,7 @@ public:
     // The uids of the application's hardware sets, in index order, up to the first gone.
     using hardwareUidsSource_t = std::function<std::vector<std::string>()>;
     // The decoder types of the decoders registry, in registry order.
-    using decoderTypesSource_t = std::function<std::vector<decoderTypeInfo_t>()>;
+    using decoderTypesSource_t = std::function<std::vector<zmDecoders::decoderInfo_t>()>;
     // Makes a format's configuration table handler (descriptor, application set, format id).
     using formatTableFactory_t = std::function<std::shared_ptr<kvOptions::tableDescriptorHandlerBase>(
         std::weak_ptr<kvOptions::kvOptionDescriptor>, std::weak_ptr<kvOptions::kvOptDescriptors>,

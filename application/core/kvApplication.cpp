@@ -4,6 +4,7 @@
 #include "application/core/appEventQueue.h"
 #include "application/core/commandLineActions.h"
 #include "application/core/configurationFile.h"
+#include "application/core/decodersRegistryInterface.h"
 #include "application/core/formatServices.h"
 #include "application/core/kvAppConfiguration.h"
 #include "application/core/meteoSessionFactory.h"
@@ -120,6 +121,7 @@ kvApplication::kvApplication(const std::string& appId, int argc, char** argv, co
     textMacros_ = std::make_unique<formatStrings>(this);
 
     reinitEgmInterpolator();
+    bindDecodersRegistry();
     createSessions();
     if (sessions_.empty()) {
         KVLOGO_E << "No meteo sessions created! Exit";
@@ -225,14 +227,46 @@ void kvApplication::setDecoderFactory(decoderFactory_t factory) {
 }
 
 std::unique_ptr<zmDecoders::decoderBase>
-kvApplication::createDecoder(const std::string& typeId,
-                             zmDecoders::decodedTelemetryReceiver* receiver) const {
+kvApplication::createDecoder(const std::string& typeId, zmDecoders::decoderSession* session) const {
     decoderFactory_t factory;
     {
         std::shared_lock lock(decoderFactoryLock_);
         factory = decoderFactory_;
     }
-    return factory ? factory(typeId, receiver) : nullptr;
+    return factory ? factory(typeId, session) : nullptr;
+}
+
+void kvApplication::bindDecodersRegistry() {
+    decodersRegistryInterface* registry = startOptions_.decodersRegistry.get();
+    if (!registry)
+        return;
+    registry->setApplication(this);
+    decodersRegistry_.store(registry);
+    // The hooks hold the plain pointer: releaseDecodersRegistry removes them
+    // before the registry can go.
+    setDecoderFactory([registry](const std::string& typeId, zmDecoders::decoderSession* session) {
+        return registry->createDecoder(typeId, session, true);
+    });
+    configuration_->setDecoderTypesSource([registry] {
+        std::vector<zmDecoders::decoderInfo_t> types;
+        const size_t count = registry->typesCount();
+        for (size_t i = 0; i < count; ++i)
+            types.push_back(registry->typeInfoByIndex(i));
+        return types;
+    });
+}
+
+void kvApplication::releaseDecodersRegistry() {
+    if (!startOptions_.decodersRegistry)
+        return;
+    setDecoderFactory({});
+    if (configuration_)
+        configuration_->setDecoderTypesSource({});
+    decodersRegistry_.store(nullptr);
+    // Its common options sets refer to this object: they go now, whoever
+    // else still holds the registry.
+    startOptions_.decodersRegistry->setApplication(nullptr);
+    startOptions_.decodersRegistry.reset();
 }
 
 std::shared_ptr<egm2008::correctorInterpolator> kvApplication::getEgmInterpolator(size_t index) const {
@@ -265,6 +299,7 @@ void kvApplication::shutDown() {
     // Its workers have ended with the other tasks; its runs hold the sessions weakly.
     archive_.reset();
     releaseSessions();
+    releaseDecodersRegistry();
     formats_.reset();
     if (registeredForRecovery_) {
         appRecoveryCtl::unregisterApplication(this);
@@ -297,6 +332,12 @@ void kvApplication::shutDown() {
 }
 
 void kvApplication::run() {
+    if (decodersRegistryInterface* registry = decodersRegistry_.load()) {
+        registry->createDecodersOptions();
+        // The sessions made their decoders before these options declared their defaults.
+        for (const auto& session : sessions_)
+            startOptions_.sessionFactory->reloadDecoderOptions(*session);
+    }
     const auto reached = appRecoveryCtl::getRecoveryStatus();
     if (reached != appRecoveryStatus_t::started) {
         startStatus_.store(static_cast<int32_t>(reached));

@@ -56,7 +56,7 @@ class zmBaseStationHardware;
 }
 namespace zmDecoders {
 class decoderBase;
-class decodedTelemetryReceiver;
+class decoderSession;
 } // namespace zmDecoders
 
 namespace kvApp {
@@ -67,6 +67,7 @@ class cfgNetworkSettings;
 class appEventsExecutor;
 class recoverySaver;
 class meteoSessionFactory;
+class decodersRegistryInterface;
 class formatServices;
 class archiveServices;
 
@@ -92,6 +93,10 @@ public:
         uint32_t fullStopLimitMs = 30000;
         // Makes the meteo sessions; without one no session is created.
         std::shared_ptr<meteoSessionFactory> sessionFactory;
+        // The decoder types; without it no session gets a decoder. The
+        // application binds it before it creates the sessions and lets it go
+        // after their decoders.
+        std::shared_ptr<decodersRegistryInterface> decodersRegistry;
         // Makes the formats registry and the format configurations; without one
         // the application knows no format.
         std::function<std::shared_ptr<formatServices>(kvApplication& app)> formatsFactory;
@@ -101,9 +106,9 @@ public:
             archiveFactory;
     };
 
-    // Builds a decoder of a type for a receiver; empty when the type is unknown.
+    // Builds a decoder of a type for a session; empty when the type is unknown.
     using decoderFactory_t = std::function<std::unique_ptr<zmDecoders::decoderBase>(
-        const std::string& typeId, zmDecoders::decodedTelemetryReceiver* receiver)>;
+        const std::string& typeId, zmDecoders::decoderSession* session)>;
 
     // The start status of run (appRecoveryStatus_t values).
     enum startStatus_t : int32_t { started = 0, recoveryFailed = 1, recovered = 2, partiallyRecovered = 3 };
@@ -174,8 +179,10 @@ public:
     std::shared_ptr<hardware::zmBaseStationHardware> findHardware(const std::string& uid) const;
     size_t hardwareCount() const { return 0; }
     void setDecoderFactory(decoderFactory_t factory);
-    std::unique_ptr<zmDecoders::decoderBase>
-    createDecoder(const std::string& typeId, zmDecoders::decodedTelemetryReceiver* receiver) const;
+    std::unique_ptr<zmDecoders::decoderBase> createDecoder(const std::string& typeId,
+                                                           zmDecoders::decoderSession* session) const;
+    // The decoder types; null when the application has none (or after the shut-down let it go).
+    decodersRegistryInterface* getDecodersRegistry() const { return decodersRegistry_.load(); }
 
     // ---- Geoid interpolators ---------------------------------------------------------
     std::shared_ptr<egm2008::correctorInterpolator> getEgmInterpolator(size_t index) const;
@@ -240,6 +247,9 @@ private:
 
     void createSessions();
     void releaseSessions();
+    // Installs the decoder factory and the configuration's type list.
+    void bindDecodersRegistry();
+    void releaseDecodersRegistry();
     void createArchive();
 
     startOptions_t startOptions_;
@@ -292,6 +302,8 @@ private:
     std::vector<std::shared_ptr<egm2008::correctorInterpolator>> egmInterpolators_;
     mutable std::shared_mutex decoderFactoryLock_;
     decoderFactory_t decoderFactory_;
+    // The start options' registry while it is bound; sessions read it at ascent start.
+    std::atomic<decodersRegistryInterface*> decodersRegistry_{nullptr};
 };
 
 } // namespace kvApp

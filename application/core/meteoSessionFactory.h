@@ -31,6 +31,9 @@ public:
     virtual void setTerminated(meteoSession::MeteoSessionController& session, bool on) = 0;
     virtual bool isTerminated(meteoSession::MeteoSessionController& session) = 0;
     virtual void reinitDecoder(meteoSession::MeteoSessionController& session, bool keepExisting) = 0;
+    // The decoder types' common options now exist: the session rereads its
+    // decoder type's coefficients (their defaults on a first start).
+    virtual void reloadDecoderOptions(meteoSession::MeteoSessionController& session) = 0;
     // Only after every task ended.
     virtual void destroyDecoder(meteoSession::MeteoSessionController& session) = 0;
     virtual void invalidateStationPosition(meteoSession::MeteoSessionController& session) = 0;

@@ -295,7 +295,7 @@ void kvAppConfiguration::declareSessionOptions(const sessionTreeSources_t& s,
     decoder->setPage(sonde)
         .setKey("decoder")
         .setValueType(dvtString)
-        .setDefaultString("Quilm-S7")
+        .setDefaultString("decTypeS7")
         .setCaption("Meteo sonde type")
         .setFlags(prefly | sounding | changesTree)
         .setChangeHandler(reinit)
@@ -306,8 +306,8 @@ void kvAppConfiguration::declareSessionOptions(const sessionTreeSources_t& s,
                 return;
             const bool locator = hasLocator && hasLocator();
             for (const auto& type : source())
-                if (((type.flags & 1u) != 0) == locator)
-                    choices.emplace_back(type.id, translate(type.title, trContext));
+                if ((type.needsLocator == 1 && locator) || (type.needsLocator == 0 && !locator))
+                    choices.emplace_back(type.typeId, translate(type.title.text, type.title.context));
         });
     declare(set)
         ->setPage(sonde)

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -74,7 +75,7 @@ bool readWholeFile(const std::string& path, std::vector<uint8_t>& out) {
 // A read-only archive over bytes held by the caller.
 class zipReader {
 public:
-    explicit zipReader(const std::vector<uint8_t>& bytes) {
+    explicit zipReader(const std::vector<uint8_t>& bytes) : archiveBytes_(bytes.size()) {
         zip_error_t error;
         zip_error_init(&error);
         zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
@@ -98,25 +99,31 @@ public:
     const std::string& error() const { return error_; }
     zip_int64_t count() const { return zip_get_num_entries(archive_, 0); }
 
-    // The entry's bytes; false when it cannot be read or its CRC-32 differs.
+    // The entry's bytes; false when it cannot be read, its declared size is
+    // more than its stored bytes can give, or its CRC-32 differs. Memory grows
+    // with the bytes really read, never ahead of them by the declared size.
     bool extract(zip_uint64_t index, std::vector<uint8_t>& out) {
+        out.clear();
         zip_stat_t st;
         zip_stat_init(&st);
-        if (zip_stat_index(archive_, index, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
+        constexpr zip_uint64_t needed = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD;
+        if (zip_stat_index(archive_, index, 0, &st) != 0 || (st.valid & needed) != needed ||
+            !plausibleSize(st))
             return false;
         zip_file_t* file = zip_fopen_index(archive_, index, 0);
         if (file == nullptr)
             return false;
-        out.resize(static_cast<size_t>(st.size));
-        zip_uint64_t done = 0;
         bool ok = true;
-        while (done < st.size) {
-            const zip_int64_t n = zip_fread(file, out.data() + done, st.size - done);
+        while (out.size() < st.size) {
+            const size_t done = out.size();
+            const size_t chunk = static_cast<size_t>(std::min<zip_uint64_t>(st.size - done, 1u << 16));
+            out.resize(done + chunk);
+            const zip_int64_t n = zip_fread(file, out.data() + done, chunk);
             if (n <= 0) {
                 ok = false;
                 break;
             }
-            done += static_cast<zip_uint64_t>(n);
+            out.resize(done + static_cast<size_t>(n));
         }
         zip_fclose(file);
         if (ok && (st.valid & ZIP_STAT_CRC))
@@ -129,7 +136,18 @@ public:
     }
 
 private:
+    // Deflate gives at most about 1032 bytes per stored byte; this controller
+    // writes only stored and deflated entries, each a block of an int32 length.
+    bool plausibleSize(const zip_stat_t& st) const {
+        if (st.comp_size > archiveBytes_ || st.size > static_cast<zip_uint64_t>(INT32_MAX))
+            return false;
+        if (st.comp_method == ZIP_CM_STORE)
+            return st.size == st.comp_size;
+        return st.comp_method == ZIP_CM_DEFLATE && st.size <= st.comp_size * 1032 + 64;
+    }
+
     zip_t* archive_ = nullptr;
+    zip_uint64_t archiveBytes_ = 0;
     std::string error_;
 };
 

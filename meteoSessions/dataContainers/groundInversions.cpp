@@ -127,9 +127,14 @@ bool idxOngroundInversions::load(std::istream& in, uint32_t size, uint32_t count
         return false;
     }
     const uint32_t complete = (size - 2) / 8;
+    const specPointRecords* recs = records();
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t bottom = 0, top = 0;
-        if (i >= complete || !readLE(in, bottom) || !readLE(in, top)) {
+        bool ok = i < complete && readLE(in, bottom) && readLE(in, top);
+        // Layers come bottom up, each above the one before, within the records.
+        ok = ok && bottom < top && (list().empty() || bottom > list().back().second.topIndex) &&
+             (!recs || top < recs->recordCount());
+        if (!ok) {
             clear();
             return false;
         }

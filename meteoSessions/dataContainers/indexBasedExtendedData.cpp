@@ -412,8 +412,11 @@ bool idxSpecPoints::load(std::istream& in, uint32_t size, uint32_t count) {
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t index = 0;
         spespointExtData_t d;
-        const bool ok = static_cast<uint64_t>(size) - 4 >= 20ull * (i + 1) && readLE(in, index) &&
-                        readLE(in, d.type) && readLE(in, d.attr) && readLE(in, d.findCriteria);
+        bool ok = static_cast<uint64_t>(size) - 4 >= 20ull * (i + 1) && readLE(in, index) &&
+                  readLE(in, d.type) && readLE(in, d.attr) && readLE(in, d.findCriteria);
+        // The rules rely on one point per record, sorted, and on records that exist.
+        ok = ok && (list().empty() || index > list().back().first) &&
+             (!records() || index < records()->recordCount());
         if (!ok) {
             clear();
             return false;

@@ -27,6 +27,8 @@ namespace meteoSession {
 namespace {
 
 constexpr size_t recordImageSize = sizeof(kvBaseTypes::zmTelemetryRecordStruct);
+static_assert(sizeof(kvBaseTypes::zmTelemetryRecordStruct) <= tableStream::maxRecordBytes &&
+              sizeof(kvBaseTypes::zmLocalWeatherStationData_t) <= tableStream::maxRecordBytes);
 
 // A block built under the table's lock and handed over after it is released.
 struct recoveryBlock_t {
@@ -484,15 +486,14 @@ bool telemetryDataClass::loadDataLocks(std::istream& in, uint32_t byteBudget, ui
     dataLocks_.clear();
     uint32_t budget = byteBudget;
     bool ok = true;
-    for (uint32_t i = 0; i < lockCount; ++i) {
+    for (uint32_t i = 0; i < lockCount && ok; ++i) {
         kvBaseTypes::dataLock_t lock;
-        const uint32_t consumed = lock.readFrom(in);
-        if (consumed > budget) {
-            ok = false;
-            break;
+        uint32_t consumed = 0;
+        ok = lock.readFrom(in, budget, consumed);
+        if (ok) {
+            budget -= consumed;
+            dataLocks_.push_back(std::move(lock));
         }
-        budget -= consumed;
-        dataLocks_.push_back(std::move(lock));
     }
     markLockedRecords();
     return ok && budget == 0;
@@ -694,13 +695,13 @@ bool telemetryDataClass::restoreLocked(int32_t key, std::istream& in, uint64_t s
         // at its end instead of allocating the claimed size up front.
         std::vector<record_t> restored;
         bool ok = true;
+        char image[recordImageSize];
         for (uint64_t i = 0; i < count; ++i) {
-            record_t r{};
-            if (!in.read(reinterpret_cast<char*>(&r), sizeof(r))) {
+            if (!in.read(image, recordImageSize)) {
                 ok = false;
                 break;
             }
-            restored.push_back(r);
+            restored.push_back(record_t::fromImage(image));
         }
         if (ok)
             records_.records().swap(restored);
@@ -733,7 +734,10 @@ bool telemetryDataClass::restoreLocked(int32_t key, std::istream& in, uint64_t s
     if (key == keyIndexes) {
         int32_t start = -1;
         int32_t final = -1;
-        if (!tableStream::readInt32(in, start) || !tableStream::readInt32(in, final)) {
+        // An empty block was announced and never saved; a short one is damaged.
+        const bool ok = size == 0 || (size >= 8 && tableStream::readInt32(in, start) &&
+                                      tableStream::readInt32(in, final));
+        if (!ok || size == 0) {
             start = -1;
             final = -1;
         }
@@ -743,7 +747,7 @@ bool telemetryDataClass::restoreLocked(int32_t key, std::istream& in, uint64_t s
         }
         startIndex_.store(start);
         finalIndex_.store(final);
-        return true;
+        return ok;
     }
     if (key == keyDataLocks) {
         uint32_t count = 0;

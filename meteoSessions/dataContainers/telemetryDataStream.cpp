@@ -145,7 +145,7 @@ bool readTable(std::istream& in, uint32_t byteBudget, uint32_t recordCount,
     const uint64_t recordSize = getU32(header + 8);
     const uint64_t recordBytes = uint64_t{recordCount} * recordSize;
     budget -= headerBytes;
-    if (recordBytes > budget)
+    if (recordSize > maxRecordBytes || recordBytes > budget)
         return false;
     // Records without bytes cannot be told apart: a huge count of them would
     // only fill memory with empty records.
@@ -201,15 +201,16 @@ bool readTable(std::istream& in, uint32_t byteBudget, uint32_t recordCount,
     if (budget < recordBytes)
         return false;
 
-    std::vector<uint8_t> buffer(static_cast<size_t>(recordSize));
+    std::vector<uint8_t> buffer(recordCount > 0 ? static_cast<size_t>(recordSize) : 0);
     for (uint32_t i = 0; i < recordCount; ++i) {
         if (!in.read(reinterpret_cast<char*>(buffer.data()), static_cast<std::streamsize>(recordSize)))
             return false;
         auto* target = static_cast<uint8_t*>(appendCleared());
         for (const auto& m : mapped) {
             std::memcpy(target + m.own->valueOffset, buffer.data() + m.valuePos, m.width);
+            // The target is a bool: only 0 and 1 may go there.
             if (m.own->hasFlag())
-                target[m.own->flagOffset] = m.flagPos != 0 ? buffer[m.flagPos] : 1;
+                target[m.own->flagOffset] = m.flagPos == 0 || buffer[m.flagPos] != 0 ? 1 : 0;
         }
     }
     return true;

@@ -19,6 +19,9 @@ using progressCallback_t = std::function<void(int32_t mark, int32_t value)>;
 constexpr uint32_t headerBytes = 12;      // start, final, record size
 constexpr uint32_t columnFixedBytes = 19; // entry without its code
 constexpr uint32_t maxColumnCodeBytes = 512;
+// Far above any record this program lays out: a larger stored record size is
+// damage, even when no record follows.
+constexpr uint32_t maxRecordBytes = 1u << 16;
 
 struct tableImage_t {
     int32_t startIndex = -1;
@@ -41,9 +44,11 @@ bool writeTable(std::ostream& out, const tableImage_t& table, bool pack, uint32_
 
 // Reads a stream form of recordCount records within byteBudget bytes. For
 // each record appendCleared appends a cleared record and returns its bytes;
-// stored columns are copied into it by code when width and type agree.
-// start and final receive the stored indexes. False on any inconsistency or
-// stream failure: the caller then discards what was appended.
+// stored columns are copied into it by code when width and type agree, a
+// presence byte other than 0 as set. start and final receive the stored
+// indexes. Every size is checked against the budget before anything is
+// allocated. False on any inconsistency or stream failure: the caller then
+// discards what was appended.
 bool readTable(std::istream& in, uint32_t byteBudget, uint32_t recordCount,
                const kvBaseTypes::fieldDescriptorList& ownColumns, size_t ownRecordSize, int32_t& start,
                int32_t& final, const std::function<void*()>& appendCleared);

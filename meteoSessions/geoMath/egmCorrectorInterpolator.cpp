@@ -13,6 +13,7 @@
 #include <fstream>
 #include <new>
 #include <system_error>
+#include <vector>
 
 KV_LOG_GROUP("egmin", "EGM interpolator", 4);
 
@@ -38,6 +39,20 @@ void fromLittleEndian(float* values, size_t count) {
 
 void toLittleEndian(float* values, size_t count) {
     fromLittleEndian(values, count);
+}
+
+uint32_t littleEndianU32(const unsigned char* b) {
+    return static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
+           (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24);
+}
+
+// Both framing fields of a row as read from the file hold the byte count of
+// its values; anything else is a grid of another step or layout, which would
+// be misread.
+bool framingFits(const unsigned char* row, int columns) {
+    const uint32_t expected = static_cast<uint32_t>(columns) * 4u;
+    const size_t closing = (static_cast<size_t>(columns) + 1) * 4;
+    return littleEndianU32(row) == expected && littleEndianU32(row + closing) == expected;
 }
 
 } // namespace
@@ -81,7 +96,17 @@ void correctorInterpolator::open(const std::string& path) {
         return;
     const size_t rowBytes = static_cast<size_t>(rowLength_) * 4;
     const size_t maxRows = static_cast<size_t>(lastRowIndex_) + 1;
-    const size_t rows = std::min(static_cast<size_t>(size) / rowBytes, maxRows);
+    size_t rows = std::min(static_cast<size_t>(size) / rowBytes, maxRows);
+    if (rows > 0) {
+        std::vector<unsigned char> first(rowBytes);
+        file_.seekg(0);
+        if (!file_.read(reinterpret_cast<char*>(first.data()), static_cast<std::streamsize>(rowBytes)) ||
+            !framingFits(first.data(), columns_)) {
+            KVLOG_E << "EGM file " << path << " is not a grid of " << gridStep_ * 60.0f
+                    << " arc minutes (row framing differs); no correction from it";
+            rows = 0;
+        }
+    }
     if (rows < maxRows)
         KVLOG_W << "EGM file holds " << rows << " complete rows of " << maxRows
                 << "; the missing rows give no correction";
@@ -121,6 +146,10 @@ const float* correctorInterpolator::getRow(int row) const {
             KVLOG_E << "EGM file read failed at row " << row;
             return nullptr;
         }
+    }
+    if (!framingFits(reinterpret_cast<const unsigned char*>(values.get()), columns_)) {
+        KVLOG_E << "EGM file row " << row << " has a wrong framing";
+        return nullptr;
     }
     fromLittleEndian(values.get(), count);
     const float* ready = values.get();

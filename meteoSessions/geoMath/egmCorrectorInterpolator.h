@@ -8,7 +8,9 @@
 // Grid file, step s arc minutes, no header: rows from the North Pole (row 0)
 // to the South Pole (row trunc(10800 / s)), each row a 4-byte framing field,
 // trunc(21600 / s) little-endian float32 values in metres starting at
-// longitude 0 and going east, and a closing 4-byte framing field.
+// longitude 0 and going east, and a closing 4-byte framing field. Both framing
+// fields hold the byte count of the values (little-endian); a file whose rows
+// say otherwise is of another grid and gives no value.
 #include <atomic>
 #include <cstdint>
 #include <fstream>

@@ -3,6 +3,7 @@
 #include "application/notifications.h"
 #include "application/taskControl.h"
 #include "debugging/recovery/recoverable.h"
+#include "support/allocationProbe.h"
 #include "support/tempDir.h"
 #include "utilities/numericUtils.h"
 
@@ -137,6 +138,48 @@ TEST_F(AppRecoveryCtlTest, NewestIntactFileIsRestoredAndTruncatedNewestFallsBack
     restored.clear();
     EXPECT_EQ(appRecoveryCtl::loadRecoveryInfoFromFiles(paths, app()), appRecoveryStatus_t::recovered);
     EXPECT_EQ(restored, (std::vector<std::string>{"mo.1=older"}));
+}
+
+// An entry declaring more bytes than its stored bytes can give is broken, and
+// found so without making room for the declared size first.
+TEST_F(AppRecoveryCtlTest, EntryDeclaringMoreThanItsBytesCanGiveIsBroken) {
+    auto& mo = object("mo");
+    const std::string big(5000, 'x');
+    ASSERT_TRUE(mo.saveRecoveryData(1, big.data(), static_cast<int32_t>(big.size()), 1));
+    const auto paths = files();
+    auto patch32 = [](std::string& bytes, size_t at, uint32_t v) {
+        for (int b = 0; b < 4; ++b)
+            bytes[at + static_cast<size_t>(b)] = static_cast<char>((v >> (8 * b)) & 0xFF);
+    };
+    struct sizeCase {
+        const char* name;
+        int level;
+        uint32_t declared;
+    };
+    for (const auto& c : {sizeCase{"stored entry one byte longer", 0, 5001},
+                          sizeCase{"deflated entry of 2 GB", 9, 0x7FFFFFF0u},
+                          sizeCase{"entry beyond any block length", 9, 0xFFFFFFF0u}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(appRecoveryCtl::saveRecoveryInfoToFile(paths[0], c.level, app()));
+        std::string zip = readFile(paths[0]);
+        // The uncompressed size: at 22 in the local header, at 24 in the central directory entry.
+        const size_t local = zip.find(std::string("PK\x03\x04", 4));
+        const size_t central = zip.find(std::string("PK\x01\x02", 4));
+        ASSERT_NE(local, std::string::npos);
+        ASSERT_NE(central, std::string::npos);
+        patch32(zip, local + 22, c.declared);
+        patch32(zip, central + 24, c.declared);
+        writeFile(paths[0], zip);
+
+        kvTest::allocationProbe probe;
+        EXPECT_TRUE(appRecoveryCtl::isBrokenRecoveryFile(paths[0]));
+        EXPECT_EQ(appRecoveryCtl::loadRecoveryInfoFromFiles({paths[0]}, app()),
+                  appRecoveryStatus_t::recoveryFailed);
+        EXPECT_TRUE(restored.empty());
+        if (kvTest::allocationProbe::available()) {
+            EXPECT_LT(probe.largest(), size_t{1} << 20);
+        }
+    }
 }
 
 TEST_F(AppRecoveryCtlTest, StatusWithoutUsableFiles) {

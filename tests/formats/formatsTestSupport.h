@@ -14,13 +14,13 @@
 #include "meteoSessions/dataContainers/temperatureSpecPoints.h"
 #include "meteoSessions/sessionFactory.h"
 #include "options/kvOptionsHolder.h"
-#include "support/tempDir.h"
+#include "support/recordStamp.h"
+#include "support/workingFolder.h"
 #include "utilities/dataLocks.h"
 #include "utilities/timeUtils.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -44,26 +44,6 @@ inline void writeFile(const std::filesystem::path& path, const std::string& byte
     std::filesystem::create_directories(path.parent_path());
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-// Distinct bytes in every described value, presence flags alternating: what
-// a reader maps back by column code, and nothing else.
-inline void stampRecord(void* record, const kvBaseTypes::fieldDescriptorList& columns, int seed) {
-    auto* bytes = static_cast<uint8_t*>(record);
-    for (size_t c = 0; c < columns.size(); ++c) {
-        const auto& d = columns[c];
-        if (d.kind == kvBaseTypes::zmFieldDescriptorStruct::kindFloat && d.size == 8) {
-            const double v = seed * 100.0 + static_cast<double>(c) + 0.25;
-            std::memcpy(bytes + d.valueOffset, &v, 8);
-        } else if (d.kind == kvBaseTypes::zmFieldDescriptorStruct::kindText) {
-            std::memset(bytes + d.valueOffset, 0, static_cast<size_t>(d.size));
-        } else {
-            for (int32_t b = 0; b < d.size; ++b)
-                bytes[d.valueOffset + b] = static_cast<uint8_t>((seed + c + static_cast<size_t>(b)) & 0x3F);
-        }
-        if (d.hasFlag())
-            bytes[d.flagOffset] = static_cast<uint8_t>((seed + c) % 2);
-    }
 }
 
 // The flight of a table: launch at 2024-05-10 06:30 UTC.
@@ -95,7 +75,7 @@ inline std::shared_ptr<telemetryDataClass> makeTable(int records = 12, const std
     for (int i = 0; i < records; ++i) {
         auto record = std::make_unique<record_t>();
         record->clear();
-        stampRecord(record.get(), columns, i + 1);
+        kvTest::stampRecord(record.get(), columns, i + 1);
         table->appendRecord(*record, meteoSession::noLockHeld);
     }
     if (records > 2) {
@@ -111,7 +91,7 @@ inline std::shared_ptr<telemetryDataClass> makeTable(int records = 12, const std
     for (int i = 0; i < 2; ++i) {
         auto reading = std::make_unique<telemetryDataClass::localWeather_t>();
         reading->clear();
-        stampRecord(reading.get(), weatherColumns, 40 + i);
+        kvTest::stampRecord(reading.get(), weatherColumns, 40 + i);
         table->appendLocalWeather(*reading, "station " + std::to_string(i));
     }
 
@@ -126,14 +106,7 @@ inline std::shared_ptr<telemetryDataClass> makeTable(int records = 12, const std
 // Each test runs in a folder of its own, the working folder of its application.
 class appFolder : public ::testing::Test {
 protected:
-    void SetUp() override {
-        oldDir_ = std::filesystem::current_path();
-        std::filesystem::current_path(dir_);
-    }
-    void TearDown() override {
-        app_.reset();
-        std::filesystem::current_path(oldDir_);
-    }
+    void TearDown() override { app_.reset(); }
 
     struct parts_t {
         bool sessions = false;
@@ -173,9 +146,8 @@ protected:
         app_->getOptions()->setBool("fmtc." + formatId + "." + configId + ".configured", true, false);
     }
 
-    std::filesystem::path oldDir_;
-    kvTest::tempDir tmp_{"kvFormatsTest"};
-    std::filesystem::path dir_ = tmp_.path();
+    kvTest::workingFolder folder_{"kvFormatsTest"};
+    std::filesystem::path dir_ = folder_.path();
     char program_[10] = "kestrovin";
     char* argv_[2] = {program_, nullptr};
     std::unique_ptr<kvApp::kvApplication> app_;

@@ -257,6 +257,6 @@ TEST(sessionServices, RawTelemetryWithoutChannelIsDropped) {
     EXPECT_EQ(session->receiveTelemetry(bytes, 4, &attributes), 0);
     session->setTerminated(true);
     EXPECT_EQ(session->receiveTelemetry(bytes, 4, &attributes), 0);
-    EXPECT_EQ(session->getDecoderFifoLoad(), 0);
+    EXPECT_EQ(session->getDecoderState(), zmDecoders::decoderNoSignal);
     EXPECT_FALSE(session->loadDataFile("flight.kvd"));
 }

@@ -1,13 +1,15 @@
 #pragma once
 // Sessions for the tests: one without an application, and an application in a
-// fresh working folder that creates its sessions through the session factory.
+// fresh working folder that creates its sessions through the session factory
+// (and their decoders through a decoders registry when the test gives one).
+#include "application/core/decodersRegistryInterface.h"
 #include "application/core/kvApplication.h"
 #include "meteoSessions/MeteoSessionController.h"
 #include "meteoSessions/msStateControl/stateControllerFlyUp.h"
 #include "meteoSessions/sessionFactory.h"
 #include "options/kvOptionsHolder.h"
 #include "options/kvOptionsLinkedCollection.h"
-#include "support/tempDir.h"
+#include "support/workingFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -58,14 +60,7 @@ inline kvBaseTypes::zmTelemetryRecordStruct makeRecord(double t, bool withPositi
 // Every test runs in its own working folder, where the application keeps its files.
 class appFolderTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        oldDir_ = std::filesystem::current_path();
-        std::filesystem::current_path(dir_);
-    }
-    void TearDown() override {
-        app_.reset();
-        std::filesystem::current_path(oldDir_);
-    }
+    void TearDown() override { app_.reset(); }
 
     kvApp::kvApplication& makeApp(std::vector<std::string> args = {}) {
         args_ = {"kestrovin"};
@@ -76,17 +71,19 @@ protected:
         argv_.push_back(nullptr);
         kvApp::kvApplication::startOptions_t options;
         options.sessionFactory = meteoSession::makeSessionFactory();
+        options.decodersRegistry = std::move(decodersRegistry);
         options.fullStopLimitMs = 20000;
         app_ = std::make_unique<kvApp::kvApplication>("sessTest", static_cast<int>(args_.size()),
                                                       argv_.data(), "run-1", options);
         return *app_;
     }
 
-    std::filesystem::path oldDir_;
-    tempDir tmp_{"kvSessionTest"};
-    std::filesystem::path dir_ = tmp_.path();
+    workingFolder folder_{"kvSessionTest"};
+    std::filesystem::path dir_ = folder_.path();
     std::vector<std::string> args_;
     std::vector<char*> argv_;
+    // Handed to the next application made (none: its sessions get no decoder).
+    std::shared_ptr<kvApp::decodersRegistryInterface> decodersRegistry;
     std::unique_ptr<kvApp::kvApplication> app_;
 };
 

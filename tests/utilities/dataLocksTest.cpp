@@ -1,5 +1,7 @@
 #include "utilities/dataLocks.h"
 
+#include "support/allocationProbe.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -135,7 +137,8 @@ TEST(DataLockBinary, WrongMarkerLeavesLockUnchanged) {
 }
 
 // Every cut of a valid form must report fewer bytes than were written, so
-// that the caller's section check rejects it.
+// that the caller's section check rejects it, and fails within a section
+// that claims the whole lock.
 TEST(DataLockBinary, TruncatedStreamShowsInTheCount) {
     uint32_t full = 0;
     const std::string b = written(fullLock(), &full);
@@ -145,6 +148,10 @@ TEST(DataLockBinary, TruncatedStreamShowsInTheCount) {
         const uint32_t count = l.readFrom(in);
         EXPECT_LE(count, cut) << "cut at " << cut;
         EXPECT_LT(count, full) << "cut at " << cut;
+        std::istringstream again(b.substr(0, cut));
+        dataLock_t bounded;
+        uint32_t consumed = 0;
+        EXPECT_FALSE(bounded.readFrom(again, full, consumed)) << "cut at " << cut;
         if (cut < 33) {
             EXPECT_EQ(l, dataLock_t()) << "a cut fixed block must not change the lock";
         }
@@ -161,6 +168,45 @@ TEST(DataLockBinary, OversizedLengthIsNotRead) {
     EXPECT_EQ(l.readFrom(in), 33u);
     EXPECT_EQ(l.comment(), "keep");
     EXPECT_EQ(l.fromIndex(), 0x01020304);
+}
+
+// Within a section of known size: only a whole lock inside it counts, and no
+// string is allocated for a length the section cannot hold.
+TEST(DataLockBinary, ReadWithinAvailableBytes) {
+    uint32_t full = 0;
+    const std::string whole = written(fullLock(), &full);
+    std::string forged = whole;
+    forged.replace(33, 4, std::string("\x00\x00\x08\x00", 4)); // comment of maxStringBytes
+    struct sectionCase {
+        const char* name;
+        std::string bytes;
+        uint32_t available;
+        bool ok;
+    };
+    const sectionCase cases[] = {
+        {"exact section", whole, full, true},
+        {"longer section", whole + "zz", full + 2, true},
+        {"section one byte short", whole, full - 1, false},
+        {"section shorter than the fixed part", whole, 32, false},
+        {"wrong marker", "p" + whole.substr(1), full, false},
+        {"string length beyond the section", forged, full, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::istringstream in(c.bytes);
+        dataLock_t l;
+        uint32_t consumed = 99;
+        kvTest::allocationProbe probe;
+        EXPECT_EQ(l.readFrom(in, c.available, consumed), c.ok);
+        EXPECT_LE(consumed, c.available);
+        if (c.ok) {
+            EXPECT_EQ(consumed, full);
+            EXPECT_EQ(l, fullLock());
+        }
+        if (kvTest::allocationProbe::available()) {
+            EXPECT_LT(probe.largest(), 4096u);
+        }
+    }
 }
 
 TEST(DataLockCoverage, ByType) {

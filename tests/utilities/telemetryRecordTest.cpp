@@ -37,6 +37,14 @@ std::vector<bool*> allFlags(zmTelemetryRecordStruct& r) {
     return flags;
 }
 
+// Every validity flag of a local weather reading.
+std::vector<bool*> allFlags(zmLocalWeatherStationData_t& w) {
+    return {&w.coord.ecefValid, &w.coord.wgs84Valid, &w.coord.heightCorrectedValid,
+            &w.coord.geopotentialHeightValid, &w.systemTimeValid, &w.wind.dirRadValid, &w.wind.dirGradValid,
+            &w.wind.dirGradPlainValid, &w.wind.speedValid, &w.wind.speedNorthValid, &w.wind.speedEastValid,
+            &w.humidityValid, &w.temperatureValid, &w.pressureCalcValid, &w.pressureMeasuredValid};
+}
+
 // A record whose every byte is 1: all flags set, all counters non-zero.
 zmTelemetryRecordStruct filledRecord() {
     zmTelemetryRecordStruct r;
@@ -75,6 +83,37 @@ TEST(TelemetryRecord, ClearDropsEveryFlagAndTheCountersOnly) {
     EXPECT_EQ(std::memcmp(&r.coord.heightCorrected, &before.coord.heightCorrected, sizeof(double)), 0);
     EXPECT_EQ(std::memcmp(r.extended.value, before.extended.value, sizeof(r.extended.value)), 0);
     EXPECT_EQ(std::memcmp(&r.humiTempFilt.temperature, &before.humiTempFilt.temperature, sizeof(double)), 0);
+}
+
+// A damaged image may hold any byte where a flag sits; it must come out as
+// false or true (reading a bool of 153 is undefined and caught by the
+// sanitizer), every other value as stored.
+TEST(RecordImage, FlagBytesReadAsSetWhenNotZero) {
+    struct imageCase {
+        const char* name;
+        unsigned char fill;
+        bool flags;
+    };
+    for (const auto& c : {imageCase{"flag bytes of 153", 153, true}, imageCase{"flag bytes of 1", 1, true},
+                          imageCase{"flag bytes of 0", 0, false}}) {
+        SCOPED_TRACE(c.name);
+        std::vector<unsigned char> image(sizeof(zmTelemetryRecordStruct), c.fill);
+        zmTelemetryRecordStruct r = zmTelemetryRecordStruct::fromImage(image.data());
+        for (bool* f : allFlags(r))
+            EXPECT_EQ(*f, c.flags) << "flag at offset " << (reinterpret_cast<char*>(f) - reinterpret_cast<char*>(&r));
+        EXPECT_EQ(r.locked, c.flags);
+        const uint32_t fill4 = 0x01010101u * c.fill;
+        EXPECT_EQ(static_cast<uint32_t>(r.addingCounter), fill4);
+        EXPECT_EQ(static_cast<uint8_t>(r.navi.sat0Type), c.fill);
+        EXPECT_EQ(std::memcmp(&r.humiTempFilt.temperature, image.data(), sizeof(double)), 0);
+
+        std::vector<unsigned char> weatherImage(sizeof(zmLocalWeatherStationData_t), c.fill);
+        zmLocalWeatherStationData_t w = zmLocalWeatherStationData_t::fromImage(weatherImage.data());
+        for (bool* f : allFlags(w))
+            EXPECT_EQ(*f, c.flags) << "flag at offset " << (reinterpret_cast<char*>(f) - reinterpret_cast<char*>(&w));
+        EXPECT_EQ(std::memcmp(&w.pressureMeasured, weatherImage.data(), sizeof(double)), 0);
+        EXPECT_EQ(static_cast<unsigned char>(w.sourceName[0]), c.fill);
+    }
 }
 
 TEST(TelemetryRecord, DefaultRecordHasNothingPresent) {
@@ -169,12 +208,8 @@ TEST(LocalWeatherReading, ClearDropsFlagsAndOffset) {
     w.humidity = 55;
     w.temperature = -3.5;
     w.clear();
-    for (bool f :
-         {w.coord.ecefValid, w.coord.wgs84Valid, w.coord.heightCorrectedValid,
-          w.coord.geopotentialHeightValid, w.systemTimeValid, w.wind.dirRadValid, w.wind.dirGradValid,
-          w.wind.dirGradPlainValid, w.wind.speedValid, w.wind.speedNorthValid, w.wind.speedEastValid,
-          w.humidityValid, w.temperatureValid, w.pressureCalcValid, w.pressureMeasuredValid})
-        EXPECT_FALSE(f);
+    for (bool* f : allFlags(w))
+        EXPECT_FALSE(*f);
     EXPECT_EQ(w.wind.plainAngleOffset, 0);
     EXPECT_EQ(w.humidity, 55); // values stay, only their flags go
     EXPECT_EQ(w.temperature, -3.5);

@@ -176,7 +176,7 @@ TEST_F(configurationTest, SessionTreeUsesTheUidPrefix) {
     EXPECT_EQ(h.getString("msess0.hardware", std::string("?")), "hw0");
     EXPECT_EQ(h.getLLong("msess0.tunerchannel", int64_t(-1)), 0);
     EXPECT_EQ(h.getLLong("msess0.station.type", int64_t(-1)), 0);
-    EXPECT_EQ(h.getString("msess0.decoder", std::string("?")), "Quilm-S7");
+    EXPECT_EQ(h.getString("msess0.decoder", std::string("?")), "decTypeS7");
     EXPECT_DOUBLE_EQ(h.getDouble("msess0.station.pos.lat", 0.0), 55.180178);
 
     auto set = c->getDescriptorsByUid("msess0", kvOptions::ownerMeteoSession);
@@ -258,8 +258,8 @@ TEST_F(configurationTest, DecoderChoicesFollowTheLocator) {
     ASSERT_TRUE(decoder->rebuildChoices());
     EXPECT_EQ(decoder->choicesCount(), 0u); // no decoders registry yet
     c->setDecoderTypesSource([] {
-        return std::vector<kvApp::decoderTypeInfo_t>{{"radio", "Radio sonde", 0},
-                                                     {"loc", "Locator sonde", 1}};
+        return std::vector<zmDecoders::decoderInfo_t>{
+            {"Radio sonde", "radio", 0}, {"Locator sonde", "loc", 1}, {"Odd flag", "odd", 2}};
     });
     decoder->rebuildChoices();
     EXPECT_EQ(choiceValues(*decoder), std::vector<std::string>{"radio"});

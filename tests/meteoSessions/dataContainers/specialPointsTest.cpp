@@ -9,8 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace meteoSession;
 using specialPointsTest::expectPoints;
@@ -222,6 +226,95 @@ TEST(SpecialPointsBase, StreamRoundTripsByteForByte) {
     std::istringstream shortIn(out.str().substr(0, out.str().size() - 1));
     EXPECT_FALSE(copy.load(shortIn, bytes - 1, count));
     EXPECT_EQ(copy.size(), 0u);
+}
+
+namespace {
+
+template <typename V> void putLE(std::string& out, V v) {
+    char b[sizeof(V)];
+    std::memcpy(b, &v, sizeof(V));
+    out.append(b, sizeof(V));
+}
+
+// The stream forms as stored: version, then one entry per point or layer.
+std::string pointsForm(const std::vector<uint32_t>& recordIndexes) {
+    std::string out;
+    putLE<int32_t>(out, idxSpecPoints::streamVersion);
+    for (uint32_t r : recordIndexes) {
+        putLE<uint32_t>(out, r);
+        putLE<int32_t>(out, spAutomatic);
+        putLE<int32_t>(out, 8);
+        putLE<double>(out, 0.5);
+    }
+    return out;
+}
+
+std::string layersForm(const std::vector<std::pair<uint32_t, uint32_t>>& layers) {
+    std::string out;
+    putLE<int16_t>(out, idxOngroundInversions::streamVersion);
+    for (const auto& [bottom, top] : layers) {
+        putLE<uint32_t>(out, bottom);
+        putLE<uint32_t>(out, top);
+    }
+    return out;
+}
+
+} // namespace
+
+// A stored list the rules could not work on (out of order, twice the same
+// record, records the table does not hold) is refused as a whole.
+TEST(SpecialPointsBase, LoadRefusesListsTheRulesCannotUse) {
+    struct listCase {
+        const char* name;
+        std::vector<uint32_t> indexes;
+        bool ok;
+    };
+    const listCase cases[] = {
+        {"ascending within the table", {0, 4, 9}, true},
+        {"out of order", {4, 1}, false},
+        {"one record twice", {4, 4}, false},
+        {"just past the last record", {1, 10}, false},
+        {"far past the table", {0xFFFFFFFFu}, false},
+    };
+    auto v = isaProfile(450.0); // 10 records
+    ASSERT_EQ(v.records.size(), 10u);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        idxSpecPointsTemp sp(&v);
+        sp.setPoint(2, spManual); // replaced by the load
+        const std::string form = pointsForm(c.indexes);
+        std::istringstream in(form);
+        EXPECT_EQ(sp.load(in, static_cast<uint32_t>(form.size()), static_cast<uint32_t>(c.indexes.size())), c.ok);
+        EXPECT_EQ(sp.size(), c.ok ? c.indexes.size() : 0u);
+    }
+}
+
+TEST(GroundInversions, LoadRefusesLayersTheScanCannotHaveFound) {
+    struct layerCase {
+        const char* name;
+        std::vector<std::pair<uint32_t, uint32_t>> layers;
+        bool ok;
+    };
+    const layerCase cases[] = {
+        {"two layers bottom up", {{0, 2}, {4, 9}}, true},
+        {"top at the bottom", {{3, 3}}, false},
+        {"top below the bottom", {{5, 2}}, false},
+        {"overlapping layers", {{0, 4}, {3, 6}}, false},
+        {"next layer starting at the top", {{0, 3}, {3, 6}}, false},
+        {"layers top down", {{4, 6}, {0, 2}}, false},
+        {"top past the table", {{8, 10}}, false},
+    };
+    vectorSpecPointRecords v;
+    for (int i = 0; i < 10; ++i)
+        v.records.push_back(rec(50.0 * i, 10.0));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        idxOngroundInversions inv(&v);
+        const std::string form = layersForm(c.layers);
+        std::istringstream in(form);
+        EXPECT_EQ(inv.load(in, static_cast<uint32_t>(form.size()), static_cast<uint32_t>(c.layers.size())), c.ok);
+        EXPECT_EQ(inv.size(), c.ok ? c.layers.size() : 0u);
+    }
 }
 
 TEST(GroundInversions, ThickListedThinNotAndLoadDoesNotRepeat) {

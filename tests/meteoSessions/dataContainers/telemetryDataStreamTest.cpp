@@ -2,15 +2,19 @@
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
 
 #include "debugging/recovery/appRecoveryCtl.h"
+#include "meteoSessions/dataContainers/groundInversions.h"
 #include "meteoSessions/dataContainers/humiditySpecPoints.h"
 #include "meteoSessions/dataContainers/indexBasedExtendedData.h"
 #include "meteoSessions/dataContainers/temperatureSpecPoints.h"
 #include "options/kvOptionsHolder.h"
+#include "support/allocationProbe.h"
+#include "support/recordStamp.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <unistd.h>
 #include <filesystem>
 #include <fstream>
@@ -27,32 +31,13 @@ using kvBaseTypes::zmFieldDescriptorStruct;
 
 namespace {
 
-// Distinct bytes for every described value and alternating presence flags.
-void stamp(record_t& r, const fieldDescriptorList& columns, int seed) {
-    auto* bytes = reinterpret_cast<uint8_t*>(&r);
-    for (size_t c = 0; c < columns.size(); ++c) {
-        const auto& d = columns[c];
-        if (d.kind == zmFieldDescriptorStruct::kindFloat && d.size == 8) {
-            const double v = seed * 1000.0 + static_cast<double>(c) + 0.25;
-            std::memcpy(bytes + d.valueOffset, &v, 8);
-        } else if (d.kind == zmFieldDescriptorStruct::kindText) {
-            std::memset(bytes + d.valueOffset, 0, static_cast<size_t>(d.size));
-        } else {
-            for (int32_t b = 0; b < d.size; ++b)
-                bytes[d.valueOffset + b] = static_cast<uint8_t>((seed + c + static_cast<size_t>(b)) & 0x3F);
-        }
-        if (d.hasFlag())
-            bytes[d.flagOffset] = static_cast<uint8_t>((seed + c) % 2);
-    }
-}
-
 telemetryDataClass makeSource(int records, const fieldDescriptorList& columns) {
     telemetryDataClass t(false, false);
     t.telemetry().descriptorList() = columns;
     for (int i = 0; i < records; ++i) {
         record_t r{};
         r.clear();
-        stamp(r, columns, i + 1);
+        kvTest::stampRecord(&r, columns, i + 1);
         t.appendRecord(r, meteoSession::noLockHeld);
     }
     t.startIndex(1, meteoSession::noLockHeld);
@@ -252,6 +237,8 @@ std::vector<badCase> badCases() {
         {"countTimesSizeWraps32Bits", header(0x80000000u, 0), 0, 4},
         {"countTimesSizeBeyondBudget", header(9, 0) + oneRecord, 0, 1000000},
         {"hugeCountOfEmptyRecords", header(0, 0), 0, 0xFFFFFFFFu},
+        {"zeroRecordsOfAHugeSize", header(0xCB000000u, 0), 0, 0},
+        {"zeroRecordsAboveTheSizeLimit", header(meteoSession::tableStream::maxRecordBytes + 1, 0), 0, 0},
         {"codeLength513", header(9, 1) + column(0, 0, 2, 8, std::string(513, 'x'), 513), 0, 0},
         {"codeBeyondBudget", header(9, 1) + column(0, 0, 2, 8, "tmprf", 5), 16 + 19 + 3, 0},
         {"columnTruncated", header(9, 1) + goodColumn.substr(0, 10), 0, 0},
@@ -376,8 +363,118 @@ TEST(TelemetryDataRecovery, IndexBlockRules) {
     }
     telemetryDataClass t(false, false);
     std::istringstream shortBlock(std::string(3, '\0'));
-    t.restoreRecoveryData(telemetryDataClass::keyIndexes, shortBlock, 3);
+    EXPECT_FALSE(t.restoreRecoveryData(telemetryDataClass::keyIndexes, shortBlock, 3));
     EXPECT_EQ(t.startIndex(), -1);
+}
+
+// ---------------------------------------------------------------- damaging blocks
+
+std::string countBytes(uint32_t count) {
+    std::vector<char> b;
+    meteoSession::tableStream::putUint32(b, count);
+    return bytesOf(b);
+}
+
+// Reads every described flag of the records as a bool: a byte other than 0 or
+// 1 there is caught by the undefined behaviour sanitizer.
+template <typename Table> size_t setFlags(const Table& table) {
+    size_t set = 0;
+    for (size_t i = 0; i < table.size(); ++i)
+        for (const auto& d : table.allDescriptors()) {
+            if (!d.hasFlag())
+                continue;
+            bool flag = false;
+            std::memcpy(&flag, static_cast<const uint8_t*>(table.record(i)) + d.flagOffset, 1);
+            set += flag ? 1 : 0;
+        }
+    return set;
+}
+
+// A recovery block of 149 bytes: no records, a record size of 3.4 GB, five
+// columns. Reading it once took seconds and gigabytes and passed as restored.
+TEST(TelemetryDataRecovery, ZeroRecordBlockOfAHugeRecordSizeFailsWithoutAllocating) {
+    std::string form = header(0xCB000000u, 5);
+    for (const char* code : {"temp0001", "humi0001", "pres0001", "wind01", "dir0"})
+        form += column(0, 8, 2, 8, code, static_cast<uint16_t>(std::strlen(code)));
+    const std::string block = countBytes(0) + form;
+    ASSERT_EQ(block.size(), 149u);
+
+    telemetryDataClass t(true, true);
+    t.appendRecord(record_t{}, meteoSession::noLockHeld);
+    t.appendLocalWeather(telemetryDataClass::localWeather_t{}, "w");
+    {
+        kvTest::allocationProbe probe;
+        std::istringstream in(block);
+        EXPECT_FALSE(t.restoreRecoveryData(telemetryDataClass::keyLocalWeather, in, block.size()));
+        if (kvTest::allocationProbe::available()) {
+            EXPECT_LT(probe.largest(), size_t{1} << 20);
+        }
+    }
+    // A failed stream form empties the table.
+    EXPECT_EQ(t.localWeather().size(), 0u);
+    EXPECT_EQ(t.recordCount(), 0u);
+
+    // The same as the stream form of the records.
+    t.appendRecord(record_t{}, meteoSession::noLockHeld);
+    {
+        kvTest::allocationProbe probe;
+        std::istringstream in(form);
+        EXPECT_FALSE(t.loadRecords(in, static_cast<uint32_t>(form.size()), 0));
+        if (kvTest::allocationProbe::available()) {
+            EXPECT_LT(probe.largest(), size_t{1} << 20);
+        }
+    }
+    EXPECT_EQ(t.recordCount(), 0u);
+}
+
+// Flag bytes of 153 in a records image, a stream form of the records and a
+// local weather block: each is read as set, and nothing later reads a bool
+// holding 153 (the special-point walks read these flags).
+TEST(TelemetryDataRecovery, FlagBytesOf153ReadAsSet) {
+    telemetryDataClass t(true, true);
+    const std::string image(3 * sizeof(record_t), static_cast<char>(153));
+    std::istringstream in(image);
+    ASSERT_TRUE(t.restoreRecoveryData(telemetryDataClass::keyRecords, in, image.size()));
+    ASSERT_EQ(t.recordCount(), 3u);
+    size_t flagged = 0;
+    for (const auto& d : t.telemetry().allDescriptors())
+        flagged += d.hasFlag() ? 1 : 0;
+    EXPECT_EQ(setFlags(t.telemetry()), 3 * flagged);
+    record_t r{};
+    ASSERT_TRUE(t.getRecord(r, 1, meteoSession::noLockHeld));
+    EXPECT_TRUE(r.locked);
+    EXPECT_EQ(static_cast<uint32_t>(r.addingCounter), 0x99999999u);
+    t.indexDataProcessDataToIdx(2, true, meteoSession::noLockHeld);
+
+    // Stream form: one column of the records, its presence byte 153.
+    std::string record(9, '\0');
+    record[8] = static_cast<char>(153);
+    const std::string form = header(9, 1) + column(0, 8, 2, 8, "tmprf", 5) + record;
+    telemetryDataClass s(true, false);
+    std::istringstream formIn(form);
+    ASSERT_TRUE(s.loadRecords(formIn, static_cast<uint32_t>(form.size()), 1));
+    ASSERT_EQ(s.recordCount(), 1u);
+    EXPECT_EQ(setFlags(s.telemetry()), 1u);
+    EXPECT_TRUE(s.telemetry().records()[0].humiTempFilt.temperatureValid);
+
+    // Local weather block: the first flagged column of the reading, presence byte 153.
+    const auto& columns = s.localWeather().allDescriptors();
+    const auto flaggedColumn =
+        std::find_if(columns.begin(), columns.end(), [](const auto& d) { return d.hasFlag() && d.size == 8; });
+    ASSERT_NE(flaggedColumn, columns.end());
+    const std::string weatherBlock =
+        countBytes(1) + header(9, 1) +
+        column(0, 8, static_cast<uint8_t>(flaggedColumn->kind), 8, flaggedColumn->code,
+               static_cast<uint16_t>(flaggedColumn->code.size())) +
+        record;
+    std::istringstream weatherIn(weatherBlock);
+    ASSERT_TRUE(s.restoreRecoveryData(telemetryDataClass::keyLocalWeather, weatherIn, weatherBlock.size()));
+    ASSERT_EQ(s.localWeather().size(), 1u);
+    // Columns of one group share the flag.
+    EXPECT_EQ(setFlags(s.localWeather()),
+              static_cast<size_t>(std::count_if(columns.begin(), columns.end(), [&](const auto& d) {
+                  return d.flagOffset == flaggedColumn->flagOffset;
+              })));
 }
 
 TEST(TelemetryDataRecovery, LockBlockWithSpareBytesLoadsButFails) {
@@ -515,6 +612,111 @@ TEST_F(TelemetryDataRecoveryController, BlocksRestoreTheTable) {
     record_t r{};
     ASSERT_TRUE(back.getRecord(r, 2, meteoSession::noLockHeld));
     EXPECT_EQ(r.addingCounter, 2);
+}
+
+// Every recovery block of a table, cut at every byte: a block whose size says
+// where it ends (as a file's does) and a block whose stream ends before its
+// stated size. Each fails unless the cut leaves a block the writer could have
+// written, and leaves the table as the rules of its block say.
+TEST_F(TelemetryDataRecoveryController, EveryCutBlockFails) {
+    {
+        telemetryDataClass t(true, true, "cut.tm", app());
+        // A ground inversion from record 0 to 1, points in every list.
+        const double heights[] = {0, 100, 200, 300};
+        const double temperatures[] = {1, 3, 2, 1};
+        for (int i = 0; i < 4; ++i) {
+            record_t r{};
+            r.clear();
+            r.coordFilt.geopotentialHeight = heights[i];
+            r.coordFilt.geopotentialHeightValid = true;
+            r.humiTempFilt.temperature = r.humiTempFilt.temperatureNoRadCorr = temperatures[i];
+            r.humiTempFilt.temperatureValid = r.humiTempFilt.temperatureNoRadCorrValid = true;
+            r.humiTempFilt.humidity = 80.0 - 10 * i;
+            r.humiTempFilt.humidityValid = true;
+            r.windFilt.speed = 5.0 + i;
+            r.windFilt.speedValid = true;
+            r.windFilt.dirGradPlain = 90.0 * i;
+            r.windFilt.dirGradPlainValid = true;
+            t.appendRecord(r, meteoSession::noLockHeld);
+        }
+        t.startIndex(0, meteoSession::noLockHeld);
+        t.indexDataProcessDataToIdx(3, true, meteoSession::noLockHeld);
+        {
+            auto w = t.lockWrite();
+            for (auto* sp : {static_cast<meteoSession::idxSpecPoints*>(t.specPointsTemp()),
+                             static_cast<meteoSession::idxSpecPoints*>(t.specPointsHumi())})
+                sp->setPoint(2, meteoSession::spManual);
+        }
+        ASSERT_EQ(t.groundInversions()->size(), 1u);
+        kvBaseTypes::dataLock_t lock;
+        lock.setComment("c");
+        t.addDataLock(lock, meteoSession::noLockHeld);
+        t.appendLocalWeather(telemetryDataClass::localWeather_t{}, "w");
+        auto holder = std::make_shared<kvOptions::kvOptionsHolder>("s");
+        holder->setString("fly.uid", "abc", false);
+        t.setOptions(holder, meteoSession::noLockHeld);
+        t.saveRecoveryBlocks(meteoSession::noLockHeld);
+        ASSERT_TRUE(appRecoveryCtl::saveRecoveryInfoToSeparateFiles(base_.string()));
+    }
+    const std::string records = block("cut.tm", telemetryDataClass::keyRecords);
+    ASSERT_EQ(records.size(), 4 * sizeof(record_t));
+
+    using table_t = telemetryDataClass;
+    struct cutCase {
+        const char* name;
+        int32_t key;
+        // A block of this many bytes (stream and stated size alike) is one the writer makes.
+        std::function<bool(size_t)> whole;
+        // What a failed block leaves: stated size cut, stream cut.
+        std::function<bool(const table_t&)> leftByCutSize;
+        std::function<bool(const table_t&)> leftByCutStream;
+    };
+    const auto anything = [](const table_t&) { return true; };
+    // Cut inside its count the block leaves the table as it was, later it empties it: never part of a reading.
+    const auto noReadings = [](const table_t& t) { return t.localWeather().size() == 0; };
+    const auto extendedEmptied = [](int32_t key) {
+        return [key](const table_t& t) {
+            return t.recordCount() == 4 && t.extendedData()[static_cast<size_t>(key - 2)]->size() == 0;
+        };
+    };
+    const cutCase cases[] = {
+        {"records", table_t::keyRecords, [](size_t n) { return n % sizeof(record_t) == 0; },
+         [](const table_t& t) { return t.recordCount() == 4; }, [](const table_t& t) { return t.recordCount() == 0; }},
+        {"indexes", table_t::keyIndexes, [](size_t n) { return n == 0; },
+         [](const table_t& t) { return t.startIndex() == -1; }, [](const table_t& t) { return t.startIndex() == -1; }},
+        {"options", table_t::keyOptions, [](size_t n) { return n == 0; }, anything, anything},
+        {"dataLocks", table_t::keyDataLocks, [](size_t) { return false; }, anything, anything},
+        {"localWeather", table_t::keyLocalWeather, [](size_t) { return false; }, noReadings, noReadings},
+        {"inversions", 2, [](size_t) { return false; }, extendedEmptied(2), extendedEmptied(2)},
+        {"temperaturePoints", 3, [](size_t) { return false; }, extendedEmptied(3), extendedEmptied(3)},
+        {"humidityPoints", 4, [](size_t) { return false; }, extendedEmptied(4), extendedEmptied(4)},
+        {"speedPoints", 5, [](size_t) { return false; }, extendedEmptied(5), extendedEmptied(5)},
+        {"directionPoints", 6, [](size_t) { return false; }, extendedEmptied(6), extendedEmptied(6)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string full = block("cut.tm", c.key);
+        ASSERT_FALSE(full.empty());
+        for (size_t cut = 0; cut < full.size(); ++cut) {
+            for (const bool statedSizeCut : {true, false}) {
+                // Only the lists need the containers and the records they point at.
+                const bool extended = c.key >= table_t::keyExtendedFirst && c.key < table_t::keyIndexes;
+                table_t t(true, extended);
+                t.setSessionHooks({{}, [] { return std::make_shared<kvOptions::kvOptionsHolder>("s"); }, {}});
+                std::istringstream recordsIn(records);
+                ASSERT_TRUE(t.restoreRecoveryData(table_t::keyRecords, recordsIn, records.size()));
+                std::istringstream in(full.substr(0, cut));
+                const uint64_t size = statedSizeCut ? cut : full.size();
+                const bool ok = t.restoreRecoveryData(c.key, in, size);
+                const bool whole = statedSizeCut && c.whole(cut);
+                EXPECT_EQ(ok, whole) << "cut at " << cut << (statedSizeCut ? "" : ", stated size whole");
+                if (!ok) {
+                    EXPECT_TRUE(statedSizeCut ? c.leftByCutSize(t) : c.leftByCutStream(t))
+                        << "cut at " << cut << (statedSizeCut ? "" : ", stated size whole");
+                }
+            }
+        }
+    }
 }
 
 TEST_F(TelemetryDataRecoveryController, UnnamedTablesSaveNothing) {

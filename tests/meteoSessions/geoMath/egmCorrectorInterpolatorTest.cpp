@@ -159,6 +159,27 @@ TEST_F(syntheticGrid, ShortFileServesOnlyItsCompleteRows) {
     EXPECT_EQ(partial.rowsLoaded(), 100);
 }
 
+// Both framing fields of a row hold its byte count: a row whose framing says
+// otherwise, or a grid of another step, gives no value instead of a wrong one.
+TEST_F(syntheticGrid, RowsFramedForAnotherLayoutGiveNoValue) {
+    {
+        std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
+        f.seekp(45 * 362 * 4); // the opening field of row 45 (latitude 45)
+        f.write("\0\0\0\0", 4);
+    }
+    correctorInterpolator egm(path, stepMinutes);
+    EXPECT_EQ(egm.rowsLoaded(), 181);
+    EXPECT_EQ(calc(egm, 45, 10, false), 0.0f);
+    EXPECT_EQ(calc(egm, 44, 10), nodeValue(44, 10));
+
+    const std::string finer = dir.file("grid30.dat");
+    std::string error;
+    ASSERT_TRUE(egm2008::writeGridFile(finer, 30.0f, nodeValue, error)) << error;
+    correctorInterpolator misread(finer, stepMinutes);
+    EXPECT_EQ(misread.rowsLoaded(), 0);
+    EXPECT_EQ(calc(misread, 10, 10, false), 0.0f);
+}
+
 TEST_F(syntheticGrid, FileChangedUnderTheRunningProgramNeverCrashesALookup) {
     correctorInterpolator egm(path, stepMinutes);
     EXPECT_FLOAT_EQ(calc(egm, 10.0f, 20.0f), 10020.0f); // rows near latitude 10 are read now
