@@ -1,7 +1,8 @@
 #pragma once
 // The sonde codes the message writers ask for by the names of their WMO
 // elements ("0-02-011fm", "0-02-011b", "0-02-015", "0-02-095" ...): the code
-// stored with the sounding, else the one its decoder type gives.
+// stored with the sounding, else the one its decoder type ("decoder") gives
+// in the application's decoders registry.
 #include <cstdint>
 #include <string>
 
