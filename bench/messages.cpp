@@ -126,44 +126,43 @@ void BM_BufrEncodeEcCodes(benchmark::State& state) {
         above.push_back(orMissing(item->shearAbove, item->shearAbove.value));
     }
     const long descriptors[] = {301128, 7007, 2102, 201133, 25065, 25066, 201000, 309052};
+    const std::pair<const char*, long> header[] = {
+        {"bufrHeaderCentre", 4}, {"masterTablesVersionNumber", 27},
+        {"dataCategory", 2},     {"internationalDataSubCategory", 4},
+        {"numberOfSubsets", 1},  {"observedData", 1},
+        {"compressedData", 0}};
+    const std::pair<const char*, long> scalars[] = {
+        {"blockNumber", 27}, {"stationNumber", 612}, {"year", 2024},    {"month", 5}, {"day", 10},
+        {"hour", 6},         {"minute", 30},         {"cloudAmount", 7}};
+    const std::pair<const char*, const std::vector<double>*> arrays[] = {
+        {"timePeriod", &time},
+        {"extendedVerticalSoundingSignificance", &significance},
+        {"pressure", &pressure},
+        {"nonCoordinateGeopotentialHeight", &height},
+        {"latitudeDisplacement", &lat},
+        {"longitudeDisplacement", &lon},
+        {"airTemperature", &temperature},
+        {"dewpointTemperature", &dewPoint},
+        {"windDirection", &direction},
+        {"windSpeed", &speed},
+        {"absoluteWindShearIn1KmLayerBelow", &below},
+        {"absoluteWindShearIn1KmLayerAbove", &above}};
     for (auto _ : state) {
         codes_handle* h = codes_bufr_handle_new_from_samples(nullptr, "BUFR4");
         const long extended = static_cast<long>(n);
         const long delayed = static_cast<long>(m);
         codes_set_long_array(h, "inputExtendedDelayedDescriptorReplicationFactor", &extended, 1);
         codes_set_long_array(h, "inputDelayedDescriptorReplicationFactor", &delayed, 1);
-        codes_set_long(h, "bufrHeaderCentre", 4);
-        codes_set_long(h, "masterTablesVersionNumber", 27);
-        codes_set_long(h, "dataCategory", 2);
-        codes_set_long(h, "internationalDataSubCategory", 4);
-        codes_set_long(h, "numberOfSubsets", 1);
-        codes_set_long(h, "observedData", 1);
-        codes_set_long(h, "compressedData", 0);
+        for (const auto& [key, value] : header)
+            codes_set_long(h, key, value);
         codes_set_long_array(h, "unexpandedDescriptors", descriptors, std::size(descriptors));
         codes_set_string(h, "radiosondeSerialNumber", "K1234567/S89", nullptr);
-        codes_set_long(h, "blockNumber", 27);
-        codes_set_long(h, "stationNumber", 612);
-        codes_set_long(h, "year", 2024);
-        codes_set_long(h, "month", 5);
-        codes_set_long(h, "day", 10);
-        codes_set_long(h, "hour", 6);
-        codes_set_long(h, "minute", 30);
         codes_set_double(h, "latitude", lat0);
         codes_set_double(h, "longitude", lon0);
-        codes_set_long(h, "cloudAmount", 7);
-        codes_set_double_array(h, "timePeriod", time.data(), time.size());
-        codes_set_double_array(h, "extendedVerticalSoundingSignificance", significance.data(),
-                               significance.size());
-        codes_set_double_array(h, "pressure", pressure.data(), pressure.size());
-        codes_set_double_array(h, "nonCoordinateGeopotentialHeight", height.data(), height.size());
-        codes_set_double_array(h, "latitudeDisplacement", lat.data(), lat.size());
-        codes_set_double_array(h, "longitudeDisplacement", lon.data(), lon.size());
-        codes_set_double_array(h, "airTemperature", temperature.data(), temperature.size());
-        codes_set_double_array(h, "dewpointTemperature", dewPoint.data(), dewPoint.size());
-        codes_set_double_array(h, "windDirection", direction.data(), direction.size());
-        codes_set_double_array(h, "windSpeed", speed.data(), speed.size());
-        codes_set_double_array(h, "absoluteWindShearIn1KmLayerBelow", below.data(), below.size());
-        codes_set_double_array(h, "absoluteWindShearIn1KmLayerAbove", above.data(), above.size());
+        for (const auto& [key, value] : scalars)
+            codes_set_long(h, key, value);
+        for (const auto& [key, values] : arrays)
+            codes_set_double_array(h, key, values->data(), values->size());
         if (codes_set_long(h, "pack", 1) != CODES_SUCCESS)
             state.SkipWithError("ecCodes did not pack the message");
         const void* message = nullptr;

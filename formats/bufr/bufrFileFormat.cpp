@@ -80,19 +80,15 @@ bufrFileFormat::bufrFileFormat() = default;
 bufrFileFormat::~bufrFileFormat() = default;
 
 const fmtBasicInfo_t& bufrFileFormat::staticBasicInfo() {
-    static const fmtBasicInfo_t info = [] {
-        fmtBasicInfo_t i;
-        i.id = "bufr";
-        i.name = "BUFR file";
-        i.className = className;
-        i.extension = "bufr";
-        i.description = "BUFR file format";
-        i.canSave = true;
-        i.canLoad = false;
-        i.textFormat = 0;
-        i.factory = factory;
-        return i;
-    }();
+    static const fmtBasicInfo_t info{.id = "bufr",
+                                     .name = "BUFR file",
+                                     .className = className,
+                                     .extension = "bufr",
+                                     .description = "BUFR file format",
+                                     .canSave = true,
+                                     .canLoad = false,
+                                     .textFormat = 0,
+                                     .factory = factory};
     return info;
 }
 
@@ -102,56 +98,24 @@ std::unique_ptr<formatBase> bufrFileFormat::factory() {
 
 std::shared_ptr<kvOptions::kvOptDescriptors>
 bufrFileFormat::makeConfigDescriptors(const std::shared_ptr<kvOptions::optionsInterface>& options) {
-    if (!options)
-        return {};
-    using namespace kvOptions;
-    auto set = std::make_shared<kvOptDescriptors>(std::weak_ptr<optionsInterface>(options));
-    set->setOwner(ownerInterface, options->name());
-    auto declare = [&](const char* key, int32_t type, const char* caption) -> kvOptionDescriptor& {
-        return set->newDescriptor()
-            ->setPage("Saving")
-            .setGroup("3|Bufr file format")
-            .setOwnerClass(className)
-            .setOrder(0)
-            .setKey(key)
-            .setValueType(type)
-            .setCaption(caption);
-    };
-    declare("name", dvtString, "Configuration name").setDefaultString("Empty name");
-    declare("exportable", dvtBool, "Add to export menu").setDefaultBool(false);
-    return set;
+    return newConfigDescriptors(options, "Saving", "3|Bufr file format", className);
 }
 
 void bufrFileFormat::registerDefaultConfigs(
     const std::shared_ptr<meteoSession::MeteoSessionController>& session) {
-    if (!session || !session->getApp())
-        return;
-    auto configuration = session->getApp()->getConfiguration();
-    if (!configuration)
-        return;
     using namespace kvOptions;
     using choices_t = std::initializer_list<std::pair<const char*, const char*>>;
-    const std::string uid = session->getUid();
     auto declare = [&](const char* key, int32_t type, const char* group, int32_t order, const char* caption,
                        int64_t value, choices_t choices) {
-        auto d = configuration->makeDescriptor(uid, ownerMeteoSession);
-        if (!d)
-            return;
-        d->setPage("Telegramms/Configs/Bufr")
-            .setKey(key)
-            .setValueType(type)
-            .setGroup(group)
-            .setOwnerClass(className)
-            .setFlags(dfSoundingParameter)
-            .setOrder(order)
-            .setCaption(caption);
-        if (type == dvtString)
-            d->setDefaultString(std::string());
-        else
-            d->setDefaultLLong(value);
-        for (const auto& [choice, text] : choices)
-            d->addChoice(choice, text);
-        d->commit(configuration, d);
+        declareSessionOption(session, "Telegramms/Configs/Bufr", className, [&](kvOptionDescriptor& d) {
+            d.setKey(key).setValueType(type).setGroup(group).setOrder(order).setCaption(caption);
+            if (type == dvtString)
+                d.setDefaultString(std::string());
+            else
+                d.setDefaultLLong(value);
+            for (const auto& [choice, text] : choices)
+                d.addChoice(choice, text);
+        });
     };
     declare("bufr.hdrtext", dvtString, "", 10, "Telegramm pre-header", 0, {});
     declare("bufr.s1.centre", dvtInteger, "Bufr section 1", 10, "Centre ID", 4, {});

@@ -67,20 +67,16 @@ fm35FileFormat::fm35FileFormat() = default;
 fm35FileFormat::~fm35FileFormat() = default;
 
 const fmtBasicInfo_t& fm35FileFormat::staticBasicInfo() {
-    static const fmtBasicInfo_t info = [] {
-        fmtBasicInfo_t i;
-        i.id = "fm-35";
-        i.name = "FM-35";
-        i.className = className;
-        i.extension = "FM35";
-        i.description = "FM-35 coding format";
-        i.canSave = true;
-        i.canLoad = false;
-        i.textFormat = 1;
-        i.factory = factory;
-        i.descriptionsSupported = true;
-        return i;
-    }();
+    static const fmtBasicInfo_t info{.id = "fm-35",
+                                     .name = "FM-35",
+                                     .className = className,
+                                     .extension = "FM35",
+                                     .description = "FM-35 coding format",
+                                     .canSave = true,
+                                     .canLoad = false,
+                                     .textFormat = 1,
+                                     .factory = factory,
+                                     .descriptionsSupported = true};
     return info;
 }
 
@@ -90,11 +86,10 @@ std::unique_ptr<formatBase> fm35FileFormat::factory() {
 
 std::shared_ptr<kvOptions::kvOptDescriptors>
 fm35FileFormat::makeConfigDescriptors(const std::shared_ptr<kvOptions::optionsInterface>& options) {
-    if (!options)
-        return {};
+    auto set = newConfigDescriptors(options, "1. Saving", std::string(), className);
+    if (!set)
+        return set;
     using namespace kvOptions;
-    auto set = std::make_shared<kvOptDescriptors>(std::weak_ptr<optionsInterface>(options));
-    set->setOwner(ownerInterface, options->name());
     auto declare = [&](const char* page, const char* key, int32_t type, int32_t order,
                        const char* caption) -> kvOptionDescriptor& {
         return set->newDescriptor()
@@ -106,8 +101,6 @@ fm35FileFormat::makeConfigDescriptors(const std::shared_ptr<kvOptions::optionsIn
             .setCaption(caption);
     };
     const char* saving = "1. Saving";
-    declare(saving, "name", dvtString, 0, "Configuration name").setDefaultString("Empty name");
-    declare(saving, "exportable", dvtBool, 0, "Add to export menu").setDefaultBool(false);
     declare(saving, "tempType", dvtInteger, 4, "FM-35 type")
         .setDefaultLLong(-1)
         .addChoice("-1", "Defined by station config")
@@ -149,25 +142,16 @@ fm35FileFormat::makeConfigDescriptors(const std::shared_ptr<kvOptions::optionsIn
 
 void fm35FileFormat::registerDefaultConfigs(
     const std::shared_ptr<meteoSession::MeteoSessionController>& session) {
-    if (!session || !session->getApp())
-        return;
-    auto configuration = session->getApp()->getConfiguration();
-    if (!configuration)
-        return;
-    const std::string uid = session->getUid();
     auto declare = [&](const char* key, int64_t value, int32_t order, const char* caption) {
-        auto d = configuration->makeDescriptor(uid, kvOptions::ownerMeteoSession);
-        if (!d)
-            return;
-        d->setPage("Telegramms/Configs/FM-35")
-            .setKey(key)
-            .setValueType(kvOptions::dvtInteger)
-            .setGroup(std::string())
-            .setOwnerClass(className)
-            .setFlags(kvOptions::dfSoundingParameter)
-            .setOrder(order)
-            .setCaption(caption);
-        d->setDefaultLLong(value).commit(configuration, d);
+        declareSessionOption(session, "Telegramms/Configs/FM-35", className,
+                             [&](kvOptions::kvOptionDescriptor& d) {
+                                 d.setKey(key)
+                                     .setValueType(kvOptions::dvtInteger)
+                                     .setGroup(std::string())
+                                     .setOrder(order)
+                                     .setCaption(caption)
+                                     .setDefaultLLong(value);
+                             });
     };
     declare("fm-35.maxw.maxpc", 3, 10, "Maximal maxwind points count in section");
     declare("consts.0-02-011fm", 0, 30, "Radiosonde type code [FM35-38] (0 - set by sonde type)");

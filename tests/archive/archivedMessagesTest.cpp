@@ -7,6 +7,7 @@
 #include "meteoSessions/geoMath/geoUtils.h"
 #include "meteoSessions/msStateControl/stateControllerFlyUp.h"
 #include "options/kvOptionsLinkedCollection.h"
+#include "support/commandOutput.h"
 #include "support/soundingFlight.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,6 @@
 
 #include <cctype>
 #include <cmath>
-#include <cstdio>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -75,24 +75,6 @@ private:
     int second_ = 0;
     double east_ = 0;
 };
-
-struct tool_t {
-    int status = -1;
-    std::string output;
-};
-
-tool_t run(const std::string& command) {
-    tool_t result;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe)
-        return result;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        result.output.append(buffer, n);
-    result.status = pclose(pipe);
-    return result;
-}
 
 // The groups of one part of a telegram, from its tag to its "=".
 std::vector<std::string> partGroups(const std::string& telegram, const std::string& tag) {
@@ -231,7 +213,8 @@ TEST_F(archivedMessages, AFlightThroughTheSessionGivesTempAndBufrOfItsAtmosphere
     EXPECT_NEAR(std::stoi(maxWind.substr(9, 2)), 45, 3) << maxWind;
 
     // BUFR through ecCodes: the same surfaces, the tropopause and the jet's shear entry.
-    const tool_t dump = run("/usr/bin/bufr_dump -jf " + (archiveDir / "flight.bufr").string());
+    const kvTest::commandOutput_t dump =
+        kvTest::runCommand("/usr/bin/bufr_dump -jf " + (archiveDir / "flight.bufr").string());
     ASSERT_EQ(dump.status, 0) << dump.output;
     const auto json = nlohmann::json::parse(dump.output, nullptr, false);
     ASSERT_FALSE(json.is_discarded()) << dump.output;

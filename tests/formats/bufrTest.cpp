@@ -10,6 +10,7 @@
 #include "options/kvOptDescriptors.h"
 #include "options/kvOptionDescriptor.h"
 #include "options/kvOptionsLinkedCollection.h"
+#include "support/commandOutput.h"
 #include "utilities/buildInfo.h"
 #include "utilities/numberText.h"
 #include "utilities/timeUtils.h"
@@ -18,7 +19,6 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
-#include <cstdio>
 #include <map>
 #include <optional>
 #include <string>
@@ -28,24 +28,6 @@ namespace {
 
 using namespace messageTest;
 using formats::fmtPreparedLevel_t;
-
-struct tool_t {
-    int status = -1;
-    std::string output; // standard output and error
-};
-
-tool_t run(const std::string& command) {
-    tool_t result;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe)
-        return result;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        result.output.append(buffer, n);
-    result.status = pclose(pipe);
-    return result;
-}
 
 // One data element as ecCodes names it: a number (with the tolerance of its
 // scale), a text, or missing.
@@ -340,7 +322,7 @@ protected:
 
     // The data elements bufr_dump decodes, in order.
     std::vector<std::pair<std::string, nlohmann::json>> decode() {
-        const tool_t dump = run("/usr/bin/bufr_dump -jf " + file_.string());
+        const kvTest::commandOutput_t dump = kvTest::runCommand("/usr/bin/bufr_dump -jf " + file_.string());
         EXPECT_EQ(dump.status, 0) << dump.output;
         EXPECT_EQ(dump.output.find("ERROR"), std::string::npos) << dump.output;
         std::vector<std::pair<std::string, nlohmann::json>> out;
@@ -357,7 +339,8 @@ protected:
 
     // Header keys as bufr_get prints them.
     std::vector<std::string> header(const std::string& keys) {
-        const tool_t get = run("/usr/bin/bufr_get -p " + keys + " " + file_.string());
+        const kvTest::commandOutput_t get =
+            kvTest::runCommand("/usr/bin/bufr_get -p " + keys + " " + file_.string());
         EXPECT_EQ(get.status, 0) << get.output;
         std::vector<std::string> values;
         std::istringstream in(get.output);
@@ -492,10 +475,12 @@ TEST_F(bufrMessage, EcCodesEncoderMakesTheSameMessage) {
         const auto rules = dir_ / "message.filter";
         formatsTest::writeFile(rules, expected.rules(head));
         const auto theirs = dir_ / "ecCodes.bufr";
-        const tool_t filter = run("/usr/bin/bufr_filter -o " + theirs.string() + " " + rules.string() +
-                                  " /usr/share/eccodes/samples/BUFR4.tmpl");
+        const kvTest::commandOutput_t filter =
+            kvTest::runCommand("/usr/bin/bufr_filter -o " + theirs.string() + " " + rules.string() +
+                               " /usr/share/eccodes/samples/BUFR4.tmpl");
         ASSERT_EQ(filter.status, 0) << filter.output;
-        const tool_t compare = run("/usr/bin/bufr_compare " + file_.string() + " " + theirs.string());
+        const kvTest::commandOutput_t compare =
+            kvTest::runCommand("/usr/bin/bufr_compare " + file_.string() + " " + theirs.string());
         EXPECT_EQ(compare.status, 0) << compare.output;
         EXPECT_EQ(compare.output, "") << compare.output;
     }
