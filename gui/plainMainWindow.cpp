@@ -2,10 +2,13 @@
 
 #include "application/core/kvApplication.h"
 #include "application/taskControl.h"
+#include "gui/guiUtils/msgBox.h"
+#include "gui/guiUtils/translationInstaller.h"
 #include "utilities/buildInfo.h"
 
 #include <QCloseEvent>
-#include <QMessageBox>
+#include <QCoreApplication>
+#include <QIcon>
 #include <QTimer>
 
 #include <string>
@@ -13,6 +16,7 @@
 
 plainMainWindow::plainMainWindow(kvApp::kvApplication& application) : application_(application) {
     setWindowTitle(QString::fromStdString("Kestrovin " + kvUtils::fullVersionText()));
+    setWindowIcon(QIcon(":/images/logobig.png"));
     resize(800, 600);
     shutdownTimer_ = new QTimer(this);
     QObject::connect(shutdownTimer_, &QTimer::timeout, this, [this] { checkShutdown(); });
@@ -40,9 +44,10 @@ void plainMainWindow::closeEvent(QCloseEvent* event) {
         event->accept();
         return;
     }
-    std::string text;
+    QString text = QCoreApplication::translate("plainMainWindow", "Failed to initate application shutdown.");
     for (const auto& refusal : refusals)
-        text += application_.translate(refusal) + "\n";
+        text += "\r\n" + trStringToQString(refusal);
     event->ignore();
-    QMessageBox::warning(this, windowTitle(), QString::fromStdString(text));
+    auto box = msgBox::create(this);
+    box->critical(nullptr, windowTitle(), text, msgBox::Ok, 0);
 }
