@@ -136,6 +136,23 @@ TEST(tae3TableIcao, SeaLevelStationBelowTheFirstRecordGetsTheInterpolated1000hPa
     EXPECT_NEAR(level->height, 200 * (1013.25 - 1000) / (1013.25 - p1), 1.0);
 }
 
+TEST(tae3TableIcao, MeasuredPressureKeepsTheStandardSurfaces) {
+    flight_t f;
+    f.topPressure = 400;
+    const auto table = makeSounding(f);
+    // A sonde with a pressure sensor: the measured pressure reads 0.4 hPa above the calculated one.
+    for (auto& r : table->telemetry().records()) {
+        r.pressureMeasured = r.pressureCalc + 0.4;
+        r.pressureMeasuredValid = true;
+    }
+    const auto t = build(table, formats::tableFM35);
+    for (double p : {1000.0, 925.0, 850.0, 700.0, 500.0, 400.0}) {
+        const fmtPreparedLevel_t* level = isobar(*t, p);
+        ASSERT_NE(level, nullptr) << p;
+        EXPECT_NEAR(level->height, icaoHeight(p), 1.0) << p;
+    }
+}
+
 TEST(tae3TableIcao, SpecialPointOnAStandardLevelAddsItsFlagsOnly) {
     flight_t f;
     f.topPressure = 300;
