@@ -107,6 +107,8 @@ kvApplication::kvApplication(const std::string& appId, int argc, char** argv, co
     // The configuration tree lists the formats, so they come first.
     if (startOptions_.formatsFactory)
         formats_ = startOptions_.formatsFactory(*this);
+    if (formats_)
+        dataCache_->setDerivedTableSource(formats_->derivedTables());
     users_->loadEnabled();
     configuration_ = std::make_shared<kvAppConfiguration>(
         this,
