@@ -11,6 +11,7 @@
 #include "gui/displayStart.h"
 #include "gui/guiFaultReport.h"
 #include "gui/plainMainWindow.h"
+#include "hardware/hwSetFactory.h"
 #include "meteoSessions/sessionFactory.h"
 #include "options/kvOptionsHolder.h"
 #include "platform/fileSystem.h"
@@ -94,6 +95,7 @@ int main(int argc, char** argv) {
     kvApp::kvApplication::startOptions_t startOptions;
     startOptions.programLogFiles = {logBase + ".log", logBase + ".stdout.log", logBase + ".error.log"};
     startOptions.sessionFactory = meteoSession::makeSessionFactory();
+    startOptions.hardwareFactory = hardware::makeHardwareSetFactory();
     startOptions.decodersRegistry = std::make_shared<zmDecoders::decodersRegistry>();
     auto* app = new kvApp::kvApplication(kvApp::kvApplication::defaultAppId, argc, argv, runId,
                                          std::move(startOptions));

@@ -33,6 +33,12 @@ protected:
     static void drain(const streamWriter& writer) {
         ASSERT_TRUE(kvTest::waitUntil([&] { return writer.isDrained() && writer.hasOpenFile(); }));
     }
+    // Everything written, the file kept, the writer gone.
+    static void finish(std::unique_ptr<streamWriter>& writer) {
+        drain(*writer);
+        writer->keepLog(true);
+        writer.reset();
+    }
     static void expectReaderAccepts(const std::string& file, const std::string& summary) {
         const auto result = kvTest::runHwblReader(file);
         EXPECT_EQ(result.exitCode, 0) << result.output;
@@ -77,8 +83,7 @@ TEST_F(streamWriterTest, WritesOneComponentRecordPerComponent) {
             writer->writeRecord(&fan, 7, {{payload, 1}, {payload + 1, 2}});
             writer->writeRecord(&fan, 7, {});
             writer->writeData(&channel, 4, nullptr, 0);
-            drain(*writer);
-            writer->keepLog(true);
+            finish(writer);
         }
         expectReaderAccepts(file, "records 7 components 2 data 5");
         const auto records = kvTest::readLog(file);
@@ -115,9 +120,7 @@ TEST_F(streamWriterTest, ANewFileRestartsTheComponentNumbers) {
     writer->setFileName(path("sub/second.hwbl"));
     ASSERT_TRUE(kvTest::waitUntil([&] { return writer->fileChanged(counter); }));
     writer->writeData(&fan, 1, payload, 3);
-    drain(*writer);
-    writer->keepLog(true);
-    writer.reset();
+    finish(writer);
     expectReaderAccepts(path("first.hwbl"), "records 5 components 2 data 3");
     expectReaderAccepts(path("sub/second.hwbl"), "records 3 components 1 data 2");
     const auto records = kvTest::readLog(path("sub/second.hwbl"));
@@ -139,9 +142,7 @@ TEST_F(streamWriterTest, ReopeningAppendsWithFreshComponentRecords) {
     ASSERT_TRUE(kvTest::waitUntil([&] { return writer->hasOpenFile(); }));
     writer->writeData(&fan, 1, payload, 3);
     writer->writeData(&channel, 1, payload, 3);
-    drain(*writer);
-    writer->keepLog(true);
-    writer.reset();
+    finish(writer);
     // The first opening's records stay; the components are declared again, numbered on.
     expectReaderAccepts(file, "records 8 components 3 data 5");
     const auto records = kvTest::readLog(file);
@@ -160,8 +161,7 @@ TEST_F(streamWriterTest, AnExistingLogLosesOnlyItsCutOffRecord) {
     {
         auto writer = makeWriter(file);
         writer->writeData(&channel, 1, payload, 3);
-        drain(*writer);
-        writer->keepLog(true);
+        finish(writer);
     }
     const size_t complete = kvTest::readFileBytes(file).size();
     auto bytes = kvTest::readFileBytes(file);
@@ -171,8 +171,7 @@ TEST_F(streamWriterTest, AnExistingLogLosesOnlyItsCutOffRecord) {
         auto writer = makeWriter(file);
         ASSERT_TRUE(kvTest::waitUntil([&] { return writer->hasOpenFile(); }));
         writer->writeData(&channel, 1, payload, 3);
-        drain(*writer);
-        writer->keepLog(true);
+        finish(writer);
     }
     expectReaderAccepts(file, "records 6 components 2 data 4");
     EXPECT_EQ(kvTest::readLog(file)[3].header.fileOffset, complete);
@@ -191,9 +190,7 @@ TEST_F(streamWriterTest, MissingFoldersAreMade) {
     const std::string file = path("zmHwBinLogs/deeper/x_hwLog0.hwbl");
     auto writer = makeWriter(file);
     writer->writeData(&channel, 1, payload, 3);
-    drain(*writer);
-    writer->keepLog(true);
-    writer.reset();
+    finish(writer);
     expectReaderAccepts(file, "records 3 components 1 data 2");
 }
 

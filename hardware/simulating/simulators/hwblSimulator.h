@@ -1,0 +1,41 @@
+#pragma once
+// Replays a hardware log (".hwbl") into the components it was recorded from.
+#include "hardware/simulating/hwLogFormat.h"
+#include "hardware/simulating/simulators/simulatorBase.h"
+
+#include <shared_mutex>
+#include <string>
+#include <vector>
+
+namespace simulator {
+
+class hwblSimulator : public simulatorBase {
+public:
+    // Starts loading the file at once on the replay thread.
+    hwblSimulator(std::weak_ptr<hardware::zmBaseStationHardware> hardware, kvApp::taskControl* tasks,
+                  std::string path);
+    ~hwblSimulator() override;
+
+    void time(uint32_t ms) override;
+    // Also drops the wait for the next record.
+    void setSpeed(double factor) override;
+
+private:
+    void loadFile() override;
+    uint32_t playDueRecords() override;
+    // The body of a record, inflated when it was compressed; null after a
+    // failure, which ends the replay.
+    const uint8_t* readRecordBody(const hwLogRecordHeader& header, uint32_t& size);
+    void dispatchRecord(const uint8_t* body, uint32_t size);
+
+    mutable std::shared_mutex headerLock_; // guards everything below and the file reader
+    // Times rewritten as ms after the first record's.
+    std::vector<hwLogRecordHeader> headers_;
+    uint64_t anchorTick_ = 0; // 0: not anchored
+    uint64_t nextIndex_ = 0;
+    uint64_t anchorTime_ = 0;
+    std::vector<uint8_t> readBuffer_;
+    std::vector<uint8_t> inflateBuffer_;
+};
+
+} // namespace simulator
