@@ -45,6 +45,7 @@ class project:
         self.links = {}        # unit -> {keyword: [targets]}
         self.libraries = set()
         self.test_folders = {} # tests/<folder> -> unit
+        self.read_folders = set()
 
     # ---- reading the CMake files
 
@@ -53,8 +54,9 @@ class project:
 
     def read_folder(self, folder):
         path = os.path.join(ROOT, folder, "CMakeLists.txt")
-        if not os.path.exists(path):
+        if not os.path.exists(path) or folder in self.read_folders:
             return
+        self.read_folders.add(folder)
         base = os.path.join(ROOT, folder)
         globs, loop_files, stems = {}, {}, {}
 

@@ -70,11 +70,14 @@ public:
     // Feeds the samples in blocks of 0.1 s at the rate, decoding after each
     // block as the worker does after a delivery.
     void feed(const std::vector<int8_t>& samples, int32_t rate = 48000, int32_t replayed = 0) {
+        feed(samples.data(), samples.size(), rate, replayed);
+    }
+    void feed(const int8_t* samples, size_t count, int32_t rate = 48000, int32_t replayed = 0) {
         const size_t block = static_cast<size_t>(rate > 0 ? rate / 10 : 4800);
-        for (size_t at = 0; at < samples.size(); at += block) {
-            const auto n = static_cast<uint32_t>(std::min(block, samples.size() - at));
+        for (size_t at = 0; at < count; at += block) {
+            const auto n = static_cast<uint32_t>(std::min(block, count - at));
             kvBaseTypes::telemetryAttributes_t attributes{rate, replayed, -1};
-            EXPECT_EQ(decoder.putData(samples.data() + at, n, &receiver, signal, &attributes), 0);
+            EXPECT_EQ(decoder.putData(samples + at, n, &receiver, signal, &attributes), 0);
             lastStatus = attributes.decoderStatus;
             decoder.decodeBuffered();
         }
