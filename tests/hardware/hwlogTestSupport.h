@@ -210,11 +210,41 @@ public:
         return record(simulator::hwLogDataRecord, time, dataBody(index, kind, payload), compress);
     }
 
-    // Pads with run id records until the file reaches at least n bytes.
+    // One run id record long enough that the file reaches at least n bytes.
     hwblBuilder& padTo(size_t n, uint64_t time) {
-        while (bytes.size() < n)
-            data(time, simulator::runIdComponentIndex, simulator::runIdRecordKind, std::vector<uint8_t>(64, 0));
+        const size_t record = 36 + 8;
+        const size_t payload = bytes.size() + record < n ? n - bytes.size() - record : 0;
+        return data(time, simulator::runIdComponentIndex, simulator::runIdRecordKind,
+                    std::vector<uint8_t>(payload, 0));
+    }
+
+    std::vector<uint8_t> bytes;
+};
+
+// Builds a session log by hand; bodies are deflated unless given as stored.
+class zmslBuilder {
+public:
+    zmslBuilder& record(uint32_t time, uint8_t kind, const std::vector<uint8_t>& raw, spoil_t spoil = {},
+                        const std::vector<uint8_t>* stored = nullptr) {
+        const std::vector<uint8_t> body = stored ? *stored : deflated(raw);
+        simulator::zmslRecordHeader h;
+        h.time = time;
+        h.kind = kind;
+        h.storedLength = spoil.storedLength >= 0 ? uint32_t(spoil.storedLength) : uint32_t(body.size());
+        h.rawLength = spoil.rawLength >= 0 ? uint32_t(spoil.rawLength) : uint32_t(raw.size());
+        putValue(bytes, h);
+        bytes.insert(bytes.end(), body.begin(), body.end());
         return *this;
+    }
+    // A telemetry record of random-looking bytes that brings the file to at least n bytes.
+    zmslBuilder& padTo(size_t n, uint32_t time) {
+        std::vector<uint8_t> raw;
+        uint32_t x = 12345;
+        while (bytes.size() + 17 + raw.size() / 2 < n + 64) {
+            x = x * 1103515245u + 12345u;
+            raw.push_back(static_cast<uint8_t>(x >> 16));
+        }
+        return record(time, simulator::zmslKindTelemetry, raw);
     }
 
     std::vector<uint8_t> bytes;
