@@ -33,8 +33,9 @@ constexpr const char* defaultFileMask =
 
 } // namespace
 
-zmBaseStationHardware::devices_t zmBaseStationHardware::makeKnownDevices(const std::string&, const std::string&,
-                                                                        const std::weak_ptr<zmBaseStationHardware>&) {
+zmBaseStationHardware::devices_t
+zmBaseStationHardware::makeKnownDevices(const std::string&, const std::string&,
+                                        const std::weak_ptr<zmBaseStationHardware>&) {
     // The base-station tuner ("ostra-sb-eth") and the tracking locator
     // ("tesse-line") come with their devices.
     return {};
@@ -89,13 +90,16 @@ void zmBaseStationHardware::configure(const std::shared_ptr<zmBaseStationHardwar
     locator_ = std::move(devices.locator);
     if (locator_) {
         addComponent(locator_);
-        KVLOGO_I << "Locator created for hardware " << uid_ << ": (type " << type << ") id = " << locator_->getName();
+        KVLOGO_I << "Locator created for hardware " << uid_ << ": (type " << type
+                 << ") id = " << locator_->getName();
     }
     // A locator with a tuner part is one object: it is listed once.
-    if (tuner_ && (!locator_ || dynamic_cast<const void*>(tuner_.get()) != dynamic_cast<const void*>(locator_.get())))
+    if (tuner_ &&
+        (!locator_ || dynamic_cast<const void*>(tuner_.get()) != dynamic_cast<const void*>(locator_.get())))
         addComponent(tuner_);
     if (tuner_)
-        KVLOGO_I << "Tuner created for hardware " << uid_ << ": (type " << type << ") id = " << tuner_->getName();
+        KVLOGO_I << "Tuner created for hardware " << uid_ << ": (type " << type
+                 << ") id = " << tuner_->getName();
     declareLoggingOptions();
 }
 
@@ -142,7 +146,9 @@ void zmBaseStationHardware::declareLoggingOptions() {
         commit(d);
     }
     if (auto d = declare("logging.fileMask", kvOptions::dvtString, 18, "Filename template")) {
-        d->setDefaultString(defaultFileMask).setButtonCaption("Edit...").setChangeHandler(reapply(loggingFileMask));
+        d->setDefaultString(defaultFileMask)
+            .setButtonCaption("Edit...")
+            .setChangeHandler(reapply(loggingFileMask));
         commit(d);
     }
     if (auto d = declare("logging.autoremove", kvOptions::dvtBool, 150,
@@ -150,11 +156,13 @@ void zmBaseStationHardware::declareLoggingOptions() {
         d->setDefaultBool(false);
         commit(d);
     }
-    if (auto d = declare("logging.autoremove.days", kvOptions::dvtDouble, 201, "Store logs on disk (max days)")) {
+    if (auto d =
+            declare("logging.autoremove.days", kvOptions::dvtDouble, 201, "Store logs on disk (max days)")) {
         d->setDefaultDouble(defaultLogsDays).setChangeHandler(reloadCleaner);
         commit(d);
     }
-    if (auto d = declare("logging.autoremove.sz", kvOptions::dvtInteger, 202, "Store logs on disk (max Megabytes)")) {
+    if (auto d = declare("logging.autoremove.sz", kvOptions::dvtInteger, 202,
+                         "Store logs on disk (max Megabytes)")) {
         d->setDefaultLLong(defaultLogsSizeMb).setChangeHandler(reloadCleaner);
         commit(d);
     }
@@ -348,7 +356,8 @@ void zmBaseStationHardware::workerProc() {
         {
             std::unique_lock lock(stopMutex_);
             task->heartbeat(kvApp::taskElement::idle, pollPeriodMs + 100);
-            stopWake_.wait_for(lock, std::chrono::milliseconds(pollPeriodMs), [this] { return stopFlag_.load(); });
+            stopWake_.wait_for(lock, std::chrono::milliseconds(pollPeriodMs),
+                               [this] { return stopFlag_.load(); });
             task->heartbeat(kvApp::taskElement::working, 200);
         }
         if (stopFlag_.load())

@@ -108,7 +108,8 @@ public:
     // Empty for an index out of range.
     std::weak_ptr<hwComponentBase> getComponent(size_t index) const;
     // The first live component with this class name and name.
-    std::shared_ptr<hwComponentBase> findComponent(const std::string& className, const std::string& name) const;
+    std::shared_ptr<hwComponentBase> findComponent(const std::string& className,
+                                                   const std::string& name) const;
     // By class name, when the list changed since the last sort.
     void sortComponents();
     // The live components, in list order.

@@ -8,12 +8,14 @@ namespace {
 
 class setFactory : public kvApp::hardwareSetFactory {
 public:
-    explicit setFactory(zmBaseStationHardware::deviceMaker_t deviceMaker) : deviceMaker_(std::move(deviceMaker)) {}
+    explicit setFactory(zmBaseStationHardware::deviceMaker_t deviceMaker)
+        : deviceMaker_(std::move(deviceMaker)) {}
 
     std::shared_ptr<zmBaseStationHardware> create(int32_t index, const std::string& uid,
                                                   std::shared_ptr<kvOptions::kvOptionsHolder> appOptions,
                                                   kvApp::kvApplication& app, bool disabled) override {
-        auto set = std::make_shared<zmBaseStationHardware>(index, uid, std::move(appOptions), app, deviceMaker_);
+        auto set =
+            std::make_shared<zmBaseStationHardware>(index, uid, std::move(appOptions), app, deviceMaker_);
         // Before the devices exist: their workers test it.
         set->setDisabled(disabled);
         set->configure(set);
@@ -36,7 +38,8 @@ private:
 
 } // namespace
 
-std::shared_ptr<kvApp::hardwareSetFactory> makeHardwareSetFactory(zmBaseStationHardware::deviceMaker_t deviceMaker) {
+std::shared_ptr<kvApp::hardwareSetFactory>
+makeHardwareSetFactory(zmBaseStationHardware::deviceMaker_t deviceMaker) {
     return std::make_shared<setFactory>(std::move(deviceMaker));
 }
 

@@ -11,7 +11,8 @@ namespace {
 
 constexpr int32_t channelSampleRate = 48000;
 
-template <typename T> kvBaseTypes::validatableValue<T> readLocked(std::mutex& mutex, const T& value, bool valid) {
+template <typename T>
+kvBaseTypes::validatableValue<T> readLocked(std::mutex& mutex, const T& value, bool valid) {
     std::lock_guard lock(mutex);
     return {value, valid};
 }
@@ -19,7 +20,8 @@ template <typename T> kvBaseTypes::validatableValue<T> readLocked(std::mutex& mu
 } // namespace
 
 dt::trString pairingStateText(unsigned state) {
-    static const char* const texts[] = {"Unpaired", "Pairing in progress...", "Pairing fail", "Paired", "Unknown"};
+    static const char* const texts[] = {"Unpaired", "Pairing in progress...", "Pairing fail", "Paired",
+                                        "Unknown"};
     return dt::trString(state < std::size(texts) ? texts[state] : "", "hardware");
 }
 

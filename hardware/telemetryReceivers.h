@@ -24,7 +24,8 @@ protected:
     // Calls each receiver in registration order with a fresh copy of the
     // attributes (the decoder writes its status back into it); a receiver that
     // throws loses that block only.
-    void deliverToReceivers(const int8_t* data, uint32_t size, const kvBaseTypes::telemetryAttributes_t& attributes);
+    void deliverToReceivers(const int8_t* data, uint32_t size,
+                            const kvBaseTypes::telemetryAttributes_t& attributes);
 
 private:
     mutable std::mutex mutex_;

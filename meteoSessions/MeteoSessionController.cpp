@@ -177,7 +177,8 @@ std::shared_ptr<kvApp::textMacroHardware> MeteoSessionController::getMacroHardwa
     return getHardware();
 }
 
-template <typename T> std::shared_ptr<T> MeteoSessionController::linked(const std::shared_ptr<T>& link) const {
+template <typename T>
+std::shared_ptr<T> MeteoSessionController::linked(const std::shared_ptr<T>& link) const {
     std::lock_guard lock(linksMutex_);
     return link;
 }

@@ -9,8 +9,8 @@
 // below the application core reach it through the interfaces they declare
 // (options, text macros, recovery, environment values), which it implements.
 #include "application/core/appGuiFlags.h"
-#include "application/logsCleanerAppComp.h"
 #include "application/eventDispatcher.h"
+#include "application/logsCleanerAppComp.h"
 #include "application/taskElement.h"
 #include "debugging/recovery/recoveryOwner.h"
 #include "options/optionsApplication.h"

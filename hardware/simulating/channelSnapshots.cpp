@@ -14,7 +14,8 @@ template <typename T> void put(uint8_t* out, size_t at, T value) {
     std::memcpy(out + at, &value, sizeof(T));
 }
 
-template <typename T> void putValid(uint8_t* out, size_t at, size_t flagAt, const kvBaseTypes::validatableValue<T>& v) {
+template <typename T>
+void putValid(uint8_t* out, size_t at, size_t flagAt, const kvBaseTypes::validatableValue<T>& v) {
     put(out, at, v.value);
     out[flagAt] = v.valid ? 1 : 0;
 }
@@ -68,7 +69,8 @@ std::vector<uint8_t> encodeSpectrumSnapshot(const hardware::tunerChannelInfo_t& 
     put(out.data(), 20, spectrum.offsetFrequency);
     put(out.data(), 28, static_cast<uint32_t>(spectrum.values.size()));
     if (!spectrum.values.empty())
-        std::memcpy(out.data() + spectrumHeaderSize, spectrum.values.data(), spectrum.values.size() * sizeof(double));
+        std::memcpy(out.data() + spectrumHeaderSize, spectrum.values.data(),
+                    spectrum.values.size() * sizeof(double));
     return out;
 }
 

@@ -14,8 +14,8 @@ constexpr size_t initialDeflateBuffer = 4096;
 
 } // namespace
 
-hwLogRecord::hwLogRecord(const streamWriter* writer, uint32_t componentIndex, uint32_t kind, const void* bytes,
-                         size_t length)
+hwLogRecord::hwLogRecord(const streamWriter* writer, uint32_t componentIndex, uint32_t kind,
+                         const void* bytes, size_t length)
     : hwLogRecord(writer, componentIndex, kind) {
     if (bytes && length)
         append(bytes, length);
@@ -44,9 +44,10 @@ hwLogRecord hwLogRecord::runIdRecord(const streamWriter* writer, const std::stri
 }
 
 bool hwLogRecord::isChainHeader(const hwLogRecordHeader& header, uint64_t offset, uint64_t fileSize) {
-    return header.magic == hwLogMagic && header.headerSize == hwLogHeaderSize && header.fileOffset == offset &&
-           header.rawLength <= hwLogMaxRawLength && header.storedLength <= hwLogMaxRawLength &&
-           offset <= fileSize && fileSize - offset >= uint64_t(hwLogHeaderSize) + header.storedLength;
+    return header.magic == hwLogMagic && header.headerSize == hwLogHeaderSize &&
+           header.fileOffset == offset && header.rawLength <= hwLogMaxRawLength &&
+           header.storedLength <= hwLogMaxRawLength && offset <= fileSize &&
+           fileSize - offset >= uint64_t(hwLogHeaderSize) + header.storedLength;
 }
 
 hwLogRecord::hwLogRecord(const void* data, size_t length)

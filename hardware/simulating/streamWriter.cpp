@@ -171,7 +171,8 @@ void streamWriter::writeRecord(const componentInterface* component, uint32_t kin
         return;
     uint64_t generation = 0;
     const uint32_t index = registerAt(component, generation);
-    auto record = std::make_unique<hwLogRecord>(this, index, kind, pieces.front().data, pieces.front().length);
+    auto record =
+        std::make_unique<hwLogRecord>(this, index, kind, pieces.front().data, pieces.front().length);
     for (size_t i = 1; i < pieces.size(); ++i)
         if (pieces[i].data)
             record->append(pieces[i].data, pieces[i].length);
@@ -213,7 +214,8 @@ void streamWriter::dropped(uint64_t bytes) {
     droppedRecords_.fetch_add(1);
     droppedBytes_.fetch_add(bytes);
     if (!dropReported_.exchange(true))
-        KVLOGO_W << "Hardware log queue full or record too long, records dropped (file " << getFileName() << ")";
+        KVLOGO_W << "Hardware log queue full or record too long, records dropped (file " << getFileName()
+                 << ")";
 }
 
 void streamWriter::wakeWorker() {

@@ -87,8 +87,8 @@ TEST_F(hardwareInApplicationTest, CountsAndFactory) {
         bool withFactory;
         size_t sets;
     };
-    const countCase cases[] = {{"none", 0, true, 0}, {"negative", -1, true, 0}, {"three", 3, true, 3},
-                               {"no factory", 2, false, 0}};
+    const countCase cases[] = {
+        {"none", 0, true, 0}, {"negative", -1, true, 0}, {"three", 3, true, 3}, {"no factory", 2, false, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         storeOption("app.hardwares", c.configured);
@@ -137,7 +137,8 @@ TEST_F(hardwareInApplicationTest, SessionDecodesWhatItsChannelDelivers) {
     deliver();
     channel->storeSignalLevel({-70.0f, true});
     deliver();
-    ASSERT_TRUE(kvTest::waitUntil([&] { return session->getLastRecord(last) && last.addingCounter > before; }));
+    ASSERT_TRUE(
+        kvTest::waitUntil([&] { return session->getLastRecord(last) && last.addingCounter > before; }));
     EXPECT_DOUBLE_EQ(last.tuner.rssi, -70.0);
 
     // The launch keeps the set's log; in flight the tuner holds the power on.

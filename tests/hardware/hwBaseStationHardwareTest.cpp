@@ -56,7 +56,8 @@ TEST_F(hardwareSetTest, DescriptionAndDevices) {
     EXPECT_FALSE(second->getLocator());
     EXPECT_EQ(second->getDescription(true), "Hardware set 2");
     EXPECT_FALSE(second->isOnline());
-    app.setTranslator([](const dt::trString& t) { return t.text == "Hardware set %1" ? "Set %1 of %1" : t.text; });
+    app.setTranslator(
+        [](const dt::trString& t) { return t.text == "Hardware set %1" ? "Set %1 of %1" : t.text; });
     EXPECT_EQ(second->getDescription(false), "Set 2 of 2");
 }
 
@@ -167,7 +168,8 @@ TEST_F(hardwareSetTest, ReplayByExtension) {
 
 TEST_F(hardwareSetTest, DevicesHeldElsewhereOutliveTheSet) {
     makeApp(0);
-    auto hw = std::make_shared<zmBaseStationHardware>(3, "hw3", app_->getOptions(), *app_, kvTest::makeTestDevices);
+    auto hw =
+        std::make_shared<zmBaseStationHardware>(3, "hw3", app_->getOptions(), *app_, kvTest::makeTestDevices);
     app_->getOptions()->setString("hw3.tunertype", kvTest::testTunerType, false);
     hw->configure(hw);
     auto tuner = kvTest::tunerOf(*hw);

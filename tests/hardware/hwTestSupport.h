@@ -29,7 +29,8 @@ inline constexpr const char* testTunerType = "testTuner";
 // A hardware component with the replay hook that keeps what it is handed.
 class hookComponent : public hardware::hwComponentBase, public recordingComponent {
 public:
-    hookComponent(std::weak_ptr<hardware::zmBaseStationHardware> set, const std::string& id, const std::string& type)
+    hookComponent(std::weak_ptr<hardware::zmBaseStationHardware> set, const std::string& id,
+                  const std::string& type)
         : hardware::hwComponentBase(std::move(set), id, type), recordingComponent(id, type) {}
     void pollStatus() override { ++polls; }
     std::atomic<int> polls{0};
@@ -39,8 +40,8 @@ public:
 class testChannel : public hardware::hwTunerChannelBase, public hookComponent {
 public:
     testChannel(std::weak_ptr<hardware::zmBaseStationHardware> set, hardware::hwTunerBase* tuner)
-        : hardware::hwTunerChannelBase(tuner), hookComponent(std::move(set), "channel-0",
-                                                             hardware::componentTypeTunerChannel) {
+        : hardware::hwTunerChannelBase(tuner),
+          hookComponent(std::move(set), "channel-0", hardware::componentTypeTunerChannel) {
         storeFrequency({403.0e6, true});
         storeSignalLevel({-80.0f, true});
     }
@@ -101,7 +102,9 @@ protected:
     }
 
     // Stored before the application starts, as the options file would hold them.
-    void storeOption(const std::string& key, const std::string& value) { stored_->setString(key, value, false); }
+    void storeOption(const std::string& key, const std::string& value) {
+        stored_->setString(key, value, false);
+    }
     void storeOption(const std::string& key, int64_t value) { stored_->setLLong(key, value); }
 
     // sets hardware sets with the test tuner unless a set's type is stored.
@@ -119,13 +122,15 @@ protected:
     }
 
     // With the stored options as they are.
-    kvApp::kvApplication& startApp(kvApp::kvApplication::startOptions_t options, std::vector<std::string> args = {}) {
+    kvApp::kvApplication& startApp(kvApp::kvApplication::startOptions_t options,
+                                   std::vector<std::string> args = {}) {
         app_.reset();
         kvApp::saveConfiguration(stored_.get(), appId);
         args_.assign(std::move(args));
         options.endWithoutSessions = false;
         options.fullStopLimitMs = 20000;
-        app_ = std::make_unique<kvApp::kvApplication>(appId, args_.argc(), args_.argv(), "run-7", std::move(options));
+        app_ = std::make_unique<kvApp::kvApplication>(appId, args_.argc(), args_.argv(), "run-7",
+                                                      std::move(options));
         return *app_;
     }
 

@@ -1,7 +1,7 @@
 // The tuner and tuner channel bases: their defaults, the mode conversions,
 // pairing texts and the delivery of raw telemetry to the receivers.
-#include "hardware/hwLocatorBase.h"
 #include "hardware/hwTunerBase.h"
+#include "hardware/hwLocatorBase.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,8 @@ using hardware::hwTunerChannelBase;
 class countingReceiver : public kvBaseTypes::telemetryReceiver {
 public:
     explicit countingReceiver(bool throws = false) : throws_(throws) {}
-    int receiveTelemetry(const int8_t* bytes, uint32_t count, kvBaseTypes::telemetryAttributes_t* a) override {
+    int receiveTelemetry(const int8_t* bytes, uint32_t count,
+                         kvBaseTypes::telemetryAttributes_t* a) override {
         received.insert(received.end(), bytes, bytes + count);
         attributes.push_back(*a);
         a->decoderStatus = 2; // the next receiver gets its own copy

@@ -76,7 +76,8 @@ protected:
         options.sessionFactory = meteoSession::makeSessionFactory();
         options.decodersRegistry = std::move(decodersRegistry);
         options.fullStopLimitMs = 20000;
-        app_ = std::make_unique<kvApp::kvApplication>("sessTest", args_.argc(), args_.argv(), "run-1", options);
+        app_ =
+            std::make_unique<kvApp::kvApplication>("sessTest", args_.argc(), args_.argv(), "run-1", options);
         return *app_;
     }
 

@@ -21,8 +21,8 @@ constexpr uint32_t waitPauseMs = 10;
 
 } // namespace
 
-hwblSimulator::hwblSimulator(std::weak_ptr<hardware::zmBaseStationHardware> hardware, kvApp::taskControl* tasks,
-                             std::string path)
+hwblSimulator::hwblSimulator(std::weak_ptr<hardware::zmBaseStationHardware> hardware,
+                             kvApp::taskControl* tasks, std::string path)
     : simulatorBase(std::move(hardware), tasks, std::move(path)) {
     startThread("HWBL simulator", "simulator::hwblSimulator");
 }
@@ -47,7 +47,8 @@ void hwblSimulator::loadFile() {
         setProgress(static_cast<float>(double(at) / double(size)));
         hwLogRecordHeader header;
         reader_.seek(at);
-        if (reader_.read(&header, sizeof header) != sizeof header || !hwLogRecord::isChainHeader(header, at, size))
+        if (reader_.read(&header, sizeof header) != sizeof header ||
+            !hwLogRecord::isChainHeader(header, at, size))
             break;
         if (headers_.empty())
             firstTime = header.time;

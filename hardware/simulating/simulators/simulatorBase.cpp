@@ -22,8 +22,8 @@ constexpr uint32_t idlePauseMs = 100;
 
 } // namespace
 
-simulatorBase::simulatorBase(std::weak_ptr<hardware::zmBaseStationHardware> hardware, kvApp::taskControl* tasks,
-                             std::string path)
+simulatorBase::simulatorBase(std::weak_ptr<hardware::zmBaseStationHardware> hardware,
+                             kvApp::taskControl* tasks, std::string path)
     : path_(std::move(path)), hardware_(std::move(hardware)), tasks_(tasks) {}
 
 simulatorBase::~simulatorBase() {

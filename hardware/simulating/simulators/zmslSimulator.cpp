@@ -30,8 +30,8 @@ template <typename T> T at(const uint8_t* body, size_t offset) {
 
 } // namespace
 
-zmslSimulator::zmslSimulator(std::weak_ptr<hardware::zmBaseStationHardware> hardware, kvApp::taskControl* tasks,
-                             std::string path)
+zmslSimulator::zmslSimulator(std::weak_ptr<hardware::zmBaseStationHardware> hardware,
+                             kvApp::taskControl* tasks, std::string path)
     : simulatorBase(std::move(hardware), tasks, std::move(path)) {
     startThread("ZMSL simulator", "simulator::zmslSimulator");
 }
@@ -59,7 +59,8 @@ void zmslSimulator::loadFile() {
         indexEntry_t entry;
         reader_.seek(offset);
         if (reader_.read(&entry.header, sizeof entry.header) != sizeof entry.header ||
-            entry.header.magic != zmslMagic || size - offset < zmslHeaderSize + uint64_t(entry.header.storedLength))
+            entry.header.magic != zmslMagic ||
+            size - offset < zmslHeaderSize + uint64_t(entry.header.storedLength))
             break;
         entry.offset = offset;
         index_.push_back(entry);
@@ -123,7 +124,8 @@ uint32_t zmslSimulator::playDueRecords() {
             continue;
         if (inflateBuffer_.size() < h.rawLength)
             inflateBuffer_.resize(h.rawLength);
-        if (inflateExact(readBuffer_.data(), h.storedLength, inflateBuffer_.data(), h.rawLength) != simulatorErrorNone)
+        if (inflateExact(readBuffer_.data(), h.storedLength, inflateBuffer_.data(), h.rawLength) !=
+            simulatorErrorNone)
             continue;
         dispatchRecord(h.kind, inflateBuffer_.data(), h.rawLength);
     }

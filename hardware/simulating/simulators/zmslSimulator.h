@@ -32,8 +32,8 @@ private:
     void dispatchRecord(uint8_t kind, const uint8_t* body, uint32_t size);
 
     mutable std::shared_mutex indexLock_; // guards everything below and the file reader
-    std::vector<indexEntry_t> index_; // times as recorded
-    uint64_t anchorTick_ = 0;         // 0: anchored at the next pass
+    std::vector<indexEntry_t> index_;     // times as recorded
+    uint64_t anchorTick_ = 0;             // 0: anchored at the next pass
     uint64_t nextIndex_ = 0;
     uint64_t anchorTime_ = 0;
     double channelFrequency_ = defaultChannelFrequency;

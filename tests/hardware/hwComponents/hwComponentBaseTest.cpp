@@ -52,8 +52,9 @@ TEST_F(componentBaseTest, PlainReplayHook) {
     EXPECT_FALSE(hook.getSimulationMode());
     const uint8_t bytes[2] = {1, 2};
     hook.simulateMessage(1, bytes, 2); // ignored
-    EXPECT_EQ(hook.getSimulatorInterfaceName(),
-              dt::trString("Unimplemented interface", "hardware::simulatorInterface::simulatorInterfaceName"));
+    EXPECT_EQ(
+        hook.getSimulatorInterfaceName(),
+        dt::trString("Unimplemented interface", "hardware::simulatorInterface::simulatorInterfaceName"));
     EXPECT_EQ(hook.getComponentId(), "channel-0");
     EXPECT_EQ(hook.getComponentType(), "tunerChannel");
     hook.setSimulationMode(true);

@@ -1,6 +1,6 @@
 // Hardware log records byte for byte, compression, and the bounds-checked reader.
-#include "hardware/hwlogTestSupport.h"
 #include "hardware/simulating/hwLogRecord.h"
+#include "hardware/hwlogTestSupport.h"
 #include "hardware/simulating/streamWriter.h"
 
 #include <gtest/gtest.h>
@@ -42,12 +42,12 @@ TEST(hwLogRecordTest, DataRecordGoldenBytes) {
     const uint8_t payload[] = {1, 2, 3};
     hwLogRecord record(nullptr, 0, 1, payload, sizeof payload);
     const std::vector<uint8_t> expected = {
-        0xFA, 0xFA, 0x34, 0x0F, 36, 0, 0, 0,                   // magic, header size
-        0,    0,    0,    0,    0,  0, 0, 0,                   // time
-        0,    0,    0,    0,    0,  0, 0, 0,                   // file offset: the first record's is 0
-        11,   0,    0,    0,    11, 0, 0, 0,                   // stored, raw length
-        0,    0,    1,    0,                                   // flags, type
-        0,    0,    0,    0,    1,  0, 0, 0, 1, 2, 3};         // index, kind, payload
+        0xFA, 0xFA, 0x34, 0x0F, 36, 0, 0, 0,           // magic, header size
+        0,    0,    0,    0,    0,  0, 0, 0,           // time
+        0,    0,    0,    0,    0,  0, 0, 0,           // file offset: the first record's is 0
+        11,   0,    0,    0,    11, 0, 0, 0,           // stored, raw length
+        0,    0,    1,    0,                           // flags, type
+        0,    0,    0,    0,    1,  0, 0, 0, 1, 2, 3}; // index, kind, payload
     EXPECT_EQ(written(record), expected);
     EXPECT_EQ(expected.size(), 47u);
 

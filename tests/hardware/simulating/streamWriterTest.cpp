@@ -1,7 +1,7 @@
 // The hardware log writer: what it queues, the files it writes (checked by the
 // independent reader), file changes, reopening, removal and the queue bound.
-#include "hardware/hwlogTestSupport.h"
 #include "hardware/simulating/streamWriter.h"
+#include "hardware/hwlogTestSupport.h"
 #include "options/kvOptionsHolder.h"
 #include "options/kvOptionsLinkedCollection.h"
 #include "support/runningHost.h"

@@ -39,7 +39,8 @@ TEST_F(hwblSimulatorTest, LoadRejects) {
     auto spoiltSecond = [](kvTest::spoil_t spoil, bool compress = false) {
         hwblBuilder log;
         log.data(7, runIdComponentIndex, runIdRecordKind, {0, 0});
-        log.record(hwLogDataRecord, 8, hwblBuilder::dataBody(0, 1, std::vector<uint8_t>(300, 1)), compress, spoil);
+        log.record(hwLogDataRecord, 8, hwblBuilder::dataBody(0, 1, std::vector<uint8_t>(300, 1)), compress,
+                   spoil);
         return log.padTo(2000, 9).bytes;
     };
     struct loadCase {

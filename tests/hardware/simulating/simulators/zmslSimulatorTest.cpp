@@ -1,8 +1,8 @@
 // Replay of session logs into the tuner channel: where playing starts, what
 // each session record becomes, records skipped, and what a load rejects.
+#include "hardware/simulating/simulators/zmslSimulator.h"
 #include "hardware/simulating/channelSnapshots.h"
 #include "hardware/simulating/simulators/simulatorFixture.h"
-#include "hardware/simulating/simulators/zmslSimulator.h"
 
 #include <gtest/gtest.h>
 
