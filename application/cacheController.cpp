@@ -176,6 +176,22 @@ void controller::setSharedValue(const std::string& key, std::shared_ptr<void> va
     namedValues_[key] = std::move(value);
 }
 
+std::shared_ptr<const controller::sharedMap_t> controller::getSharedMap(const std::string& key) const {
+    std::shared_lock guard(namedLock_);
+    auto it = sharedMaps_.find(key);
+    return it == sharedMaps_.end() ? nullptr : it->second;
+}
+
+void controller::putSharedMap(const std::string& key, std::shared_ptr<const sharedMap_t> map) {
+    std::unique_lock guard(namedLock_);
+    sharedMaps_[key] = std::move(map);
+}
+
+void controller::setArchiveSource(std::weak_ptr<archivedTelemetrySource> source) {
+    std::lock_guard guard(archiveMutex_);
+    archive_ = std::move(source);
+}
+
 size_t controller::elementCount() const {
     std::shared_lock guard(lock_);
     return elements_.size();
@@ -309,7 +325,7 @@ void controller::load(kvApp::taskElement& task, const elementPtr& element) {
         case element_t::kindDerivedTable:
         case element_t::kindTelemetry:
         case element_t::kindTelemetryCallback:
-            loadArchived(*element);
+            loadArchived(task, element);
             break;
         default:
             KVLOGO_E << "Unknown cache element kind " << element->getKind() << ": " << element->getName();
@@ -386,12 +402,69 @@ void controller::loadFile(element_t& element) {
     }
 }
 
-void controller::loadArchived(element_t& element) {
-    // Archived telemetry, the table derived from it and the processing
-    // callback all need the archive, which this cache has not been given.
-    KVLOGO_W << "No archive to load telemetry from, element failed: kind=" << element.getKind()
-             << " name=" << element.getName();
-    finish(element, element_t::stateFailed);
+std::shared_ptr<meteoSession::telemetryDataClass> controller::loadedTelemetryElement(const std::string& name) const {
+    std::shared_lock guard(lock_);
+    for (const elementPtr& e : elements_)
+        if (e->getKind() == element_t::kindTelemetry && e->getName() == name &&
+            e->getState() == element_t::stateLoaded)
+            return std::static_pointer_cast<meteoSession::telemetryDataClass>(e->getData());
+    return {};
+}
+
+void controller::loadArchived(kvApp::taskElement& task, const elementPtr& entry) {
+    element_t& element = *entry;
+    const std::string& name = element.getName();
+    const int32_t kind = element.getKind();
+    std::shared_ptr<meteoSession::telemetryDataClass> telemetry;
+    if (kind == element_t::kindDerivedTable || kind == element_t::kindTelemetryCallback) {
+        telemetry = loadedTelemetryElement(name);
+        if (telemetry)
+            KVLOGO_V << "Set telemetry from exist cache element: " << name;
+    }
+    std::shared_ptr<archivedTelemetrySource> archive;
+    {
+        std::lock_guard guard(archiveMutex_);
+        archive = archive_.lock();
+    }
+    for (int attempt = 0; !telemetry && archive && attempt < 3; ++attempt) {
+        telemetry = archive->loadedTelemetry(name);
+        if (telemetry)
+            break;
+        task.heartbeat(1, 5000);
+        KVLOGO_V << "Request to archive load full zoro: " << name;
+        const int32_t result = archive->loadFull(name, telemetry);
+        KVLOGO_V << "syncWaitLoadResult for file " << name << " = " << result;
+        if (result < 3 || result == 4)
+            break;
+        telemetry.reset();
+    }
+    if (!telemetry) {
+        KVLOGO_W << "No archived telemetry, element failed: kind=" << kind << " name=" << name;
+        finish(element, element_t::stateFailed);
+        return;
+    }
+    switch (kind) {
+    case element_t::kindTelemetry:
+        element.setData(telemetry);
+        finish(element, element_t::stateLoaded);
+        break;
+    case element_t::kindTelemetryCallback: {
+        element_t::callback_t callback = element.takeCallback();
+        bool accepted = false;
+        if (callback) {
+            elementPtr self = entry;
+            accepted = callback(self, telemetry);
+        }
+        callback = nullptr;
+        finish(element, accepted ? element_t::stateLoaded : element_t::stateFailed);
+        break;
+    }
+    default:
+        // The derived station table comes with the message formats that need it.
+        KVLOGO_W << "No derived station table, element failed: name=" << name;
+        finish(element, element_t::stateFailed);
+        break;
+    }
 }
 
 void controller::finish(element_t& element, int32_t state) {

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <list>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
@@ -28,6 +29,20 @@ class telemetryDataClass;
 namespace cache {
 
 class controller;
+
+// Where archived telemetry comes from: the archive, which links above the cache.
+class archivedTelemetrySource {
+public:
+    virtual ~archivedTelemetrySource() = default;
+
+    // The full telemetry of an archived data file when the archive holds it
+    // loaded already; empty otherwise.
+    virtual std::shared_ptr<meteoSession::telemetryDataClass> loadedTelemetry(const std::string& name) = 0;
+    // Asks for the file's full data and waits until its load ended: 2 the file
+    // is not archived or did not load, 3 only its attributes are there, 4
+    // loaded (out then holds the telemetry).
+    virtual int32_t loadFull(const std::string& name, std::shared_ptr<meteoSession::telemetryDataClass>& out) = 0;
+};
 
 // One shared request of the cache; always held through shared pointers.
 class element_t {
@@ -133,6 +148,15 @@ public:
     std::shared_ptr<void> getSharedValue(const std::string& key) const;
     void setSharedValue(const std::string& key, std::shared_ptr<void> value);
 
+    // Text-to-text maps kept in memory under a key (the archiver's file names of a flight).
+    using sharedMap_t = std::map<std::string, std::string>;
+    std::shared_ptr<const sharedMap_t> getSharedMap(const std::string& key) const;
+    // Replaces the map under the key.
+    void putSharedMap(const std::string& key, std::shared_ptr<const sharedMap_t> map);
+
+    // The archive the telemetry kinds load from; until one is set they fail.
+    void setArchiveSource(std::weak_ptr<archivedTelemetrySource> source);
+
     int32_t runningLoaders() const { return runningLoaders_.load(); }
     size_t elementCount() const;
 
@@ -155,7 +179,9 @@ private:
     void load(kvApp::taskElement& task, const elementPtr& element);
     void loadDownload(kvApp::taskElement& task, element_t& element);
     void loadFile(element_t& element);
-    void loadArchived(element_t& element);
+    void loadArchived(kvApp::taskElement& task, const elementPtr& element);
+    // The loaded telemetry of a kind-1 element of that name, if any.
+    std::shared_ptr<meteoSession::telemetryDataClass> loadedTelemetryElement(const std::string& name) const;
     // Releases the callback, sets the final state and wakes the waiters.
     void finish(element_t& element, int32_t state);
 
@@ -172,8 +198,12 @@ private:
     std::mutex conditionMutex_;
     std::condition_variable condition_;
 
-    mutable std::shared_mutex namedLock_; // guards namedValues_
+    mutable std::shared_mutex namedLock_; // guards namedValues_ and sharedMaps_
     std::unordered_map<std::string, std::shared_ptr<void>> namedValues_;
+    std::unordered_map<std::string, std::shared_ptr<const sharedMap_t>> sharedMaps_;
+
+    mutable std::mutex archiveMutex_; // guards archive_
+    std::weak_ptr<archivedTelemetrySource> archive_;
 
     std::mutex loadersMutex_; // guards loaders_ and the stop decision of runLoader
     std::list<loaderSlot> loaders_;

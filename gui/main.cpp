@@ -3,11 +3,13 @@
 // after the launcher call runs in the application process only.
 #include "application/core/kvApplication.h"
 #include "application/core/userControl.h"
+#include "archive/archiveHost.h"
 #include "debugging/crashHandler.h"
 #include "debugging/criticalFaults.h"
 #include "debugging/logControl/processLogger.h"
 #include "debugging/recovery/appRecoveryCtl.h"
 #include "decoders/decodersRegistry.h"
+#include "formats/formatsHost.h"
 #include "gui/displayStart.h"
 #include "gui/guiFaultReport.h"
 #include "gui/plainMainWindow.h"
@@ -97,6 +99,8 @@ int main(int argc, char** argv) {
     startOptions.sessionFactory = meteoSession::makeSessionFactory();
     startOptions.hardwareFactory = hardware::makeHardwareSetFactory();
     startOptions.decodersRegistry = std::make_shared<zmDecoders::decodersRegistry>();
+    startOptions.formatsFactory = formats::makeFormatsHost;
+    startOptions.archiveFactory = archive::makeArchiveHost;
     auto* app = new kvApp::kvApplication(kvApp::kvApplication::defaultAppId, argc, argv, runId,
                                          std::move(startOptions));
 

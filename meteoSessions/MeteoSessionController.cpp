@@ -1,6 +1,7 @@
 #include "meteoSessions/MeteoSessionController.h"
 
 #include "application/appEvents.h"
+#include "application/core/formatServices.h"
 #include "application/core/kvAppConfiguration.h"
 #include "application/core/kvApplication.h"
 #include "application/notificationElement.h"
@@ -150,7 +151,8 @@ void MeteoSessionController::init(const std::shared_ptr<MeteoSessionController>&
     reinitDecoder(false);
     if (app_)
         egmInterpolator_ = app_->getEgmInterpolator(0);
-    // Formats register their default configurations with their own issue.
+    if (kvApp::formatServices* formats = app_ ? app_->getFormatServices() : nullptr)
+        formats->registerDefaultConfigs(self);
 }
 
 std::shared_ptr<sessionStates::stateControllerFlyUp> MeteoSessionController::getStateController() const {

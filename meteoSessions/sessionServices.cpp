@@ -4,6 +4,7 @@
 // titles and value pickers.
 #include "application/appEvents.h"
 #include "application/core/decodersRegistryInterface.h"
+#include "application/core/formatServices.h"
 #include "application/core/kvAppConfiguration.h"
 #include "application/core/kvApplication.h"
 #include "hardware/hwBaseStationHardware.h"
@@ -335,9 +336,9 @@ void MeteoSessionController::recalcSpecPoints(const std::string& name) {
 bool MeteoSessionController::loadDataFile(const std::string& fileName) {
     if (!(currentStateFlags() & stMayLoadFile))
         return false;
-    // No file format is registered until the formats subsystem exists.
-    (void)fileName;
-    return false;
+    kvApp::formatServices* formats = app_ ? app_->getFormatServices() : nullptr;
+    const auto self = sharedSelf();
+    return formats && self && formats->loadDataFile(self, fileName);
 }
 
 std::string MeteoSessionController::getTitle() const {

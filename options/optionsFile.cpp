@@ -15,6 +15,7 @@
 #include <mutex>
 #include <ostream>
 #include <sstream>
+#include <vector>
 
 namespace kvOptions {
 
@@ -159,8 +160,16 @@ size_t kvOptionsHolder::writableCountLocked() const {
 }
 
 bool kvOptionsHolder::writeRecordsLocked(std::ostream& out, uint64_t* bytes, uint32_t* records) {
+    // In key order, so the same entries always give the same bytes (a data
+    // file saved again after a load is the file it was).
+    std::vector<const std::pair<const std::string, std::shared_ptr<zmOptionValue>>*> sorted;
+    sorted.reserve(entries_.size());
+    for (const auto& entry : entries_)
+        sorted.push_back(&entry);
+    std::sort(sorted.begin(), sorted.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
     std::string record;
-    for (const auto& [key, value] : entries_) {
+    for (const auto* entry : sorted) {
+        const auto& [key, value] = *entry;
         // Keys the reader would refuse are never written (they cannot be set
         // any more, but a file must stay readable whatever the holder holds).
         if (!writableKey(key))

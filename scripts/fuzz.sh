@@ -6,11 +6,11 @@
 #   scripts/fuzz.sh <target> [seconds] [extra libFuzzer arguments...]
 #
 # A target <target> is fuzz/<target>Fuzz.cpp (listed in fuzz/CMakeLists.txt):
-# optionsFile, telemetryStream, decoders. Default run time 300 s; 0 runs until stopped
-# or until a -runs=N argument is reached. New inputs go to
-# build/fuzz/corpus/<target> (the seed corpus in fuzz/corpus/<target> is only
-# read); crashes land in build/fuzz/artifacts/<target>; with -jobs the job
-# logs land in build/fuzz.
+# decoders, lcpPacket, lcpCommand, nativeFile, optionsFile, telemetryStream.
+# Default run time 300 s; 0 runs until stopped or until a -runs=N argument is
+# reached. New inputs go to build/fuzz/corpus/<target> (the seed corpus in
+# fuzz/corpus/<target> is only read); crashes land in
+# build/fuzz/artifacts/<target>; with -jobs the job logs land in build/fuzz.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT="$PWD"
@@ -26,10 +26,10 @@ shift
 SECONDS_TO_RUN="${1:-300}"
 shift || true
 
-# Largest input tried: enough for a short flight's recovery blocks, and for
-# two sonde packets' samples at 24 kHz.
+# Largest input tried: enough for a short flight's recovery blocks or data
+# file, and for two sonde packets' samples at 24 kHz.
 case "$TARGET" in
-  telemetryStream | decoders) MAX_LEN=32768 ;;
+  telemetryStream | nativeFile | decoders) MAX_LEN=32768 ;;
   *) MAX_LEN=4096 ;;
 esac
 

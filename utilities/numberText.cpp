@@ -110,6 +110,18 @@ std::string fixedText(double value, int decimals) {
     return text;
 }
 
+std::string generalText(double value, int significant) {
+    if (significant < 1)
+        significant = 1;
+    // Digits, point, sign and an exponent of up to "e-308"; the digits themselves are
+    // bounded by the precision, so a long one goes to the heap.
+    std::string text(static_cast<size_t>(significant) + 16, '\0');
+    const auto r = std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::general,
+                                 significant);
+    text.resize(static_cast<size_t>(r.ptr - text.data()));
+    return text;
+}
+
 std::string shortestText(double value) {
     return shortestOf(value);
 }

@@ -20,6 +20,11 @@ namespace kvUtils {
 // or "-nan", infinity "inf" or "-inf".
 std::string fixedText(double value, int decimals);
 
+// printf "%.<significant>g" in the C locale (a count below 1 counts as 1):
+// at most that many significant digits, trailing zeros dropped, exponent
+// form for very large or small values: 37.6173, 1013.25, 150, 1e+07.
+std::string generalText(double value, int significant = 6);
+
 // The shortest text that reads back to exactly the same value, in plain or
 // exponent form, whichever is shorter: 0.1, 1e+20, 1.5e-07.
 std::string shortestText(double value);

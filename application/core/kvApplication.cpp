@@ -5,6 +5,7 @@
 #include "application/core/commandLineActions.h"
 #include "application/core/configurationFile.h"
 #include "application/core/decodersRegistryInterface.h"
+#include "application/core/formatServices.h"
 #include "application/core/hardwareSetFactory.h"
 #include "application/core/kvAppConfiguration.h"
 #include "application/core/meteoSessionFactory.h"
@@ -35,6 +36,24 @@
 KV_LOG_GROUP("zmapp", "Application instance", 4);
 
 namespace kvApp {
+
+namespace {
+
+// The configuration tables of the formats; empty without formats.
+kvAppConfiguration::formatTableFactory_t formatTableFactory(const std::shared_ptr<formatServices>& formats) {
+    if (!formats)
+        return {};
+    return [weak = std::weak_ptr<formatServices>(formats)](
+               std::weak_ptr<kvOptions::kvOptionDescriptor> descriptor,
+               std::weak_ptr<kvOptions::kvOptDescriptors> descriptors,
+               const std::string& formatId) -> std::shared_ptr<kvOptions::tableDescriptorHandlerBase> {
+        auto services = weak.lock();
+        return services ? services->makeConfigurationsTable(std::move(descriptor), std::move(descriptors), formatId)
+                        : nullptr;
+    };
+}
+
+} // namespace
 
 kvApplication::kvApplication(const std::string& appId, int argc, char** argv, const std::string& runId)
     : kvApplication(appId, argc, argv, runId, startOptions_t{}) {}
@@ -86,9 +105,15 @@ kvApplication::kvApplication(const std::string& appId, int argc, char** argv, co
     recoverySaver_ = std::make_unique<recoverySaver>(
         recoverySaver::host_t{tasks_.get(), options_, recoveryObject_, this, appDir_});
 
+    // The configuration tree lists the formats, so they come first.
+    if (startOptions_.formatsFactory)
+        formats_ = startOptions_.formatsFactory(*this);
     users_->loadEnabled();
     configuration_ = std::make_shared<kvAppConfiguration>(
-        this, appTreeSources_t{appId_, appDir_, users_->isEnabled(), {}});
+        this,
+        appTreeSources_t{appId_, appDir_, users_->isEnabled(),
+                         formats_ ? formats_->formatList() : std::vector<formatInfo_t>{}},
+        formatTableFactory(formats_));
 
     logFilesSearcher_ = std::make_unique<logFilesSearcher>(
         logSearchHost_t{*tasks_, *notifications_, makeConfigurationPath(false), "zmLogs/", {}, {}, {}});
@@ -106,6 +131,7 @@ kvApplication::kvApplication(const std::string& appId, int argc, char** argv, co
         }
     }
 
+    createArchive();
     networkSettings_ = std::make_unique<cfgNetworkSettings>(this);
     networkSettingsRef_.store(networkSettings_.get());
 
@@ -199,6 +225,19 @@ void kvApplication::createSessions() {
         factory->init(session);
         sessionEnvi_.push_back(std::make_unique<envi::enviStorage>(this));
     }
+}
+
+void kvApplication::createArchive() {
+    if (!startOptions_.archiveFactory)
+        return;
+    archive_ = startOptions_.archiveFactory(*this, options_->getString("app.arch.path", std::string(".")));
+    if (!archive_)
+        return;
+    dataCache_->setArchiveSource(archive_->telemetrySource());
+    configuration_->setArchivePathHook([archive = std::weak_ptr<archiveServices>(archive_)](const std::string& path) {
+        if (auto services = archive.lock())
+            services->setArchivePath(path);
+    });
 }
 
 void kvApplication::releaseSessions() {
@@ -321,9 +360,12 @@ void kvApplication::shutDown() {
     // before anything they use goes.
     eventsExecutor_.reset();
     recoverySaver_.reset();
+    // Its workers have ended with the other tasks; its runs hold the sessions weakly.
+    archive_.reset();
     releaseHardware();
     releaseSessions();
     releaseDecodersRegistry();
+    formats_.reset();
     if (registeredForRecovery_) {
         appRecoveryCtl::unregisterApplication(this);
         registeredForRecovery_ = false;
@@ -446,8 +488,8 @@ std::string kvApplication::translateText(const std::string& text) const {
     return textTranslator_ ? textTranslator_(text) : text;
 }
 
-std::string kvApplication::formatExtension(const std::string&) const {
-    return {};
+std::string kvApplication::formatExtension(const std::string& formatId) const {
+    return formats_ ? formats_->formatExtension(formatId) : std::string();
 }
 
 void kvApplication::createAppComponents(bool create) {

@@ -69,6 +69,8 @@ class recoverySaver;
 class meteoSessionFactory;
 class hardwareSetFactory;
 class decodersRegistryInterface;
+class formatServices;
+class archiveServices;
 
 class kvApplication : public taskControlHost,
                       public events::eventReceiverRegistry,
@@ -98,6 +100,13 @@ public:
         // application binds it before it creates the sessions and lets it go
         // after their decoders.
         std::shared_ptr<decodersRegistryInterface> decodersRegistry;
+        // Makes the formats registry and the format configurations; without one
+        // the application knows no format.
+        std::function<std::shared_ptr<formatServices>(kvApplication& app)> formatsFactory;
+        // Makes the archive controller and the archiver over the archive folder;
+        // without one nothing is archived.
+        std::function<std::shared_ptr<archiveServices>(kvApplication& app, const std::string& folder)>
+            archiveFactory;
     };
 
     // Builds a decoder of a type for a session; empty when the type is unknown.
@@ -152,6 +161,9 @@ public:
     std::shared_ptr<criticalEventProcessingObject> getCriticalEventObject() const { return criticalEvents_; }
     std::shared_ptr<recoverable> getRecoveryObject() const { return recoveryObject_; }
     kv::commandLineActions* getCommandLine() const { return commandLine_.get(); }
+    // Null when the program entry gave no factory for them.
+    formatServices* getFormatServices() const { return formats_.get(); }
+    archiveServices* getArchiveServices() const { return archive_.get(); }
 
     // ---- Meteo sessions (index = creation order) -------------------------------
     size_t sessionsCount() const override { return sessions_.size(); }
@@ -189,7 +201,7 @@ public:
     std::string translateInContext(const std::string& text, const std::string& context) const;
     void setTextTranslator(std::function<std::string(const std::string&)> translator);
     std::string translateText(const std::string& text) const;
-    // No formats registry exists yet: every format has an empty extension.
+    // The formats registry's extension; empty without formats.
     std::string formatExtension(const std::string& formatId) const override;
 
     // ---- Components ---------------------------------------------------------
@@ -246,6 +258,7 @@ private:
     // Installs the decoder factory and the configuration's type list.
     void bindDecodersRegistry();
     void releaseDecodersRegistry();
+    void createArchive();
 
     startOptions_t startOptions_;
     std::atomic<bool> running_{false};
@@ -286,6 +299,9 @@ private:
     std::unique_ptr<appEventsExecutor> eventsExecutor_;
     std::unique_ptr<recoverySaver> recoverySaver_;
     bool registeredForRecovery_ = false;
+    // Set by the constructor, dropped by the shut-down; read-only in between.
+    std::shared_ptr<formatServices> formats_;
+    std::shared_ptr<archiveServices> archive_;
 
     // Filled by the constructor, emptied by the destructor; read-only in
     // between, though the log cleaner may ask while they go.

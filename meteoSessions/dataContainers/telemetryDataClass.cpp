@@ -100,6 +100,25 @@ telemetryDataClass::telemetryDataClass(const telemetryDataClass& source, const t
     notifyDataChanged();
 }
 
+std::shared_ptr<telemetryDataClass> telemetryDataClass::makeSnapshot(const telemetryDataClass& source,
+                                                                     const tableLock* held) {
+    const tableSection section(source, held);
+    std::shared_ptr<telemetryDataClass> copy(new telemetryDataClass(source, section.lock()));
+    // The copy made its containers in the source's order.
+    for (size_t i = 0; i < source.extended_.size() && i < copy->extended_.size(); ++i) {
+        auto& from = *source.extended_[i];
+        if (!from.isStorable() || from.size() == 0)
+            continue;
+        std::stringstream image;
+        int32_t bytes = 0;
+        int32_t count = 0;
+        if (!from.save(image, bytes, count) ||
+            !copy->extended_[i]->load(image, static_cast<uint32_t>(bytes), static_cast<uint32_t>(count)))
+            KVLOG_W << "Snapshot without " << from.name() << ": its points could not be copied";
+    }
+    return copy;
+}
+
 telemetryDataClass::~telemetryDataClass() {
     // The session may be half destroyed already: the final clear must not
     // wake its worker.
@@ -523,10 +542,11 @@ bool readDescribedTable(std::istream& in, uint32_t byteBudget, uint32_t recordCo
     auto& list = table.records();
     return tableStream::readTable(in, byteBudget, recordCount, table.allDescriptors(), sizeof(row_t), start,
                                   final, [&list]() -> void* {
-                                      row_t r{};
+                                      // Value-initialised in place: the padding is zero, so a
+                                      // record read back is written again byte for byte.
+                                      row_t& r = list.emplace_back();
                                       r.clear();
-                                      list.push_back(r);
-                                      return &list.back();
+                                      return &r;
                                   });
 }
 

@@ -87,6 +87,11 @@ public:
     // Never registered for recovery; gets new empty extended containers and an
     // independent copy of the source's options.
     telemetryDataClass(const telemetryDataClass& source);
+    // Such a copy whose containers also hold the source's special points and
+    // inversions (what is written of a finished flight), made under the
+    // caller's token of source or, with noLockHeld, under its reader lock.
+    static std::shared_ptr<telemetryDataClass> makeSnapshot(const telemetryDataClass& source,
+                                                            const tableLock* held);
     telemetryDataClass& operator=(const telemetryDataClass&) = delete;
     ~telemetryDataClass() override;
 

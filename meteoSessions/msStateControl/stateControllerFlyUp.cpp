@@ -1,5 +1,6 @@
 #include "meteoSessions/msStateControl/stateControllerFlyUp.h"
 
+#include "application/core/formatServices.h"
 #include "application/core/kvAppConfiguration.h"
 #include "application/core/kvApplication.h"
 #include "application/notificationElement.h"
@@ -548,7 +549,10 @@ void stateControllerFlyUp::runPendingActions(const tableLock* held) {
             }
             break;
         case paPutToArchive:
-            KVLOGO_D << "No archiver: the session is not put into the archive";
+            if (kvApp::archiveServices* archive = app ? app->getArchiveServices() : nullptr; archive && session)
+                archive->archivate(app->getSharedPtr(session), 1, held);
+            else
+                KVLOGO_D << "No archiver: the session is not put into the archive";
             break;
         case paResetForNewSounding:
             if (session)

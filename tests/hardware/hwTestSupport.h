@@ -12,7 +12,7 @@
 #include "hardware/hwlogTestSupport.h"
 #include "options/kvOptionsHolder.h"
 #include "support/argumentList.h"
-#include "support/tempDir.h"
+#include "support/workingFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -92,14 +92,7 @@ class hardwareAppTest : public ::testing::Test {
 protected:
     static constexpr const char* appId = "hwTest";
 
-    void SetUp() override {
-        oldDir_ = std::filesystem::current_path();
-        std::filesystem::current_path(dir_.path());
-    }
-    void TearDown() override {
-        app_.reset();
-        std::filesystem::current_path(oldDir_);
-    }
+    void TearDown() override { app_.reset(); }
 
     // Stored before the application starts, as the options file would hold them.
     void storeOption(const std::string& key, const std::string& value) {
@@ -138,8 +131,7 @@ protected:
         return app_->findHardware(uid);
     }
 
-    tempDir dir_{"kvHardwareTest"};
-    std::filesystem::path oldDir_;
+    workingFolder folder_{"kvHardwareTest"};
     std::shared_ptr<kvOptions::kvOptionsHolder> stored_ = std::make_shared<kvOptions::kvOptionsHolder>("app");
     argumentList args_;
     std::unique_ptr<kvApp::kvApplication> app_;

@@ -10,7 +10,7 @@
 #include "options/kvOptionsHolder.h"
 #include "options/kvOptionsLinkedCollection.h"
 #include "support/argumentList.h"
-#include "support/tempDir.h"
+#include "support/workingFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -61,14 +61,7 @@ inline kvBaseTypes::zmTelemetryRecordStruct makeRecord(double t, bool withPositi
 // Every test runs in its own working folder, where the application keeps its files.
 class appFolderTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        oldDir_ = std::filesystem::current_path();
-        std::filesystem::current_path(dir_);
-    }
-    void TearDown() override {
-        app_.reset();
-        std::filesystem::current_path(oldDir_);
-    }
+    void TearDown() override { app_.reset(); }
 
     kvApp::kvApplication& makeApp(std::vector<std::string> args = {}) {
         args_.assign(std::move(args));
@@ -81,9 +74,8 @@ protected:
         return *app_;
     }
 
-    std::filesystem::path oldDir_;
-    tempDir tmp_{"kvSessionTest"};
-    std::filesystem::path dir_ = tmp_.path();
+    workingFolder folder_{"kvSessionTest"};
+    std::filesystem::path dir_ = folder_.path();
     argumentList args_;
     // Handed to the next application made (none: its sessions get no decoder).
     std::shared_ptr<kvApp::decodersRegistryInterface> decodersRegistry;

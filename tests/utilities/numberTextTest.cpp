@@ -58,6 +58,23 @@ void checkFixed() {
     EXPECT_EQ(fixedText(1e300, 0).size(), 301u);
 }
 
+void checkGeneral() {
+    for (double v : fixedValues)
+        for (int significant : {1, 2, 6, 17}) {
+            const locale_t previous = uselocale(cLocale());
+            char reference[400];
+            std::snprintf(reference, sizeof reference, "%.*g", significant, v);
+            uselocale(previous);
+            EXPECT_EQ(generalText(v, significant), reference) << v << " with " << significant;
+        }
+    const std::pair<double, const char*> golden[] = {
+        {37.6173, "37.6173"}, {1013.25, "1013.25"}, {150.0, "150"}, {1e7, "1e+07"}, {0.0001, "0.0001"},
+        {1.23456789, "1.23457"}, {-0.5, "-0.5"}, {0.0, "0"}};
+    for (const auto& [v, text] : golden)
+        EXPECT_EQ(generalText(v), text) << v;
+    EXPECT_EQ(generalText(2.5, 0), "2");
+}
+
 void checkShortest() {
     const std::pair<double, const char*> doubles[] = {
         {0.1, "0.1"},      {1e20, "1e+20"}, {1.5e-7, "1.5e-07"}, {-0.0, "-0"},     {12.5, "12.5"},
@@ -217,6 +234,7 @@ void checkParseInteger() {
 
 void checkAll() {
     checkFixed();
+    checkGeneral();
     checkShortest();
     checkIntegers();
     checkParseDouble();
@@ -228,6 +246,10 @@ void checkAll() {
 
 TEST(NumberText, FixedMatchesPrintfInTheCLocale) {
     checkFixed();
+}
+
+TEST(NumberText, GeneralMatchesPrintfInTheCLocale) {
+    checkGeneral();
 }
 
 TEST(NumberText, ShortestReadsBackExactly) {

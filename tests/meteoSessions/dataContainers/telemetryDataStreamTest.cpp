@@ -8,6 +8,7 @@
 #include "meteoSessions/dataContainers/temperatureSpecPoints.h"
 #include "options/kvOptionsHolder.h"
 #include "support/allocationProbe.h"
+#include "support/recordStamp.h"
 
 #include <gtest/gtest.h>
 
@@ -30,32 +31,13 @@ using kvBaseTypes::zmFieldDescriptorStruct;
 
 namespace {
 
-// Distinct bytes for every described value and alternating presence flags.
-void stamp(record_t& r, const fieldDescriptorList& columns, int seed) {
-    auto* bytes = reinterpret_cast<uint8_t*>(&r);
-    for (size_t c = 0; c < columns.size(); ++c) {
-        const auto& d = columns[c];
-        if (d.kind == zmFieldDescriptorStruct::kindFloat && d.size == 8) {
-            const double v = seed * 1000.0 + static_cast<double>(c) + 0.25;
-            std::memcpy(bytes + d.valueOffset, &v, 8);
-        } else if (d.kind == zmFieldDescriptorStruct::kindText) {
-            std::memset(bytes + d.valueOffset, 0, static_cast<size_t>(d.size));
-        } else {
-            for (int32_t b = 0; b < d.size; ++b)
-                bytes[d.valueOffset + b] = static_cast<uint8_t>((seed + c + static_cast<size_t>(b)) & 0x3F);
-        }
-        if (d.hasFlag())
-            bytes[d.flagOffset] = static_cast<uint8_t>((seed + c) % 2);
-    }
-}
-
 telemetryDataClass makeSource(int records, const fieldDescriptorList& columns) {
     telemetryDataClass t(false, false);
     t.telemetry().descriptorList() = columns;
     for (int i = 0; i < records; ++i) {
         record_t r{};
         r.clear();
-        stamp(r, columns, i + 1);
+        kvTest::stampRecord(&r, columns, i + 1);
         t.appendRecord(r, meteoSession::noLockHeld);
     }
     t.startIndex(1, meteoSession::noLockHeld);

@@ -1,0 +1,67 @@
+#pragma once
+// What the application core and the meteo sessions ask of the format framework
+// and of the archive. Both libraries link above the application core and the
+// sessions, so the program entry hands their implementations to the
+// application (startOptions_t) and everything below reaches them only through
+// these two interfaces.
+#include "application/core/kvAppConfiguration.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kvOptions {
+class kvOptionDescriptor;
+class kvOptDescriptors;
+class tableDescriptorHandlerBase;
+} // namespace kvOptions
+namespace meteoSession {
+class MeteoSessionController;
+class tableLock;
+} // namespace meteoSession
+namespace cache {
+class archivedTelemetrySource;
+}
+
+namespace kvApp {
+
+// The formats registry with the named format configurations.
+class formatServices {
+public:
+    virtual ~formatServices() = default;
+
+    // Every format in registry order, as the configuration tree lists them.
+    virtual std::vector<formatInfo_t> formatList() const = 0;
+    // The file extension of the format with that id; empty for an unknown id.
+    virtual std::string formatExtension(const std::string& formatId) const = 0;
+    // The handler of one format's configurations table in the application tree.
+    virtual std::shared_ptr<kvOptions::tableDescriptorHandlerBase>
+    makeConfigurationsTable(std::weak_ptr<kvOptions::kvOptionDescriptor> descriptor,
+                            std::weak_ptr<kvOptions::kvOptDescriptors> descriptors,
+                            const std::string& formatId) = 0;
+    // Every format declares its options of the session (end of the session's initialisation).
+    virtual void registerDefaultConfigs(const std::shared_ptr<meteoSession::MeteoSessionController>& session) = 0;
+    // Reads the data file into the session's own table with the loadable format its
+    // name gives; false when no format matches or the load fails.
+    virtual bool loadDataFile(const std::shared_ptr<meteoSession::MeteoSessionController>& session,
+                              const std::string& path) = 0;
+};
+
+// The archive controller with the archiver.
+class archiveServices {
+public:
+    virtual ~archiveServices() = default;
+
+    // The operator chose another archive folder: the list is rebuilt from it.
+    virtual void setArchivePath(const std::string& path) = 0;
+    // Writes the session's flight as its archive formats table says; mode 1 queues
+    // the run, mode 0 runs it on the calling thread. held: the caller's token of
+    // the session's table, or noLockHeld. False when nothing was started.
+    virtual bool archivate(const std::weak_ptr<meteoSession::MeteoSessionController>& session, int32_t mode,
+                           const meteoSession::tableLock* held) = 0;
+    // Where the data cache takes archived telemetry from.
+    virtual std::shared_ptr<cache::archivedTelemetrySource> telemetrySource() = 0;
+};
+
+} // namespace kvApp

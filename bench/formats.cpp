@@ -1,0 +1,265 @@
+// Native data file and archive: a native save against the bare stream form of
+// the same table's records in the same iterations; save and load cost per
+// record at 10,000 and 50,000 records (whole and packed records), in memory
+// and through a file; the copy an archiving run costs its caller against the
+// save it queues; and a first scan of the archive per file at 500 and 5,000
+// files.
+//
+// Freed memory stays with the allocator for the whole run: otherwise blocks
+// above glibc's largest mmap threshold (32 MB; the records of 50,000 rows
+// take 44 MB) come fresh from the kernel on every iteration while smaller
+// ones are reused, and the per-record figures would compare page faults, not
+// the code. In-memory saves reuse one buffer and loads read one stream.
+#include "application/core/kvApplication.h"
+#include "archive/archiveController.h"
+#include "archive/archiveHost.h"
+#include "formats/crossMeteoDataFile.h"
+#include "formats/fmtIOContext.h"
+#include "formats/formatsHost.h"
+#include "meteoSessions/dataContainers/specialPointFlags.h"
+#include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "meteoSessions/dataContainers/temperatureSpecPoints.h"
+#include "options/kvOptionsHolder.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <malloc.h>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using meteoSession::telemetryDataClass;
+
+namespace {
+
+const bool freedMemoryKept = [] {
+    constexpr int limit = 1 << 30;
+    return mallopt(M_MMAP_THRESHOLD, limit) == 1 && mallopt(M_TRIM_THRESHOLD, limit) == 1;
+}();
+
+// An application with the formats and the archive in a folder of its own,
+// which is its working folder while the benchmarks run.
+class benchEnvironment {
+public:
+    benchEnvironment() {
+        if (!freedMemoryKept)
+            std::fputs("allocator thresholds not set: the per-record figures count page faults\n", stderr);
+        std::string pattern = (fs::temp_directory_path() / "kvFormatsBench_XXXXXX").string();
+        if (!::mkdtemp(pattern.data()))
+            std::abort();
+        folder_ = pattern;
+        previous_ = fs::current_path();
+        fs::current_path(folder_);
+        kvApp::kvApplication::startOptions_t options;
+        options.endWithoutSessions = false;
+        options.formatsFactory = formats::makeFormatsHost;
+        options.archiveFactory = archive::makeArchiveHost;
+        app_ = std::make_unique<kvApp::kvApplication>("fmtBench", 1, argv_, "bench", options);
+        app_->getOptions()->setBool("fmtc.zoro.default.configured", true, false);
+        app_->getOptions()->setBool("fmtc.zoro.packed.configured", true, false);
+        app_->getOptions()->setBool("fmtc.zoro.packed.shrinkDataFile", true, false);
+        app_->run();
+    }
+    ~benchEnvironment() {
+        app_.reset();
+        fs::current_path(previous_);
+        std::error_code ec;
+        fs::remove_all(folder_, ec);
+    }
+
+    kvApp::kvApplication& app() { return *app_; }
+    const fs::path& folder() const { return folder_; }
+    const formats::formatsFactory& registry() { return formats::formatsHost::of(*app_)->registry(); }
+
+private:
+    fs::path folder_;
+    fs::path previous_;
+    char program_[10] = "kestrovin";
+    char* argv_[2] = {program_, nullptr};
+    std::unique_ptr<kvApp::kvApplication> app_;
+};
+
+benchEnvironment& environment() {
+    static benchEnvironment e;
+    return e;
+}
+
+// A sounding of n records with the attributes, points and weather of a flight.
+std::shared_ptr<telemetryDataClass> makeTable(size_t n) {
+    auto table = std::make_shared<telemetryDataClass>(true, true);
+    auto attributes = std::make_shared<kvOptions::kvOptionsHolder>(std::string());
+    for (int i = 0; i < 60; ++i)
+        attributes->setString("station.attribute" + std::to_string(i), "value " + std::to_string(i), false);
+    attributes->setDouble("raw.flyoutDate", 1715299200.0, false);
+    attributes->setDouble("vozu.flytb", 23400.0, false);
+    table->setOptions(attributes, meteoSession::noLockHeld);
+    const auto lock = table->lockWrite();
+    for (size_t i = 0; i < n; ++i) {
+        auto r = std::make_unique<telemetryDataClass::record_t>();
+        r->clear();
+        r->referenceTime = static_cast<double>(i);
+        r->referenceTimeValid = true;
+        r->coordFilt.geopotentialHeight = i * 4.5;
+        r->coordFilt.geopotentialHeightValid = true;
+        r->humiTempFilt.temperature = 15.0 - i * 0.003;
+        r->humiTempFilt.temperatureValid = true;
+        r->humiTempFilt.humidity = 60.0;
+        r->humiTempFilt.humidityValid = true;
+        table->appendRecord(*r, &lock);
+    }
+    table->startIndex(10, &lock);
+    for (size_t i = 100; i < n; i += 500)
+        table->specPointsTemp()->setPoint(i, meteoSession::spManual);
+    return table;
+}
+
+std::shared_ptr<telemetryDataClass> tableOf(size_t n) {
+    static std::map<size_t, std::shared_ptr<telemetryDataClass>> tables;
+    auto& table = tables[n];
+    if (!table)
+        table = makeTable(n);
+    return table;
+}
+
+std::string configurationOf(int64_t packed) {
+    return packed ? "packed" : "default";
+}
+
+// A whole native data file into memory (the figure), paired in every
+// iteration with the records' bare stream form, what the file frames: the
+// counter "vsStreamForm" is the ratio of their sums, which drifts of the
+// machine's load touch alike.
+void BM_NativeSave(benchmark::State& state) {
+    auto& env = environment();
+    const auto table = tableOf(static_cast<size_t>(state.range(0)));
+    const bool packed = state.range(1) != 0;
+    const auto format = env.registry().makeFormat("zoro");
+    formats::fmtIOContext_t context(nullptr, table, 0, format.get(), &env.app(), configurationOf(state.range(1)));
+    std::stringstream streamForm(std::ios::in | std::ios::out | std::ios::binary);
+    std::stringstream file(std::ios::in | std::ios::out | std::ios::binary);
+    std::chrono::duration<double> streamFormTime{0};
+    std::chrono::duration<double> saveTime{0};
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        {
+            streamForm.seekp(0);
+            uint32_t bytes = 0;
+            uint32_t count = 0;
+            const auto lock = table->lockRead();
+            benchmark::DoNotOptimize(table->saveRecords(streamForm, bytes, count, packed));
+        }
+        const auto middle = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(format->saveToStream(file, context, nullptr));
+        const auto end = std::chrono::steady_clock::now();
+        streamFormTime += middle - start;
+        saveTime += end - middle;
+        state.SetIterationTime(std::chrono::duration<double>(end - middle).count());
+    }
+    state.counters["vsStreamForm"] = saveTime.count() / streamFormTime.count();
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_NativeLoad(benchmark::State& state) {
+    auto& env = environment();
+    const auto table = tableOf(static_cast<size_t>(state.range(0)));
+    const auto format = env.registry().makeFormat("zoro");
+    std::stringstream in(std::ios::in | std::ios::out | std::ios::binary);
+    {
+        formats::fmtIOContext_t context(nullptr, table, 0, format.get(), &env.app(), configurationOf(state.range(1)));
+        format->saveToStream(in, context, nullptr);
+    }
+    for (auto _ : state) {
+        auto copy = std::make_shared<telemetryDataClass>(true, true);
+        formats::fmtIOContext_t context(nullptr, copy, 0, format.get(), &env.app(), "default");
+        in.clear();
+        if (!format->loadFromStream(in, context))
+            state.SkipWithError("load failed");
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// What a queued archiving run costs its caller: the table's snapshot.
+void BM_ArchiveSnapshot(benchmark::State& state) {
+    const auto table = tableOf(static_cast<size_t>(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(telemetryDataClass::makeSnapshot(*table, meteoSession::noLockHeld));
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+std::string savedFileOf(const benchmark::State& state) {
+    return (environment().folder() / ("saved" + std::to_string(state.range(0)) + "_" +
+                                      std::to_string(state.range(1)) + ".zoro"))
+        .string();
+}
+
+// What the run then does with it: the data file written to the disk (flushed
+// to it and renamed into place), as the archiver writes it.
+void BM_NativeSaveToFile(benchmark::State& state) {
+    auto& env = environment();
+    const auto table = tableOf(static_cast<size_t>(state.range(0)));
+    const auto format = env.registry().makeFormat("zoro");
+    formats::fmtIOContext_t context(nullptr, table, 0, format.get(), &env.app(), configurationOf(state.range(1)));
+    const std::string path = savedFileOf(state);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(format->saveToFile(path, context, nullptr));
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// The file the save above left, read into a fresh table as the archive and a
+// session read it.
+void BM_NativeLoadFromFile(benchmark::State& state) {
+    auto& env = environment();
+    const auto format = env.registry().makeFormat("zoro");
+    const std::string path = savedFileOf(state);
+    for (auto _ : state) {
+        auto copy = std::make_shared<telemetryDataClass>(true, true);
+        formats::fmtIOContext_t context(nullptr, copy, 0, format.get(), &env.app(), "default");
+        if (!format->loadFromFile(path, context) || copy->recordCount() != static_cast<size_t>(state.range(0)))
+            state.SkipWithError("load failed");
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// A first scan of a folder of n data files until each was read for its attributes.
+void BM_ArchiveFirstScan(benchmark::State& state) {
+    auto& env = environment();
+    const auto files = static_cast<size_t>(state.range(0));
+    const fs::path folder = env.folder() / ("scan" + std::to_string(files));
+    if (!fs::exists(folder)) {
+        const auto format = env.registry().makeFormat("zoro");
+        formats::fmtIOContext_t context(nullptr, makeTable(3), 0, format.get(), &env.app(), "default");
+        std::stringstream out;
+        format->saveToStream(out, context, nullptr);
+        const std::string bytes = out.str();
+        for (size_t i = 0; i < files; ++i) {
+            const fs::path sub = folder / std::to_string(i % 50);
+            fs::create_directories(sub);
+            std::ofstream(sub / ("flight" + std::to_string(i) + ".zoro"), std::ios::binary) << bytes;
+        }
+    }
+    for (auto _ : state) {
+        archive::archiveController controller(env.app(), &env.registry(), folder.string());
+        uint32_t seen = 0;
+        while (!controller.checkChanged(seen) || seen < files)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+} // namespace
+
+BENCHMARK(BM_NativeSave)->ArgsProduct({{10000, 50000}, {0, 1}})->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_NativeLoad)->ArgsProduct({{10000, 50000}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArchiveSnapshot)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NativeSaveToFile)->ArgsProduct({{10000, 50000}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_NativeLoadFromFile)->ArgsProduct({{10000, 50000}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ArchiveFirstScan)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

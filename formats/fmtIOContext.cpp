@@ -1,0 +1,101 @@
+#include "formats/fmtIOContext.h"
+
+#include "application/core/kvApplication.h"
+#include "formats/formatBase.h"
+#include "meteoSessions/MeteoSessionController.h"
+#include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "options/kvOptionsHolder.h"
+#include "options/kvOptionsLinkedCollection.h"
+#include "utilities/textMacros.h"
+
+namespace formats {
+
+namespace {
+
+constexpr const char* exclusionPrefix = "exclude_from_prep";
+
+} // namespace
+
+void fmtPrepareSaveContext::loadExclusions(kvApp::kvApplication& application) {
+    const auto options = application.getOptions();
+    for (auto& item : items)
+        item.include = !(options && options->getBool(exclusionPrefix + item.name, false));
+}
+
+void fmtPrepareSaveContext::saveExclusions(kvApp::kvApplication& application) const {
+    const auto options = application.getOptions();
+    if (!options)
+        return;
+    for (const auto& item : items) {
+        if (item.include)
+            options->remove(exclusionPrefix + item.name);
+        else
+            options->setBool(exclusionPrefix + item.name, true, false);
+    }
+}
+
+fmtIOContext_t::fmtIOContext_t(std::shared_ptr<meteoSession::MeteoSessionController> session,
+                               std::shared_ptr<meteoSession::telemetryDataClass> telemetry, int32_t ioMode,
+                               formatBase* format, kvApp::kvApplication* application,
+                               const std::string& configId)
+    : session_(std::move(session)), telemetry_(std::move(telemetry)), ioMode_(ioMode), configId_(configId),
+      application_(application), format_(format) {
+    const std::string prefix =
+        format ? "fmtc." + format->getBasicInfo().id + "." + configId : "fmtc." + configId;
+    if (application_ && application_->getOptions())
+        configOptions_ = std::make_shared<kvOptions::kvOptionsLinkedCollection>(prefix, application_->getOptions());
+    checkConfigured(format);
+}
+
+void fmtIOContext_t::setTelemetryData(std::shared_ptr<meteoSession::telemetryDataClass> telemetry) {
+    telemetry_ = std::move(telemetry);
+}
+
+void fmtIOContext_t::setConfigured(bool configured) {
+    if (configOptions_)
+        configOptions_->setBool("configured", configured, false);
+}
+
+bool fmtIOContext_t::checkConfigured(formatBase* format) {
+    if (!configOptions_) {
+        configured_ = false;
+        return false;
+    }
+    configured_ = configOptions_->getBool("configured", false);
+    if (!configured_) {
+        if (!format)
+            return false;
+        // Declaring the options stores their defaults in the configuration.
+        format->makeConfigDescriptors(configOptions_);
+    }
+    if (format && !format->checkConfiguration(configOptions_)) {
+        configured_ = false;
+        return false;
+    }
+    configured_ = configOptions_->getBool("configured", false);
+    return configured_;
+}
+
+bool fmtIOContext_t::requireConfigured() {
+    if (configured_)
+        return true;
+    setError("Configuration not set properly", "formats::fmtIOContext_t");
+    return false;
+}
+
+void fmtIOContext_t::setError(const std::string& text, const std::string& context) {
+    error_ = dt::trString(text, context);
+}
+
+std::string fmtIOContext_t::expandTemplate(const std::string& text) const {
+    kvApp::formatContext_t macros;
+    macros.setSessionData(session_.get(), telemetry_.get());
+    macros.setApp(application_);
+    if (format_)
+        macros.formatId = format_->getBasicInfo().id;
+    macros.openChar = '%';
+    macros.closeChar = '%';
+    return kvApp::textFormatter(macros).format(text);
+}
+
+} // namespace formats

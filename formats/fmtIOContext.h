@@ -1,0 +1,127 @@
+#pragma once
+// The context of one save or load of a format: which session and telemetry
+// table, which format configuration (its options view "fmtc.<format
+// id>.<configuration id>."), what the caller wants, and what the format
+// reports back (error text, result code). Built by the caller for one
+// operation, used by one thread, then dropped.
+#include "utilities/trString.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kvApp {
+class kvApplication;
+}
+namespace kvOptions {
+class optionsInterface;
+}
+namespace meteoSession {
+class MeteoSessionController;
+class telemetryDataClass;
+} // namespace meteoSession
+
+namespace formats {
+
+class formatBase;
+
+// What a save preparation hands the writer: the monthly outputs list here the
+// archived files they will use, and the operator may leave some out.
+struct fmtPrepareSaveContext {
+    enum flags_t : int32_t { prepDaysAdded = 1, prepByFileName = 2, prepByTime = 4 };
+
+    struct item_t {
+        bool include = true;
+        std::string name; // archive data file name
+    };
+
+    double flyTime = 0;        // a flight begin time in seconds (prepByTime)
+    std::string entryFileName; // an archive entry whose flight time counts (prepByFileName)
+    std::string auxText;       // carried unchanged
+    std::vector<item_t> items; // prepDaysAdded
+    int32_t flags = 0;
+
+    // An item's exclusion lives in the application options under
+    // "exclude_from_prep" followed directly by its name.
+    void loadExclusions(kvApp::kvApplication& application);
+    void saveExclusions(kvApp::kvApplication& application) const;
+};
+
+class fmtIOContext_t {
+public:
+    // ioMode 1: the session's own flow (a data file reader then tells the
+    // session's state controller the outcome); 0: detached. Binds the options
+    // of the named configuration of the format (of "fmtc." + configId without
+    // a format) and runs the configured check.
+    fmtIOContext_t(std::shared_ptr<meteoSession::MeteoSessionController> session,
+                   std::shared_ptr<meteoSession::telemetryDataClass> telemetry, int32_t ioMode,
+                   formatBase* format, kvApp::kvApplication* application, const std::string& configId);
+
+    const std::shared_ptr<meteoSession::MeteoSessionController>& getSession() const { return session_; }
+    const std::shared_ptr<meteoSession::telemetryDataClass>& getTelemetryData() const { return telemetry_; }
+    void setTelemetryData(std::shared_ptr<meteoSession::telemetryDataClass> telemetry);
+    int32_t getIOMode() const { return ioMode_; }
+    // Empty without an application.
+    const std::shared_ptr<kvOptions::optionsInterface>& getConfigOptions() const { return configOptions_; }
+    const std::string& getConfigId() const { return configId_; }
+    kvApp::kvApplication* getApplication() const { return application_; }
+    formatBase* getFormat() const { return format_; }
+
+    bool isConfigured() const { return configured_; }
+    // Stores the configuration's "configured" option (the editor accepted it).
+    void setConfigured(bool configured);
+    // Reads "configured" again, letting the format declare its options and
+    // check the configuration first.
+    bool checkConfigured(formatBase* format);
+    // False, with the error "Configuration not set properly", unless configured.
+    bool requireConfigured();
+
+    const dt::trString& getError() const { return error_; }
+    void setError(const std::string& text, const std::string& context);
+    void setError(const std::string& text) { setError(text, std::string()); }
+
+    bool isPreliminary() const { return preliminary_; }
+    void setPreliminary(bool on) { preliminary_ = on; }
+    // A reader reads only the light parts of a data file (the archive's first load).
+    bool isPartialData() const { return partialData_; }
+    void setPartialData(bool on) { partialData_ = on; }
+    bool withDescriptions() const { return withDescriptions_; }
+    void setWithDescriptions(bool on) { withDescriptions_ = on; }
+    // Nobody waits for the result (archiving runs, reports).
+    bool isNonInteractive() const { return nonInteractive_; }
+    void setNonInteractive(bool on) { nonInteractive_ = on; }
+    bool isLoadWithoutFile() const { return loadWithoutFile_; }
+    void setLoadWithoutFile(bool on) { loadWithoutFile_ = on; }
+    // 0, or milliseconds after which the caller is asked to repeat the operation.
+    int32_t getResultCode() const { return resultCode_; }
+    void setResultCode(int32_t code) { resultCode_ = code; }
+
+    fmtPrepareSaveContext& getPrepareContext() { return prepareContext_; }
+    const fmtPrepareSaveContext& getPrepareContext() const { return prepareContext_; }
+    void setPrepareContext(fmtPrepareSaveContext prepare) { prepareContext_ = std::move(prepare); }
+
+    // The template with its %group.key% macros expanded for the session and
+    // table; %fmt.ext% is the extension of this context's format.
+    std::string expandTemplate(const std::string& text) const;
+
+private:
+    std::shared_ptr<meteoSession::MeteoSessionController> session_;
+    std::shared_ptr<meteoSession::telemetryDataClass> telemetry_;
+    int32_t ioMode_ = 0;
+    std::shared_ptr<kvOptions::optionsInterface> configOptions_;
+    std::string configId_;
+    bool configured_ = false;
+    dt::trString error_;
+    bool preliminary_ = false;
+    bool partialData_ = false;
+    bool withDescriptions_ = false;
+    kvApp::kvApplication* application_ = nullptr;
+    formatBase* format_ = nullptr;
+    fmtPrepareSaveContext prepareContext_;
+    bool nonInteractive_ = false;
+    int32_t resultCode_ = 0;
+    bool loadWithoutFile_ = false;
+};
+
+} // namespace formats

@@ -1,0 +1,133 @@
+#include "formats/formatBase.h"
+
+#include "debugging/logControl/processLogger.h"
+#include "formats/fmtIOContext.h"
+#include "platform/fileSystem.h"
+#include "platform/platformInfo.h"
+#include "utilities/numberText.h"
+#include "utilities/pathUtils.h"
+#include "utilities/textEncodings.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+KV_LOG_GROUP("fmtBase", "File formats", 4);
+
+namespace formats {
+
+namespace {
+
+// Writers and readers go a record at a time; a large buffer spares a system
+// call every few records. The buffer must outlive the stream.
+constexpr size_t fileBufferBytes = 256 * 1024;
+
+void openBuffered(std::fstream& file, std::vector<char>& buffer, const std::string& path,
+                  std::ios::openmode mode) {
+    buffer.resize(fileBufferBytes);
+    file.rdbuf()->pubsetbuf(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+    file.open(path, mode);
+}
+
+// Beside the target, so the rename stays on one file system; the thread id
+// keeps two savers of one target apart, and the extension keeps the archive
+// from listing the file.
+std::string temporaryPathFor(const std::string& path) {
+    return path + "." + kvUtils::integerText(platform::currentThreadId()) + ".part";
+}
+
+} // namespace
+
+bool formatBase::saveToStreamDefault(std::iostream&, fmtIOContext_t&) {
+    return false;
+}
+
+bool formatBase::saveToStream(std::iostream& out, fmtIOContext_t& context, const enc::encoding_t* coder) {
+    if (!coder || getBasicInfo().textFormat != 1)
+        return saveToStreamDefault(out, context);
+    std::stringstream text(std::ios::in | std::ios::out | std::ios::binary);
+    if (!saveToStreamDefault(text, context))
+        return false;
+    const std::string utf8 = std::move(text).str();
+    const enc::encodedText_t encoded = coder->encode(utf8.data(), utf8.size());
+    out.write(encoded.bytes.data(), static_cast<std::streamsize>(encoded.bytes.size()));
+    return !out.fail();
+}
+
+bool formatBase::loadFromStream(std::iostream&, fmtIOContext_t&) {
+    return false;
+}
+
+int32_t formatBase::prepareSaveMode() {
+    return 0;
+}
+
+bool formatBase::prepareSave(fmtIOContext_t&, fmtPrepareSaveContext&) {
+    return true;
+}
+
+std::shared_ptr<kvOptions::kvOptDescriptors>
+formatBase::makeConfigDescriptors(const std::shared_ptr<kvOptions::optionsInterface>&) {
+    return {};
+}
+
+bool formatBase::checkConfiguration(const std::shared_ptr<kvOptions::optionsInterface>&) {
+    return true;
+}
+
+const fmtBasicInfo_t& formatBase::getBasicInfo() const {
+    return staticBasicInfo();
+}
+
+void formatBase::registerDefaultConfigs(const std::shared_ptr<meteoSession::MeteoSessionController>&) {}
+
+const fmtBasicInfo_t& formatBase::staticBasicInfo() {
+    static const fmtBasicInfo_t info = [] {
+        fmtBasicInfo_t i;
+        i.factory = [] { return std::unique_ptr<formatBase>(); };
+        return i;
+    }();
+    return info;
+}
+
+bool formatBase::saveToFile(const std::string& path, fmtIOContext_t& context, const enc::encoding_t* coder) {
+    const std::string temporary = temporaryPathFor(path);
+    bool ok = false;
+    {
+        std::vector<char> buffer;
+        std::fstream file;
+        openBuffered(file, buffer, temporary, std::ios::in | std::ios::out | std::ios::binary | std::ios::trunc);
+        if (!file.is_open())
+            return false;
+        ok = saveToStream(file, context, coder);
+        file.close();
+        ok = ok && !file.fail();
+    }
+    if (ok && !platform::syncToDisk(temporary, false)) {
+        KVLOGO_E << "Saved file not flushed to the disk: " << temporary;
+        ok = false;
+    }
+    if (ok && std::rename(temporary.c_str(), path.c_str()) != 0) {
+        KVLOGO_E << "Saved file not renamed to " << path;
+        ok = false;
+    }
+    if (!ok) {
+        std::remove(temporary.c_str());
+        return false;
+    }
+    const std::string folder = kvUtils::directoryOfPath(path);
+    platform::syncToDisk(folder == path ? std::string(".") : folder, true);
+    return true;
+}
+
+bool formatBase::loadFromFile(const std::string& path, fmtIOContext_t& context) {
+    std::vector<char> buffer;
+    std::fstream file;
+    openBuffered(file, buffer, path, std::ios::in | std::ios::binary);
+    if (!file.is_open() && !context.isLoadWithoutFile())
+        return false;
+    return loadFromStream(file, context);
+}
+
+} // namespace formats

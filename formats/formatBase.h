@@ -1,0 +1,87 @@
+#pragma once
+// The frame of every file and message format: the static descriptor of a
+// format class and the base class whose virtual operations each format
+// overrides, with the common paths that write a format to a stream or a file
+// (recoding text formats on their way out) and read one from a file.
+//
+// A format object keeps nothing between operations that its callers rely on:
+// the formats registry makes a fresh one for each save or load, and the caller
+// describes the operation in an fmtIOContext_t (fmtIOContext.h).
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <string>
+
+namespace enc {
+class encoding_t;
+}
+namespace kvOptions {
+class kvOptDescriptors;
+class optionsInterface;
+} // namespace kvOptions
+namespace meteoSession {
+class MeteoSessionController;
+}
+
+namespace formats {
+
+class formatBase;
+class fmtIOContext_t;
+struct fmtPrepareSaveContext;
+
+// What the registry, the archive and the GUI know of a format class. Each class
+// builds its own once, on first request, and keeps it until the program ends.
+struct fmtBasicInfo_t {
+    using factory_t = std::function<std::unique_ptr<formatBase>()>;
+
+    std::string id;        // registry key, configuration key part and export list entry ("zoro")
+    std::string name;      // display name
+    std::string className; // qualified class name, also the context of the format's captions
+    std::string extension; // file name extension without the point, compared without regard to case
+    std::string description;
+    bool canSave = false;
+    bool canLoad = false;
+    int32_t textFormat = 1; // 1: text, recoded by the caller's coder; 0: binary, written as produced
+    factory_t factory;      // may be empty
+    bool exportViaArchiver = false;     // an interactive export runs as a background archiving run
+    bool descriptionsSupported = false; // the writer can embed group descriptions for the telegram view
+};
+
+class formatBase {
+public:
+    virtual ~formatBase() = default;
+
+    // The writer: the format's bytes, UTF-8 for text formats. Base: no writer.
+    virtual bool saveToStreamDefault(std::iostream& out, fmtIOContext_t& context);
+    // Runs the writer; a text format with a coder is written to memory first
+    // and recoded, so a failing writer leaves the stream untouched.
+    virtual bool saveToStream(std::iostream& out, fmtIOContext_t& context, const enc::encoding_t* coder);
+    // The reader. Base: no reader.
+    virtual bool loadFromStream(std::iostream& in, fmtIOContext_t& context);
+    // Not 0: the caller runs prepareSave before the save.
+    virtual int32_t prepareSaveMode();
+    virtual bool prepareSave(fmtIOContext_t& context, fmtPrepareSaveContext& prepare);
+    // The configuration's option declarations over its options view; empty when the format has none.
+    virtual std::shared_ptr<kvOptions::kvOptDescriptors>
+    makeConfigDescriptors(const std::shared_ptr<kvOptions::optionsInterface>& options);
+    virtual bool checkConfiguration(const std::shared_ptr<kvOptions::optionsInterface>& options);
+    virtual const fmtBasicInfo_t& getBasicInfo() const;
+    // Declares the format's options of a meteo session.
+    virtual void registerDefaultConfigs(const std::shared_ptr<meteoSession::MeteoSessionController>& session);
+
+    // Writes a new file beside the target, makes it durable and renames it
+    // over the target only when the writer succeeded: a failed save leaves an
+    // existing file as it was and no new one. The context's error is the
+    // writer's; a file that cannot be made sets none.
+    bool saveToFile(const std::string& path, fmtIOContext_t& context, const enc::encoding_t* coder);
+    // False when the file cannot be opened, unless the context asks to load
+    // without a file (the reader then gets a failed stream).
+    bool loadFromFile(const std::string& path, fmtIOContext_t& context);
+
+    // All texts empty, nothing supported, text format, no factory: what a lookup
+    // that finds nothing returns.
+    static const fmtBasicInfo_t& staticBasicInfo();
+};
+
+} // namespace formats
