@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <climits>
 
 namespace simulator {
 
@@ -41,6 +42,23 @@ hwLogRecord hwLogRecord::runIdRecord(const streamWriter* writer, const std::stri
     hwLogRecord record(writer, runIdComponentIndex, runIdRecordKind);
     record.appendText(runId);
     return record;
+}
+
+hwLogRecord::inflateResult_t hwLogRecord::inflateExact(const uint8_t* in, size_t inSize, uint8_t* out,
+                                                       size_t rawSize) {
+    if (inSize > UINT_MAX || rawSize > UINT_MAX)
+        return inflateFailed;
+    z_stream stream{};
+    stream.next_in = const_cast<Bytef*>(in);
+    stream.avail_in = static_cast<uInt>(inSize);
+    if (inflateInit(&stream) != Z_OK)
+        return inflateInitFailed;
+    stream.next_out = out;
+    stream.avail_out = static_cast<uInt>(rawSize);
+    const int result = inflate(&stream, Z_FINISH);
+    const bool exact = result == Z_STREAM_END && stream.total_out == rawSize;
+    inflateEnd(&stream);
+    return exact ? inflateOk : inflateFailed;
 }
 
 bool hwLogRecord::isChainHeader(const hwLogRecordHeader& header, uint64_t offset, uint64_t fileSize) {
@@ -86,35 +104,63 @@ void hwLogRecord::prepare() {
         header_.flags &= static_cast<uint16_t>(~hwLogFlagCompressed);
 }
 
+namespace {
+
+// One deflate stream per thread, reset between records: the writer's thread
+// compresses every record, and setting a stream up costs as much as a small body.
+class threadDeflater {
+public:
+    ~threadDeflater() {
+        if (ready_)
+            deflateEnd(&stream_);
+    }
+    // The output room of the thread's records, grown as needed.
+    std::vector<uint8_t> out;
+
+    z_stream* begin() {
+        if (ready_ && deflateReset(&stream_) == Z_OK)
+            return &stream_;
+        if (ready_)
+            deflateEnd(&stream_);
+        stream_ = z_stream{};
+        ready_ = deflateInit(&stream_, Z_BEST_COMPRESSION) == Z_OK;
+        return ready_ ? &stream_ : nullptr;
+    }
+
+private:
+    z_stream stream_{};
+    bool ready_ = false;
+};
+
+} // namespace
+
 bool hwLogRecord::compress() {
     if (external_)
         return false;
-    z_stream stream{};
-    if (deflateInit(&stream, Z_BEST_COMPRESSION) != Z_OK)
+    thread_local threadDeflater deflater;
+    z_stream* stream = deflater.begin();
+    if (!stream)
         return false;
-    std::vector<uint8_t> out(std::max<size_t>(initialDeflateBuffer, deflateBound(&stream, size_)));
+    std::vector<uint8_t>& out = deflater.out;
+    out.resize(std::max<size_t>({out.size(), initialDeflateBuffer, deflateBound(stream, size_)}));
     size_t produced = 0;
-    stream.next_in = body_.data();
-    stream.avail_in = static_cast<uInt>(size_);
+    stream->next_in = body_.data();
+    stream->avail_in = static_cast<uInt>(size_);
     for (;;) {
-        stream.next_out = out.data() + produced;
-        stream.avail_out = static_cast<uInt>(out.size() - produced);
-        const int result = deflate(&stream, Z_FINISH);
-        produced = out.size() - stream.avail_out;
+        stream->next_out = out.data() + produced;
+        stream->avail_out = static_cast<uInt>(out.size() - produced);
+        const int result = deflate(stream, Z_FINISH);
+        produced = out.size() - stream->avail_out;
         if (result == Z_STREAM_END)
             break;
-        if (result != Z_OK && result != Z_BUF_ERROR) {
-            deflateEnd(&stream);
+        if (result != Z_OK && result != Z_BUF_ERROR)
             return false;
-        }
         if (out.size() - produced < initialDeflateBuffer)
             out.resize(out.size() + out.size() / 8 + initialDeflateBuffer);
     }
-    deflateEnd(&stream);
     if (produced > size_)
         return false;
-    out.resize(produced);
-    body_ = std::move(out);
+    body_.assign(out.begin(), out.begin() + static_cast<long>(produced));
     header_.rawLength = static_cast<uint32_t>(size_);
     size_ = produced;
     cursor_ = produced;
@@ -123,11 +169,13 @@ bool hwLogRecord::compress() {
 }
 
 bool hwLogRecord::writeTo(std::ostream& out) {
-    prepare();
     const auto position = out.tellp();
-    if (position < 0)
-        return false;
-    header_.fileOffset = static_cast<uint64_t>(position);
+    return position >= 0 && writeTo(out, static_cast<uint64_t>(position));
+}
+
+bool hwLogRecord::writeTo(std::ostream& out, uint64_t position) {
+    prepare();
+    header_.fileOffset = position;
     out.write(reinterpret_cast<const char*>(&header_), sizeof header_);
     out.write(reinterpret_cast<const char*>(data()), static_cast<std::streamsize>(header_.storedLength));
     return static_cast<bool>(out);

@@ -32,6 +32,10 @@ public:
     // The writer's run id record.
     static hwLogRecord runIdRecord(const streamWriter* writer, const std::string& runId);
 
+    enum inflateResult_t { inflateOk, inflateInitFailed, inflateFailed };
+    // Inflates a zlib stream that must end exactly at rawSize bytes.
+    static inflateResult_t inflateExact(const uint8_t* in, size_t inSize, uint8_t* out, size_t rawSize);
+
     // A header that continues a chain at offset in a file of that size: magic,
     // header size, its own offset, lengths within the bound and the body
     // inside the file.
@@ -70,6 +74,8 @@ public:
     // prepare, then the header (stamped with the stream's position) and the
     // body; false when the stream reports an error afterwards.
     bool writeTo(std::ostream& out);
+    // The same where the caller knows the stream's position.
+    bool writeTo(std::ostream& out, uint64_t position);
 
     // A reader over a body; with a component record's header it reads the
     // five fields. True when the header is a component record's and every

@@ -19,6 +19,7 @@ namespace simulator {
 namespace {
 
 constexpr const char* taskName = "Hardware log writer";
+constexpr size_t fileBufferBytes = 256 * 1024;
 constexpr const char* ownerClass = "simulator::streamWriter";
 
 // Diagnostic values of the worker.
@@ -241,14 +242,13 @@ uint64_t streamWriter::currentGeneration() const {
     return generation_;
 }
 
-bool streamWriter::popRecord(queued_t& entry) {
+bool streamWriter::takeQueued(std::deque<queued_t>& batch) {
     std::lock_guard lock(queueMutex_);
     if (queue_.empty())
         return false;
-    entry = std::move(queue_.front());
-    queue_.pop_front();
+    batch.swap(queue_);
+    queuedBytes_ = 0;
     writing_ = true;
-    queuedBytes_ -= entry.record->memorySize();
     return true;
 }
 
@@ -295,11 +295,20 @@ bool streamWriter::openFile() {
                 return fail("its cut-off last record cannot be removed");
         }
     }
-    file_ = std::make_unique<std::ofstream>(name, std::ios::binary | std::ios::out | std::ios::app);
+    // A large buffer: records go out in few writes, flushed after each pass.
+    file_ = std::make_unique<std::ofstream>();
+    fileBuffer_.resize(fileBufferBytes);
+    file_->rdbuf()->pubsetbuf(fileBuffer_.data(), static_cast<std::streamsize>(fileBuffer_.size()));
+    file_->open(name, std::ios::binary | std::ios::out | std::ios::app);
     if (!file_->is_open() || !*file_)
         return fail("it cannot be opened for writing");
-    // In append mode the position is the end only once it is asked for there.
+    // In append mode the position is the end only once it is asked for there;
+    // from here on the writer counts it.
     file_->seekp(0, std::ios::end);
+    const auto end = file_->tellp();
+    if (end < 0)
+        return fail("its length cannot be read");
+    filePosition_ = static_cast<uint64_t>(end);
     fileOpen_.store(true);
     lastFailedOpen_.clear();
     holdsData_ = scan.validEnd > 0;
@@ -358,23 +367,31 @@ void streamWriter::workerProc() {
         }
         dsiSetObjectValue(diag, diagFileOpen, 1);
         task->heartbeat(kvApp::taskElement::working, 500);
-        queued_t entry;
-        while (popRecord(entry)) {
-            task->heartbeat(kvApp::taskElement::working, 500);
-            if (entry.generation != currentGeneration())
-                continue; // its component index belongs to a table emptied since
-            if (entry.record->writeTo(*file_)) {
-                holdsData_ = holdsData_ || entry.data;
-                continue;
+        // Everything queued is taken at once: producers meet the queue's mutex once a pass.
+        std::deque<queued_t> batch;
+        bool failed = false;
+        while (!failed && takeQueued(batch)) {
+            const uint64_t generation = currentGeneration(); // only this thread changes it
+            for (queued_t& entry : batch) {
+                task->heartbeat(kvApp::taskElement::working, 500);
+                if (entry.generation != generation)
+                    continue; // its component index belongs to a table emptied since
+                if (entry.record->writeTo(*file_, filePosition_)) {
+                    filePosition_ += hwLogHeaderSize + uint64_t(entry.record->header().storedLength);
+                    holdsData_ = holdsData_ || entry.data;
+                    continue;
+                }
+                dsiSetObjectValue(diag, diagFailedRaw, entry.record->header().rawLength);
+                dsiSetObjectValue(diag, diagFailedStored, entry.record->header().storedLength);
+                if (!*file_) {
+                    KVLOGO_E << "Hardware log " << getFileName() << " write failed, reopening";
+                    closeFile();
+                    dsiSetObjectValue(diag, diagFileOpen, 0);
+                    failed = true;
+                    break;
+                }
             }
-            dsiSetObjectValue(diag, diagFailedRaw, entry.record->header().rawLength);
-            dsiSetObjectValue(diag, diagFailedStored, entry.record->header().storedLength);
-            if (!*file_) {
-                KVLOGO_E << "Hardware log " << getFileName() << " write failed, reopening";
-                closeFile();
-                dsiSetObjectValue(diag, diagFileOpen, 0);
-                break;
-            }
+            batch.clear();
         }
         if (file_) {
             file_->flush();

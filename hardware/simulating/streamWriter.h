@@ -106,7 +106,8 @@ private:
     void workerProc();
     bool openFile();
     void writeQueued();
-    bool popRecord(queued_t& entry);
+    // Moves everything queued into batch (empty before); false when nothing was.
+    bool takeQueued(std::deque<queued_t>& batch);
     void clearQueue();
     void closeFile();
     uint64_t currentGeneration() const;
@@ -129,11 +130,13 @@ private:
     std::mutex wakeMutex_;
     std::condition_variable wake_;
     bool wakePending_ = false; // guarded by wakeMutex_
-    // The worker's alone while it runs, the destructor's after.
+    // The worker's alone while it runs, the destructor's after; the buffer outlives the stream.
+    std::vector<char> fileBuffer_;
     std::unique_ptr<std::ofstream> file_;
     std::string lastFailedOpen_;
     // The open file holds a data record (written now or found there at the opening).
     bool holdsData_ = false;
+    uint64_t filePosition_ = 0; // where the next record goes
     std::atomic<bool> compress_{false};
     std::atomic<bool> enabled_{false};
     std::atomic<bool> fileNameChanged_{false};

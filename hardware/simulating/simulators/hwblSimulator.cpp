@@ -1,7 +1,6 @@
 #include "hardware/simulating/simulators/hwblSimulator.h"
 
 #include "debugging/logControl/processLogger.h"
-#include "hardware/simulating/hwLogRecord.h"
 #include "platform/platformInfo.h"
 
 #include <cstring>
@@ -23,7 +22,7 @@ constexpr uint32_t waitPauseMs = 10;
 
 hwblSimulator::hwblSimulator(std::weak_ptr<hardware::zmBaseStationHardware> hardware,
                              kvApp::taskControl* tasks, std::string path)
-    : simulatorBase(std::move(hardware), tasks, std::move(path)) {
+    : simulatorBase(std::move(hardware), tasks), file_(std::move(path)) {
     startThread("HWBL simulator", "simulator::hwblSimulator");
 }
 
@@ -32,82 +31,19 @@ hwblSimulator::~hwblSimulator() {
 }
 
 void hwblSimulator::loadFile() {
-    std::vector<componentEntry_t> table;
     std::unique_lock lock(headerLock_);
     anchorTick_ = 0;
     nextIndex_ = 0;
-    headers_.clear();
-    const uint64_t size = beginLoad();
-    if (size == 0)
-        return;
-
-    uint64_t at = 0;
-    uint64_t firstTime = 0;
-    while (at < size && !stopping()) {
-        setProgress(static_cast<float>(double(at) / double(size)));
-        hwLogRecordHeader header;
-        reader_.seek(at);
-        if (reader_.read(&header, sizeof header) != sizeof header ||
-            !hwLogRecord::isChainHeader(header, at, size))
-            break;
-        if (headers_.empty())
-            firstTime = header.time;
-        header.time = header.time >= firstTime ? header.time - firstTime : 0;
-        headers_.push_back(header);
-        at += hwLogHeaderSize + uint64_t(header.storedLength);
-    }
-    if (at < size || headers_.empty()) {
-        headers_.clear();
-        return fail(simulatorErrorChain);
-    }
-    duration_.store(static_cast<uint32_t>(headers_.back().time));
-    anchorTime_ = headers_.front().time;
-    for (const hwLogRecordHeader& header : headers_) {
-        if (header.type != hwLogComponentRecord)
-            continue;
-        uint32_t bodySize = 0;
-        const uint8_t* body = readRecordBody(header, bodySize);
-        if (!body)
-            return;
-        hwLogRecord record;
-        if (record.parseComponentRecord(body, bodySize, header))
-            table.push_back({record.getComponentId(), record.getComponentType(), record.getDescription()});
-    }
-    setComponentTable(std::move(table));
-    setProgress(1.0f);
-    setState(simulatorNotLinked);
-    lock.unlock();
-    if (getState() == simulatorNotLinked)
-        linkComponents();
-}
-
-const uint8_t* hwblSimulator::readRecordBody(const hwLogRecordHeader& header, uint32_t& size) {
-    // The load checked the chain; a header is checked again before it is used to allocate.
-    if (header.headerSize != hwLogHeaderSize || header.rawLength > hwLogMaxRawLength ||
-        header.storedLength > hwLogMaxRawLength) {
-        fail(simulatorErrorInflate);
-        return nullptr;
-    }
-    if (readBuffer_.size() < header.storedLength)
-        readBuffer_.resize(header.storedLength);
-    reader_.seek(header.fileOffset + header.headerSize);
-    if (reader_.read(readBuffer_.data(), header.storedLength) != header.storedLength || !reader_.isReady()) {
-        fail(simulatorErrorRead);
-        return nullptr;
-    }
-    if (!(header.flags & hwLogFlagCompressed)) {
-        size = header.storedLength;
-        return readBuffer_.data();
-    }
-    if (inflateBuffer_.size() < header.rawLength)
-        inflateBuffer_.resize(header.rawLength);
-    if (const uint32_t error =
-            inflateExact(readBuffer_.data(), header.storedLength, inflateBuffer_.data(), header.rawLength)) {
-        fail(error);
-        return nullptr;
-    }
-    size = header.rawLength;
-    return inflateBuffer_.data();
+    startLoad();
+    uint32_t error = file_.load([this] { return stopping(); }, [this](float p) { setProgress(p); });
+    if (error)
+        return fail(error);
+    std::vector<componentEntry_t> table;
+    if ((error = file_.components(table)))
+        return fail(error);
+    duration_.store(file_.time(file_.count() - 1));
+    anchorTime_ = file_.time(0);
+    finishLoad(std::move(table), lock);
 }
 
 void hwblSimulator::dispatchRecord(const uint8_t* body, uint32_t size) {
@@ -130,23 +66,27 @@ uint32_t hwblSimulator::playDueRecords() {
     else
         elapsed = now - anchorTick_;
     const auto due = static_cast<uint64_t>(speed_.load() * double(elapsed));
-    while (nextIndex_ < headers_.size()) {
-        const hwLogRecordHeader header = headers_[nextIndex_];
-        const uint64_t ahead = header.time >= anchorTime_ ? header.time - anchorTime_ : 0;
+    while (nextIndex_ < file_.count()) {
+        const uint64_t time = file_.time(nextIndex_);
+        const uint64_t ahead = time >= anchorTime_ ? time - anchorTime_ : 0;
         if (due < ahead) {
             if (nextIndex_ <= skipWithinRecords && due + skippedSilenceMs < ahead) {
                 anchorTick_ = now;
-                anchorTime_ = header.time;
+                anchorTime_ = time;
             }
             return waitPauseMs;
         }
-        ++nextIndex_;
-        currentTime_.store(static_cast<uint32_t>(header.time));
-        if (header.type == hwLogComponentRecord)
-            continue;
+        hwLogRecordHeader header;
+        uint32_t error = file_.header(nextIndex_++, header);
+        currentTime_.store(static_cast<uint32_t>(time));
         uint32_t size = 0;
-        if (const uint8_t* body = readRecordBody(header, size))
+        const uint8_t* body = nullptr;
+        if (!error && header.type != hwLogComponentRecord)
+            body = file_.body(header, size, error);
+        if (body)
             dispatchRecord(body, size);
+        else if (error)
+            fail(error); // the records due with it still go
     }
     return endPauseMs;
 }
@@ -154,21 +94,20 @@ uint32_t hwblSimulator::playDueRecords() {
 void hwblSimulator::time(uint32_t ms) {
     KVLOGO_I << " hwbl simulator set time offset to " << ms;
     std::unique_lock lock(headerLock_);
-    for (size_t i = 0; i < headers_.size(); ++i)
-        if (headers_[i].time >= ms) {
-            anchorTick_ = platform::tickCountMs();
-            nextIndex_ = i;
-            anchorTime_ = headers_[i].time;
-            return;
-        }
+    const size_t i = file_.firstAtOrAfter(ms);
+    if (i >= file_.count())
+        return;
+    anchorTick_ = platform::tickCountMs();
+    nextIndex_ = i;
+    anchorTime_ = file_.time(i);
 }
 
 void hwblSimulator::setSpeed(double factor) {
     simulatorBase::setSpeed(factor);
     std::unique_lock lock(headerLock_);
-    if (nextIndex_ < headers_.size()) {
+    if (nextIndex_ < file_.count()) {
         anchorTick_ = platform::tickCountMs();
-        anchorTime_ = headers_[nextIndex_].time;
+        anchorTime_ = file_.time(nextIndex_);
     }
 }
 

@@ -1,11 +1,10 @@
 #pragma once
 // Replays a hardware log (".hwbl") into the components it was recorded from.
-#include "hardware/simulating/hwLogFormat.h"
+#include "hardware/simulating/simulators/hwblFile.h"
 #include "hardware/simulating/simulators/simulatorBase.h"
 
 #include <shared_mutex>
 #include <string>
-#include <vector>
 
 namespace simulator {
 
@@ -23,19 +22,13 @@ public:
 private:
     void loadFile() override;
     uint32_t playDueRecords() override;
-    // The body of a record, inflated when it was compressed; null after a
-    // failure, which ends the replay.
-    const uint8_t* readRecordBody(const hwLogRecordHeader& header, uint32_t& size);
     void dispatchRecord(const uint8_t* body, uint32_t size);
 
-    mutable std::shared_mutex headerLock_; // guards everything below and the file reader
-    // Times rewritten as ms after the first record's.
-    std::vector<hwLogRecordHeader> headers_;
+    mutable std::shared_mutex headerLock_; // guards everything below
+    hwblFile file_;
     uint64_t anchorTick_ = 0; // 0: not anchored
     uint64_t nextIndex_ = 0;
     uint64_t anchorTime_ = 0;
-    std::vector<uint8_t> readBuffer_;
-    std::vector<uint8_t> inflateBuffer_;
 };
 
 } // namespace simulator

@@ -5,11 +5,8 @@
 #include "hardware/hwComponents/hwComponentBase.h"
 #include "hardware/simulating/componentInterface.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <chrono>
-#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -23,8 +20,8 @@ constexpr uint32_t idlePauseMs = 100;
 } // namespace
 
 simulatorBase::simulatorBase(std::weak_ptr<hardware::zmBaseStationHardware> hardware,
-                             kvApp::taskControl* tasks, std::string path)
-    : path_(std::move(path)), hardware_(std::move(hardware)), tasks_(tasks) {}
+                             kvApp::taskControl* tasks)
+    : hardware_(std::move(hardware)), tasks_(tasks) {}
 
 simulatorBase::~simulatorBase() {
     joinThread();
@@ -124,7 +121,15 @@ uint32_t simulatorBase::floatBits(float value) {
     return bits;
 }
 
-uint64_t simulatorBase::beginLoad() {
+uint32_t simulatorBase::openRecording(kvUtils::blockFileReader& reader, const std::string& path) {
+    reader.close();
+    reader.open(path, std::ios::binary);
+    if (!reader.isOpen())
+        return simulatorErrorOpen;
+    return reader.fileSize() < minFileSize ? simulatorErrorShort : simulatorErrorNone;
+}
+
+void simulatorBase::startLoad() {
     duration_.store(0);
     currentTime_.store(0);
     speed_.store(1.0);
@@ -132,17 +137,16 @@ uint64_t simulatorBase::beginLoad() {
     errorCode_.store(simulatorErrorNone);
     setComponentTable({});
     setState(simulatorLoading);
-    reader_.close();
-    reader_.open(path_, std::ios::binary);
-    if (!reader_.isOpen()) {
-        fail(simulatorErrorOpen);
-        return 0;
-    }
-    if (reader_.fileSize() < minFileSize) {
-        fail(simulatorErrorShort);
-        return 0;
-    }
-    return reader_.fileSize();
+}
+
+void simulatorBase::finishLoad(std::vector<componentEntry_t> table,
+                               std::unique_lock<std::shared_mutex>& lock) {
+    setComponentTable(std::move(table));
+    setProgress(1.0f);
+    setState(simulatorNotLinked);
+    lock.unlock();
+    if (getState() == simulatorNotLinked)
+        linkComponents();
 }
 
 void simulatorBase::setComponentTable(std::vector<componentEntry_t> table) {
@@ -199,22 +203,6 @@ void simulatorBase::dispatch(size_t entry, uint32_t kind, const void* data, size
     }
     if (target)
         target->simulateMessage(kind, data, size);
-}
-
-uint32_t simulatorBase::inflateExact(const uint8_t* in, size_t inSize, uint8_t* out, size_t rawSize) {
-    if (inSize > UINT_MAX || rawSize > UINT_MAX)
-        return simulatorErrorInflate;
-    z_stream stream{};
-    stream.next_in = const_cast<Bytef*>(in);
-    stream.avail_in = static_cast<uInt>(inSize);
-    if (inflateInit(&stream) != Z_OK)
-        return simulatorErrorInflateInit;
-    stream.next_out = out;
-    stream.avail_out = static_cast<uInt>(rawSize);
-    const int result = inflate(&stream, Z_FINISH);
-    const bool exact = result == Z_STREAM_END && stream.total_out == rawSize;
-    inflateEnd(&stream);
-    return exact ? simulatorErrorNone : simulatorErrorInflate;
 }
 
 } // namespace simulator

@@ -59,12 +59,14 @@ public:
     };
 
     static constexpr uint64_t minFileSize = 1024;
+
+    // Opens a recorded file for loading: simulatorErrorNone, or open or short.
+    static uint32_t openRecording(kvUtils::blockFileReader& reader, const std::string& path);
     static constexpr float minSpeed = 0.1f;
     static constexpr float maxSpeed = 30.0f;
 
     // tasks: where the replay thread registers; must outlive the simulator.
-    simulatorBase(std::weak_ptr<hardware::zmBaseStationHardware> hardware, kvApp::taskControl* tasks,
-                  std::string path);
+    simulatorBase(std::weak_ptr<hardware::zmBaseStationHardware> hardware, kvApp::taskControl* tasks);
     virtual ~simulatorBase();
     simulatorBase(const simulatorBase&) = delete;
     simulatorBase& operator=(const simulatorBase&) = delete;
@@ -104,18 +106,16 @@ protected:
     void joinThread();
     bool stopping() const { return stop_.load(); }
 
-    // Starts a load: the figures reset, the table emptied, loading, the file
-    // opened. Its size, or 0 when it failed (state and error set).
-    uint64_t beginLoad();
-    void setComponentTable(std::vector<componentEntry_t> table);
+    // A load begins: the figures reset, the table emptied, loading.
+    void startLoad();
+    // A load succeeded: the table set, the state "not linked", then, with the
+    // derived class's lock released, the components linked.
+    void finishLoad(std::vector<componentEntry_t> table, std::unique_lock<std::shared_mutex>& lock);
     // To the target of table entry i, when linked and alive.
     void dispatch(size_t entry, uint32_t kind, const void* data, size_t size);
     void fail(uint32_t error);
     void setProgress(float progress) { progressBits_.store(floatBits(progress)); }
 
-    // Inflates a zlib stream that must end exactly at rawSize bytes into out;
-    // simulatorErrorNone, simulatorErrorInflateInit or simulatorErrorInflate.
-    static uint32_t inflateExact(const uint8_t* in, size_t inSize, uint8_t* out, size_t rawSize);
     static uint32_t floatBits(float value);
 
     // Read by the GUI without a lock.
@@ -123,12 +123,10 @@ protected:
     std::atomic<uint32_t> currentTime_{0};
     std::atomic<double> speed_{1.0};
     std::atomic<uint32_t> errorCode_{simulatorErrorNone};
-    const std::string path_;
-    // Used on the replay thread under the derived class's lock.
-    kvUtils::blockFileReader reader_{524288, 2};
 
 private:
     void workerProc(const char* taskName, const char* ownerClass);
+    void setComponentTable(std::vector<componentEntry_t> table);
 
     const std::weak_ptr<hardware::zmBaseStationHardware> hardware_;
     kvApp::taskControl* const tasks_;

@@ -1,8 +1,8 @@
 #pragma once
 // Replays a session log (".ZMSL") into the set's tuner channel: telemetry,
 // channel status and spectrum records become the channel's replay messages.
-#include "hardware/simulating/hwLogFormat.h"
 #include "hardware/simulating/simulators/simulatorBase.h"
+#include "hardware/simulating/simulators/zmslFile.h"
 
 #include <shared_mutex>
 #include <string>
@@ -22,24 +22,16 @@ public:
     void time(uint32_t ms) override;
 
 private:
-    struct indexEntry_t {
-        zmslRecordHeader header;
-        uint64_t offset = 0;
-    };
-
     void loadFile() override;
     uint32_t playDueRecords() override;
-    void dispatchRecord(uint8_t kind, const uint8_t* body, uint32_t size);
 
-    mutable std::shared_mutex indexLock_; // guards everything below and the file reader
-    std::vector<indexEntry_t> index_;     // times as recorded
-    uint64_t anchorTick_ = 0;             // 0: anchored at the next pass
+    mutable std::shared_mutex indexLock_; // guards everything below
+    zmslFile file_;
+    uint64_t anchorTick_ = 0; // 0: anchored at the next pass
     uint64_t nextIndex_ = 0;
     uint64_t anchorTime_ = 0;
     double channelFrequency_ = defaultChannelFrequency;
-    std::vector<uint8_t> readBuffer_;
-    std::vector<uint8_t> inflateBuffer_;
-    std::vector<uint8_t> expanded_;
+    std::vector<uint8_t> message_;
 };
 
 } // namespace simulator
