@@ -97,6 +97,9 @@ bool taskControl::requestStopAll(bool queryOnly, bool force, std::vector<dt::trS
             allAgreed = false;
         }
     }
+    // With no task alive everybody agreed all the same: the shut-down begins.
+    if (allAgreed)
+        state_->shuttingDown.store(true, std::memory_order_release);
     return allAgreed;
 }
 

@@ -12,7 +12,8 @@
 #include "formats/formatsHost.h"
 #include "gui/displayStart.h"
 #include "gui/guiFaultReport.h"
-#include "gui/plainMainWindow.h"
+#include "gui/guiUtils/guiStartup.h"
+#include "gui/mainWindow/mainInterfaceCtl.h"
 #include "hardware/hwSetFactory.h"
 #include "meteoSessions/sessionFactory.h"
 #include "options/kvOptionsHolder.h"
@@ -26,7 +27,6 @@
 #include <QSocketNotifier>
 
 #include <chrono>
-#include <clocale>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -109,8 +109,7 @@ int main(int argc, char** argv) {
         // Recovery data handed over while the GUI toolkit is set up is ignored.
         appRecoveryCtl::enableDataStoring(false);
 
-        const std::string scale = app->getOptions()->getString("app.gui.scalef2", std::string("1.0"));
-        ::setenv("QT_SCALE_FACTOR", scale.c_str(), 1);
+        guiStartup::prepareToolkit(*app);
 
         KVLOG_V << "Preconfigure qt app...";
         QCoreApplication::setAttribute(Qt::AA_UseDesktopOpenGL, true);
@@ -121,9 +120,8 @@ int main(int argc, char** argv) {
             const guiStart::toolkitStartGuard guard(terminal.get(), argc, argv);
             qtApp = std::make_unique<QApplication>(argc, argv);
         }
-        // QApplication adopts the user's locale; numbers in machine text stay
-        // C whatever it says, and texts for a person follow it through Qt.
-        std::setlocale(LC_NUMERIC, "C");
+        // Numbers back to the C locale, translation and design, as the GUI tests start.
+        guiStartup::startGui(*app, *qtApp);
         QCoreApplication::setApplicationName("Kestrovin");
         QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps, true);
         QCoreApplication::setAttribute(Qt::AA_Use96Dpi, true);
@@ -149,8 +147,7 @@ int main(int argc, char** argv) {
         const bool buildGui = !users || !users->isEnabled() || users->isLoggedOn();
         if (buildGui) {
             KVLOG_D << "Creating gui...";
-            auto window = std::make_unique<plainMainWindow>(*app);
-            window->show();
+            mainInterfaceCtl interfaceCtl(*app, *qtApp);
             appRecoveryCtl::reportWindowUp();
             KVLOG_D << "Exec gui...";
             g_exitCode = QApplication::exec();

@@ -9,6 +9,8 @@ export CCACHE_BASEDIR="$ROOT"
 export CCACHE_NOHASHDIR=1
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKV_BUILD_TESTS=OFF -DKV_BUILD_BENCH=ON >/dev/null
 cmake --build "$BUILD" -j "${KV_JOBS:-$(nproc)}"
+# The GUI benchmarks need no display.
+export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 for b in "$BUILD"/bin/bench_*; do
   [ -x "$b" ] || continue
   echo "== $(basename "$b")"

@@ -6,7 +6,7 @@ The CMake files are the architecture: each folder belongs to the library or
 program that compiles it (add_library / add_executable and their file globs),
 and a target may use its own files, the libraries it links and, through them,
 whatever those link PUBLIC (top CMakeLists.txt and each folder's own). Test
-folders may use what their test target links (kv_add_tests in
+folders may use what their test target links (kv_add_tests and kv_add_gui_tests in
 tests/CMakeLists.txt), a fuzz target what kv_add_fuzz_target in
 fuzz/CMakeLists.txt links for it.
 Shared test support (tests/support) is not checked.
@@ -103,7 +103,7 @@ class project:
             elif command == "target_link_libraries" and args:
                 for name, _ in targets(args[0]):
                     self.add_links(name, args[1:])
-            elif command == "kv_add_tests" and len(args) >= 2:
+            elif command in ("kv_add_tests", "kv_add_gui_tests") and len(args) >= 2:
                 self.add_test_unit(args[0], args[1], args[2:])
             elif command == "kv_add_fuzz_target" and args:
                 self.add_unit(args[0] + "Fuzz", [os.path.join(base, args[0] + "Fuzz.cpp")], folder, False)

@@ -259,6 +259,8 @@ TEST_F(TaskControl, RequestStopAllAsksEveryoneAndStopsOnlyWhenAllAgree) {
         {"one refusal stops nobody", false, {"yy", "ny", "yy"}, false, {"t1 busy"}, 0, false},
         {"refusals in list order", false, {"ny", "yy", "ny"}, false, {"t0 busy", "t2 busy"}, 0, false},
         {"refused at the stop", false, {"yy", "yn", "yy"}, false, {"t1 cannot"}, 3, true},
+        {"no task alive", false, {}, true, {}, 0, true},
+        {"no task with a callback", false, {"-", "-"}, true, {}, 0, true},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);

@@ -1,0 +1,112 @@
+#include "gui/guiUtils/translationInstaller.h"
+
+#include "application/core/commandLineActions.h"
+#include "application/core/kvAppConfiguration.h"
+#include "application/core/kvApplication.h"
+#include "options/kvOptionsHolder.h"
+
+#include <QApplication>
+#include <QByteArray>
+#include <QEvent>
+#include <QFile>
+#include <QLocale>
+#include <QTranslator>
+
+#include <string>
+
+namespace {
+
+// Swallows the language-change events that the toolkit sends to the
+// application itself while the translator is removed and installed again,
+// so that widgets see the one event the installer sends afterwards.
+class languageChangeMute : public QObject {
+public:
+    explicit languageChangeMute(QApplication& application) : application_(application) {
+        application_.installEventFilter(this);
+    }
+    ~languageChangeMute() override { application_.removeEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        return watched == &application_ && event->type() == QEvent::LanguageChange;
+    }
+
+private:
+    QApplication& application_;
+};
+
+// Kept for the life of the process; later calls reload the same object.
+struct processTranslation_t {
+    QTranslator* translator = nullptr;
+    QByteArray data; // what the translator reads; it does not copy it
+};
+
+processTranslation_t& processTranslation() {
+    static processTranslation_t translation;
+    return translation;
+}
+
+// The file name exactly as given: no directory, suffix or shortened names
+// tried. An unreadable file leaves the translator empty.
+void loadExactly(processTranslation_t& translation, const QString& file) {
+    QByteArray data;
+    QFile source(file);
+    if (!file.isEmpty() && source.open(QIODevice::ReadOnly))
+        data = source.readAll();
+    if (!translation.translator->load(reinterpret_cast<const uchar*>(data.constData()), data.size()))
+        data.clear();
+    translation.data = data;
+}
+
+} // namespace
+
+QString trStringToQString(const dt::trString& text) {
+    if (text.context.empty())
+        return QString::fromUtf8(text.text.data(), static_cast<int>(text.text.size()));
+    return QCoreApplication::translate(text.context.c_str(), text.text.c_str());
+}
+
+QString translationInstaller::translationFile(kvApp::kvApplication& application) {
+    const std::string systemName = QLocale::system().name().toStdString();
+    std::string language = systemName;
+    if (auto options = application.getOptions())
+        language = options->getString(languageOption, systemName);
+    if (language.empty())
+        language = systemName;
+    QString file = ":/translates/kvgui_" + QString::fromStdString(language.substr(0, 2)) + ".qm";
+
+    std::string argument;
+    kv::commandLineActions* commandLine = application.getCommandLine();
+    if (commandLine && commandLine->getArgValue({translationArgument}, &argument))
+        file = QString::fromStdString(argument);
+    return file;
+}
+
+void translationInstaller::installTranslationForApp(kvApp::kvApplication& application,
+                                                    QApplication& qtApplication) {
+    processTranslation_t& translation = processTranslation();
+    const bool firstCall = translation.translator == nullptr;
+    if (firstCall)
+        translation.translator = new QTranslator;
+    const QString file = translationFile(application);
+    {
+        const languageChangeMute mute(qtApplication);
+        QCoreApplication::removeTranslator(translation.translator);
+        loadExactly(translation, file);
+        QCoreApplication::installTranslator(translation.translator);
+    }
+
+    application.setTranslator([](const dt::trString& text) { return trStringToQString(text).toStdString(); });
+    // The local 8-bit code page of the system; no translation.
+    application.setTextTranslator([](const std::string& text) {
+        return QString::fromUtf8(text.data(), static_cast<int>(text.size())).toLocal8Bit().toStdString();
+    });
+    if (auto configuration = application.getConfiguration())
+        configuration->setTranslator([](const std::string& text, const std::string& context) {
+            return trStringToQString(dt::trString(text, context)).toStdString();
+        });
+
+    if (!firstCall) {
+        QEvent languageChange(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(&qtApplication, &languageChange);
+    }
+}

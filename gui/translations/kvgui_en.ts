@@ -1,0 +1,383 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en">
+<context>
+    <name>DesignConfig</name>
+    <message>
+        <source>Design theme</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Design scheme</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Light theme</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Dark theme</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>QColorBox</name>
+    <message>
+        <source>Wind speed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Wind direction</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Temperature</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Humidity</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Graphic color 1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Graphic color 2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Graphic color 3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Graphic color 4</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Graphic color 5</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Graphic color 6</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Graphic color 7</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Graphic color 8</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>QLineTypeBox</name>
+    <message>
+        <source>1px solid</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>2px solid</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>3px solid</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>4px solid</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>1px dash</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>2px dash</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>3px dash</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>4px dash</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>1px dot</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>2px dot</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>3px dot</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>4px dot</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>QNotifyWidget</name>
+    <message>
+        <source>[X]</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Hide</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>aboutWidget</name>
+    <message>
+        <source>&lt;h3&gt;Application features&lt;/h3&gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&lt;h3&gt;Application components&lt;/h3&gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&lt;h3&gt;File formats&lt;/h3&gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&lt;h3&gt;Meteo sonde decoders&lt;/h3&gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&lt;h3&gt;Hardware set&lt;/h3&gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Version: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Build: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>GUI: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>:/styles/versions_en.html</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>criticalFaultDialog</name>
+    <message>
+        <source>Critical fault</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Recovery restart</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ignore</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Close app</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Error source task:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Error message:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Detail information:</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>mainWindowWidget</name>
+    <message>
+        <source>View</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Preparing</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fly</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Telegramms</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Telemetry</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>BS status</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Kestrovin %1.%2.%3 [%4]</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Failed to initate application shutdown.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>User interface</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Windowed/fullscreen mode</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>F11</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fullscreen on monitor</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Monitor #%1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Design theme</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Pane selector</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>F%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Active session</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>msgBox</name>
+    <message>
+        <source>Ok</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save all</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Yes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Yes to all</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No to all</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Abort</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Retry</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ignore</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Discard</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>taskListWindow</name>
+    <message>
+        <source>Idle</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Working</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Not responding</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Waiting for tasks completing...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Executing tasks list</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Active tasks list</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+</TS>

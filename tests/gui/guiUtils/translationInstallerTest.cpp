@@ -1,0 +1,161 @@
+// The translation: the language option and the command-line file choose what
+// is installed, texts reach the GUI and the application's hooks, and a
+// re-installation sends one language change.
+#include "gui/guiUtils/translationInstaller.h"
+
+#include "application/core/kvAppConfiguration.h"
+#include "application/core/kvApplication.h"
+#include "gui/guiUtils/designConfig.h"
+#include "options/kvOptionsHolder.h"
+#include "support/guiTestApp.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFile>
+#include <QLocale>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+kvApp::kvApplication& app() {
+    return kvTest::guiApplication();
+}
+
+const QString darkThemeRu = QString::fromUtf8("Тёмная тема");
+
+// Every test leaves the process with the English translation of the test main.
+class TranslationInstaller : public ::testing::Test {
+protected:
+    void TearDown() override {
+        app().getOptions()->setString(translationInstaller::languageOption, "en", false);
+        translationInstaller::installTranslationForApp(app(), *qApp);
+    }
+
+    void installLanguage(const std::string& language) {
+        app().getOptions()->setString(translationInstaller::languageOption, language, false);
+        translationInstaller::installTranslationForApp(app(), *qApp);
+    }
+};
+
+// An application with its own command line (the installer reads "--translation" there).
+class commandLineApplication {
+public:
+    commandLineApplication(const std::string& appId, std::vector<std::string> arguments)
+        : arguments_(std::move(arguments)) {
+        for (auto& argument : arguments_)
+            argv_.push_back(argument.data());
+        argv_.push_back(nullptr);
+        kvApp::kvApplication::startOptions_t options;
+        options.endWithoutSessions = false;
+        app_ = std::make_unique<kvApp::kvApplication>(appId, static_cast<int>(arguments_.size()), argv_.data(),
+                                                      "runId:translation", options);
+        app_->getOptions()->setString(translationInstaller::languageOption, "en", false);
+    }
+    kvApp::kvApplication& get() { return *app_; }
+
+private:
+    std::vector<std::string> arguments_;
+    std::vector<char*> argv_;
+    std::unique_ptr<kvApp::kvApplication> app_;
+};
+
+class languageChangeCounter : public QWidget {
+public:
+    void changeEvent(QEvent* event) override {
+        if (event->type() == QEvent::LanguageChange)
+            ++changes;
+        QWidget::changeEvent(event);
+    }
+    int changes = 0;
+};
+
+class applicationEventCounter : public QObject {
+public:
+    applicationEventCounter() { qApp->installEventFilter(this); }
+    ~applicationEventCounter() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == qApp && event->type() == QEvent::LanguageChange)
+            ++changes;
+        return false;
+    }
+    int changes = 0;
+};
+
+} // namespace
+
+TEST_F(TranslationInstaller, LanguageOptionChoosesTheFile) {
+    const QString system = ":/translates/kvgui_" + QLocale::system().name().left(2) + ".qm";
+    struct fileCase {
+        std::string language;
+        QString file;
+    };
+    for (const auto& c : {fileCase{"ru", ":/translates/kvgui_ru.qm"}, fileCase{"ru_RU", ":/translates/kvgui_ru.qm"},
+                          fileCase{"en", ":/translates/kvgui_en.qm"}, fileCase{"", system}}) {
+        app().getOptions()->setString(translationInstaller::languageOption, c.language, false);
+        EXPECT_EQ(translationInstaller::translationFile(app()), c.file) << c.language;
+    }
+}
+
+TEST_F(TranslationInstaller, RussianReachesTheGuiAndTheApplicationHooks) {
+    installLanguage("ru");
+    EXPECT_EQ(DesignConfig::designName(1), darkThemeRu);
+    EXPECT_EQ(trStringToQString(dt::trString("Ok", "msgBox")), QString::fromUtf8("ОК"));
+    EXPECT_EQ(app().translate(dt::trString("Dark theme", "DesignConfig")), darkThemeRu.toStdString());
+    EXPECT_EQ(app().translateInContext("Yes", "msgBox"), "Да");
+    EXPECT_EQ(app().getConfiguration()->translate("Design scheme", "DesignConfig"), "Схема оформления");
+    // No context: shown exactly as written, even a text translated elsewhere.
+    EXPECT_EQ(trStringToQString(dt::trString("Dark theme")), "Dark theme");
+    EXPECT_EQ(trStringToQString(dt::trString(std::string("Ёлка"), std::string())), QString::fromUtf8("Ёлка"));
+    // The text hook converts to the local code page (UTF-8) without translating.
+    EXPECT_EQ(app().translateText("Dark theme"), "Dark theme");
+    EXPECT_EQ(app().translateText("Ёлка"), "Ёлка");
+
+    installLanguage("en");
+    EXPECT_EQ(DesignConfig::designName(1), "Dark theme");
+    EXPECT_EQ(app().translate(dt::trString("Dark theme", "DesignConfig")), "Dark theme");
+}
+
+TEST_F(TranslationInstaller, CommandLineFileWinsOverTheOption) {
+    // A translation file outside the resources: the Russian one, copied.
+    const std::string path = "kvgui_copy_" + std::to_string(::getpid()) + ".qm";
+    QFile::remove(QString::fromStdString(path));
+    ASSERT_TRUE(QFile::copy(":/translates/kvgui_ru.qm", QString::fromStdString(path)));
+
+    commandLineApplication withFile("guiTrFile", {"guiTest", "--translation", path});
+    EXPECT_EQ(translationInstaller::translationFile(withFile.get()), QString::fromStdString(path));
+    translationInstaller::installTranslationForApp(withFile.get(), *qApp);
+    EXPECT_EQ(DesignConfig::designName(1), darkThemeRu);
+    EXPECT_EQ(withFile.get().translate(dt::trString("Dark theme", "DesignConfig")), darkThemeRu.toStdString());
+
+    // "--translation" as the last argument: no file, English texts.
+    commandLineApplication withoutFile("guiTrNoFile", {"guiTest", "--translation"});
+    EXPECT_TRUE(translationInstaller::translationFile(withoutFile.get()).isEmpty());
+    translationInstaller::installTranslationForApp(withoutFile.get(), *qApp);
+    EXPECT_EQ(DesignConfig::designName(1), "Dark theme");
+    QFile::remove(QString::fromStdString(path));
+}
+
+TEST_F(TranslationInstaller, MissingFileLeavesEnglish) {
+    installLanguage("ru");
+    installLanguage("de");
+    EXPECT_EQ(DesignConfig::designName(1), "Dark theme");
+    EXPECT_EQ(app().translate(dt::trString("Dark theme", "DesignConfig")), "Dark theme");
+}
+
+TEST_F(TranslationInstaller, ReinstallingSendsOneLanguageChange) {
+    languageChangeCounter window;
+    window.show();
+    QCoreApplication::processEvents();
+    const applicationEventCounter toApplication;
+    installLanguage("ru");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(toApplication.changes, 1);
+    EXPECT_EQ(window.changes, 1);
+}

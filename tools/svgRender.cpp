@@ -1,0 +1,65 @@
+// Renders the GUI's SVG sources to the PNG images the program's resources
+// hold, at build time:
+//
+//   svgRender <out.png> <in.svg> <width> <height> [<out.png> <in.svg> <width> <height> ...]
+//
+// Each image is drawn onto a transparent canvas of the given size. Exits 1
+// (naming the image) when a source does not parse or an image cannot be written.
+#include <QImage>
+#include <QPainter>
+#include <QSvgRenderer>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+bool render(const char* out, const char* in, int width, int height) {
+    QSvgRenderer renderer{QString::fromLocal8Bit(in)};
+    if (!renderer.isValid()) {
+        std::fprintf(stderr, "svgRender: %s does not parse\n", in);
+        return false;
+    }
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        renderer.render(&painter, QRectF(0, 0, width, height));
+    }
+    if (!image.save(QString::fromLocal8Bit(out), "PNG")) {
+        std::fprintf(stderr, "svgRender: cannot write %s\n", out);
+        return false;
+    }
+    return true;
+}
+
+bool positive(const char* text, int& value) {
+    try {
+        size_t used = 0;
+        value = std::stoi(text, &used);
+        return used == std::char_traits<char>::length(text) && value > 0;
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 5 || (argc - 1) % 4 != 0) {
+        std::fprintf(stderr, "usage: svgRender <out.png> <in.svg> <width> <height> ...\n");
+        return 2;
+    }
+    for (int i = 1; i + 3 < argc; i += 4) {
+        int width = 0;
+        int height = 0;
+        if (!positive(argv[i + 2], width) || !positive(argv[i + 3], height)) {
+            std::fprintf(stderr, "svgRender: bad size for %s\n", argv[i]);
+            return 2;
+        }
+        if (!render(argv[i], argv[i + 1], width, height))
+            return 1;
+    }
+    return 0;
+}
