@@ -14,6 +14,7 @@
 #include "gui/guiFaultReport.h"
 #include "gui/guiUtils/guiStartup.h"
 #include "gui/mainWindow/mainInterfaceCtl.h"
+#include "hardware/hwSetFactory.h"
 #include "meteoSessions/sessionFactory.h"
 #include "options/kvOptionsHolder.h"
 #include "platform/fileSystem.h"
@@ -96,6 +97,7 @@ int main(int argc, char** argv) {
     kvApp::kvApplication::startOptions_t startOptions;
     startOptions.programLogFiles = {logBase + ".log", logBase + ".stdout.log", logBase + ".error.log"};
     startOptions.sessionFactory = meteoSession::makeSessionFactory();
+    startOptions.hardwareFactory = hardware::makeHardwareSetFactory();
     startOptions.decodersRegistry = std::make_shared<zmDecoders::decodersRegistry>();
     startOptions.formatsFactory = formats::makeFormatsHost;
     startOptions.archiveFactory = archive::makeArchiveHost;
