@@ -1,6 +1,6 @@
 #pragma once
-// The main of the GUI benchmarks: a Qt application (offscreen unless
-// QT_QPA_PLATFORM names another platform) with the resources and the light
+// The main of the GUI benchmarks: a Qt application on the offscreen platform
+// (unless QT_QPA_PLATFORM names another) with the resources and the light
 // design, then the benchmarks.
 #include "gui/guiUtils/designConfig.h"
 #include "gui/guiUtils/guiStartup.h"

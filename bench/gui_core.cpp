@@ -189,7 +189,10 @@ void BM_BlockingQueuedRoundTrip(benchmark::State& state) {
     double seconds = 0;
     for (auto _ : state) {
         const double batch = worker.runBatch(
-            [&] { QMetaObject::invokeMethod(&receiver, [&ran] { ++ran; }, Qt::BlockingQueuedConnection); },
+            [&] {
+                QMetaObject::invokeMethod(
+                    &receiver, [&ran] { ++ran; }, Qt::BlockingQueuedConnection);
+            },
             callsPerBatch);
         state.SetIterationTime(batch);
         seconds += batch;
