@@ -3,9 +3,9 @@
 // synchronous call into an idle GUI loop next to a blocking queued
 // connection (both should wake on completion, not after a waiting slice).
 // Runs on the offscreen platform unless QT_QPA_PLATFORM names another.
+#include "bench/guiBenchMain.h"
 #include "gui/guiUtils/designConfig.h"
 #include "gui/guiUtils/syncEventCaller.h"
-#include "guiBenchMain.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -7,11 +7,11 @@
 #include "application/core/kvApplication.h"
 #include "application/notifications.h"
 #include "application/taskControl.h"
+#include "bench/guiBenchMain.h"
 #include "gui/guiUtils/designConfig.h"
 #include "gui/guiUtils/qNotifyWidget.h"
 #include "gui/mainWindow/mainInterfaceCtl.h"
 #include "gui/mainWindow/mainWindowWidget.h"
-#include "guiBenchMain.h"
 #include "meteoSessions/sessionFactory.h"
 #include "options/kvOptionsHolder.h"
 

@@ -102,7 +102,12 @@ set(KV_PLAIN_IMAGES
   "images/logobig.png|images/logobig.svg|256|256"
   "images/tunerRotBack.png|images/tunerRotBack.svg|128|128"
   "images/tunerRotMark.png|images/tunerRotMark.svg|128|128"
-  "images/agc.png|images/agc.svg|48|96")
+  "images/agc.png|images/agc.svg|48|96"
+  "images/info256.png|images/info256.svg|64|64"
+  "images/edit256.png|images/edit256.svg|64|64"
+  "images/operations.png|images/operations.svg|64|64"
+  "images/clear.png|images/clear.svg|64|64"
+  "images/search256.png|images/search256.svg|64|64")
 # Files taken as they are: resource alias, source.
 set(KV_PLAIN_FILES
   "styles/versions_en.html|styles/versions_en.html"

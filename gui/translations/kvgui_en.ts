@@ -123,6 +123,28 @@
     </message>
 </context>
 <context>
+    <name>QSpecpointsToolBar</name>
+    <message>
+        <source>Information</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Edit points</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Clear spec-point</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Search spec-point</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Operations</source>
+    </message>
+</context>
+<context>
     <name>QNotifyWidget</name>
     <message>
         <source>[X]</source>
@@ -377,6 +399,92 @@
     </message>
     <message>
         <source>Active tasks list</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>simpleDrawingWidget</name>
+    <message>
+        <source>No data to draw</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>specPointDrawning</name>
+    <message>
+        <source>Manual</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Automatic</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Tropopause</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>First point</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Maximum wind</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Higher wind</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Delete point</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add as &quot;%1&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Change to &quot;%1&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 hPa</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 km</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Specpoint [%2] %1km</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add point %1km/%2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Delete point %1km/%2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>RMB - show menu</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1℃</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1%</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1m/s</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1°</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -123,6 +123,29 @@
     </message>
 </context>
 <context>
+    <name>QSpecpointsToolBar</name>
+    <message>
+        <source>Information</source>
+        <translation>Информация</translation>
+    </message>
+    <message>
+        <source>Edit points</source>
+        <translation>Правка точек</translation>
+    </message>
+    <message>
+        <source>Clear spec-point</source>
+        <translation>Очистить особые точки</translation>
+    </message>
+    <message>
+        <source>Search spec-point</source>
+        <translation>Найти особые точки</translation>
+    </message>
+    <message>
+        <source>Operations</source>
+        <translation>Операции</translation>
+    </message>
+</context>
+<context>
     <name>QNotifyWidget</name>
     <message>
         <source>[X]</source>
@@ -378,6 +401,92 @@
     <message>
         <source>Active tasks list</source>
         <translation>Список активных задач</translation>
+    </message>
+</context>
+<context>
+    <name>simpleDrawingWidget</name>
+    <message>
+        <source>No data to draw</source>
+        <translation>Нет данных для отображения</translation>
+    </message>
+</context>
+<context>
+    <name>specPointDrawning</name>
+    <message>
+        <source>Manual</source>
+        <translation>Ручная</translation>
+    </message>
+    <message>
+        <source>Automatic</source>
+        <translation>Автоматическая</translation>
+    </message>
+    <message>
+        <source>Tropopause</source>
+        <translation>Тропопауза</translation>
+    </message>
+    <message>
+        <source>First point</source>
+        <translation>Первая точка</translation>
+    </message>
+    <message>
+        <source>Maximum wind</source>
+        <translation>Максимальный ветер</translation>
+    </message>
+    <message>
+        <source>Higher wind</source>
+        <translation>Усиление ветра</translation>
+    </message>
+    <message>
+        <source>Delete point</source>
+        <translation>Удалить точку</translation>
+    </message>
+    <message>
+        <source>Add as &quot;%1&quot;</source>
+        <translation>Добавить как «%1»</translation>
+    </message>
+    <message>
+        <source>Change to &quot;%1&quot;</source>
+        <translation>Сменить на «%1»</translation>
+    </message>
+    <message>
+        <source>%1 hPa</source>
+        <translation>%1 гПа</translation>
+    </message>
+    <message>
+        <source>%1 km</source>
+        <translation>%1 км</translation>
+    </message>
+    <message>
+        <source>Specpoint [%2] %1km</source>
+        <translation>Особая точка [%2] %1 км</translation>
+    </message>
+    <message>
+        <source>Add point %1km/%2</source>
+        <translation>Добавить точку %1 км/%2</translation>
+    </message>
+    <message>
+        <source>Delete point %1km/%2</source>
+        <translation>Удалить точку %1 км/%2</translation>
+    </message>
+    <message>
+        <source>RMB - show menu</source>
+        <translation>ПКМ - показать меню</translation>
+    </message>
+    <message>
+        <source>%1℃</source>
+        <translation>%1℃</translation>
+    </message>
+    <message>
+        <source>%1%</source>
+        <translation>%1%</translation>
+    </message>
+    <message>
+        <source>%1m/s</source>
+        <translation>%1 м/с</translation>
+    </message>
+    <message>
+        <source>%1°</source>
+        <translation>%1°</translation>
     </message>
 </context>
 </TS>
