@@ -192,6 +192,11 @@ void controller::setArchiveSource(std::weak_ptr<archivedTelemetrySource> source)
     archive_ = std::move(source);
 }
 
+void controller::setDerivedTableSource(std::weak_ptr<derivedTableSource> source) {
+    std::lock_guard guard(archiveMutex_);
+    derivedTables_ = std::move(source);
+}
+
 size_t controller::elementCount() const {
     std::shared_lock guard(lock_);
     return elements_.size();
@@ -422,9 +427,11 @@ void controller::loadArchived(kvApp::taskElement& task, const elementPtr& entry)
             KVLOGO_V << "Set telemetry from exist cache element: " << name;
     }
     std::shared_ptr<archivedTelemetrySource> archive;
+    std::shared_ptr<derivedTableSource> derivedTables;
     {
         std::lock_guard guard(archiveMutex_);
         archive = archive_.lock();
+        derivedTables = derivedTables_.lock();
     }
     for (int attempt = 0; !telemetry && archive && attempt < 3; ++attempt) {
         telemetry = archive->loadedTelemetry(name);
@@ -459,11 +466,19 @@ void controller::loadArchived(kvApp::taskElement& task, const elementPtr& entry)
         finish(element, accepted ? element_t::stateLoaded : element_t::stateFailed);
         break;
     }
-    default:
-        // The derived station table comes with the message formats that need it.
-        KVLOGO_W << "No derived station table, element failed: name=" << name;
-        finish(element, element_t::stateFailed);
+    default: {
+        std::shared_ptr<void> table;
+        if (derivedTables)
+            table = derivedTables->buildDerivedTable(telemetry, element.getParameter());
+        if (!table) {
+            KVLOGO_W << "No derived station table, element failed: name=" << name;
+            finish(element, element_t::stateFailed);
+            break;
+        }
+        element.setData(std::move(table));
+        finish(element, element_t::stateLoaded);
         break;
+    }
     }
 }
 

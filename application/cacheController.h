@@ -44,6 +44,18 @@ public:
     virtual int32_t loadFull(const std::string& name, std::shared_ptr<meteoSession::telemetryDataClass>& out) = 0;
 };
 
+// Where derived station tables come from: the formats, which link above the cache.
+class derivedTableSource {
+public:
+    virtual ~derivedTableSource() = default;
+
+    // The station table of that type derived from archived telemetry, built
+    // with the cache's options; empty when none can be built. The cache keeps
+    // it as the element's data for the formats to read back.
+    virtual std::shared_ptr<void> buildDerivedTable(const std::shared_ptr<meteoSession::telemetryDataClass>& telemetry,
+                                                    uint64_t tableType) = 0;
+};
+
 // One shared request of the cache; always held through shared pointers.
 class element_t {
 public:
@@ -156,6 +168,8 @@ public:
 
     // The archive the telemetry kinds load from; until one is set they fail.
     void setArchiveSource(std::weak_ptr<archivedTelemetrySource> source);
+    // What builds the derived tables (kind 0); until one is set they fail.
+    void setDerivedTableSource(std::weak_ptr<derivedTableSource> source);
 
     int32_t runningLoaders() const { return runningLoaders_.load(); }
     size_t elementCount() const;
@@ -202,8 +216,9 @@ private:
     std::unordered_map<std::string, std::shared_ptr<void>> namedValues_;
     std::unordered_map<std::string, std::shared_ptr<const sharedMap_t>> sharedMaps_;
 
-    mutable std::mutex archiveMutex_; // guards archive_
+    mutable std::mutex archiveMutex_; // guards archive_ and derivedTables_
     std::weak_ptr<archivedTelemetrySource> archive_;
+    std::weak_ptr<derivedTableSource> derivedTables_;
 
     std::mutex loadersMutex_; // guards loaders_ and the stop decision of runLoader
     std::list<loaderSlot> loaders_;

@@ -96,6 +96,10 @@ int32_t taskElement::getState() const {
 }
 
 bool taskElement::waitRun() {
+    return waitRun({});
+}
+
+bool taskElement::waitRun(const std::function<bool()>& stopWaiting) {
     const std::string name = getName().text;
     KVLOGO_I << "Wait application run ... (task " << name << ")";
     for (;;) {
@@ -109,7 +113,7 @@ bool taskElement::waitRun() {
             return true;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (control_->shuttingDown.load(std::memory_order_acquire)) {
+        if (control_->shuttingDown.load(std::memory_order_acquire) || (stopWaiting && stopWaiting())) {
             KVLOGO_W << "Wait application run FAIL, shutdown... (task " << name << ")";
             return false;
         }

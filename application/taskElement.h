@@ -87,6 +87,9 @@ public:
 
     // Blocks until the application runs (true) or shut-down begins first (false).
     bool waitRun();
+    // The same, also giving up (false) once stopWaiting answers true: for the
+    // workers of objects that can be destroyed before the application runs.
+    bool waitRun(const std::function<bool()>& stopWaiting);
 
 private:
     void beat(int32_t state, uint64_t ms);

@@ -1,7 +1,7 @@
 #pragma once
 // The main of the GUI benchmarks: a Qt application on the offscreen platform
-// (unless QT_QPA_PLATFORM names another) with the program's resources and
-// the light design, then the benchmarks of the executable.
+// (unless QT_QPA_PLATFORM names another) with the resources and the light
+// design, then the benchmarks.
 #include "gui/guiUtils/designConfig.h"
 #include "gui/guiUtils/guiStartup.h"
 

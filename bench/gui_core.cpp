@@ -5,7 +5,6 @@
 // Runs on the offscreen platform unless QT_QPA_PLATFORM names another.
 #include "bench/guiBenchMain.h"
 #include "gui/guiUtils/designConfig.h"
-#include "gui/guiUtils/guiStartup.h"
 #include "gui/guiUtils/syncEventCaller.h"
 
 #include <QApplication>
@@ -190,7 +189,10 @@ void BM_BlockingQueuedRoundTrip(benchmark::State& state) {
     double seconds = 0;
     for (auto _ : state) {
         const double batch = worker.runBatch(
-            [&] { QMetaObject::invokeMethod(&receiver, [&ran] { ++ran; }, Qt::BlockingQueuedConnection); },
+            [&] {
+                QMetaObject::invokeMethod(
+                    &receiver, [&ran] { ++ran; }, Qt::BlockingQueuedConnection);
+            },
             callsPerBatch);
         state.SetIterationTime(batch);
         seconds += batch;

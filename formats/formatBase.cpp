@@ -1,7 +1,14 @@
 #include "formats/formatBase.h"
 
+#include "application/core/kvAppConfiguration.h"
+#include "application/core/kvApplication.h"
+#include "meteoSessions/MeteoSessionController.h"
+
 #include "debugging/logControl/processLogger.h"
 #include "formats/fmtIOContext.h"
+#include "options/kvOptDescriptors.h"
+#include "options/kvOptionDescriptor.h"
+#include "options/kvOptionsHolder.h"
 #include "platform/fileSystem.h"
 #include "platform/platformInfo.h"
 #include "utilities/numberText.h"
@@ -81,6 +88,45 @@ const fmtBasicInfo_t& formatBase::getBasicInfo() const {
 }
 
 void formatBase::registerDefaultConfigs(const std::shared_ptr<meteoSession::MeteoSessionController>&) {}
+
+std::shared_ptr<kvOptions::kvOptDescriptors>
+formatBase::newConfigDescriptors(const std::shared_ptr<kvOptions::optionsInterface>& options, const std::string& page,
+                                 const std::string& group, const std::string& ownerClass) {
+    if (!options)
+        return {};
+    using namespace kvOptions;
+    auto set = std::make_shared<kvOptDescriptors>(std::weak_ptr<optionsInterface>(options));
+    set->setOwner(ownerInterface, options->name());
+    auto declare = [&](const char* key, int32_t type, const char* caption) -> kvOptionDescriptor& {
+        return set->newDescriptor()
+            ->setPage(page)
+            .setGroup(group)
+            .setOwnerClass(ownerClass)
+            .setOrder(0)
+            .setKey(key)
+            .setValueType(type)
+            .setCaption(caption);
+    };
+    declare("name", dvtString, "Configuration name").setDefaultString("Empty name");
+    declare("exportable", dvtBool, "Add to export menu").setDefaultBool(false);
+    return set;
+}
+
+void formatBase::declareSessionOption(const std::shared_ptr<meteoSession::MeteoSessionController>& session,
+                                      const std::string& page, const std::string& ownerClass,
+                                      const std::function<void(kvOptions::kvOptionDescriptor&)>& fill) {
+    if (!session || !session->getApp())
+        return;
+    const auto configuration = session->getApp()->getConfiguration();
+    if (!configuration)
+        return;
+    auto d = configuration->makeDescriptor(session->getUid(), kvOptions::ownerMeteoSession);
+    if (!d)
+        return;
+    d->setPage(page).setOwnerClass(ownerClass).setFlags(kvOptions::dfSoundingParameter);
+    fill(*d);
+    d->commit(configuration, d);
+}
 
 const fmtBasicInfo_t& formatBase::staticBasicInfo() {
     static const fmtBasicInfo_t info = [] {

@@ -18,6 +18,7 @@ class encoding_t;
 }
 namespace kvOptions {
 class kvOptDescriptors;
+class kvOptionDescriptor;
 class optionsInterface;
 } // namespace kvOptions
 namespace meteoSession {
@@ -82,6 +83,22 @@ public:
     // All texts empty, nothing supported, text format, no factory: what a lookup
     // that finds nothing returns.
     static const fmtBasicInfo_t& staticBasicInfo();
+
+protected:
+    // A configuration's descriptor set over its options view, owned by that
+    // view, with the two options every configuration has ("name" and
+    // "exportable", order 0) on the page and group given; empty without options.
+    static std::shared_ptr<kvOptions::kvOptDescriptors>
+    newConfigDescriptors(const std::shared_ptr<kvOptions::optionsInterface>& options, const std::string& page,
+                         const std::string& group, const std::string& ownerClass);
+    // One option of a meteo session that the format declares: on its page,
+    // owned by the session (key prefix its uid), its editor disabled while the
+    // page is restricted; fill sets key, type, group, order, caption, default
+    // and choices before it is committed. Nothing happens when the session or
+    // its application has no configuration.
+    static void declareSessionOption(const std::shared_ptr<meteoSession::MeteoSessionController>& session,
+                                     const std::string& page, const std::string& ownerClass,
+                                     const std::function<void(kvOptions::kvOptionDescriptor&)>& fill);
 };
 
 } // namespace formats

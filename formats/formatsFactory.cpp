@@ -2,7 +2,9 @@
 
 #include "application/core/kvAppConfiguration.h"
 #include "application/core/kvApplication.h"
+#include "formats/bufr/bufrFileFormat.h"
 #include "formats/crossMeteoDataFile.h"
+#include "formats/fm35/fm35FileFormat.h"
 #include "formats/rawText/rawText.h"
 #include "utilities/stringUtils.h"
 
@@ -31,7 +33,8 @@ std::unique_ptr<formatBase> make(const fmtBasicInfo_t::factory_t& factory) {
 
 formatsFactory::formatsFactory(kvApp::kvApplication* application) : application_(application) {
     // Registry order; the other formats take their places as they come.
-    builtIns_ = {&crossMeteoDataFile::staticBasicInfo(), &rawText::staticBasicInfo()};
+    builtIns_ = {&crossMeteoDataFile::staticBasicInfo(), &fm35FileFormat::staticBasicInfo(),
+                 &bufrFileFormat::staticBasicInfo(), &rawText::staticBasicInfo()};
 }
 
 fmtBasicInfo_t::factory_t

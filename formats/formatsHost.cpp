@@ -3,7 +3,10 @@
 #include "application/core/kvApplication.h"
 #include "debugging/logControl/processLogger.h"
 #include "formats/fmtIOContext.h"
+#include "formats/preparedDataFlags.h"
+#include "formats/tae3Table.h"
 #include "meteoSessions/MeteoSessionController.h"
+#include "meteoSessions/dataContainers/telemetryDataClass.h"
 #include "options/kvOptionsHolder.h"
 
 #include <exception>
@@ -63,8 +66,31 @@ bool formatsHost::loadDataFile(const std::shared_ptr<meteoSession::MeteoSessionC
     }
 }
 
+std::shared_ptr<cache::derivedTableSource> formatsHost::derivedTables() {
+    return shared_from_this();
+}
+
+std::shared_ptr<void> formatsHost::buildDerivedTable(const std::shared_ptr<meteoSession::telemetryDataClass>& telemetry,
+                                                     uint64_t tableType) {
+    if (!telemetry)
+        return {};
+    fmtPreparedDataRequest_t request;
+    request.kind = static_cast<uint32_t>(tableType);
+    request.pressureDecimals = 3;
+    request.excludeStartPoint = true;
+    const meteoSession::tableLock lock = telemetry->lockRead();
+    return std::make_shared<tae3::tae3Table>(&application_, nullptr, telemetry, request);
+}
+
 std::shared_ptr<kvApp::formatServices> makeFormatsHost(kvApp::kvApplication& application) {
     return std::make_shared<formatsHost>(application);
+}
+
+std::shared_ptr<const tae3::tae3Table> derivedTableOf(const cache::element_t& element) {
+    if (element.getKind() != cache::element_t::kindDerivedTable || element.getState() != cache::element_t::stateLoaded)
+        return {};
+    // Kind-0 elements hold only what buildDerivedTable made.
+    return std::static_pointer_cast<const tae3::tae3Table>(element.getData());
 }
 
 } // namespace formats

@@ -3,6 +3,7 @@
 // the format configurations, offered to the application core and the
 // sessions through kvApp::formatServices. The program entry passes
 // makeFormatsHost to the application.
+#include "application/cacheController.h"
 #include "application/core/formatServices.h"
 #include "formats/formatConfigurations.h"
 #include "formats/formatsFactory.h"
@@ -15,7 +16,13 @@ class kvApplication;
 
 namespace formats {
 
-class formatsHost : public kvApp::formatServices {
+namespace tae3 {
+class tae3Table;
+}
+
+class formatsHost : public kvApp::formatServices,
+                    public cache::derivedTableSource,
+                    public std::enable_shared_from_this<formatsHost> {
 public:
     explicit formatsHost(kvApp::kvApplication& application);
 
@@ -36,6 +43,12 @@ public:
     // Configuration "default" of the format, in the session's own flow.
     bool loadDataFile(const std::shared_ptr<meteoSession::MeteoSessionController>& session,
                       const std::string& path) override;
+    std::shared_ptr<cache::derivedTableSource> derivedTables() override;
+
+    // The prepared table of the type (preparedTableType), three pressure
+    // decimals, the start point left out, built under the telemetry's reader lock.
+    std::shared_ptr<void> buildDerivedTable(const std::shared_ptr<meteoSession::telemetryDataClass>& telemetry,
+                                            uint64_t tableType) override;
 
 private:
     kvApp::kvApplication& application_;
@@ -44,5 +57,8 @@ private:
 };
 
 std::shared_ptr<kvApp::formatServices> makeFormatsHost(kvApp::kvApplication& application);
+
+// The prepared table of a loaded derived-table element of the data cache; empty otherwise.
+std::shared_ptr<const tae3::tae3Table> derivedTableOf(const cache::element_t& element);
 
 } // namespace formats

@@ -13,7 +13,8 @@
 #include "gui/displayStart.h"
 #include "gui/guiFaultReport.h"
 #include "gui/guiUtils/guiStartup.h"
-#include "gui/plainMainWindow.h"
+#include "gui/mainWindow/mainInterfaceCtl.h"
+#include "hardware/hwSetFactory.h"
 #include "meteoSessions/sessionFactory.h"
 #include "options/kvOptionsHolder.h"
 #include "platform/fileSystem.h"
@@ -96,6 +97,7 @@ int main(int argc, char** argv) {
     kvApp::kvApplication::startOptions_t startOptions;
     startOptions.programLogFiles = {logBase + ".log", logBase + ".stdout.log", logBase + ".error.log"};
     startOptions.sessionFactory = meteoSession::makeSessionFactory();
+    startOptions.hardwareFactory = hardware::makeHardwareSetFactory();
     startOptions.decodersRegistry = std::make_shared<zmDecoders::decodersRegistry>();
     startOptions.formatsFactory = formats::makeFormatsHost;
     startOptions.archiveFactory = archive::makeArchiveHost;
@@ -145,8 +147,7 @@ int main(int argc, char** argv) {
         const bool buildGui = !users || !users->isEnabled() || users->isLoggedOn();
         if (buildGui) {
             KVLOG_D << "Creating gui...";
-            auto window = std::make_unique<plainMainWindow>(*app);
-            window->show();
+            mainInterfaceCtl interfaceCtl(*app, *qtApp);
             appRecoveryCtl::reportWindowUp();
             KVLOG_D << "Exec gui...";
             g_exitCode = QApplication::exec();

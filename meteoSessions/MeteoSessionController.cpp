@@ -9,6 +9,9 @@
 #include "application/taskControl.h"
 #include "debugging/logControl/dsiRegistry.h"
 #include "debugging/logControl/processLogger.h"
+#include "hardware/hwBaseStationHardware.h"
+#include "hardware/hwLocatorBase.h"
+#include "hardware/hwTunerBase.h"
 #include "meteoSessions/dataContainers/sessionAttributes.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
 #include "meteoSessions/geoMath/geoUtils.h"
@@ -83,7 +86,11 @@ MeteoSessionController::~MeteoSessionController() {
     workerWake_.notify_all();
     if (worker_.joinable())
         worker_.join();
-    // The hardware classes unlink their receivers with their own issue; the links are only dropped here.
+    // No delivery reaches this session once these return.
+    if (tunerChannel_)
+        tunerChannel_->removeTelemetryReceiver(this);
+    if (locator_)
+        locator_->removeTelemetryReceiver(this);
     tunerChannel_.reset();
     locator_.reset();
     decoder_.reset();
@@ -169,8 +176,29 @@ std::shared_ptr<MeteoSessionController> MeteoSessionController::sharedSelf() con
 }
 
 std::shared_ptr<kvApp::textMacroHardware> MeteoSessionController::getMacroHardware() const {
-    // No hardware set class exists yet, so none is ever linked.
-    return {};
+    return getHardware();
+}
+
+template <typename T>
+std::shared_ptr<T> MeteoSessionController::linked(const std::shared_ptr<T>& link) const {
+    std::lock_guard lock(linksMutex_);
+    return link;
+}
+
+std::shared_ptr<hardware::zmBaseStationHardware> MeteoSessionController::getHardware() const {
+    return linked(hardware_);
+}
+
+std::shared_ptr<hardware::hwTunerBase> MeteoSessionController::getTuner() const {
+    return linked(tuner_);
+}
+
+std::weak_ptr<hardware::hwTunerChannelBase> MeteoSessionController::getTunerChannel() const {
+    return linked(tunerChannel_);
+}
+
+std::weak_ptr<hardware::hwLocatorBase> MeteoSessionController::getLocator() const {
+    return linked(locator_);
 }
 
 std::shared_ptr<kvApp::textMacroData> MeteoSessionController::getMacroData() const {
@@ -193,26 +221,69 @@ void MeteoSessionController::setArchiveFormatsTable(
 void MeteoSessionController::relinkHardware() {
     KVLOGO_I << "Relinking hardware to session...";
     const std::string hardwareUid = options_->getString("hardware", std::string());
-    tunerChannel_.reset();
+    // The receiver lists are left outside the links mutex: a delivery under a
+    // list's mutex takes the links mutex.
+    std::shared_ptr<hardware::hwTunerChannelBase> oldChannel;
+    {
+        std::lock_guard lock(linksMutex_);
+        oldChannel = std::move(tunerChannel_);
+        tunerChannel_.reset();
+    }
+    if (oldChannel)
+        oldChannel->removeTelemetryReceiver(this);
+    oldChannel.reset();
+
+    std::shared_ptr<hardware::zmBaseStationHardware> hardware;
     if (!hardwareUid.empty()) {
         KVLOGO_I << "Linking hardware to session " << uid_ << ": " << hardwareUid;
-        hardware_ = app_ ? app_->findHardware(hardwareUid) : nullptr;
+        hardware = app_ ? app_->findHardware(hardwareUid) : nullptr;
         KVLOGO_I << "Linking hardware to session " << uid_ << ": " << hardwareUid
-                 << " resultrefs = " << hardware_.use_count();
+                 << " resultrefs = " << hardware.use_count();
     } else {
-        hardware_.reset();
         KVLOGO_I << "No need to link hardware.";
     }
-    // The tuner, its channels and the locator are reached through the hardware
-    // set's interface, which comes with the hardware subsystem; with no set
-    // linked there is nothing to take.
-    tuner_.reset();
-    if (!hardware_)
+
+    std::shared_ptr<hardware::hwTunerBase> tuner;
+    if (hardware) {
+        tuner = hardware->getTuner();
+        KVLOGO_I << "Linking tuner to session " << uid_ << ": " << hardwareUid
+                 << " resultrefs = " << tuner.use_count();
+    } else {
         KVLOGO_I << "No need to link tuner.";
-    // A channel number only matters once a tuner is linked.
-    (void)options_->getLLong("tunerchannel", int64_t(-1));
-    KVLOGO_I << "No need to link tuner channel.";
-    locator_.reset();
+    }
+
+    const int64_t channelNumber = options_->getLLong("tunerchannel", int64_t(-1));
+    std::shared_ptr<hardware::hwTunerChannelBase> channel;
+    if (hardware && channelNumber >= 0 && tuner) {
+        channel = tuner->getChannel(static_cast<int>(channelNumber));
+        KVLOGO_I << "Linking tuner channel to session " << uid_ << ": " << hardwareUid
+                 << "channel: " << channelNumber << " resultrefs = " << channel.use_count();
+    } else {
+        KVLOGO_I << "No need to link tuner channel.";
+    }
+
+    std::shared_ptr<hardware::hwLocatorBase> oldLocator;
+    {
+        std::lock_guard lock(linksMutex_);
+        oldLocator = std::move(locator_);
+        locator_.reset();
+    }
+    if (oldLocator)
+        oldLocator->removeTelemetryReceiver(this);
+    oldLocator.reset();
+    std::shared_ptr<hardware::hwLocatorBase> locator = hardware ? hardware->getLocator() : nullptr;
+
+    {
+        std::lock_guard lock(linksMutex_);
+        hardware_ = hardware;
+        tuner_ = tuner;
+        tunerChannel_ = channel;
+        locator_ = locator;
+    }
+    if (channel)
+        channel->addTelemetryReceiver(this);
+    if (locator)
+        locator->addTelemetryReceiver(this);
 }
 
 void MeteoSessionController::reinitDecoder(bool keepExisting) {
@@ -278,12 +349,27 @@ int MeteoSessionController::receiveTelemetry(const int8_t* bytes, uint32_t count
     std::shared_lock lock(decoderLock_);
     if (!decoder_)
         return 0;
-    // Frequency and signal level come only from a linked tuner channel, which
-    // the hardware subsystem provides; without it the bytes cannot be placed.
-    (void)bytes;
-    (void)count;
-    (void)attributes;
-    KVLOGO_W << "freq or rssi invalid, thus no telemetry given to decoder input";
+    const auto channel = linked(tunerChannel_);
+    const auto locator = linked(locator_);
+    // Frequency and signal level come only from the linked tuner channel.
+    zmDecoders::signalRecord_t signal;
+    if (channel) {
+        const auto frequency = channel->getFrequency();
+        const auto rssi = channel->getRssi();
+        signal.frequency = frequency.value;
+        signal.frequencyValid = frequency.valid;
+        signal.signalLevel = rssi.value;
+        signal.signalLevelValid = rssi.valid;
+    }
+    if (!signal.frequencyValid || !signal.signalLevelValid) {
+        KVLOGO_W << "freq or rssi invalid, thus no telemetry given to decoder input";
+        return 0;
+    }
+    if (locator)
+        if (auto set = locator->getHardware())
+            set->getUid().copy(signal.hardwareId, sizeof signal.hardwareId);
+    decoder_->putData(bytes, count, this, signal, attributes);
+    // The telemetry sound comes with the audio controller.
     return 0;
 }
 

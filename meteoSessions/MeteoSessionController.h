@@ -142,15 +142,16 @@ public:
     std::shared_ptr<kvOptions::kvOptionsLinkedCollection> getOptions() const { return options_; }
     std::shared_ptr<telemetryDataClass> getTelemetryData() const { return telemetry_; }
     kvApp::kvApplication* getApp() const override { return app_; }
-    std::shared_ptr<hardware::zmBaseStationHardware> getHardware() const { return hardware_; }
+    std::shared_ptr<hardware::zmBaseStationHardware> getHardware() const;
+    std::shared_ptr<hardware::hwTunerBase> getTuner() const;
     // The linked hardware set and the telemetry table for the text macros.
     std::shared_ptr<kvApp::textMacroHardware> getMacroHardware() const override;
     std::shared_ptr<kvApp::textMacroData> getMacroData() const override;
-    std::weak_ptr<hardware::hwTunerChannelBase> getTunerChannel() const { return tunerChannel_; }
-    std::weak_ptr<hardware::hwLocatorBase> getLocator() const { return locator_; }
+    std::weak_ptr<hardware::hwTunerChannelBase> getTunerChannel() const;
+    std::weak_ptr<hardware::hwLocatorBase> getLocator() const;
     // The session as its decoder reads it.
     std::shared_ptr<kvOptions::optionsInterface> sessionOptions() const override;
-    bool hasLinkedLocator() const override { return locator_ != nullptr; }
+    bool hasLinkedLocator() const override { return !getLocator().expired(); }
     static std::shared_ptr<hardware::hwTunerChannelBase>
     lockTunerChannel(const std::weak_ptr<MeteoSessionController>& session);
     static std::shared_ptr<hardware::hwLocatorBase>
@@ -225,6 +226,8 @@ private:
     // The session's own shared pointer (from init, else the application's list).
     std::shared_ptr<MeteoSessionController> sharedSelf() const;
     void postStateEvent(bool telemetryCollected);
+    // A copy of one of the hardware links, taken under their mutex.
+    template <typename T> std::shared_ptr<T> linked(const std::shared_ptr<T>& link) const;
 
     const std::string uid_;
     std::atomic<bool> ready_{false};
@@ -235,6 +238,9 @@ private:
     std::array<double, 3> radCorrCoefficients_{0, 0, 0};
     std::shared_ptr<kvOptions::kvOptionsHolder> appOptions_;
     std::shared_ptr<kvOptions::kvOptionsLinkedCollection> options_;
+    // Replaced by relinkHardware while the channel's or the locator's thread
+    // may deliver; held only to copy or replace the pointers.
+    mutable std::mutex linksMutex_;
     std::shared_ptr<hardware::zmBaseStationHardware> hardware_;
     std::shared_ptr<hardware::hwTunerBase> tuner_;
     std::shared_ptr<hardware::hwLocatorBase> locator_;

@@ -7,6 +7,8 @@
 #include "application/core/formatServices.h"
 #include "application/core/kvAppConfiguration.h"
 #include "application/core/kvApplication.h"
+#include "hardware/hwBaseStationHardware.h"
+#include "hardware/hwTunerBase.h"
 #include "meteoSessions/MeteoSessionController.h"
 #include "meteoSessions/dataContainers/indexBasedExtendedData.h"
 #include "meteoSessions/dataContainers/sessionAttributes.h"
@@ -71,6 +73,9 @@ void MeteoSessionController::fixAscentAtLaunch(const tableLock* held) {
         snapshot->setString("operator.id",
                             appOptions_->getString(appOptions_->name() + ".operator.id", std::string()),
                             false);
+    // The hardware log of this flight is kept.
+    if (auto hardware = getHardware())
+        hardware->setSondeLaunched(true);
     if (table) {
         sessionAttributes(*table).calcFlyStatistics(held, false);
         sessionAttributes(*table).setFlyUid(kvUtils::randomString(8) + "_" +
@@ -128,7 +133,8 @@ void MeteoSessionController::resetForNewSounding(const tableLock* held) {
     if (telemetry_)
         telemetry_->clear(held);
     updateAscentNumberPreview();
-    // The hardware set's launch mark is cleared by the hardware subsystem once it exists.
+    if (auto hardware = getHardware())
+        hardware->setSondeLaunched(false);
 }
 
 bool MeteoSessionController::captureCheckValues() {
@@ -139,7 +145,10 @@ bool MeteoSessionController::captureCheckValues() {
 void MeteoSessionController::notifyStateChanged() {
     postStateEvent(false);
     completion_.updatePrompt();
-    // The tuner's power-off lock follows the flight once tuners exist.
+    // In flight the station must not be powered off.
+    auto controller = getStateController();
+    if (auto tuner = getTuner(); controller && tuner)
+        tuner->setPowerOffLock((controller->stateFlags() & sessionStates::stMayStopTask) ? 0 : 1);
 }
 
 void MeteoSessionController::checkBeforeStateSwitch(int32_t kind,

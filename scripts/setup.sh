@@ -12,6 +12,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth iproute2 util-linux python3 python3-crcmod libc-bin tzdata locales
   ca-certificates openssl
+  libeccodes-tools libeccodes-dev  # BUFR checked by ecCodes: tools in the tests, the library in the benchmark only
 )
 
 missing=()

@@ -22,7 +22,8 @@ class tableLock;
 } // namespace meteoSession
 namespace cache {
 class archivedTelemetrySource;
-}
+class derivedTableSource;
+} // namespace cache
 
 namespace kvApp {
 
@@ -46,6 +47,8 @@ public:
     // name gives; false when no format matches or the load fails.
     virtual bool loadDataFile(const std::shared_ptr<meteoSession::MeteoSessionController>& session,
                               const std::string& path) = 0;
+    // What builds the data cache's derived station tables.
+    virtual std::shared_ptr<cache::derivedTableSource> derivedTables() = 0;
 };
 
 // The archive controller with the archiver.

@@ -1,6 +1,7 @@
-// The core option tree of one hardware set: only its type, which decides
-// whether the set drives the base-station tuner or a tracking locator. The
-// set adds its further options into the same tree itself.
+// The core option tree of one hardware set: its type, which decides whether
+// the set drives the base-station tuner or a tracking locator, and the uid of
+// the device it binds to. The set adds its further options into the same tree
+// itself.
 #include "application/core/kvAppConfiguration.h"
 
 namespace kvApp {
@@ -28,6 +29,15 @@ void kvAppConfiguration::buildConfigurationHardware(const hardwareTreeSources_t&
         .addChoice("ostra-sb-eth", "OSB Ethernet")
         .addChoice("tesse-line", "Quilm locator")
         .setCaption("Hardware type");
+    // Empty: a fresh set binds to no board until the operator picks one.
+    declare(entry->descriptors)
+        ->setPage("Hardware config")
+        .setKey("tuneruid")
+        .setValueType(kvOptions::dvtString)
+        .setOwnerClass(trContext)
+        .setFlags(kvOptions::dfNeedsRestart)
+        .setDefaultString("")
+        .setCaption("Device uid");
 }
 
 } // namespace kvApp

@@ -6,6 +6,7 @@
 #include "application/core/configurationFile.h"
 #include "application/core/decodersRegistryInterface.h"
 #include "application/core/formatServices.h"
+#include "application/core/hardwareSetFactory.h"
 #include "application/core/kvAppConfiguration.h"
 #include "application/core/meteoSessionFactory.h"
 #include "application/core/recoverySaver.h"
@@ -107,6 +108,8 @@ kvApplication::kvApplication(const std::string& appId, int argc, char** argv, co
     // The configuration tree lists the formats, so they come first.
     if (startOptions_.formatsFactory)
         formats_ = startOptions_.formatsFactory(*this);
+    if (formats_)
+        dataCache_->setDerivedTableSource(formats_->derivedTables());
     users_->loadEnabled();
     configuration_ = std::make_shared<kvAppConfiguration>(
         this,
@@ -120,6 +123,7 @@ kvApplication::kvApplication(const std::string& appId, int argc, char** argv, co
 
     reinitEgmInterpolator();
     bindDecodersRegistry();
+    createHardware();
     createSessions();
     if (sessions_.empty()) {
         KVLOGO_E << "No meteo sessions created! Exit";
@@ -138,6 +142,66 @@ kvApplication::kvApplication(const std::string& appId, int argc, char** argv, co
     // init made the decoders; this keeps them.
     for (const auto& session : sessions_)
         startOptions_.sessionFactory->reinitDecoder(*session, true);
+}
+
+void kvApplication::createHardware() {
+    // The sessions' trees offer the sets' uids; the source reads the list when asked.
+    configuration_->setHardwareUidsSource([this] {
+        std::vector<std::string> uids;
+        std::shared_lock lock(hardwareLock_);
+        for (const auto& set : hardware_)
+            uids.push_back(startOptions_.hardwareFactory->uid(*set));
+        return uids;
+    });
+    hardwareSetFactory* factory = startOptions_.hardwareFactory.get();
+    if (!factory)
+        return;
+    const int64_t count = options_->getLLong("app.hardwares", int64_t(0));
+    KVLOGO_I << "Hardware sets count: " << count;
+    std::vector<std::string> disabled;
+    commandLine_->getArgValues({"--disable-hw"}, disabled);
+    for (int64_t i = 0; i < count; ++i) {
+        const std::string uid = "hw" + std::to_string(i);
+        KVLOGO_I << "Creating hardware set [" << uid << "] ...";
+        const bool off = std::find(disabled.begin(), disabled.end(), uid) != disabled.end();
+        auto set = factory->create(static_cast<int32_t>(i), uid, options_, *this, off);
+        if (!set) {
+            KVLOGO_E << "Hardware set " << uid << " not created";
+            continue;
+        }
+        std::unique_lock lock(hardwareLock_);
+        hardware_.push_back(std::move(set));
+    }
+}
+
+void kvApplication::releaseHardware() {
+    if (configuration_)
+        configuration_->setHardwareUidsSource({});
+    std::vector<std::shared_ptr<hardware::zmBaseStationHardware>> sets;
+    {
+        std::unique_lock lock(hardwareLock_);
+        sets.swap(hardware_);
+    }
+    // Sessions linked to a set keep it until they go.
+    sets.clear();
+}
+
+size_t kvApplication::hardwareCount() const {
+    std::shared_lock lock(hardwareLock_);
+    return hardware_.size();
+}
+
+std::weak_ptr<hardware::zmBaseStationHardware> kvApplication::getHardwareWeak(size_t index) const {
+    std::shared_lock lock(hardwareLock_);
+    return index < hardware_.size() ? hardware_[index] : nullptr;
+}
+
+std::vector<logsCleanerAppComp::hardwareLog_t> kvApplication::hardwareLogs() const {
+    std::vector<logsCleanerAppComp::hardwareLog_t> logs;
+    std::shared_lock lock(hardwareLock_);
+    for (const auto& set : hardware_)
+        logs.push_back(startOptions_.hardwareFactory->hardwareLog(*set));
+    return logs;
 }
 
 void kvApplication::createSessions() {
@@ -215,7 +279,11 @@ void kvApplication::invalidateStationPositions() {
         startOptions_.sessionFactory->invalidateStationPosition(*session);
 }
 
-std::shared_ptr<hardware::zmBaseStationHardware> kvApplication::findHardware(const std::string&) const {
+std::shared_ptr<hardware::zmBaseStationHardware> kvApplication::findHardware(const std::string& uid) const {
+    std::shared_lock lock(hardwareLock_);
+    for (const auto& set : hardware_)
+        if (startOptions_.hardwareFactory->uid(*set) == uid)
+            return set;
     return {};
 }
 
@@ -296,6 +364,7 @@ void kvApplication::shutDown() {
     recoverySaver_.reset();
     // Its workers have ended with the other tasks; its runs hold the sessions weakly.
     archive_.reset();
+    releaseHardware();
     releaseSessions();
     releaseDecodersRegistry();
     formats_.reset();
@@ -375,6 +444,9 @@ std::shared_ptr<kvOptions::optionsInterface> kvApplication::getOptionsHolder(int
             if (startOptions_.sessionFactory->uid(*session) == uid)
                 return startOptions_.sessionFactory->options(*session);
     }
+    if (kind == 2)
+        if (auto set = findHardware(uid))
+            return startOptions_.hardwareFactory->options(*set);
     return {};
 }
 
@@ -425,8 +497,8 @@ std::string kvApplication::formatExtension(const std::string& formatId) const {
 void kvApplication::createAppComponents(bool create) {
     if (!create || logsCleaner_ || !tasks_)
         return;
-    logsCleaner_ = std::make_unique<logsCleanerAppComp>(*tasks_, logsCleanerAppComp::hardwareLogsSource_t{},
-                                                        startOptions_.programLogFiles, "./zmLogs/");
+    logsCleaner_ = std::make_unique<logsCleanerAppComp>(
+        *tasks_, [this] { return hardwareLogs(); }, startOptions_.programLogFiles, "./zmLogs/");
 }
 
 void kvApplication::freeAppComponents(bool keep) {

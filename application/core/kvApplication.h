@@ -10,6 +10,7 @@
 // (options, text macros, recovery, environment values), which it implements.
 #include "application/core/appGuiFlags.h"
 #include "application/eventDispatcher.h"
+#include "application/logsCleanerAppComp.h"
 #include "application/taskElement.h"
 #include "debugging/recovery/recoveryOwner.h"
 #include "options/optionsApplication.h"
@@ -32,7 +33,6 @@ class runnableAppIface;
 class criticalEventProcessingObject;
 struct criticalFaultRecord_t;
 class logFilesSearcher;
-class logsCleanerAppComp;
 namespace kv {
 class commandLineActions;
 }
@@ -67,6 +67,7 @@ class cfgNetworkSettings;
 class appEventsExecutor;
 class recoverySaver;
 class meteoSessionFactory;
+class hardwareSetFactory;
 class decodersRegistryInterface;
 class formatServices;
 class archiveServices;
@@ -93,6 +94,8 @@ public:
         uint32_t fullStopLimitMs = 30000;
         // Makes the meteo sessions; without one no session is created.
         std::shared_ptr<meteoSessionFactory> sessionFactory;
+        // Makes the hardware sets ("app.hardwares"); without one no set is created.
+        std::shared_ptr<hardwareSetFactory> hardwareFactory;
         // The decoder types; without it no session gets a decoder. The
         // application binds it before it creates the sessions and lets it go
         // after their decoders.
@@ -132,7 +135,7 @@ public:
     // The same configuration, as the options system sees it.
     std::shared_ptr<kvOptions::configurationTree> getConfigurationTree() const override;
     // Kind 0: the application options (uid ignored); kind 1: a meteo
-    // session's; kind 2 (a hardware set's options) finds nothing until those exist.
+    // session's; kind 2: a hardware set's.
     std::shared_ptr<kvOptions::optionsInterface> getOptionsHolder(int kind,
                                                                   const std::string& uid) const override;
     std::string getAppId() const override { return appId_; }
@@ -175,9 +178,12 @@ public:
     void invalidateStationPositions();
 
     // ---- Hardware sets and decoders ----------------------------------------------
-    // No hardware set exists until the hardware subsystem registers them.
+    // Index = creation order; lookups that find nothing answer empty.
     std::shared_ptr<hardware::zmBaseStationHardware> findHardware(const std::string& uid) const;
-    size_t hardwareCount() const { return 0; }
+    size_t hardwareCount() const;
+    std::weak_ptr<hardware::zmBaseStationHardware> getHardwareWeak(size_t index) const;
+    // What the log cleaner asks of each set's hardware log, in index order.
+    std::vector<logsCleanerAppComp::hardwareLog_t> hardwareLogs() const;
     void setDecoderFactory(decoderFactory_t factory);
     std::unique_ptr<zmDecoders::decoderBase> createDecoder(const std::string& typeId,
                                                            zmDecoders::decoderSession* session) const;
@@ -245,6 +251,8 @@ public:
 private:
     void shutDown();
 
+    void createHardware();
+    void releaseHardware();
     void createSessions();
     void releaseSessions();
     // Installs the decoder factory and the configuration's type list.
@@ -295,6 +303,10 @@ private:
     std::shared_ptr<formatServices> formats_;
     std::shared_ptr<archiveServices> archive_;
 
+    // Filled by the constructor, emptied by the destructor; read-only in
+    // between, though the log cleaner may ask while they go.
+    mutable std::shared_mutex hardwareLock_;
+    std::vector<std::shared_ptr<hardware::zmBaseStationHardware>> hardware_;
     // Filled by the constructor, emptied by the destructor; read-only in between.
     std::vector<std::shared_ptr<meteoSession::MeteoSessionController>> sessions_;
     std::vector<std::unique_ptr<envi::enviStorage>> sessionEnvi_;

@@ -96,6 +96,10 @@ void msgBox::setText(const QString& text) {
     textLabel_->setWordWrap(text.length() > wrapLength);
 }
 
+void msgBox::setTitle(const QString& title) {
+    setWindowTitle(title);
+}
+
 void msgBox::setIcon(int kind) {
     iconKind_ = kind;
     switch (kind) {

@@ -69,6 +69,7 @@ public:
     static std::unique_ptr<msgBox> create(QWidget* parent);
 
     void setText(const QString& text);
+    void setTitle(const QString& title);
     // 1 information, 2 warning, 3 critical, 4 question; other kinds leave the
     // icon as it is.
     void setIcon(int kind);

@@ -9,6 +9,7 @@
 #     shared ones from menuIcons/shared/ (":/menuIcons/all_18_*.png");
 #   - notification icons (":/images/nicons/*.png") and widget images
 #     (":/images/*.png") rendered from nicons/ and images/;
+#   - pages copied as they are (":/styles/versions_*.html", the About page);
 #   - translations: gui/translations/*.ts compiled with lrelease
 #     (":/translates/*.qm"); the target `lupdate` refreshes the .ts files.
 # Rendering is done by tools/svgRender (QtSvg). Included by the folder whose
@@ -102,8 +103,17 @@ set(KV_PLAIN_IMAGES
   "images/tunerRotBack.png|images/tunerRotBack.svg|128|128"
   "images/tunerRotMark.png|images/tunerRotMark.svg|128|128"
   "images/agc.png|images/agc.svg|48|96"
+  "images/info256.png|images/info256.svg|64|64"
+  "images/edit256.png|images/edit256.svg|64|64"
+  "images/operations.png|images/operations.svg|64|64"
+  "images/clear.png|images/clear.svg|64|64"
+  "images/search256.png|images/search256.svg|64|64"
   "images/home.png|images/home.svg|64|64"
   "images/Map-Marker-Blue-small.png|images/mapMarkerBlue.svg|64|64")
+# Files taken as they are: resource alias, source.
+set(KV_PLAIN_FILES
+  "styles/versions_en.html|styles/versions_en.html"
+  "styles/versions_ru.html|styles/versions_ru.html")
 
 # Sets NAME to value for every "NAME=value" of the list (in the caller's scope).
 macro(kv_set_colors pairs)
@@ -169,6 +179,13 @@ function(kv_gui_resources target)
     list(APPEND rendered ${out}/${alias})
     list(APPEND renderSources ${KV_RES_SRC}/${source})
     list(APPEND entries "${alias}|${out}/${alias}")
+  endforeach()
+
+  foreach(plain ${KV_PLAIN_FILES})
+    string(REPLACE "|" ";" parts "${plain}")
+    list(GET parts 0 alias)
+    list(GET parts 1 source)
+    list(APPEND entries "${alias}|${KV_RES_SRC}/${source}")
   endforeach()
 
   foreach(png ${rendered})

@@ -123,6 +123,184 @@
     </message>
 </context>
 <context>
+    <name>QSpecpointsToolBar</name>
+    <message>
+        <source>Information</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Edit points</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Clear spec-point</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Search spec-point</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Operations</source>
+    </message>
+</context>
+<context>
+    <name>QNotifyWidget</name>
+    <message>
+        <source>[X]</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Hide</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>aboutWidget</name>
+    <message>
+        <source>&lt;h3&gt;Application features&lt;/h3&gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&lt;h3&gt;Application components&lt;/h3&gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&lt;h3&gt;File formats&lt;/h3&gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&lt;h3&gt;Meteo sonde decoders&lt;/h3&gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&lt;h3&gt;Hardware set&lt;/h3&gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Version: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Build: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>GUI: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>:/styles/versions_en.html</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>criticalFaultDialog</name>
+    <message>
+        <source>Critical fault</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Recovery restart</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ignore</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Close app</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Error source task:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Error message:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Detail information:</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>mainWindowWidget</name>
+    <message>
+        <source>View</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Preparing</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fly</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Telegramms</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Telemetry</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>BS status</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Kestrovin %1.%2.%3 [%4]</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Failed to initate application shutdown.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>User interface</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Windowed/fullscreen mode</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>F11</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fullscreen on monitor</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Monitor #%1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Design theme</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Pane selector</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>F%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Active session</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>mpLayerMercatorTileMap</name>
     <message>
         <source>Loading %1,%2...</source>
@@ -205,9 +383,119 @@
     </message>
 </context>
 <context>
-    <name>plainMainWindow</name>
+    <name>taskListWindow</name>
     <message>
-        <source>Failed to initate application shutdown.</source>
+        <source>Idle</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Working</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Not responding</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Waiting for tasks completing...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Executing tasks list</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Active tasks list</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>simpleDrawingWidget</name>
+    <message>
+        <source>No data to draw</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>specPointDrawning</name>
+    <message>
+        <source>Manual</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Automatic</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Tropopause</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>First point</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Maximum wind</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Higher wind</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Delete point</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add as &quot;%1&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Change to &quot;%1&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 hPa</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 km</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Specpoint [%2] %1km</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add point %1km/%2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Delete point %1km/%2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>RMB - show menu</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1℃</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1%</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1m/s</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1°</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

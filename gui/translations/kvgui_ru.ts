@@ -123,6 +123,185 @@
     </message>
 </context>
 <context>
+    <name>QSpecpointsToolBar</name>
+    <message>
+        <source>Information</source>
+        <translation>Информация</translation>
+    </message>
+    <message>
+        <source>Edit points</source>
+        <translation>Правка точек</translation>
+    </message>
+    <message>
+        <source>Clear spec-point</source>
+        <translation>Очистить особые точки</translation>
+    </message>
+    <message>
+        <source>Search spec-point</source>
+        <translation>Найти особые точки</translation>
+    </message>
+    <message>
+        <source>Operations</source>
+        <translation>Операции</translation>
+    </message>
+</context>
+<context>
+    <name>QNotifyWidget</name>
+    <message>
+        <source>[X]</source>
+        <translation>[X]</translation>
+    </message>
+    <message>
+        <source>Hide</source>
+        <translation>Скрыть</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Закрыть</translation>
+    </message>
+</context>
+<context>
+    <name>aboutWidget</name>
+    <message>
+        <source>&lt;h3&gt;Application features&lt;/h3&gt;</source>
+        <translation>&lt;h3&gt;Возможности программы&lt;/h3&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;h3&gt;Application components&lt;/h3&gt;</source>
+        <translation>&lt;h3&gt;Компоненты программы&lt;/h3&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;h3&gt;File formats&lt;/h3&gt;</source>
+        <translation>&lt;h3&gt;Форматы файлов&lt;/h3&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;h3&gt;Meteo sonde decoders&lt;/h3&gt;</source>
+        <translation>&lt;h3&gt;Декодеры радиозондов&lt;/h3&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;h3&gt;Hardware set&lt;/h3&gt;</source>
+        <translation>&lt;h3&gt;Аппаратура&lt;/h3&gt;</translation>
+    </message>
+    <message>
+        <source>Version: %1</source>
+        <translation>Версия: %1</translation>
+    </message>
+    <message>
+        <source>Build: %1</source>
+        <translation>Сборка: %1</translation>
+    </message>
+    <message>
+        <source>GUI: %1</source>
+        <translation>Интерфейс: %1</translation>
+    </message>
+    <message>
+        <source>:/styles/versions_en.html</source>
+        <translation>:/styles/versions_ru.html</translation>
+    </message>
+</context>
+<context>
+    <name>criticalFaultDialog</name>
+    <message>
+        <source>Critical fault</source>
+        <translation>Критический сбой</translation>
+    </message>
+    <message>
+        <source>Recovery restart</source>
+        <translation>Перезапуск с восстановлением</translation>
+    </message>
+    <message>
+        <source>Ignore</source>
+        <translation>Игнорировать</translation>
+    </message>
+    <message>
+        <source>Close app</source>
+        <translation>Закрыть программу</translation>
+    </message>
+    <message>
+        <source>Error source task:</source>
+        <translation>Задача, в которой произошла ошибка:</translation>
+    </message>
+    <message>
+        <source>Error message:</source>
+        <translation>Сообщение об ошибке:</translation>
+    </message>
+    <message>
+        <source>Detail information:</source>
+        <translation>Подробная информация:</translation>
+    </message>
+</context>
+<context>
+    <name>mainWindowWidget</name>
+    <message>
+        <source>View</source>
+        <translation>Вид</translation>
+    </message>
+    <message>
+        <source>Preparing</source>
+        <translation>Подготовка</translation>
+    </message>
+    <message>
+        <source>Fly</source>
+        <translation>Полёт</translation>
+    </message>
+    <message>
+        <source>Telegramms</source>
+        <translation>Телеграммы</translation>
+    </message>
+    <message>
+        <source>Telemetry</source>
+        <translation>Телеметрия</translation>
+    </message>
+    <message>
+        <source>BS status</source>
+        <translation>Состояние БС</translation>
+    </message>
+    <message>
+        <source>Kestrovin %1.%2.%3 [%4]</source>
+        <translation>Kestrovin %1.%2.%3 [%4]</translation>
+    </message>
+    <message>
+        <source>Failed to initate application shutdown.</source>
+        <translation>Не удалось начать завершение работы программы.</translation>
+    </message>
+    <message>
+        <source>User interface</source>
+        <translation>Интерфейс</translation>
+    </message>
+    <message>
+        <source>Windowed/fullscreen mode</source>
+        <translation>Оконный/полноэкранный режим</translation>
+    </message>
+    <message>
+        <source>F11</source>
+        <translation>F11</translation>
+    </message>
+    <message>
+        <source>Fullscreen on monitor</source>
+        <translation>Полный экран на мониторе</translation>
+    </message>
+    <message>
+        <source>Monitor #%1: %2</source>
+        <translation>Монитор №%1: %2</translation>
+    </message>
+    <message>
+        <source>Design theme</source>
+        <translation>Тема оформления</translation>
+    </message>
+    <message>
+        <source>Pane selector</source>
+        <translation>Выбор панели</translation>
+    </message>
+    <message>
+        <source>F%1</source>
+        <translation>F%1</translation>
+    </message>
+    <message>
+        <source>Active session</source>
+        <translation>Активный сеанс</translation>
+    </message>
+</context>
+<context>
     <name>mpLayerMercatorTileMap</name>
     <message>
         <source>Loading %1,%2...</source>
@@ -205,10 +384,120 @@
     </message>
 </context>
 <context>
-    <name>plainMainWindow</name>
+    <name>taskListWindow</name>
     <message>
-        <source>Failed to initate application shutdown.</source>
-        <translation>Не удалось начать завершение работы программы.</translation>
+        <source>Idle</source>
+        <translation>Ожидание</translation>
+    </message>
+    <message>
+        <source>Working</source>
+        <translation>Работает</translation>
+    </message>
+    <message>
+        <source>Not responding</source>
+        <translation>Не отвечает</translation>
+    </message>
+    <message>
+        <source>Waiting for tasks completing...</source>
+        <translation>Ожидание завершения задач...</translation>
+    </message>
+    <message>
+        <source>Executing tasks list</source>
+        <translation>Список выполняемых задач</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Закрыть</translation>
+    </message>
+    <message>
+        <source>Active tasks list</source>
+        <translation>Список активных задач</translation>
+    </message>
+</context>
+<context>
+    <name>simpleDrawingWidget</name>
+    <message>
+        <source>No data to draw</source>
+        <translation>Нет данных для отображения</translation>
+    </message>
+</context>
+<context>
+    <name>specPointDrawning</name>
+    <message>
+        <source>Manual</source>
+        <translation>Ручная</translation>
+    </message>
+    <message>
+        <source>Automatic</source>
+        <translation>Автоматическая</translation>
+    </message>
+    <message>
+        <source>Tropopause</source>
+        <translation>Тропопауза</translation>
+    </message>
+    <message>
+        <source>First point</source>
+        <translation>Первая точка</translation>
+    </message>
+    <message>
+        <source>Maximum wind</source>
+        <translation>Максимальный ветер</translation>
+    </message>
+    <message>
+        <source>Higher wind</source>
+        <translation>Усиление ветра</translation>
+    </message>
+    <message>
+        <source>Delete point</source>
+        <translation>Удалить точку</translation>
+    </message>
+    <message>
+        <source>Add as &quot;%1&quot;</source>
+        <translation>Добавить как «%1»</translation>
+    </message>
+    <message>
+        <source>Change to &quot;%1&quot;</source>
+        <translation>Сменить на «%1»</translation>
+    </message>
+    <message>
+        <source>%1 hPa</source>
+        <translation>%1 гПа</translation>
+    </message>
+    <message>
+        <source>%1 km</source>
+        <translation>%1 км</translation>
+    </message>
+    <message>
+        <source>Specpoint [%2] %1km</source>
+        <translation>Особая точка [%2] %1 км</translation>
+    </message>
+    <message>
+        <source>Add point %1km/%2</source>
+        <translation>Добавить точку %1 км/%2</translation>
+    </message>
+    <message>
+        <source>Delete point %1km/%2</source>
+        <translation>Удалить точку %1 км/%2</translation>
+    </message>
+    <message>
+        <source>RMB - show menu</source>
+        <translation>ПКМ - показать меню</translation>
+    </message>
+    <message>
+        <source>%1℃</source>
+        <translation>%1℃</translation>
+    </message>
+    <message>
+        <source>%1%</source>
+        <translation>%1%</translation>
+    </message>
+    <message>
+        <source>%1m/s</source>
+        <translation>%1 м/с</translation>
+    </message>
+    <message>
+        <source>%1°</source>
+        <translation>%1°</translation>
     </message>
 </context>
 <context>

@@ -6,6 +6,10 @@
 #include "application/cacheController.h"
 #include "application/taskControl.h"
 #include "archive/archiveTestSupport.h"
+#include "formats/formatsHost.h"
+#include "formats/preparedDataFlags.h"
+#include "formats/tae3Table.h"
+#include "support/soundingFlight.h"
 
 #include <gtest/gtest.h>
 
@@ -271,12 +275,44 @@ TEST_F(archiveList, DataCacheLoadsArchivedTelemetry) {
     EXPECT_EQ(processed->getState(), cache::element_t::stateLoaded);
     EXPECT_EQ(seenRecords, 12u);
 
-    // Not archived, not readable, or the derived table that no format makes yet: failed.
+    // Not archived or not readable: failed, whatever the kind.
     for (const auto& [name, kind] : std::vector<std::pair<std::string, int32_t>>{
              {path("absent.zoro"), cache::element_t::kindTelemetry},
              {path("broken.zoro"), cache::element_t::kindTelemetry},
-             {path("a.zoro"), cache::element_t::kindDerivedTable}}) {
-        auto element = cache.requestElement(name, kind, 0, false);
+             {path("absent.zoro"), cache::element_t::kindDerivedTable},
+             {path("broken.zoro"), cache::element_t::kindDerivedTable}}) {
+        auto element = cache.requestElement(name, kind, formats::tableClimat, false);
         EXPECT_EQ(element->getState(), cache::element_t::stateFailed) << name;
+        EXPECT_FALSE(formats::derivedTableOf(*element)) << name;
     }
+}
+
+TEST_F(archiveList, DataCacheDerivesTheStationTableOfAnArchivedFlight) {
+    makeArchiveApp(false);
+    configure("zoro");
+    soundingTest::flight_t flight;
+    flight.topPressure = 400;
+    writeDataFile(archiveDir / "s.zoro", soundingTest::makeSounding(flight));
+    runAndWaitLoaded(1);
+    cache::controller& cache = *app_->getDataCache();
+    auto element = cache.requestElement(path("s.zoro"), cache::element_t::kindDerivedTable, formats::tableClimat, false);
+    ASSERT_EQ(element->getState(), cache::element_t::stateLoaded);
+    const auto table = formats::derivedTableOf(*element);
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->request().kind, formats::tableClimat);
+    EXPECT_EQ(table->request().pressureDecimals, 3);
+    EXPECT_TRUE(table->request().excludeStartPoint);
+    EXPECT_FALSE(table->request().stopAt100hPa);
+    std::vector<double> isobars;
+    for (const auto& level : table->levels)
+        if (level.flags & formats::flagIsobar)
+            isobars.push_back(level.pressure);
+    EXPECT_EQ(isobars, (std::vector<double>{1000, 925, 850, 700, 500, 400}));
+    // The same request again is the same element; another table type is another.
+    EXPECT_EQ(cache.requestElement(path("s.zoro"), cache::element_t::kindDerivedTable, formats::tableClimat, true),
+              element);
+    auto fm35 = cache.requestElement(path("s.zoro"), cache::element_t::kindDerivedTable, formats::tableFM35, false);
+    ASSERT_TRUE(formats::derivedTableOf(*fm35));
+    EXPECT_EQ(formats::derivedTableOf(*fm35)->request().kind, formats::tableFM35);
+    EXPECT_TRUE(formats::derivedTableOf(*fm35)->lowerMaxWinds);
 }

@@ -64,8 +64,6 @@ protected:
 
 TEST_F(formatsRegistry, BuiltInsInRegistryOrder) {
     auto& formats = registry();
-    ASSERT_EQ(formats.count(), 2u);
-    EXPECT_EQ(formats.registeredCount(), 0u);
     const struct {
         const char* id;
         const char* name;
@@ -73,10 +71,15 @@ TEST_F(formatsRegistry, BuiltInsInRegistryOrder) {
         const char* extension;
         bool canSave, canLoad;
         int32_t textFormat;
+        bool descriptions;
     } expected[] = {
-        {"zoro", "Meteo Sounding Data File", "formats::crossMeteoDataFile", "zoro", true, true, 0},
-        {"raw.txt", "Raw in txt", "formats::rawText", "txt", true, false, 1},
+        {"zoro", "Meteo Sounding Data File", "formats::crossMeteoDataFile", "zoro", true, true, 0, false},
+        {"fm-35", "FM-35", "formats::fm35FileFormat", "FM35", true, false, 1, true},
+        {"bufr", "BUFR file", "formats::bufrFileFormat", "bufr", true, false, 0, false},
+        {"raw.txt", "Raw in txt", "formats::rawText", "txt", true, false, 1, false},
     };
+    ASSERT_EQ(formats.count(), std::size(expected));
+    EXPECT_EQ(formats.registeredCount(), 0u);
     for (size_t i = 0; i < std::size(expected); ++i) {
         const fmtBasicInfo_t info = formats.getInfoByIndex(i);
         EXPECT_EQ(info.id, expected[i].id);
@@ -87,7 +90,7 @@ TEST_F(formatsRegistry, BuiltInsInRegistryOrder) {
         EXPECT_EQ(info.canLoad, expected[i].canLoad);
         EXPECT_EQ(info.textFormat, expected[i].textFormat);
         EXPECT_FALSE(info.exportViaArchiver);
-        EXPECT_FALSE(info.descriptionsSupported);
+        EXPECT_EQ(info.descriptionsSupported, expected[i].descriptions);
         auto made = formats.makeFormat(info.id);
         ASSERT_TRUE(made);
         EXPECT_EQ(made->getBasicInfo().id, info.id);
@@ -98,9 +101,9 @@ TEST_F(formatsRegistry, BuiltInsInRegistryOrder) {
         EXPECT_EQ(table->getRowsCount(), 1);
         EXPECT_EQ(table->getCellText(1, 0).text, "default");
     }
-    EXPECT_TRUE(formats.getInfoByIndex(2).id.empty());
-    EXPECT_TRUE(formats.getInfoById("fm-35").id.empty());
-    EXPECT_FALSE(formats.makeFormat("fm-35"));
+    EXPECT_TRUE(formats.getInfoByIndex(std::size(expected)).id.empty());
+    EXPECT_TRUE(formats.getInfoById("met-44").id.empty());
+    EXPECT_FALSE(formats.makeFormat("met-44"));
     EXPECT_FALSE(formats.makeFormat("ZORO")); // ids compare byte for byte
     EXPECT_EQ(app_->formatExtension("raw.txt"), "txt");
     EXPECT_EQ(app_->formatExtension("unknown"), "");
@@ -135,21 +138,22 @@ TEST_F(formatsRegistry, FormatForFile) {
 
 TEST_F(formatsRegistry, RegisteredFormats) {
     auto& formats = registry();
+    const size_t builtIns = formats.count();
     EXPECT_FALSE(formats.registerFormat(makeInfo("", "x", false, &sessionsAsked)));
     EXPECT_FALSE(formats.registerFormat(makeInfo("zoro", "x", false, &sessionsAsked)));
-    EXPECT_EQ(formats.count(), 2u);
+    EXPECT_EQ(formats.count(), builtIns);
 
     auto first = makeInfo("lua.one", "one", false, &sessionsAsked);
     EXPECT_TRUE(formats.registerFormat(first));
     EXPECT_FALSE(formats.registerFormat(makeInfo("lua.one", "one", false, &sessionsAsked)));
     auto second = makeInfo("lua.two", "two", true, &sessionsAsked);
     EXPECT_TRUE(formats.registerFormat(second));
-    EXPECT_EQ(formats.count(), 4u);
+    EXPECT_EQ(formats.count(), builtIns + 2);
     EXPECT_EQ(formats.registeredCount(), 2u);
-    EXPECT_EQ(formats.getInfoByIndex(2).id, "lua.one");
-    EXPECT_EQ(formats.getInfoByIndex(3).id, "lua.two");
+    EXPECT_EQ(formats.getInfoByIndex(builtIns).id, "lua.one");
+    EXPECT_EQ(formats.getInfoByIndex(builtIns + 1).id, "lua.two");
     EXPECT_EQ(formats.getInfoById("lua.two").extension, "two");
-    EXPECT_TRUE(formats.getInfoByIndex(3).factory);
+    EXPECT_TRUE(formats.getInfoByIndex(builtIns + 1).factory);
     ASSERT_TRUE(formats.makeFormat("lua.one"));
     EXPECT_TRUE(hasTable("lua.one"));
     EXPECT_TRUE(hasTable("lua.two"));
@@ -164,7 +168,7 @@ TEST_F(formatsRegistry, RegisteredFormats) {
     EXPECT_FALSE(hasTable("lua.one"));
     EXPECT_FALSE(hasTable("lua.two"));
     EXPECT_TRUE(hasTable("zoro"));
-    EXPECT_EQ(formats.count(), 3u);
-    EXPECT_EQ(formats.getInfoByIndex(2).id, "lua.two");
+    EXPECT_EQ(formats.count(), builtIns + 1);
+    EXPECT_EQ(formats.getInfoByIndex(builtIns).id, "lua.two");
     EXPECT_FALSE(formats.makeFormat("lua.one"));
 }

@@ -57,6 +57,21 @@ struct loginScript {
     }
 };
 
+// A parameter answer of the test's locator: a top-level value parameter, laid
+// out byte by byte as the locator sends it.
+bytes_t paramAnswer(uint16_t id, const std::string& name, const std::string& title) {
+    bytes_t p = {0};
+    putU16(p, id);
+    putStr(p, name);
+    putStr(p, title);
+    putU16(p, 0xFFFF);
+    putU8(p, 2);
+    putU8(p, 2);
+    putU16(p, 0);
+    p.insert(p.end(), 17, 0);
+    return p;
+}
+
 bool reaches(locatorConnection& c, connectionState_t state, int seconds = 30) {
     return waitUntil([&] { return c.getConnState() == state; }, seconds);
 }
@@ -252,16 +267,7 @@ TEST(LcpStationTrees, FourValueRequestsInFlight) {
         if (f.command == cmdConfigGetDescriptionCode) {
             send(cmdConfigGetDescriptionAckCode, f.requestId, {0, 10, 0, 0, 0});
         } else if (f.command == cmdConfigGetParamCode) {
-            bytes_t p = {0};
-            putU16(p, id);
-            putStr(p, "v" + std::to_string(id));
-            putStr(p, "V");
-            putU16(p, 0xFFFF);
-            putU8(p, 2);
-            putU8(p, 2);
-            putU16(p, 0);
-            p.insert(p.end(), 17, 0);
-            send(cmdConfigGetParamAckCode, f.requestId, p);
+            send(cmdConfigGetParamAckCode, f.requestId, paramAnswer(id, "v" + std::to_string(id), "V"));
         } else if (f.command == cmdConfigGetValueCode) {
             std::lock_guard<std::mutex> lock(mutex);
             held.push_back(f);
@@ -529,17 +535,8 @@ TEST(LcpStationDispatch, UnaskedPacketsReachTheirTargets) {
             return;
         if (f.command == cmdConfigGetDescriptionCode)
             send(cmdConfigGetDescriptionAckCode, f.requestId, {0, 1, 0, 0, 0});
-        if (f.command == cmdConfigGetParamCode) {
-            bytes_t p = {0, 0, 0};
-            putStr(p, "level");
-            putStr(p, "Level");
-            putU16(p, 0xFFFF);
-            putU8(p, 2);
-            putU8(p, 2);
-            putU16(p, 0);
-            p.insert(p.end(), 17, 0);
-            send(cmdConfigGetParamAckCode, f.requestId, p);
-        }
+        if (f.command == cmdConfigGetParamCode)
+            send(cmdConfigGetParamAckCode, f.requestId, paramAnswer(0, "level", "Level"));
         if (f.command == cmdConfigGetValueCode)
             send(cmdConfigGetValueAckCode, f.requestId, {0, 0, 0, 2, 0, 1, 0});
     });

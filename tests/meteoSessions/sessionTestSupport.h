@@ -9,6 +9,7 @@
 #include "meteoSessions/sessionFactory.h"
 #include "options/kvOptionsHolder.h"
 #include "options/kvOptionsLinkedCollection.h"
+#include "support/argumentList.h"
 #include "support/workingFolder.h"
 
 #include <gtest/gtest.h>
@@ -63,25 +64,19 @@ protected:
     void TearDown() override { app_.reset(); }
 
     kvApp::kvApplication& makeApp(std::vector<std::string> args = {}) {
-        args_ = {"kestrovin"};
-        args_.insert(args_.end(), args.begin(), args.end());
-        argv_.clear();
-        for (auto& arg : args_)
-            argv_.push_back(arg.data());
-        argv_.push_back(nullptr);
+        args_.assign(std::move(args));
         kvApp::kvApplication::startOptions_t options;
         options.sessionFactory = meteoSession::makeSessionFactory();
         options.decodersRegistry = std::move(decodersRegistry);
         options.fullStopLimitMs = 20000;
-        app_ = std::make_unique<kvApp::kvApplication>("sessTest", static_cast<int>(args_.size()),
-                                                      argv_.data(), "run-1", options);
+        app_ =
+            std::make_unique<kvApp::kvApplication>("sessTest", args_.argc(), args_.argv(), "run-1", options);
         return *app_;
     }
 
     workingFolder folder_{"kvSessionTest"};
     std::filesystem::path dir_ = folder_.path();
-    std::vector<std::string> args_;
-    std::vector<char*> argv_;
+    argumentList args_;
     // Handed to the next application made (none: its sessions get no decoder).
     std::shared_ptr<kvApp::decodersRegistryInterface> decodersRegistry;
     std::unique_ptr<kvApp::kvApplication> app_;

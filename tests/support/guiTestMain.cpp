@@ -12,6 +12,7 @@
 #include <gmock/gmock.h>
 
 #include <clocale>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -51,6 +52,9 @@ int main(int argc, char** argv) {
     // The tests look for the English texts, whatever the locale's language.
     application->getOptions()->setString("app.language", "en", false);
 
+    // A run given a scale factor keeps it (the start-up exports the stored one).
+    if (const char* scale = std::getenv("QT_SCALE_FACTOR"))
+        application->getOptions()->setString(guiStartup::scaleOption, scale, false);
     guiStartup::prepareToolkit(*application);
     auto qtApplication = std::make_unique<QApplication>(argc, argv);
     guiStartup::startGui(*application, *qtApplication);

@@ -313,7 +313,7 @@ TEST_F(configurationTest, SetBySondeStoresTheBestValidPosition) {
     EXPECT_EQ(button->runChangeHandler(), 0);
 }
 
-TEST_F(configurationTest, HardwareTreeDeclaresTheType) {
+TEST_F(configurationTest, HardwareTreeDeclaresTheTypeAndTheDevice) {
     auto c = makeConfiguration();
     ownerKeeper keepers[3];
     for (int i = 0; i < 3; ++i)
@@ -329,6 +329,12 @@ TEST_F(configurationTest, HardwareTreeDeclaresTheType) {
     EXPECT_EQ(type->key(), "hw1.tunertype");
     EXPECT_EQ(type->flags(), kvOptions::dfNeedsRestart);
     EXPECT_EQ(choiceValues(*type), (std::vector<std::string>{"ostra-sb-eth", "tesse-line"}));
+    // A fresh set binds to no device until one is picked.
+    auto device = second->findByShortKey("tuneruid");
+    ASSERT_TRUE(device);
+    EXPECT_EQ(device->key(), "hw1.tuneruid");
+    EXPECT_EQ(device->valueType(), kvOptions::dvtString);
+    EXPECT_EQ(app->holder->getString("hw1.tuneruid", std::string("?")), "");
 }
 
 TEST_F(configurationTest, LookupsByKindIndexAndUid) {
@@ -367,12 +373,12 @@ TEST_F(configurationTest, MakeDescriptorNeedsAnOwnerTreeAndCommitAddsIt) {
     EXPECT_EQ(d->keyPrefix(), "hw0.");
     auto set = c->getDescriptorsByUid("hw0", kvOptions::ownerHardware);
     d->setKey("log.en").setValueType(kvOptions::dvtBool);
-    EXPECT_EQ(set->size(), 1u);
+    EXPECT_EQ(set->size(), 2u); // the tree's own: type and device uid
     d->commit(c, d);
-    EXPECT_EQ(set->size(), 2u);
+    EXPECT_EQ(set->size(), 3u);
     EXPECT_EQ(set->findByShortKey("log.en"), d);
     c->removeDescriptor(d);
-    EXPECT_EQ(set->size(), 1u);
+    EXPECT_EQ(set->size(), 2u);
 }
 
 TEST_F(configurationTest, ApplyToDescriptorsVisitsLiveOwnersInOrder) {

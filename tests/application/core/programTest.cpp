@@ -70,7 +70,7 @@ protected:
 
     // Starts the program in the folder; -1 when it could not be started.
     // changes: "NAME=value" sets, a bare "NAME" removes a variable; without a
-    // change to it QT_QPA_PLATFORM is "offscreen". terminal: the file that
+    // change to it QT_QPA_PLATFORM is "offscreen" (or KV_PROGRAM_QPA_PLATFORM). terminal: the file that
     // stands for the terminal's standard error (none: the test's own).
     pid_t startProgram(const std::vector<std::string>& args, const std::vector<std::string>& changes = {},
                        const fs::path& terminal = {}) {
@@ -78,7 +78,9 @@ protected:
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e)
             env.emplace_back(*e);
-        env.emplace_back("QT_QPA_PLATFORM=offscreen");
+        // KV_PROGRAM_QPA_PLATFORM runs the program on another platform (xcb under xvfb-run).
+        const char* platform = std::getenv("KV_PROGRAM_QPA_PLATFORM");
+        env.emplace_back(std::string("QT_QPA_PLATFORM=") + (platform && *platform ? platform : "offscreen"));
         for (const auto& change : changes) {
             std::erase_if(env, [&](const std::string& e) { return nameOf(e) == nameOf(change); });
             if (change.find('=') != std::string::npos)

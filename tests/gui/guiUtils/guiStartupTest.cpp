@@ -16,7 +16,6 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -26,9 +25,8 @@
 // the toolkit takes that locale, the start-up must put numbers back to C.
 TEST(GuiStartup, LeavesNumbersInTheCLocale) {
     EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
-    char text[32];
-    std::snprintf(text, sizeof text, "%f", 21.25);
-    EXPECT_STREQ(text, "21.250000");
+    // The C library's decimal point, which every locale-following formatter uses.
+    EXPECT_STREQ(std::localeconv()->decimal_point, ".");
     EXPECT_EQ(meteoSession::floatColumnText(21.25), "21.25");
     // Only the numbers: the rest follows the user's locale.
     const char* requested = std::getenv("LC_ALL");

@@ -3,6 +3,8 @@
 // synthetic flights of these tests, and the records those flights are made of.
 #include "meteoSessions/MeteoSessionController.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "meteoSessions/msStateControl/stateControllerFlyUp.h"
+#include "meteoSessions/sessionTestSupport.h"
 #include "options/kvOptionsHolder.h"
 #include "options/kvOptionsLinkedCollection.h"
 
@@ -52,6 +54,31 @@ inline std::shared_ptr<meteoSession::MeteoSessionController> makeFlightSession(b
     if (table && !table->options())
         table->setOptions(std::make_shared<kvOptions::kvOptionsHolder>("data"), meteoSession::noLockHeld);
     return session;
+}
+
+// A flight of a session that asks the operator at the beginning of the fall:
+// ground records while "ready", then "flyup" with a climb to 2000 m and a
+// fall, until the completion question is held (at most 20 falling records).
+inline void flyToCompletionQuestion(meteoSession::MeteoSessionController& session) {
+    auto options = session.getOptions();
+    options->setLLong("fly.end.autocm", 1);
+    options->setLLong("fly.end.actions", 1);
+    options->setBool("fly.fall.use", false, false);
+    auto controller = session.getStateController();
+    double t = 0;
+    const auto feed = [&](double h, double v) {
+        session.getTelemetryData()->appendRecord(makeRecord(t++, h, v), meteoSession::noLockHeld);
+        controller->meteosessionDataReceivedNew(&session);
+    };
+    kvTest::forceState(session, "ready");
+    for (int i = 0; i < 10; ++i)
+        feed(groundHeight, 0);
+    kvTest::forceState(session, "flyup");
+    double h = groundHeight;
+    while (h < 2000)
+        feed(h += 5, 5);
+    for (int i = 0; i < 20 && !controller->heldQuestion(); ++i)
+        feed(h -= 15, -15);
 }
 
 } // namespace flyUpTest

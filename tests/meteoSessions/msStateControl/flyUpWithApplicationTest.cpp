@@ -33,11 +33,6 @@ protected:
         appFolderTest::TearDown();
     }
 
-    void feed(double t, double h, double v) {
-        session->getTelemetryData()->appendRecord(flyUpTest::makeRecord(t, h, v), meteoSession::noLockHeld);
-        controller->meteosessionDataReceivedNew(session.get());
-    }
-
     std::shared_ptr<MeteoSessionController> session;
     std::shared_ptr<stateControllerFlyUp> controller;
 };
@@ -104,20 +99,7 @@ TEST_F(flyUpAppTest, DeclaredOptions) {
 
 // The question asks for a message box: the operator must answer it.
 TEST_F(flyUpAppTest, CompletionQuestionAsksForDialog) {
-    auto options = session->getOptions();
-    options->setLLong("fly.end.autocm", 1);
-    options->setLLong("fly.end.actions", 1);
-    options->setBool("fly.fall.use", false, false);
-    kvTest::forceState(*session, "ready");
-    double t = 0;
-    for (int i = 0; i < 10; ++i)
-        feed(t++, flyUpTest::groundHeight, 0);
-    kvTest::forceState(*session, "flyup");
-    double h = flyUpTest::groundHeight;
-    while (h < 2000)
-        feed(t++, h += 5, 5);
-    for (int i = 0; i < 20 && !controller->heldQuestion(); ++i)
-        feed(t++, h -= 15, -15);
+    flyUpTest::flyToCompletionQuestion(*session);
 
     auto question = controller->heldQuestion();
     ASSERT_TRUE(question);

@@ -1,0 +1,25 @@
+#include "formats/sondeCodes.h"
+
+#include "application/core/decodersRegistryInterface.h"
+#include "application/core/kvApplication.h"
+#include "meteoSessions/dataContainers/sessionAttributes.h"
+#include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "options/kvOptionsHolder.h"
+
+namespace formats {
+
+int64_t readSondeCode(meteoSession::telemetryDataClass& telemetry, const kvApp::kvApplication* application,
+                      const std::string& name) {
+    const kvApp::decodersRegistryInterface* registry = application ? application->getDecodersRegistry() : nullptr;
+    meteoSession::sondeCodeLookup_t lookup;
+    if (registry) {
+        const auto options = telemetry.options();
+        const std::string type = options ? options->getString("decoder", std::string()) : std::string();
+        // The registry answers 0 for a type it does not know: that code is unknown, not 0.
+        if (!registry->typeInfo(type).typeId.empty())
+            lookup = [registry, type](const std::string& code) { return registry->getCode(type, code); };
+    }
+    return meteoSession::sessionAttributes(telemetry).readSondeCode(name, lookup);
+}
+
+} // namespace formats

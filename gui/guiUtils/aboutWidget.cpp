@@ -1,0 +1,162 @@
+#include "gui/guiUtils/aboutWidget.h"
+
+#include "gui/guiUtils/designConfig.h"
+#include "utilities/buildInfo.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFont>
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QSpacerItem>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+
+#include <array>
+
+namespace {
+
+struct kindHeading_t {
+    int kind;
+    const char* heading;
+};
+
+// Sections in display order.
+constexpr std::array<kindHeading_t, 5> sections{{
+    {aboutWidget::kindFeature, QT_TRANSLATE_NOOP("aboutWidget", "<h3>Application features</h3>")},
+    {aboutWidget::kindComponent, QT_TRANSLATE_NOOP("aboutWidget", "<h3>Application components</h3>")},
+    {aboutWidget::kindFileFormat, QT_TRANSLATE_NOOP("aboutWidget", "<h3>File formats</h3>")},
+    {aboutWidget::kindDecoder, QT_TRANSLATE_NOOP("aboutWidget", "<h3>Meteo sonde decoders</h3>")},
+    {aboutWidget::kindHardware, QT_TRANSLATE_NOOP("aboutWidget", "<h3>Hardware set</h3>")},
+}};
+
+QLabel* infoLabel(const QString& text, int pointSize, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setFont(QFont("Lucida Console", pointSize));
+    label->setAttribute(Qt::WA_TranslucentBackground);
+    label->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
+    label->show();
+    return label;
+}
+
+} // namespace
+
+QString guiVersionText() {
+    return QStringLiteral("Qt v") + QStringLiteral(QT_VERSION_STR);
+}
+
+aboutWidget::aboutWidget(QWidget* parent) : OverlayWidget(parent) {
+    const int parentWidth = parent ? parent->width() : pageWidth;
+    const int parentHeight = parent ? parent->height() : pageHeight;
+    setGeometry((parentWidth - pageWidth) / 2, (parentHeight - pageHeight) / 2, pageWidth, pageHeight);
+    setFixedSize(pageWidth, pageHeight);
+
+    logo_ = QPixmap(":/images/logobig.png");
+    if (!logo_.isNull())
+        logoSmall_ = logo_.scaled(logoSize, logoSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+
+    auto* shadow = new QGraphicsDropShadowEffect(this);
+    shadow->setOffset(-10, -10);
+    shadow->setBlurRadius(20);
+    setGraphicsEffect(shadow);
+
+    auto* row = new QHBoxLayout(this);
+    row->addItem(new QSpacerItem(logoSmall_.width() / 3, 0, QSizePolicy::Minimum, QSizePolicy::Minimum));
+    auto* column = new QVBoxLayout;
+    column->setContentsMargins(10, 10, 10, 10);
+    column->setSpacing(6);
+    row->addLayout(column);
+    column->addItem(new QSpacerItem(0, logoSmall_.height() / 3, QSizePolicy::Minimum, QSizePolicy::Minimum));
+
+    const Qt::Alignment rightTop = Qt::AlignRight | Qt::AlignTop;
+    column->addWidget(infoLabel(QStringLiteral("Kestrovin"), 16, this), 0, rightTop);
+    column->addWidget(infoLabel(QCoreApplication::translate("aboutWidget", "Version: %1")
+                                    .arg(QString::fromStdString(kvUtils::buildDateText())),
+                                10, this),
+                      0, rightTop);
+    column->addWidget(infoLabel(QCoreApplication::translate("aboutWidget", "Build: %1")
+                                    .arg(QString::fromStdString(kvUtils::buildCompilerText())),
+                                10, this),
+                      0, rightTop);
+    column->addWidget(
+        infoLabel(QCoreApplication::translate("aboutWidget", "GUI: %1").arg(guiVersionText()), 10, this), 0,
+        rightTop);
+
+    browser_ = new QTextBrowser(this);
+    browser_->setOpenExternalLinks(true);
+    browser_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    browser_->viewport()->setAutoFillBackground(false);
+    column->addWidget(browser_, 0);
+    browser_->setHtml(pageHtml(buildModules()));
+}
+
+aboutWidget::~aboutWidget() = default;
+
+const std::vector<aboutWidget::module_t>& aboutWidget::buildModules() {
+    static const std::vector<module_t> modules{
+        {kindFeature, "Options and configuration file"},
+        {kindFeature, "Task control"},
+        {kindFeature, "Notifications"},
+        {kindFeature, "Crash handling and recovery"},
+        {kindFeature, "Telemetry processing"},
+        {kindFeature, "Fly-up state machine"},
+        {kindFeature, "Special points"},
+        {kindFeature, "EGM geoid heights"},
+        {kindFeature, "Locator control protocol"},
+        {kindFeature, "Dark and light designs"},
+        {kindComponent, "Log cleaner"},
+        {kindComponent, "Data cache"},
+    };
+    return modules;
+}
+
+QString aboutWidget::moduleListHtml(const std::vector<module_t>& modules) {
+    QString list;
+    for (const auto& section : sections) {
+        bool first = true;
+        for (const auto& module : modules) {
+            if (module.kind != section.kind)
+                continue;
+            if (first)
+                list += QCoreApplication::translate(trContext, section.heading);
+            else
+                list += ", ";
+            list += QString::fromUtf8(module.name);
+            first = false;
+        }
+    }
+    return list;
+}
+
+QString aboutWidget::pageHtml(const std::vector<module_t>& modules) {
+    // The Russian translation of the path names the Russian page.
+    QFile file(QCoreApplication::translate("aboutWidget", ":/styles/versions_en.html"));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return QString();
+    QString page = QString::fromUtf8(file.readAll());
+    page.replace(listPlaceholder, moduleListHtml(modules));
+    return page;
+}
+
+void aboutWidget::mousePressEvent(QMouseEvent*) {
+    hide();
+    // Only a page whose owner keeps a pointer to it goes away; the owner
+    // builds a fresh one next time.
+    if (!removed_)
+        return;
+    removed_();
+    deleteLater();
+}
+
+void aboutWidget::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const QRect content = rect().adjusted(logoSmall_.width() / 3, logoSmall_.height() / 3, 0, 0);
+    const DesignConfig& design = DesignConfig::instance();
+    painter.fillRect(content, design.colorWithAlpha(200));
+    painter.setPen(QPen(design.color(51), 2.0));
+    painter.drawRect(content.adjusted(1, 1, -1, -1));
+    if (!logoSmall_.isNull())
+        painter.drawPixmap(0, 0, logoSmall_);
+}

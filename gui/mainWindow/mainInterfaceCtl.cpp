@@ -1,0 +1,40 @@
+#include "gui/mainWindow/mainInterfaceCtl.h"
+
+#include "application/core/kvApplication.h"
+#include "gui/mainWindow/mainWindowWidget.h"
+#include "meteoSessions/MeteoSessionController.h"
+
+mainInterfaceCtl::mainInterfaceCtl(kvApp::kvApplication& application, QApplication& qtApplication)
+    : app_(application), qtApp_(qtApplication) {
+    rebuildInterface();
+}
+
+mainInterfaceCtl::~mainInterfaceCtl() {
+    for (mainWindowWidget* window : windows_)
+        delete window;
+}
+
+void mainInterfaceCtl::rebuildInterface() {
+    for (mainWindowWidget* window : windows_) {
+        window->hide();
+        window->deleteLater();
+    }
+    windows_.clear();
+
+    auto* window = new mainWindowWidget(*this, app_, qtApp_);
+    windows_.push_back(window);
+    window->makeInterfaceMainWindow();
+    for (size_t i = 0; i < app_.sessionsCount(); ++i) {
+        const auto session = app_.getSession(i);
+        if (!session || session->isTerminated())
+            continue;
+        if (!window->activeSession())
+            window->setActiveSession(session);
+    }
+    window->showWindow(true);
+}
+
+void mainInterfaceCtl::updateWindowTitles() {
+    for (mainWindowWidget* window : windows_)
+        window->updateWindowTitle();
+}

@@ -1,0 +1,177 @@
+#pragma once
+// The operator's main window: a top bar with the program icon, the menus and
+// the title; a column of pane buttons with the notification pop-ups beside a
+// stack of panes; a bottom strip. It is fed by polling: one 250 ms tick
+// re-asserts the fault handlers, watches the shut-down, tells every critical
+// fault that the GUI saw it, opens a dialog for every new one and the message
+// boxes notifications ask for. The ticks go on while such a dialog is open.
+//
+// Closing asks every task to stop: a refusal is shown and the program runs
+// on; once the tasks agreed, the window disables itself, shows the task list
+// and closes 50 ms after the last task has ended.
+//
+// Placement (windowed or full screen on a chosen monitor) and the windowed
+// geometry are options of the application holder under the window's id.
+#include "application/appEvents.h"
+#include "gui/guiUtils/syncEventCaller.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QApplication;
+class QButtonGroup;
+class QHBoxLayout;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QStackedWidget;
+class QTimer;
+class QVBoxLayout;
+class QWidgetAction;
+class ClickableLabel;
+class QNotifyWidget;
+class aboutWidget;
+class mainInterfaceCtl;
+struct criticalFaultRecord_t;
+
+namespace kvApp {
+class kvApplication;
+}
+namespace meteoSession {
+class MeteoSessionController;
+}
+
+class mainWindowWidget : public QWidget, public events::eventReceiver {
+    Q_OBJECT
+public:
+    static constexpr const char* trContext = "mainWindowWidget";
+    static constexpr const char* defaultWindowId = "defaultWindow";
+    // Children with this dynamic property set are kept at the window's full size.
+    static constexpr const char* fullSizeProperty = "fullsz";
+    static constexpr int rightColumnWidth = 200;
+    static constexpr int iconSize = 26;
+    static constexpr int topBarMargin = 1;
+    static constexpr int bottomStripHeight = 150;
+    static constexpr int minimumWindowWidth = 1000;
+    static constexpr int minimumWindowHeight = 700;
+    static constexpr int tickMs = 250;
+    static constexpr int closeTimerMs = 50;
+    // Ticks after a minimise request during which show events are refused.
+    static constexpr int minimiseSettleTicks = 10;
+
+    struct pane_t {
+        QPushButton* button = nullptr;
+        QWidget* pane = nullptr;
+        QString title;
+        bool active = false;
+    };
+
+    mainWindowWidget(mainInterfaceCtl& controller, kvApp::kvApplication& application,
+                     QApplication& qtApplication);
+    ~mainWindowWidget() override;
+
+    // Builds the layout, the panes, the menu and the tick.
+    void makeInterfaceMainWindow();
+    // Shows the window windowed or full screen as the options say; with
+    // geometryForced it is also placed again.
+    void showWindow(bool geometryForced);
+    void updateWindowTitle();
+    void setActiveSession(const std::shared_ptr<meteoSession::MeteoSessionController>& session);
+    // Stores the windowed geometry, only while the window is placed and windowed.
+    void storeGeometry();
+    // Adds a section title to a menu (a separator too when the menu has entries).
+    QWidgetAction* addMenuSection(const QString& title, QMenu* menu);
+
+    // The option keys of this window.
+    std::string windowedKey() const { return "gui.windowed." + windowId_; }
+    std::string monitorKey() const { return "gui.mon." + windowId_; }
+
+    const std::vector<pane_t>& panes() const { return panes_; }
+    QMenu* viewMenu() const { return viewMenu_; }
+    QNotifyWidget* notifyWidget() const { return notifyWidget_; }
+    aboutWidget* about() const { return about_; }
+    QLabel* titleLabel() const { return titleLabel_; }
+    int monitorIndex() const { return monitorIndex_; }
+    bool isWindowed() const { return windowed_; }
+    const std::shared_ptr<meteoSession::MeteoSessionController>& activeSession() const {
+        return activeSession_;
+    }
+
+    bool receiveMessage(const events::appEvent& event) override;
+
+public slots:
+    void showTaskInfoWindow(bool whileShutdown);
+    void showAboutApp(bool);
+    void mainIconClickCloseApp(bool);
+    void mainIconClickmiaMinimizeWindow(bool);
+    void quadSecondTimer();
+    void onCloseTmr();
+    void rebuildMenu_View();
+    void buttonSelectorClicked(bool pressed);
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    // A pane with its selector button; a per-session stack when stack is given.
+    QWidget* addPane(const QString& title, QWidget** pane, QStackedWidget** stack = nullptr);
+    void startCloseTimer();
+    // Counts the tick for every fault record and queues the dialogs of new ones.
+    void noteCriticalFaults();
+    // The tick's modal part: new fault dialogs, then a notification's box.
+    void openTickDialogs();
+    void fillFullSizeChildren();
+    void addMonitorMenu(QMenu* menu);
+    void addDesignMenu(QMenu* menu);
+    void addPaneEntries(QMenu* menu);
+    void addSessionEntries(QMenu* menu);
+    void selectPane(size_t index);
+
+    mainInterfaceCtl& controller_;
+    kvApp::kvApplication& app_;
+    QApplication& qtApp_;
+    syncEventCaller caller_;
+
+    const std::string windowId_ = defaultWindowId;
+    bool windowed_ = false;
+    bool geometryReady_ = false;
+    int monitorIndex_ = 0;
+    bool minimisePending_ = false;
+    int ticksSinceMinimise_ = minimiseSettleTicks;
+    int lastWindowState_ = 0;
+
+    std::shared_ptr<meteoSession::MeteoSessionController> activeSession_;
+    std::vector<pane_t> panes_;
+    // The critical fault records whose dialog was opened; compared only.
+    std::vector<const criticalFaultRecord_t*> shownFaults_;
+    std::deque<std::shared_ptr<criticalFaultRecord_t>> pendingFaults_;
+
+    QWidget* content_ = nullptr;
+    ClickableLabel* icon_ = nullptr;
+    QLabel* titleLabel_ = nullptr;
+    QMenu* viewMenu_ = nullptr;
+    QStackedWidget* paneStack_ = nullptr;
+    QStackedWidget* flyStack_ = nullptr;
+    QStackedWidget* telegramStack_ = nullptr;
+    QStackedWidget* telemetryStack_ = nullptr;
+    QWidget* preparingPane_ = nullptr;
+    QWidget* bsStatusPane_ = nullptr;
+    QWidget* bottomStrip_ = nullptr;
+    QVBoxLayout* rightColumn_ = nullptr;
+    QButtonGroup* paneButtons_ = nullptr;
+    QNotifyWidget* notifyWidget_ = nullptr;
+    aboutWidget* about_ = nullptr;
+    QTimer* closeTimer_ = nullptr;
+    QTimer* tickTimer_ = nullptr;
+};

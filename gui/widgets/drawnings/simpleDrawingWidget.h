@@ -1,0 +1,218 @@
+#pragma once
+// The live graph of the session views: any number of curves (drawSource_t)
+// in one X/Y system whose ranges follow the data, with a grid, axis labels, a
+// rubber-band zoom (Ctrl + left drag: rightwards zooms in, leftwards back out)
+// and an animated pointer on the point of a chosen record.
+//
+// It polls its sources every 100 ms while visible and renders into an
+// off-screen pixmap of device resolution only when something changed; a paint
+// without a change only scales that pixmap onto the widget. The values of a
+// source are read once per change of its revision, chunk by chunk under the
+// table's read lock, and kept for the ranges, the curves and later renders. Derived drawings
+// hook in through the virtual operations below. Coordinates called "pixel"
+// are pixmap pixels; "widget" coordinates are those divided by the device
+// pixel ratio.
+#include "gui/widgets/drawnings/drawSource.h"
+
+#include <QColor>
+#include <QPixmap>
+#include <QRect>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+class QPainter;
+
+class simpleDrawingWidget : public QWidget {
+    Q_OBJECT
+public:
+    using labelCallback_t = std::function<QString(double)>;
+
+    // One X label before thinning: its text, pixel x, grid value, half width
+    // in the widget's font plus the gap, and top y.
+    struct axisLabel_t {
+        QString text;
+        double x = 0.0;
+        double value = 0.0;
+        int halfWidth = 0;
+        int top = 0;
+    };
+
+    struct ranges_t {
+        double minX = 0.0;
+        double maxX = 0.0;
+        double minY = 0.0;
+        double maxY = 0.0;
+    };
+
+    explicit simpleDrawingWidget(QWidget* parent = nullptr);
+    ~simpleDrawingWidget() override;
+
+    // Every source added must carry a data getter; one without is ignored.
+    void addSource(const drawSource_t& source);
+    virtual void clearSources();
+    void forceRedraw();
+    void suspendUpdates();
+    void resumeUpdates();
+    // Label texts of the X and of the Y grid values; take effect at the next render.
+    void setCallback(labelCallback_t callback);
+    void setYCallback(labelCallback_t callback);
+    // The label text of an X grid value.
+    QString xLabelText(double value) const;
+    // The update cycle: revision check, ranges, render; with repaint, shows a
+    // render at once.
+    void updateGraph(bool repaint);
+    void repaintNow();
+    void refreshBackground();
+    void ensureBackground();
+    // Shows an animated pointer on the point of the record on every curve that
+    // has it inside the widget; the widget y of the last one, or -1 for none.
+    double animatedShowPointByDataIndex(int index);
+
+    double valueToPixelX(double x) const { return plotLeft + (x - viewMinX) / scaleX; }
+    double valueToPixelY(double y) const { return plotBottom - (y - viewMinY) / scaleY; }
+    double pixelToValueX(double px) const { return scaleX * (px - plotLeft) + viewMinX; }
+    double pixelToValueY(double py) const { return viewMinY - (py - plotBottom) * scaleY; }
+    double valueToWidgetX(double x) const { return valueToPixelX(x) / dpr; }
+    double valueToWidgetY(double y) const { return valueToPixelY(y) / dpr; }
+    double widgetToValueX(double wx) const { return (wx * dpr - plotLeft) * scaleX + viewMinX; }
+    double widgetToValueY(double wy) const { return viewMinY - (wy * dpr - plotBottom) * scaleY; }
+
+    // Text anchored at a point by Qt alignment flags (left of, right of or
+    // centred on x; above, below or centred on y).
+    static void drawTextAt(QPainter& painter, double x, double y, int flags, const QString& text);
+    // Removes every second label while neighbours overlap (see the .cpp).
+    static void thinLabels(std::vector<axisLabel_t>& labels);
+    // The ranges of a render: a zero-width range widened to one unit either
+    // side of its value, so that no scale is zero.
+    static void widenFlatRange(double& min, double& max);
+
+    // ---- state, for owners and tests
+    ranges_t dataRanges() const { return {minX, maxX, minY, maxY}; }
+    ranges_t viewRanges() const { return {viewMinX, viewMaxX, viewMinY, viewMaxY}; }
+    bool isZoomed() const { return zoomed; }
+    bool isReady() const { return ready; }
+    bool rubberBandActive() const { return rubberBand; }
+    // The plot of the last render, pixmap pixels, inclusive edges.
+    QRect plotRectangle() const { return QRect(QPoint(plotLeft, plotTop), QPoint(plotRight, plotBottom)); }
+    double gridSpacing() const { return minGridSpacing; }
+    double gridStepXValue() const { return gridStepX; }
+    double gridStepYValue() const { return gridStepY; }
+    double devicePixelRatioAtStart() const { return dpr; }
+    const QPixmap& renderedPixmap() const { return pixmap; }
+    size_t sourceCount() const { return sources.size(); }
+    int sourceListRevision() const { return sourcesRevision; }
+    // The X labels the last render drew, after thinning.
+    const std::vector<axisLabel_t>& drawnXLabels() const { return xLabels_; }
+    // Renders done since construction.
+    int renderCount() const { return renderCount_; }
+
+public slots:
+    void updTmrShoot();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+    virtual void checkExtraChanges() {}
+    virtual void drawExtra(QPainter& painter) { (void)painter; }
+    virtual void paintOverlay(QPainter& painter) { (void)painter; }
+    // Null event: the mouse left the widget.
+    virtual void mouseMoveHook(QMouseEvent* event) { (void)event; }
+    virtual void mousePressHook(QMouseEvent* event) { (void)event; }
+    virtual void mouseReleaseHook(QMouseEvent* event) { (void)event; }
+    virtual void adjustRanges(double& rMinX, double& rMaxX, double& rMinY, double& rMaxY) {
+        (void)rMinX, (void)rMaxX, (void)rMinY, (void)rMaxY;
+    }
+
+    void computeRanges();
+    void renderPixmap();
+    // The values of source i as the last pass read them; read again first
+    // when the source's revision moved (each cycle for a source without a
+    // revision getter). Reading takes the revision up.
+    const sourceValues_t& sourceValues(size_t i);
+    // What the picture shows of source i, without reading; empty before the
+    // first pass. The generation changes whenever the values were read again.
+    const sourceValues_t& shownValues(size_t i) const { return caches_[i].values; }
+    uint64_t shownGeneration(size_t i) const { return caches_[i].generation; }
+
+    bool rangesDirty = true;
+    bool redrawNeeded = false;
+    bool repaintPending = false;
+    bool ready = false;
+    int plotLeft = 0;
+    int plotTop = 0;
+    int plotRight = -1;
+    int plotBottom = -1;
+    double minX = 0.0;
+    double maxX = 0.0;
+    double minY = 0.0;
+    double maxY = 0.0;
+    bool zoomed = false;
+    double zoomMinX = 0.0;
+    double zoomMaxX = 0.0;
+    double zoomMinY = 0.0;
+    double zoomMaxY = 0.0;
+    int mouseX = 0;
+    int mouseY = 0;
+    bool updatesSuspended = false;
+    QColor background;
+    double dpr = 1.0;
+    int sourcesRevision = 0;
+    std::vector<drawSource_t> sources;
+    QTimer updTmr;
+    QPixmap pixmap;
+    bool backgroundValid = false;
+    double viewMinX = 1.0;
+    double viewMaxX = 1.0;
+    double viewMinY = 1.0;
+    double viewMaxY = 1.0;
+    double rangeX = 1.0;
+    double rangeY = 1.0;
+    double gridStepX = 1.0;
+    double gridStepY = 1.0;
+    double scaleX = 1.0;
+    double scaleY = 1.0;
+    labelCallback_t xLabelCallback;
+    labelCallback_t yLabelCallback;
+    bool rubberBand = false;
+    int rubberStartX = 0;
+    int rubberStartY = 0;
+    bool leftBand = true;
+    bool rightBand = false;
+    bool bottomBand = true;
+    bool topBand = true;
+    double minGridSpacing = -1.0;
+    double sideBandWidth = 60.0;
+    double bandHeight = 30.0;
+    int margin = 3;
+
+private:
+    void computeGridSteps();
+    void drawGrid(QPainter& painter);
+    void drawCurves(QPainter& painter);
+    void drawLabels(QPainter& painter);
+    void scheduleFullUpdate();
+
+    struct valuesCache_t {
+        sourceValues_t values;
+        bool read = false;
+        int revision = 0;
+        uint64_t cycle = 0;
+        uint64_t generation = 0;
+    };
+
+    // One per source, in the order of sources.
+    std::vector<valuesCache_t> caches_;
+    uint64_t cycle_ = 0;
+    uint64_t generation_ = 0;
+    std::vector<axisLabel_t> xLabels_;
+    int renderCount_ = 0;
+};

@@ -1,0 +1,114 @@
+#include "hardware/simulating/simulators/hwblSimulator.h"
+
+#include "debugging/logControl/processLogger.h"
+#include "platform/platformInfo.h"
+
+#include <cstring>
+#include <mutex>
+
+KV_LOG_GROUP("hwblSim", "HWBL simulator", 6);
+
+namespace simulator {
+
+namespace {
+
+// A silence longer than this near the start of a file is skipped.
+constexpr uint64_t skippedSilenceMs = 1000;
+constexpr uint64_t skipWithinRecords = 9;
+constexpr uint32_t endPauseMs = 20;
+constexpr uint32_t waitPauseMs = 10;
+
+} // namespace
+
+hwblSimulator::hwblSimulator(std::weak_ptr<hardware::zmBaseStationHardware> hardware,
+                             kvApp::taskControl* tasks, std::string path)
+    : simulatorBase(std::move(hardware), tasks), file_(std::move(path)) {
+    startThread("HWBL simulator", "simulator::hwblSimulator");
+}
+
+hwblSimulator::~hwblSimulator() {
+    joinThread();
+}
+
+void hwblSimulator::loadFile() {
+    std::unique_lock lock(headerLock_);
+    anchorTick_ = 0;
+    nextIndex_ = 0;
+    startLoad();
+    uint32_t error = file_.load([this] { return stopping(); }, [this](float p) { setProgress(p); });
+    if (error)
+        return fail(error);
+    std::vector<componentEntry_t> table;
+    if ((error = file_.components(table)))
+        return fail(error);
+    duration_.store(file_.time(file_.count() - 1));
+    anchorTime_ = file_.time(0);
+    finishLoad(std::move(table), lock);
+}
+
+void hwblSimulator::dispatchRecord(const uint8_t* body, uint32_t size) {
+    if (size < 8)
+        return;
+    uint32_t index = 0;
+    uint32_t kind = 0;
+    std::memcpy(&index, body, 4);
+    std::memcpy(&kind, body + 4, 4);
+    // The run id record has no table entry, nor do unlinked components.
+    dispatch(index, kind, body + 8, size - 8);
+}
+
+uint32_t hwblSimulator::playDueRecords() {
+    std::unique_lock lock(headerLock_);
+    const uint64_t now = platform::tickCountMs();
+    uint64_t elapsed = 0;
+    if (anchorTick_ == 0 || anchorTick_ > now)
+        anchorTick_ = now;
+    else
+        elapsed = now - anchorTick_;
+    const auto due = static_cast<uint64_t>(speed_.load() * double(elapsed));
+    while (nextIndex_ < file_.count()) {
+        const uint64_t time = file_.time(nextIndex_);
+        const uint64_t ahead = time >= anchorTime_ ? time - anchorTime_ : 0;
+        if (due < ahead) {
+            if (nextIndex_ <= skipWithinRecords && due + skippedSilenceMs < ahead) {
+                anchorTick_ = now;
+                anchorTime_ = time;
+            }
+            return waitPauseMs;
+        }
+        hwLogRecordHeader header;
+        uint32_t error = file_.header(nextIndex_++, header);
+        currentTime_.store(static_cast<uint32_t>(time));
+        uint32_t size = 0;
+        const uint8_t* body = nullptr;
+        if (!error && header.type != hwLogComponentRecord)
+            body = file_.body(header, size, error);
+        if (body)
+            dispatchRecord(body, size);
+        else if (error)
+            fail(error); // the records due with it still go
+    }
+    return endPauseMs;
+}
+
+void hwblSimulator::time(uint32_t ms) {
+    KVLOGO_I << " hwbl simulator set time offset to " << ms;
+    std::unique_lock lock(headerLock_);
+    const size_t i = file_.firstAtOrAfter(ms);
+    if (i >= file_.count())
+        return;
+    anchorTick_ = platform::tickCountMs();
+    nextIndex_ = i;
+    anchorTime_ = file_.time(i);
+}
+
+void hwblSimulator::setSpeed(double factor) {
+    simulatorBase::setSpeed(factor);
+    std::unique_lock lock(headerLock_);
+    if (nextIndex_ < file_.count()) {
+        anchorTick_ = platform::tickCountMs();
+        anchorTime_ = file_.time(nextIndex_);
+    }
+}
+
+} // namespace simulator

@@ -1,0 +1,34 @@
+#pragma once
+// Replays a hardware log (".hwbl") into the components it was recorded from.
+#include "hardware/simulating/simulators/hwblFile.h"
+#include "hardware/simulating/simulators/simulatorBase.h"
+
+#include <shared_mutex>
+#include <string>
+
+namespace simulator {
+
+class hwblSimulator : public simulatorBase {
+public:
+    // Starts loading the file at once on the replay thread.
+    hwblSimulator(std::weak_ptr<hardware::zmBaseStationHardware> hardware, kvApp::taskControl* tasks,
+                  std::string path);
+    ~hwblSimulator() override;
+
+    void time(uint32_t ms) override;
+    // Also drops the wait for the next record.
+    void setSpeed(double factor) override;
+
+private:
+    void loadFile() override;
+    uint32_t playDueRecords() override;
+    void dispatchRecord(const uint8_t* body, uint32_t size);
+
+    mutable std::shared_mutex headerLock_; // guards everything below
+    hwblFile file_;
+    uint64_t anchorTick_ = 0; // 0: not anchored
+    uint64_t nextIndex_ = 0;
+    uint64_t anchorTime_ = 0;
+};
+
+} // namespace simulator

@@ -1,0 +1,146 @@
+#pragma once
+// A replay of a recorded stream into a hardware set. The simulator loads its
+// file on a thread of its own, links the components the file names to the
+// set's components with the replay hook, then hands each recorded message to
+// its component at the recorded pace times the speed. The control window
+// polls state, progress, duration and position, and moves the position and
+// the speed.
+#include "utilities/blockFileReader.h"
+#include "utilities/trString.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace kvApp {
+class taskControl;
+}
+namespace hardware {
+class zmBaseStationHardware;
+}
+
+namespace simulator {
+
+class componentInterface;
+
+enum simulatorState : int {
+    simulatorLoading = 0,
+    simulatorNotLinked = 1, // loaded; not every recorded component has a partner in the set
+    simulatorPlaying = 2,   // also at the end of the records
+    simulatorCompleted = 3, // not entered by these simulators
+    simulatorFailed = 4,
+};
+
+// Why a replay failed (getLoadStatus).
+enum simulatorError : uint32_t {
+    simulatorErrorNone = 0,
+    simulatorErrorOpen = 1,
+    simulatorErrorShort = 2,     // shorter than 1024 bytes
+    simulatorErrorChain = 3,     // the record chain ends before the end of the file
+    simulatorErrorAbandoned = 4, // the load stopped for the destructor (session log)
+    simulatorErrorInflate = 17,
+    simulatorErrorInflateInit = 18,
+    simulatorErrorRead = 19,
+};
+
+class simulatorBase {
+public:
+    struct componentEntry_t {
+        std::string id;
+        std::string type;
+        dt::trString description;
+    };
+
+    static constexpr uint64_t minFileSize = 1024;
+
+    // Opens a recorded file for loading: simulatorErrorNone, or open or short.
+    static uint32_t openRecording(kvUtils::blockFileReader& reader, const std::string& path);
+    static constexpr float minSpeed = 0.1f;
+    static constexpr float maxSpeed = 30.0f;
+
+    // tasks: where the replay thread registers; must outlive the simulator.
+    simulatorBase(std::weak_ptr<hardware::zmBaseStationHardware> hardware, kvApp::taskControl* tasks);
+    virtual ~simulatorBase();
+    simulatorBase(const simulatorBase&) = delete;
+    simulatorBase& operator=(const simulatorBase&) = delete;
+
+    virtual void setState(int state);
+    // ms after the first record.
+    virtual uint32_t getDuration() const;
+    virtual uint32_t getCurrentTime() const;
+    // Moves the replay to the first record at or after ms.
+    virtual void time(uint32_t ms);
+    virtual double getSpeed() const;
+    // A factor that is not a positive number is ignored.
+    virtual void setSpeed(double factor);
+    virtual float getMaxSpeed() const;
+    virtual float getMinSpeed() const;
+    // Asks the set to drop this simulator, which ends the replay.
+    virtual void stop();
+    // Progress 0..1 as the bit pattern of a float, and the error code.
+    virtual void getLoadStatus(uint32_t& progressBits, uint32_t& errorCode) const;
+    virtual int getState() const;
+
+    std::shared_ptr<hardware::zmBaseStationHardware> getHardware() const { return hardware_.lock(); }
+    // Finds a partner for every table entry; playing once all have one.
+    void linkComponents();
+    // False while loading.
+    bool getComponents(std::vector<componentEntry_t>& out) const;
+
+protected:
+    // The file is loaded on the replay thread, then played: playDueRecords
+    // hands over what is due and returns how long to wait (ms).
+    virtual void loadFile() = 0;
+    virtual uint32_t playDueRecords() = 0;
+
+    // The derived class starts the thread at the end of its constructor and
+    // joins it first thing in its destructor.
+    void startThread(const char* taskName, const char* ownerClass);
+    void joinThread();
+    bool stopping() const { return stop_.load(); }
+
+    // A load begins: the figures reset, the table emptied, loading.
+    void startLoad();
+    // A load succeeded: the table set, the state "not linked", then, with the
+    // derived class's lock released, the components linked.
+    void finishLoad(std::vector<componentEntry_t> table, std::unique_lock<std::shared_mutex>& lock);
+    // To the target of table entry i, when linked and alive.
+    void dispatch(size_t entry, uint32_t kind, const void* data, size_t size);
+    void fail(uint32_t error);
+    void setProgress(float progress) { progressBits_.store(floatBits(progress)); }
+
+    static uint32_t floatBits(float value);
+
+    // Read by the GUI without a lock.
+    std::atomic<uint32_t> duration_{0};
+    std::atomic<uint32_t> currentTime_{0};
+    std::atomic<double> speed_{1.0};
+    std::atomic<uint32_t> errorCode_{simulatorErrorNone};
+
+private:
+    void workerProc(const char* taskName, const char* ownerClass);
+    void setComponentTable(std::vector<componentEntry_t> table);
+
+    const std::weak_ptr<hardware::zmBaseStationHardware> hardware_;
+    kvApp::taskControl* const tasks_;
+    mutable std::shared_mutex stateLock_;
+    int state_ = simulatorLoading;
+    mutable std::shared_mutex tableLock_;
+    std::vector<componentEntry_t> table_;
+    mutable std::shared_mutex targetLock_;
+    std::vector<std::weak_ptr<componentInterface>> targets_;
+    std::atomic<uint32_t> progressBits_{0};
+    std::atomic<bool> stop_{false};
+    std::mutex wakeMutex_;
+    std::condition_variable wake_;
+    std::thread thread_;
+};
+
+} // namespace simulator

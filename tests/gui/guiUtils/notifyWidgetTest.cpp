@@ -1,0 +1,451 @@
+// The notification pop-ups over a real notification centre whose clock the
+// tests set and whose control passes they run: stacking and scrolling,
+// collapsing before the centre lets an element go, the header mark and its
+// click, counting buttons, clicks on buttons and bodies, and the message box
+// an element asks for.
+#include "gui/guiUtils/qNotifyWidget.h"
+
+#include "application/notifications.h"
+#include "application/taskControl.h"
+#include "gui/guiUtils/designConfig.h"
+#include "support/dialogButtons.h"
+#include "support/runningHost.h"
+#include "support/waitUntil.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFontMetricsF>
+#include <QPushButton>
+#include <QTimer>
+#include <QWheelEvent>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+using notifications::notifiAction_t;
+using notifications::notifiActions;
+using notifications::notificationElement;
+
+namespace {
+
+// A centre whose control thread never starts its loop: the tests run the
+// passes and set the clock.
+class NotifyWidget : public ::testing::Test {
+protected:
+    NotifyWidget()
+        : host(false), tasks(host), centre(std::make_unique<notifications::notifications>(
+                                        tasks, nullptr, [this] { return now.load(); })) {}
+    ~NotifyWidget() override {
+        widget.reset();
+        tasks.waitFullStop(); // releases the control thread from its wait
+        centre.reset();
+    }
+
+    void SetUp() override {
+        widget = std::make_unique<QNotifyWidget>(centre.get(), nullptr);
+        widget->resize(200, 100);
+    }
+
+    notificationElement& post(const std::string& title, const std::string& text = "text") {
+        auto* element = centre->create();
+        element->setTitle(title).setText(text).setKind({0, 6}).setVisible(true, false);
+        return *element;
+    }
+
+    std::shared_ptr<notifiActions> actions(std::vector<std::string> captions, int32_t timeout = -1) {
+        auto list = std::make_shared<notifiActions>();
+        for (size_t i = 0; i < captions.size(); ++i) {
+            notifiAction_t action;
+            action.caption = dt::trString(captions[i]);
+            action.code = std::to_string(i);
+            action.timeout = timeout;
+            action.isDefault = i + 1 == captions.size();
+            action.callback = [this, i](notifiAction_t*, notificationElement*) {
+                fired.push_back(static_cast<int>(i));
+                return notifications::resultNothing;
+            };
+            list->push_back(std::move(action));
+        }
+        return list;
+    }
+
+    // Timer ticks until no card moves any more (bounded).
+    void settle() {
+        for (int i = 0; i < 300; ++i) {
+            widget->updateView(false, true);
+            bool moving = false;
+            for (size_t k = 0; k < centre->count(); ++k)
+                if (auto element = centre->getElement(k).lock())
+                    if (auto* p = QNotifyWidget::popupOf(*element))
+                        moving = moving || p->top != p->targetTop || p->height != p->targetHeight ||
+                                 p->width != p->targetWidth || p->left != p->targetLeft;
+            if (!moving && i > 2)
+                return;
+        }
+    }
+
+    void showWidget() {
+        widget->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(widget.get()));
+        settle();
+        widget->updateView(true, false);
+        settle();
+    }
+
+    static notifyPopup_t& popup(notificationElement& element) {
+        auto* p = QNotifyWidget::popupOf(element);
+        EXPECT_NE(p, nullptr);
+        static notifyPopup_t none;
+        return p ? *p : none;
+    }
+
+    QPoint centreOf(const QRectF& imageRect) const {
+        return QPointF(imageRect.center().x(), imageRect.center().y()).toPoint();
+    }
+
+    void wheel(int delta) {
+        QWheelEvent event(QPointF(50, 50), widget->mapToGlobal(QPoint(50, 50)), QPoint(), QPoint(0, delta),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(widget.get(), &event);
+    }
+
+    std::atomic<uint64_t> now{1000000};
+    kvTest::runningHost host;
+    kvApp::taskControl tasks;
+    std::unique_ptr<notifications::notifications> centre;
+    std::unique_ptr<QNotifyWidget> widget;
+    std::vector<int> fired;
+};
+
+// Runs check on the first modal dialog that opens; closes it after a while
+// should the check leave it open.
+void onModal(const std::function<void(QDialog&)>& check) {
+    QTimer::singleShot(0, [check] {
+        QDialog* dialog = nullptr;
+        kvTest::waitUntil(
+            [&] {
+                QCoreApplication::processEvents();
+                dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                return dialog != nullptr;
+            },
+            10);
+        if (!dialog)
+            return;
+        check(*dialog);
+    });
+}
+
+} // namespace
+
+TEST_F(NotifyWidget, CardsStackByTheirContentAndScroll) {
+    auto& a = post("A");
+    auto& b = post("B");
+    auto& c = post("C");
+    widget->updateView(false, true);
+    // The widget is not shown, so nothing measures the content: the test gives it.
+    popup(a).contentHeight = 50;
+    popup(b).contentHeight = 60;
+    popup(c).contentHeight = 40;
+    settle();
+    const struct {
+        notificationElement* element;
+        double top;
+        double height;
+    } cases[] = {{&a, 0, 50}, {&b, 52, 60}, {&c, 114, 40}};
+    for (const auto& k : cases) {
+        const auto& p = popup(*k.element);
+        EXPECT_DOUBLE_EQ(p.top, k.top);
+        EXPECT_DOUBLE_EQ(p.height, k.height);
+        EXPECT_DOUBLE_EQ(p.left, 1);
+        EXPECT_DOUBLE_EQ(p.width, widget->image().width() - 2);
+    }
+    EXPECT_EQ(widget->image().height(), 100);
+    EXPECT_DOUBLE_EQ(widget->maxScroll(), 56);
+
+    const struct {
+        int delta;
+        double offset;
+    } steps[] = {{-120, 20}, {-120, 40}, {-120, 56}, {-120, 56}, {120, 36}, {120, 16}, {120, 0}, {120, 0}};
+    for (const auto& step : steps) {
+        wheel(step.delta);
+        EXPECT_DOUBLE_EQ(widget->scrollOffset(), step.offset) << step.delta;
+    }
+
+    // Two cards go: the content gets shorter than the image, the scroll follows at once.
+    wheel(-120);
+    wheel(-120);
+    ASSERT_DOUBLE_EQ(widget->scrollOffset(), 40);
+    a.markDone();
+    b.markDone();
+    for (int i = 0; i < 100 && centre->count() > 1; ++i) {
+        centre->runControlPass();
+        widget->updateView(false, true);
+    }
+    EXPECT_EQ(centre->count(), 1u);
+    widget->updateView(false, true);
+    EXPECT_DOUBLE_EQ(widget->maxScroll(), 0);
+    EXPECT_DOUBLE_EQ(widget->scrollOffset(), 0);
+    settle();
+    EXPECT_DOUBLE_EQ(popup(c).top, 0);
+}
+
+TEST_F(NotifyWidget, TheCentreLetsAnElementGoOnlyOnceItsCardIsGone) {
+    auto& element = post("Going");
+    widget->updateView(false, true);
+    popup(element).contentHeight = 30;
+    settle();
+    auto shared = centre->findElement(element.getId());
+    element.markDone();
+    centre->runControlPass();
+    EXPECT_TRUE(popup(element).hideRequested.load()) << "the centre asked the card to go";
+    EXPECT_FALSE(popup(element).hidden.load());
+    EXPECT_EQ(centre->count(), 1u) << "refused while the card is still there";
+    EXPECT_FALSE(element.isRemoved());
+
+    int ticks = 0;
+    while (!popup(element).hidden.load() && ticks < 100) {
+        widget->updateView(false, true);
+        ++ticks;
+    }
+    EXPECT_GT(ticks, 1) << "the card collapses over several ticks";
+    EXPECT_TRUE(popup(element).hidden.load());
+    centre->runControlPass();
+    EXPECT_EQ(centre->count(), 0u);
+    EXPECT_TRUE(shared->isRemoved());
+    EXPECT_LT(shared->getRefusals(), 10) << "removed by agreement, not by giving up";
+}
+
+TEST_F(NotifyWidget, HeaderMarkShowsCountdownAndCloseMarkAndMarksDone) {
+    auto& sticky = post("Sticky and timed");
+    sticky.setSticky(true).setTimeout(12.0);
+    auto& timed = post("Timed");
+    timed.setTimeout(12.0);
+    auto& plain = post("Sticky");
+    plain.setSticky(true);
+    auto& neither = post("Neither");
+    widget->resize(400, 400);
+    showWidget();
+
+    const QFontMetricsF metrics(widget->font());
+    const struct {
+        notificationElement* element;
+        QString mark;
+    } cases[] = {{&sticky, "(12) [X]"}, {&timed, "(12) "}, {&plain, "[X]"}, {&neither, ""}};
+    for (const auto& k : cases) {
+        const QRectF header = popup(*k.element).headerRect;
+        const double expected = k.mark.isEmpty() ? 0 : metrics.horizontalAdvance(k.mark);
+        EXPECT_NEAR(header.width(), expected, 0.01) << k.mark.toStdString();
+    }
+
+    // A click on the mark marks the element done, with or without "[X]".
+    for (auto* element : {&timed, &sticky}) {
+        const QRectF header = popup(*element).headerRect;
+        QTest::mouseClick(widget.get(), Qt::LeftButton, {}, centreOf(header));
+        EXPECT_TRUE(element->isDone());
+    }
+    EXPECT_FALSE(plain.isDone());
+}
+
+TEST_F(NotifyWidget, TimedActionCountsDownAndKeepsItsButtonRow) {
+    auto& element = post("Report", "Send the report?");
+    element.setActions(actions({"Send", "Cancel"}, 30));
+    widget->resize(300, 200);
+    showWidget();
+    auto& p = popup(element);
+    ASSERT_EQ(p.buttons.size(), 2u);
+    EXPECT_EQ(p.buttons[0].captionText, "Send (30)");
+    EXPECT_TRUE(p.buttons[0].blinking);
+    EXPECT_TRUE(p.expanded) << "the row stays while the pointer is elsewhere";
+    EXPECT_TRUE(p.buttonsShown);
+    EXPECT_TRUE(p.buttons[0].laidOut);
+
+    now += 4500;
+    widget->updateView(false, true);
+    EXPECT_EQ(p.buttons[0].captionText, "Send (25)");
+    EXPECT_EQ(p.buttons[1].captionText, "Cancel (25)");
+
+    // Leaving the widget keeps the row of a timed card.
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(widget.get(), &leave);
+    EXPECT_TRUE(p.expanded);
+
+    // A click on a button runs its action.
+    QTest::mouseClick(widget.get(), Qt::LeftButton, {}, centreOf(p.buttons[1].rect));
+    EXPECT_EQ(fired, std::vector<int>{1});
+}
+
+TEST_F(NotifyWidget, HoverExpandsAPlainCardAndLeavingCollapsesIt) {
+    auto& element = post("Question", "Retry the delivery?");
+    element.setActions(actions({"Retry"}));
+    widget->resize(300, 200);
+    showWidget();
+    auto& p = popup(element);
+    EXPECT_FALSE(p.expanded);
+    const double collapsed = p.height;
+    QTest::mouseMove(widget.get(), QPoint(20, static_cast<int>(p.top + p.height / 2)));
+    EXPECT_TRUE(p.hovered);
+    EXPECT_TRUE(p.expanded);
+    settle();
+    widget->updateView(true, false);
+    settle();
+    EXPECT_GT(p.height, collapsed) << "the button row adds to the card";
+    EXPECT_TRUE(p.buttons[0].laidOut);
+
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(widget.get(), &leave);
+    EXPECT_FALSE(p.hovered);
+    EXPECT_FALSE(p.expanded);
+    for (int i = 0; i < 5; ++i) {
+        widget->updateView(true, false);
+        settle();
+    }
+    EXPECT_DOUBLE_EQ(p.height, collapsed);
+    EXPECT_FALSE(p.buttonsShown);
+}
+
+TEST_F(NotifyWidget, TextArgumentFillsTheMarker) {
+    auto& withArg = post("T", "Delivered to %1");
+    withArg.setTextArg("ops@station");
+    auto& without = post("T", "Literal %1 stays");
+    widget->updateView(false, true);
+    EXPECT_EQ(popup(withArg).bodyText, "Delivered to ops@station");
+    EXPECT_EQ(popup(without).bodyText, "Literal %1 stays");
+}
+
+TEST_F(NotifyWidget, NothingVisibleLeavesAnEmptyImage) {
+    auto* hidden = centre->create();
+    hidden->setTitle("not shown");
+    showWidget();
+    EXPECT_EQ(QNotifyWidget::popupOf(*hidden), nullptr);
+    EXPECT_DOUBLE_EQ(widget->maxScroll(), 0);
+    wheel(-120);
+    EXPECT_DOUBLE_EQ(widget->scrollOffset(), 0);
+    const QImage image = widget->image().toImage();
+    const QColor window = DesignConfig::instance().windowColor;
+    EXPECT_EQ(image.pixelColor(10, 10), window);
+    EXPECT_EQ(image.pixelColor(image.width() - 1, image.height() - 1), window);
+}
+
+TEST_F(NotifyWidget, BodyClickRunsTheCallbackOrAsksForTheBox) {
+    auto& withCallback = post("Callback");
+    int calls = 0;
+    withCallback.setCloseCallback([&](notificationElement*) {
+        ++calls;
+        return notifications::resultNothing;
+    });
+    auto& withoutCallback = post("Box");
+    widget->resize(300, 300);
+    showWidget();
+    const auto bodyOf = [&](notificationElement& e) {
+        return QPoint(100, static_cast<int>(popup(e).top + popup(e).height - 3));
+    };
+    QTest::mouseClick(widget.get(), Qt::LeftButton, {}, bodyOf(withCallback));
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(withCallback.dialogRequest().load());
+    QTest::mouseClick(widget.get(), Qt::RightButton, {}, bodyOf(withoutCallback));
+    EXPECT_FALSE(withoutCallback.dialogRequest().load()) << "only the left button";
+    QTest::mouseClick(widget.get(), Qt::LeftButton, {}, bodyOf(withoutCallback));
+    EXPECT_TRUE(withoutCallback.dialogRequest().load());
+}
+
+TEST_F(NotifyWidget, DialogShowsTheActionsAndClosesWhenTheyChange) {
+    auto& element = post("Delivery failed", "Mail to %1 failed");
+    element.setTextArg("ops");
+    element.setActions(actions({"Retry", "Cancel"}), true);
+    widget->resize(300, 200);
+    showWidget();
+    QString title;
+    QStringList texts;
+    onModal([&](QDialog& box) {
+        title = box.windowTitle();
+        texts = kvTest::buttonTexts(box);
+        // The creator installs one action less: the box closes by itself.
+        element.setActions(actions({"Retry"}), false);
+        widget->updateView(false, true);
+    });
+    widget->showDialogs(nullptr);
+    EXPECT_EQ(title, "Delivery failed");
+    EXPECT_TRUE(texts.contains("Retry"));
+    EXPECT_TRUE(texts.contains("Cancel"));
+    EXPECT_FALSE(element.dialogRequest().load()) << "cleared when the box opened";
+    EXPECT_TRUE(fired.empty());
+
+    // A box's button runs the element's action.
+    element.dialogRequest().store(true);
+    onModal([&](QDialog& box) {
+        if (auto* retry = kvTest::buttonNamed(box, "Retry"))
+            retry->click();
+    });
+    widget->showDialogs(nullptr);
+    EXPECT_EQ(fired, std::vector<int>{0});
+}
+
+TEST_F(NotifyWidget, DialogWithoutActionsOffersHideAndForStickyClose) {
+    auto& sticky = post("Sticky");
+    sticky.setSticky(true);
+    sticky.dialogRequest().store(true);
+    showWidget();
+    QStringList texts;
+    onModal([&](QDialog& box) {
+        texts = kvTest::buttonTexts(box);
+        if (auto* close = kvTest::buttonNamed(box, "Close"))
+            close->click();
+    });
+    widget->showDialogs(nullptr);
+    EXPECT_EQ(texts.size(), 2);
+    EXPECT_TRUE(texts.contains("Hide"));
+    EXPECT_TRUE(sticky.isDone());
+
+    // Nothing asked for: nothing opens.
+    widget->showDialogs(nullptr);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+// The centre's own worker asks the hide query while the GUI thread collapses
+// the card: the two flags they share are the only meeting point.
+TEST(NotifyWidgetWithWorker, DoneCardsCollapseAndLeaveTheCentre) {
+    kvTest::runningHost host;
+    kvApp::taskControl tasks(host);
+    auto centre = std::make_unique<notifications::notifications>(tasks);
+    {
+        QNotifyWidget widget(centre.get(), nullptr);
+        widget.resize(200, 300);
+        widget.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+        std::vector<notificationElement*> posted;
+        for (int i = 0; i < 5; ++i) {
+            auto* element = centre->create();
+            element->setTitle("Card " + std::to_string(i)).setText("text").setVisible(true, false);
+            posted.push_back(element);
+        }
+        ASSERT_TRUE(kvTest::waitUntil(
+            [&] {
+                QCoreApplication::processEvents();
+                return QNotifyWidget::popupOf(*posted.back()) != nullptr;
+            },
+            30));
+        std::vector<std::shared_ptr<notificationElement>> held;
+        for (auto* element : posted) {
+            held.push_back(centre->findElement(element->getId()));
+            element->markDone();
+        }
+        EXPECT_TRUE(kvTest::waitUntil(
+            [&] {
+                QCoreApplication::processEvents();
+                return centre->count() == 0;
+            },
+            30));
+        for (const auto& element : held) {
+            EXPECT_TRUE(QNotifyWidget::popupOf(*element)->hidden.load());
+            EXPECT_LT(element->getRefusals(), 10) << "let go by the card, not by the centre giving up";
+        }
+    }
+    tasks.requestStopAll(false, true, nullptr);
+    tasks.waitFullStop();
+    centre.reset();
+}

@@ -1,0 +1,95 @@
+// The main window on a display, windowed at 1000 x 700 with two
+// notifications, in both designs, and with the About page over it; saved as
+// screenshots for a person to look at (build/test-artefacts/).
+#include "mainWindowTestSupport.h"
+
+#include "application/notifications.h"
+#include "gui/guiUtils/designConfig.h"
+#include "gui/guiUtils/qNotifyWidget.h"
+#include "support/guiTestApp.h"
+#include "support/screenshotCheck.h"
+
+#include <QMenu>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+class mainWindowScreenshot : public kvTest::mainWindowTest {
+protected:
+    void TearDown() override {
+        mainWindowTest::TearDown();
+        // Back to the design of the test process.
+        DesignConfig::instance().loadFromOptions(&kvTest::guiApplication());
+    }
+
+    // The window with an information and a question with a countdown.
+    mainWindowWidget& openWithNotifications() {
+        configure(windowed);
+        auto& window = open();
+        auto* centre = app_->getNotifications();
+        while (centre->count() > 0)
+            centre->remove(centre->getElement(0));
+        auto* info = centre->create();
+        info->setTitle("Sounding").setText("Sonde 7421063 prepared, waiting for the launch").setKind({0, 6});
+        info->setSticky(true).setVisible(true, false);
+        auto actions = std::make_shared<notifications::notifiActions>();
+        for (const char* caption : {"Send", "Cancel"}) {
+            notifications::notifiAction_t action;
+            action.caption = dt::trString(caption);
+            action.timeout = 30;
+            actions->push_back(action);
+        }
+        auto* question = centre->create();
+        question->setTitle("Report").setText("Send the TEMP report to the hydromet centre?").setKind({0, 5});
+        question->setActions(actions, false).setVisible(true, false);
+        EXPECT_TRUE(kvTest::processUntil([&] {
+            auto* p = QNotifyWidget::popupOf(*question);
+            return p && p->contentHeight > 0 && p->height == p->targetHeight && p->top == p->targetTop;
+        }));
+        return window;
+    }
+};
+
+} // namespace
+
+TEST_F(mainWindowScreenshot, WindowedWithNotificationsScreenshot) {
+    KV_SKIP_WITHOUT_SCREEN();
+    const struct {
+        int design;
+        const char* name;
+    } designs[] = {{DesignConfig::designLightIndex, "mainWindow_light"},
+                   {DesignConfig::designDarkIndex, "mainWindow_dark"}};
+    for (const auto& d : designs) {
+        SCOPED_TRACE(d.name);
+        controller_.reset();
+        app_.reset();
+        DesignConfig::instance().setDesign(d.design);
+        auto& window = openWithNotifications();
+        EXPECT_EQ(window.size(), QSize(1000, 700));
+        EXPECT_TRUE(kvTest::checkScreenshot(window, d.name, 8));
+    }
+}
+
+TEST_F(mainWindowScreenshot, AboutPageScreenshot) {
+    KV_SKIP_WITHOUT_SCREEN();
+    DesignConfig::instance().setDesign(DesignConfig::designDarkIndex);
+    auto& window = openWithNotifications();
+    window.showAboutApp(true);
+    EXPECT_TRUE(kvTest::checkScreenshot(window, "mainWindow_about", 8));
+}
+
+TEST_F(mainWindowScreenshot, ViewMenuScreenshot) {
+    KV_SKIP_WITHOUT_SCREEN();
+    DesignConfig::instance().setDesign(DesignConfig::designDarkIndex);
+    configure([](kvOptions::kvOptionsHolder& h) {
+        windowed(h);
+        h.setLLong("app.meteosessions", 3);
+    });
+    auto& window = open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 10000));
+    QMenu* menu = window.viewMenu();
+    menu->popup(window.mapToGlobal(QPoint(40, 26)));
+    EXPECT_TRUE(kvTest::checkScreenshot(*menu, "mainWindow_viewMenu", 5));
+    menu->hide();
+}

@@ -1,0 +1,132 @@
+#pragma once
+// The main window over a real application with sessions in a working folder
+// of its own, the options it starts with, and a watcher that answers the
+// modal dialogs the window opens from its tick or its close.
+#include "application/taskControl.h"
+#include "gui/mainWindow/mainInterfaceCtl.h"
+#include "gui/mainWindow/mainWindowWidget.h"
+#include "meteoSessions/sessionTestSupport.h"
+#include "options/kvOptionsHolder.h"
+#include "support/dialogButtons.h"
+#include "support/waitUntil.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kvTest {
+
+// Calls one handler per modal dialog that opens, in order; polls, since the
+// dialogs open inside the window's own handlers.
+class modalWatcher {
+public:
+    using handler_t = std::function<void(QWidget&)>;
+
+    modalWatcher() {
+        timer_.setInterval(10);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { poll(); });
+        timer_.start();
+    }
+    void expect(handler_t handler) { handlers_.push_back(std::move(handler)); }
+    // Class names of the dialogs seen so far.
+    const std::vector<std::string>& seen() const { return seen_; }
+
+private:
+    void poll() {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || modal == last_.data())
+            return;
+        last_ = modal;
+        seen_.emplace_back(modal->metaObject()->className());
+        if (handlers_.empty())
+            return;
+        const handler_t handler = std::move(handlers_.front());
+        handlers_.pop_front();
+        handler(*modal);
+    }
+
+    QTimer timer_;
+    QPointer<QWidget> last_;
+    std::deque<handler_t> handlers_;
+    std::vector<std::string> seen_;
+};
+
+inline QStringList labelTexts(QWidget& widget) {
+    QStringList texts;
+    for (auto* label : widget.findChildren<QLabel*>())
+        texts << label->text();
+    return texts;
+}
+
+// Processes events until pred holds (bounded).
+inline bool processUntil(const std::function<bool()>& pred, int seconds = 30) {
+    return waitUntil(
+        [&] {
+            QCoreApplication::processEvents();
+            return pred();
+        },
+        seconds);
+}
+
+class mainWindowTest : public appFolderTest {
+protected:
+    void SetUp() override {
+        appFolderTest::SetUp();
+        quitOnLastWindow_ = QApplication::quitOnLastWindowClosed();
+        QApplication::setQuitOnLastWindowClosed(false);
+    }
+    void TearDown() override {
+        controller_.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        appFolderTest::TearDown();
+        QApplication::setQuitOnLastWindowClosed(quitOnLastWindow_);
+    }
+
+    // Options the application finds in its configuration file when it starts.
+    void configure(const std::function<void(kvOptions::kvOptionsHolder&)>& set) {
+        kvOptions::kvOptionsHolder holder("app");
+        set(holder);
+        std::filesystem::create_directories("sessTest");
+        ASSERT_TRUE(holder.saveToFile("sessTest/options.cfg"));
+    }
+
+    // The application, running as the program runs it, and its main window.
+    mainWindowWidget& open(std::vector<std::string> args = {}) {
+        makeApp(std::move(args));
+        app_->run();
+        controller_ = std::make_unique<mainInterfaceCtl>(*app_, *qApp);
+        return *controller_->mainWindow();
+    }
+
+    // Waits until the task of that name has answered the application's run
+    // by installing its stop callback.
+    bool taskListening(const std::string& name) {
+        kvApp::taskControl* tasks = app_->getTaskControl();
+        return processUntil([&] {
+            for (size_t i = 0; i < tasks->getTasksCount(); ++i)
+                if (auto task = tasks->getTask(i);
+                    task && task->getName().text == name && task->hasStopCallback())
+                    return true;
+            return false;
+        });
+    }
+
+    static void windowed(kvOptions::kvOptionsHolder& holder) {
+        holder.setBool("gui.windowed.defaultWindow", true, false);
+    }
+
+    std::unique_ptr<mainInterfaceCtl> controller_;
+    bool quitOnLastWindow_ = true;
+};
+
+} // namespace kvTest

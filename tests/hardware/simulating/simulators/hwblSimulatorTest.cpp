@@ -1,0 +1,205 @@
+// Replay of hardware logs: what a load rejects, how recorded components find
+// their partners, the pace of the replay, seeking, the speed, and bodies that
+// cannot be inflated.
+#include "hardware/simulating/simulators/hwblSimulator.h"
+#include "hardware/simulating/simulators/simulatorFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using kvTest::hwblBuilder;
+using namespace simulator;
+
+class hwblSimulatorTest : public kvTest::simulatorFixture {
+protected:
+    // A channel component record and data records of kind 1 at these times,
+    // each payload one byte: its position.
+    static hwblBuilder channelLog(const std::vector<uint64_t>& times, uint64_t start = 1000000) {
+        hwblBuilder log;
+        log.data(start, runIdComponentIndex, runIdRecordKind, {0, 0});
+        log.component(start, "tunerChannel", "channel-0", 0);
+        for (size_t i = 0; i < times.size(); ++i)
+            log.data(start + times[i], 0, 1, {static_cast<uint8_t>(i)}, i % 2 == 1);
+        return log;
+    }
+    static std::vector<uint8_t> payloads(const kvTest::recordingComponent& hook) {
+        std::vector<uint8_t> seen;
+        for (const auto& m : hook.messages())
+            seen.insert(seen.end(), m.bytes.begin(), m.bytes.end());
+        return seen;
+    }
+};
+
+} // namespace
+
+TEST_F(hwblSimulatorTest, LoadRejects) {
+    addHook("channel-0", "tunerChannel");
+    const auto valid = channelLog({0, 10}).padTo(2000, 1000010).bytes;
+    auto spoiltSecond = [](kvTest::spoil_t spoil, bool compress = false) {
+        hwblBuilder log;
+        log.data(7, runIdComponentIndex, runIdRecordKind, {0, 0});
+        log.record(hwLogDataRecord, 8, hwblBuilder::dataBody(0, 1, std::vector<uint8_t>(300, 1)), compress,
+                   spoil);
+        return log.padTo(2000, 9).bytes;
+    };
+    struct loadCase {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        uint32_t error;
+    };
+    std::vector<uint8_t> cut = valid;
+    cut.resize(cut.size() - 1);
+    std::vector<uint8_t> tail = valid;
+    tail.insert(tail.end(), {0xFA, 0xFA, 0x34});
+    const loadCase cases[] = {
+        {"1023 bytes of valid records", std::vector<uint8_t>(valid.begin(), valid.begin() + 1023), 2},
+        {"wrong second offset", spoiltSecond({-1, 5, -1, -1}), 3},
+        {"header size 0", spoiltSecond({0, -1, -1, 0}), 3},
+        {"raw length 0xFFFFFFFF", spoiltSecond({-1, -1, 0xFFFFFFFF, -1}, true), 3},
+        {"last body cut", cut, 3},
+        {"bytes after the last record", tail, 3},
+        {"no hardware log", std::vector<uint8_t>(4096, 'x'), 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto sim = replay(c.bytes);
+        EXPECT_EQ(settledState(*sim), simulatorFailed);
+        EXPECT_EQ(errorOf(*sim), c.error);
+        std::vector<simulatorBase::componentEntry_t> table;
+        EXPECT_TRUE(sim->getComponents(table));
+        EXPECT_TRUE(table.empty());
+    }
+    auto missing = hw->createSimulator("missing.hwbl");
+    EXPECT_EQ(settledState(*missing), simulatorFailed);
+    EXPECT_EQ(errorOf(*missing), simulatorErrorOpen);
+    hw->setSimulator(nullptr);
+    EXPECT_TRUE(hooks[0]->messages().empty());
+}
+
+TEST_F(hwblSimulatorTest, PlaysToTheLinkedComponents) {
+    auto channel = addHook("channel-0", "tunerChannel");
+    auto sim = replay(channelLog({0, 20, 40, 60}).padTo(2000, 1000060).bytes);
+    ASSERT_TRUE(kvTest::waitUntil([&] { return channel->count() == 4; }));
+    EXPECT_EQ(sim->getState(), simulatorPlaying);
+    EXPECT_EQ(errorOf(*sim), simulatorErrorNone);
+    EXPECT_FLOAT_EQ(progressOf(*sim), 1.0f);
+    EXPECT_EQ(payloads(*channel), (std::vector<uint8_t>{0, 1, 2, 3}));
+    for (const auto& m : channel->messages())
+        EXPECT_EQ(m.kind, 1u);
+    EXPECT_EQ(sim->getDuration(), 60u);
+    EXPECT_TRUE(kvTest::waitUntil([&] { return sim->getCurrentTime() == 60; }));
+    std::vector<simulatorBase::componentEntry_t> table;
+    ASSERT_TRUE(sim->getComponents(table));
+    ASSERT_EQ(table.size(), 1u);
+    EXPECT_EQ(table[0].type, "tunerChannel");
+    EXPECT_EQ(table[0].id, "channel-0");
+    EXPECT_EQ(sim->getMaxSpeed(), 30.0f);
+    EXPECT_EQ(sim->getMinSpeed(), 0.1f);
+}
+
+TEST_F(hwblSimulatorTest, LinkingByTypeAndIdThenType) {
+    struct linkCase {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> setHooks; // id, type
+        int state;
+        std::vector<int> targets; // per recorded fan, the hook it reaches (-1: none)
+    };
+    const linkCase cases[] = {
+        {"both by id", {{"2", "fan"}, {"1", "fan"}}, simulatorPlaying, {1, 0}},
+        {"one by type", {{"7", "fan"}, {"1", "fan"}}, simulatorPlaying, {1, 0}},
+        {"one target is never shared", {{"2", "fan"}}, simulatorNotLinked, {}},
+        {"nothing of the type", {{"1", "pwrline"}}, simulatorNotLinked, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        hooks.clear();
+        for (const auto& [id, type] : c.setHooks)
+            addHook(id, type);
+        hwblBuilder log;
+        log.data(0, runIdComponentIndex, runIdRecordKind, {0, 0});
+        log.component(0, "fan", "1", 0);
+        log.component(0, "fan", "2", 1);
+        log.data(1, 0, 9, {10});
+        log.data(2, 1, 9, {11});
+        auto sim = replay(log.padTo(2000, 2).bytes);
+        if (c.state == simulatorPlaying) {
+            ASSERT_TRUE(kvTest::waitUntil([&] { return hooks[0]->count() + hooks[1]->count() == 2; }));
+            for (size_t fan = 0; fan < c.targets.size(); ++fan)
+                EXPECT_EQ(payloads(*hooks[size_t(c.targets[fan])]), std::vector<uint8_t>{uint8_t(10 + fan)});
+        } else {
+            EXPECT_EQ(settledState(*sim), c.state);
+            EXPECT_TRUE(hooks[0]->messages().empty());
+        }
+        hw->setSimulator(nullptr);
+    }
+}
+
+TEST_F(hwblSimulatorTest, SilenceNearTheStartIsSkipped) {
+    auto channel = addHook("channel-0", "tunerChannel");
+    // At the recorded pace the third record would come five seconds after the first.
+    auto sim = replay(channelLog({0, 5000, 5100}).padTo(2000, 1005100).bytes);
+    EXPECT_TRUE(kvTest::waitUntil([&] { return channel->count() == 3; }, 4));
+    EXPECT_EQ(payloads(*channel), (std::vector<uint8_t>{0, 1, 2}));
+    EXPECT_EQ(sim->getDuration(), 5100u);
+}
+
+TEST_F(hwblSimulatorTest, SeekingAndSpeed) {
+    auto channel = addHook("channel-0", "tunerChannel");
+    // Fifteen records 1.5 s apart: the silences before the first eight are skipped
+    // (they stand among the file's first ten records), the rest take 10.5 s at speed 1.
+    std::vector<uint64_t> times;
+    for (uint64_t i = 0; i < 15; ++i)
+        times.push_back(1500 * i);
+    auto sim = replay(channelLog(times).padTo(2000, 1000000 + 21000).bytes);
+    ASSERT_TRUE(kvTest::waitUntil([&] { return channel->count() >= 8; }));
+    sim->setSpeed(-1.0); // ignored
+    sim->setSpeed(0.0);  // ignored
+    EXPECT_EQ(sim->getSpeed(), 1.0);
+    sim->setSpeed(30.0);
+    EXPECT_EQ(sim->getSpeed(), 30.0);
+    EXPECT_TRUE(kvTest::waitUntil([&] { return channel->count() == 15; }, 4));
+
+    // Past the last record nothing changes; from 0 everything comes again.
+    sim->time(999999);
+    EXPECT_TRUE(kvTest::waitUntil([&] { return sim->getCurrentTime() == 21000; }));
+    EXPECT_EQ(channel->count(), 15u);
+    sim->time(3000);
+    ASSERT_TRUE(kvTest::waitUntil([&] { return channel->count() == 28; }));
+    sim->time(0);
+    ASSERT_TRUE(kvTest::waitUntil([&] { return channel->count() == 43; }));
+    const auto seen = payloads(*channel);
+    EXPECT_EQ(seen[15], 2); // 3000 ms is the third record
+    EXPECT_EQ(seen[28], 0);
+}
+
+TEST_F(hwblSimulatorTest, BodiesThatDoNotInflateEndTheReplay) {
+    struct bodyCase {
+        const char* name;
+        kvTest::spoil_t spoil;
+        size_t cutBy;
+    };
+    const bodyCase cases[] = {
+        {"stream cut short", {}, 5},
+        {"shorter than its raw length", {-1, -1, 5000, -1}, 0},
+        {"longer than its raw length", {-1, -1, 100, -1}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        hooks.clear();
+        auto channel = addHook("channel-0", "tunerChannel");
+        hwblBuilder log = channelLog({0});
+        const auto raw = hwblBuilder::dataBody(0, 1, std::vector<uint8_t>(3000, 7));
+        auto stored = kvTest::deflated(raw);
+        stored.resize(stored.size() - c.cutBy);
+        log.record(hwLogDataRecord, 1000010, raw, true, c.spoil, &stored);
+        log.data(1000020, 0, 1, {2});
+        auto sim = replay(log.padTo(2000, 1000020).bytes);
+        EXPECT_TRUE(kvTest::waitUntil([&] { return sim->getState() == simulatorFailed; }));
+        EXPECT_EQ(errorOf(*sim), simulatorErrorInflate);
+        // The record due with it in the same pass may come; the bad body never does.
+        for (const auto& m : channel->messages())
+            EXPECT_EQ(m.bytes.size(), 1u);
+        hw->setSimulator(nullptr);
+    }
+}
