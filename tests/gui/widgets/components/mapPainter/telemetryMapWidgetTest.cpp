@@ -245,15 +245,22 @@ TEST_F(MapWindowTest, ReworkedRecordsReachTheTrack) {
     rework(5, 49.5, false, 0);
     window->updateFromSession();
     EXPECT_DOUBLE_EQ((*window->track())[5].lat, 49.5);
+    // A change of its own beside a new record (the counter moved by two for
+    // one record): all read again too.
+    rework(200, 49.55, false, 0);
+    feed(fix(400, 51.0, 40.0));
+    window->updateFromSession();
+    EXPECT_DOUBLE_EQ((*window->track())[200].lat, 49.55);
+    EXPECT_EQ(window->track()->size(), 401u);
     // Reworked along with a new record: near the newest at once ...
-    rework(390, 49.6, true, 400);
+    rework(390, 49.6, true, 401);
     window->updateFromSession();
     EXPECT_DOUBLE_EQ((*window->track())[390].lat, 49.6);
-    EXPECT_EQ(window->track()->size(), 401u);
+    EXPECT_EQ(window->track()->size(), 402u);
     // ... far behind within a round of the check.
-    rework(7, 49.7, true, 401);
+    rework(7, 49.7, true, 402);
     int updates = 0;
-    for (int next = 402; next < 402 + 20 && (*window->track())[7].lat != 49.7; ++next, ++updates) {
+    for (int next = 403; next < 403 + 20 && (*window->track())[7].lat != 49.7; ++next, ++updates) {
         window->updateFromSession();
         feed(fix(next, 51.0, 40.0));
     }
