@@ -1,11 +1,12 @@
 // Session graphs: the render of a graph with two curves (temperature and
 // humidity, 7,200 records each) against an empty one (a frame at 60 Hz is
 // 16 ms); the update of a growing graph per new record at 100 and at 7,200
-// records, ascending and descending (flat while the ranges hold); the longest hold of the table's read lock per
-// source pass (the decoder waits meanwhile) at 7,200 and 50,000 records; the
-// special-point drawing's mouse move at 50,000 records against 1,000 (it must
-// not walk the table). Ratios are reported as counters. Runs on the offscreen
-// platform unless QT_QPA_PLATFORM names another.
+// records, ascending and descending (flat while the ranges hold); the longest
+// hold of the table's read lock per source pass (the decoder waits meanwhile)
+// at 7,200 and 50,000 records; the special-point drawing's mouse move at
+// 50,000 records against 1,000 (it must not walk the table). Ratios are
+// reported as counters. Runs on the offscreen platform unless QT_QPA_PLATFORM
+// names another.
 #include "bench/guiBenchMain.h"
 #include "gui/guiUtils/designConfig.h"
 #include "gui/widgets/drawnings/simpleDrawingWidget.h"
@@ -112,7 +113,8 @@ perRecord_t updatePerRecordMs(size_t records, int reps, bool descending) {
         if (descending) {
             const auto lock = table->lockWrite();
             const size_t level = records - 2 - static_cast<size_t>(i) % (records - 1);
-            table->appendRecord(kvTest::profileRecord(kvTest::syntheticLevel(level), static_cast<double>(next)), &lock);
+            table->appendRecord(
+                kvTest::profileRecord(kvTest::syntheticLevel(level), static_cast<double>(next)), &lock);
         } else {
             kvTest::appendSyntheticRecords(*table, next, 1);
         }

@@ -74,8 +74,9 @@ constexpr size_t toTheEnd = std::numeric_limits<size_t>::max();
 // record, dropping entries it no longer has) of out again from the vector
 // data held by holder, chunk by chunk, each under a holder of its own. The
 // first entry that is new or differs, the size when none.
-size_t readEntries(const drawSource_t& source, drawDataHolder_t holder, const kvBaseTypes::descriptedStrVectorIface* data,
-                   sourceValues_t& out, size_t from, size_t to, size_t chunkRecords) {
+size_t readEntries(const drawSource_t& source, drawDataHolder_t holder,
+                   const kvBaseTypes::descriptedStrVectorIface* data, sourceValues_t& out, size_t from,
+                   size_t to, size_t chunkRecords) {
     constexpr double missing = std::numeric_limits<double>::quiet_NaN();
     const size_t had = out.values.size();
     size_t changed = toTheEnd;
@@ -130,8 +131,8 @@ bool readSourceValues(const drawSource_t& source, sourceValues_t& out, size_t ch
     return refreshSourceValues(source, out, 0, sweep, changedFrom, chunkRecords);
 }
 
-bool refreshSourceValues(const drawSource_t& source, sourceValues_t& values, uint32_t revisionStep, size_t& sweep,
-                         size_t& changedFrom, size_t chunkRecords) {
+bool refreshSourceValues(const drawSource_t& source, sourceValues_t& values, uint32_t revisionStep,
+                         size_t& sweep, size_t& changedFrom, size_t chunkRecords) {
     const kvBaseTypes::descriptedStrVectorIface* data = nullptr;
     drawDataHolder_t holder = source.getData ? source.getData(data) : drawDataHolder_t();
     const int64_t first = holder ? firstRecordOf(data) : -1;
@@ -165,6 +166,7 @@ bool refreshSourceValues(const drawSource_t& source, sourceValues_t& values, uin
         changed = readEntries(source, holder, data, values, sweep, sweepEnd - 1, sourceSweepRecords);
     // Caught up with the tail: start over.
     sweep = sweepEnd < tail ? sweepEnd : 0;
-    changedFrom = std::min(changed, readEntries(source, std::move(holder), data, values, tail, toTheEnd, chunkRecords));
+    changedFrom =
+        std::min(changed, readEntries(source, std::move(holder), data, values, tail, toTheEnd, chunkRecords));
     return true;
 }

@@ -141,5 +141,5 @@ inline constexpr size_t sourceSweepRecords = 32;
 // the first entry that is new or differs from before (also the new size when
 // the values got shorter), the size when nothing changed. False, values empty
 // and changedFrom 0, when the source gave no data.
-bool refreshSourceValues(const drawSource_t& source, sourceValues_t& values, uint32_t revisionStep, size_t& sweep,
-                         size_t& changedFrom, size_t chunkRecords = sourceChunkRecords);
+bool refreshSourceValues(const drawSource_t& source, sourceValues_t& values, uint32_t revisionStep,
+                         size_t& sweep, size_t& changedFrom, size_t chunkRecords = sourceChunkRecords);

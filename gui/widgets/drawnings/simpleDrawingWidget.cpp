@@ -344,10 +344,12 @@ void simpleDrawingWidget::renderNewData() {
         const size_t entries = sourceValues(i).values.size();
         const valuesCache_t& cache = caches_[i];
         const size_t settled = settledChunks(entries);
-        const bool baseKept = cache.baseChunks == 0 || cache.changedFrom > cache.baseChunks * curveChunkEntries;
+        const bool baseKept =
+            cache.baseChunks == 0 || cache.changedFrom > cache.baseChunks * curveChunkEntries;
         // Its first new chunk has to come after the last one in the base image.
-        const bool joinsInOrder = settled == cache.baseChunks || !any ||
-                                  std::make_pair(cache.baseChunks, i) > std::make_pair(lastRound - 1, lastSource);
+        const bool joinsInOrder =
+            settled == cache.baseChunks || !any ||
+            std::make_pair(cache.baseChunks, i) > std::make_pair(lastRound - 1, lastSource);
         if (!baseKept || settled < cache.baseChunks || !joinsInOrder) {
             renderPixmap();
             return;
@@ -410,7 +412,8 @@ void simpleDrawingWidget::composePixmap() {
         pen.setCapStyle(Qt::RoundCap);
         pen.setWidthF(std::max(3.0, source.lineWidth() * 2));
         painter.setPen(pen);
-        painter.drawPoint(QPointF(valueToPixelX(values.values[start].x), valueToPixelY(values.values[start].y)));
+        painter.drawPoint(
+            QPointF(valueToPixelX(values.values[start].x), valueToPixelY(values.values[start].y)));
     }
     painter.save();
     drawExtra(painter);

@@ -81,6 +81,16 @@ protected:
         return kvTest::tableSource(tables.back(), colour);
     }
 
+    // Temperature and humidity of the table on the graph; the sources.
+    std::vector<drawSource_t>
+    showTemperatureAndHumidity(const std::shared_ptr<meteoSession::telemetryDataClass>& table) {
+        std::vector<drawSource_t> curves{kvTest::tableSource(table, 0),
+                                         kvTest::tableSource(table, 1, "humf")};
+        for (const drawSource_t& curve : curves)
+            graph.addSource(curve);
+        return curves;
+    }
+
     std::vector<std::shared_ptr<meteoSession::telemetryDataClass>> tables;
     simpleDrawingWidget graph;
 };
@@ -498,9 +508,7 @@ INSTANTIATE_TEST_SUITE_P(BothDesigns, GraphDevicePixelRatio,
 
 TEST_F(SimpleDrawing, RecordsInsideTheRangesDrawOnlyTheNewestAndGiveThePixelsOfARenderFromScratch) {
     auto table = makeXyTable(waves(400));
-    const std::vector<drawSource_t> curves{kvTest::tableSource(table, 0), kvTest::tableSource(table, 1, "humf")};
-    for (const drawSource_t& curve : curves)
-        graph.addSource(curve);
+    const std::vector<drawSource_t> curves = showTemperatureAndHumidity(table);
     const auto ranges = graph.dataRanges();
     const int fullRenders = graph.fullRenderCount();
     const int renders = graph.renderCount();
@@ -527,9 +535,7 @@ TEST_F(SimpleDrawing, RecordsInsideTheRangesDrawOnlyTheNewestAndGiveThePixelsOfA
 
 TEST_F(SimpleDrawing, AChangeInsideTheBaseImageDrawsItAgain) {
     auto table = makeXyTable(waves(400));
-    const std::vector<drawSource_t> curves{kvTest::tableSource(table, 0), kvTest::tableSource(table, 1, "humf")};
-    for (const drawSource_t& curve : curves)
-        graph.addSource(curve);
+    const std::vector<drawSource_t> curves = showTemperatureAndHumidity(table);
     int fullRenders = graph.fullRenderCount();
     // No new record: read and drawn again at once.
     {
