@@ -320,7 +320,9 @@ void simpleDrawingWidget::drawBase() {
 
 void simpleDrawingWidget::renderNewData() {
     dataArrived_ = false;
-    if (!baseValid_ || !ready || pixmap.isNull() || base_.size() != pixmap.size()) {
+    // A background the palette changed meanwhile is drawn everywhere.
+    const bool sameBackground = palette().brush(QPalette::Current, backgroundRole()).color() == background;
+    if (!baseValid_ || !ready || !sameBackground || pixmap.isNull() || base_.size() != pixmap.size()) {
         renderPixmap();
         return;
     }

@@ -556,6 +556,16 @@ TEST_F(SimpleDrawing, AChangeInsideTheBaseImageDrawsItAgain) {
     graph.updTmrShoot();
     EXPECT_EQ(graph.fullRenderCount(), fullRenders + 1);
     EXPECT_TRUE(graph.renderedPixmap().toImage() == drawnFromScratch(curves));
+    // Another background in the widget's palette, no style change: all of it in the new one.
+    const QColor background(10, 200, 30);
+    QPalette palette = graph.palette();
+    palette.setColor(QPalette::Current, graph.backgroundRole(), background);
+    graph.setPalette(palette);
+    fullRenders = graph.fullRenderCount();
+    appendInside(*table, 30);
+    graph.updTmrShoot();
+    EXPECT_EQ(graph.fullRenderCount(), fullRenders + 1);
+    EXPECT_EQ(graph.renderedPixmap().toImage().pixelColor(1, 1), background);
 }
 
 TEST_F(SimpleDrawing, CurvesOfTablesOfOtherLengthsKeepTheOrderOfARenderFromScratch) {
