@@ -19,7 +19,8 @@
 // values keep the ranges therefore cost the same at any length of the curves,
 // and give the very pixels a render from scratch gives. Ranges, size, style
 // or sources that change, or values that change inside the base image, draw
-// it again. Derived drawings hook in through the virtual operations below.
+// it again (while the sonde rises every record is a new top of the height
+// range, so every record draws all). Derived drawings hook in through the virtual operations below.
 // Coordinates called "pixel" are pixmap pixels; "widget" coordinates are
 // those divided by the device pixel ratio.
 #include "gui/widgets/drawnings/drawSource.h"
