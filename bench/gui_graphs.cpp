@@ -1,11 +1,12 @@
 // Session graphs: the render of a graph with two curves (temperature and
 // humidity, 7,200 records each) against an empty one (a frame at 60 Hz is
 // 16 ms); the update of a growing graph per new record at 100 and at 7,200
-// records (should stay flat); the longest hold of the table's read lock per
-// source pass (the decoder waits meanwhile) at 7,200 and 50,000 records; the
-// special-point drawing's mouse move at 50,000 records against 1,000 (it must
-// not walk the table). Ratios are reported as counters. Runs on the offscreen
-// platform unless QT_QPA_PLATFORM names another.
+// records, ascending and descending (flat while the ranges hold); the longest
+// hold of the table's read lock per source pass (the decoder waits meanwhile)
+// at 7,200 and 50,000 records; the special-point drawing's mouse move at
+// 50,000 records against 1,000 (it must not walk the table). Ratios are
+// reported as counters. Runs on the offscreen platform unless QT_QPA_PLATFORM
+// names another.
 #include "bench/guiBenchMain.h"
 #include "gui/guiUtils/designConfig.h"
 #include "gui/widgets/drawnings/simpleDrawingWidget.h"
@@ -93,34 +94,58 @@ BENCHMARK(BM_RepaintRatio)->Iterations(1)->Unit(benchmark::kMillisecond);
 // ---------------------------------------------------------------- update per record
 
 // The cost of one timer cycle of a shown graph after one more record arrived
-// (the record is appended outside the timing, as the decoder does).
-double updatePerRecordMs(size_t records, int reps) {
+// (the record is appended outside the timing, as the decoder does), median
+// and mean of reps cycles. Ascending, every record is a new top of the height
+// range, so each cycle draws the graph again; descending (the way back after
+// the burst), the records stay inside the ranges and only the newest part of
+// the curves is drawn.
+struct perRecord_t {
+    double median = 0;
+    double mean = 0;
+};
+
+perRecord_t updatePerRecordMs(size_t records, int reps, bool descending) {
     const tablePtr_t table = kvTest::makeSyntheticTable(records, false);
     auto graph = makeGraph(table);
-    size_t next = records;
     std::vector<double> times;
     for (int i = 0; i < reps; ++i) {
-        kvTest::appendSyntheticRecords(*table, next++, 1);
+        const size_t next = records + static_cast<size_t>(i);
+        if (descending) {
+            const auto lock = table->lockWrite();
+            const size_t level = records - 2 - static_cast<size_t>(i) % (records - 1);
+            table->appendRecord(
+                kvTest::profileRecord(kvTest::syntheticLevel(level), static_cast<double>(next)), &lock);
+        } else {
+            kvTest::appendSyntheticRecords(*table, next, 1);
+        }
         const auto start = clock_t_::now();
         graph->updTmrShoot();
         times.push_back(std::chrono::duration<double, std::milli>(clock_t_::now() - start).count());
     }
+    perRecord_t result;
+    for (double t : times)
+        result.mean += t / reps;
     std::nth_element(times.begin(), times.begin() + reps / 2, times.end());
-    return times[static_cast<size_t>(reps / 2)];
+    result.median = times[static_cast<size_t>(reps / 2)];
+    return result;
 }
 
 void BM_UpdatePerRecordRatio(benchmark::State& state) {
-    double small = 0;
-    double large = 0;
+    const bool descending = state.range(0) != 0;
+    perRecord_t small;
+    perRecord_t large;
     for (auto _ : state) {
-        small = updatePerRecordMs(100, 41);
-        large = updatePerRecordMs(7200, 41);
+        small = updatePerRecordMs(100, 41, descending);
+        large = updatePerRecordMs(7200, 41, descending);
     }
-    state.counters["ms_at_100"] = small;
-    state.counters["ms_at_7200"] = large;
-    state.counters["ratio"] = large / small;
+    state.counters["ms_at_100"] = small.median;
+    state.counters["ms_at_7200"] = large.median;
+    state.counters["ratio"] = large.median / small.median;
+    state.counters["mean_ms_at_100"] = small.mean;
+    state.counters["mean_ms_at_7200"] = large.mean;
+    state.SetLabel(descending ? "descending, inside the ranges" : "ascending, new top each record");
 }
-BENCHMARK(BM_UpdatePerRecordRatio)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UpdatePerRecordRatio)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // ---------------------------------------------------------------- read-lock hold
 

@@ -233,7 +233,7 @@ void libcurlDownloader::worker(worker_t& slot) {
             queue_.erase(queue_.begin() + static_cast<std::ptrdiff_t>(pick));
         }
         if (download->skipWhenUnreferenced() && download.use_count() == 1) {
-            KVLOGO_V << "Curl skipping by low ref  [" << download->url() << "] .";
+            KVLOGO_V << "Curl skipping by low ref  [" << download->loggableUrl() << "] .";
             continue;
         }
         if (!transfer(slot, task.get(), *download))
@@ -284,7 +284,7 @@ bool libcurlDownloader::transfer(worker_t& slot, workerTask* task, libcurlDownlo
         if (result == CURLE_OK)
             result = options.result();
 
-        KVLOGO_V << "Curl getting  [" << download.url() << "] prio = " << download.priority() << " ...";
+        KVLOGO_V << "Curl getting  [" << download.loggableUrl() << "] prio = " << download.priority() << " ...";
         if (task)
             task->heartbeat(1, transferHeartbeatMs);
         if (result == CURLE_OK)
@@ -299,7 +299,7 @@ bool libcurlDownloader::transfer(worker_t& slot, workerTask* task, libcurlDownlo
     if (tasks_ && tasks_->isShuttingDown())
         return false;
 
-    KVLOGO_V << "Curl result on getting  [" << download.url() << "] = " << static_cast<int>(result);
+    KVLOGO_V << "Curl result on getting  [" << download.loggableUrl() << "] = " << static_cast<int>(result);
     download.setResultCode(static_cast<uint64_t>(result));
     if (result == CURLE_OK) {
         download.data_ = std::move(body);
@@ -311,9 +311,9 @@ bool libcurlDownloader::transfer(worker_t& slot, workerTask* task, libcurlDownlo
         try {
             download.callback_(download);
         } catch (const std::exception& e) {
-            KVLOGO_E << "Download callback failed for [" << download.url() << "]: " << e.what();
+            KVLOGO_E << "Download callback failed for [" << download.loggableUrl() << "]: " << e.what();
         } catch (...) {
-            KVLOGO_E << "Download callback failed for [" << download.url() << "]";
+            KVLOGO_E << "Download callback failed for [" << download.loggableUrl() << "]";
         }
     }
     return true;

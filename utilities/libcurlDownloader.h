@@ -78,6 +78,10 @@ public:
     libcurlDownload& operator=(const libcurlDownload&) = delete;
 
     const std::string& url() const { return url_; }
+    // The URL as log lines show it: the URL itself unless a form without its
+    // secrets (an access key in the query) was given. Set before queuing.
+    const std::string& loggableUrl() const { return loggableUrl_.empty() ? url_ : loggableUrl_; }
+    void setLoggableUrl(std::string text) { loggableUrl_ = std::move(text); }
     int32_t state() const { return state_.load(); }
     bool isPending() const;
     // The received body once the state is done, otherwise an empty vector.
@@ -99,6 +103,7 @@ private:
     std::atomic<uint64_t> priority_{0};
     callback_t callback_;
     std::string url_;
+    std::string loggableUrl_;
     std::atomic<uint64_t> resultCode_{0};
     std::vector<uint8_t> data_;
     std::vector<uint8_t> emptyData_;

@@ -27,7 +27,9 @@ struct paletteEntry_t {
 // Every palette index both designs set, except the script editor's colours
 // derived from Qt's named colours (see fillScriptEditorColors).
 constexpr paletteEntry_t paletteTable[] = {
-    {0, {180, 0, 0}, {180, 0, 0}},
+    // The temperature curve in the dark design takes its brighter red of
+    // error texts: the light design's red hardly stands out on dark grey.
+    {0, {220, 20, 20}, {180, 0, 0}},
     {1, {0, 180, 0}, {0, 180, 0}},
     {2, {130, 130, 250}, {0, 0, 180}},
     {3, {130, 130, 250}, {80, 0, 180}},

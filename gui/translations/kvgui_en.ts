@@ -301,6 +301,17 @@
     </message>
 </context>
 <context>
+    <name>mpLayerMercatorTileMap</name>
+    <message>
+        <source>Loading %1,%2...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Load error: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>msgBox</name>
     <message>
         <source>Ok</source>
@@ -485,6 +496,49 @@
     </message>
     <message>
         <source>%1°</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>telemetryMapWidget</name>
+    <message>
+        <source>OpenStreetMap</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Map tiler (SAT)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OSM intel (wikimedia)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Toner (stamen)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Watercolor (stamen)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Tile servers</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Map tiler access key</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Tiles</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Zoom+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Zoom-</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -302,6 +302,17 @@
     </message>
 </context>
 <context>
+    <name>mpLayerMercatorTileMap</name>
+    <message>
+        <source>Loading %1,%2...</source>
+        <translation>Загрузка %1,%2...</translation>
+    </message>
+    <message>
+        <source>Load error: %1</source>
+        <translation>Ошибка загрузки: %1</translation>
+    </message>
+</context>
+<context>
     <name>msgBox</name>
     <message>
         <source>Ok</source>
@@ -487,6 +498,49 @@
     <message>
         <source>%1°</source>
         <translation>%1°</translation>
+    </message>
+</context>
+<context>
+    <name>telemetryMapWidget</name>
+    <message>
+        <source>OpenStreetMap</source>
+        <translation>OpenStreetMap</translation>
+    </message>
+    <message>
+        <source>Map tiler (SAT)</source>
+        <translation>Map tiler (спутник)</translation>
+    </message>
+    <message>
+        <source>OSM intel (wikimedia)</source>
+        <translation>OSM intel (wikimedia)</translation>
+    </message>
+    <message>
+        <source>Toner (stamen)</source>
+        <translation>Toner (stamen)</translation>
+    </message>
+    <message>
+        <source>Watercolor (stamen)</source>
+        <translation>Акварель (stamen)</translation>
+    </message>
+    <message>
+        <source>Tile servers</source>
+        <translation>Серверы тайлов</translation>
+    </message>
+    <message>
+        <source>Map tiler access key</source>
+        <translation>Ключ доступа Map tiler</translation>
+    </message>
+    <message>
+        <source>Tiles</source>
+        <translation>Тайлы</translation>
+    </message>
+    <message>
+        <source>Zoom+</source>
+        <translation>Масштаб+</translation>
+    </message>
+    <message>
+        <source>Zoom-</source>
+        <translation>Масштаб-</translation>
     </message>
 </context>
 </TS>

@@ -9,12 +9,16 @@ serves until killed.
   /echo        body "via=direct auth=..." (or "via=proxy" when asked as a proxy,
                i.e. with an absolute URL), auth being the decoded
                Proxy-Authorization credentials or "none"
-  /log         every path asked for so far, one a line
+  /log         every other path asked for so far, one a line
+  /tiles/REST  with --tiles DIR: the file DIR/REST (the query ignored), 404
+               when there is none (a tile server over a z/x/y tree)
+  /html/REST   200 with an HTML page (an error page delivered as success)
 
 With --tls DIR it serves HTTPS with a self-signed certificate made in DIR.
 It ends by itself when its standard input closes (the test is gone) and after
 10 minutes at most.
 """
+import argparse
 import base64
 import http.server
 import os
@@ -26,6 +30,7 @@ import time
 
 seen = []
 seen_lock = threading.Lock()
+tiles_dir = None
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -34,13 +39,21 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def log_message(self, *args):
         pass
 
-    def reply(self, body):
-        data = body.encode()
+    def reply(self, body, content_type="text/plain"):
+        data = body if isinstance(body, bytes) else body.encode()
         self.send_response(200)
-        self.send_header("Content-Type", "text/plain")
+        self.send_header("Content-Type", content_type)
         self.send_header("Content-Length", str(len(data)))
         self.end_headers()
         self.wfile.write(data)
+
+    def reply_file(self, rest):
+        name = os.path.normpath(os.path.join(tiles_dir, rest.split("?", 1)[0]))
+        if not name.startswith(os.path.abspath(tiles_dir) + os.sep) or not os.path.isfile(name):
+            self.send_error(404)
+            return
+        with open(name, "rb") as f:
+            self.reply(f.read(), "application/octet-stream")
 
     def do_GET(self):
         path = self.path
@@ -48,8 +61,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if path.startswith("http://"):
             via = "proxy"
             path = "/" + path.split("/", 3)[3] if path.count("/") >= 3 else "/"
-        with seen_lock:
-            seen.append(path)
+        if path != "/log":
+            with seen_lock:
+                seen.append(path)
         if path.startswith("/data/"):
             self.reply("body:" + path[len("/data/"):])
         elif path == "/slow":
@@ -63,6 +77,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif path == "/log":
             with seen_lock:
                 self.reply("\n".join(seen))
+        elif path.startswith("/tiles/") and tiles_dir:
+            self.reply_file(path[len("/tiles/"):])
+        elif path.startswith("/html/"):
+            self.reply("<html><body><h1>Service unavailable</h1></body></html>", "text/html")
         else:
             self.send_error(404)
 
@@ -76,14 +94,21 @@ def leave_with_parent():
 
 
 def main():
+    global tiles_dir
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--tls", metavar="DIR")
+    parser.add_argument("--tiles", metavar="DIR")
+    args = parser.parse_args()
+    if args.tiles:
+        tiles_dir = os.path.abspath(args.tiles)
     threading.Thread(target=leave_with_parent, daemon=True).start()
     limit = threading.Timer(600, lambda: os._exit(0))
     limit.daemon = True
     limit.start()
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
     server.daemon_threads = True
-    if len(sys.argv) == 3 and sys.argv[1] == "--tls":
-        folder = sys.argv[2]
+    if args.tls:
+        folder = args.tls
         subprocess.run(
             ["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
              "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",

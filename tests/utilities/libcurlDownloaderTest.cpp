@@ -1,10 +1,11 @@
 #include "utilities/libcurlDownloader.h"
 
+#include "support/fetchUrl.h"
 #include "support/httpTestServer.h"
+#include "support/testTaskHost.h"
+#include "support/traceLog.h"
 #include "support/waitUntil.h"
 
-#include "debugging/logControl/processLogger.h"
-#include "debugging/logControl/ramLogger.h"
 
 #include <gtest/gtest.h>
 
@@ -52,44 +53,7 @@ std::string text(const std::vector<uint8_t>& bytes) {
 
 using serverProcess = kvTest::httpTestServer;
 
-// Stands in for the program's task control: counts what the workers ask of it.
-class testTaskHost : public kvUtils::workerTaskHost {
-public:
-    class task : public kvUtils::workerTask {
-    public:
-        explicit task(testTaskHost& host) : host_(host) {}
-        ~task() override { --host_.liveTasks; }
-        bool waitRun() override { return host_.runs.load(); }
-        void heartbeat(int32_t state, uint32_t deadlineMs) override {
-            if (state == 1 && deadlineMs == 3000)
-                ++host_.workingBeats;
-        }
-
-    private:
-        testTaskHost& host_;
-    };
-
-    std::shared_ptr<kvUtils::workerTask> createTask(const dt::trString& name) override {
-        {
-            std::lock_guard<std::mutex> g(mutex);
-            names.push_back(name);
-        }
-        ++created;
-        if (shuttingDown.load())
-            return nullptr;
-        ++liveTasks;
-        return std::make_shared<task>(*this);
-    }
-    bool isShuttingDown() const override { return shuttingDown.load(); }
-
-    std::atomic<bool> shuttingDown{false};
-    std::atomic<bool> runs{true};
-    std::atomic<int> created{0};
-    std::atomic<int> liveTasks{0};
-    std::atomic<int> workingBeats{0};
-    std::mutex mutex;
-    std::vector<dt::trString> names;
-};
+using kvTest::testTaskHost;
 
 // A download whose callback holds its worker until the test lets it go, so
 // that the next downloads pile up in the queue.
@@ -121,56 +85,7 @@ private:
     bool released_ = false;
 };
 
-// The downloader's tracing records while it lives.
-class traceLog {
-public:
-    traceLog() {
-        kvLog::initProcessLoggerWithoutFile(kvLog::verbose);
-        kvLog::addSink(ram_);
-        ram_->setEnabled(true);
-        group_ = logGroups().find("lcurlDwlr");
-        if (group_) {
-            oldLevel_ = group_->level();
-            group_->setLevel(kvLog::verbose);
-        }
-    }
-    ~traceLog() {
-        if (group_)
-            group_->setLevel(oldLevel_);
-        kvLog::shutdownProcessLogger();
-    }
-    bool has(const std::string& part) {
-        std::vector<kvLog::logRecord_t> fresh;
-        ram_->getNewRecords(fresh, counter_);
-        for (const auto& r : fresh)
-            messages_.push_back(r.message);
-        for (const auto& m : messages_) {
-            if (m.find(part) != std::string::npos)
-                return true;
-        }
-        return false;
-    }
-
-private:
-    std::shared_ptr<ramLogger> ram_ = std::make_shared<ramLogger>();
-    logGroup_t* group_ = nullptr;
-    int32_t oldLevel_ = 0;
-    uint64_t counter_ = 0;
-    std::vector<std::string> messages_;
-};
-
-// A port that nothing listens on.
-uint16_t closedPort() {
-    int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-    close(s);
-    return ntohs(a.sin_port);
-}
+using kvTest::closedPort;
 
 class LibcurlDownloaderTest : public ::testing::Test {
 protected:
@@ -195,14 +110,7 @@ protected:
         return "https://127.0.0.1:" + std::to_string(tls_.port()) + path;
     }
 
-    // Runs one download to its end on a downloader of its own.
-    static std::shared_ptr<libcurlDownload> fetch(const std::string& u) {
-        libcurlDownloader dl({}, 1);
-        auto d = std::make_shared<libcurlDownload>(u);
-        dl.addDownload(d);
-        waitReleased(d);
-        return d;
-    }
+    static std::shared_ptr<libcurlDownload> fetch(const std::string& u) { return kvTest::fetchUrl(u); }
 
     static inline serverProcess http_;
     static inline serverProcess tls_;
@@ -306,6 +214,26 @@ TEST_F(LibcurlDownloaderTest, FetchesIntoMemoryAndCallsBackOnAWorker) {
     std::lock_guard<std::mutex> g(host->mutex);
     ASSERT_FALSE(host->names.empty());
     EXPECT_EQ(host->names.front(), dt::trString("Network data downloader", "libcurlDownloader"));
+}
+
+TEST_F(LibcurlDownloaderTest, LogLinesShowTheLoggableUrl) {
+    kvTest::traceLog trace({"lcurlDwlr"});
+    auto plain = std::make_shared<libcurlDownload>(url("/data/plain"));
+    auto secret = std::make_shared<libcurlDownload>(url("/data/key=s3cr3tValue"));
+    secret->setLoggableUrl(url("/data/key=<hidden>"));
+    EXPECT_EQ(plain->loggableUrl(), plain->url());
+    {
+        libcurlDownloader dl({}, 1);
+        dl.addDownload(plain);
+        dl.addDownload(secret);
+        ASSERT_TRUE(waitReleased(plain));
+        ASSERT_TRUE(waitReleased(secret));
+    }
+    EXPECT_EQ(text(secret->data()), "body:key=s3cr3tValue");
+    EXPECT_TRUE(trace.has("Curl getting  [" + url("/data/plain") + "]"));
+    EXPECT_TRUE(trace.has("Curl getting  [" + url("/data/key=<hidden>") + "]"));
+    EXPECT_TRUE(trace.has("Curl result on getting  [" + url("/data/key=<hidden>") + "] = 0"));
+    EXPECT_FALSE(trace.has("s3cr3tValue"));
 }
 
 TEST_F(LibcurlDownloaderTest, WorkersComeBackForLaterDownloads) {
@@ -513,7 +441,7 @@ TEST_F(LibcurlDownloaderTest, DestructorWaitsForTheRunningCallbackAndDropsTheQue
         std::make_shared<libcurlDownload>(url("/data/never"), [&](const libcurlDownload&) { ++queuedCalls; });
     dl->addDownload(waiting);
 
-    traceLog trace;
+    kvTest::traceLog trace({"lcurlDwlr"});
     std::atomic<bool> destroyed{false};
     std::thread destroyer([&] {
         dl.reset();

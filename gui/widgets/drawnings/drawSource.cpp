@@ -58,32 +58,47 @@ bool columnReader::read(size_t index, double& out) const {
     return true;
 }
 
-bool readSourceValues(const drawSource_t& source, sourceValues_t& out, size_t chunkRecords) {
-    out.first = 0;
-    out.values.clear();
-    if (!source.getData)
-        return false;
-    const kvBaseTypes::descriptedStrVectorIface* data = nullptr;
-    drawDataHolder_t holder = source.getData(data);
-    if (!holder || !data || data->size() <= 1)
-        return false;
+namespace {
+
+bool sameValue(double a, double b) {
+    return a == b || (std::isnan(a) && std::isnan(b));
+}
+
+bool sameValues(const sourceValues_t::xy_t& a, const sourceValues_t::xy_t& b) {
+    return sameValue(a.x, b.x) && sameValue(a.y, b.y);
+}
+
+constexpr size_t toTheEnd = std::numeric_limits<size_t>::max();
+
+// Reads the entries from..to (inclusive; toTheEnd: up to the vector's last
+// record, dropping entries it no longer has) of out again from the vector
+// data held by holder, chunk by chunk, each under a holder of its own. The
+// first entry that is new or differs, the size when none.
+size_t readEntries(const drawSource_t& source, drawDataHolder_t holder,
+                   const kvBaseTypes::descriptedStrVectorIface* data, sourceValues_t& out, size_t from,
+                   size_t to, size_t chunkRecords) {
     constexpr double missing = std::numeric_limits<double>::quiet_NaN();
-    const int64_t first = std::max(data->firstIndex(), 0);
-    const int64_t last = data->lastIndex();
-    out.first = static_cast<int>(first);
-    if (last >= first)
-        out.values.reserve(static_cast<size_t>(last - first + 1));
+    const size_t had = out.values.size();
+    size_t changed = toTheEnd;
+    const bool toEnd = to == toTheEnd;
+    const int64_t last = toEnd ? data->lastIndex() : int64_t{out.first} + static_cast<int64_t>(to);
     const int64_t chunk = static_cast<int64_t>(std::max<size_t>(chunkRecords, 1));
-    for (int64_t i = first; i <= last;) {
+    size_t k = from;
+    for (int64_t i = int64_t{out.first} + static_cast<int64_t>(from); i <= last;) {
         const int64_t end = std::min(last, i + chunk - 1);
         const int64_t size = static_cast<int64_t>(data->size());
         const columnReader readX(source.xColumn, *data);
         const columnReader readY(source.yColumn, *data);
-        for (; i <= end && i < size; ++i) {
+        for (; i <= end && i < size; ++i, ++k) {
             sourceValues_t::xy_t value{missing, missing};
             readX.read(static_cast<size_t>(i), value.x);
             readY.read(static_cast<size_t>(i), value.y);
-            out.values.push_back(value);
+            if (k >= out.values.size()) {
+                out.values.push_back(value);
+            } else if (!sameValues(out.values[k], value)) {
+                out.values[k] = value;
+                changed = std::min(changed, k);
+            }
         }
         if (i > last || i >= size)
             break;
@@ -94,5 +109,64 @@ bool readSourceValues(const drawSource_t& source, sourceValues_t& out, size_t ch
         if (!holder || !data)
             break;
     }
+    if (toEnd && k < out.values.size())
+        out.values.resize(k);
+    if (out.values.size() != had)
+        changed = std::min(changed, std::min(had, out.values.size()));
+    return std::min(changed, out.values.size());
+}
+
+// The first record a vector with data yields, or -1 when it yields none.
+int64_t firstRecordOf(const kvBaseTypes::descriptedStrVectorIface* data) {
+    if (!data || data->size() <= 1)
+        return -1;
+    return std::max(data->firstIndex(), 0);
+}
+
+} // namespace
+
+bool readSourceValues(const drawSource_t& source, sourceValues_t& out, size_t chunkRecords) {
+    size_t sweep = 0;
+    size_t changedFrom = 0;
+    return refreshSourceValues(source, out, 0, sweep, changedFrom, chunkRecords);
+}
+
+bool refreshSourceValues(const drawSource_t& source, sourceValues_t& values, uint32_t revisionStep,
+                         size_t& sweep, size_t& changedFrom, size_t chunkRecords) {
+    const kvBaseTypes::descriptedStrVectorIface* data = nullptr;
+    drawDataHolder_t holder = source.getData ? source.getData(data) : drawDataHolder_t();
+    const int64_t first = holder ? firstRecordOf(data) : -1;
+    if (first < 0) {
+        values.first = 0;
+        values.values.clear();
+        changedFrom = 0;
+        return false;
+    }
+    const size_t had = values.values.size();
+    const int64_t last = data->lastIndex();
+    const size_t count = last >= first ? static_cast<size_t>(last - first + 1) : 0;
+    const bool appendsOnly = revisionStep > 0 && values.first == first && had > sourceTailRecords &&
+                             count >= had && revisionStep == count - had;
+    if (!appendsOnly) {
+        if (values.first != first) {
+            values.first = static_cast<int>(first);
+            values.values.clear();
+        }
+        values.values.reserve(count);
+        changedFrom = readEntries(source, std::move(holder), data, values, 0, toTheEnd, chunkRecords);
+        return true;
+    }
+    const size_t tail = had - sourceTailRecords;
+    size_t changed = values.values.size();
+    if (sweep >= tail)
+        sweep = 0;
+    const size_t sweepEnd = std::min(tail, sweep + sourceSweepRecords);
+    // A few records under the holder of the pass.
+    if (sweepEnd > sweep)
+        changed = readEntries(source, holder, data, values, sweep, sweepEnd - 1, sourceSweepRecords);
+    // Caught up with the tail: start over.
+    sweep = sweepEnd < tail ? sweepEnd : 0;
+    changedFrom =
+        std::min(changed, readEntries(source, std::move(holder), data, values, tail, toTheEnd, chunkRecords));
     return true;
 }

@@ -125,3 +125,21 @@ inline constexpr size_t sourceChunkRecords = 4096;
 // under a holder of its own. A vector that shrinks between chunks ends the
 // pass where it ends. False, values empty, when the source gave no data.
 bool readSourceValues(const drawSource_t& source, sourceValues_t& out, size_t chunkRecords = sourceChunkRecords);
+
+// The newest records a pass after appends reads again (the processing still
+// reworks about this many behind the newest one), and the older ones it
+// checks in turn per pass.
+inline constexpr size_t sourceTailRecords = 128;
+inline constexpr size_t sourceSweepRecords = 32;
+
+// Brings the values of the last pass up to date after the source's revision
+// moved by revisionStep. A table moves its revision by one per change, and a
+// new record comes with its processing in one change: when the revision moved
+// by as many as records were appended, only the newest sourceTailRecords
+// before the new ones and sourceSweepRecords older ones from sweep on (then
+// moved on) are read again; any other change reads all. changedFrom becomes
+// the first entry that is new or differs from before (also the new size when
+// the values got shorter), the size when nothing changed. False, values empty
+// and changedFrom 0, when the source gave no data.
+bool refreshSourceValues(const drawSource_t& source, sourceValues_t& values, uint32_t revisionStep,
+                         size_t& sweep, size_t& changedFrom, size_t chunkRecords = sourceChunkRecords);

@@ -89,7 +89,12 @@ const sourceValues_t& simpleDrawingWidget::sourceValues(size_t i) {
     const int revision = tracked ? source.getRevision() : 0;
     if (cache.read && (tracked ? cache.revision == revision : cache.cycle == cycle_))
         return cache.values;
-    readSourceValues(source, cache.values);
+    // Without a revision every pass reads the values whole.
+    const uint32_t step =
+        tracked && cache.read ? static_cast<uint32_t>(revision) - static_cast<uint32_t>(cache.revision) : 0;
+    size_t changedFrom = 0;
+    refreshSourceValues(source, cache.values, step, cache.sweep, changedFrom);
+    cache.changedFrom = std::min(cache.changedFrom, changedFrom);
     cache.read = true;
     cache.revision = revision;
     cache.cycle = cycle_;
@@ -147,7 +152,7 @@ void simpleDrawingWidget::updateGraph(bool repaintWidget) {
     for (const drawSource_t& source : sources) {
         if (source.getRevision && source.getRevision() != source.dataRevision()) {
             rangesDirty = true;
-            redrawNeeded = true;
+            dataArrived_ = true;
             break;
         }
     }
@@ -155,6 +160,8 @@ void simpleDrawingWidget::updateGraph(bool repaintWidget) {
         computeRanges();
     if (redrawNeeded)
         renderPixmap();
+    else if (dataArrived_)
+        renderNewData();
     if (repaintWidget && repaintPending)
         repaintNow();
 }
@@ -224,16 +231,15 @@ void simpleDrawingWidget::computeRanges() {
 void simpleDrawingWidget::renderPixmap() {
     refreshBackground();
     redrawNeeded = false;
+    dataArrived_ = false;
+    baseValid_ = false;
     repaintPending = true;
     ready = false;
     ++renderCount_;
+    ++fullRenderCount_;
     xLabels_.clear();
     if (pixmap.isNull())
         return;
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.fillRect(pixmap.rect(), background);
 
     viewMinX = zoomed ? zoomMinX : minX;
     viewMaxX = zoomed ? zoomMaxX : maxX;
@@ -247,6 +253,9 @@ void simpleDrawingWidget::renderPixmap() {
     // or undefined coordinate.
     const bool unusable = !std::isfinite(rangeX) || !std::isfinite(rangeY) || rangeX <= 0 || rangeY <= 0;
     if (noData || unusable) {
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillRect(pixmap.rect(), background);
         drawTextAt(painter, pixmap.width() / 2, pixmap.height() / 2, Qt::AlignHCenter | Qt::AlignVCenter,
                    tr("No data to draw"));
         return;
@@ -265,16 +274,149 @@ void simpleDrawingWidget::renderPixmap() {
     if (bottomBand)
         plotBottom = static_cast<int>(plotBottom - bandHeight * dpr);
     // Too small a widget leaves no plot to draw into.
-    if (plotRight - plotLeft < 1 || plotBottom - plotTop < 1)
+    if (plotRight - plotLeft < 1 || plotBottom - plotTop < 1) {
+        pixmap.fill(background);
         return;
+    }
     scaleX = rangeX / (plotRight - plotLeft + 1);
     scaleY = rangeY / (plotBottom - plotTop + 1);
     if (minGridSpacing < 0)
         minGridSpacing = DesignConfig::instance().graphSpacing * dpr;
     computeGridSteps();
 
+    drawBase();
+    composePixmap();
+}
+
+size_t simpleDrawingWidget::settledChunks(size_t entries) {
+    // Chunks whose last record lies before the records a pass after appends reads again.
+    return entries > sourceTailRecords + 1 ? (entries - sourceTailRecords - 1) / curveChunkEntries : 0;
+}
+
+void simpleDrawingWidget::drawBase() {
+    if (base_.size() != pixmap.size())
+        base_ = QPixmap(pixmap.size());
+    QPainter painter(&base_);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.fillRect(base_.rect(), background);
     drawGrid(painter);
-    drawCurves(painter);
+    size_t rounds = 0;
+    for (size_t i = 0; i < sources.size(); ++i) {
+        const size_t entries = sourceValues(i).values.size();
+        valuesCache_t& cache = caches_[i];
+        cache.changedFrom = entries;
+        cache.baseChunks = settledChunks(entries);
+        cache.baseStroked = false;
+        rounds = std::max(rounds, cache.baseChunks);
+    }
+    // Chunk by chunk across the curves: the order in which new chunks join later.
+    for (size_t c = 0; c < rounds; ++c)
+        for (size_t i = 0; i < sources.size(); ++i)
+            if (c < caches_[i].baseChunks && drawChunks(painter, i, c, c + 1))
+                caches_[i].baseStroked = true;
+    baseValid_ = true;
+}
+
+void simpleDrawingWidget::renderNewData() {
+    dataArrived_ = false;
+    // A background the palette changed meanwhile is drawn everywhere.
+    const bool sameBackground = palette().brush(QPalette::Current, backgroundRole()).color() == background;
+    if (!baseValid_ || !ready || !sameBackground || pixmap.isNull() || base_.size() != pixmap.size()) {
+        renderPixmap();
+        return;
+    }
+    // The base image stays when no value it was drawn from changed and the
+    // chunks that joined follow the last one in it, as a render from scratch
+    // would draw them.
+    size_t lastRound = 0;
+    size_t lastSource = 0;
+    bool any = false;
+    for (size_t i = 0; i < sources.size(); ++i) {
+        const valuesCache_t& cache = caches_[i];
+        if (cache.baseChunks > 0 && cache.baseChunks >= lastRound) {
+            lastRound = cache.baseChunks;
+            lastSource = i;
+            any = true;
+        }
+    }
+    size_t firstRound = std::numeric_limits<size_t>::max();
+    size_t rounds = 0;
+    for (size_t i = 0; i < sources.size(); ++i) {
+        const size_t entries = sourceValues(i).values.size();
+        const valuesCache_t& cache = caches_[i];
+        const size_t settled = settledChunks(entries);
+        const bool baseKept =
+            cache.baseChunks == 0 || cache.changedFrom > cache.baseChunks * curveChunkEntries;
+        // Its first new chunk has to come after the last one in the base image.
+        const bool joinsInOrder =
+            settled == cache.baseChunks || !any ||
+            std::make_pair(cache.baseChunks, i) > std::make_pair(lastRound - 1, lastSource);
+        if (!baseKept || settled < cache.baseChunks || !joinsInOrder) {
+            renderPixmap();
+            return;
+        }
+        if (settled > cache.baseChunks)
+            firstRound = std::min(firstRound, cache.baseChunks);
+        rounds = std::max(rounds, settled);
+    }
+    if (rounds > 0 && firstRound < rounds) {
+        QPainter painter(&base_);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        for (size_t c = firstRound; c < rounds; ++c)
+            for (size_t i = 0; i < sources.size(); ++i)
+                if (c >= caches_[i].baseChunks && c < settledChunks(caches_[i].values.values.size()) &&
+                    drawChunks(painter, i, c, c + 1))
+                    caches_[i].baseStroked = true;
+    }
+    for (size_t i = 0; i < sources.size(); ++i) {
+        valuesCache_t& cache = caches_[i];
+        cache.baseChunks = settledChunks(cache.values.values.size());
+        cache.changedFrom = cache.values.values.size();
+    }
+    repaintPending = true;
+    ++renderCount_;
+    composePixmap();
+}
+
+void simpleDrawingWidget::composePixmap() {
+    xLabels_.clear();
+    QPainter painter(&pixmap);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawPixmap(0, 0, base_);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+
+    const DesignConfig& design = DesignConfig::instance();
+    for (size_t i = 0; i < sources.size(); ++i) {
+        const sourceValues_t& values = caches_[i].values;
+        const size_t entries = values.values.size();
+        // The last chunk's last record is also the first of the next one.
+        const size_t chunks = entries <= 1 ? entries : (entries - 2) / curveChunkEntries + 1;
+        if (drawChunks(painter, i, caches_[i].baseChunks, chunks) || caches_[i].baseStroked)
+            continue;
+        // Every point of the curve in one place (one record repeated): a
+        // stroke of no length shows nothing, a dot at the start of its last
+        // part shows the value.
+        size_t start = entries;
+        for (size_t k = entries; k-- > 0;) {
+            if (values.hasBoth(k))
+                start = k;
+            else if (start < entries)
+                break;
+        }
+        if (start == entries)
+            continue;
+        const drawSource_t& source = sources[i];
+        QPen pen(design.color(source.colorIndex()), source.lineWidth(), penStyleOf(source.lineStyle()));
+        pen.setCapStyle(Qt::RoundCap);
+        pen.setWidthF(std::max(3.0, source.lineWidth() * 2));
+        painter.setPen(pen);
+        painter.drawPoint(
+            QPointF(valueToPixelX(values.values[start].x), valueToPixelY(values.values[start].y)));
+    }
     painter.save();
     drawExtra(painter);
     painter.restore();
@@ -329,19 +471,21 @@ void simpleDrawingWidget::drawGrid(QPainter& painter) {
     });
 }
 
-void simpleDrawingWidget::drawCurves(QPainter& painter) {
-    const DesignConfig& design = DesignConfig::instance();
-    for (size_t i = 0; i < sources.size(); ++i) {
-        const sourceValues_t& values = sourceValues(i);
-        const drawSource_t& source = sources[i];
+bool simpleDrawingWidget::drawChunks(QPainter& painter, size_t i, size_t from, size_t to) {
+    const sourceValues_t& values = caches_[i].values;
+    const drawSource_t& source = sources[i];
+    const size_t entries = values.values.size();
+    bool drawn = false;
+    for (size_t c = from; c < to; ++c) {
+        const size_t first = c * curveChunkEntries;
+        const size_t end = std::min(first + curveChunkEntries + 1, entries);
         QPainterPath path;
-        path.reserve(static_cast<int>(values.values.size()));
+        path.reserve(static_cast<int>(end - std::min(first, end)));
         bool previous = false;
-        bool stroke = false; // some subpath has two distinct points
-        bool any = false;
+        bool stroke = false; // some part has two distinct points
         QPointF start;
         // A record without both values breaks the curve.
-        for (size_t k = 0; k < values.values.size(); ++k) {
+        for (size_t k = first; k < end; ++k) {
             if (!values.hasBoth(k)) {
                 previous = false;
                 continue;
@@ -355,24 +499,18 @@ void simpleDrawingWidget::drawCurves(QPainter& painter) {
                 start = point;
             }
             previous = true;
-            any = true;
         }
-        if (!any)
+        if (!stroke)
             continue;
-        QPen pen(design.color(source.colorIndex()), source.lineWidth(), penStyleOf(source.lineStyle()));
-        painter.setPen(pen);
-        painter.setBrush(Qt::NoBrush);
-        if (stroke) {
-            painter.drawPath(path);
-        } else {
-            // Every point of the curve in one place (one record repeated):
-            // a stroke of no length shows nothing, a dot shows the value.
-            pen.setCapStyle(Qt::RoundCap);
-            pen.setWidthF(std::max(3.0, source.lineWidth() * 2));
-            painter.setPen(pen);
-            painter.drawPoint(start);
+        if (!drawn) {
+            painter.setPen(QPen(DesignConfig::instance().color(source.colorIndex()), source.lineWidth(),
+                                penStyleOf(source.lineStyle())));
+            painter.setBrush(Qt::NoBrush);
         }
+        painter.drawPath(path);
+        drawn = true;
     }
+    return drawn;
 }
 
 void simpleDrawingWidget::drawLabels(QPainter& painter) {
@@ -404,8 +542,17 @@ void simpleDrawingWidget::drawLabels(QPainter& painter) {
         xLabels_.push_back({text, px, value, widgetMetrics.horizontalAdvance(text) / 2 + 8, plotBottom + 2});
     });
     thinLabels(xLabels_);
-    for (const axisLabel_t& label : xLabels_)
-        drawTextAt(painter, label.x, label.top, Qt::AlignHCenter | Qt::AlignTop, label.text);
+    // A label at either end of the axis is moved inwards as far as it would
+    // reach beyond the pixmap, so that it is read whole.
+    const QFontMetrics labelMetrics = painter.fontMetrics();
+    const double right = pixmap.width() - 1;
+    for (axisLabel_t& label : xLabels_) {
+        const double half = labelMetrics.horizontalAdvance(label.text) / 2.0;
+        const double x = std::max(half, std::min(label.x, right - half));
+        drawTextAt(painter, x, label.top, Qt::AlignHCenter | Qt::AlignTop, label.text);
+        label.textLeft = x - half;
+        label.textRight = x + half;
+    }
 }
 
 void simpleDrawingWidget::thinLabels(std::vector<axisLabel_t>& labels) {

@@ -8,10 +8,21 @@
 // off-screen pixmap of device resolution only when something changed; a paint
 // without a change only scales that pixmap onto the widget. The values of a
 // source are read once per change of its revision, chunk by chunk under the
-// table's read lock, and kept for the ranges, the curves and later renders. Derived drawings
-// hook in through the virtual operations below. Coordinates called "pixel"
-// are pixmap pixels; "widget" coordinates are those divided by the device
-// pixel ratio.
+// table's read lock, and kept for the ranges, the curves and later renders;
+// after appends only the newest records are read again (refreshSourceValues).
+//
+// The curves are stroked a chunk of curveChunkEntries records at a time. The
+// chunks whose records a pass after appends no longer reads again are drawn
+// once, chunk by chunk across the curves, into a base image over the
+// background and the grid; a render copies the base image and strokes only
+// the newer chunks, the extra drawing and the labels on top. New records whose
+// values keep the ranges therefore cost the same at any length of the curves,
+// and give the very pixels a render from scratch gives. Ranges, size, style
+// or sources that change, or values that change inside the base image, draw
+// it again (while the sonde rises every record is a new top of the height
+// range, so every record draws all). Derived drawings hook in through the virtual operations below.
+// Coordinates called "pixel" are pixmap pixels; "widget" coordinates are
+// those divided by the device pixel ratio.
 #include "gui/widgets/drawnings/drawSource.h"
 
 #include <QColor>
@@ -32,13 +43,16 @@ public:
     using labelCallback_t = std::function<QString(double)>;
 
     // One X label before thinning: its text, pixel x, grid value, half width
-    // in the widget's font plus the gap, and top y.
+    // in the widget's font plus the gap, and top y; once drawn, the left and
+    // right end of its text (moved inwards at the pixmap's edges).
     struct axisLabel_t {
         QString text;
         double x = 0.0;
         double value = 0.0;
         int halfWidth = 0;
         int top = 0;
+        double textLeft = 0.0;
+        double textRight = 0.0;
     };
 
     struct ranges_t {
@@ -47,6 +61,9 @@ public:
         double minY = 0.0;
         double maxY = 0.0;
     };
+
+    // Records per stroke of a curve (the first record of the next chunk ends it).
+    static constexpr size_t curveChunkEntries = 64;
 
     explicit simpleDrawingWidget(QWidget* parent = nullptr);
     ~simpleDrawingWidget() override;
@@ -107,8 +124,10 @@ public:
     int sourceListRevision() const { return sourcesRevision; }
     // The X labels the last render drew, after thinning.
     const std::vector<axisLabel_t>& drawnXLabels() const { return xLabels_; }
-    // Renders done since construction.
+    // Renders done since construction, and those of them that drew the base
+    // image again (the others stroked only the newest records over it).
     int renderCount() const { return renderCount_; }
+    int fullRenderCount() const { return fullRenderCount_; }
 
 public slots:
     void updTmrShoot();
@@ -195,19 +214,36 @@ protected:
     int margin = 3;
 
 private:
-    void computeGridSteps();
-    void drawGrid(QPainter& painter);
-    void drawCurves(QPainter& painter);
-    void drawLabels(QPainter& painter);
-    void scheduleFullUpdate();
-
     struct valuesCache_t {
         sourceValues_t values;
         bool read = false;
         int revision = 0;
         uint64_t cycle = 0;
         uint64_t generation = 0;
+        // Where the next pass after appends checks older records.
+        size_t sweep = 0;
+        // The first entry new or changed since the base image was drawn.
+        size_t changedFrom = 0;
+        // Chunks of the curve in the base image, and whether one of them drew a line.
+        size_t baseChunks = 0;
+        bool baseStroked = false;
     };
+
+    // Renders the data that arrived since the last render over the base
+    // image, or everything when the base image no longer fits.
+    void renderNewData();
+    // The base image: background, grid and the settled chunks of the curves.
+    void drawBase();
+    // The chunks the base image may hold of a curve of that many entries.
+    static size_t settledChunks(size_t entries);
+    // Strokes chunks [from, to) of curve i; true when one drew a line.
+    bool drawChunks(QPainter& painter, size_t i, size_t from, size_t to);
+    // The picture from the base image: the newer chunks, the extra drawing, the bands and labels.
+    void composePixmap();
+    void computeGridSteps();
+    void drawGrid(QPainter& painter);
+    void drawLabels(QPainter& painter);
+    void scheduleFullUpdate();
 
     // One per source, in the order of sources.
     std::vector<valuesCache_t> caches_;
@@ -215,4 +251,9 @@ private:
     uint64_t generation_ = 0;
     std::vector<axisLabel_t> xLabels_;
     int renderCount_ = 0;
+    int fullRenderCount_ = 0;
+    // New values since the last render (their ranges may hold).
+    bool dataArrived_ = false;
+    QPixmap base_;
+    bool baseValid_ = false;
 };

@@ -150,6 +150,9 @@ TEST(GuiResources, NotificationIconsAndWidgetImagesExist) {
         EXPECT_FALSE(QImage(path).isNull()) << path;
     // One column, two rows: two positions of a switch.
     EXPECT_EQ(QImage(":/images/agc.png").size(), QSize(48, 96));
+    // The map's station and sonde markers.
+    for (const char* path : {":/images/home.png", ":/images/Map-Marker-Blue-small.png"})
+        EXPECT_EQ(QImage(path).size(), QSize(64, 64)) << path;
     for (const char* path : {":/translates/kvgui_ru.qm", ":/translates/kvgui_en.qm"})
         EXPECT_TRUE(QFile::exists(path)) << path;
 }

@@ -214,3 +214,101 @@ TEST(DrawSource, VectorOverridingNeitherSizeNorLastIndexYieldsNothing) {
     EXPECT_FALSE(readSourceValues(source, values));
     EXPECT_TRUE(values.values.empty());
 }
+
+namespace {
+
+// Passes of a graph over a table: each brings the values up to date after
+// the table's change counter moved.
+class DrawSourceRefresh : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::vector<kvTest::xy_t> points;
+        for (int i = 0; i < 300; ++i)
+            points.push_back({static_cast<double>(i % 7), 10.0 * i});
+        table = makeXyTable(points);
+        source = kvTest::tableSource(table);
+        ASSERT_TRUE(pass());
+        EXPECT_EQ(changedFrom, 0u);
+    }
+
+    bool pass() {
+        const int32_t counter = table->changeCounter();
+        const uint32_t step = static_cast<uint32_t>(counter) - static_cast<uint32_t>(revision);
+        revision = counter;
+        return refreshSourceValues(source, values, step, sweep, changedFrom);
+    }
+    // Sets the temperature of a record, with a new record or without, in one change.
+    void rework(size_t record, double x, bool withAppend) {
+        const auto lock = table->lockWrite();
+        table->telemetry().records()[record].humiTempFilt.temperature = x;
+        if (withAppend)
+            table->appendRecord(kvTest::xyRecord({1, 5}, 0), &lock);
+        table->notifyDataChanged();
+    }
+
+    std::shared_ptr<meteoSession::telemetryDataClass> table;
+    drawSource_t source;
+    sourceValues_t values;
+    int32_t revision = 0;
+    size_t sweep = 0;
+    size_t changedFrom = 0;
+};
+
+} // namespace
+
+TEST_F(DrawSourceRefresh, NothingChangedReportsTheSize) {
+    // The counter moved (a change of something the source does not show).
+    {
+        const auto lock = table->lockWrite();
+        table->notifyDataChanged();
+    }
+    ASSERT_TRUE(pass());
+    EXPECT_EQ(changedFrom, 300u);
+    EXPECT_EQ(values.values.size(), 300u);
+}
+
+TEST_F(DrawSourceRefresh, AfterAppendsTheNewestAreReadAgainAndOlderOnesInTurn) {
+    // Near the newest record at once; far behind only when the check comes by.
+    rework(150, 100, true);
+    rework(290, 101, true);
+    rework(100, 102, true);
+    // Three changes, three records: appends as far as the counter tells.
+    ASSERT_TRUE(pass());
+    ASSERT_EQ(values.values.size(), 303u);
+    EXPECT_DOUBLE_EQ(values.values[290].x, 101);
+    EXPECT_EQ(changedFrom, 290u);
+    EXPECT_DOUBLE_EQ(values.values[150].x, 150 % 7) << "a record before the newest 128 is not read again";
+    EXPECT_DOUBLE_EQ(values.values[100].x, 100 % 7);
+    int passes = 1;
+    for (; passes < 20 && values.values[100].x != 102; ++passes) {
+        kvTest::appendXyRecord(*table, {1, 5});
+        ASSERT_TRUE(pass());
+    }
+    EXPECT_DOUBLE_EQ(values.values[100].x, 102);
+    EXPECT_EQ(changedFrom, 100u);
+    // 32 records a pass from the first: the fourth pass reads records 96 to 127.
+    EXPECT_EQ(passes, 4);
+}
+
+TEST_F(DrawSourceRefresh, AnyOtherChangeReadsEverything) {
+    // No new record.
+    rework(3, 50, false);
+    ASSERT_TRUE(pass());
+    EXPECT_DOUBLE_EQ(values.values[3].x, 50);
+    EXPECT_EQ(changedFrom, 3u);
+    // A change of its own beside a new record: the counter is ahead of the records.
+    rework(5, 51, false);
+    kvTest::appendXyRecord(*table, {1, 5});
+    ASSERT_TRUE(pass());
+    EXPECT_DOUBLE_EQ(values.values[5].x, 51);
+    EXPECT_EQ(changedFrom, 5u);
+    // A shorter table (a new sounding) of the same first records.
+    {
+        const auto lock = table->lockWrite();
+        table->telemetry().records().resize(200);
+        table->notifyDataChanged();
+    }
+    ASSERT_TRUE(pass());
+    EXPECT_EQ(values.values.size(), 200u);
+    EXPECT_EQ(changedFrom, 200u);
+}

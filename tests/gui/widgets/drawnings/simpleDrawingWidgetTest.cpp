@@ -30,6 +30,40 @@ bool finiteRanges(const simpleDrawingWidget::ranges_t& r) {
     return std::isfinite(r.minX) && std::isfinite(r.maxX) && std::isfinite(r.minY) && std::isfinite(r.maxY);
 }
 
+// Temperature waves over rising heights; the records inside() stay within their ranges.
+std::vector<xy_t> waves(int count) {
+    std::vector<xy_t> points;
+    for (int i = 0; i < count; ++i)
+        points.push_back({20 * std::sin(i / 7.0), 10.0 * i});
+    return points;
+}
+
+xy_t inside(int k) {
+    return {15 * std::sin(k * 0.3), 2000.0 - 7.0 * k};
+}
+
+// Record k of inside() appended, with the temperature of record `record` set
+// to x in the same change (none: -1).
+void appendInside(meteoSession::telemetryDataClass& table, int k, int record = -1, double x = 0) {
+    const auto lock = table.lockWrite();
+    if (record >= 0)
+        table.telemetry().records()[static_cast<size_t>(record)].humiTempFilt.temperature = x;
+    table.appendRecord(kvTest::xyRecord(inside(k), static_cast<double>(table.recordCount())), &lock);
+}
+
+// What a graph of the fixture's size draws of these sources from scratch.
+QImage drawnFromScratch(const std::vector<drawSource_t>& sources) {
+    simpleDrawingWidget fresh;
+    kvTest::showAt(fresh, 400, 300);
+    for (const drawSource_t& source : sources)
+        fresh.addSource(source);
+    return fresh.renderedPixmap().toImage();
+}
+
+bool sameRanges(const simpleDrawingWidget::ranges_t& a, const simpleDrawingWidget::ranges_t& b) {
+    return a.minX == b.minX && a.maxX == b.maxX && a.minY == b.minY && a.maxY == b.maxY;
+}
+
 // A Ctrl + left drag in widget pixels, as the mouse makes it.
 void ctrlDrag(simpleDrawingWidget& graph, QPointF from, QPointF to) {
     sendMouse(graph, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::ControlModifier);
@@ -45,6 +79,16 @@ protected:
     drawSource_t kept(const std::vector<xy_t>& points, uint64_t colour = 0) {
         tables.push_back(makeXyTable(points));
         return kvTest::tableSource(tables.back(), colour);
+    }
+
+    // Temperature and humidity of the table on the graph; the sources.
+    std::vector<drawSource_t>
+    showTemperatureAndHumidity(const std::shared_ptr<meteoSession::telemetryDataClass>& table) {
+        std::vector<drawSource_t> curves{kvTest::tableSource(table, 0),
+                                         kvTest::tableSource(table, 1, "humf")};
+        for (const drawSource_t& curve : curves)
+            graph.addSource(curve);
+        return curves;
     }
 
     std::vector<std::shared_ptr<meteoSession::telemetryDataClass>> tables;
@@ -160,6 +204,20 @@ TEST_F(SimpleDrawing, DrawnXLabelsDoNotOverlap) {
     ASSERT_FALSE(labels.empty());
     for (size_t i = 1; i < labels.size(); ++i)
         EXPECT_LT(labels[i - 1].x + labels[i - 1].halfWidth, labels[i].x - labels[i].halfWidth);
+}
+
+TEST_F(SimpleDrawing, LabelsAtTheEndsAreDrawnWhole) {
+    // The grid value 100 next to the plot's right end, 3 pixels before the edge.
+    graph.addSource(kept(line(21, 5.025, 10)));
+    const auto& labels = graph.drawnXLabels();
+    ASSERT_FALSE(labels.empty());
+    const double right = graph.renderedPixmap().width() - 1;
+    EXPECT_GT(labels.back().x + (labels.back().textRight - labels.back().textLeft) / 2, right)
+        << "the case needs a label reaching beyond the edge";
+    for (const auto& label : labels) {
+        EXPECT_GE(label.textLeft, 0) << label.text.toStdString();
+        EXPECT_LE(label.textRight, right) << label.text.toStdString();
+    }
 }
 
 TEST_F(SimpleDrawing, GridStepIsTheSmallestWithLinesFarEnoughApart) {
@@ -445,3 +503,81 @@ TEST_P(GraphDevicePixelRatio, MinGridSpacingIs60AtRatio2) {
 
 INSTANTIATE_TEST_SUITE_P(BothDesigns, GraphDevicePixelRatio,
                          ::testing::Values(DesignConfig::designLightIndex, DesignConfig::designDarkIndex));
+
+// ------------------------------------------------------------------ records over the base image
+
+TEST_F(SimpleDrawing, RecordsInsideTheRangesDrawOnlyTheNewestAndGiveThePixelsOfARenderFromScratch) {
+    auto table = makeXyTable(waves(400));
+    const std::vector<drawSource_t> curves = showTemperatureAndHumidity(table);
+    const auto ranges = graph.dataRanges();
+    const int fullRenders = graph.fullRenderCount();
+    const int renders = graph.renderCount();
+    // A record a cycle past two chunk ends, five in one change, one along
+    // with a rework of a record near the newest.
+    for (int k = 0; k < 150; ++k) {
+        if (k == 100) {
+            const auto lock = table->lockWrite();
+            for (int n = 0; n < 5; ++n)
+                table->appendRecord(kvTest::xyRecord(inside(200 + n), 0), &lock);
+        } else if (k == 120) {
+            appendInside(*table, k, static_cast<int>(table->recordCount()) - 20, -3.0);
+        } else {
+            appendInside(*table, k);
+        }
+        graph.updTmrShoot();
+        if (k % 50 == 49 || k == 100 || k == 120)
+            ASSERT_TRUE(graph.renderedPixmap().toImage() == drawnFromScratch(curves)) << "after record " << k;
+    }
+    EXPECT_TRUE(sameRanges(graph.dataRanges(), ranges));
+    EXPECT_EQ(graph.fullRenderCount(), fullRenders);
+    EXPECT_EQ(graph.renderCount(), renders + 150);
+}
+
+TEST_F(SimpleDrawing, AChangeInsideTheBaseImageDrawsItAgain) {
+    auto table = makeXyTable(waves(400));
+    const std::vector<drawSource_t> curves = showTemperatureAndHumidity(table);
+    int fullRenders = graph.fullRenderCount();
+    // No new record: read and drawn again at once.
+    {
+        const auto lock = table->lockWrite();
+        table->telemetry().records()[10].humiTempFilt.temperature = -4;
+        table->notifyDataChanged();
+    }
+    graph.updTmrShoot();
+    EXPECT_EQ(graph.fullRenderCount(), fullRenders + 1);
+    EXPECT_TRUE(graph.renderedPixmap().toImage() == drawnFromScratch(curves));
+    // Along with a new record: when the check of older records comes by.
+    fullRenders = graph.fullRenderCount();
+    appendInside(*table, 0, 200, 4.0);
+    for (int k = 1; k < 20 && graph.fullRenderCount() == fullRenders; ++k) {
+        graph.updTmrShoot();
+        appendInside(*table, k);
+    }
+    graph.updTmrShoot();
+    EXPECT_EQ(graph.fullRenderCount(), fullRenders + 1);
+    EXPECT_TRUE(graph.renderedPixmap().toImage() == drawnFromScratch(curves));
+    // Another background in the widget's palette, no style change: all of it in the new one.
+    const QColor background(10, 200, 30);
+    QPalette palette = graph.palette();
+    palette.setColor(QPalette::Current, graph.backgroundRole(), background);
+    graph.setPalette(palette);
+    fullRenders = graph.fullRenderCount();
+    appendInside(*table, 30);
+    graph.updTmrShoot();
+    EXPECT_EQ(graph.fullRenderCount(), fullRenders + 1);
+    EXPECT_EQ(graph.renderedPixmap().toImage().pixelColor(1, 1), background);
+}
+
+TEST_F(SimpleDrawing, CurvesOfTablesOfOtherLengthsKeepTheOrderOfARenderFromScratch) {
+    auto longer = makeXyTable(waves(400));
+    auto shorter = makeXyTable(waves(300));
+    const std::vector<drawSource_t> curves{kvTest::tableSource(longer, 0), kvTest::tableSource(shorter, 1)};
+    for (const drawSource_t& curve : curves)
+        graph.addSource(curve);
+    // The shorter table's new chunks belong under the longer one's later chunks.
+    for (int k = 0; k < 140; ++k) {
+        appendInside(k % 2 ? *longer : *shorter, k);
+        graph.updTmrShoot();
+    }
+    EXPECT_TRUE(graph.renderedPixmap().toImage() == drawnFromScratch(curves));
+}
