@@ -161,7 +161,7 @@ eolInfoFormat::makeConfigDescriptors(const std::shared_ptr<kvOptions::optionsInt
 bool eolInfoFormat::write(std::ostream& out, fmtIOContext_t& context, kvOptions::optionsInterface& options) {
     const tae3::tae3Table table = eolTable(context);
     const auto line = [&](const char* key, const std::string& value) { out << key << ":\t" << value << lineEnd; };
-    const auto option = [&](const char* key, double fallback) { return options.getDouble(key, fallback); };
+    const auto option = [&](const char* key, const double fallback) { return options.getDouble(key, fallback); };
     const double surfaceHeight = option("surface.height", 0);
     line("StationSynopticIndex", table.synIndex);
     line("StationLongitude", number(option("station.pos.lon", 0), 3));

@@ -35,7 +35,7 @@ double firstValid(bool filteredValid, double filtered, bool rawValid, double raw
 
 int64_t configInteger(const fmtIOContext_t& context, const char* key, int64_t fallback) {
     const auto& configuration = context.getConfigOptions();
-    return configuration ? configuration->getLLong(key, fallback) : fallback;
+    return configuration ? configuration->getLLongOr(key, fallback) : fallback;
 }
 
 } // namespace

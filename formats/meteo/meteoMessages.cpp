@@ -112,9 +112,9 @@ bool meteoMessageFormat::saveToStreamDefault(std::iostream& out, fmtIOContext_t&
     std::string word = traits_.literalWord;
     if (const auto& session = context.getSession())
         if (const auto options = session->getOptions())
-            word = options->getString(traits_.wordKey, word);
+            word = options->getStringOr(traits_.wordKey, word);
     if (sessionOptions_)
-        word = sessionOptions_->getString(traits_.wordKey, word);
+        word = sessionOptions_->getStringOr(traits_.wordKey, word);
     writeGroup(word, "TAG string");
     writeGroup(calculator.stationNumberText, "Station number");
     writer.nextGroup();
