@@ -6,6 +6,8 @@
 #include "formats/meteo/meteoAverage.h"
 #include "formats/meteo/meteoCalculator.h"
 #include "messageTestSupport.h"
+#include "meteoSessions/MeteoSessionController.h"
+#include "options/kvOptionsLinkedCollection.h"
 #include "support/waitUntil.h"
 
 #include <gtest/gtest.h>
@@ -112,6 +114,42 @@ TEST_F(meteoMessages, CalmWindAndCacheKeys) {
     EXPECT_NE(meteoAverage::cacheParameter("s1", "default", 0), meteoAverage::cacheParameter("s2", "default", 0));
     EXPECT_NE(meteoAverage::cacheParameter("s1", "default", 0), meteoAverage::cacheParameter("s1", "c2", 0));
     EXPECT_NE(meteoAverage::cacheParameter("s1", "default", 0), meteoAverage::cacheParameter("s1", "default", 3));
+}
+
+class telegramSessionOptions : public formatsTest::appFolder {};
+
+TEST_F(telegramSessionOptions, ANewSessionGetsTheTelegramOptions) {
+    parts_t parts;
+    parts.sessions = true;
+    auto& app = makeApp(parts);
+    const auto session = app.getSession(0);
+    ASSERT_TRUE(session);
+    const auto options = session->getOptions();
+    const std::map<std::string, std::string> texts = {
+        {"meteo44.hdrtext", "Метео 44"},   {"meteodd.hdrtext", "METEODD "}, {"meteoSound.hdrtext", "Метео-звук"},
+        {"meteo11.hdrtext", "Метео 11"},   {"storm.hdrtext", "STORM"},      {"layer.hdrtext", "LAYER"},
+        {"glayer.hdrtext", "GROUND LAYER"}};
+    for (const auto& [key, value] : texts)
+        EXPECT_EQ(options->getStringOr(key, "absent"), value) << key;
+    EXPECT_EQ(options->getLLongOr("meteo.statnum", -7), 99);
+    EXPECT_EQ(options->getDouble("storm.speed", -7.0), 40.0);
+    EXPECT_EQ(options->getDouble("storm.height", -7.0), 16000.0);
+    // A new configuration of a meteo message carries the common options.
+    auto format = registry().makeFormat("met-11");
+    formats::fmtIOContext_t ctx(nullptr, nullptr, 0, format.get(), &app, "fresh");
+    ASSERT_TRUE(format->makeConfigDescriptors(ctx.getConfigOptions()));
+    EXPECT_EQ(ctx.getConfigOptions()->getLLongOr("statnum", 0), -1);
+    EXPECT_TRUE(ctx.getConfigOptions()->getBoolOr("extrapolate", false));
+    EXPECT_EQ(ctx.getConfigOptions()->getLLongOr("extrapolate-agemax", 0), 1);
+    // The session's word opens its message, and its station number follows.
+    options->setLLong("meteo.statnum", 7);
+    auto table = flight(8);
+    table->setOptions(nullptr, meteoSession::noLockHeld);
+    auto meteo44 = registry().makeFormat("met-44");
+    formats::fmtIOContext_t write44(session, table, 0, meteo44.get(), &app, "default");
+    std::stringstream out;
+    ASSERT_TRUE(meteo44->saveToStream(out, write44, nullptr)) << write44.getError().text;
+    EXPECT_EQ(out.str().substr(0, std::string("Метео 4407 - ").size()), "Метео 4407 - ");
 }
 
 // ---- the meteo-average message with earlier flights
