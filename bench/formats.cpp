@@ -11,6 +11,7 @@
 // ones are reused, and the per-record figures would compare page faults, not
 // the code. In-memory saves reuse one buffer and loads read one stream.
 #include "application/core/kvApplication.h"
+#include "bench/benchMemory.h"
 #include "archive/archiveController.h"
 #include "archive/archiveHost.h"
 #include "formats/crossMeteoDataFile.h"
@@ -28,7 +29,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <malloc.h>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -41,10 +41,7 @@ using meteoSession::telemetryDataClass;
 
 namespace {
 
-const bool freedMemoryKept = [] {
-    constexpr int limit = 1 << 30;
-    return mallopt(M_MMAP_THRESHOLD, limit) == 1 && mallopt(M_TRIM_THRESHOLD, limit) == 1;
-}();
+const bool freedMemoryKept = kvBench::keepFreedMemory();
 
 // An application with the formats and the archive in a folder of its own,
 // which is its working folder while the benchmarks run.

@@ -8,6 +8,7 @@
 #include "messageTestSupport.h"
 #include "meteoSessions/MeteoSessionController.h"
 #include "options/kvOptionsLinkedCollection.h"
+#include "support/memoryArchive.h"
 #include "support/waitUntil.h"
 
 #include <gtest/gtest.h>
@@ -154,59 +155,6 @@ TEST_F(telegramSessionOptions, ANewSessionGetsTheTelegramOptions) {
 
 // ---- the meteo-average message with earlier flights
 
-// An archive of flights in memory; its loads wait while it is held.
-class fakeArchive : public kvApp::archiveServices,
-                    public cache::archivedTelemetrySource,
-                    public std::enable_shared_from_this<fakeArchive> {
-public:
-    void add(const std::string& name, double flyBeginTime, std::shared_ptr<telemetryDataClass> table) {
-        flights.push_back({name, flyBeginTime});
-        files[name] = std::move(table);
-    }
-    void hold(bool on) {
-        {
-            std::lock_guard guard(mutex_);
-            held_ = on;
-        }
-        released_.notify_all();
-    }
-
-    void setArchivePath(const std::string&) override {}
-    bool archivate(const std::weak_ptr<meteoSession::MeteoSessionController>&, int32_t,
-                   const meteoSession::tableLock*) override {
-        return false;
-    }
-    std::shared_ptr<cache::archivedTelemetrySource> telemetrySource() override { return shared_from_this(); }
-    std::vector<kvApp::archivedFlight_t>
-    selectFlights(const std::function<bool(const kvApp::archivedFlight_t&)>& predicate) const override {
-        std::vector<kvApp::archivedFlight_t> out;
-        for (const auto& f : flights)
-            if (predicate(f))
-                out.push_back(f);
-        return out;
-    }
-    std::shared_ptr<telemetryDataClass> loadedTelemetry(const std::string&) override { return {}; }
-    int32_t loadFull(const std::string& name, std::shared_ptr<telemetryDataClass>& out) override {
-        ++loads;
-        std::unique_lock guard(mutex_);
-        released_.wait_for(guard, std::chrono::seconds(30), [&] { return !held_; });
-        const auto found = files.find(name);
-        if (found == files.end())
-            return 2;
-        out = found->second;
-        return 4;
-    }
-
-    std::vector<kvApp::archivedFlight_t> flights;
-    std::map<std::string, std::shared_ptr<telemetryDataClass>> files;
-    std::atomic<int> loads{0};
-
-private:
-    std::mutex mutex_;
-    std::condition_variable released_;
-    bool held_ = false;
-};
-
 // The current flight at 2024-05-10 06:30 UTC, up to 300 hPa (9 km).
 constexpr double launch = flightDate + 6 * 3600.0 + 30 * 60.0;
 constexpr size_t measuredGroups = 4 + 2 * 12 + 1; // up to 8 km
@@ -242,7 +190,7 @@ protected:
     // The earlier flights: the newest (A), the second newest (B), the oldest (C)
     // and three that the time window leaves out.
     void start() {
-        archive_ = std::make_shared<fakeArchive>();
+        archive_ = std::make_shared<kvTest::memoryArchive>();
         archive_->add("A.zoro", launch - 6 * 3600, earlierFlight(6, 3));
         archive_->add("B.zoro", launch - 12 * 3600, earlierFlight(12, 2));
         archive_->add("C.zoro", launch - 18 * 3600, earlierFlight(18, 1));
@@ -290,7 +238,7 @@ protected:
                meteoCalculator::formatCode(r.meanWindSpeed, 0, 2);
     }
 
-    std::shared_ptr<fakeArchive> archive_;
+    std::shared_ptr<kvTest::memoryArchive> archive_;
 };
 
 TEST_F(meteoAverageArchive, ContinuesWithTheSecondNewestEarlierFlight) {
