@@ -4,10 +4,8 @@
 // three earlier flights whose calculators are warm in the data cache, side
 // by side with meteo-44 on the same flight and with the cold write that
 // builds those calculators first.
-#include "application/core/kvApplication.h"
-#include "bench/benchMemory.h"
+#include "bench/benchApplication.h"
 #include "formats/fmtIOContext.h"
-#include "formats/formatsHost.h"
 #include "options/kvOptionsHolder.h"
 #include "tests/support/memoryArchive.h"
 #include "tests/support/soundingFlight.h"
@@ -15,16 +13,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <utility>
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -50,54 +43,20 @@ std::shared_ptr<telemetryDataClass> flightOf(size_t n, double date = soundingTes
     return table;
 }
 
-// The formats with an archive of three earlier flights, in a folder of their own.
-class benchEnvironment {
-public:
-    benchEnvironment() {
-        if (!kvBench::keepFreedMemory())
-            std::fputs("allocator thresholds not set: the per-record figures count page faults\n", stderr);
-        std::string pattern = (fs::temp_directory_path() / "kvMeteoBench_XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            std::abort();
-        folder_ = pattern;
-        previous_ = fs::current_path();
-        fs::current_path(folder_);
-        archive_ = std::make_shared<kvTest::memoryArchive>();
+// The formats with an archive of three earlier flights.
+kvBench::benchApplication& environment() {
+    static const auto archive = [] {
+        auto a = std::make_shared<kvTest::memoryArchive>();
         for (const double hoursBefore : {6.0, 12.0, 18.0}) {
             const double begin = launch - hoursBefore * 3600.0;
             const double date = std::floor(begin / 86400.0) * 86400.0;
-            archive_->add("earlier" + std::to_string(static_cast<int>(hoursBefore)), begin,
-                          flightOf(6600, date, begin - date));
+            a->add("earlier" + std::to_string(static_cast<int>(hoursBefore)), begin,
+                   flightOf(6600, date, begin - date));
         }
-        kvApp::kvApplication::startOptions_t options;
-        options.endWithoutSessions = false;
-        options.formatsFactory = formats::makeFormatsHost;
-        const auto archive = archive_;
-        options.archiveFactory = [archive](kvApp::kvApplication&, const std::string&) { return archive; };
-        app_ = std::make_unique<kvApp::kvApplication>("meteoBench", 1, argv_, "bench", options);
-        app_->run();
-    }
-    ~benchEnvironment() {
-        app_.reset();
-        fs::current_path(previous_);
-        std::error_code ec;
-        fs::remove_all(folder_, ec);
-    }
-
-    kvApp::kvApplication& app() { return *app_; }
-    const formats::formatsFactory& registry() { return formats::formatsHost::of(*app_)->registry(); }
-
-private:
-    fs::path folder_;
-    fs::path previous_;
-    char program_[10] = "kestrovin";
-    char* argv_[2] = {program_, nullptr};
-    std::shared_ptr<kvTest::memoryArchive> archive_;
-    std::unique_ptr<kvApp::kvApplication> app_;
-};
-
-benchEnvironment& environment() {
-    static benchEnvironment e;
+        return a;
+    }();
+    static kvBench::benchApplication e("kvMeteoBench",
+                                       [](kvApp::kvApplication&, const std::string&) { return archive; });
     return e;
 }
 
@@ -119,7 +78,8 @@ std::shared_ptr<telemetryDataClass> writerFlight(const std::string& id, size_t n
     return flight;
 }
 
-bool writeOnce(const std::string& id, const std::shared_ptr<telemetryDataClass>& flight, const std::string& configId) {
+bool writeOnce(const std::string& id, const std::shared_ptr<telemetryDataClass>& flight,
+               const std::string& configId) {
     auto format = environment().registry().makeFormat(id);
     formats::fmtIOContext_t context(nullptr, flight, 0, format.get(), &environment().app(), configId);
     context.setNonInteractive(true);

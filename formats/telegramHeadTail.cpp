@@ -8,7 +8,8 @@
 namespace formats {
 
 void declareHeadTailOptions(kvOptions::kvOptDescriptors& set, const std::string& ownerClass, int32_t order) {
-    for (const auto& [key, offset, caption] : {std::tuple{"hdr-b", 0, "Head text"}, {"hdr-e", 2, "Tail text"}})
+    for (const auto& [key, offset, caption] :
+         {std::tuple{"hdr-b", 0, "Head text"}, {"hdr-e", 2, "Tail text"}})
         set.newDescriptor()
             ->setPage("2. Telegram headers")
             .setOwnerClass(ownerClass)

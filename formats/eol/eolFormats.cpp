@@ -1,5 +1,6 @@
 #include "formats/eol/eolFormats.h"
 
+#include "formats/exportFormatInfo.h"
 #include "formats/fmtIOContext.h"
 #include "formats/fmtOptionsSource.h"
 #include "formats/preparedDataFlags.h"
@@ -27,27 +28,14 @@ std::string number(double value, int decimals) {
     return kvUtils::fixedText(value, decimals);
 }
 
-template <class format_t> fmtBasicInfo_t eolInfo(const char* id, const char* name, const char* extension,
-                                                 const char* description) {
-    return fmtBasicInfo_t{.id = id,
-                          .name = name,
-                          .className = format_t::className,
-                          .extension = extension,
-                          .description = description,
-                          .canSave = true,
-                          .canLoad = false,
-                          .textFormat = 1,
-                          .factory = [] { return std::unique_ptr<formatBase>(std::make_unique<format_t>()); },
-                          .descriptionsSupported = false};
-}
-
 tae3::tae3Table eolTable(const fmtIOContext_t& context) {
     fmtPreparedDataRequest_t request;
     request.kind = tableEol;
     request.excludeStartPoint = true;
     request.pressureDecimals = 1;
     request.stopAt100hPa = context.isPreliminary();
-    return tae3::tae3Table(context.getApplication(), context.getSession().get(), context.getTelemetryData(), request);
+    return tae3::tae3Table(context.getApplication(), context.getSession().get(), context.getTelemetryData(),
+                           request);
 }
 
 } // namespace
@@ -66,13 +54,14 @@ bool eolFormatBase::saveToStreamDefault(std::iostream& out, fmtIOContext_t& cont
 }
 
 std::shared_ptr<kvOptions::kvOptDescriptors>
-eolFormatBase::configDescriptors(const std::shared_ptr<kvOptions::optionsInterface>& options, const char* group,
-                                 bool withEnd, bool withTemperature) {
+eolFormatBase::makeConfigDescriptors(const std::shared_ptr<kvOptions::optionsInterface>& options) {
+    const char* group = group_;
     const std::string ownerClass = getBasicInfo().className;
     auto set = newConfigDescriptors(options, "1. Saving", group, ownerClass);
     if (!set)
         return set;
-    auto declare = [&](const char* key, int32_t order, const char* caption) -> kvOptions::kvOptionDescriptor& {
+    auto declare = [&](const char* key, int32_t order,
+                       const char* caption) -> kvOptions::kvOptionDescriptor& {
         return set->newDescriptor()
             ->setPage("1. Saving")
             .setGroup(group)
@@ -83,11 +72,11 @@ eolFormatBase::configDescriptors(const std::shared_ptr<kvOptions::optionsInterfa
             .setCaption(caption)
             .setDefaultLLong(0);
     };
-    if (withEnd)
+    if (withEnd_)
         declare("endType", 4, "Export fly data to..")
             .addChoice("0", "To the last fly point", std::string())
             .addChoice("1", "To the table end", std::string());
-    if (withTemperature)
+    if (withTemperature_)
         declare("tempType", 10, "Temperature type")
             .addChoice("0", "Not filtered not corrected", std::string())
             .addChoice("1", "Not filtered, corrected", std::string())
@@ -109,13 +98,9 @@ void eolFormatBase::recordRange(const fmtIOContext_t& context, size_t& first, si
 // ---- coordinates
 
 const fmtBasicInfo_t& eolCrdFormat::staticBasicInfo() {
-    static const fmtBasicInfo_t info = eolInfo<eolCrdFormat>("eol.crd", "EOL crd file format", "crd", "EOL crd file");
+    static const fmtBasicInfo_t info =
+        exportFormatInfo<eolCrdFormat>("eol.crd", "EOL crd file format", "crd", "EOL crd file", false);
     return info;
-}
-
-std::shared_ptr<kvOptions::kvOptDescriptors>
-eolCrdFormat::makeConfigDescriptors(const std::shared_ptr<kvOptions::optionsInterface>& options) {
-    return configDescriptors(options, "3|EOL CRD file format", true, false);
 }
 
 bool eolCrdFormat::write(std::ostream& out, fmtIOContext_t& context, kvOptions::optionsInterface& options) {
@@ -128,8 +113,8 @@ bool eolCrdFormat::write(std::ostream& out, fmtIOContext_t& context, kvOptions::
     if (first > last)
         return true;
     const auto line = [&](double time, double range, double azimuth, double elevation) {
-        out << number(time, 2) << '\t' << number(range, 1) << '\t' << number(azimuth * radiansPerDegree, 7) << '\t'
-            << number(elevation * radiansPerDegree, 7) << lineEnd;
+        out << number(time, 2) << '\t' << number(range, 1) << '\t' << number(azimuth * radiansPerDegree, 7)
+            << '\t' << number(elevation * radiansPerDegree, 7) << lineEnd;
     };
     size_t from = first;
     if (az >= -360 && el >= -360 && sr >= -360) {
@@ -149,19 +134,18 @@ bool eolCrdFormat::write(std::ostream& out, fmtIOContext_t& context, kvOptions::
 
 const fmtBasicInfo_t& eolInfoFormat::staticBasicInfo() {
     static const fmtBasicInfo_t info =
-        eolInfo<eolInfoFormat>("eol.info", "EOL info file format", "info", "EOL info file");
+        exportFormatInfo<eolInfoFormat>("eol.info", "EOL info file format", "info", "EOL info file", false);
     return info;
-}
-
-std::shared_ptr<kvOptions::kvOptDescriptors>
-eolInfoFormat::makeConfigDescriptors(const std::shared_ptr<kvOptions::optionsInterface>& options) {
-    return configDescriptors(options, "3|EOL INFO file format", false, false);
 }
 
 bool eolInfoFormat::write(std::ostream& out, fmtIOContext_t& context, kvOptions::optionsInterface& options) {
     const tae3::tae3Table table = eolTable(context);
-    const auto line = [&](const char* key, const std::string& value) { out << key << ":\t" << value << lineEnd; };
-    const auto option = [&](const char* key, const double fallback) { return options.getDouble(key, fallback); };
+    const auto line = [&](const char* key, const std::string& value) {
+        out << key << ":\t" << value << lineEnd;
+    };
+    const auto option = [&](const char* key, const double fallback) {
+        return options.getDouble(key, fallback);
+    };
     const double surfaceHeight = option("surface.height", 0);
     line("StationSynopticIndex", table.synIndex);
     line("StationLongitude", number(option("station.pos.lon", 0), 3));
@@ -200,9 +184,15 @@ bool eolInfoFormat::write(std::ostream& out, fmtIOContext_t& context, kvOptions:
     };
     // Each group is written whole or not at all.
     static constexpr coefficient_t groups[][3] = {
-        {{"CoeffA", "probe.decoder.coef.A", 5}, {"CoeffB", "probe.decoder.coef.B", 2}, {"CoeffC", "probe.decoder.coef.C", 3}},
-        {{"CoeffR1", "probe.decoder.coef.R01", 4}, {"CoeffR2", "probe.decoder.coef.R02", 4}, {nullptr, nullptr, 0}},
-        {{"CoeffK", "probe.decoder.coef.k", 1}, {"CoeffN", "probe.decoder.coef.n", 2}, {"CoeffM", "probe.decoder.coef.m", 3}},
+        {{"CoeffA", "probe.decoder.coef.A", 5},
+         {"CoeffB", "probe.decoder.coef.B", 2},
+         {"CoeffC", "probe.decoder.coef.C", 3}},
+        {{"CoeffR1", "probe.decoder.coef.R01", 4},
+         {"CoeffR2", "probe.decoder.coef.R02", 4},
+         {nullptr, nullptr, 0}},
+        {{"CoeffK", "probe.decoder.coef.k", 1},
+         {"CoeffN", "probe.decoder.coef.n", 2},
+         {"CoeffM", "probe.decoder.coef.m", 3}},
     };
     for (const auto& group : groups) {
         bool set = true;
@@ -222,13 +212,9 @@ bool eolInfoFormat::write(std::ostream& out, fmtIOContext_t& context, kvOptions:
 // ---- temperature and humidity
 
 const fmtBasicInfo_t& eolTuFormat::staticBasicInfo() {
-    static const fmtBasicInfo_t info = eolInfo<eolTuFormat>("eol.tu", "EOL tu file format", "tu", "EOL tu file");
+    static const fmtBasicInfo_t info =
+        exportFormatInfo<eolTuFormat>("eol.tu", "EOL tu file format", "tu", "EOL tu file", false);
     return info;
-}
-
-std::shared_ptr<kvOptions::kvOptDescriptors>
-eolTuFormat::makeConfigDescriptors(const std::shared_ptr<kvOptions::optionsInterface>& options) {
-    return configDescriptors(options, "3|EOL TU file format", true, true);
 }
 
 bool eolTuFormat::write(std::ostream& out, fmtIOContext_t& context, kvOptions::optionsInterface&) {

@@ -19,21 +19,31 @@ namespace formats {
 namespace eol {
 
 // What the three writers share: the options collection of the sounding and
-// the reader lock of its telemetry, and the decision to write at all.
+// the reader lock of its telemetry, the decision to write at all, and the
+// configuration options.
 class eolFormatBase : public formatBase {
 public:
+    // group: the configuration options' group; withEnd: "endType";
+    // withTemperature: "tempType".
+    eolFormatBase(const char* group, bool withEnd, bool withTemperature)
+        : group_(group), withEnd_(withEnd), withTemperature_(withTemperature) {}
+
     // False, writing nothing, without an options collection or with fewer
     // than two records in the work range.
     bool saveToStreamDefault(std::iostream& out, fmtIOContext_t& context) override;
+    std::shared_ptr<kvOptions::kvOptDescriptors>
+    makeConfigDescriptors(const std::shared_ptr<kvOptions::optionsInterface>& options) override;
 
 protected:
-    // The configuration's name and exportable options in the group given; empty without options.
-    std::shared_ptr<kvOptions::kvOptDescriptors> configDescriptors(const std::shared_ptr<kvOptions::optionsInterface>& options,
-                                                                   const char* group, bool withEnd, bool withTemperature);
     virtual bool write(std::ostream& out, fmtIOContext_t& context, kvOptions::optionsInterface& options) = 0;
     // The first and last record written: the work range, or up to the table's
     // end when the configuration's "endType" is not 0.
     static void recordRange(const fmtIOContext_t& context, size_t& first, size_t& last);
+
+private:
+    const char* group_;
+    bool withEnd_;
+    bool withTemperature_;
 };
 
 } // namespace eol
@@ -41,10 +51,9 @@ protected:
 class eolCrdFormat : public eol::eolFormatBase {
 public:
     static constexpr const char* className = "formats::eolCrdFormat";
+    eolCrdFormat() : eolFormatBase("3|EOL CRD file format", true, false) {}
     static const fmtBasicInfo_t& staticBasicInfo();
     const fmtBasicInfo_t& getBasicInfo() const override { return staticBasicInfo(); }
-    std::shared_ptr<kvOptions::kvOptDescriptors>
-    makeConfigDescriptors(const std::shared_ptr<kvOptions::optionsInterface>& options) override;
 
 protected:
     bool write(std::ostream& out, fmtIOContext_t& context, kvOptions::optionsInterface& options) override;
@@ -53,10 +62,9 @@ protected:
 class eolInfoFormat : public eol::eolFormatBase {
 public:
     static constexpr const char* className = "formats::eolInfoFormat";
+    eolInfoFormat() : eolFormatBase("3|EOL INFO file format", false, false) {}
     static const fmtBasicInfo_t& staticBasicInfo();
     const fmtBasicInfo_t& getBasicInfo() const override { return staticBasicInfo(); }
-    std::shared_ptr<kvOptions::kvOptDescriptors>
-    makeConfigDescriptors(const std::shared_ptr<kvOptions::optionsInterface>& options) override;
 
 protected:
     bool write(std::ostream& out, fmtIOContext_t& context, kvOptions::optionsInterface& options) override;
@@ -65,10 +73,9 @@ protected:
 class eolTuFormat : public eol::eolFormatBase {
 public:
     static constexpr const char* className = "formats::eolTuFormat";
+    eolTuFormat() : eolFormatBase("3|EOL TU file format", true, true) {}
     static const fmtBasicInfo_t& staticBasicInfo();
     const fmtBasicInfo_t& getBasicInfo() const override { return staticBasicInfo(); }
-    std::shared_ptr<kvOptions::kvOptDescriptors>
-    makeConfigDescriptors(const std::shared_ptr<kvOptions::optionsInterface>& options) override;
 
 protected:
     bool write(std::ostream& out, fmtIOContext_t& context, kvOptions::optionsInterface& options) override;

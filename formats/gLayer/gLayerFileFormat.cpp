@@ -1,5 +1,6 @@
 #include "formats/gLayer/gLayerFileFormat.h"
 
+#include "formats/exportFormatInfo.h"
 #include "formats/fmtIOContext.h"
 #include "formats/fmtOptionsSource.h"
 #include "formats/fmtPreparedLevel.h"
@@ -28,36 +29,14 @@ constexpr int32_t noValue = -2;
 } // namespace
 
 const fmtBasicInfo_t& gLayerFileFormat::staticBasicInfo() {
-    static const fmtBasicInfo_t info{.id = "glayer",
-                                     .name = "Ground layer",
-                                     .className = className,
-                                     .extension = "GROUND",
-                                     .description = "Ground layer coding format",
-                                     .canSave = true,
-                                     .canLoad = false,
-                                     .textFormat = 1,
-                                     .factory = [] { return std::unique_ptr<formatBase>(std::make_unique<gLayerFileFormat>()); },
-                                     .descriptionsSupported = true};
+    static const fmtBasicInfo_t info = exportFormatInfo<gLayerFileFormat>("glayer", "Ground layer", "GROUND",
+                                                                          "Ground layer coding format", true);
     return info;
 }
 
-std::shared_ptr<kvOptions::kvOptDescriptors>
-gLayerFileFormat::makeConfigDescriptors(const std::shared_ptr<kvOptions::optionsInterface>& options) {
-    auto set = newConfigDescriptors(options, "1. Saving", "3|FM-35 file format", className);
-    if (set)
-        declareHeadTailOptions(*set, className, 40);
-    return set;
-}
-
-void gLayerFileFormat::registerDefaultConfigs(const std::shared_ptr<meteoSession::MeteoSessionController>& session) {
-    declareSessionOption(session, "Telegramms/Configs/Ground layer", className, [](kvOptions::kvOptionDescriptor& d) {
-        d.setKey("glayer.hdrtext")
-            .setValueType(kvOptions::dvtString)
-            .setGroup(std::string())
-            .setOrder(10)
-            .setCaption("Telegramm header text")
-            .setDefaultString("GROUND LAYER");
-    });
+void gLayerFileFormat::registerDefaultConfigs(
+    const std::shared_ptr<meteoSession::MeteoSessionController>& session) {
+    declareWord(session, "Telegramms/Configs/Ground layer", "glayer.hdrtext", "GROUND LAYER", false);
 }
 
 bool gLayerFileFormat::saveToStreamDefault(std::iostream& out, fmtIOContext_t& context) {
@@ -82,8 +61,8 @@ bool gLayerFileFormat::saveToStreamDefault(std::iostream& out, fmtIOContext_t& c
     writer.setDescriptions(context.withDescriptions());
     writer.setLineWrap(false);
     writer.writeDescription(0, std::string());
-    writer.writeGroup(options->getString("glayer.hdrtext", std::string("GROUND LAYER")), "Telegram id word", 0,
-                      noValue);
+    writer.writeGroup(options->getString("glayer.hdrtext", std::string("GROUND LAYER")), "Telegram id word",
+                      0, noValue);
     writer.writeGroup(" ", std::string(), 0, noValue);
     writer.writeGroup(table.synIndex, "Synoptic station index", 0, noValue);
     writer.writeGroup(" ", std::string(), 0, noValue);
@@ -107,11 +86,13 @@ bool gLayerFileFormat::saveToStreamDefault(std::iostream& out, fmtIOContext_t& c
         double direction = level.windDirection.value;
         roundWind(speed, direction, 0, 0);
         column(true, kvUtils::integerText(std::llround(height / 10.0)), 3, "Height: %1 m", height, 0);
-        column(level.pressure > 0, kvUtils::fixedText(level.pressure, 1), 6, "Pressure: %1 hPa", level.pressure, 1);
-        column(level.windSpeed.valid, kvUtils::integerText(std::llround(speed)), 3, "Wind velocity: %1 m/s", speed, 1);
+        column(level.pressure > 0, kvUtils::fixedText(level.pressure, 1), 6, "Pressure: %1 hPa",
+               level.pressure, 1);
+        column(level.windSpeed.valid, kvUtils::integerText(std::llround(speed)), 3, "Wind velocity: %1 m/s",
+               speed, 1);
         column(wind, kvUtils::integerText(std::llround(direction)), 4, "Wind direction: %1 °", direction, 0);
-        column(level.temperature.valid, kvUtils::fixedText(level.temperature.value, 1), 6, "Temperature: %1 °C",
-               level.temperature.value, 1);
+        column(level.temperature.valid, kvUtils::fixedText(level.temperature.value, 1), 6,
+               "Temperature: %1 °C", level.temperature.value, 1);
         column(level.humidity.valid, kvUtils::integerText(static_cast<long long>(level.humidity.value)), 4,
                "Relative humidity: %1 %", level.humidity.value, 1);
         column(level.dewPointDeficit.valid, kvUtils::fixedText(level.dewPointDeficit.value, 1), 5,

@@ -1,6 +1,7 @@
 #include "formats/layer/layerFileFormat.h"
 
 #include "application/core/kvApplication.h"
+#include "formats/exportFormatInfo.h"
 #include "formats/fmtIOContext.h"
 #include "formats/fmtOptionsSource.h"
 #include "formats/fmtPreparedLevel.h"
@@ -47,50 +48,31 @@ bool hasHeight(const kvBaseTypes::zmTelemetryRecordStruct& r) {
 } // namespace
 
 const fmtBasicInfo_t& layerFileFormat::staticBasicInfo() {
-    static const fmtBasicInfo_t info{.id = "layer",
-                                     .name = "Layer",
-                                     .className = className,
-                                     .extension = "LAYERS",
-                                     .description = "Layer coding format",
-                                     .canSave = true,
-                                     .canLoad = false,
-                                     .textFormat = 1,
-                                     .factory = [] { return std::unique_ptr<formatBase>(std::make_unique<layerFileFormat>()); },
-                                     .descriptionsSupported = true};
+    static const fmtBasicInfo_t info =
+        exportFormatInfo<layerFileFormat>("layer", "Layer", "LAYERS", "Layer coding format", true);
     return info;
 }
 
 std::shared_ptr<kvOptions::kvOptDescriptors>
 layerFileFormat::makeConfigDescriptors(const std::shared_ptr<kvOptions::optionsInterface>& options) {
-    const std::string group = "3|FM-35 file format";
-    auto set = newConfigDescriptors(options, "1. Saving", group, className);
+    auto set = nationalTelegram::makeConfigDescriptors(options);
     if (!set)
         return set;
     set->newDescriptor()
         ->setPage("1. Saving")
-        .setGroup(group)
+        .setGroup(group_)
         .setOwnerClass(className)
         .setOrder(0)
         .setKey("use-slash-skips")
         .setValueType(kvOptions::dvtBool)
         .setCaption("Use ///// group for not existed counts")
         .setDefaultBool(false);
-    declareHeadTailOptions(*set, className, 40);
     return set;
 }
 
-void layerFileFormat::registerDefaultConfigs(const std::shared_ptr<meteoSession::MeteoSessionController>& session) {
-    std::string word = "LAYER";
-    if (session && session->getApp())
-        word = session->getApp()->translate(dt::trString("LAYER", className));
-    declareSessionOption(session, "Telegramms/Configs/Layer", className, [&](kvOptions::kvOptionDescriptor& d) {
-        d.setKey("layer.hdrtext")
-            .setValueType(kvOptions::dvtString)
-            .setGroup(std::string())
-            .setOrder(10)
-            .setCaption("Telegramm header text")
-            .setDefaultString(word);
-    });
+void layerFileFormat::registerDefaultConfigs(
+    const std::shared_ptr<meteoSession::MeteoSessionController>& session) {
+    declareWord(session, "Telegramms/Configs/Layer", "layer.hdrtext", "LAYER", true);
 }
 
 bool layerFileFormat::saveToStreamDefault(std::iostream& out, fmtIOContext_t& context) {
@@ -176,8 +158,9 @@ bool layerFileFormat::saveToStreamDefault(std::iostream& out, fmtIOContext_t& co
         at.clear();
         interpolateRecord(*a, *b, at, a->coordFilt.geopotentialHeight, b->coordFilt.geopotentialHeight, h);
         const auto& wind = at.windFilt;
-        std::string direction = wind.dirGradValid ? kvUtils::integerText(static_cast<long long>(wind.dirGrad / 10.0))
-                                                  : std::string("//");
+        std::string direction = wind.dirGradValid
+                                    ? kvUtils::integerText(static_cast<long long>(wind.dirGrad / 10.0))
+                                    : std::string("//");
         if (direction.size() == 1)
             direction = "0" + direction;
         const std::string number = kvUtils::integerText(static_cast<long long>(n + 1));

@@ -4,16 +4,17 @@
 // as groups "n dd ff" after the first word, the synoptic index and the term;
 // written twice, with speeds in m/s and then in km/h (from 100 km/h on the
 // speed less 100 and 50 added to the direction).
-#include "formats/formatBase.h"
+#include "formats/nationalTelegram.h"
 
 #include <memory>
 #include <string>
 
 namespace formats {
 
-class layerFileFormat : public formatBase {
+class layerFileFormat : public nationalTelegram {
 public:
     static constexpr const char* className = "formats::layerFileFormat";
+    layerFileFormat() : nationalTelegram(className, "3|FM-35 file format") {}
 
     static const fmtBasicInfo_t& staticBasicInfo();
     const fmtBasicInfo_t& getBasicInfo() const override { return staticBasicInfo(); }
@@ -24,7 +25,8 @@ public:
     std::shared_ptr<kvOptions::kvOptDescriptors>
     makeConfigDescriptors(const std::shared_ptr<kvOptions::optionsInterface>& options) override;
     // "layer.hdrtext" of the session.
-    void registerDefaultConfigs(const std::shared_ptr<meteoSession::MeteoSessionController>& session) override;
+    void
+    registerDefaultConfigs(const std::shared_ptr<meteoSession::MeteoSessionController>& session) override;
 };
 
 } // namespace formats

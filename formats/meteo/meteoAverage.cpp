@@ -4,6 +4,7 @@
 #include "application/core/formatServices.h"
 #include "application/core/kvApplication.h"
 #include "debugging/logControl/processLogger.h"
+#include "formats/exportFormatInfo.h"
 #include "formats/fmtIOContext.h"
 #include "meteoSessions/MeteoSessionController.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
@@ -23,21 +24,13 @@ using meteo::meteoCalculator;
 using meteo::meteoLayerRecord_t;
 
 meteoAverage::meteoAverage()
-    : meteoMessageFormat({className, "Meteo 11 telegramm", "Header part", "Telegramms/Configs/Meteo/Meteoaverage",
-                          "meteo11.hdrtext", "Метео 11", "Meteo 11", meteo::averageHeights,
-                          std::size(meteo::averageHeights), meteo::calcAverage}) {}
+    : meteoMessageFormat({className, "Meteo 11 telegramm", "Header part",
+                          "Telegramms/Configs/Meteo/Meteoaverage", "meteo11.hdrtext", "Метео 11", "Meteo 11",
+                          meteo::averageHeights, std::size(meteo::averageHeights), meteo::calcAverage}) {}
 
 const fmtBasicInfo_t& meteoAverage::staticBasicInfo() {
-    static const fmtBasicInfo_t info{.id = "met-11",
-                                     .name = "Meteo-average",
-                                     .className = className,
-                                     .extension = "m11",
-                                     .description = "Meteo-average file format",
-                                     .canSave = true,
-                                     .canLoad = false,
-                                     .textFormat = 1,
-                                     .factory = [] { return std::unique_ptr<formatBase>(std::make_unique<meteoAverage>()); },
-                                     .descriptionsSupported = true};
+    static const fmtBasicInfo_t info =
+        exportFormatInfo<meteoAverage>("met-11", "Meteo-average", "m11", "Meteo-average file format", true);
     return info;
 }
 
@@ -63,15 +56,17 @@ void meteoAverage::declareOwnOptions(kvOptions::kvOptDescriptors& set) {
         age.addChoice(days, std::string(days) + " Day", std::string());
 }
 
-void meteoAverage::registerDefaultConfigs(const std::shared_ptr<meteoSession::MeteoSessionController>& session) {
-    declareSessionOption(session, "Telegramms/Configs/Meteo", className, [](kvOptions::kvOptionDescriptor& d) {
-        d.setKey("meteo.statnum")
-            .setValueType(kvOptions::dvtInteger)
-            .setGroup(std::string())
-            .setOrder(10)
-            .setCaption("Weather station number")
-            .setDefaultLLong(99);
-    });
+void meteoAverage::registerDefaultConfigs(
+    const std::shared_ptr<meteoSession::MeteoSessionController>& session) {
+    declareSessionOption(session, "Telegramms/Configs/Meteo", className,
+                         [](kvOptions::kvOptionDescriptor& d) {
+                             d.setKey("meteo.statnum")
+                                 .setValueType(kvOptions::dvtInteger)
+                                 .setGroup(std::string())
+                                 .setOrder(10)
+                                 .setCaption("Weather station number")
+                                 .setDefaultLLong(99);
+                         });
     meteoMessageFormat::registerDefaultConfigs(session);
 }
 
@@ -98,8 +93,8 @@ void meteoAverage::extrapolate(meteoCalculator& calculator) {
     cache::controller* dataCache = application ? application->getDataCache() : nullptr;
     if (!archive || !dataCache)
         return;
-    KVLOGO_V << "Extrapolation required, max height = " << calculator.records.back().height << " but required "
-             << 30000;
+    KVLOGO_V << "Extrapolation required, max height = " << calculator.records.back().height
+             << " but required " << 30000;
 
     double upper = context_->getTelemetryData()->flyBeginTime();
     if (upper < 1)
@@ -108,7 +103,8 @@ void meteoAverage::extrapolate(meteoCalculator& calculator) {
     const int64_t days = configuration ? configuration->getLLong("extrapolate-agemax", int64_t{1}) : 1;
     const double lower = upper - static_cast<double>(days) * 86400.0;
     const auto flights = archive->selectFlights([&](const kvApp::archivedFlight_t& f) {
-        return !f.fileName.empty() && f.flyBeginTime >= 1 && f.flyBeginTime >= lower && f.flyBeginTime < upper;
+        return !f.fileName.empty() && f.flyBeginTime >= 1 && f.flyBeginTime >= lower &&
+               f.flyBeginTime < upper;
     });
     if (flights.empty())
         return;
@@ -124,18 +120,19 @@ void meteoAverage::extrapolate(meteoCalculator& calculator) {
     const std::string configId = context_->getConfigId();
     const auto format = std::make_shared<meteoAverage>();
     const cache::element_t::callback_t derive =
-        [session, ioMode, configId, application, format](cache::elementPtr& element,
-                                                         std::shared_ptr<meteoSession::telemetryDataClass>& telemetry) {
+        [session, ioMode, configId, application,
+         format](cache::elementPtr& element, std::shared_ptr<meteoSession::telemetryDataClass>& telemetry) {
             fmtIOContext_t context(session, telemetry, ioMode, format.get(), application, configId);
-            auto derived = std::make_shared<meteoCalculator>(context, meteo::averageHeights,
-                                                             std::size(meteo::averageHeights), meteo::calcAverage);
+            auto derived = std::make_shared<meteoCalculator>(
+                context, meteo::averageHeights, std::size(meteo::averageHeights), meteo::calcAverage);
             if (!derived->valid)
                 return false;
             element->setData(std::move(derived));
             return true;
         };
     const int64_t referenceKind = configuration ? configuration->getLLong("ref.height", int64_t{0}) : 0;
-    const uint64_t parameter = cacheParameter(session ? session->getUid() : std::string(), configId, referenceKind);
+    const uint64_t parameter =
+        cacheParameter(session ? session->getUid() : std::string(), configId, referenceKind);
     const auto elements = dataCache->requestFiles(names, cache::element_t::kindTelemetryCallback, parameter,
                                                   !context_->isNonInteractive(), derive);
 
@@ -180,16 +177,13 @@ void meteoAverage::extrapolate(meteoCalculator& calculator) {
 }
 
 void meteoAverage::writeBody(const meteoCalculator& c) {
-    writeTimeGroup(c);
-    writeAltitudeGroup(c);
-    writer_->writeDescription(1, "Pressure and temp deltas on ground");
-    writeGroup(meteoCalculator::formatCode3(c.groundPressureDelta), "Pressure delta (mm)");
-    writeGroup(meteoCalculator::formatCode2(c.groundTempDelta), "Temp delta (deg)");
-    writer_->nextGroup();
+    writeHeadGroups(c, meteoCalculator::formatCode3(c.groundPressureDelta),
+                    meteoCalculator::formatCode2(c.groundTempDelta));
     for (const meteoLayerRecord_t& r : c.records) {
         writer_->writeDescription(1, "Standart point");
-        writeGroup(meteoCalculator::formatHeightCode2(r.height >= 10000 ? r.height / 1000.0 : r.height / 100.0),
-                   "Height");
+        writeGroup(
+            meteoCalculator::formatHeightCode2(r.height >= 10000 ? r.height / 1000.0 : r.height / 100.0),
+            "Height");
         if (r.height <= 10000)
             writeGroup(meteoCalculator::formatCode2(r.meanDensityDelta), "Density delta (%)");
         writer_->nextGroup();

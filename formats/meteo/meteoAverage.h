@@ -23,12 +23,14 @@ public:
     static const fmtBasicInfo_t& staticBasicInfo();
     const fmtBasicInfo_t& getBasicInfo() const override { return staticBasicInfo(); }
     // "meteo.statnum" and the opening word.
-    void registerDefaultConfigs(const std::shared_ptr<meteoSession::MeteoSessionController>& session) override;
+    void
+    registerDefaultConfigs(const std::shared_ptr<meteoSession::MeteoSessionController>& session) override;
 
     // The cache parameter of an earlier flight's calculator: one per session,
     // configuration and reference level, so no station's message is continued
     // with a calculator built for another.
-    static uint64_t cacheParameter(const std::string& sessionUid, const std::string& configId, int64_t referenceKind);
+    static uint64_t cacheParameter(const std::string& sessionUid, const std::string& configId,
+                                   int64_t referenceKind);
 
 protected:
     void declareOwnOptions(kvOptions::kvOptDescriptors& set) override;

@@ -58,8 +58,8 @@ meteoCalculator::meteoCalculator(fmtIOContext_t& context, const double* heights,
     beginIndex_ = static_cast<uint64_t>(telemetry->beginIndex());
     startRow_ = beginIndex_ - 1;
 
-    static constexpr const char* referenceKeys[] = {"station.pos.alt", "station.antenna.height", "surface.height",
-                                                    "station.launchpad.height"};
+    static constexpr const char* referenceKeys[] = {"station.pos.alt", "station.antenna.height",
+                                                    "surface.height", "station.launchpad.height"};
     const int64_t reference = configInteger(context, "ref.height", 0);
     if (reference >= 0 && reference < static_cast<int64_t>(std::size(referenceKeys)))
         referenceHeight = options->getDouble(referenceKeys[reference], 0.0);
@@ -261,7 +261,8 @@ void meteoCalculator::computeRecords(const double* heights, size_t count, meteoC
             if (l == 0)
                 means[k] = layerMean(k, hs, startRow_, below[0]);
             else
-                means[k] = means[k] * (heights[l - 1] - h0) / (hl - h0) + layerMean(k, hs, below[l - 1], below[l]);
+                means[k] =
+                    means[k] * (heights[l - 1] - h0) / (hl - h0) + layerMean(k, hs, below[l - 1], below[l]);
         }
         rec.meanDensityDelta = means[valDensityDelta];
         rec.meanVirtTempDelta = means[valVirtTempDelta];
@@ -322,7 +323,8 @@ void meteoCalculator::computeTexts(fmtIOContext_t& context) {
     default:
         break;
     }
-    timeGroupText = kvUtils::timeFormat("%d%H", t) + kvUtils::timeFormat("%M", attributes.endTime()).substr(0, 1);
+    timeGroupText =
+        kvUtils::timeFormat("%d%H", t) + kvUtils::timeFormat("%M", attributes.endTime()).substr(0, 1);
 
     int64_t station = configInteger(context, "statnum", -1);
     if (station < 0) {
@@ -334,7 +336,8 @@ void meteoCalculator::computeTexts(fmtIOContext_t& context) {
                     station = sessionOptions->getLLong("meteo.statnum", int64_t{0});
     }
     stationNumberText = kvUtils::padLeft(kvUtils::integerText(station), 2, '0');
-    stationHeightText = kvUtils::padLeft(kvUtils::integerText(kvUtils::roundHalfEven(referenceHeight)), 4, '0');
+    stationHeightText =
+        kvUtils::padLeft(kvUtils::integerText(kvUtils::roundHalfEven(referenceHeight)), 4, '0');
     const std::string top = formatCode(rowHeight(endIndex_) / 1000.0, 0, 2);
     topHeightText = top + top;
 }
@@ -352,12 +355,11 @@ gkCoord_t meteoCalculator::gaussKruger(double lon, double lat) {
     const double s6 = s4 * s2;
     const double l2 = l * l;
     g.x = 6367558.4968 * b -
-          std::sin(2 * b) *
-              (16002.89 + 66.9607 * s2 + 0.3515 * s4 -
-               l2 * (1594561.25 + 5336.535 * s2 + 26.79 * s4 + 0.149 * s6 +
-                     l2 * (672483.4 - 811219.9 * s2 + 5420 * s4 - 10.6 * s6 +
-                           l2 * (278194 - 830174 * s2 + 572434 * s4 - 16010 * s6 +
-                                 l2 * (109500 - 574700 * s2 + 863700 * s4 - 398600 * s6)))));
+          std::sin(2 * b) * (16002.89 + 66.9607 * s2 + 0.3515 * s4 -
+                             l2 * (1594561.25 + 5336.535 * s2 + 26.79 * s4 + 0.149 * s6 +
+                                   l2 * (672483.4 - 811219.9 * s2 + 5420 * s4 - 10.6 * s6 +
+                                         l2 * (278194 - 830174 * s2 + 572434 * s4 - 16010 * s6 +
+                                               l2 * (109500 - 574700 * s2 + 863700 * s4 - 398600 * s6)))));
     g.y = (n * 1000000.0 + 500000.0) +
           l * std::cos(b) *
               (6378245 + 21346.1415 * s2 + 107.159 * s4 + 0.5977 * s6 +

@@ -58,8 +58,9 @@ enum meteoValueKind_t : uint32_t {
 // The standard heights of each kind, metres above the reference level.
 inline constexpr double averageHeights[] = {200,  400,  800,   1200,  1600,  2000,  2400,  3000,  4000, 5000,
                                             6000, 8000, 10000, 12000, 14000, 18000, 22000, 26000, 30000};
-inline constexpr double actualHeights[] = {4,    25,   75,   150,  300,  500,  700,   900,   1100,  1400,  1800,  2200,
-                                           2700, 3500, 4500, 5500, 7000, 9000, 11000, 13000, 16000, 20000, 24000, 28000};
+inline constexpr double actualHeights[] = {4,    25,   75,    150,   300,   500,   700,   900,
+                                           1100, 1400, 1800,  2200,  2700,  3500,  4500,  5500,
+                                           7000, 9000, 11000, 13000, 16000, 20000, 24000, 28000};
 inline constexpr double soundHeights[] = {50, 150, 300, 500, 700, 900, 1100};
 inline constexpr double meteo44Heights[] = {24000, 34000, 44000, 54000, 64000};
 
@@ -96,9 +97,9 @@ struct meteoLayerRecord_t {
 
 // Krasovsky 1940 ellipsoid, 6° zones.
 struct gkCoord_t {
-    double x = 0;      // northing, m
-    double y = 0;      // easting with the zone in the millions, m
-    uint8_t zone = 0;  // 1..60
+    double x = 0;     // northing, m
+    double y = 0;     // easting with the zone in the millions, m
+    uint8_t zone = 0; // 1..60
     bool south = false;
 };
 

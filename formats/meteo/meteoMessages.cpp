@@ -1,5 +1,6 @@
 #include "formats/meteo/meteoMessages.h"
 
+#include "formats/exportFormatInfo.h"
 #include "formats/fmtIOContext.h"
 #include "formats/fmtOptionsSource.h"
 #include "formats/telegramHeadTail.h"
@@ -29,9 +30,11 @@ std::string wholeText(double value) {
 
 } // namespace
 
-void meteoFormatCommonConfigs(kvOptions::kvOptDescriptors& set, const std::string& page, const std::string& group) {
+void meteoFormatCommonConfigs(kvOptions::kvOptDescriptors& set, const std::string& page,
+                              const std::string& group) {
     using namespace kvOptions;
-    auto declare = [&](const char* key, int32_t type, int32_t order, const char* caption) -> kvOptionDescriptor& {
+    auto declare = [&](const char* key, int32_t type, int32_t order,
+                       const char* caption) -> kvOptionDescriptor& {
         return set.newDescriptor()
             ->setPage(page)
             .setGroup(group)
@@ -73,15 +76,9 @@ void meteoMessageFormat::declareOwnOptions(kvOptions::kvOptDescriptors&) {}
 
 void meteoMessageFormat::completeCalculator(meteoCalculator&) {}
 
-void meteoMessageFormat::registerDefaultConfigs(const std::shared_ptr<meteoSession::MeteoSessionController>& session) {
-    declareSessionOption(session, traits_.wordPage, traits_.className, [&](kvOptions::kvOptionDescriptor& d) {
-        d.setKey(traits_.wordKey)
-            .setValueType(kvOptions::dvtString)
-            .setGroup(std::string())
-            .setOrder(10)
-            .setCaption("Telegramm header text")
-            .setDefaultString(traits_.wordDefault);
-    });
+void meteoMessageFormat::registerDefaultConfigs(
+    const std::shared_ptr<meteoSession::MeteoSessionController>& session) {
+    declareWord(session, traits_.wordPage, traits_.wordKey, traits_.wordDefault, false);
 }
 
 bool meteoMessageFormat::saveToStreamDefault(std::iostream& out, fmtIOContext_t& context) {
@@ -144,6 +141,16 @@ void meteoMessageFormat::writeAltitudeGroup(const meteoCalculator& calculator) {
     writer_->nextGroup();
 }
 
+void meteoMessageFormat::writeHeadGroups(const meteoCalculator& calculator, const std::string& pressureCode,
+                                         const std::string& temperatureCode) {
+    writeTimeGroup(calculator);
+    writeAltitudeGroup(calculator);
+    writer_->writeDescription(1, "Pressure and temp deltas on ground");
+    writeGroup(pressureCode, "Pressure delta (mm)");
+    writeGroup(temperatureCode, "Temp delta (deg)");
+    writer_->nextGroup();
+}
+
 void meteoMessageFormat::writeDirection(double speed, const std::string& code) {
     writeGroup(speed < 0.5 ? std::string(calmDirection) : code, "Wind direction");
 }
@@ -159,25 +166,7 @@ void meteoMessageFormat::writeValuesAtHeight(const meteoLayerRecord_t& record) {
 
 } // namespace meteo
 
-namespace {
-
 using meteo::meteoCalculator;
-
-template <class format_t>
-fmtBasicInfo_t meteoInfo(const char* id, const char* name, const char* extension, const char* description) {
-    return fmtBasicInfo_t{.id = id,
-                          .name = name,
-                          .className = format_t::className,
-                          .extension = extension,
-                          .description = description,
-                          .canSave = true,
-                          .canLoad = false,
-                          .textFormat = 1,
-                          .factory = [] { return std::unique_ptr<formatBase>(std::make_unique<format_t>()); },
-                          .descriptionsSupported = true};
-}
-
-} // namespace
 
 // ---- meteo-44
 
@@ -187,17 +176,14 @@ meteo44::meteo44()
                           std::size(meteo::meteo44Heights), meteo::calcMeteo44}) {}
 
 const fmtBasicInfo_t& meteo44::staticBasicInfo() {
-    static const fmtBasicInfo_t info = meteoInfo<meteo44>("met-44", "Meteo-44", "m44", "Meteo-44 file format");
+    static const fmtBasicInfo_t info =
+        exportFormatInfo<meteo44>("met-44", "Meteo-44", "m44", "Meteo-44 file format", true);
     return info;
 }
 
 void meteo44::writeBody(const meteoCalculator& c) {
-    writeTimeGroup(c);
-    writeAltitudeGroup(c);
-    writer_->writeDescription(1, "Pressure and temp deltas on ground");
-    writeGroup(meteoCalculator::formatCode(c.groundPressureDelta, 0, 4), "Pressure delta (mm)");
-    writeGroup(meteoCalculator::formatCode(c.groundTempDelta, 0, 2), "Temp delta (deg)");
-    writer_->nextGroup();
+    writeHeadGroups(c, meteoCalculator::formatCode(c.groundPressureDelta, 0, 4),
+                    meteoCalculator::formatCode(c.groundTempDelta, 0, 2));
     for (const meteo::meteoLayerRecord_t& r : c.records) {
         writer_->writeDescription(1, "Standart point");
         writeGroup(meteo::wholeText(r.height / 1000.0), "Height %1 (km)", r.height / 1000.0, 1);
@@ -212,13 +198,13 @@ void meteo44::writeBody(const meteoCalculator& c) {
 // ---- meteo-actual
 
 meteoActual::meteoActual()
-    : meteoMessageFormat({className, "Meteo actual telegramm", "Part header", "Telegramms/Configs/Meteo/Meteoactual",
-                          "meteodd.hdrtext", "METEODD ", "METEODD", meteo::actualHeights,
-                          std::size(meteo::actualHeights), meteo::calcActual}) {}
+    : meteoMessageFormat({className, "Meteo actual telegramm", "Part header",
+                          "Telegramms/Configs/Meteo/Meteoactual", "meteodd.hdrtext", "METEODD ", "METEODD",
+                          meteo::actualHeights, std::size(meteo::actualHeights), meteo::calcActual}) {}
 
 const fmtBasicInfo_t& meteoActual::staticBasicInfo() {
     static const fmtBasicInfo_t info =
-        meteoInfo<meteoActual>("met-ac", "Meteo-actual", "mact", "Meteo-actual file format");
+        exportFormatInfo<meteoActual>("met-ac", "Meteo-actual", "mact", "Meteo-actual file format", true);
     return info;
 }
 
@@ -232,12 +218,8 @@ void meteoActual::writeBody(const meteoCalculator& c) {
     // The easting within the zone: the zone stands in the group before.
     writeGroup(meteoCalculator::formatCode(g.y - g.zone * 1000000.0, 0, 6), "Y");
     writer_->nextGroup();
-    writeTimeGroup(c);
-    writeAltitudeGroup(c);
-    writer_->writeDescription(1, "Pressure and temp deltas on ground");
-    writeGroup(meteoCalculator::formatCode3(c.groundPressureDelta), "Pressure delta (mm)");
-    writeGroup(meteoCalculator::formatCode2(c.groundTempDelta), "Temp delta (deg)");
-    writer_->nextGroup();
+    writeHeadGroups(c, meteoCalculator::formatCode3(c.groundPressureDelta),
+                    meteoCalculator::formatCode2(c.groundTempDelta));
     for (const meteo::meteoLayerRecord_t& r : c.records) {
         writer_->writeDescription(1, "Standart point");
         std::string code;
@@ -263,13 +245,14 @@ void meteoActual::writeBody(const meteoCalculator& c) {
 // ---- meteo-sound
 
 meteoSound::meteoSound()
-    : meteoMessageFormat({className, "Meteo-sound telegramm", "Part header", "Telegramms/Configs/Meteo/Meteosound",
-                          "meteoSound.hdrtext", "Метео-звук", "Meteo-sound", meteo::soundHeights,
-                          std::size(meteo::soundHeights), meteo::calcSound}) {}
+    : meteoMessageFormat({className, "Meteo-sound telegramm", "Part header",
+                          "Telegramms/Configs/Meteo/Meteosound", "meteoSound.hdrtext", "Метео-звук",
+                          "Meteo-sound", meteo::soundHeights, std::size(meteo::soundHeights),
+                          meteo::calcSound}) {}
 
 const fmtBasicInfo_t& meteoSound::staticBasicInfo() {
     static const fmtBasicInfo_t info =
-        meteoInfo<meteoSound>("met-sn", "Meteo-sound", "msnd", "Meteo-sound file format");
+        exportFormatInfo<meteoSound>("met-sn", "Meteo-sound", "msnd", "Meteo-sound file format", true);
     return info;
 }
 

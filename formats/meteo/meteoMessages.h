@@ -6,8 +6,8 @@
 // the configuration options, the per-session opening word and the writer's
 // frame in meteoMessageFormat; the meteo-average message (meteoAverage.h)
 // adds the extrapolation from earlier flights.
-#include "formats/formatBase.h"
 #include "formats/meteo/meteoCalculator.h"
+#include "formats/nationalTelegram.h"
 #include "formats/telegramTextWriter.h"
 
 #include <cstddef>
@@ -20,7 +20,8 @@ namespace meteo {
 
 // The options every meteo message configuration has ("name", "exportable",
 // "statnum", "ref.height", "time.src") on the page and group given.
-void meteoFormatCommonConfigs(kvOptions::kvOptDescriptors& set, const std::string& page, const std::string& group);
+void meteoFormatCommonConfigs(kvOptions::kvOptDescriptors& set, const std::string& page,
+                              const std::string& group);
 
 // What one meteo message is made of.
 struct meteoMessageTraits_t {
@@ -36,16 +37,18 @@ struct meteoMessageTraits_t {
     meteoCalcKind_t kind;
 };
 
-class meteoMessageFormat : public formatBase {
+class meteoMessageFormat : public nationalTelegram {
 public:
-    explicit meteoMessageFormat(const meteoMessageTraits_t& traits) : traits_(traits) {}
+    explicit meteoMessageFormat(const meteoMessageTraits_t& traits)
+        : nationalTelegram(traits.className, ""), traits_(traits) {}
 
     // Holds the telemetry's reader lock throughout. False, with nothing
     // written, when the calculator has no data.
     bool saveToStreamDefault(std::iostream& out, fmtIOContext_t& context) override;
     std::shared_ptr<kvOptions::kvOptDescriptors>
     makeConfigDescriptors(const std::shared_ptr<kvOptions::optionsInterface>& options) override;
-    void registerDefaultConfigs(const std::shared_ptr<meteoSession::MeteoSessionController>& session) override;
+    void
+    registerDefaultConfigs(const std::shared_ptr<meteoSession::MeteoSessionController>& session) override;
 
 protected:
     using link_t = telegramGroupLink_t;
@@ -61,6 +64,9 @@ protected:
     // Shared groups of the bodies.
     void writeTimeGroup(const meteoCalculator& calculator);
     void writeAltitudeGroup(const meteoCalculator& calculator);
+    // Time, altitude and the ground pressure and temperature codes.
+    void writeHeadGroups(const meteoCalculator& calculator, const std::string& pressureCode,
+                         const std::string& temperatureCode);
     // Two backslashes for a calm wind, else the direction's code.
     void writeDirection(double speed, const std::string& code);
     // The temperature, direction and speed group at a height (actual, sound).

@@ -1,6 +1,7 @@
 #include "formats/storm/stormFileFormat.h"
 
 #include "application/core/kvApplication.h"
+#include "formats/exportFormatInfo.h"
 #include "formats/fmtIOContext.h"
 #include "formats/fmtOptionsSource.h"
 #include "formats/preparedDataFlags.h"
@@ -25,7 +26,8 @@ namespace {
 
 std::string translated(const fmtIOContext_t& context, const char* text) {
     const kvApp::kvApplication* application = context.getApplication();
-    return application ? application->translate(dt::trString(text, stormFileFormat::className)) : std::string(text);
+    return application ? application->translate(dt::trString(text, stormFileFormat::className))
+                       : std::string(text);
 }
 
 std::string padded(long long value, size_t width) {
@@ -35,45 +37,27 @@ std::string padded(long long value, size_t width) {
 } // namespace
 
 const fmtBasicInfo_t& stormFileFormat::staticBasicInfo() {
-    static const fmtBasicInfo_t info{.id = "storm",
-                                     .name = "Storm",
-                                     .className = className,
-                                     .extension = "STORM",
-                                     .description = "Storm telegramm",
-                                     .canSave = true,
-                                     .canLoad = false,
-                                     .textFormat = 1,
-                                     .factory = [] { return std::unique_ptr<formatBase>(std::make_unique<stormFileFormat>()); },
-                                     .descriptionsSupported = false};
+    static const fmtBasicInfo_t info =
+        exportFormatInfo<stormFileFormat>("storm", "Storm", "STORM", "Storm telegramm", false);
     return info;
 }
 
-std::shared_ptr<kvOptions::kvOptDescriptors>
-stormFileFormat::makeConfigDescriptors(const std::shared_ptr<kvOptions::optionsInterface>& options) {
-    auto set = newConfigDescriptors(options, "1. Saving", "3|Storm file format", className);
-    if (set)
-        declareHeadTailOptions(*set, className, 40);
-    return set;
-}
-
-void stormFileFormat::registerDefaultConfigs(const std::shared_ptr<meteoSession::MeteoSessionController>& session) {
-    std::string word = "STORM";
-    if (session && session->getApp())
-        word = session->getApp()->translate(dt::trString("STORM", className));
-    const auto declare = [&](const char* key, int32_t type, int32_t order, const char* caption,
-                             const std::function<void(kvOptions::kvOptionDescriptor&)>& value) {
-        declareSessionOption(session, "Telegramms/Configs/Storm", className, [&](kvOptions::kvOptionDescriptor& d) {
-            d.setKey(key).setValueType(type).setGroup(std::string()).setOrder(order).setCaption(caption);
-            value(d);
-        });
+void stormFileFormat::registerDefaultConfigs(
+    const std::shared_ptr<meteoSession::MeteoSessionController>& session) {
+    declareWord(session, "Telegramms/Configs/Storm", "storm.hdrtext", "STORM", true);
+    const auto declare = [&](const char* key, int32_t order, const char* caption, double value) {
+        declareSessionOption(session, "Telegramms/Configs/Storm", className,
+                             [&](kvOptions::kvOptionDescriptor& d) {
+                                 d.setKey(key)
+                                     .setValueType(kvOptions::dvtDouble)
+                                     .setGroup(std::string())
+                                     .setOrder(order)
+                                     .setCaption(caption);
+                                 d.setDefaultDouble(value);
+                             });
     };
-    using namespace kvOptions;
-    declare("storm.hdrtext", dvtString, 10, "Telegramm header text",
-            [&](kvOptionDescriptor& d) { d.setDefaultString(word); });
-    declare("storm.height", dvtDouble, 20, "Maximal search height",
-            [](kvOptionDescriptor& d) { d.setDefaultDouble(16000); });
-    declare("storm.speed", dvtDouble, 30, "Wind speed threshold (m/s)",
-            [](kvOptionDescriptor& d) { d.setDefaultDouble(40); });
+    declare("storm.height", 20, "Maximal search height", 16000);
+    declare("storm.speed", 30, "Wind speed threshold (m/s)", 40);
 }
 
 std::string stormFileFormat::windGroup(double speed, double direction, bool directionValid) {

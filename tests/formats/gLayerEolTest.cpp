@@ -29,20 +29,19 @@ TEST_F(stationFiles, GroundLayer) {
     f.topPressure = 500;
     auto table = makeFixture(f);
     // Height in decametres, pressure, speed, direction, temperature, humidity, dew-point deficit.
-    EXPECT_EQ(writeBoth("glayer", table),
-              "GROUND LAYER 27612 10071\r\n"
-              " 101001.3  5 250  14.4  79  3.5\r\n"
-              " 20 989.5  5 250  13.7  78  3.6\r\n"
-              " 30 977.7  5 250  13.1  78  3.7\r\n"
-              " 40 966.1  5 250  12.4  77  3.8\r\n"
-              " 50 954.6  5 250  11.8  77  3.9\r\n"
-              " 60 943.2  5 250  11.1  76  4.0\r\n"
-              " 70 931.9  5 250  10.4  75  4.1\r\n"
-              " 80 920.8  2 250   9.8  75  4.1\r\n"
-              " 90 909.7  5 250   9.1  74  4.2\r\n"
-              "100 898.7  5 250   8.5  74  4.3\r\n"
-              "200 795.0  5 250   2.0  68  5.2\r\n"
-              "400 616.4  5 250 -11.0  56  6.9=");
+    EXPECT_EQ(writeBoth("glayer", table), "GROUND LAYER 27612 10071\r\n"
+                                          " 101001.3  5 250  14.4  79  3.5\r\n"
+                                          " 20 989.5  5 250  13.7  78  3.6\r\n"
+                                          " 30 977.7  5 250  13.1  78  3.7\r\n"
+                                          " 40 966.1  5 250  12.4  77  3.8\r\n"
+                                          " 50 954.6  5 250  11.8  77  3.9\r\n"
+                                          " 60 943.2  5 250  11.1  76  4.0\r\n"
+                                          " 70 931.9  5 250  10.4  75  4.1\r\n"
+                                          " 80 920.8  2 250   9.8  75  4.1\r\n"
+                                          " 90 909.7  5 250   9.1  74  4.2\r\n"
+                                          "100 898.7  5 250   8.5  74  4.3\r\n"
+                                          "200 795.0  5 250   2.0  68  5.2\r\n"
+                                          "400 616.4  5 250 -11.0  56  6.9=");
     // Missing values are solidi of their column's width.
     for (auto& r : table->telemetry().records()) {
         r.humiTemp.temperatureValid = r.humiTempFilt.temperatureValid = false;
@@ -76,16 +75,17 @@ TEST_F(stationFiles, EolFiles) {
         a->setDouble(key, value, false);
     a->setDouble("station.pos.alt", 12.4, false);
     a->setDouble("check.temp", 14.6, false);
-    EXPECT_EQ(writeBoth("eol.info", table),
-              "StationSynopticIndex:\t27612\r\nStationLongitude:\t37.620\r\nStationLattitude:\t55.750\r\n"
-              "StationHeightAboveSeaLevel:\t0\r\nRadarAboveStationExeeding:\t12\r\nOnGroundPressure:\t1013.2\r\n"
-              "OnGroundWindDirection:\t240\r\nOnGroundWindVelocity:\t3\r\nOnGroundHumidityError:\t0.0\r\n"
-              "OnGroundTemperatureError:\t0.0\r\nStartYear:\t2024\r\nStartMonth:\t05\r\nStartDay:\t10\r\n"
-              "StartHour:\t06\r\nStartMinute:\t30\r\nNebulosityCode:\t71564\r\nRadioZondType:\t27\r\n"
-              "SondeTDeltaAtSetup:\t-0.4\r\nSondeUDeltaAtSetup:\t/////\r\nSondeTDeltaAtLaunch:\t0.0\r\n"
-              "SondeUDeltaAtLaunch:\t0.0\r\nSondeSerialNumber:\tK1234567/S89\r\nZondL616Type:\t12345\r\n"
-              "CoeffA:\t1.50000\r\nCoeffB:\t-2.25\r\nCoeffC:\t3.000\r\nCoeffR1:\t0.1250\r\nCoeffR2:\t12.0000\r\n"
-              "\r\n");
+    EXPECT_EQ(
+        writeBoth("eol.info", table),
+        "StationSynopticIndex:\t27612\r\nStationLongitude:\t37.620\r\nStationLattitude:\t55.750\r\n"
+        "StationHeightAboveSeaLevel:\t0\r\nRadarAboveStationExeeding:\t12\r\nOnGroundPressure:\t1013.2\r\n"
+        "OnGroundWindDirection:\t240\r\nOnGroundWindVelocity:\t3\r\nOnGroundHumidityError:\t0.0\r\n"
+        "OnGroundTemperatureError:\t0.0\r\nStartYear:\t2024\r\nStartMonth:\t05\r\nStartDay:\t10\r\n"
+        "StartHour:\t06\r\nStartMinute:\t30\r\nNebulosityCode:\t71564\r\nRadioZondType:\t27\r\n"
+        "SondeTDeltaAtSetup:\t-0.4\r\nSondeUDeltaAtSetup:\t/////\r\nSondeTDeltaAtLaunch:\t0.0\r\n"
+        "SondeUDeltaAtLaunch:\t0.0\r\nSondeSerialNumber:\tK1234567/S89\r\nZondL616Type:\t12345\r\n"
+        "CoeffA:\t1.50000\r\nCoeffB:\t-2.25\r\nCoeffC:\t3.000\r\nCoeffR1:\t0.1250\r\nCoeffR2:\t12.0000\r\n"
+        "\r\n");
     // The first record of the range gives way to the surface line; the last has no temperature.
     EXPECT_EQ(writeBoth("eol.tu", table),
               "0.00\t15.0\t80.0\r\n1.00\t15.0\t80.0\r\n2.00\t14.9\t79.9\r\n3.00\t14.9\t79.9\r\n"

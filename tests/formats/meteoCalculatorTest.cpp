@@ -1,8 +1,8 @@
 // The meteo calculator: Gauss-Krüger coordinates against PROJ, a sounding of
 // the normal artillery atmosphere, the normal profile's joins, wind
 // directions, the code tables and the interpolation between equal heights.
-#include "formats/fmtIOContext.h"
 #include "formats/meteo/meteoCalculator.h"
+#include "formats/fmtIOContext.h"
 #include "messageTestSupport.h"
 #include "support/commandOutput.h"
 
@@ -52,8 +52,10 @@ TEST(meteoCalculator, GaussKrugerAgreesWithProj) {
 
 TEST(meteoCalculator, NormalProfileJoinsAndTable) {
     EXPECT_DOUBLE_EQ(meteoCalculator::normalVirtualTemp(0, 0), 15.9);
-    EXPECT_NEAR(meteoCalculator::normalVirtualTemp(9299.999, 0), meteoCalculator::normalVirtualTemp(9300, 0), 0.06);
-    EXPECT_NEAR(meteoCalculator::normalVirtualTemp(12000, 0), meteoCalculator::normalVirtualTemp(12000.001, 0), 0.05);
+    EXPECT_NEAR(meteoCalculator::normalVirtualTemp(9299.999, 0), meteoCalculator::normalVirtualTemp(9300, 0),
+                0.06);
+    EXPECT_NEAR(meteoCalculator::normalVirtualTemp(12000, 0),
+                meteoCalculator::normalVirtualTemp(12000.001, 0), 0.05);
     EXPECT_DOUBLE_EQ(meteoCalculator::normalVirtualTemp(20000, 0), -51.5);
     EXPECT_DOUBLE_EQ(meteoCalculator::normalDensity(1000, 0, 0), 1.206 * 289.05 / 289.05);
     EXPECT_DOUBLE_EQ(meteoCalculator::virtualTemperature(10, 1000, 0), 10);
@@ -66,12 +68,17 @@ TEST(meteoCalculator, WindDirectionsInSixDegreeUnits) {
         double direction; // 6° units
         double resultSpeed;
     };
-    for (const wind_t w : {wind_t{0, 10, 0, 10}, {90, 10, 15, 10}, {180, 10, 30, 10}, {270, 10, 45, 10},
-                           {359, 10, 59.8333, 10}, {45, 0.4, 0, 0}}) {
+    for (const wind_t w : {wind_t{0, 10, 0, 10},
+                           {90, 10, 15, 10},
+                           {180, 10, 30, 10},
+                           {270, 10, 45, 10},
+                           {359, 10, 59.8333, 10},
+                           {45, 0.4, 0, 0}}) {
         const double rad = w.from * M_PI / 180.0;
         double speed = -1;
         double direction = -1;
-        meteoCalculator::windFromComponents(-w.speed * std::sin(rad), -w.speed * std::cos(rad), speed, direction);
+        meteoCalculator::windFromComponents(-w.speed * std::sin(rad), -w.speed * std::cos(rad), speed,
+                                            direction);
         EXPECT_NEAR(direction, w.direction, 1e-3) << w.from;
         EXPECT_NEAR(speed, w.resultSpeed, 1e-9) << w.from;
     }
@@ -164,8 +171,10 @@ TEST_F(normalAtmosphere, DeviationsStayNearZero) {
     const auto table = sounding(30000, 2);
     auto format = registry().makeFormat("met-ac");
     for (const auto& [heights, count, kind] :
-         {std::tuple{formats::meteo::actualHeights, std::size(formats::meteo::actualHeights), formats::meteo::calcActual},
-          {formats::meteo::averageHeights, std::size(formats::meteo::averageHeights), formats::meteo::calcAverage}}) {
+         {std::tuple{formats::meteo::actualHeights, std::size(formats::meteo::actualHeights),
+                     formats::meteo::calcActual},
+          {formats::meteo::averageHeights, std::size(formats::meteo::averageHeights),
+           formats::meteo::calcAverage}}) {
         formats::fmtIOContext_t ctx(nullptr, table, 0, format.get(), app_.get(), "default");
         const meteoCalculator c(ctx, heights, count, kind);
         ASSERT_TRUE(c.valid);

@@ -58,35 +58,39 @@ TEST_F(meteoMessages, GoldenMeteoActual) {
     const auto table = flight(8);
     table->options()->setString("meteodd.hdrtext", "METEODD ", false);
     // The ground deviations, then each height with its density deviation up to 10 km.
-    EXPECT_EQ(write("met-ac", table),
-              "METEODD 05 - 06181699 - 07413345 - 10064 - 0000 - 01001 - 0401 - 014003 - 2501 - 014205 - "
-              "7501 - 014205 - 1501 - 004205 - 3001 - 004205 - 5001 - 004205 - 7001 - 004205 - 9001 - 004205 - "
-              "1101 - 004205 - 1401 - 004205 - 1801 - 514205 - 2201 - 514205 - 2701 - 514205 - 3502 - 514205 - "
-              "4502 - 514205 - 5502 - 524205 - 7002 - 524208 - 9002 - 524226 - 11 - 564245 - 13 - 554226 - "
-              "16 - 554206 - 20 - 554205 - 24 - 514230 - 28 - 034205 - 3333 ");
+    EXPECT_EQ(
+        write("met-ac", table),
+        "METEODD 05 - 06181699 - 07413345 - 10064 - 0000 - 01001 - 0401 - 014003 - 2501 - 014205 - "
+        "7501 - 014205 - 1501 - 004205 - 3001 - 004205 - 5001 - 004205 - 7001 - 004205 - 9001 - 004205 - "
+        "1101 - 004205 - 1401 - 004205 - 1801 - 514205 - 2201 - 514205 - 2701 - 514205 - 3502 - 514205 - "
+        "4502 - 514205 - 5502 - 524205 - 7002 - 524208 - 9002 - 524226 - 11 - 564245 - 13 - 554226 - "
+        "16 - 554206 - 20 - 554205 - 24 - 514230 - 28 - 034205 - 3333 ");
     // Without the session's word the writer's own, which runs into the station number.
     table->options()->remove("meteodd.hdrtext");
     EXPECT_EQ(write("met-ac", table).substr(0, 12), "METEODD05 - ");
 }
 
 TEST_F(meteoMessages, GoldenMeteoSound) {
-    EXPECT_EQ(write("met-sn", flight(8)),
-              "Meteo-sound00 - 10064 - 0000 - 164003 - 05 - 164003 - 15 - 154205 - 30 - 144205 - 50 - 134205 - "
-              "70 - 124205 - 90 - 104205 - 110 - 094205 ");
+    EXPECT_EQ(
+        write("met-sn", flight(8)),
+        "Meteo-sound00 - 10064 - 0000 - 164003 - 05 - 164003 - 15 - 154205 - 30 - 144205 - 50 - 134205 - "
+        "70 - 124205 - 90 - 104205 - 110 - 094205 ");
 }
 
 TEST_F(meteoMessages, GoldenMeteoAverage) {
-    EXPECT_EQ(write("met-11", flight(8)),
-              "Meteo 1100 - 10064 - 0000 - 01001 - 0201 - 004205 - 0401 - 004205 - 0801 - 004205 - 1201 - 004205 - "
-              "1601 - 004205 - 2001 - 004205 - 2401 - 004205 - 3001 - 004205 - 4001 - 514205 - 5001 - 514205 - "
-              "6002 - 514205 - 8002 - 514206 - 1002 - 514210 - 12 - 524216 - 14 - 524217 - 18 - 534215 - "
-              "22 - 534213 - 26 - 534212 - 30 - 524211 - 3333 ");
+    EXPECT_EQ(
+        write("met-11", flight(8)),
+        "Meteo 1100 - 10064 - 0000 - 01001 - 0201 - 004205 - 0401 - 004205 - 0801 - 004205 - 1201 - 004205 - "
+        "1601 - 004205 - 2001 - 004205 - 2401 - 004205 - 3001 - 004205 - 4001 - 514205 - 5001 - 514205 - "
+        "6002 - 514205 - 8002 - 514206 - 1002 - 514210 - 12 - 524216 - 14 - 524217 - 18 - 534215 - "
+        "22 - 534213 - 26 - 534212 - 30 - 524211 - 3333 ");
 }
 
 TEST_F(meteoMessages, HeadTailAndDescriptions) {
     setConfig("met-44", "hdr-b", std::string("ZCZC %fmt.ext%\r\n"));
     setConfig("met-44", "hdr-e", std::string("\r\nNNNN"));
-    EXPECT_EQ(write("met-44", flight(8)), "ZCZC m44\r\nMeteo 4400 - 10064 - 0000 - 101316 - 2453 - 25012 \r\nNNNN");
+    EXPECT_EQ(write("met-44", flight(8)),
+              "ZCZC m44\r\nMeteo 4400 - 10064 - 0000 - 101316 - 2453 - 25012 \r\nNNNN");
 
     auto format = registry().makeFormat("met-44");
     formats::fmtIOContext_t ctx(nullptr, flight(8), 0, format.get(), app_.get(), "default");
@@ -95,7 +99,9 @@ TEST_F(meteoMessages, HeadTailAndDescriptions) {
     ASSERT_TRUE(format->saveToStream(out, ctx, nullptr));
     const std::string described = out.str();
     EXPECT_NE(described.find("\x02Meteo 44\x03\x12TAG string\x04"), std::string::npos);
-    EXPECT_NE(described.find("\x02" "24\x03\x11"), std::string::npos);
+    EXPECT_NE(described.find("\x02"
+                             "24\x03\x11"),
+              std::string::npos);
     EXPECT_NE(described.find("Standart point"), std::string::npos);
 }
 
@@ -111,10 +117,13 @@ TEST_F(meteoMessages, CalmWindAndCacheKeys) {
 
     using formats::meteoAverage;
     EXPECT_EQ(meteoAverage::cacheParameter("s1", "default", 0) >> 48, meteoAverage::cacheTagBase);
-    EXPECT_EQ(meteoAverage::cacheParameter("s1", "default", 0), meteoAverage::cacheParameter("s1", "default", 0));
-    EXPECT_NE(meteoAverage::cacheParameter("s1", "default", 0), meteoAverage::cacheParameter("s2", "default", 0));
+    EXPECT_EQ(meteoAverage::cacheParameter("s1", "default", 0),
+              meteoAverage::cacheParameter("s1", "default", 0));
+    EXPECT_NE(meteoAverage::cacheParameter("s1", "default", 0),
+              meteoAverage::cacheParameter("s2", "default", 0));
     EXPECT_NE(meteoAverage::cacheParameter("s1", "default", 0), meteoAverage::cacheParameter("s1", "c2", 0));
-    EXPECT_NE(meteoAverage::cacheParameter("s1", "default", 0), meteoAverage::cacheParameter("s1", "default", 3));
+    EXPECT_NE(meteoAverage::cacheParameter("s1", "default", 0),
+              meteoAverage::cacheParameter("s1", "default", 3));
 }
 
 class telegramSessionOptions : public formatsTest::appFolder {};
@@ -127,8 +136,9 @@ TEST_F(telegramSessionOptions, ANewSessionGetsTheTelegramOptions) {
     ASSERT_TRUE(session);
     const auto options = session->getOptions();
     const std::map<std::string, std::string> texts = {
-        {"meteo44.hdrtext", "Метео 44"},   {"meteodd.hdrtext", "METEODD "}, {"meteoSound.hdrtext", "Метео-звук"},
-        {"meteo11.hdrtext", "Метео 11"},   {"storm.hdrtext", "STORM"},      {"layer.hdrtext", "LAYER"},
+        {"meteo44.hdrtext", "Метео 44"},      {"meteodd.hdrtext", "METEODD "},
+        {"meteoSound.hdrtext", "Метео-звук"}, {"meteo11.hdrtext", "Метео 11"},
+        {"storm.hdrtext", "STORM"},           {"layer.hdrtext", "LAYER"},
         {"glayer.hdrtext", "GROUND LAYER"}};
     for (const auto& [key, value] : texts)
         EXPECT_EQ(options->getStringOr(key, "absent"), value) << key;
@@ -227,14 +237,16 @@ protected:
         auto format = registry().makeFormat("met-11");
         formats::fmtIOContext_t ctx(nullptr, current, 0, format.get(), app_.get(), "default");
         const meteoCalculator c(ctx, formats::meteo::averageHeights, 19, formats::meteo::calcAverage);
-        formats::fmtIOContext_t sourceCtx(nullptr, archive_->files[file], 0, format.get(), app_.get(), "default");
+        formats::fmtIOContext_t sourceCtx(nullptr, archive_->files[file], 0, format.get(), app_.get(),
+                                          "default");
         const meteoCalculator s(sourceCtx, formats::meteo::averageHeights, 19, formats::meteo::calcAverage);
         formats::meteo::meteoLayerRecord_t below;
         formats::meteo::meteoLayerRecord_t top;
         EXPECT_TRUE(s.findRecord(c.records.back().height, &below));
         EXPECT_TRUE(s.findRecord(30000, &top));
         const auto r = meteoCalculator::combineRecords(c.records.back(), below, top);
-        return meteoCalculator::formatCode(r.meanVirtTempDelta, 0, 2) + meteoCalculator::formatCode(r.meanWindDir, 0, 2) +
+        return meteoCalculator::formatCode(r.meanVirtTempDelta, 0, 2) +
+               meteoCalculator::formatCode(r.meanWindDir, 0, 2) +
                meteoCalculator::formatCode(r.meanWindSpeed, 0, 2);
     }
 

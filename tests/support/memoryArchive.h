@@ -21,10 +21,11 @@ namespace kvTest {
 
 // An archive of flights in memory; its loads wait while it is held.
 class memoryArchive : public kvApp::archiveServices,
-                    public cache::archivedTelemetrySource,
-                    public std::enable_shared_from_this<memoryArchive> {
+                      public cache::archivedTelemetrySource,
+                      public std::enable_shared_from_this<memoryArchive> {
 public:
-    void add(const std::string& name, double flyBeginTime, std::shared_ptr<meteoSession::telemetryDataClass> table) {
+    void add(const std::string& name, double flyBeginTime,
+             std::shared_ptr<meteoSession::telemetryDataClass> table) {
         flights.push_back({name, flyBeginTime});
         files[name] = std::move(table);
     }
@@ -50,8 +51,11 @@ public:
                 out.push_back(f);
         return out;
     }
-    std::shared_ptr<meteoSession::telemetryDataClass> loadedTelemetry(const std::string&) override { return {}; }
-    int32_t loadFull(const std::string& name, std::shared_ptr<meteoSession::telemetryDataClass>& out) override {
+    std::shared_ptr<meteoSession::telemetryDataClass> loadedTelemetry(const std::string&) override {
+        return {};
+    }
+    int32_t loadFull(const std::string& name,
+                     std::shared_ptr<meteoSession::telemetryDataClass>& out) override {
         ++loads;
         std::unique_lock guard(mutex_);
         released_.wait_for(guard, std::chrono::seconds(30), [&] { return !held_; });
