@@ -105,6 +105,15 @@ TEST_F(meteoMessages, HeadTailAndDescriptions) {
     EXPECT_NE(described.find("Standart point"), std::string::npos);
 }
 
+TEST_F(meteoMessages, TimeGroupInTheTablesZone) {
+    // The launch in the tables' zone (UTC+3), the minutes' tens of the flight's end.
+    app_->getOptions()->setLLong("app.tables-time-zone", 30);
+    EXPECT_EQ(groupsOf(write("met-44", flight(8)))[1], "10094");
+    // The completion time is not shifted.
+    setConfig("met-44", "time.src", int64_t{1});
+    EXPECT_EQ(groupsOf(write("met-44", flight(8)))[1], "10084");
+}
+
 TEST_F(meteoMessages, CalmWindAndCacheKeys) {
     // A calm mean wind writes the two backslashes and a speed of 00.
     const auto table = flight(8);
