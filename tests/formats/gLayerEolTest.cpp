@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 
@@ -106,6 +107,17 @@ TEST_F(stationFiles, EolFiles) {
     a->setDouble("station.launchpad.el", 0, false);
     a->setDouble("station.launchpad.sr", 0, false);
     EXPECT_EQ(write("eol.crd", table).substr(0, 34), "0.00\t0.0\t0.1745329\t0.0000000\r\n2.00");
+
+    // "endType" 1 goes on past the final index to the table's last record.
+    table->setEndIndex(4, meteoSession::noLockHeld);
+    const auto lines = [&] {
+        const std::string text = write("eol.tu", table);
+        return std::count(text.begin(), text.end(), '\n');
+    };
+    setConfig("eol.tu", "tempType", int64_t{0});
+    EXPECT_EQ(lines(), 6);
+    setConfig("eol.tu", "endType", int64_t{1});
+    EXPECT_EQ(lines(), 8);
 
     // One record in the work range: nothing at all.
     table->setEndIndex(table->beginIndex(), meteoSession::noLockHeld);

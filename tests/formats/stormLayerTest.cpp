@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 
 namespace {
@@ -132,6 +133,24 @@ TEST_F(layerTelegram, ExampleLines) {
     records[recordNear(*table, 600)].coordFilt.geopotentialHeightValid = false;
     records[recordNear(*table, 1500) + 1].coordFilt.geopotentialHeightValid = false;
     EXPECT_EQ(write("layer", table), expected);
+}
+
+TEST_F(layerTelegram, DescriptionsForTheTelegramView) {
+    auto format = registry().makeFormat("layer");
+    formats::fmtIOContext_t ctx(nullptr, sounding(), 0, format.get(), app_.get(), "default");
+    ctx.setWithDescriptions(true);
+    std::stringstream out;
+    ASSERT_TRUE(format->saveToStream(out, ctx, nullptr));
+    const std::string text = out.str();
+    EXPECT_NE(text.find("\x02LAYER \x03\x12Telegramm start word\x04"), std::string::npos);
+    EXPECT_NE(text.find("Standart height 1.5km"), std::string::npos);
+    EXPECT_NE(text.find("\x02"
+                        "15\x03\x11"),
+              std::string::npos);
+    EXPECT_NE(text.find("\x02"
+                        "56\x03\x11"),
+              std::string::npos);
+    EXPECT_NE(text.find("Wind speed: %1km/h"), std::string::npos);
 }
 
 TEST_F(layerTelegram, MissingWindsAndFastWinds) {
