@@ -1,5 +1,5 @@
 // The meteo messages, the telegrams and the EOL files on flights of 1,800
-// and 7,200 records (cost per record: the writers are linear), and the
+// and 7,200 records to 35 km (cost per record: the writers are linear), and the
 // meteo-average message of a flight that stops at 20 km, continued from
 // three earlier flights whose calculators are warm in the data cache, side
 // by side with meteo-44 on the same flight and with the cold write that
@@ -25,11 +25,15 @@ using soundingTest::telemetryDataClass;
 
 constexpr double launch = soundingTest::flightDate + 6 * 3600.0 + 30 * 60.0;
 
-// A flight of n records, one a second at 5 m/s, with its special points.
-std::shared_ptr<telemetryDataClass> flightOf(size_t n, double date = soundingTest::flightDate,
+// A flight of n records, one a second, to the top height, with its special
+// points: flights of any length cover the same heights, so every writer has
+// the same levels to write from more or fewer records.
+std::shared_ptr<telemetryDataClass> flightOf(size_t n, double top = 35000,
+                                             double date = soundingTest::flightDate,
                                              double launchOfDay = 6 * 3600.0 + 30 * 60.0) {
     soundingTest::flight_t f;
-    f.topPressure = soundingTest::icaoPressure(5.0 * static_cast<double>(n - 1));
+    f.ascentRate = top / static_cast<double>(n - 1);
+    f.topPressure = soundingTest::icaoPressure(top);
     f.date = date;
     f.launchOfDay = launchOfDay;
     auto table = soundingTest::makeSoundingWithPoints(f);
@@ -51,7 +55,7 @@ kvBench::benchApplication& environment() {
             const double begin = launch - hoursBefore * 3600.0;
             const double date = std::floor(begin / 86400.0) * 86400.0;
             a->add("earlier" + std::to_string(static_cast<int>(hoursBefore)), begin,
-                   flightOf(6600, date, begin - date));
+                   flightOf(6600, 33000, date, begin - date));
         }
         return a;
     }();
@@ -99,7 +103,7 @@ void BM_Writer(benchmark::State& state, const std::string& id) {
 
 // A flight that stops at 20 km: meteo-average continues it from the archive.
 std::shared_ptr<telemetryDataClass> shortFlight() {
-    static const auto flight = flightOf(4000);
+    static const auto flight = flightOf(4000, 20000);
     return flight;
 }
 

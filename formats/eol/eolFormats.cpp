@@ -14,7 +14,9 @@
 #include "utilities/numberText.h"
 #include "utilities/timeUtils.h"
 
+#include <initializer_list>
 #include <ostream>
+#include <string>
 
 namespace formats {
 
@@ -26,6 +28,16 @@ constexpr double unsetCoefficient = -999999;
 
 std::string number(double value, int decimals) {
     return kvUtils::fixedText(value, decimals);
+}
+
+// One line of TAB-separated fields.
+void fields(std::string& out, std::initializer_list<std::string> values) {
+    const char* separator = "";
+    for (const std::string& v : values) {
+        out.append(separator).append(v);
+        separator = "\t";
+    }
+    out += lineEnd;
 }
 
 tae3::tae3Table eolTable(const fmtIOContext_t& context) {
@@ -50,7 +62,12 @@ bool eolFormatBase::saveToStreamDefault(std::iostream& out, fmtIOContext_t& cont
     const auto options = sessionOptionsOf(context);
     if (!options || telemetry->workRangeSize() <= 1)
         return false;
-    return write(out, context, *options);
+    // One piece for the stream: the text is built in memory, as large as a line a record.
+    std::string text;
+    text.reserve(telemetry->recordCount() * 48 + 1024);
+    const bool written = write(text, context, *options);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    return written;
 }
 
 std::shared_ptr<kvOptions::kvOptDescriptors>
@@ -103,7 +120,7 @@ const fmtBasicInfo_t& eolCrdFormat::staticBasicInfo() {
     return info;
 }
 
-bool eolCrdFormat::write(std::ostream& out, fmtIOContext_t& context, kvOptions::optionsInterface& options) {
+bool eolCrdFormat::write(std::string& out, fmtIOContext_t& context, kvOptions::optionsInterface& options) {
     const double az = options.getDouble("station.launchpad.az", -1000.0);
     const double el = options.getDouble("station.launchpad.el", -1000.0);
     const double sr = options.getDouble("station.launchpad.sr", -1000.0);
@@ -113,8 +130,8 @@ bool eolCrdFormat::write(std::ostream& out, fmtIOContext_t& context, kvOptions::
     if (first > last)
         return true;
     const auto line = [&](double time, double range, double azimuth, double elevation) {
-        out << number(time, 2) << '\t' << number(range, 1) << '\t' << number(azimuth * radiansPerDegree, 7)
-            << '\t' << number(elevation * radiansPerDegree, 7) << lineEnd;
+        fields(out, {number(time, 2), number(range, 1), number(azimuth * radiansPerDegree, 7),
+                     number(elevation * radiansPerDegree, 7)});
     };
     size_t from = first;
     if (az >= -360 && el >= -360 && sr >= -360) {
@@ -138,10 +155,10 @@ const fmtBasicInfo_t& eolInfoFormat::staticBasicInfo() {
     return info;
 }
 
-bool eolInfoFormat::write(std::ostream& out, fmtIOContext_t& context, kvOptions::optionsInterface& options) {
+bool eolInfoFormat::write(std::string& out, fmtIOContext_t& context, kvOptions::optionsInterface& options) {
     const tae3::tae3Table table = eolTable(context);
     const auto line = [&](const char* key, const std::string& value) {
-        out << key << ":\t" << value << lineEnd;
+        out.append(key).append(":\t").append(value).append(lineEnd);
     };
     const auto option = [&](const char* key, const double fallback) {
         return options.getDouble(key, fallback);
@@ -205,7 +222,7 @@ bool eolInfoFormat::write(std::ostream& out, fmtIOContext_t& context, kvOptions:
             if (c.key)
                 line(c.key, number(option(c.option, -1000000), c.decimals));
     }
-    out << lineEnd;
+    out += lineEnd;
     return true;
 }
 
@@ -217,7 +234,7 @@ const fmtBasicInfo_t& eolTuFormat::staticBasicInfo() {
     return info;
 }
 
-bool eolTuFormat::write(std::ostream& out, fmtIOContext_t& context, kvOptions::optionsInterface&) {
+bool eolTuFormat::write(std::string& out, fmtIOContext_t& context, kvOptions::optionsInterface&) {
     const tae3::tae3Table table = eolTable(context);
     const auto& configuration = context.getConfigOptions();
     const int64_t temperatureType = configuration ? configuration->getLLong("tempType", int64_t{0}) : 0;
@@ -225,7 +242,7 @@ bool eolTuFormat::write(std::ostream& out, fmtIOContext_t& context, kvOptions::o
     size_t last = 0;
     recordRange(context, first, last);
     const auto line = [&](double time, double temperature, double humidity) {
-        out << number(time, 2) << '\t' << number(temperature, 1) << '\t' << number(humidity, 1) << lineEnd;
+        fields(out, {number(time, 2), number(temperature, 1), number(humidity, 1)});
     };
     if (first <= last) {
         line(0, table.surfaceTemperature, table.surfaceHumidity);
@@ -258,7 +275,7 @@ bool eolTuFormat::write(std::ostream& out, fmtIOContext_t& context, kvOptions::o
             line(r.flyTime, t, r.humiTempFilt.humidityValid ? r.humiTempFilt.humidity : -9999);
         }
     }
-    out << lineEnd;
+    out += lineEnd;
     return true;
 }
 

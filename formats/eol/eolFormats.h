@@ -35,7 +35,8 @@ public:
     makeConfigDescriptors(const std::shared_ptr<kvOptions::optionsInterface>& options) override;
 
 protected:
-    virtual bool write(std::ostream& out, fmtIOContext_t& context, kvOptions::optionsInterface& options) = 0;
+    // Appends the file's text to out.
+    virtual bool write(std::string& out, fmtIOContext_t& context, kvOptions::optionsInterface& options) = 0;
     // The first and last record written: the work range, or up to the table's
     // end when the configuration's "endType" is not 0.
     static void recordRange(const fmtIOContext_t& context, size_t& first, size_t& last);
@@ -56,7 +57,7 @@ public:
     const fmtBasicInfo_t& getBasicInfo() const override { return staticBasicInfo(); }
 
 protected:
-    bool write(std::ostream& out, fmtIOContext_t& context, kvOptions::optionsInterface& options) override;
+    bool write(std::string& out, fmtIOContext_t& context, kvOptions::optionsInterface& options) override;
 };
 
 class eolInfoFormat : public eol::eolFormatBase {
@@ -67,7 +68,7 @@ public:
     const fmtBasicInfo_t& getBasicInfo() const override { return staticBasicInfo(); }
 
 protected:
-    bool write(std::ostream& out, fmtIOContext_t& context, kvOptions::optionsInterface& options) override;
+    bool write(std::string& out, fmtIOContext_t& context, kvOptions::optionsInterface& options) override;
 };
 
 class eolTuFormat : public eol::eolFormatBase {
@@ -78,7 +79,7 @@ public:
     const fmtBasicInfo_t& getBasicInfo() const override { return staticBasicInfo(); }
 
 protected:
-    bool write(std::ostream& out, fmtIOContext_t& context, kvOptions::optionsInterface& options) override;
+    bool write(std::string& out, fmtIOContext_t& context, kvOptions::optionsInterface& options) override;
 };
 
 } // namespace formats
