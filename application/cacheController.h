@@ -98,11 +98,12 @@ public:
     // The loaded data of any kind, untyped; empty unless loaded.
     std::shared_ptr<void> getData() const;
     bool hasCallback() const;
+    // The product a kind-3 callback derives from the telemetry, kept as the element's data.
+    void setData(std::shared_ptr<void> data);
 
 private:
     friend class controller;
 
-    void setData(std::shared_ptr<void> data);
     // Swaps the callback out, so what it captured is freed by the caller
     // outside the element's lock.
     callback_t takeCallback();

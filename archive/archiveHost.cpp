@@ -41,6 +41,19 @@ std::shared_ptr<cache::archivedTelemetrySource> archiveHost::telemetrySource() {
     return shared_from_this();
 }
 
+std::vector<kvApp::archivedFlight_t>
+archiveHost::selectFlights(const std::function<bool(const kvApp::archivedFlight_t&)>& predicate) const {
+    std::vector<archEntry_t> entries;
+    controller_->selectEntries(entries, [&](const archEntry_t& e) {
+        return predicate(kvApp::archivedFlight_t{e.fileName, e.flyBeginTime});
+    });
+    std::vector<kvApp::archivedFlight_t> flights;
+    flights.reserve(entries.size());
+    for (const archEntry_t& e : entries)
+        flights.push_back({e.fileName, e.flyBeginTime});
+    return flights;
+}
+
 std::shared_ptr<meteoSession::telemetryDataClass> archiveHost::loadedTelemetry(const std::string& name) {
     const archEntry_t entry = controller_->getEntryByFileName(name);
     return !entry.fileName.empty() && entry.loadStatus == full ? entry.data : nullptr;

@@ -11,6 +11,7 @@
 // ones are reused, and the per-record figures would compare page faults, not
 // the code. In-memory saves reuse one buffer and loads read one stream.
 #include "application/core/kvApplication.h"
+#include "bench/benchApplication.h"
 #include "archive/archiveController.h"
 #include "archive/archiveHost.h"
 #include "formats/crossMeteoDataFile.h"
@@ -28,7 +29,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <malloc.h>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -41,55 +41,13 @@ using meteoSession::telemetryDataClass;
 
 namespace {
 
-const bool freedMemoryKept = [] {
-    constexpr int limit = 1 << 30;
-    return mallopt(M_MMAP_THRESHOLD, limit) == 1 && mallopt(M_TRIM_THRESHOLD, limit) == 1;
-}();
-
-// An application with the formats and the archive in a folder of its own,
-// which is its working folder while the benchmarks run.
-class benchEnvironment {
-public:
-    benchEnvironment() {
-        if (!freedMemoryKept)
-            std::fputs("allocator thresholds not set: the per-record figures count page faults\n", stderr);
-        std::string pattern = (fs::temp_directory_path() / "kvFormatsBench_XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            std::abort();
-        folder_ = pattern;
-        previous_ = fs::current_path();
-        fs::current_path(folder_);
-        kvApp::kvApplication::startOptions_t options;
-        options.endWithoutSessions = false;
-        options.formatsFactory = formats::makeFormatsHost;
-        options.archiveFactory = archive::makeArchiveHost;
-        app_ = std::make_unique<kvApp::kvApplication>("fmtBench", 1, argv_, "bench", options);
-        app_->getOptions()->setBool("fmtc.zoro.default.configured", true, false);
-        app_->getOptions()->setBool("fmtc.zoro.packed.configured", true, false);
-        app_->getOptions()->setBool("fmtc.zoro.packed.shrinkDataFile", true, false);
-        app_->run();
-    }
-    ~benchEnvironment() {
-        app_.reset();
-        fs::current_path(previous_);
-        std::error_code ec;
-        fs::remove_all(folder_, ec);
-    }
-
-    kvApp::kvApplication& app() { return *app_; }
-    const fs::path& folder() const { return folder_; }
-    const formats::formatsFactory& registry() { return formats::formatsHost::of(*app_)->registry(); }
-
-private:
-    fs::path folder_;
-    fs::path previous_;
-    char program_[10] = "kestrovin";
-    char* argv_[2] = {program_, nullptr};
-    std::unique_ptr<kvApp::kvApplication> app_;
-};
-
-benchEnvironment& environment() {
-    static benchEnvironment e;
+// The formats and the archive, the native data file's configurations set up.
+kvBench::benchApplication& environment() {
+    static kvBench::benchApplication e("kvFormatsBench", archive::makeArchiveHost, [](kvApp::kvApplication& app) {
+        app.getOptions()->setBool("fmtc.zoro.default.configured", true, false);
+        app.getOptions()->setBool("fmtc.zoro.packed.configured", true, false);
+        app.getOptions()->setBool("fmtc.zoro.packed.shrinkDataFile", true, false);
+    });
     return e;
 }
 

@@ -4,8 +4,14 @@
 #include "application/core/kvApplication.h"
 #include "formats/bufr/bufrFileFormat.h"
 #include "formats/crossMeteoDataFile.h"
+#include "formats/eol/eolFormats.h"
 #include "formats/fm35/fm35FileFormat.h"
+#include "formats/gLayer/gLayerFileFormat.h"
+#include "formats/layer/layerFileFormat.h"
+#include "formats/meteo/meteoAverage.h"
+#include "formats/meteo/meteoMessages.h"
 #include "formats/rawText/rawText.h"
+#include "formats/storm/stormFileFormat.h"
 #include "utilities/stringUtils.h"
 
 namespace formats {
@@ -33,8 +39,20 @@ std::unique_ptr<formatBase> make(const fmtBasicInfo_t::factory_t& factory) {
 
 formatsFactory::formatsFactory(kvApp::kvApplication* application) : application_(application) {
     // Registry order; the other formats take their places as they come.
-    builtIns_ = {&crossMeteoDataFile::staticBasicInfo(), &fm35FileFormat::staticBasicInfo(),
-                 &bufrFileFormat::staticBasicInfo(), &rawText::staticBasicInfo()};
+    builtIns_ = {&crossMeteoDataFile::staticBasicInfo(),
+                 &fm35FileFormat::staticBasicInfo(),
+                 &layerFileFormat::staticBasicInfo(),
+                 &gLayerFileFormat::staticBasicInfo(),
+                 &bufrFileFormat::staticBasicInfo(),
+                 &stormFileFormat::staticBasicInfo(),
+                 &meteoActual::staticBasicInfo(),
+                 &meteoAverage::staticBasicInfo(),
+                 &meteo44::staticBasicInfo(),
+                 &meteoSound::staticBasicInfo(),
+                 &rawText::staticBasicInfo(),
+                 &eolInfoFormat::staticBasicInfo(),
+                 &eolTuFormat::staticBasicInfo(),
+                 &eolCrdFormat::staticBasicInfo()};
 }
 
 fmtBasicInfo_t::factory_t

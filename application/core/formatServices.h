@@ -7,6 +7,7 @@
 #include "application/core/kvAppConfiguration.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,10 +52,21 @@ public:
     virtual std::shared_ptr<cache::derivedTableSource> derivedTables() = 0;
 };
 
+// One archived data file as the formats select earlier flights.
+struct archivedFlight_t {
+    std::string fileName;
+    double flyBeginTime = 0; // seconds; 0 until the file's data were loaded
+};
+
 // The archive controller with the archiver.
 class archiveServices {
 public:
     virtual ~archiveServices() = default;
+
+    // The listed files the predicate accepts, in the archive's entry order;
+    // the predicate runs under the archive's lock and must not call back.
+    virtual std::vector<archivedFlight_t>
+    selectFlights(const std::function<bool(const archivedFlight_t&)>& predicate) const = 0;
 
     // The operator chose another archive folder: the list is rebuilt from it.
     virtual void setArchivePath(const std::string& path) = 0;

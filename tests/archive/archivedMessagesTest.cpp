@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <fstream>
@@ -141,8 +142,10 @@ TEST_F(archivedMessages, AFlightThroughTheSessionGivesTempAndBufrOfItsAtmosphere
     options->setBool("prepare.errlim.use", false, false);
     options->setLLong("fly.end.autocm", 1);  // by the beginning of the fall
     options->setLLong("fly.end.actions", 0); // switch by itself
-    options->setLLong("arch.rows", 2);
-    for (const auto& [i, format] : std::map<int, std::string>{{0, "fm-35"}, {1, "bufr"}}) {
+    const std::map<int, std::string> rows{{0, "fm-35"}, {1, "bufr"},   {2, "storm"},
+                                          {3, "layer"}, {4, "met-44"}, {5, "eol.info"}};
+    options->setLLong("arch.rows", static_cast<int64_t>(rows.size()));
+    for (const auto& [i, format] : rows) {
         const std::string row = "arch.cv." + std::to_string(i) + ".";
         options->setString(row + "fmtid", format, false);
         options->setString(row + "fmtcfg", "default", false);
@@ -163,7 +166,7 @@ TEST_F(archivedMessages, AFlightThroughTheSessionGivesTempAndBufrOfItsAtmosphere
     while (model.second() < lastSecond && states->currentStateId() != "done")
         feed();
     ASSERT_EQ(states->currentStateId(), "done") << "stopped at record " << model.second();
-    ASSERT_TRUE(kvTest::waitUntil([&] { return log->contains("End archiving, result: OK: 2/2"); }));
+    ASSERT_TRUE(kvTest::waitUntil([&] { return log->contains("End archiving, result: OK: 6/6"); }));
 
     // FM 35: the standard surfaces of part AA within 3 m and 0.2 °C of the atmosphere flown.
     const std::string temp = formatsTest::readFile(archiveDir / "flight.FM35");
@@ -249,6 +252,28 @@ TEST_F(archivedMessages, AFlightThroughTheSessionGivesTempAndBufrOfItsAtmosphere
     const auto& shearLevels = values["absoluteWindShearIn1KmLayerBelow"];
     ASSERT_FALSE(shearLevels.empty());
     EXPECT_NEAR(pressures[heights.size()].get<double>() / 100.0, icaoPressure(11000), 20);
+
+    // The storm telegram names the jet's lower edge, where the wind first reaches 40 m/s.
+    const std::string storm = formatsTest::readFile(archiveDir / "flight.STORM");
+    ASSERT_EQ(storm.substr(0, 12), "STORM 27612 ") << storm;
+    const std::vector<std::string> stormGroups = partGroups(storm + "=", "STORM");
+    ASSERT_EQ(stormGroups.size(), 6u) << storm;
+    const double edge = 11000.0 - 2500.0 * std::sqrt(-std::log(35.0 / 40.0));
+    EXPECT_NEAR(std::stoi(stormGroups[4].substr(1)) * 10.0, edge, 300) << storm;
+    EXPECT_NEAR(std::stoi(stormGroups[5].substr(3)), 40, 3) << storm;
+    // The layer telegram has the winds of the profile at 1.5 to 12 km, in m/s and then in km/h.
+    const std::string layer = formatsTest::readFile(archiveDir / "flight.LAYERS");
+    const std::vector<std::string> layerGroups = partGroups(layer, "LAYER");
+    ASSERT_EQ(layerGroups.size(), 7u) << layer;
+    EXPECT_EQ(layerGroups[3].substr(0, 1), "1");
+    EXPECT_NEAR(std::stoi(layerGroups[6].substr(3, 2)), windSpeedAt(12000), 2) << layer;
+    EXPECT_NE(layer.find("=\r\nLAYER 27612 "), std::string::npos) << layer;
+    // Meteo-44 stops after the ground values: the flight ended below 24 km.
+    const std::string meteo44 = formatsTest::readFile(archiveDir / "flight.m44");
+    EXPECT_EQ(std::count(meteo44.begin(), meteo44.end(), '-'), 3) << meteo44;
+    const std::string info = formatsTest::readFile(archiveDir / "flight.info");
+    EXPECT_NE(info.find("StationSynopticIndex:\t27612\r\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("StationHeightAboveSeaLevel:\t150\r\n"), std::string::npos) << info;
 }
 
 } // namespace

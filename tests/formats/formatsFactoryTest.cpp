@@ -75,8 +75,18 @@ TEST_F(formatsRegistry, BuiltInsInRegistryOrder) {
     } expected[] = {
         {"zoro", "Meteo Sounding Data File", "formats::crossMeteoDataFile", "zoro", true, true, 0, false},
         {"fm-35", "FM-35", "formats::fm35FileFormat", "FM35", true, false, 1, true},
+        {"layer", "Layer", "formats::layerFileFormat", "LAYERS", true, false, 1, true},
+        {"glayer", "Ground layer", "formats::gLayerFileFormat", "GROUND", true, false, 1, true},
         {"bufr", "BUFR file", "formats::bufrFileFormat", "bufr", true, false, 0, false},
+        {"storm", "Storm", "formats::stormFileFormat", "STORM", true, false, 1, false},
+        {"met-ac", "Meteo-actual", "formats::meteoActual", "mact", true, false, 1, true},
+        {"met-11", "Meteo-average", "formats::meteoAverage", "m11", true, false, 1, true},
+        {"met-44", "Meteo-44", "formats::meteo44", "m44", true, false, 1, true},
+        {"met-sn", "Meteo-sound", "formats::meteoSound", "msnd", true, false, 1, true},
         {"raw.txt", "Raw in txt", "formats::rawText", "txt", true, false, 1, false},
+        {"eol.info", "EOL info file format", "formats::eolInfoFormat", "info", true, false, 1, false},
+        {"eol.tu", "EOL tu file format", "formats::eolTuFormat", "tu", true, false, 1, false},
+        {"eol.crd", "EOL crd file format", "formats::eolCrdFormat", "crd", true, false, 1, false},
     };
     ASSERT_EQ(formats.count(), std::size(expected));
     EXPECT_EQ(formats.registeredCount(), 0u);
@@ -102,8 +112,8 @@ TEST_F(formatsRegistry, BuiltInsInRegistryOrder) {
         EXPECT_EQ(table->getCellText(1, 0).text, "default");
     }
     EXPECT_TRUE(formats.getInfoByIndex(std::size(expected)).id.empty());
-    EXPECT_TRUE(formats.getInfoById("met-44").id.empty());
-    EXPECT_FALSE(formats.makeFormat("met-44"));
+    EXPECT_TRUE(formats.getInfoById("met-45").id.empty());
+    EXPECT_FALSE(formats.makeFormat("met-45"));
     EXPECT_FALSE(formats.makeFormat("ZORO")); // ids compare byte for byte
     EXPECT_EQ(app_->formatExtension("raw.txt"), "txt");
     EXPECT_EQ(app_->formatExtension("unknown"), "");

@@ -1,0 +1,19 @@
+#include "formats/fmtOptionsSource.h"
+
+#include "formats/fmtIOContext.h"
+#include "meteoSessions/MeteoSessionController.h"
+#include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "options/kvOptionsLinkedCollection.h"
+
+namespace formats {
+
+std::shared_ptr<kvOptions::optionsInterface> sessionOptionsOf(const fmtIOContext_t& context) {
+    if (const auto& telemetry = context.getTelemetryData())
+        if (auto attributes = telemetry->options())
+            return attributes;
+    if (const auto& session = context.getSession())
+        return session->getOptions();
+    return {};
+}
+
+} // namespace formats

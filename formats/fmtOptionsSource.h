@@ -1,0 +1,18 @@
+#pragma once
+// Where the writers of a save read the station, surface and per-session
+// values: the attributes stored with the telemetry, else the options of the
+// context's meteo session.
+#include <memory>
+
+namespace kvOptions {
+class optionsInterface;
+}
+
+namespace formats {
+
+class fmtIOContext_t;
+
+// Empty when the telemetry has no attributes and the context no session.
+std::shared_ptr<kvOptions::optionsInterface> sessionOptionsOf(const fmtIOContext_t& context);
+
+} // namespace formats
