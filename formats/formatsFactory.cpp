@@ -6,6 +6,8 @@
 #include "formats/crossMeteoDataFile.h"
 #include "formats/fm35/fm35FileFormat.h"
 #include "formats/rawText/rawText.h"
+#include "formats/tae16/tae16FileFormat.h"
+#include "formats/tae3/tae3FileFormat.h"
 #include "utilities/stringUtils.h"
 
 namespace formats {
@@ -33,8 +35,9 @@ std::unique_ptr<formatBase> make(const fmtBasicInfo_t::factory_t& factory) {
 
 formatsFactory::formatsFactory(kvApp::kvApplication* application) : application_(application) {
     // Registry order; the other formats take their places as they come.
-    builtIns_ = {&crossMeteoDataFile::staticBasicInfo(), &fm35FileFormat::staticBasicInfo(),
-                 &bufrFileFormat::staticBasicInfo(), &rawText::staticBasicInfo()};
+    builtIns_ = {&crossMeteoDataFile::staticBasicInfo(), &tae3FileFormat::staticBasicInfo(),
+                 &tae16FileFormat::staticBasicInfo(),    &fm35FileFormat::staticBasicInfo(),     &bufrFileFormat::staticBasicInfo(),
+                 &rawText::staticBasicInfo()};
 }
 
 fmtBasicInfo_t::factory_t

@@ -74,6 +74,8 @@ TEST_F(formatsRegistry, BuiltInsInRegistryOrder) {
         bool descriptions;
     } expected[] = {
         {"zoro", "Meteo Sounding Data File", "formats::crossMeteoDataFile", "zoro", true, true, 0, false},
+        {"tae3", "TAE-03", "formats::tae3FileFormat", "TAE3", true, false, 1, true},
+        {"tae16", "TAE-16", "formats::tae16FileFormat", "TAE16", true, false, 1, true},
         {"fm-35", "FM-35", "formats::fm35FileFormat", "FM35", true, false, 1, true},
         {"bufr", "BUFR file", "formats::bufrFileFormat", "bufr", true, false, 0, false},
         {"raw.txt", "Raw in txt", "formats::rawText", "txt", true, false, 1, false},

@@ -115,6 +115,7 @@ protected:
         // Options stored in the configuration file before the application starts.
         std::vector<std::pair<std::string, std::string>> textOptions;
         std::vector<std::pair<std::string, bool>> boolOptions;
+        std::shared_ptr<kvApp::decodersRegistryInterface> decodersRegistry;
     };
 
     kvApp::kvApplication& makeApp(const parts_t& parts) {
@@ -134,6 +135,7 @@ protected:
         if (parts.sessions)
             options.sessionFactory = meteoSession::makeSessionFactory();
         options.archiveFactory = parts.archive;
+        options.decodersRegistry = parts.decodersRegistry;
         app_ = std::make_unique<kvApp::kvApplication>("fmtTest", 1, argv_, "run-1", options);
         return *app_;
     }
