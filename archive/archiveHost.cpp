@@ -41,6 +41,16 @@ std::shared_ptr<cache::archivedTelemetrySource> archiveHost::telemetrySource() {
     return shared_from_this();
 }
 
+std::vector<kvApp::archivedFlight_t> archiveHost::listFlights() const {
+    std::vector<archEntry_t> entries;
+    controller_->selectEntries(entries, [](const archEntry_t& entry) { return !entry.fileName.empty(); });
+    std::vector<kvApp::archivedFlight_t> flights;
+    flights.reserve(entries.size());
+    for (const archEntry_t& entry : entries)
+        flights.push_back({entry.fileName, entry.flyBeginTime});
+    return flights;
+}
+
 std::shared_ptr<meteoSession::telemetryDataClass> archiveHost::loadedTelemetry(const std::string& name) {
     const archEntry_t entry = controller_->getEntryByFileName(name);
     return !entry.fileName.empty() && entry.loadStatus == full ? entry.data : nullptr;

@@ -35,6 +35,7 @@ public:
     bool archivate(const std::weak_ptr<meteoSession::MeteoSessionController>& session, int32_t mode,
                    const meteoSession::tableLock* held) override;
     std::shared_ptr<cache::archivedTelemetrySource> telemetrySource() override;
+    std::vector<kvApp::archivedFlight_t> listFlights() const override;
 
     std::shared_ptr<meteoSession::telemetryDataClass> loadedTelemetry(const std::string& name) override;
     int32_t loadFull(const std::string& name, std::shared_ptr<meteoSession::telemetryDataClass>& out) override;

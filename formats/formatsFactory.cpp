@@ -3,6 +3,7 @@
 #include "application/core/kvAppConfiguration.h"
 #include "application/core/kvApplication.h"
 #include "formats/bufr/bufrFileFormat.h"
+#include "formats/climat/climatTemp.h"
 #include "formats/crossMeteoDataFile.h"
 #include "formats/fm35/fm35FileFormat.h"
 #include "formats/rawText/rawText.h"
@@ -37,7 +38,7 @@ formatsFactory::formatsFactory(kvApp::kvApplication* application) : application_
     // Registry order; the other formats take their places as they come.
     builtIns_ = {&crossMeteoDataFile::staticBasicInfo(), &tae3FileFormat::staticBasicInfo(),
                  &tae16FileFormat::staticBasicInfo(),    &fm35FileFormat::staticBasicInfo(),     &bufrFileFormat::staticBasicInfo(),
-                 &rawText::staticBasicInfo()};
+                 &rawText::staticBasicInfo(),            &climatTemp::staticBasicInfo()};
 }
 
 fmtBasicInfo_t::factory_t

@@ -51,6 +51,12 @@ public:
     virtual std::shared_ptr<cache::derivedTableSource> derivedTables() = 0;
 };
 
+// One data file of the archive as the monthly outputs choose their files.
+struct archivedFlight_t {
+    std::string fileName;
+    double flyBeginTime = 0; // seconds; 0 until the file's attributes were read
+};
+
 // The archive controller with the archiver.
 class archiveServices {
 public:
@@ -65,6 +71,8 @@ public:
                            const meteoSession::tableLock* held) = 0;
     // Where the data cache takes archived telemetry from.
     virtual std::shared_ptr<cache::archivedTelemetrySource> telemetrySource() = 0;
+    // Every listed data file in the archive's order.
+    virtual std::vector<archivedFlight_t> listFlights() const = 0;
 };
 
 } // namespace kvApp

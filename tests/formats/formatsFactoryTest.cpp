@@ -79,6 +79,7 @@ TEST_F(formatsRegistry, BuiltInsInRegistryOrder) {
         {"fm-35", "FM-35", "formats::fm35FileFormat", "FM35", true, false, 1, true},
         {"bufr", "BUFR file", "formats::bufrFileFormat", "bufr", true, false, 0, false},
         {"raw.txt", "Raw in txt", "formats::rawText", "txt", true, false, 1, false},
+        {"cliTmp", "Climat-temp", "formats::climatTemp", "climat", true, false, 1, false},
     };
     ASSERT_EQ(formats.count(), std::size(expected));
     EXPECT_EQ(formats.registeredCount(), 0u);

@@ -1,0 +1,28 @@
+#pragma once
+// The CLIMAT TEMP table: the month's mean upper-air values of the station
+// (surface and standard isobaric surfaces: height, pressure, temperature, dew
+// point and deficit, wind components, vector and scalar wind, steadiness) and
+// how many soundings each mean rests on, as a readable fixed-column text. All
+// launch hours of the month are averaged together. Export only; monthly.
+#include "formats/formatBase.h"
+
+namespace formats {
+
+class climatTemp : public formatBase {
+public:
+    static constexpr const char* className = "formats::climatTemp";
+
+    static const fmtBasicInfo_t& staticBasicInfo();
+    static std::unique_ptr<formatBase> factory();
+
+    // False, with the month's error (and result code), when the month cannot be prepared.
+    bool saveToStreamDefault(std::iostream& out, fmtIOContext_t& context) override;
+    // The month's files, for the operator to choose from.
+    int32_t prepareSaveMode() override;
+    bool prepareSave(fmtIOContext_t& context, fmtPrepareSaveContext& prepare) override;
+    std::shared_ptr<kvOptions::kvOptDescriptors>
+    makeConfigDescriptors(const std::shared_ptr<kvOptions::optionsInterface>& options) override;
+    const fmtBasicInfo_t& getBasicInfo() const override { return staticBasicInfo(); }
+};
+
+} // namespace formats
