@@ -6,6 +6,7 @@
 #include "formats/climat/climatTemp.h"
 #include "formats/crossMeteoDataFile.h"
 #include "formats/fm35/fm35FileFormat.h"
+#include "formats/isoJournal/isoJournal.h"
 #include "formats/rawText/rawText.h"
 #include "formats/tae16/tae16FileFormat.h"
 #include "formats/tae3/tae3FileFormat.h"
@@ -38,7 +39,8 @@ formatsFactory::formatsFactory(kvApp::kvApplication* application) : application_
     // Registry order; the other formats take their places as they come.
     builtIns_ = {&crossMeteoDataFile::staticBasicInfo(), &tae3FileFormat::staticBasicInfo(),
                  &tae16FileFormat::staticBasicInfo(),    &fm35FileFormat::staticBasicInfo(),     &bufrFileFormat::staticBasicInfo(),
-                 &rawText::staticBasicInfo(),            &climatTemp::staticBasicInfo()};
+                 &rawText::staticBasicInfo(),            &climatTemp::staticBasicInfo(),
+                 &isoJournal::staticBasicInfo()};
 }
 
 fmtBasicInfo_t::factory_t
