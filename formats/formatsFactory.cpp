@@ -10,6 +10,7 @@
 #include "formats/rawText/rawText.h"
 #include "formats/tae16/tae16FileFormat.h"
 #include "formats/tae3/tae3FileFormat.h"
+#include "formats/zmdf/zmdfLegacyFormat.h"
 #include "utilities/stringUtils.h"
 
 namespace formats {
@@ -40,7 +41,7 @@ formatsFactory::formatsFactory(kvApp::kvApplication* application) : application_
     builtIns_ = {&crossMeteoDataFile::staticBasicInfo(), &tae3FileFormat::staticBasicInfo(),
                  &tae16FileFormat::staticBasicInfo(),    &fm35FileFormat::staticBasicInfo(),     &bufrFileFormat::staticBasicInfo(),
                  &rawText::staticBasicInfo(),            &climatTemp::staticBasicInfo(),
-                 &isoJournal::staticBasicInfo()};
+                 &isoJournal::staticBasicInfo(),         &zmdfLegacyFormat::staticBasicInfo()};
 }
 
 fmtBasicInfo_t::factory_t

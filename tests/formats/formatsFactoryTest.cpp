@@ -81,6 +81,7 @@ TEST_F(formatsRegistry, BuiltInsInRegistryOrder) {
         {"raw.txt", "Raw in txt", "formats::rawText", "txt", true, false, 1, false},
         {"cliTmp", "Climat-temp", "formats::climatTemp", "climat", true, false, 1, false},
         {"isoJrn", "Isobars journal", "formats::isoJournal", "xlsx", true, false, 0, false},
+        {"zmdf", "Z-Meteo Data File Legacy", "formats::zmdfLegacyFormat", "zmdf", false, true, 0, false},
     };
     ASSERT_EQ(formats.count(), std::size(expected));
     EXPECT_EQ(formats.registeredCount(), 0u);

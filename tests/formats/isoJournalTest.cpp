@@ -143,6 +143,41 @@ TEST_F(isobarJournal, TemplateFailures) {
     EXPECT_EQ(context->getError().text, "Invalid template data #1");
 }
 
+// Every built-in format of the registry writes a sounding of the month, or
+// (the legacy data file) reads one.
+TEST_F(isobarJournal, EveryBuiltInFormatSavesOrLoads) {
+    const auto templatePath = dir_ / "template.xlsx";
+    makeTemplate(templatePath);
+    app_->getOptions()->setString("fmtc.isoJrn.default.template-file", templatePath.string(), false);
+    const auto legacy = kvTest::runCommand("/usr/bin/python3 '" + std::string(KV_SOURCE_DIR) +
+                                           "/tests/formats/data/legacyFile.py' '" + dir_.string() + "'");
+    ASSERT_EQ(legacy.status, 0) << legacy.output;
+    auto& formats = registry();
+    const size_t count = formats.count();
+    EXPECT_TRUE(formats.getInfoByIndex(count).id.empty());
+    for (size_t i = 0; i < count; ++i) {
+        const formats::fmtBasicInfo_t info = formats.getInfoByIndex(i);
+        configure(info.id);
+        auto format = formats.makeFormat(info.id);
+        ASSERT_TRUE(format) << info.id;
+        if (info.canSave) {
+            bool ok = false;
+            const std::string bytes = write(info.id, makeMonthSounding(may[0], may2024), true, ok);
+            EXPECT_TRUE(ok) << info.id << ": " << context->getError().text;
+            EXPECT_FALSE(bytes.empty()) << info.id;
+        } else {
+            ASSERT_TRUE(info.canLoad) << info.id;
+            auto table = std::make_shared<telemetryDataClass>(true, true);
+            auto reader = formats.makeFormatForFile((dir_ / "packed.zmdf").string(), true);
+            ASSERT_TRUE(reader);
+            EXPECT_EQ(reader->getBasicInfo().id, info.id);
+            formats::fmtIOContext_t ctx(nullptr, table, 0, reader.get(), app_.get(), "default");
+            EXPECT_TRUE(reader->loadFromFile((dir_ / "packed.zmdf").string(), ctx)) << info.id;
+            EXPECT_EQ(table->recordCount(), 7u);
+        }
+    }
+}
+
 TEST(isobarJournalTags, WithoutAMonthEveryTagNamesNothing) {
     formats::isoJournal journal;
     EXPECT_EQ(journal.tagValue("h85.01"), "TAG[h85.01]");
