@@ -240,6 +240,14 @@ bool climatBasic::prepareMonthlyData(fmtIOContext_t& context) {
     return true;
 }
 
+int32_t monthlyFormat::prepareSaveMode() {
+    return fmtPrepareSaveContext::prepByFileName | fmtPrepareSaveContext::prepByTime;
+}
+
+bool monthlyFormat::prepareSave(fmtIOContext_t& context, fmtPrepareSaveContext& prepare) {
+    return climatBasic::prepareMonthlyDaysContext(context, prepare);
+}
+
 void climatBasic::sortTablesByTime() {
     std::stable_sort(tables.begin(), tables.end(),
                      [](const tablePtr& a, const tablePtr& b) { return a->flightBeginTime < b->flightBeginTime; });

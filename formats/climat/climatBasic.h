@@ -4,6 +4,7 @@
 // reference time, their prepared tables from the application's data cache
 // together with the sounding being saved, and the month's means at the
 // surface and at the standard isobaric surfaces.
+#include "formats/formatBase.h"
 #include "utilities/timeUtils.h"
 
 #include <cstdint>
@@ -88,6 +89,16 @@ public:
     std::vector<tablePtr> tables;
 
     static constexpr const char* className = "formats::climatBasic";
+};
+
+// The base of the monthly formats: before an interactive save the operator
+// sees the month's files and may leave some out.
+class monthlyFormat : public formatBase {
+public:
+    // Both ways of naming the month (prepByFileName | prepByTime).
+    int32_t prepareSaveMode() override;
+    // prepareMonthlyDaysContext.
+    bool prepareSave(fmtIOContext_t& context, fmtPrepareSaveContext& prepare) override;
 };
 
 // The prepared table the monthly outputs read, of the sounding being saved;

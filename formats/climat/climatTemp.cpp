@@ -45,32 +45,19 @@ std::string meanColumn(const meanValue_t& v, size_t width, int decimals, bool su
 } // namespace
 
 const fmtBasicInfo_t& climatTemp::staticBasicInfo() {
-    static const fmtBasicInfo_t info = [] {
-        fmtBasicInfo_t i;
-        i.id = "cliTmp";
-        i.name = "Climat-temp";
-        i.className = className;
-        i.extension = "climat";
-        i.description = "Climat-temp telegramm";
-        i.canSave = true;
-        i.canLoad = false;
-        i.textFormat = 1;
-        i.factory = factory;
-        return i;
-    }();
+    static const fmtBasicInfo_t info{.id = "cliTmp",
+                                     .name = "Climat-temp",
+                                     .className = className,
+                                     .extension = "climat",
+                                     .description = "Climat-temp telegramm",
+                                     .canSave = true,
+                                     .textFormat = 1,
+                                     .factory = factory};
     return info;
 }
 
 std::unique_ptr<formatBase> climatTemp::factory() {
     return std::make_unique<climatTemp>();
-}
-
-int32_t climatTemp::prepareSaveMode() {
-    return fmtPrepareSaveContext::prepByFileName | fmtPrepareSaveContext::prepByTime;
-}
-
-bool climatTemp::prepareSave(fmtIOContext_t& context, fmtPrepareSaveContext& prepare) {
-    return climatBasic::prepareMonthlyDaysContext(context, prepare);
 }
 
 std::shared_ptr<kvOptions::kvOptDescriptors>

@@ -4,11 +4,11 @@
 // point and deficit, wind components, vector and scalar wind, steadiness) and
 // how many soundings each mean rests on, as a readable fixed-column text. All
 // launch hours of the month are averaged together. Export only; monthly.
-#include "formats/formatBase.h"
+#include "formats/climat/climatBasic.h"
 
 namespace formats {
 
-class climatTemp : public formatBase {
+class climatTemp : public monthlyFormat {
 public:
     static constexpr const char* className = "formats::climatTemp";
 
@@ -17,9 +17,6 @@ public:
 
     // False, with the month's error (and result code), when the month cannot be prepared.
     bool saveToStreamDefault(std::iostream& out, fmtIOContext_t& context) override;
-    // The month's files, for the operator to choose from.
-    int32_t prepareSaveMode() override;
-    bool prepareSave(fmtIOContext_t& context, fmtPrepareSaveContext& prepare) override;
     std::shared_ptr<kvOptions::kvOptDescriptors>
     makeConfigDescriptors(const std::shared_ptr<kvOptions::optionsInterface>& options) override;
     const fmtBasicInfo_t& getBasicInfo() const override { return staticBasicInfo(); }

@@ -181,32 +181,19 @@ private:
 } // namespace
 
 const fmtBasicInfo_t& isoJournal::staticBasicInfo() {
-    static const fmtBasicInfo_t info = [] {
-        fmtBasicInfo_t i;
-        i.id = "isoJrn";
-        i.name = "Isobars journal";
-        i.className = className;
-        i.extension = "xlsx";
-        i.description = "Isobars journal XLS file";
-        i.canSave = true;
-        i.canLoad = false;
-        i.textFormat = 0;
-        i.factory = factory;
-        return i;
-    }();
+    static const fmtBasicInfo_t info{.id = "isoJrn",
+                                     .name = "Isobars journal",
+                                     .className = className,
+                                     .extension = "xlsx",
+                                     .description = "Isobars journal XLS file",
+                                     .canSave = true,
+                                     .textFormat = 0,
+                                     .factory = factory};
     return info;
 }
 
 std::unique_ptr<formatBase> isoJournal::factory() {
     return std::make_unique<isoJournal>();
-}
-
-int32_t isoJournal::prepareSaveMode() {
-    return fmtPrepareSaveContext::prepByFileName | fmtPrepareSaveContext::prepByTime;
-}
-
-bool isoJournal::prepareSave(fmtIOContext_t& context, fmtPrepareSaveContext& prepare) {
-    return climatBasic::prepareMonthlyDaysContext(context, prepare);
 }
 
 std::shared_ptr<kvOptions::kvOptDescriptors>

@@ -10,7 +10,7 @@
 // A tag is taken only outside formula elements (<f>) and only when it holds
 // at most 20 letters, digits, '.' or '_': absolute references ($A$1) and
 // other dollar signs stay as they are.
-#include "formats/formatBase.h"
+#include "formats/climat/climatBasic.h"
 
 #include <cstdint>
 #include <string>
@@ -18,9 +18,7 @@
 
 namespace formats {
 
-class climatBasic;
-
-class isoJournal : public formatBase {
+class isoJournal : public monthlyFormat {
 public:
     static constexpr const char* className = "formats::isoJournal";
     static constexpr const char* defaultTemplate = "./zmSysData/isobarsJournal.xlsx";
@@ -31,8 +29,6 @@ public:
 
     // The workbook goes to out only when the whole of it was made.
     bool saveToStreamDefault(std::iostream& out, fmtIOContext_t& context) override;
-    int32_t prepareSaveMode() override;
-    bool prepareSave(fmtIOContext_t& context, fmtPrepareSaveContext& prepare) override;
     std::shared_ptr<kvOptions::kvOptDescriptors>
     makeConfigDescriptors(const std::shared_ptr<kvOptions::optionsInterface>& options) override;
     const fmtBasicInfo_t& getBasicInfo() const override { return staticBasicInfo(); }

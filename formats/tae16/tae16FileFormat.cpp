@@ -19,7 +19,6 @@
 #include <array>
 #include <cmath>
 #include <ostream>
-#include <tuple>
 
 namespace formats {
 
@@ -62,20 +61,15 @@ bool isSpecial100hPa(const fmtPreparedLevel_t& level) {
 } // namespace
 
 const fmtBasicInfo_t& tae16FileFormat::staticBasicInfo() {
-    static const fmtBasicInfo_t info = [] {
-        fmtBasicInfo_t i;
-        i.id = "tae16";
-        i.name = "TAE-16";
-        i.className = className;
-        i.extension = "TAE16";
-        i.description = "TAE-16 table";
-        i.canSave = true;
-        i.canLoad = false;
-        i.textFormat = 1;
-        i.factory = factory;
-        i.descriptionsSupported = true;
-        return i;
-    }();
+    static const fmtBasicInfo_t info{.id = "tae16",
+                                     .name = "TAE-16",
+                                     .className = className,
+                                     .extension = "TAE16",
+                                     .description = "TAE-16 table",
+                                     .canSave = true,
+                                     .textFormat = 1,
+                                     .factory = factory,
+                                     .descriptionsSupported = true};
     return info;
 }
 
@@ -89,20 +83,7 @@ tae16FileFormat::makeConfigDescriptors(const std::shared_ptr<kvOptions::optionsI
     auto set = newConfigDescriptors(options, "1. Saving", group, className);
     if (!set)
         return set;
-    using namespace kvOptions;
-    for (const auto& [key, order, caption] : {std::tuple{"hdr-b", 40, "Head text"}, {"hdr-e", 42, "Tail text"}})
-        set->newDescriptor()
-            ->setPage("2. Telegram headers")
-            .setGroup(group)
-            .setOwnerClass(className)
-            .setOrder(order)
-            .setKey(key)
-            .setValueType(dvtString)
-            .setCaption(caption)
-            .setDefaultString(std::string())
-            .setMultiLine(true)
-            .setButtonCaption("Edit...")
-            .setActionKind("maskMultiline");
+    declareHeadTailTexts(*set, "2. Telegram headers", group, className);
     return set;
 }
 

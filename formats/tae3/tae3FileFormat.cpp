@@ -18,7 +18,6 @@
 #include <cstdint>
 #include <iostream>
 #include <limits>
-#include <tuple>
 #include <vector>
 
 namespace formats {
@@ -148,20 +147,15 @@ std::string radiosondeTitle(const kvApp::kvApplication* application, const std::
 } // namespace
 
 const fmtBasicInfo_t& tae3FileFormat::staticBasicInfo() {
-    static const fmtBasicInfo_t info = [] {
-        fmtBasicInfo_t i;
-        i.id = "tae3";
-        i.name = "TAE-03";
-        i.className = className;
-        i.extension = "TAE3";
-        i.description = "TAE-03 table";
-        i.canSave = true;
-        i.canLoad = false;
-        i.textFormat = 1;
-        i.factory = factory;
-        i.descriptionsSupported = true;
-        return i;
-    }();
+    static const fmtBasicInfo_t info{.id = "tae3",
+                                     .name = "TAE-03",
+                                     .className = className,
+                                     .extension = "TAE3",
+                                     .description = "TAE-03 table",
+                                     .canSave = true,
+                                     .textFormat = 1,
+                                     .factory = factory,
+                                     .descriptionsSupported = true};
     return info;
 }
 
@@ -202,12 +196,7 @@ tae3FileFormat::makeConfigDescriptors(const std::shared_ptr<kvOptions::optionsIn
         .addChoice("0", "0 digits after the decimal point")
         .addChoice("1", "1 digit after the decimal point")
         .addChoice("2", "2 digits after the decimal point");
-    for (const auto& [key, order, caption] : {std::tuple{"hdr-b", 40, "Head text"}, {"hdr-e", 42, "Tail text"}})
-        declare("2. Telegram headers", key, dvtString, order, caption)
-            .setDefaultString(std::string())
-            .setMultiLine(true)
-            .setButtonCaption("Edit...")
-            .setActionKind("maskMultiline");
+    declareHeadTailTexts(*set, "2. Telegram headers", group, className);
     return set;
 }
 

@@ -19,7 +19,8 @@ using table_t = meteoSession::telemetryDataClass;
 // The data as UTF-16 units.
 std::string utf16Text(const uint8_t* data, uint32_t size) {
     std::vector<uint16_t> units(size / 2);
-    std::memcpy(units.data(), data, units.size() * 2);
+    if (!units.empty())
+        std::memcpy(units.data(), data, units.size() * 2);
     return kvUtils::utf16ToUtf8(units.data(), units.size());
 }
 

@@ -9,7 +9,6 @@
 #include "meteoSessions/dataContainers/groundInversions.h"
 #include "meteoSessions/dataContainers/indexBasedExtendedData.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
-#include "meteoSessions/msStateControl/stateControllerFlyUp.h"
 #include "options/kvOptDescriptors.h"
 #include "options/kvOptionDescriptor.h"
 #include "options/kvOptionsHolder.h"
@@ -79,19 +78,14 @@ struct header_t {
 } // namespace
 
 const fmtBasicInfo_t& zmdfLegacyFormat::staticBasicInfo() {
-    static const fmtBasicInfo_t info = [] {
-        fmtBasicInfo_t i;
-        i.id = "zmdf";
-        i.name = "Z-Meteo Data File Legacy";
-        i.className = className;
-        i.extension = "zmdf";
-        i.description = "Z-Meteo Data File";
-        i.canSave = false;
-        i.canLoad = true;
-        i.textFormat = 0;
-        i.factory = factory;
-        return i;
-    }();
+    static const fmtBasicInfo_t info{.id = "zmdf",
+                                     .name = "Z-Meteo Data File Legacy",
+                                     .className = className,
+                                     .extension = "zmdf",
+                                     .description = "Z-Meteo Data File",
+                                     .canLoad = true,
+                                     .textFormat = 0,
+                                     .factory = factory};
     return info;
 }
 
@@ -101,20 +95,7 @@ std::unique_ptr<formatBase> zmdfLegacyFormat::factory() {
 
 std::shared_ptr<kvOptions::kvOptDescriptors>
 zmdfLegacyFormat::makeConfigDescriptors(const std::shared_ptr<kvOptions::optionsInterface>& options) {
-    if (!options)
-        return {};
-    auto set = std::make_shared<kvOptions::kvOptDescriptors>(std::weak_ptr<kvOptions::optionsInterface>(options));
-    set->setOwner(kvOptions::ownerInterface, options->name());
-    set->newDescriptor()
-        ->setPage("Saving")
-        .setGroup("3|Meteosounding data file")
-        .setKey("name")
-        .setValueType(kvOptions::dvtString)
-        .setOwnerClass(className)
-        .setDefaultString("Empty name")
-        .setOrder(0)
-        .setCaption("Configuration name");
-    return set;
+    return newConfigDescriptors(options, "Saving", "3|Meteosounding data file", className, false);
 }
 
 bool zmdfLegacyFormat::checkConfiguration(const std::shared_ptr<kvOptions::optionsInterface>&) {
@@ -412,13 +393,11 @@ bool zmdfLegacyFormat::fileImportMDRfromZMDFv2(std::istream& in, fmtIOContext_t&
             if (auto* inversions = table->groundInversions())
                 inversions->processDataToIdx(static_cast<size_t>(table->endIndex()), true);
         }
-        if (context.getIOMode() != 0 && ownTable)
-            if (auto controller = session->getStateController())
-                controller->completeSession(ok, &lock);
+        if (ownTable)
+            reportLoadToSession(context, ok, &lock);
     }
-    if (context.getIOMode() != 0 && session && !ownTable)
-        if (auto controller = session->getStateController())
-            controller->completeSession(ok, meteoSession::noLockHeld);
+    if (!ownTable)
+        reportLoadToSession(context, ok, meteoSession::noLockHeld);
     return ok;
 }
 

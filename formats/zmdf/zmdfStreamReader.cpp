@@ -161,7 +161,8 @@ bool streamReader_t::readValue(void* destination, uint8_t wantedType, uint16_t w
         return false;
     // A number shorter than its type reads as zero-extended.
     std::array<uint8_t, 8> number{};
-    std::memcpy(number.data(), data.data(), std::min<size_t>(data.size(), widthOf(type)));
+    if (const size_t n = std::min<size_t>(data.size(), widthOf(type)); n > 0)
+        std::memcpy(number.data(), data.data(), n);
     int64_t s = 0;
     double w = 0;
     switch (type) {

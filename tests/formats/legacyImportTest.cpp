@@ -190,6 +190,7 @@ TEST(legacyValueRecords, ReadValueConvertsByTheWantedType) {
         {record(zmdf::typeU32, bytesOf<uint32_t>(70000)), zmdf::typeU16, 2, 70000 & 0xFFFF, true},
         {record(zmdf::typeI64, bytesOf<uint16_t>(9)), zmdf::typeI64, 8, 9, true}, // short data: zero-extended
         {record(zmdf::typeU8, bytesOf<uint8_t>(200)), zmdf::typeBool, 1, 1, true},
+        {record(zmdf::typeDouble, ""), zmdf::typeI32, 4, 0, true}, // no data at all
     };
     for (const case_t& c : cases) {
         std::stringstream in(c.record);
@@ -252,6 +253,8 @@ TEST(legacyConverters, TableDecidesWhatIsApplied) {
     EXPECT_TRUE(apply(7, a123, "ZND:SN", true));
     EXPECT_EQ(table.options()->getString("sonde.serial", std::string()), "A123");
     EXPECT_FALSE(apply(6, "12345678", "ZND:SN", true));
+    EXPECT_TRUE(apply(2, "", "station.synindex", false)); // an empty text
+    EXPECT_EQ(table.options()->getString("station.synindex", std::string("x")), "");
     EXPECT_FALSE(apply(7, a123, "ZND:SN", false));       // an attribute in the DOR section
     EXPECT_FALSE(apply(4, bytesOf(1.0), "station.lat", true)); // and the other way round
     EXPECT_FALSE(apply(4, bytesOf<int16_t>(1), "FLY:CNTRS", true));
@@ -269,7 +272,7 @@ class legacySession : public legacyFiles {
 protected:
     void SetUp() override {
         appFolder::SetUp();
-        makeApp(parts_t{true, {}, {}, {}});
+        makeApp(parts_t{true, {}, {}, {}, {}});
         const auto result = kvTest::runCommand("/usr/bin/python3 '" + std::string(KV_SOURCE_DIR) +
                                                "/tests/formats/data/legacyFile.py' '" + dir_.string() + "'");
         ASSERT_EQ(result.status, 0) << result.output;

@@ -9,7 +9,6 @@
 #include "formats/tae3/tae3FileFormat.h"
 #include "messageTestSupport.h"
 
-#include "application/core/decodersRegistryInterface.h"
 #include "support/commandOutput.h"
 #include "utilities/stringUtils.h"
 
@@ -38,48 +37,14 @@ void expectGolden(const std::string& text, const std::string& name) {
     EXPECT_EQ(text, formatsTest::readFile(dataDir + name)) << name;
 }
 
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t from = 0;
-    for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", from)) {
-        lines.push_back(text.substr(from, at - from));
-        from = at + 2;
-    }
-    if (from < text.size())
-        lines.push_back(text.substr(from));
-    return lines;
-}
-
-// One decoder type, "decTypeS7", titled "Sonde S7".
-class oneDecoderRegistry : public kvApp::decodersRegistryInterface {
-public:
-    void setApplication(kvApp::kvApplication*) override {}
-    void createDecodersOptions() override {}
-    std::unique_ptr<zmDecoders::decoderBase> createDecoder(const std::string&, zmDecoders::decoderSession*,
-                                                           bool) override {
-        return nullptr;
-    }
-    size_t typesCount() const override { return 1; }
-    zmDecoders::decoderInfo_t typeInfoByIndex(size_t) const override { return typeInfo("decTypeS7"); }
-    zmDecoders::decoderInfo_t typeInfo(const std::string& typeId) const override {
-        zmDecoders::decoderInfo_t info;
-        if (typeId == "decTypeS7") {
-            info.title = dt::trString("Sonde S7", "zmDecoders::decoderS7");
-            info.typeId = typeId;
-        }
-        return info;
-    }
-    int64_t getCode(const std::string&, const std::string&) const override { return 0; }
-    bool fillCodes(const std::string&, std::map<std::string, int64_t>&) const override { return false; }
-    bool storeOptionsCopy(const std::string&, kvOptions::optionsInterface&) const override { return false; }
-};
+using formatsTest::linesOf;
 
 class stationTables : public writerFixture {
 protected:
     void SetUp() override {
         appFolder::SetUp();
         parts_t parts;
-        parts.decodersRegistry = std::make_shared<oneDecoderRegistry>();
+        parts.decodersRegistry = std::make_shared<formatsTest::oneDecoderTypeRegistry>("decTypeS7", "Sonde S7");
         makeApp(parts);
         flight_t f;
         f.topPressure = 80;
@@ -219,7 +184,8 @@ TEST_F(stationTables, Tae16SpeaksTheTranslatorsLanguage) {
     app_->setTranslator({});
     expectGolden(text, "tae16ru.golden");
     const auto lines = linesOf(text);
-    for (size_t i = 9; i < lines.size(); ++i)
+    ASSERT_EQ(lines.back(), ""); // the text ends with a line end
+    for (size_t i = 9; i + 1 < lines.size(); ++i)
         EXPECT_EQ(kvUtils::utf8Length(lines[i]), 71u) << i << ": " << lines[i];
     EXPECT_NE(text.find("Широта: С 55'45\"0"), std::string::npos);
     EXPECT_NE(text.find("Радиозонд: 27"), std::string::npos);
