@@ -45,7 +45,7 @@ std::vector<kvApp::archivedFlight_t>
 archiveHost::selectFlights(const std::function<bool(const kvApp::archivedFlight_t&)>& predicate) const {
     std::vector<archEntry_t> entries;
     controller_->selectEntries(entries, [&](const archEntry_t& e) {
-        return predicate(kvApp::archivedFlight_t{e.fileName, e.flyBeginTime});
+        return !e.fileName.empty() && predicate(kvApp::archivedFlight_t{e.fileName, e.flyBeginTime});
     });
     std::vector<kvApp::archivedFlight_t> flights;
     flights.reserve(entries.size());

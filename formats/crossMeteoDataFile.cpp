@@ -370,13 +370,11 @@ bool crossMeteoDataFile::loadFromStream(std::iostream& in, fmtIOContext_t& conte
         }
         if (!ok)
             table->clear(&lock);
-        if (context.getIOMode() != 0 && ownTable)
-            if (auto controller = session->getStateController())
-                controller->completeSession(ok, &lock);
+        if (ownTable)
+            reportLoadToSession(context, ok, &lock);
     }
-    if (context.getIOMode() != 0 && session && !ownTable)
-        if (auto controller = session->getStateController())
-            controller->completeSession(ok, meteoSession::noLockHeld);
+    if (!ownTable)
+        reportLoadToSession(context, ok, meteoSession::noLockHeld);
     return ok;
 }
 

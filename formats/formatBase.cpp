@@ -3,6 +3,7 @@
 #include "application/core/kvAppConfiguration.h"
 #include "application/core/kvApplication.h"
 #include "meteoSessions/MeteoSessionController.h"
+#include "meteoSessions/msStateControl/stateControllerFlyUp.h"
 
 #include "debugging/logControl/processLogger.h"
 #include "formats/fmtIOContext.h"
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <tuple>
 #include <vector>
 
 KV_LOG_GROUP("fmtBase", "File formats", 4);
@@ -91,7 +93,7 @@ void formatBase::registerDefaultConfigs(const std::shared_ptr<meteoSession::Mete
 
 std::shared_ptr<kvOptions::kvOptDescriptors>
 formatBase::newConfigDescriptors(const std::shared_ptr<kvOptions::optionsInterface>& options, const std::string& page,
-                                 const std::string& group, const std::string& ownerClass) {
+                                 const std::string& group, const std::string& ownerClass, bool exportable) {
     if (!options)
         return {};
     using namespace kvOptions;
@@ -108,8 +110,34 @@ formatBase::newConfigDescriptors(const std::shared_ptr<kvOptions::optionsInterfa
             .setCaption(caption);
     };
     declare("name", dvtString, "Configuration name").setDefaultString("Empty name");
-    declare("exportable", dvtBool, "Add to export menu").setDefaultBool(false);
+    if (exportable)
+        declare("exportable", dvtBool, "Add to export menu").setDefaultBool(false);
     return set;
+}
+
+void formatBase::reportLoadToSession(const fmtIOContext_t& context, bool loaded, const meteoSession::tableLock* held) {
+    const auto& session = context.getSession();
+    if (context.getIOMode() == 0 || !session)
+        return;
+    if (auto controller = session->getStateController())
+        controller->completeSession(loaded, held);
+}
+
+void formatBase::declareHeadTailTexts(kvOptions::kvOptDescriptors& set, const std::string& page,
+                                      const std::string& group, const std::string& ownerClass) {
+    for (const auto& [key, order, caption] : {std::tuple{"hdr-b", 40, "Head text"}, {"hdr-e", 42, "Tail text"}})
+        set.newDescriptor()
+            ->setPage(page)
+            .setGroup(group)
+            .setOwnerClass(ownerClass)
+            .setOrder(order)
+            .setKey(key)
+            .setValueType(kvOptions::dvtString)
+            .setCaption(caption)
+            .setDefaultString(std::string())
+            .setMultiLine(true)
+            .setButtonCaption("Edit...")
+            .setActionKind("maskMultiline");
 }
 
 void formatBase::declareSessionOption(const std::shared_ptr<meteoSession::MeteoSessionController>& session,

@@ -23,7 +23,8 @@ class optionsInterface;
 } // namespace kvOptions
 namespace meteoSession {
 class MeteoSessionController;
-}
+class tableLock;
+} // namespace meteoSession
 
 namespace formats {
 
@@ -90,7 +91,16 @@ protected:
     // "exportable", order 0) on the page and group given; empty without options.
     static std::shared_ptr<kvOptions::kvOptDescriptors>
     newConfigDescriptors(const std::shared_ptr<kvOptions::optionsInterface>& options, const std::string& page,
-                         const std::string& group, const std::string& ownerClass);
+                         const std::string& group, const std::string& ownerClass, bool exportable = true);
+    // A reader in the session's own flow (I/O mode not 0) tells the session's
+    // state controller how the load ended: held is the caller's writer token
+    // of the session's own table, or noLockHeld when it loaded another table
+    // and holds no lock. Nothing without a session.
+    static void reportLoadToSession(const fmtIOContext_t& context, bool loaded, const meteoSession::tableLock* held);
+    // The head and tail texts of a telegram or table ("hdr-b" and "hdr-e",
+    // multi-line, orders 40 and 42) on the page and group given.
+    static void declareHeadTailTexts(kvOptions::kvOptDescriptors& set, const std::string& page,
+                                     const std::string& group, const std::string& ownerClass);
     // One option of a meteo session that the format declares: on its page,
     // owned by the session (key prefix its uid), its editor disabled while the
     // page is restricted; fill sets key, type, group, order, caption, default

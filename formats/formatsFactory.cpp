@@ -3,15 +3,20 @@
 #include "application/core/kvAppConfiguration.h"
 #include "application/core/kvApplication.h"
 #include "formats/bufr/bufrFileFormat.h"
+#include "formats/climat/climatTemp.h"
 #include "formats/crossMeteoDataFile.h"
 #include "formats/eol/eolFormats.h"
 #include "formats/fm35/fm35FileFormat.h"
 #include "formats/gLayer/gLayerFileFormat.h"
+#include "formats/isoJournal/isoJournal.h"
 #include "formats/layer/layerFileFormat.h"
 #include "formats/meteo/meteoAverage.h"
 #include "formats/meteo/meteoMessages.h"
 #include "formats/rawText/rawText.h"
 #include "formats/storm/stormFileFormat.h"
+#include "formats/tae16/tae16FileFormat.h"
+#include "formats/tae3/tae3FileFormat.h"
+#include "formats/zmdf/zmdfLegacyFormat.h"
 #include "utilities/stringUtils.h"
 
 namespace formats {
@@ -40,6 +45,8 @@ std::unique_ptr<formatBase> make(const fmtBasicInfo_t::factory_t& factory) {
 formatsFactory::formatsFactory(kvApp::kvApplication* application) : application_(application) {
     // Registry order; the other formats take their places as they come.
     builtIns_ = {&crossMeteoDataFile::staticBasicInfo(),
+                 &tae3FileFormat::staticBasicInfo(),
+                 &tae16FileFormat::staticBasicInfo(),
                  &fm35FileFormat::staticBasicInfo(),
                  &layerFileFormat::staticBasicInfo(),
                  &gLayerFileFormat::staticBasicInfo(),
@@ -50,6 +57,9 @@ formatsFactory::formatsFactory(kvApp::kvApplication* application) : application_
                  &meteo44::staticBasicInfo(),
                  &meteoSound::staticBasicInfo(),
                  &rawText::staticBasicInfo(),
+                 &climatTemp::staticBasicInfo(),
+                 &isoJournal::staticBasicInfo(),
+                 &zmdfLegacyFormat::staticBasicInfo(),
                  &eolInfoFormat::staticBasicInfo(),
                  &eolTuFormat::staticBasicInfo(),
                  &eolCrdFormat::staticBasicInfo()};

@@ -11,6 +11,7 @@ PACKAGES=(
   libspdlog-dev libfmt-dev libzip-dev zip unzip libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth iproute2 util-linux python3 python3-crcmod libc-bin tzdata locales
+  python3-openpyxl  # the isobar journal tests make and read workbooks with it
   ca-certificates openssl
   libeccodes-tools libeccodes-dev  # BUFR checked by ecCodes: tools in the tests, the library in the benchmark only
 )

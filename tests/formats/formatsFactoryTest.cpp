@@ -74,6 +74,8 @@ TEST_F(formatsRegistry, BuiltInsInRegistryOrder) {
         bool descriptions;
     } expected[] = {
         {"zoro", "Meteo Sounding Data File", "formats::crossMeteoDataFile", "zoro", true, true, 0, false},
+        {"tae3", "TAE-03", "formats::tae3FileFormat", "TAE3", true, false, 1, true},
+        {"tae16", "TAE-16", "formats::tae16FileFormat", "TAE16", true, false, 1, true},
         {"fm-35", "FM-35", "formats::fm35FileFormat", "FM35", true, false, 1, true},
         {"layer", "Layer", "formats::layerFileFormat", "LAYERS", true, false, 1, true},
         {"glayer", "Ground layer", "formats::gLayerFileFormat", "GROUND", true, false, 1, true},
@@ -84,6 +86,9 @@ TEST_F(formatsRegistry, BuiltInsInRegistryOrder) {
         {"met-44", "Meteo-44", "formats::meteo44", "m44", true, false, 1, true},
         {"met-sn", "Meteo-sound", "formats::meteoSound", "msnd", true, false, 1, true},
         {"raw.txt", "Raw in txt", "formats::rawText", "txt", true, false, 1, false},
+        {"cliTmp", "Climat-temp", "formats::climatTemp", "climat", true, false, 1, false},
+        {"isoJrn", "Isobars journal", "formats::isoJournal", "xlsx", true, false, 0, false},
+        {"zmdf", "Z-Meteo Data File Legacy", "formats::zmdfLegacyFormat", "zmdf", false, true, 0, false},
         {"eol.info", "EOL info file format", "formats::eolInfoFormat", "info", true, false, 1, false},
         {"eol.tu", "EOL tu file format", "formats::eolTuFormat", "tu", true, false, 1, false},
         {"eol.crd", "EOL crd file format", "formats::eolCrdFormat", "crd", true, false, 1, false},

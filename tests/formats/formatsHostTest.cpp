@@ -19,7 +19,7 @@ class sessionDataFile : public formatsTest::appFolder {
 protected:
     void SetUp() override {
         appFolder::SetUp();
-        makeApp(parts_t{true, {}, {}, {}});
+        makeApp(parts_t{true, {}, {}, {}, {}});
         configure("zoro");
         session = app_->getSession(0);
         ASSERT_TRUE(session);

@@ -3,6 +3,7 @@
 // of its own with the formats (and, when asked, the sessions and the
 // archive), a telemetry table with every part a data file carries, and file
 // helpers.
+#include "application/core/decodersRegistryInterface.h"
 #include "application/core/kvApplication.h"
 #include "formats/crossMeteoDataFile.h"
 #include "formats/fmtIOContext.h"
@@ -25,6 +26,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -39,6 +41,57 @@ inline std::string readFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
+
+// The lines of a text with CR LF line ends; the text after the last line end comes last (empty when none).
+inline std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t from = 0;
+    for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", from)) {
+        lines.push_back(text.substr(from, at - from));
+        from = at + 2;
+    }
+    lines.push_back(text.substr(from));
+    return lines;
+}
+
+// A registry of one decoder type with that id and title, whose codes are 100
+// plus the length of the code name.
+class oneDecoderTypeRegistry : public kvApp::decodersRegistryInterface {
+public:
+    explicit oneDecoderTypeRegistry(std::string typeId, std::string title = {})
+        : typeId_(std::move(typeId)), title_(std::move(title)) {}
+
+    void setApplication(kvApp::kvApplication*) override {}
+    void createDecodersOptions() override {}
+    std::unique_ptr<zmDecoders::decoderBase> createDecoder(const std::string&, zmDecoders::decoderSession*,
+                                                           bool) override {
+        return nullptr;
+    }
+    size_t typesCount() const override { return 1; }
+    zmDecoders::decoderInfo_t typeInfoByIndex(size_t index) const override {
+        return index == 0 ? typeInfo(typeId_) : zmDecoders::decoderInfo_t{};
+    }
+    zmDecoders::decoderInfo_t typeInfo(const std::string& typeId) const override {
+        zmDecoders::decoderInfo_t info;
+        if (typeId == typeId_) {
+            info.typeId = typeId;
+            info.title = dt::trString(title_, "zmDecoders::decoderBase");
+        }
+        return info;
+    }
+    int64_t getCode(const std::string& typeId, const std::string& key) const override {
+        return typeId == typeId_ ? 100 + static_cast<int64_t>(key.size()) : 0;
+    }
+    bool fillCodes(const std::string&, std::map<std::string, int64_t>& codes) const override {
+        codes.clear();
+        return false;
+    }
+    bool storeOptionsCopy(const std::string&, kvOptions::optionsInterface&) const override { return false; }
+
+private:
+    std::string typeId_;
+    std::string title_;
+};
 
 inline void writeFile(const std::filesystem::path& path, const std::string& bytes) {
     std::filesystem::create_directories(path.parent_path());
@@ -115,6 +168,7 @@ protected:
         // Options stored in the configuration file before the application starts.
         std::vector<std::pair<std::string, std::string>> textOptions;
         std::vector<std::pair<std::string, bool>> boolOptions;
+        std::shared_ptr<kvApp::decodersRegistryInterface> decodersRegistry;
     };
 
     kvApp::kvApplication& makeApp(const parts_t& parts) {
@@ -134,6 +188,7 @@ protected:
         if (parts.sessions)
             options.sessionFactory = meteoSession::makeSessionFactory();
         options.archiveFactory = parts.archive;
+        options.decodersRegistry = parts.decodersRegistry;
         app_ = std::make_unique<kvApp::kvApplication>("fmtTest", 1, argv_, "run-1", options);
         return *app_;
     }

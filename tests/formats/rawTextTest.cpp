@@ -18,16 +18,7 @@ using formatsTest::telemetryDataClass;
 
 namespace {
 
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t from = 0;
-    for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", from)) {
-        lines.push_back(text.substr(from, at - from));
-        from = at + 2;
-    }
-    lines.push_back(text.substr(from));
-    return lines;
-}
+using formatsTest::linesOf;
 
 size_t countOf(const std::string& text, const std::string& part) {
     size_t n = 0;

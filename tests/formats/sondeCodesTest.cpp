@@ -9,41 +9,14 @@
 
 namespace {
 
-// A registry of one decoder type whose codes are 100 plus the length of the code name.
-class oneTypeRegistry : public kvApp::decodersRegistryInterface {
-public:
-    void setApplication(kvApp::kvApplication*) override {}
-    void createDecodersOptions() override {}
-    std::unique_ptr<zmDecoders::decoderBase> createDecoder(const std::string&, zmDecoders::decoderSession*,
-                                                           bool) override {
-        return nullptr;
-    }
-    size_t typesCount() const override { return 1; }
-    zmDecoders::decoderInfo_t typeInfoByIndex(size_t index) const override {
-        return index == 0 ? typeInfo("decTest") : zmDecoders::decoderInfo_t{};
-    }
-    zmDecoders::decoderInfo_t typeInfo(const std::string& typeId) const override {
-        zmDecoders::decoderInfo_t info;
-        if (typeId == "decTest")
-            info.typeId = typeId;
-        return info;
-    }
-    int64_t getCode(const std::string& typeId, const std::string& key) const override {
-        return typeId == "decTest" ? 100 + static_cast<int64_t>(key.size()) : 0;
-    }
-    bool fillCodes(const std::string&, std::map<std::string, int64_t>& codes) const override {
-        codes.clear();
-        return false;
-    }
-    bool storeOptionsCopy(const std::string&, kvOptions::optionsInterface&) const override { return false; }
-};
+using oneTypeRegistry = formatsTest::oneDecoderTypeRegistry;
 
 class sondeCodes : public formatsTest::appFolder {};
 
 TEST_F(sondeCodes, StoredElseTheDecoderTypesElseUnknown) {
     kvApp::kvApplication::startOptions_t options;
     options.endWithoutSessions = false;
-    options.decodersRegistry = std::make_shared<oneTypeRegistry>();
+    options.decodersRegistry = std::make_shared<oneTypeRegistry>("decTest");
     app_ = std::make_unique<kvApp::kvApplication>("fmtTest", 1, argv_, "run-1", options);
     soundingTest::flight_t flight;
     flight.topPressure = 900;
