@@ -198,8 +198,8 @@ inline modalWatcher::handler_t answerBox(QString* text, const QString& button = 
     };
 }
 
-// A format of the tests: writes "records=<count>" of the data it is given, or
-// fails with an error text.
+// A format of the tests: writes the record count of the data it is given, the
+// context's mode and configuration, or fails with an error text.
 class testFormat : public formats::formatBase {
 public:
     explicit testFormat(std::shared_ptr<formats::fmtBasicInfo_t> info, bool fails = false)
@@ -210,7 +210,8 @@ public:
             return false;
         }
         const auto& data = context.getTelemetryData();
-        out << "records=" << (data ? recordCount(*data) : 0) << " mode=" << context.getIOMode();
+        out << "records=" << (data ? recordCount(*data) : 0) << " mode=" << context.getIOMode()
+            << " config=" << context.getConfigId();
         return true;
     }
     const formats::fmtBasicInfo_t& getBasicInfo() const override { return *info_; }
