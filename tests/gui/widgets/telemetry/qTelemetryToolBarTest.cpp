@@ -107,13 +107,18 @@ protected:
 TEST_F(TelemetryToolBar, ControlsAndTheirTexts) {
     QStringList texts;
     for (auto* button : bar->findChildren<QToolButton*>())
-        if (!button->text().isEmpty()) // the bar's own extension button has none
+        if (!button->text().isEmpty()) { // the bar's own extension button has none
             texts << button->text();
+            EXPECT_FALSE(button->icon().pixmap(16, 16).isNull()) << button->text().toStdString();
+        }
     EXPECT_EQ(texts, (QStringList{"Open", "Save as", "Export", "Put to archive", "Operations"}));
     EXPECT_EQ(bar->clearAction()->text(), "Clear data");
     EXPECT_EQ(bar->recalcAction()->text(), "Recalculate rad correction");
     EXPECT_EQ(bar->surfacePressureAction()->text(), "Change surface pressure...");
     EXPECT_EQ(bar->startPointAction()->text(), "Set start point");
+    for (QAction* action : {bar->clearAction(), bar->recalcAction(), bar->surfacePressureAction(),
+                            bar->startPointAction()})
+        EXPECT_FALSE(action->icon().pixmap(16, 16).isNull()) << action->text().toStdString();
 }
 
 TEST_F(TelemetryToolBar, TheFlightStatesEnableTheControls) {
