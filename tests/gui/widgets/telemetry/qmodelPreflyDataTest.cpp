@@ -3,9 +3,11 @@
 #include "gui/widgets/telemetry/qmodelPreflyData.h"
 
 #include "application/core/kvAppConfiguration.h"
+#include "gui/guiUtils/translationInstaller.h"
 #include "options/kvOptDescriptors.h"
 #include "options/kvOptionDescriptor.h"
 #include "options/kvOptionsLinkedCollection.h"
+#include "support/guiTestApp.h"
 #include "telemetryViewsTestSupport.h"
 
 #include <QHeaderView>
@@ -88,10 +90,21 @@ TEST_F(PreflyTable, ListsTheTableRowOptionsInTheirSetOrder) {
     EXPECT_FALSE(model->data(model->index(temperature, 1), Qt::ToolTipRole).isValid());
     EXPECT_FALSE(model->data(model->index(temperature, 3), Qt::DisplayRole).isValid());
 
-    // Without a translation the header shows its keys.
-    EXPECT_EQ(model->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), "preflyData");
-    EXPECT_EQ(model->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), "preflyVal");
-    EXPECT_EQ(model->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), "preflyDesctiption");
+    // The header texts are translation keys: the installed translation gives
+    // the words, without one the keys themselves show.
+    const auto headers = [&] {
+        QStringList texts;
+        for (int section = 0; section < 3; ++section)
+            texts << model->headerData(section, Qt::Horizontal, Qt::DisplayRole).toString();
+        return texts;
+    };
+    EXPECT_EQ(headers(), (QStringList{"Data", "Value", "Description"}));
+    auto& gui = kvTest::guiApplication();
+    gui.getOptions()->setString(translationInstaller::languageOption, "xx", false);
+    translationInstaller::installTranslationForApp(gui, *qApp);
+    EXPECT_EQ(headers(), (QStringList{"preflyData", "preflyVal", "preflyDesctiption"}));
+    gui.getOptions()->setString(translationInstaller::languageOption, "en", false);
+    translationInstaller::installTranslationForApp(gui, *qApp);
     EXPECT_FALSE(model->headerData(3, Qt::Horizontal, Qt::DisplayRole).isValid());
     EXPECT_FALSE(model->headerData(0, Qt::Vertical, Qt::DisplayRole).isValid());
 
