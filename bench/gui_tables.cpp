@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <tuple>
+#include <utility>
 #include <memory>
 #include <vector>
 
@@ -33,12 +35,24 @@ class timedModel final : public qmodelTelemetryData {
 public:
     timedModel() : qmodelTelemetryData(modeRecords) {}
     QVariant data(const QModelIndex& index, int role) const override {
+        if (role != Qt::DisplayRole && role != Qt::BackgroundRole)
+            return qmodelTelemetryData::data(index, role); // answered without the lock
         const auto start = clock_t_::now();
         QVariant value = qmodelTelemetryData::data(index, role);
-        longestUs = std::max(longestUs, std::chrono::duration<double, std::micro>(clock_t_::now() - start).count());
+        const double us = std::chrono::duration<double, std::micro>(clock_t_::now() - start).count();
+        longestUs = std::max(longestUs, us);
+        totalUs += us;
+        ++calls;
         return value;
     }
+    void resetTimes() const {
+        longestUs = 0;
+        totalUs = 0;
+        calls = 0;
+    }
     mutable double longestUs = 0;
+    mutable double totalUs = 0;
+    mutable long calls = 0;
 };
 
 // A detached session with a made-up ascent and its table shown with 50 rows visible.
@@ -86,53 +100,54 @@ double medianOf(std::vector<double> times) {
 
 // ---------------------------------------------------------------- live update per record
 
-// The record is appended outside the timing, as the decoder does between two ticks.
-double updatePerRecordUs(size_t records, int reps) {
-    tableSetup_t setup(records);
-    std::vector<double> times;
+double timedUs(const std::function<void()>& call) {
+    const auto start = clock_t_::now();
+    call();
+    return std::chrono::duration<double, std::micro>(clock_t_::now() - start).count();
+}
+
+// Two timings (each call returns its own, in microseconds) taken in turns, so
+// that a machine busy with other work slows both alike; the median of each.
+std::pair<double, double> alternateMedians(const std::function<double()>& first,
+                                           const std::function<double()>& second, int reps) {
+    std::vector<double> a;
+    std::vector<double> b;
     for (int i = 0; i < reps; ++i) {
-        setup.append();
-        const auto start = clock_t_::now();
-        setup.updateCycle();
-        times.push_back(std::chrono::duration<double, std::micro>(clock_t_::now() - start).count());
+        a.push_back(first());
+        b.push_back(second());
     }
-    return medianOf(std::move(times));
+    return {medianOf(std::move(a)), medianOf(std::move(b))};
 }
 
 void BM_LiveUpdatePerRecordRatio(benchmark::State& state) {
-    double small = 0;
-    double large = 0;
-    for (auto _ : state) {
-        small = updatePerRecordUs(100, 101);
-        large = updatePerRecordUs(7200, 101);
-    }
-    state.counters["us_at_100"] = small;
-    state.counters["us_at_7200"] = large;
-    state.counters["ratio"] = large / small;
+    tableSetup_t small(100);
+    tableSetup_t large(7200);
+    double smallUs = 0;
+    double largeUs = 0;
+    // The record is appended outside the timing, as the decoder does between two ticks.
+    const auto cycle = [](tableSetup_t& setup) {
+        setup.append();
+        return timedUs([&] { setup.updateCycle(); });
+    };
+    for (auto _ : state)
+        std::tie(smallUs, largeUs) = alternateMedians([&] { return cycle(small); }, [&] { return cycle(large); }, 201);
+    state.counters["us_at_100"] = smallUs;
+    state.counters["us_at_7200"] = largeUs;
+    state.counters["ratio"] = largeUs / smallUs;
 }
 BENCHMARK(BM_LiveUpdatePerRecordRatio)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // ---------------------------------------------------------------- repaint of the visible rows
-
-double repaintUs(tableSetup_t& setup, int reps) {
-    std::vector<double> times;
-    for (int i = 0; i < reps; ++i) {
-        const auto start = clock_t_::now();
-        setup.view->viewport()->repaint();
-        times.push_back(std::chrono::duration<double, std::micro>(clock_t_::now() - start).count());
-    }
-    return medianOf(std::move(times));
-}
 
 void BM_RepaintRatio(benchmark::State& state) {
     tableSetup_t small(1000);
     tableSetup_t large(50000);
     double smallUs = 0;
     double largeUs = 0;
-    for (auto _ : state) {
-        smallUs = repaintUs(small, 101);
-        largeUs = repaintUs(large, 101);
-    }
+    for (auto _ : state)
+        std::tie(smallUs, largeUs) =
+            alternateMedians([&] { return timedUs([&] { small.view->viewport()->repaint(); }); },
+                             [&] { return timedUs([&] { large.view->viewport()->repaint(); }); }, 201);
     state.counters["us_at_1000"] = smallUs;
     state.counters["us_at_50000"] = largeUs;
     state.counters["ratio"] = largeUs / smallUs;
@@ -144,13 +159,14 @@ BENCHMARK(BM_RepaintRatio)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_ReadLockHold(benchmark::State& state) {
     tableSetup_t setup(static_cast<size_t>(state.range(0)));
-    setup.model->longestUs = 0;
+    setup.model->resetTimes();
     for (auto _ : state) {
         setup.append();
         setup.updateCycle();
     }
     state.counters["records"] = static_cast<double>(setup.records);
     state.counters["longest_hold_us"] = setup.model->longestUs;
+    state.counters["mean_hold_us"] = setup.model->calls ? setup.model->totalUs / static_cast<double>(setup.model->calls) : 0.0;
 }
 BENCHMARK(BM_ReadLockHold)->Arg(7200)->Arg(50000)->Unit(benchmark::kMillisecond);
 

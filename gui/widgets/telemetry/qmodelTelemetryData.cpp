@@ -66,12 +66,16 @@ std::string qmodelTelemetryData::columnKey(size_t n, const char* suffix) const {
     return prefix_ + ".col." + std::to_string(n) + suffix;
 }
 
-void qmodelTelemetryData::loadColumns() {
-    columns_.clear();
+std::shared_ptr<kvOptions::kvOptionsLinkedCollection> qmodelTelemetryData::columnOptions() const {
     const auto session = session_.lock();
     if (prefix_.empty() || !telemetry_ || !session)
-        return;
-    const auto options = session->getOptions();
+        return nullptr;
+    return session->getOptions();
+}
+
+void qmodelTelemetryData::loadColumns() {
+    columns_.clear();
+    const auto options = columnOptions();
     if (!options)
         return;
     {
@@ -96,10 +100,7 @@ void qmodelTelemetryData::loadColumns() {
 }
 
 void qmodelTelemetryData::saveColumns() {
-    const auto session = session_.lock();
-    if (prefix_.empty() || !telemetry_ || !session)
-        return;
-    const auto options = session->getOptions();
+    const auto options = columnOptions();
     if (!options)
         return;
     {

@@ -19,6 +19,9 @@
 
 class QTableView;
 
+namespace kvOptions {
+class kvOptionsLinkedCollection;
+}
 namespace meteoSession {
 class MeteoSessionController;
 class telemetryDataClass;
@@ -71,6 +74,8 @@ public slots:
     void onUpdTmr();
 
 private:
+    // The session's options when the column set can be kept there; null otherwise.
+    std::shared_ptr<kvOptions::kvOptionsLinkedCollection> columnOptions() const;
     void loadColumns();
     void saveColumns();
     columnInfo_t makeColumn(const kvBaseTypes::zmFieldDescriptorStruct& field, int width) const;

@@ -7,6 +7,7 @@
 #include "meteoSessions/MeteoSessionController.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
 #include "meteoSessions/sessionTestSupport.h"
+#include "support/modalWatcher.h"
 #include "support/waitUntil.h"
 #include "utilities/dataLocks.h"
 
@@ -57,42 +58,10 @@ inline void addDataLock(meteoSession::telemetryDataClass& table, int32_t toIndex
     table.addDataLock(lock, meteoSession::noLockHeld);
 }
 
-// Calls one handler per modal dialog that opens, in order; polls, since the
-// dialogs open inside the handlers under test.
-class modalWatcher {
+// Every dialog a test does not wait for is a failure.
+class modalWatcher : public kvTest::modalWatcher {
 public:
-    using handler_t = std::function<void(QWidget&)>;
-
-    modalWatcher() {
-        timer_.setInterval(10);
-        QObject::connect(&timer_, &QTimer::timeout, [this] { poll(); });
-        timer_.start();
-    }
-    void expect(handler_t handler) { handlers_.push_back(std::move(handler)); }
-    const std::vector<std::string>& seen() const { return seen_; }
-    bool allHandled() const { return handlers_.empty(); }
-
-private:
-    void poll() {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || modal == last_.data() || !modal->isVisible())
-            return;
-        last_ = modal;
-        seen_.emplace_back(modal->metaObject()->className());
-        if (handlers_.empty()) {
-            ADD_FAILURE() << "unexpected dialog " << seen_.back();
-            modal->close(); // and it must not hang the test
-            return;
-        }
-        const handler_t handler = std::move(handlers_.front());
-        handlers_.pop_front();
-        handler(*modal);
-    }
-
-    QTimer timer_;
-    QPointer<QWidget> last_;
-    std::deque<handler_t> handlers_;
-    std::vector<std::string> seen_;
+    modalWatcher() : kvTest::modalWatcher(true) {}
 };
 
 // An application with one session; with formats the formats registry and the archive.
