@@ -308,7 +308,7 @@ void QTelemetryToolBar::buildExportMenu(const std::weak_ptr<meteoSession::MeteoS
             icon = QIcon(DesignConfig::instance().menuIconPath(iconBinaryExport));
         else if (info.textFormat == 1)
             icon = QIcon(DesignConfig::instance().menuIconPath(iconTextExport));
-        const QString title = QCoreApplication::translate(info.className.c_str(), info.name.c_str());
+        const QString title = formatName(info);
         const auto addEntry = [&](QMenu* into, const QString& text, const std::string& configId) {
             auto* action = new QAction(icon, text, parent);
             into->addAction(action);

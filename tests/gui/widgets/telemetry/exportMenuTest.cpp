@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QToolButton>
 #include <QtTest/QTest>
 
 #include <filesystem>
@@ -178,9 +179,29 @@ TEST_F(ExportMenu, AnEntryBuiltWithOtherDataWritesThatData) {
     ASSERT_TRUE(kvTest::waitUntil([&] { return !readFile(path("month.tfm")).empty(); }, 60));
     EXPECT_EQ(readFile(path("month.tfm")).substr(0, 10), "records=3 ");
 
-    // Once the entry's data is gone the session's own is written.
+    // Once the entry's data is gone (the archiver's run let it go too) the session's own is written.
+    const std::weak_ptr<meteoSession::telemetryDataClass> watch = archived;
     archived.reset();
+    ASSERT_TRUE(kvTest::waitUntil([&] { return watch.expired(); }, 60));
     watcher.expect(chooseFile(path("gone")));
     choose(entry(menu, "Test text format"));
     EXPECT_EQ(readFile(path("gone.tft")), "records=10 mode=1 config=default");
+}
+
+TEST_F(ExportMenu, TheToolBarsExportButtonFillsItsMenuAfresh) {
+    QTelemetryToolBar bar(nullptr, session);
+    QToolButton* button = bar.exportButton();
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(bar.exportMenu(), nullptr) << "made on the first click";
+    for (int click = 0; click < 2; ++click) {
+        button->click();
+        QMenu* popup = bar.exportMenu();
+        ASSERT_NE(popup, nullptr);
+        EXPECT_TRUE(popup->isVisible());
+        int entries = 0;
+        for (QAction* action : popup->actions())
+            entries += action->text() == "Test text format";
+        EXPECT_EQ(entries, 1) << "click " << click;
+        popup->hide();
+    }
 }

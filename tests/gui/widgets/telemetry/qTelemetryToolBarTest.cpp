@@ -3,6 +3,8 @@
 // pressure and start point, clearing and recalculating, saving and opening.
 #include "gui/widgets/telemetry/qTelemetryToolBar.h"
 
+#include "application/notificationElement.h"
+#include "application/notifications.h"
 #include "gui/guiUtils/designConfig.h"
 #include "gui/widgets/telemetry/qmodelTelemetryData.h"
 #include "meteoSessions/dataContainers/telemetryColumns.h"
@@ -353,4 +355,27 @@ TEST_F(TelemetryToolBar, ANameThatBecomesAnExistingFileIsAskedAbout) {
     click("Save as");
     EXPECT_NE(telemetryViewsTest::readFile(path("flight.bak")), "old");
     EXPECT_FALSE(std::filesystem::exists(path("flight.bak.zoro")));
+}
+
+TEST_F(TelemetryToolBar, PutToArchiveHandsTheFlightToTheArchiver) {
+    feed(*session, 0, 10);
+    const auto archivingNotes = [&] {
+        int count = 0;
+        notifications::notifications* centre = app_->getNotifications();
+        for (size_t i = 0; centre && i < centre->count(); ++i)
+            if (auto element = centre->getElement(i).lock(); element && element->getTitle().text == "Archiving")
+                ++count;
+        return count;
+    };
+    // Before a flight the archiver has nothing to take.
+    bar->putToArchive();
+    EXPECT_EQ(archivingNotes(), 0);
+
+    // After it (the completion itself tries once), a session without archive formats is told so.
+    kvTest::forceState(*session, "done");
+    bar->updateActions();
+    ASSERT_TRUE(bar->archiveButton()->isEnabled());
+    const int before = archivingNotes();
+    click("Put to archive");
+    EXPECT_EQ(archivingNotes(), before + 1);
 }
