@@ -103,15 +103,15 @@ set(KV_PLAIN_IMAGES
   "images/tunerRotBack.png|images/tunerRotBack.svg|128|128"
   "images/tunerRotMark.png|images/tunerRotMark.svg|128|128"
   "images/agc.png|images/agc.svg|48|96"
+  "images/open256.png|images/open256.svg|64|64"
+  "images/save256.ico|images/save256.svg|64|64"
+  "images/archive.png|images/archive.svg|64|64"
+  "images/fwd128.png|images/fwd128.svg|64|64"
   "images/info256.png|images/info256.svg|64|64"
   "images/edit256.png|images/edit256.svg|64|64"
   "images/operations.png|images/operations.svg|64|64"
   "images/clear.png|images/clear.svg|64|64"
-  "images/search256.png|images/search256.svg|64|64"
-  "images/open256.png|images/open256.svg|64|64"
-  "images/save256.ico|images/save256.svg|64|64"
-  "images/archive.png|images/archive.svg|64|64"
-  "images/fwd128.png|images/fwd128.svg|64|64")
+  "images/search256.png|images/search256.svg|64|64")
 # Files taken as they are: resource alias, source.
 set(KV_PLAIN_FILES
   "styles/versions_en.html|styles/versions_en.html"
