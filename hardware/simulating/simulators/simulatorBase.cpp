@@ -194,15 +194,19 @@ void simulatorBase::linkComponents() {
         setState(simulatorPlaying);
 }
 
+std::shared_ptr<componentInterface> simulatorBase::target(size_t entry) const {
+    std::shared_lock lock(targetLock_);
+    return entry < targets_.size() ? targets_[entry].lock() : nullptr;
+}
+
 void simulatorBase::dispatch(size_t entry, uint32_t kind, const void* data, size_t size) {
-    std::shared_ptr<componentInterface> target;
-    {
-        std::shared_lock lock(targetLock_);
-        if (entry < targets_.size())
-            target = targets_[entry].lock();
-    }
-    if (target)
-        target->simulateMessage(kind, data, size);
+    if (auto t = target(entry))
+        t->simulateMessage(kind, data, size);
+}
+
+void simulatorBase::dispatchSnapshot(size_t entry, uint32_t kind, const void* data, size_t size) {
+    if (auto t = target(entry))
+        t->simulateSnapshot(kind, data, size);
 }
 
 } // namespace simulator

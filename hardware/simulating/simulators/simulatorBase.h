@@ -113,6 +113,8 @@ protected:
     void finishLoad(std::vector<componentEntry_t> table, std::unique_lock<std::shared_mutex>& lock);
     // To the target of table entry i, when linked and alive.
     void dispatch(size_t entry, uint32_t kind, const void* data, size_t size);
+    // A snapshot built by the replay itself, through the typed entry point.
+    void dispatchSnapshot(size_t entry, uint32_t kind, const void* data, size_t size);
     void fail(uint32_t error);
     void setProgress(float progress) { progressBits_.store(floatBits(progress)); }
 
@@ -127,6 +129,7 @@ protected:
 private:
     void workerProc(const char* taskName, const char* ownerClass);
     void setComponentTable(std::vector<componentEntry_t> table);
+    std::shared_ptr<componentInterface> target(size_t entry) const;
 
     const std::weak_ptr<hardware::zmBaseStationHardware> hardware_;
     kvApp::taskControl* const tasks_;
