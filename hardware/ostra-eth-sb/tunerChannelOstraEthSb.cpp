@@ -298,10 +298,11 @@ bool hwTunerChannelClassOstraEthSb::getSpectrum(hardware::tunerChannelInfo_t& in
         const double offset = double(uint32_t(tunedFrequency_) - windowCentre_);
         const double low = double(uint32_t(windowCentre_ - windowWidth_ / 2));
         const double high = double(uint32_t(windowCentre_ + windowWidth_ / 2));
-        // A window reaching outside the sampled band is cut to it.
+        // A window reaching outside the sampled band (0 to half the rate,
+        // indexes 0 to N/2) is cut to it.
         const auto index = [&](double hz) {
             const double i = std::round((hz - d) * e / f);
-            return int64_t(std::clamp(i, 0.0, double(n - 1)));
+            return int64_t(std::clamp(i, 0.0, e));
         };
         const int64_t lo = index(low);
         const int64_t hi = index(high);
