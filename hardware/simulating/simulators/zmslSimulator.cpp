@@ -64,7 +64,7 @@ uint32_t zmslSimulator::playDueRecords() {
             return waitPauseMs;
         }
         ++nextIndex_;
-        currentTime_.store(entry.header.time);
+        markPlayed(entry.header.time);
         dispatched = true;
         lastTime = entry.header.time;
         uint32_t size = 0;
