@@ -7,6 +7,9 @@
 #include "formats/fmtIOContext.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
 #include "support/commandOutput.h"
+#include "support/flatGeoid.h"
+#include "support/flightTruth.h"
+#include "support/upperAirChecks.h"
 #include "utilities/numberText.h"
 
 #include <gtest/gtest.h>
@@ -28,44 +31,6 @@ namespace {
 // 3 minutes.
 constexpr double replaySpeed = 15.0;
 
-struct truthRow_t {
-    double temperature;
-    double pressure;
-    double humidity;
-    double x, y, z;
-};
-
-// Packets of the truth file by their sonde time (ms of the day).
-std::map<int64_t, truthRow_t> readTruth(const std::string& path, std::vector<double>& packetTimes) {
-    std::ifstream in(path);
-    std::string line;
-    std::getline(in, line);
-    std::vector<std::string> names;
-    {
-        std::istringstream s(line);
-        for (std::string c; std::getline(s, c, ',');)
-            names.push_back(c);
-    }
-    const auto column = [&](const char* name) {
-        return size_t(std::find(names.begin(), names.end(), name) - names.begin());
-    };
-    const size_t ref = column("refTime_s"), t = column("temp_C"), p = column("pressure_hPa"),
-                 h = column("humid_pct"), x = column("posX_m"), y = column("posY_m"), z = column("posZ_m"),
-                 ts = column("t_s");
-    std::map<int64_t, truthRow_t> rows;
-    while (std::getline(in, line)) {
-        std::vector<double> v;
-        std::istringstream s(line);
-        for (std::string c; std::getline(s, c, ',');)
-            v.push_back(kvUtils::parseDouble(c).value_or(NAN));
-        if (v.size() <= std::max({ref, t, p, h, x, y, z, ts}))
-            continue;
-        rows[std::llround(v[ref] * 1000)] = {v[t], v[p], v[h], v[x], v[y], v[z]};
-        packetTimes.push_back(v[ts]);
-    }
-    return rows;
-}
-
 class replayEndToEnd : public formatsTest::appFolder {};
 
 TEST_F(replayEndToEnd, ACompactFlightThroughTheTunerIsDoneAndArchived) {
@@ -77,6 +42,8 @@ TEST_F(replayEndToEnd, ACompactFlightThroughTheTunerIsDoneAndArchived) {
     ASSERT_EQ(made.status, 0) << made.output;
 
     const std::string station = (dir_ / "station").string();
+    // Heights without geoid undulation, as the flight was made.
+    kvTest::writeFlatGeoid(dir_ / "station" / "zmSysData" / "egm2.5.dat", 45.0);
     const auto replay = kvTest::runCommand(bin + "/kvreplay --folder " + station + " --hwbl " + hwbl + " --truth " +
                                            truth + " --speed " + kvUtils::integerText(int(replaySpeed)) +
                                            " --timeout 600 2>&1");
@@ -115,49 +82,32 @@ TEST_F(replayEndToEnd, ACompactFlightThroughTheTunerIsDoneAndArchived) {
     formats::fmtIOContext_t ctx(nullptr, table, 0, format.get(), app_.get(), "default");
     ASSERT_TRUE(format->loadFromFile(byExtension["zoro"], ctx)) << ctx.getError().text;
 
-    std::vector<double> packetTimes;
-    const auto truthRows = readTruth(truth, packetTimes);
-    ASSERT_FALSE(truthRows.empty());
-
+    const kvTest::flightTruth_t truthRows = kvTest::readFlightTruth(truth);
+    ASSERT_FALSE(truthRows.bySondeTime.empty());
     // What was decoded equals what was sent, at the sonde's resolution; no
-    // packet was lost to a full decoder buffer.
-    size_t matched = 0;
-    double lastTime = 0;
-    double fifoMax = 0;
-    const int32_t count = int32_t(table->recordCount());
-    for (int32_t i = 0; i < count; ++i) {
-        meteoSession::telemetryDataClass::record_t r;
-        r.clear();
-        ASSERT_TRUE(table->getRecord(r, i, meteoSession::noLockHeld));
-        if (r.fifoLoadValid)
-            fifoMax = std::max(fifoMax, r.fifoLoad);
-        if (!r.referenceTimeValid)
-            continue;
-        const auto it = truthRows.find(std::llround(std::fmod(r.referenceTime, 86400.0) * 1000));
-        if (it == truthRows.end())
-            continue;
-        const truthRow_t& t = it->second;
-        ++matched;
-        lastTime = std::max(lastTime, r.referenceTime);
-        EXPECT_NEAR(r.humiTemp.temperatureNoRadCorr, t.temperature, 0.0051) << i;
-        if (r.pressureMeasuredValid)
-            EXPECT_NEAR(r.pressureMeasured, t.pressure, 0.051) << i;
-        if (r.coord.ecefValid) {
-            EXPECT_NEAR(r.coord.ecef.x, t.x, 0.0051) << i;
-            EXPECT_NEAR(r.coord.ecef.y, t.y, 0.0051) << i;
-            EXPECT_NEAR(r.coord.ecef.z, t.z, 0.0051) << i;
-        }
-    }
-    EXPECT_LT(fifoMax, 0.9);
-    // Every packet sent up to the flight's end was decoded, give or take 1 %.
-    const double firstRef = truthRows.begin()->first / 1000.0;
-    const double sentUntil = std::fmod(lastTime, 86400.0) - firstRef;
-    const size_t sent = size_t(std::count_if(packetTimes.begin(), packetTimes.end(),
-                                             [&](double t) { return t - packetTimes.front() <= sentUntil; }));
+    // packet was lost to a full decoder buffer; every packet sent up to the
+    // flight's end was decoded, give or take 1 %.
+    const kvTest::truthMatch_t m = kvTest::matchFlightTruth(*table, truthRows);
+    EXPECT_LT(m.fifoMax, 0.9);
+    const size_t sent = kvTest::packetsSentUntil(truthRows, m.lastSentAt);
     ASSERT_GT(sent, 2000u);
-    EXPECT_GE(double(matched), 0.99 * double(sent)) << matched << " of " << sent;
-    std::cout << "records " << count << ", matched " << matched << " of " << sent << " sent, begin "
-              << table->beginIndex() << ", end " << table->endIndex() << ", fifo max " << fifoMax << "\n";
+    EXPECT_GE(double(m.matched), 0.99 * double(sent)) << m.matched << " of " << sent;
+    // TEMP and BUFR: the standard surfaces at the flight's heights and
+    // temperatures, its tropopause near 11 km and the jet as a maximum wind.
+    using level_t = kvTest::flightTruth_t::level_t;
+    kvTest::flownAtmosphere_t air;
+    air.heightOf = [&](double p) { return kvTest::alongAscent(truthRows, p, &level_t::pressure, &level_t::height, true); };
+    air.temperatureOf = [&](double h) {
+        return kvTest::alongAscent(truthRows, h, &level_t::height, &level_t::temperature);
+    };
+    air.pressureOf = [&](double h) { return kvTest::alongAscent(truthRows, h, &level_t::height, &level_t::pressure); };
+    ASSERT_TRUE(byExtension.count("FM35")) << replay.output;
+    ASSERT_TRUE(byExtension.count("bufr")) << replay.output;
+    kvTest::checkTempMessage(formatsTest::readFile(byExtension["FM35"]), air);
+    kvTest::checkBufrMessage(byExtension["bufr"], air);
+
+    std::cout << "records " << m.records << ", matched " << m.matched << " of " << sent << " sent, begin "
+              << table->beginIndex() << ", end " << table->endIndex() << ", fifo max " << m.fifoMax << "\n";
 }
 
 } // namespace

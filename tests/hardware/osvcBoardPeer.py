@@ -15,7 +15,8 @@ Commands, one per line on standard input:
   silence on|off           stop or resume answering keep-alives
   invalidate               a type-31 frame
   stream PATH BYTES_PER_FRAME SPEED   the file as type-17 frames, paced at
-                           48000 bytes per second times SPEED
+                           48000 bytes per second times SPEED, with a tuner
+                           status (type 8) each second
   key HEX8                 the station key the board reports
   hashlen N                length of the pairing hash it sends
   uid HEX                  its unique id
@@ -232,14 +233,23 @@ class board:
         # The answer leaves from the unicast socket, as a board's would.
         self.search[0].sendto(bytes(header) + body, sender)
 
+    def status(self):
+        """A tuner status: 403 MHz, -80 dBm, synchronised, powered on."""
+        record = struct.pack('<HIBBBBBB4sff', 25, 403000000, 1, 1, 1, 1, 1, 1, b'\0' * 4, -80.0, 0.0)
+        return frame(8, record + b'\0' + b't')
+
     def stream(self, path, per_frame, speed):
         with open(path, 'rb') as f:
             data = f.read()
         start = time.monotonic()
         sent = 0
+        second = -1
         while sent < len(data):
             due = (time.monotonic() - start) * 48000.0 * speed
             while sent < len(data) and sent <= due:
+                if sent // 48000 != second:
+                    second = sent // 48000
+                    self.to_station(self.status())
                 self.to_station(frame(17, data[sent:sent + per_frame]))
                 sent += per_frame
             time.sleep(0.005)
