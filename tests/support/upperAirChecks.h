@@ -65,6 +65,8 @@ inline void checkTempMessage(const std::string& temp, const flownAtmosphere_t& a
         if (pressure == 0)
             continue;
         const double truth = air.heightOf(pressure);
+        if (std::isnan(truth)) // a surface below the station, extrapolated
+            continue;
         const int hhh = std::stoi(g.substr(2));
         if (pressure >= 700)
             EXPECT_LE(std::abs(hhh - static_cast<int>(std::lround(truth)) % 1000), air.heightTolerance)
@@ -124,6 +126,8 @@ inline void checkBufrMessage(const std::string& path, const flownAtmosphere_t& a
         if (!(bits & 0x10000) || temperatures[i].is_null())
             continue;
         const double truth = air.heightOf(pressures[i].get<double>() / 100.0);
+        if (std::isnan(truth))
+            continue;
         EXPECT_NEAR(heights[i].get<double>(), truth, air.heightTolerance) << pressures[i];
         EXPECT_NEAR(temperatures[i].get<double>() - 273.15, air.temperatureOf(truth), air.temperatureTolerance)
             << pressures[i];

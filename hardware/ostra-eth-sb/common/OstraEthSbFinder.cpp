@@ -1,6 +1,7 @@
 #include "hardware/ostra-eth-sb/common/OstraEthSbFinder.h"
 
 #include "debugging/logControl/processLogger.h"
+#include "hardware/ostra-eth-sb/common/osvcProtocol.h"
 #include "hardware/ostra-eth-sb/common/stationConstants.h"
 #include "options/kvOptionsLinkedCollection.h"
 #include "options/msClock.h"
@@ -18,11 +19,6 @@ namespace bsOstraEth {
 namespace {
 
 constexpr const char* limitedBroadcast = "255.255.255.255";
-
-void putU32(uint8_t* at, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        at[i] = uint8_t(v >> (8 * i));
-}
 
 bool numericAddress(const std::string& text) {
     asio::error_code ec;
@@ -209,8 +205,7 @@ void OstraEthSbFinder::addFoundedDeviceFromHelper(const std::string& address) {
     foundDevice_t entry;
     entry.uid = kvUtils::hexDump(uidRecord.value, uidRecord.length);
     entry.address = address;
-    entry.reportedKey = uint32_t(keyRecord.value[0]) | uint32_t(keyRecord.value[1]) << 8 |
-                        uint32_t(keyRecord.value[2]) << 16 | uint32_t(keyRecord.value[3]) << 24;
+    entry.reportedKey = osvcProtocol::getLe32(keyRecord.value);
     const auto text = [&](const char* name) {
         return findSearchRecord(records_, name, r) ? std::string(reinterpret_cast<const char*>(r.value), r.length)
                                                    : std::string();
@@ -256,8 +251,8 @@ std::vector<uint8_t> OstraEthSbFinder::buildPairingRequest(uint16_t localPort, c
                                                            const std::string& boardAddress) {
     std::vector<uint8_t> request = buildSearchRequest(localPort);
     std::memcpy(request.data() + 8, challenge.data(), challenge.size());
-    putU32(request.data() + 44, osvcProtocol::pairingMarker1);
-    putU32(request.data() + 50, osvcProtocol::pairingMarker2);
+    osvcProtocol::putLe(request.data() + 44, osvcProtocol::pairingMarker1, 4);
+    osvcProtocol::putLe(request.data() + 50, osvcProtocol::pairingMarker2, 4);
     asio::error_code ec;
     const auto address = asio::ip::make_address_v4(boardAddress, ec);
     if (!ec) {

@@ -7,23 +7,6 @@
 
 namespace osvcProtocol {
 
-namespace {
-
-void putU16(uint8_t* at, uint16_t v) {
-    at[0] = uint8_t(v);
-    at[1] = uint8_t(v >> 8);
-}
-
-void putU32(uint8_t* at, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        at[i] = uint8_t(v >> (8 * i));
-}
-
-uint32_t getU32(const uint8_t* at) {
-    return uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;
-}
-
-} // namespace
 
 uint16_t frameCrc(const uint8_t* frame, size_t frameLength) {
     return kvUtils::crc16Modbus(frame, uint32_t(frameLength - 2), 0xFFFF);
@@ -33,11 +16,11 @@ bool buildFrame(osvcSendFrame& frame, uint16_t type, const std::vector<piece_t>&
     frame.datagramSize = 0;
     if (pieces.empty())
         return false;
-    putU32(frame.bytes, stationWord);
+    putLe(frame.bytes, stationWord, 4);
     uint8_t* f = frame.bytes + 4;
-    putU32(f, frameMagic);
-    putU16(f + 4, 0);
-    putU16(f + 6, type);
+    putLe(f, frameMagic, 4);
+    putLe(f + 4, 0, 2);
+    putLe(f + 6, type, 2);
     size_t payload = 0;
     for (const piece_t& p : pieces) {
         if (payload + p.second > maxPayload)
@@ -47,14 +30,14 @@ bool buildFrame(osvcSendFrame& frame, uint16_t type, const std::vector<piece_t>&
         payload += p.second;
     }
     const auto length = uint16_t(payload + frameOverhead);
-    putU16(f + 4, length);
-    putU16(f + 8 + payload, frameCrc(f, length));
+    putLe(f + 4, length, 2);
+    putLe(f + 8 + payload, frameCrc(f, length), 2);
     frame.datagramSize = uint16_t(length + 4);
     return true;
 }
 
 frameCheck checkFrame(const uint8_t* data, size_t size) {
-    if (size < 8 || getU32(data) != frameMagic)
+    if (size < 8 || getLe32(data) != frameMagic)
         return frameMalformed;
     const size_t length = size_t(data[4] | data[5] << 8);
     if (length < frameOverhead || size < length)

@@ -57,6 +57,15 @@ struct osvcSendFrame {
 
 using piece_t = std::pair<const void*, size_t>;
 
+// Little-endian fields of the board's messages.
+inline void putLe(uint8_t* at, uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+        at[i] = uint8_t(value >> (8 * i));
+}
+inline uint32_t getLe32(const uint8_t* at) {
+    return uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;
+}
+
 // False, leaving nothing usable, for no pieces or a payload above 1022 bytes.
 bool buildFrame(osvcSendFrame& frame, uint16_t type, const std::vector<piece_t>& pieces);
 

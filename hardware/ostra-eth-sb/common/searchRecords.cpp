@@ -1,5 +1,6 @@
 #include "hardware/ostra-eth-sb/common/searchRecords.h"
 
+#include "hardware/ostra-eth-sb/common/osvcProtocol.h"
 #include "utilities/numberText.h"
 
 #include <cstdio>
@@ -8,15 +9,6 @@
 namespace bsOstraEth {
 
 namespace {
-
-uint32_t readU32(const uint8_t* at) {
-    return uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;
-}
-
-void writeU32(uint8_t* at, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        at[i] = uint8_t(v >> (8 * i));
-}
 
 // Little-endian value of a numeric record; 0 when its length is not the width.
 uint64_t numericValue(const searchRecord_t& r, size_t width) {
@@ -38,10 +30,10 @@ void sizeRemain(const char* code) {
 std::vector<uint8_t> buildSearchRequest(uint16_t localPort) {
     std::vector<uint8_t> request(searchRequestSize, 0);
     const bool defaultPort = localPort == tunerFinderPort;
-    writeU32(request.data(), defaultPort ? searchMagicDefaultPort : searchMagicOtherPort);
-    writeU32(request.data() + 4, uint32_t(searchRequestSize));
+    osvcProtocol::putLe(request.data(), defaultPort ? searchMagicDefaultPort : searchMagicOtherPort, 4);
+    osvcProtocol::putLe(request.data() + 4, searchRequestSize, 4);
     if (!defaultPort)
-        writeU32(request.data() + 40, localPort);
+        osvcProtocol::putLe(request.data() + 40, localPort, 4);
     return request;
 }
 
@@ -49,10 +41,10 @@ bool parseSearchAnswer(const uint8_t* data, size_t size, std::vector<searchRecor
     out.clear();
     if (size < searchRequestSize)
         return false;
-    const uint32_t magic = readU32(data);
+    const uint32_t magic = osvcProtocol::getLe32(data);
     if (magic != searchMagicDefaultPort && magic != searchMagicOtherPort)
         return false;
-    const uint32_t h = readU32(data + 4);
+    const uint32_t h = osvcProtocol::getLe32(data + 4);
     if (h < searchRequestSize || h > size)
         return false;
     if (h == searchRequestSize || size <= searchRequestSize + 1 || h == size || data[58] == 0 || data[h] == 0)

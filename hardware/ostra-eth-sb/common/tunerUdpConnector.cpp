@@ -93,32 +93,29 @@ void OstraUdpConnector::setAfc(int, int value) {
     settings_.mask |= osvcProtocol::changeAfc;
 }
 
-void OstraUdpConnector::setLnaMode(int, int mode) {
+void OstraUdpConnector::setSwitchPair(uint8_t& first, uint8_t& second, int mode, uint8_t change) {
     std::lock_guard lock(settingsMutex_);
-    bool a = settings_.lna1 != 0, b = settings_.lna2 != 0;
+    bool a = first != 0, b = second != 0;
     hardware::switchesFromMode(mode, a, b);
-    settings_.lna1 = a;
-    settings_.lna2 = b;
-    settings_.mask |= osvcProtocol::changeLna;
+    first = a;
+    second = b;
+    settings_.mask |= change;
+}
+
+void OstraUdpConnector::setLnaMode(int, int mode) {
+    setSwitchPair(settings_.lna1, settings_.lna2, mode, osvcProtocol::changeLna);
 }
 
 void OstraUdpConnector::setAttMode(int, int mode) {
-    std::lock_guard lock(settingsMutex_);
-    bool a = settings_.att1 != 0, b = settings_.att2 != 0;
-    hardware::switchesFromMode(mode, a, b);
-    settings_.att1 = a;
-    settings_.att2 = b;
-    settings_.mask |= osvcProtocol::changeAtt;
+    setSwitchPair(settings_.att1, settings_.att2, mode, osvcProtocol::changeAtt);
 }
 
 bool OstraUdpConnector::sendNamedCommand(const std::string& name, const void* value, size_t valueLength,
                                          int stationKey) {
     if (liveness_.load() <= 0 || name.size() > maxCommandName)
         return false;
-    const auto key = static_cast<uint32_t>(stationKey);
     uint8_t keyBytes[4];
-    for (int i = 0; i < 4; ++i)
-        keyBytes[i] = uint8_t(key >> (8 * i));
+    osvcProtocol::putLe(keyBytes, static_cast<uint32_t>(stationKey), 4);
     const uint8_t zero = 0;
     osvcProtocol::osvcSendFrame frame;
     if (!osvcProtocol::buildFrame(frame, osvcProtocol::ptNamedCommand,
@@ -139,10 +136,7 @@ void OstraUdpConnector::sendSerialData(unsigned portIndex, const void* data, int
     if (portIndex > 7)
         return;
     uint8_t record[osvcProtocol::serialDataSize] = {};
-    const auto put = [&](size_t at, uint32_t v, int width) {
-        for (int i = 0; i < width; ++i)
-            record[at + size_t(i)] = uint8_t(v >> (8 * i));
-    };
+    const auto put = [&](size_t at, uint32_t v, int width) { osvcProtocol::putLe(record + at, v, width); };
     size_t count = 0;
     if (data && length > 0) {
         count = std::min(size_t(length), osvcProtocol::serialDataMax);

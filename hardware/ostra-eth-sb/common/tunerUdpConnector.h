@@ -83,6 +83,8 @@ private:
     void pushFrame(const osvcProtocol::osvcSendFrame& frame);
     bool popFrame(osvcProtocol::osvcSendFrame& frame);
     void flushSettings();
+    // One two-switch control of the settings record, under the settings mutex.
+    void setSwitchPair(uint8_t& first, uint8_t& second, int mode, uint8_t change);
     void resetConnection();
     void applyRemote();
     void sendFrame(const osvcProtocol::osvcSendFrame& frame);
