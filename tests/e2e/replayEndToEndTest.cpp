@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -52,12 +53,15 @@ TEST_F(replayEndToEnd, ACompactFlightThroughTheTunerIsDoneAndArchived) {
     // The states by the session's own rules, in order.
     std::vector<std::string> states;
     std::vector<std::string> archived;
+    long sessionRecords = -1;
     std::istringstream lines(replay.output);
     for (std::string l; std::getline(lines, l);) {
         if (l.rfind("state ", 0) == 0)
             states.push_back(l.substr(6, l.find(' ', 6) - 6));
         if (l.rfind("archived ", 0) == 0)
             archived.push_back(std::filesystem::path(l.substr(9)).filename().string());
+        if (l.rfind("records ", 0) == 0)
+            sessionRecords = std::atol(l.c_str() + 8);
     }
     EXPECT_EQ(states, (std::vector<std::string>{"prep", "ready", "flyup", "done"})) << replay.output;
 
@@ -81,6 +85,8 @@ TEST_F(replayEndToEnd, ACompactFlightThroughTheTunerIsDoneAndArchived) {
     auto table = formatsTest::makeTable(0, "loaded");
     formats::fmtIOContext_t ctx(nullptr, table, 0, format.get(), app_.get(), "default");
     ASSERT_TRUE(format->loadFromFile(byExtension["zoro"], ctx)) << ctx.getError().text;
+    // All of the session's table, as kvreplay counted it.
+    EXPECT_EQ(long(table->recordCount()), sessionRecords) << replay.output;
 
     const kvTest::flightTruth_t truthRows = kvTest::readFlightTruth(truth);
     ASSERT_FALSE(truthRows.bySondeTime.empty());

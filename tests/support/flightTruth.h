@@ -96,8 +96,9 @@ inline truthMatch_t matchFlightTruth(const meteoSession::telemetryDataClass& tab
         ++m.matched;
         m.lastSentAt = std::max(m.lastSentAt, t.sentAt);
         EXPECT_NEAR(r.humiTemp.temperatureNoRadCorr, t.temperature, 0.0051) << "record " << i;
-        if (r.pressureMeasuredValid)
+        if (r.pressureMeasuredValid) {
             EXPECT_NEAR(r.pressureMeasured, t.pressure, 0.051) << "record " << i;
+        }
         if (r.coord.ecefValid) {
             EXPECT_NEAR(r.coord.ecef.x, t.x, 0.0051) << "record " << i;
             EXPECT_NEAR(r.coord.ecef.y, t.y, 0.0051) << "record " << i;

@@ -68,16 +68,18 @@ inline void checkTempMessage(const std::string& temp, const flownAtmosphere_t& a
         if (std::isnan(truth)) // a surface below the station, extrapolated
             continue;
         const int hhh = std::stoi(g.substr(2));
-        if (pressure >= 700)
+        if (pressure >= 700) {
             EXPECT_LE(std::abs(hhh - static_cast<int>(std::lround(truth)) % 1000), air.heightTolerance)
                 << g << " " << truth;
-        else // decametres
+        } else { // decametres
             EXPECT_LE(std::abs(hhh * 10 - static_cast<int>(std::lround(truth)) % 10000), air.heightTolerance + 5)
                 << g << " " << truth;
-        if (aa[i + 1].substr(0, 3) != "///")
+        }
+        if (aa[i + 1].substr(0, 3) != "///") {
             EXPECT_NEAR(tempGroupTemperature(aa[i + 1].substr(0, 3)), air.temperatureOf(truth),
                         air.temperatureTolerance + 0.1)
                 << g;
+        }
         ++surfaces;
         i += 2;
     }
@@ -96,8 +98,9 @@ inline void checkTempMessage(const std::string& temp, const flownAtmosphere_t& a
     EXPECT_NEAR(std::stoi(tropopause.substr(2)), air.pressureOf(air.tropopauseHeight), 8) << tropopause;
     ASSERT_FALSE(maxWind.empty()) << temp;
     EXPECT_NEAR(std::stoi(maxWind.substr(2, 3)), air.pressureOf(air.tropopauseHeight), 20) << maxWind;
-    if (air.jetSpeed >= 0)
+    if (air.jetSpeed >= 0) {
         EXPECT_NEAR(std::stoi(maxWind.substr(9, 2)), air.jetSpeed, 3) << maxWind;
+    }
 }
 
 inline void checkBufrMessage(const std::string& path, const flownAtmosphere_t& air) {

@@ -84,8 +84,9 @@ TEST(searchRecords, AnswersAndTheirRecords) {
         EXPECT_EQ(bsOstraEth::parseSearchAnswer(c.answer.data(), c.answer.size(), records), c.parsed);
         const std::string printed = testing::internal::GetCapturedStdout();
         EXPECT_EQ(records.size(), c.records);
-        if (*c.printed)
+        if (*c.printed) {
             EXPECT_EQ(printed, std::string(c.printed) + "\r\n");
+        }
     }
 }
 

@@ -152,8 +152,9 @@ TEST_F(tunerChannelTest, StatusPacketsBySize) {
         EXPECT_TRUE(packet(osvcProtocol::ptTunerStatus, c.payload));
         EXPECT_EQ(channel->getRssi().valid, c.statusTaken);
         EXPECT_EQ(tuner->getPowerState().valid, c.powerKnown);
-        if (c.powerKnown)
+        if (c.powerKnown) {
             EXPECT_EQ(tuner->getPowerState().value, c.powerOn);
+        }
     }
     EXPECT_FLOAT_EQ(channel->getRssi().value, -75.5f);
     EXPECT_DOUBLE_EQ(channel->getFrequency().value, 403000000.0);
@@ -349,8 +350,9 @@ TEST_F(spectrumTest, WindowAndRefusals) {
             EXPECT_LE(info.lastFrequency, double(c.rate) / 2 + 1e-6);
             EXPECT_FALSE(channel->getSpectrum(info)); // nothing new
         }
-        if (c.n == 3000)
+        if (c.n == 3000) {
             EXPECT_EQ(channel->spectrumCount(), before);
+        }
     }
     // A block announcing 0xFFFFFFFF samples is dropped, not allocated.
     const int before = channel->spectrumCount();
