@@ -82,6 +82,13 @@ makeTestDevices(const std::string& type, const std::string& uid,
     return {tuner, nullptr};
 }
 
+// For a set that must hold only what the test puts in it: the known type's
+// base-station tuner would bring its channel and start its network search.
+inline hardware::zmBaseStationHardware::devices_t makeNoDevices(const std::string&, const std::string&,
+                                                                const std::weak_ptr<hardware::zmBaseStationHardware>&) {
+    return {};
+}
+
 inline std::shared_ptr<testTuner> tunerOf(const hardware::zmBaseStationHardware& set) {
     return std::dynamic_pointer_cast<testTuner>(set.getTuner());
 }
