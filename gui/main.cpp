@@ -4,6 +4,7 @@
 #include "application/core/kvApplication.h"
 #include "application/core/userControl.h"
 #include "archive/archiveHost.h"
+#include "components/appComponentsController.h"
 #include "debugging/crashHandler.h"
 #include "debugging/criticalFaults.h"
 #include "debugging/logControl/processLogger.h"
@@ -101,6 +102,7 @@ int main(int argc, char** argv) {
     startOptions.decodersRegistry = std::make_shared<zmDecoders::decodersRegistry>();
     startOptions.formatsFactory = formats::makeFormatsHost;
     startOptions.archiveFactory = archive::makeArchiveHost;
+    startOptions.componentsFactory = comps::makeComponentsController;
     auto* app = new kvApp::kvApplication(kvApp::kvApplication::defaultAppId, argc, argv, runId,
                                          std::move(startOptions));
 
