@@ -1,5 +1,6 @@
 #include "components/componentFactory.h"
 
+#include "components/localIPWeather/localIpWeather.h"
 #include "components/localWeatherStation/weatherStationKMMIK.h"
 #include "components/localWeatherStation/weatherStationWS500UMB.h"
 #include "components/systemCPort/systemCPort.h"
@@ -11,6 +12,7 @@ componentFactory::componentFactory(kvApp::kvApplication& application) : applicat
     // (control API, mail, scripted formats, decoders) are added by them.
     addEntry(entryOf<weatherStationWS500UMB>());
     addEntry(entryOf<weatherStationKMMIK>());
+    addEntry(entryOf<weather::localIpWeather>());
     addEntry(entryOf<systemCPort>());
 }
 

@@ -130,6 +130,15 @@ bool libcurlDownload::isPending() const {
     return s == queued || s == running;
 }
 
+std::string libcurlDownload::loggedUrl() const {
+    if (secret_.empty())
+        return url_;
+    std::string text = url_;
+    for (size_t at = text.find(secret_); at != std::string::npos; at = text.find(secret_, at + 3))
+        text.replace(at, secret_.size(), "***");
+    return text;
+}
+
 const std::vector<uint8_t>& libcurlDownload::data() const {
     return state_.load() == done ? data_ : emptyData_;
 }
@@ -233,7 +242,7 @@ void libcurlDownloader::worker(worker_t& slot) {
             queue_.erase(queue_.begin() + static_cast<std::ptrdiff_t>(pick));
         }
         if (download->skipWhenUnreferenced() && download.use_count() == 1) {
-            KVLOGO_V << "Curl skipping by low ref  [" << download->url() << "] .";
+            KVLOGO_V << "Curl skipping by low ref  [" << download->loggedUrl() << "] .";
             continue;
         }
         if (!transfer(slot, task.get(), *download))
@@ -274,8 +283,8 @@ bool libcurlDownloader::transfer(worker_t& slot, workerTask* task, libcurlDownlo
             // Peers are checked against the system's certificate store.
             .set(CURLOPT_SSL_VERIFYPEER, 1L)
             .set(CURLOPT_SSL_VERIFYHOST, 2L)
-            .set(CURLOPT_TIMEOUT_MS, transferTimeoutMs)
-            .set(CURLOPT_USERAGENT, userAgent)
+            .set(CURLOPT_TIMEOUT_MS, download.timeoutMs_ > 0 ? download.timeoutMs_ : transferTimeoutMs)
+            .set(CURLOPT_USERAGENT, download.userAgent_.empty() ? userAgent : download.userAgent_.c_str())
             .set(CURLOPT_WRITEFUNCTION, appendBody)
             .set(CURLOPT_WRITEDATA, static_cast<void*>(&body))
             .set(CURLOPT_NOPROGRESS, 0L)
@@ -284,7 +293,7 @@ bool libcurlDownloader::transfer(worker_t& slot, workerTask* task, libcurlDownlo
         if (result == CURLE_OK)
             result = options.result();
 
-        KVLOGO_V << "Curl getting  [" << download.url() << "] prio = " << download.priority() << " ...";
+        KVLOGO_V << "Curl getting  [" << download.loggedUrl() << "] prio = " << download.priority() << " ...";
         if (task)
             task->heartbeat(1, transferHeartbeatMs);
         if (result == CURLE_OK)
@@ -299,7 +308,7 @@ bool libcurlDownloader::transfer(worker_t& slot, workerTask* task, libcurlDownlo
     if (tasks_ && tasks_->isShuttingDown())
         return false;
 
-    KVLOGO_V << "Curl result on getting  [" << download.url() << "] = " << static_cast<int>(result);
+    KVLOGO_V << "Curl result on getting  [" << download.loggedUrl() << "] = " << static_cast<int>(result);
     download.setResultCode(static_cast<uint64_t>(result));
     if (result == CURLE_OK) {
         download.data_ = std::move(body);
@@ -311,9 +320,9 @@ bool libcurlDownloader::transfer(worker_t& slot, workerTask* task, libcurlDownlo
         try {
             download.callback_(download);
         } catch (const std::exception& e) {
-            KVLOGO_E << "Download callback failed for [" << download.url() << "]: " << e.what();
+            KVLOGO_E << "Download callback failed for [" << download.loggedUrl() << "]: " << e.what();
         } catch (...) {
-            KVLOGO_E << "Download callback failed for [" << download.url() << "]";
+            KVLOGO_E << "Download callback failed for [" << download.loggedUrl() << "]";
         }
     }
     return true;

@@ -93,6 +93,16 @@ public:
     bool skipWhenUnreferenced() const { return skipWhenUnreferenced_.load(); }
     void setSkipWhenUnreferenced(bool skip) { skipWhenUnreferenced_.store(skip); }
 
+    // Set before the download is queued. A secret (a key in the query) never
+    // reaches the log: the logged address shows it masked.
+    void setSecret(std::string secret) { secret_ = std::move(secret); }
+    // Empty: the downloader's own.
+    void setUserAgent(std::string agent) { userAgent_ = std::move(agent); }
+    // 0: the downloader's own time-out.
+    void setTimeoutMs(long ms) { timeoutMs_ = ms; }
+    // The address as logs may show it.
+    std::string loggedUrl() const;
+
 private:
     friend class libcurlDownloader;
 
@@ -105,6 +115,9 @@ private:
     // Written after data and result, so a reader that sees "done" sees both.
     std::atomic<int32_t> state_{queued};
     std::atomic<bool> skipWhenUnreferenced_{false};
+    std::string secret_;
+    std::string userAgent_;
+    long timeoutMs_ = 0;
 };
 
 class libcurlDownloader {

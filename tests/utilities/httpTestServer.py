@@ -11,6 +11,9 @@ serves until killed.
                Proxy-Authorization credentials or "none"
   /log         every path asked for so far, one a line
 
+  anything else  with --files DIR: the file DIR + the path without its query
+               + ".json" (read when asked, so a test may change it), else 404
+
 With --tls DIR it serves HTTPS with a self-signed certificate made in DIR.
 It ends by itself when its standard input closes (the test is gone) and after
 10 minutes at most.
@@ -26,6 +29,7 @@ import time
 
 seen = []
 seen_lock = threading.Lock()
+files = None
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -63,6 +67,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif path == "/log":
             with seen_lock:
                 self.reply("\n".join(seen))
+        elif files and os.path.isfile(files + path.split("?", 1)[0] + ".json"):
+            with open(files + path.split("?", 1)[0] + ".json", encoding="utf-8") as f:
+                self.reply(f.read())
         else:
             self.send_error(404)
 
@@ -82,8 +89,13 @@ def main():
     limit.start()
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
     server.daemon_threads = True
-    if len(sys.argv) == 3 and sys.argv[1] == "--tls":
-        folder = sys.argv[2]
+    global files
+    args = sys.argv[1:]
+    if len(args) >= 2 and args[0] == "--files":
+        files = args[1]
+        args = args[2:]
+    if len(args) == 2 and args[0] == "--tls":
+        folder = args[1]
         subprocess.run(
             ["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
              "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
