@@ -242,7 +242,8 @@ bool localIpWeather::refreshPosition(sessionWeather_t& record, size_t sessionInd
     bool moved = false;
     for (auto [key, value] : {std::pair{"station.pos.lat", &record.position.lat},
                               std::pair{"station.pos.lon", &record.position.lon}}) {
-        const double read = options->getDouble(key, *value);
+        const double stored = *value; // a const default: the other overload reports presence
+        const double read = options->getDouble(key, stored);
         if (std::fabs(read - *value) > 0.00001) {
             *value = read;
             moved = true;

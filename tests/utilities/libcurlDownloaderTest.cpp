@@ -1,6 +1,7 @@
 #include "utilities/libcurlDownloader.h"
 
 #include "support/httpTestServer.h"
+#include "support/traceLog.h"
 #include "support/waitUntil.h"
 
 #include "debugging/logControl/processLogger.h"
@@ -122,41 +123,9 @@ private:
 };
 
 // The downloader's tracing records while it lives.
-class traceLog {
+class traceLog : public kvTest::traceLog {
 public:
-    traceLog() {
-        kvLog::initProcessLoggerWithoutFile(kvLog::verbose);
-        kvLog::addSink(ram_);
-        ram_->setEnabled(true);
-        group_ = logGroups().find("lcurlDwlr");
-        if (group_) {
-            oldLevel_ = group_->level();
-            group_->setLevel(kvLog::verbose);
-        }
-    }
-    ~traceLog() {
-        if (group_)
-            group_->setLevel(oldLevel_);
-        kvLog::shutdownProcessLogger();
-    }
-    bool has(const std::string& part) {
-        std::vector<kvLog::logRecord_t> fresh;
-        ram_->getNewRecords(fresh, counter_);
-        for (const auto& r : fresh)
-            messages_.push_back(r.message);
-        for (const auto& m : messages_) {
-            if (m.find(part) != std::string::npos)
-                return true;
-        }
-        return false;
-    }
-
-private:
-    std::shared_ptr<ramLogger> ram_ = std::make_shared<ramLogger>();
-    logGroup_t* group_ = nullptr;
-    int32_t oldLevel_ = 0;
-    uint64_t counter_ = 0;
-    std::vector<std::string> messages_;
+    traceLog() : kvTest::traceLog({"lcurlDwlr"}) {}
 };
 
 // A port that nothing listens on.
@@ -565,3 +534,22 @@ TEST_F(LibcurlDownloaderTest, NoWorkBeforeTheProgramRuns) {
     EXPECT_EQ(d.use_count(), 1);
     EXPECT_EQ(calls.load(), 0);
 }
+
+namespace {
+
+TEST_F(LibcurlDownloaderTest, SecretsNeverReachTheLog) {
+    traceLog trace;
+    auto download = std::make_shared<libcurlDownload>(url("/data/weather?appid=s3cr3tk3y&lat=1"));
+    download->setSecret("s3cr3tk3y");
+    download->setUserAgent("kv test");
+    download->setTimeoutMs(5000);
+    EXPECT_EQ(download->loggedUrl(), url("/data/weather?appid=***&lat=1"));
+    libcurlDownloader dl({}, 1);
+    dl.addDownload(download);
+    ASSERT_TRUE(waitUntil([&] { return !download->isPending(); }));
+    EXPECT_EQ(download->state(), libcurlDownload::done);
+    EXPECT_TRUE(trace.has("appid=***"));
+    EXPECT_FALSE(trace.has("s3cr3tk3y"));
+}
+
+} // namespace
