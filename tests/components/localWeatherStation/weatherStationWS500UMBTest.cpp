@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -199,7 +201,8 @@ TEST_F(ws500Test, StationOnAPseudoTerminalFillsTheSession) {
     EXPECT_EQ(weather[0].sourceNameText(), "roof station");
 
     // Deleting the station's row while its worker runs its rounds returns.
-    controller().table()->removeRow(1);
+    auto erase = std::async(std::launch::async, [this] { controller().table()->removeRow(1); });
+    ASSERT_EQ(erase.wait_for(std::chrono::seconds(30)), std::future_status::ready);
     EXPECT_EQ(controller().components().size(), 1u);
 }
 
