@@ -46,22 +46,20 @@ void weatherForecast::announce(forecastEntry_t& entry) {
         return;
     entry.notification = centre_->findElement(element->getId());
     auto actions = std::make_shared<notifications::notifiActions>();
-    notifications::notifiAction_t show;
-    show.caption = dt::trString("Show", trContext);
-    show.code = "1";
-    show.isDefault = true;
-    show.callback = [post = post_, uid = entry.geo.uid](notifications::notifiAction_t*,
-                                                        notifications::notificationElement*) {
-        if (post)
-            post(new events::weatherForecastAction(uid, events::weatherForecastAction::showForecast));
-        return static_cast<int>(notifications::resultNothing);
-    };
-    notifications::notifiAction_t hide;
-    hide.caption = dt::trString("Hide", trContext);
-    hide.code = "2";
-    hide.callback = [](notifications::notifiAction_t*, notifications::notificationElement*) {
-        return static_cast<int>(notifications::resultDone);
-    };
+    notifications::notifiAction_t show{
+        dt::trString("Show", trContext), std::string(1, '1'),
+        [post = post_, uid = entry.geo.uid](notifications::notifiAction_t*, notifications::notificationElement*) {
+            if (post)
+                post(new events::weatherForecastAction(uid, events::weatherForecastAction::showForecast));
+            return static_cast<int>(notifications::resultNothing);
+        },
+        true, -1};
+    notifications::notifiAction_t hide{
+        dt::trString("Hide", trContext), std::string(1, '2'),
+        [](notifications::notifiAction_t*, notifications::notificationElement*) {
+            return static_cast<int>(notifications::resultDone);
+        },
+        false, -1};
     actions->push_back(std::move(show));
     actions->push_back(std::move(hide));
     element->setContext(trContext)

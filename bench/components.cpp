@@ -9,6 +9,7 @@
 // second at every size show whether noise is rescanned. The 115,200-baud
 // line delivers about 11.5 KB/s.
 #include "application/core/kvApplication.h"
+#include "benchFolder.h"
 #include "components/appComponentsController.h"
 #include "components/localWeatherStation/kmmikPackets.h"
 #include "components/localWeatherStation/umbFrames.h"
@@ -16,39 +17,23 @@
 
 #include <benchmark/benchmark.h>
 
-#include <stdlib.h>
-
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
-
-namespace fs = std::filesystem;
 
 namespace {
 
 class benchApplication {
 public:
     benchApplication() {
-        std::string pattern = (fs::temp_directory_path() / "kvComponentsBench_XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            std::abort();
-        folder_ = pattern;
-        previous_ = fs::current_path();
-        fs::current_path(folder_);
         kvApp::kvApplication::startOptions_t options;
         options.endWithoutSessions = false;
         options.componentsFactory = comps::makeComponentsController;
         app_ = std::make_unique<kvApp::kvApplication>("compBench", 1, argv_, "bench", options);
     }
-    ~benchApplication() {
-        app_.reset();
-        fs::current_path(previous_);
-        std::error_code ec;
-        fs::remove_all(folder_, ec);
-    }
+    ~benchApplication() { app_.reset(); }
     comps::componentsController& controller() {
         return *static_cast<comps::componentsController*>(app_->getComponents());
     }
@@ -66,8 +51,7 @@ public:
     }
 
 private:
-    fs::path folder_;
-    fs::path previous_;
+    benchFolder folder_{"kvComponentsBench"};
     char program_[10] = "kestrovin";
     char* argv_[2] = {program_, nullptr};
     std::unique_ptr<kvApp::kvApplication> app_;

@@ -11,6 +11,7 @@
 // ones are reused, and the per-record figures would compare page faults, not
 // the code. In-memory saves reuse one buffer and loads read one stream.
 #include "application/core/kvApplication.h"
+#include "benchFolder.h"
 #include "archive/archiveController.h"
 #include "archive/archiveHost.h"
 #include "formats/crossMeteoDataFile.h"
@@ -53,12 +54,6 @@ public:
     benchEnvironment() {
         if (!freedMemoryKept)
             std::fputs("allocator thresholds not set: the per-record figures count page faults\n", stderr);
-        std::string pattern = (fs::temp_directory_path() / "kvFormatsBench_XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            std::abort();
-        folder_ = pattern;
-        previous_ = fs::current_path();
-        fs::current_path(folder_);
         kvApp::kvApplication::startOptions_t options;
         options.endWithoutSessions = false;
         options.formatsFactory = formats::makeFormatsHost;
@@ -69,20 +64,14 @@ public:
         app_->getOptions()->setBool("fmtc.zoro.packed.shrinkDataFile", true, false);
         app_->run();
     }
-    ~benchEnvironment() {
-        app_.reset();
-        fs::current_path(previous_);
-        std::error_code ec;
-        fs::remove_all(folder_, ec);
-    }
+    ~benchEnvironment() { app_.reset(); }
 
     kvApp::kvApplication& app() { return *app_; }
-    const fs::path& folder() const { return folder_; }
+    const fs::path& folder() const { return folder_.path(); }
     const formats::formatsFactory& registry() { return formats::formatsHost::of(*app_)->registry(); }
 
 private:
-    fs::path folder_;
-    fs::path previous_;
+    benchFolder folder_{"kvFormatsBench"};
     char program_[10] = "kestrovin";
     char* argv_[2] = {program_, nullptr};
     std::unique_ptr<kvApp::kvApplication> app_;

@@ -365,15 +365,21 @@ void localIpWeather::mergeGeoPoint(const geoPointData_t& p, sessionWeather_t& r)
         geo.lon = p.lon;
 }
 
-bool localIpWeather::owm_updateWeather(sessionWeather_t& r) {
+bool localIpWeather::owm_fetch(nlohmann::json& reply, const char* templateKey, const char* fallback,
+                               sessionWeather_t& r, weatherData_t& block, int64_t retryMs) {
     std::string text;
-    if (!retreiveData(text, urlTemplate(owmWeatherUrlKey, owmWeatherUrl), r, apiKey(), std::string())) {
-        std::lock_guard guard(r.current.lock);
-        r.current.nextUpdateMs = nowMs() + currentRetryMs;
+    if (!retreiveData(text, urlTemplate(templateKey, fallback), r, apiKey(), std::string())) {
+        std::lock_guard guard(block.lock);
+        block.nextUpdateMs = nowMs() + retryMs;
         return false;
     }
-    const nlohmann::json reply = parseReply(text);
-    if (!reply.is_object() || !isReplyOk(reply))
+    reply = parseReply(text);
+    return reply.is_object() && isReplyOk(reply);
+}
+
+bool localIpWeather::owm_updateWeather(sessionWeather_t& r) {
+    nlohmann::json reply;
+    if (!owm_fetch(reply, owmWeatherUrlKey, owmWeatherUrl, r, r.current, currentRetryMs))
         return false;
     weatherRec_t observation;
     geoPointData_t place;
@@ -422,14 +428,8 @@ void localIpWeather::feedLocalWeather(const weatherRec_t& w, const sessionWeathe
 }
 
 bool localIpWeather::owm_updateForecast(sessionWeather_t& r) {
-    std::string text;
-    if (!retreiveData(text, urlTemplate(owmForecastUrlKey, owmForecastUrl), r, apiKey(), std::string())) {
-        std::lock_guard guard(r.forecast.lock);
-        r.forecast.nextUpdateMs = nowMs() + forecastRetryMs;
-        return false;
-    }
-    const nlohmann::json reply = parseReply(text);
-    if (!reply.is_object() || !isReplyOk(reply))
+    nlohmann::json reply;
+    if (!owm_fetch(reply, owmForecastUrlKey, owmForecastUrl, r, r.forecast, forecastRetryMs))
         return false;
     const nlohmann::json* city = kvUtils::jsonFindKey(reply, "city");
     geoPointData_t place;

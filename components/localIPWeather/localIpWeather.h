@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 namespace kvUtils {
 class libcurlDownloader;
 }
@@ -107,6 +109,10 @@ private:
     // Fills the template and fetches it; false when the transfer failed.
     bool retreiveData(std::string& reply, const std::string& urlTemplate, sessionWeather_t& record,
                       const std::string& key, const std::string& userAgent);
+    // An OpenWeatherMap reply with "cod" 200; a failed transfer puts the
+    // block's next update retryMs ahead.
+    bool owm_fetch(nlohmann::json& reply, const char* templateKey, const char* fallback, sessionWeather_t& record,
+                   weatherData_t& block, int64_t retryMs);
     std::string apiKey() const;
     std::string urlTemplate(const char* key, const char* fallback) const;
     void feedLocalWeather(const weatherRec_t& observation, const sessionWeather_t& record);
