@@ -154,37 +154,27 @@ std::string localIpWeather::urlTemplate(const char* key, const char* fallback) c
 
 // ---- The interface ---------------------------------------------------------------
 
-bool localIpWeather::getGeoPoint(size_t index, geoPointData_t& out) {
+template <typename Copy> bool localIpWeather::readCurrent(size_t index, bool needsRecord, Copy&& copy) {
     if (index >= records_.size())
         return false;
-    auto& block = records_[index]->current;
+    weatherData_t& block = records_[index]->current;
     std::lock_guard guard(block.lock);
-    if (!block.valid)
+    if (!block.valid || (needsRecord && block.records.empty()))
         return false;
-    out = block.geo;
+    copy(block);
     return true;
+}
+
+bool localIpWeather::getGeoPoint(size_t index, geoPointData_t& out) {
+    return readCurrent(index, false, [&](const weatherData_t& block) { out = block.geo; });
 }
 
 bool localIpWeather::getCurrentWeather(size_t index, weatherRec_t& out) {
-    if (index >= records_.size())
-        return false;
-    auto& block = records_[index]->current;
-    std::lock_guard guard(block.lock);
-    if (!block.valid || block.records.empty())
-        return false;
-    out = block.records.front();
-    return true;
+    return readCurrent(index, true, [&](const weatherData_t& block) { out = block.records.front(); });
 }
 
 bool localIpWeather::getCurrentRecords(size_t index, std::vector<weatherRec_t>& out) {
-    if (index >= records_.size())
-        return false;
-    auto& block = records_[index]->current;
-    std::lock_guard guard(block.lock);
-    if (!block.valid || block.records.empty())
-        return false;
-    out = block.records;
-    return true;
+    return readCurrent(index, true, [&](const weatherData_t& block) { out = block.records; });
 }
 
 void localIpWeather::requestUpdate(size_t index) {

@@ -103,6 +103,9 @@ public:
     static void mergeGeoPoint(const geoPointData_t& place, sessionWeather_t& record);
 
 private:
+    // Runs copy on the current block of the record under its lock when the
+    // block is valid (and holds a record, when asked).
+    template <typename Copy> bool readCurrent(size_t index, bool needsRecord, Copy&& copy);
     void workerProc();
     void wake();
     bool isDue(weatherData_t& block) const;

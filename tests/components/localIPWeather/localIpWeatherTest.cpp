@@ -146,6 +146,13 @@ TEST_F(localIpWeatherTest, CurrentWeatherFeedsTheSessionInUtc) {
     ASSERT_TRUE(provider->getGeoPoint(0, place));
     EXPECT_EQ(place.uid, "Moscow");
     EXPECT_FALSE(provider->getGeoPoint(1, place));
+    weather::weatherRec_t now;
+    ASSERT_TRUE(provider->getCurrentWeather(0, now));
+    EXPECT_EQ(now.temp, -150);
+    std::vector<weather::weatherRec_t> records;
+    ASSERT_TRUE(provider->getCurrentRecords(0, records));
+    EXPECT_EQ(records.size(), 1u);
+    EXPECT_FALSE(provider->getCurrentRecords(1, records));
 
     // A session that does not take the data.
     provider->getOptions()->setBool("add_to_ms_msess0", false, false);
