@@ -3,6 +3,7 @@
 #include "application/cacheController.h"
 #include "application/core/appEventQueue.h"
 #include "application/core/commandLineActions.h"
+#include "application/core/componentServices.h"
 #include "application/core/configurationFile.h"
 #include "application/core/decodersRegistryInterface.h"
 #include "application/core/formatServices.h"
@@ -16,6 +17,7 @@
 #include "application/notificationElement.h"
 #include "application/notifications.h"
 #include "application/taskControl.h"
+#include "application/weatherForecast.h"
 #include "debugging/criticalFaults.h"
 #include "debugging/logControl/processLogger.h"
 #include "debugging/logControl/ramLogger.h"
@@ -96,6 +98,8 @@ kvApplication::kvApplication(const std::string& appId, int argc, char** argv, co
     });
     notifications_ = std::make_unique<notifications::notifications>(*tasks_);
     appRecoveryCtl::setNotifier(this, notifications_.get());
+    weatherForecast_ = std::make_unique<weather::weatherForecast>(
+        notifications_.get(), [this](events::appEvent* event) { postEvent(event); });
     users_ = std::make_unique<users::userControl>(*options_);
     // These three need the task control and the notification centre.
     criticalEvents_ = std::make_shared<criticalEventProcessingObject>(criticalFaultHost_t{
@@ -136,6 +140,12 @@ kvApplication::kvApplication(const std::string& appId, int argc, char** argv, co
     createArchive();
     networkSettings_ = std::make_unique<cfgNetworkSettings>(this);
     networkSettingsRef_.store(networkSettings_.get());
+    if (startOptions_.componentsFactory)
+        componentsOwner_ = startOptions_.componentsFactory(*this);
+    if (componentsOwner_) {
+        components_.store(componentsOwner_.get());
+        componentsOwner_->loadComponents();
+    }
 
     startEventsPostProcessingTask();
     startRecoveryDataSavingTask();
@@ -362,6 +372,9 @@ void kvApplication::shutDown() {
     // before anything they use goes.
     eventsExecutor_.reset();
     recoverySaver_.reset();
+    // The components' workers have ended with the other tasks.
+    if (componentsOwner_)
+        componentsOwner_->unloadComponents();
     // Its workers have ended with the other tasks; its runs hold the sessions weakly.
     archive_.reset();
     releaseHardware();
@@ -378,6 +391,7 @@ void kvApplication::shutDown() {
     criticalEvents_.reset();
     logFilesSearcher_.reset();
     appRecoveryCtl::setNotifier(this, nullptr);
+    weatherForecast_.reset();
     notifications_.reset();
     users_.reset();
     textMacros_.reset();
@@ -385,6 +399,8 @@ void kvApplication::shutDown() {
     networkSettingsRef_.store(nullptr);
     networkSettings_.reset();
     commandLine_.reset();
+    components_.store(nullptr);
+    componentsOwner_.reset();
 
     const size_t dropped = events_.discardQueued();
     if (dropped)
