@@ -1,8 +1,11 @@
 #include "components/localIPWeather/weatherReplies.h"
 
 #include "utilities/jsonAccess.h"
+#include "utilities/numberText.h"
 
-#include <cstdio>
+#include <cstdint>
+#include <iterator>
+#include <optional>
 #include <ctime>
 #include <string_view>
 
@@ -165,10 +168,19 @@ bool parseGeoPoint(geoPointData_t& p, const nlohmann::json& object) {
 }
 
 bool parseUtcTime(const std::string& text, uint64_t& seconds) {
+    // "YYYY-MM-DDTHH:MM:SSZ": six numbers, each followed by its separator.
     std::tm parts{};
-    if (std::sscanf(text.c_str(), "%d-%d-%dT%d:%d:%dZ", &parts.tm_year, &parts.tm_mon, &parts.tm_mday,
-                    &parts.tm_hour, &parts.tm_min, &parts.tm_sec) != 6)
-        return false;
+    int* const fields[] = {&parts.tm_year, &parts.tm_mon, &parts.tm_mday, &parts.tm_hour, &parts.tm_min, &parts.tm_sec};
+    const char separators[] = {'-', '-', 'T', ':', ':', 'Z'};
+    std::string_view rest = text;
+    for (size_t i = 0; i < std::size(fields); ++i) {
+        size_t used = 0;
+        const std::optional<int64_t> value = kvUtils::parseInteger(rest, 10, &used);
+        if (!value || used >= rest.size() || rest[used] != separators[i] || *value < 0 || *value > 9999)
+            return false;
+        *fields[i] = static_cast<int>(*value);
+        rest.remove_prefix(used + 1);
+    }
     parts.tm_year -= 1900;
     parts.tm_mon -= 1;
     // The text is UTC: no local time, no daylight saving in between.
