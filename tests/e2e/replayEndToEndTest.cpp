@@ -107,11 +107,6 @@ TEST_F(replayEndToEnd, ACompactFlightThroughTheTunerIsDoneAndArchived) {
         return kvTest::alongAscent(truthRows, h, &level_t::height, &level_t::temperature);
     };
     air.pressureOf = [&](double h) { return kvTest::alongAscent(truthRows, h, &level_t::height, &level_t::pressure); };
-    // The messages' standard-surface heights come out above the model's
-    // geopotential heights of those pressures in a moist atmosphere, by about
-    // 5 m at 850 hPa growing to 12 m at 150 hPa (in a dry atmosphere the
-    // archive test holds them to 3 m): bounded here, not yet explained.
-    air.heightTolerance = 15.0;
     ASSERT_TRUE(byExtension.count("FM35")) << replay.output;
     ASSERT_TRUE(byExtension.count("bufr")) << replay.output;
     kvTest::checkTempMessage(formatsTest::readFile(byExtension["FM35"]), air);

@@ -54,15 +54,69 @@ TEST(IcaoAtmosphere, PressureFallsAndIsContinuousAcrossLayerBases) {
 TEST(WeatherProfile, SurfacePressureScalesTheWholeColumn) {
     const weatherProfile standard(100.0, 0.0);
     EXPECT_NEAR(standard.surfacePressureHpa(), icao::pressureHpa(100.0), 1e-9);
-    EXPECT_NEAR(standard.at(11000.0).pressureHpa, 226.32, 0.005);
+    EXPECT_NEAR(standard.at(100.0).pressureHpa, icao::pressureHpa(100.0), 1e-9);
 
     const weatherProfile low(100.0, 990.0);
     EXPECT_NEAR(low.at(100.0).pressureHpa, 990.0, 1e-9);
+    // The vapour's share of the pressure moves a little with it: the ratio
+    // holds to 1e-4 rather than exactly.
     const double ratio = 990.0 / icao::pressureHpa(100.0);
     for (double h : {0.0, 5000.0, 11000.0, 25000.0})
-        EXPECT_NEAR(low.at(h).pressureHpa, icao::pressureHpa(h) * ratio, 1e-9) << h;
+        EXPECT_NEAR(low.at(h).pressureHpa / standard.at(h).pressureHpa, ratio, 1e-4) << h;
     // Temperature stays the standard one.
     EXPECT_DOUBLE_EQ(low.at(5000.0).temperatureC, standard.at(5000.0).temperatureC);
+}
+
+// The column's weight: d ln p / dh = -g / (R Tv), Tv the virtual temperature
+// of the air at that height with its own humidity. A receiving station
+// integrates this balance from its heights; a column of dry standard
+// pressures under humid air puts every pressure surface metres too low.
+TEST(WeatherProfile, PressureBalancesTheWeightOfTheHumidAir) {
+    struct balanceCase {
+        double height; // geopotential m
+        bool moist;    // the vapour changes the slope by more than 0.1 %
+    };
+    const balanceCase cases[] = {{0.0, true},      {120.0, true},    {1500.0, true},
+                                 {3000.0, true},   {8000.0, false},  {11000.0, false},
+                                 {20000.0, false}, {30000.0, false}, {-400.0, true}};
+    const weatherProfile w(120.0, 0.0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.height);
+        const airState_t a = w.at(c.height);
+        const double t = a.temperatureC + icao::kelvinOffset;
+        // Saturation over water (Bolton's fit), independent of the model's own.
+        const double vapour =
+            a.humidityPct / 100.0 * 6.112 * std::exp(17.67 * a.temperatureC / (a.temperatureC + 243.5));
+        const double virtualT = t / (1.0 - 0.378 * vapour / a.pressureHpa);
+        const double dh = 5.0;
+        const double slope =
+            (std::log(w.at(c.height + dh).pressureHpa) - std::log(w.at(c.height - dh).pressureHpa)) /
+            (2 * dh);
+        const double expected = -icao::standardGravity / (icao::gasConstantAir * virtualT);
+        EXPECT_NEAR(slope / expected, 1.0, 5e-4);
+        const double dry = -icao::standardGravity / (icao::gasConstantAir * t);
+        EXPECT_EQ(std::abs(slope / dry - 1.0) > 1e-3, c.moist) << slope / dry;
+        // The humid air is lighter.
+        EXPECT_LT(a.density, a.pressureHpa * 100.0 / (icao::gasConstantAir * t));
+    }
+    // Over the moist layers the standard surfaces lie metres above the dry
+    // standard's; the dry air aloft adds nothing more.
+    const auto heightOf = [](auto pressureOf, double p) {
+        double lo = -500.0, hi = 40000.0;
+        for (int i = 0; i < 100; ++i) {
+            const double mid = (lo + hi) / 2;
+            (pressureOf(mid) > p ? lo : hi) = mid;
+        }
+        return (lo + hi) / 2;
+    };
+    const auto moist = [&](double h) { return w.at(h).pressureHpa; };
+    const auto dry = [](double h) { return icao::pressureHpa(h); };
+    const double at850 = heightOf(moist, 850.0) - heightOf(dry, 850.0);
+    const double at200 = heightOf(moist, 200.0) - heightOf(dry, 200.0);
+    const double at50 = heightOf(moist, 50.0) - heightOf(dry, 50.0);
+    EXPECT_GT(at850, 3.0);
+    EXPECT_GT(at200, at850 + 3.0);
+    EXPECT_NEAR(at50, at200, 1.0);
 }
 
 TEST(WeatherProfile, JetOfAbout45MetresASecondNear11Km) {
