@@ -1,7 +1,7 @@
 // The tuner channel: the spectrum transform per N log2 N at 4,096 and 65,536
-// samples (scripts/bench.sh times numpy.fft of the same N beside it), and the
+// samples (scripts/bench.sh times numpy.fft of the same N beside it), the
 // channel's telemetry hand-over with and without spectrum blocks arriving
-// between the telemetry packets.
+// between the telemetry packets, and a spectrum served to its reader.
 #include "hardware/ostra-eth-sb/common/osvcProtocol.h"
 #include "hardware/ostra-eth-sb/spectrumTransform.h"
 #include "hardware/ostra-eth-sb/tunerChannelOstraEthSb.h"
@@ -51,8 +51,11 @@ std::vector<uint8_t> frameOf(uint16_t type, const std::vector<uint8_t>& payload)
     return f;
 }
 
-// One telemetry packet of 20 ms (960 bytes), with or without one spectrum
-// block after it: a 4,096-sample spectrum completes every fourth block.
+// The receiving thread's time per telemetry packet of 20 ms (960 bytes),
+// alone (/0) or with one spectrum block before it (/1), a 4,096-sample
+// spectrum completing every fourth block: /1 is the longest a telemetry
+// packet can wait behind spectra plus its own hand-over. The transform runs
+// where the spectrum is read (BM_SpectrumServed), not on this thread.
 void BM_TelemetryHandOver(benchmark::State& state) {
     const bool withSpectra = state.range(0) != 0;
     bsOstraEth::hwTunerChannelClassOstraEthSb channel({}, nullptr, "channel-0");
@@ -83,5 +86,35 @@ void BM_TelemetryHandOver(benchmark::State& state) {
     channel.removeTelemetryReceiver(&receiver);
 }
 BENCHMARK(BM_TelemetryHandOver)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The reader's side: a spectrum of N samples completed, then served with its
+// transform, as the spectrum view asks for it.
+void BM_SpectrumServed(benchmark::State& state) {
+    const auto n = uint32_t(state.range(0));
+    bsOstraEth::hwTunerChannelClassOstraEthSb channel({}, nullptr, "channel-0");
+    std::vector<std::vector<uint8_t>> blocks;
+    for (uint32_t first = 0; first < n; first += 1280) {
+        std::vector<uint8_t> b(osvcProtocol::spectrumBlockSize, 0);
+        const uint16_t len = uint16_t(std::min<uint32_t>(1280, n - first));
+        osvcProtocol::osvcSpectrumBlockHeader h{n, first, 8000000, 2000000, 1000000, len};
+        std::memcpy(b.data(), &h, sizeof h);
+        for (uint16_t i = 0; i < len; ++i)
+            b[sizeof h + i] = uint8_t(128 + 100 * std::sin(0.1 * (first + i)));
+        blocks.push_back(frameOf(osvcProtocol::ptSpectrumBlock, b));
+    }
+    hardware::tunerChannelInfo_t info;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (const auto& b : blocks) {
+            osvcProtocol::osvcPacket p{b.data()};
+            channel.processPacket(&p);
+        }
+        state.ResumeTiming();
+        if (!channel.getSpectrum(info))
+            state.SkipWithError("no spectrum served");
+        benchmark::DoNotOptimize(info.values.data());
+    }
+}
+BENCHMARK(BM_SpectrumServed)->Arg(4096)->Arg(65536)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -1,6 +1,6 @@
 #pragma once
-// The magnitude spectrum of a tuner's real samples: an in-place radix-2
-// complex FFT, 2·|X(i)|/N per bin.
+// The magnitude spectrum of a tuner's real samples, 2·|X(i)|/N per bin: a
+// radix-2 complex FFT of half the length, split into the real one.
 #include <cstdint>
 #include <vector>
 

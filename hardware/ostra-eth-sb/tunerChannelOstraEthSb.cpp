@@ -30,11 +30,12 @@ int64_t nowMs() {
 
 } // namespace
 
-hwTunerChannelClassOstraEthSb::hwTunerChannelClassOstraEthSb(std::weak_ptr<hardware::zmBaseStationHardware> hardware,
-                                                             hwTunerClassOstraEthSb* tuner, const std::string& name)
-    : hardware::hwTunerChannelBase(tuner),
-      hardware::hwComponentBase(std::move(hardware), name.empty() ? channelId : name,
-                                hardware::componentTypeTunerChannel),
+hwTunerChannelClassOstraEthSb::hwTunerChannelClassOstraEthSb(
+    std::weak_ptr<hardware::zmBaseStationHardware> hardware, hwTunerClassOstraEthSb* tuner,
+    const std::string& name)
+    : hardware::hwTunerChannelBase(tuner), hardware::hwComponentBase(std::move(hardware),
+                                                                     name.empty() ? channelId : name,
+                                                                     hardware::componentTypeTunerChannel),
       simulator::componentInterface(name.empty() ? channelId : name, hardware::componentTypeTunerChannel),
       parent_(tuner) {
     KVLOGO_I << "Created tuner channel eth-sb  " << static_cast<const void*>(this);
@@ -97,8 +98,8 @@ void hwTunerChannelClassOstraEthSb::setAttMode(int mode) {
     attAt_.store(nowMs());
 }
 
-kvBaseTypes::validatableValue<int> hwTunerChannelClassOstraEthSb::switchMode(bool lna, const std::atomic<int64_t>& at,
-                                                                            int requested) const {
+kvBaseTypes::validatableValue<int>
+hwTunerChannelClassOstraEthSb::switchMode(bool lna, const std::atomic<int64_t>& at, int requested) const {
     if (held(at))
         return {requested, true};
     std::lock_guard lock(statusMutex_);
@@ -240,36 +241,35 @@ void hwTunerChannelClassOstraEthSb::clearStatusReceived() {
 void hwTunerChannelClassOstraEthSb::addSpectrumBlock(const uint8_t* block) {
     osvcProtocol::osvcSpectrumBlockHeader h;
     std::memcpy(&h, block, sizeof h);
-    const double tuned = getFrequency().value;
     std::lock_guard lock(spectrumMutex_);
     if (h.firstIndex == 0) {
         fillPosition_ = 0;
         // A length the transform cannot take (or an absurd one from a faulty
         // board) is not allocated: the spectrum is dropped.
         if (!isSpectrumLength(h.sampleCount)) {
-            samples_.clear();
+            filling_.samples.clear();
             return;
         }
-        windowWidth_ = h.windowWidth;
-        samples_.assign(h.sampleCount, 0.0);
-        transform_.resize(h.sampleCount);
-        sampleRate_ = h.sampleRate;
-        windowCentre_ = h.windowCentre;
-        tunedFrequency_ = static_cast<int32_t>(static_cast<int64_t>(tuned));
-        spectrumCache_.counter = 0;
+        // Every sample is written before the spectrum completes: the old
+        // values need not be cleared.
+        filling_.samples.resize(h.sampleCount);
+        filling_.sampleRate = h.sampleRate;
+        filling_.windowCentre = h.windowCentre;
+        filling_.windowWidth = h.windowWidth;
+        filling_.tunedFrequency = static_cast<int32_t>(static_cast<int64_t>(getFrequency().value));
     }
-    if (h.firstIndex != fillPosition_ || uint64_t(h.firstIndex) + h.blockLength > samples_.size() ||
-        h.blockLength > osvcProtocol::spectrumBlockMaxSamples || h.sampleRate != sampleRate_) {
+    std::vector<uint8_t>& samples = filling_.samples;
+    if (h.firstIndex != fillPosition_ || uint64_t(h.firstIndex) + h.blockLength > samples.size() ||
+        h.blockLength > osvcProtocol::spectrumBlockMaxSamples || h.sampleRate != filling_.sampleRate) {
         fillPosition_ = 0;
         return;
     }
-    const uint8_t* values = block + sizeof h;
-    for (uint16_t i = 0; i < h.blockLength; ++i)
-        samples_[h.firstIndex + i] = double(values[i]);
-    if (h.firstIndex + h.blockLength == samples_.size()) {
+    std::memcpy(samples.data() + h.firstIndex, block + sizeof h, h.blockLength);
+    if (h.firstIndex + h.blockLength == samples.size()) {
         fillPosition_ = 0;
-        magnitudeSpectrum(samples_, transform_);
-        ++spectrumCount_;
+        // The buffers change hands; the next spectrum fills the older one.
+        std::swap(filling_, complete_);
+        complete_.counter = ++spectrumCount_;
         spectrumsSinceLog_ = (spectrumsSinceLog_ + 1) % 5;
     } else {
         fillPosition_ = h.firstIndex + h.blockLength;
@@ -285,19 +285,32 @@ bool hwTunerChannelClassOstraEthSb::getSpectrum(hardware::tunerChannelInfo_t& in
         return true;
     }
     const int32_t count = spectrumCount_.load();
-    std::lock_guard lock(spectrumMutex_);
-    if (count == 0 || count == info.counter || sampleRate_ < minSpectrumRate)
+    if (count == 0 || count == info.counter)
         return false;
-    if (transform_.size() < minTransformLength)
+    std::lock_guard view(transformMutex_);
+    {
+        std::lock_guard lock(spectrumMutex_);
+        // After a swap complete_ holds the older samples, which stay put.
+        if (complete_.counter > shown_.counter)
+            std::swap(complete_, shown_);
+    }
+    if (shown_.counter == 0 || shown_.counter == info.counter || shown_.sampleRate < minSpectrumRate ||
+        shown_.samples.size() < minTransformLength)
         return false;
-    if (spectrumCache_.counter != count) {
+    if (spectrumCache_.counter != shown_.counter) {
+        if (transformed_ != shown_.counter) {
+            transformInput_.assign(shown_.samples.begin(), shown_.samples.end());
+            magnitudeSpectrum(transformInput_, transform_);
+            transformed_ = shown_.counter;
+        }
         const auto n = uint32_t(transform_.size());
-        const double d = double(uint32_t(2u * sampleRate_) / n);
-        const double f = double(sampleRate_ / 2) - d;
+        const uint32_t rate = shown_.sampleRate;
+        const double d = double(uint32_t(2u * rate) / n);
+        const double f = double(rate / 2) - d;
         const double e = double(n / 2);
-        const double offset = double(uint32_t(tunedFrequency_) - windowCentre_);
-        const double low = double(uint32_t(windowCentre_ - windowWidth_ / 2));
-        const double high = double(uint32_t(windowCentre_ + windowWidth_ / 2));
+        const double offset = double(uint32_t(shown_.tunedFrequency) - shown_.windowCentre);
+        const double low = double(uint32_t(shown_.windowCentre - shown_.windowWidth / 2));
+        const double high = double(uint32_t(shown_.windowCentre + shown_.windowWidth / 2));
         // A window reaching outside the sampled band (0 to half the rate,
         // indexes 0 to N/2) is cut to it.
         const auto index = [&](double hz) {
@@ -308,7 +321,7 @@ bool hwTunerChannelClassOstraEthSb::getSpectrum(hardware::tunerChannelInfo_t& in
         const int64_t hi = index(high);
         if (hi - lo + 1 <= 7)
             return false;
-        spectrumCache_.counter = count;
+        spectrumCache_.counter = shown_.counter;
         spectrumCache_.firstFrequency = double(lo) * f / e + d;
         spectrumCache_.lastFrequency = double(hi) * f / e + d;
         spectrumCache_.offsetFrequency = offset;

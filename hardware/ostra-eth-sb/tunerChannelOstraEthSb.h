@@ -2,8 +2,8 @@
 // The single receive channel of the base-station tuner: records the board's
 // telemetry, spectrum and status packets in the hardware log, hands the
 // telemetry to the linked sessions, answers the channel getters from the
-// board's last status, assembles spectrum blocks and transforms them, and
-// passes requests to the board. In simulation mode it takes the replayed
+// board's last status, assembles spectrum blocks and transforms them when
+// asked, and passes requests to the board. In simulation mode it takes the replayed
 // records instead.
 #include "hardware/hwComponents/hwComponentBase.h"
 #include "hardware/hwTunerBase.h"
@@ -70,7 +70,8 @@ private:
     bool held(const std::atomic<int64_t>& at) const;
     void writeLog(uint32_t kind, const void* bytes, size_t size);
     void addSpectrumBlock(const uint8_t* block);
-    kvBaseTypes::validatableValue<int> switchMode(bool lna, const std::atomic<int64_t>& at, int requested) const;
+    kvBaseTypes::validatableValue<int> switchMode(bool lna, const std::atomic<int64_t>& at,
+                                                  int requested) const;
 
     hwTunerClassOstraEthSb* const parent_;
 
@@ -78,17 +79,31 @@ private:
     osvcProtocol::osvcTunerInfoRecord status_;
     bool statusReceived_ = false;
 
+    // One spectrum's samples with what the board said of them.
+    struct spectrumSamples_t {
+        std::vector<uint8_t> samples; // as the board sent them
+        uint32_t sampleRate = 0;
+        uint32_t windowCentre = 0;
+        uint32_t windowWidth = 0;
+        int32_t tunedFrequency = 0;
+        int32_t counter = 0; // spectrumCount_ when it was complete
+    };
+    // The connector's thread only collects the blocks; the transform runs
+    // on the thread that asks for the spectrum, and only for one it shows,
+    // so telemetry is never held up behind it.
     std::mutex spectrumMutex_;
-    std::vector<double> samples_;
+    spectrumSamples_t filling_;
     uint32_t fillPosition_ = 0;
-    std::vector<double> transform_;
-    uint32_t sampleRate_ = 0;
-    uint32_t windowCentre_ = 0;
-    uint32_t windowWidth_ = 0;
+    spectrumSamples_t complete_;
     std::atomic<int32_t> spectrumCount_{0};
-    int32_t tunedFrequency_ = 0;
-    hardware::tunerChannelInfo_t spectrumCache_;
     int spectrumsSinceLog_ = 0;
+    // The reader's side, taken before spectrumMutex_ where both are held.
+    std::mutex transformMutex_;
+    spectrumSamples_t shown_;
+    std::vector<double> transformInput_;
+    std::vector<double> transform_;
+    int32_t transformed_ = 0; // the counter of the spectrum in transform_
+    hardware::tunerChannelInfo_t spectrumCache_;
 
     // Steady-clock ms of the last request; none before the first.
     static constexpr int64_t noRequest = -1;

@@ -16,6 +16,7 @@
 #include "support/waitUntil.h"
 #include "utilities/numberText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -40,7 +41,8 @@ public:
     std::vector<int8_t> bytes;
 };
 
-std::vector<uint8_t> statusPayload(uint32_t frequency, float rssi, size_t length, uint16_t recordLength = 25) {
+std::vector<uint8_t> statusPayload(uint32_t frequency, float rssi, size_t length,
+                                   uint16_t recordLength = 25) {
     osvcProtocol::osvcTunerInfoRecord r;
     r.length = recordLength;
     r.frequency = frequency;
@@ -216,7 +218,8 @@ TEST_F(tunerChannelTest, TelemetryReachesTheSessionUnchangedAndIsLogged) {
         b = uint8_t(random());
     // Low quality (the default): 15,999 bytes make no record, one more makes one of 2,000 bytes.
     for (size_t at = 0; at < 15999; at += 1000)
-        packet(osvcProtocol::ptTelemetry, {bytes.begin() + long(at), bytes.begin() + long(std::min<size_t>(at + 1000, 15999))});
+        packet(osvcProtocol::ptTelemetry,
+               {bytes.begin() + long(at), bytes.begin() + long(std::min<size_t>(at + 1000, 15999))});
     packet(osvcProtocol::ptTelemetry, {bytes.back()});
     const auto delivered = receiver.taken();
     ASSERT_EQ(delivered.size(), bytes.size());
@@ -278,7 +281,8 @@ TEST_F(tunerChannelTest, ReplayedRecords) {
 class spectrumTest : public tunerChannelTest {
 protected:
     // A whole spectrum in blocks of 1280 samples.
-    void sendSpectrum(uint32_t n, uint32_t rate, uint32_t centre, uint32_t width, const std::vector<uint8_t>& s) {
+    void sendSpectrum(uint32_t n, uint32_t rate, uint32_t centre, uint32_t width,
+                      const std::vector<uint8_t>& s) {
         for (uint32_t at = 0; at < n; at += 1280) {
             const uint32_t len = std::min<uint32_t>(1280, n - at);
             packet(osvcProtocol::ptSpectrumBlock,
@@ -287,34 +291,40 @@ protected:
     }
 };
 
+// Every length the channel takes goes through the same reordering and
+// split; the short ones take the plain reordering, from 128 on the tiled one.
 TEST_F(spectrumTest, TransformEqualsNumpy) {
-    std::vector<double> samples(4096);
-    std::mt19937 random(11);
-    for (auto& s : samples)
-        s = double(random() % 256);
-    std::vector<double> ours;
-    bsOstraEth::magnitudeSpectrum(samples, ours);
-
+    const size_t lengths[] = {2, 4, 8, 64, 128, 4096, 65536};
     kvTest::tempDir dir("kvSpectrum");
-    const std::string input = dir.string() + "/samples.txt";
-    {
-        std::ofstream out(input);
-        for (double s : samples)
-            out << kvUtils::integerText(int(s)) << "\n";
+    std::mt19937 random(11);
+    for (const size_t n : lengths) {
+        SCOPED_TRACE(n);
+        std::vector<double> samples(n);
+        for (auto& s : samples)
+            s = double(random() % 256);
+        std::vector<double> ours;
+        bsOstraEth::magnitudeSpectrum(samples, ours);
+
+        const std::string input = dir.string() + "/samples.txt";
+        {
+            std::ofstream out(input);
+            for (double s : samples)
+                out << kvUtils::integerText(int(s)) << "\n";
+        }
+        const auto result = kvTest::runCommand(
+            "/usr/bin/python3 -c \"import numpy,sys; x=numpy.loadtxt(sys.argv[1]); "
+            "print('\\n'.join(repr(float(v)) for v in 2*numpy.abs(numpy.fft.fft(x))/len(x)))\" " +
+            input);
+        ASSERT_EQ(result.status, 0) << result.output;
+        std::istringstream lines(result.output);
+        std::string line;
+        size_t i = 0;
+        for (; std::getline(lines, line) && i < ours.size(); ++i) {
+            const double theirs = kvUtils::parseDouble(line).value_or(-1.0);
+            ASSERT_NEAR(ours[i], theirs, 1e-9 * std::max(1.0, std::abs(theirs))) << i;
+        }
+        EXPECT_EQ(i, ours.size());
     }
-    const auto result = kvTest::runCommand(
-        "/usr/bin/python3 -c \"import numpy,sys; x=numpy.loadtxt(sys.argv[1]); "
-        "print('\\n'.join(repr(float(v)) for v in 2*numpy.abs(numpy.fft.fft(x))/len(x)))\" " +
-        input);
-    ASSERT_EQ(result.status, 0) << result.output;
-    std::istringstream lines(result.output);
-    std::string line;
-    size_t i = 0;
-    for (; std::getline(lines, line) && i < ours.size(); ++i) {
-        const double theirs = kvUtils::parseDouble(line).value_or(-1.0);
-        ASSERT_NEAR(ours[i], theirs, 1e-9 * std::max(1.0, std::abs(theirs))) << i;
-    }
-    EXPECT_EQ(i, ours.size());
 }
 
 TEST_F(spectrumTest, WindowAndRefusals) {
@@ -356,7 +366,8 @@ TEST_F(spectrumTest, WindowAndRefusals) {
     }
     // A block announcing 0xFFFFFFFF samples is dropped, not allocated.
     const int before = channel->spectrumCount();
-    packet(osvcProtocol::ptSpectrumBlock, spectrumBlock(0xFFFFFFFFu, 0, 8000000, 2000000, 1000000, {1, 2, 3}));
+    packet(osvcProtocol::ptSpectrumBlock,
+           spectrumBlock(0xFFFFFFFFu, 0, 8000000, 2000000, 1000000, {1, 2, 3}));
     // Out of order: 0, 1280, 1280 drops the spectrum at the repeated block.
     std::vector<uint8_t> part(s.begin(), s.begin() + 1280);
     packet(osvcProtocol::ptSpectrumBlock, spectrumBlock(4096, 0, 8000000, 2000000, 1000000, part));
@@ -371,6 +382,57 @@ TEST_F(spectrumTest, WindowAndRefusals) {
     shortBlock.pop_back();
     packet(osvcProtocol::ptSpectrumBlock, shortBlock);
     EXPECT_EQ(channel->spectrumCount(), before);
+}
+
+// The connector's thread only collects blocks; the spectrum is transformed
+// when asked for. A spectrum asked for after the next one has begun is still
+// the one that completed, with its own length, window and values.
+TEST_F(spectrumTest, ASpectrumIsServedAsItCompletedWhileTheNextFills) {
+    struct spectrum_t {
+        uint32_t n, centre, width;
+        double toneHz;
+    };
+    const spectrum_t first{4096, 2000000, 1000000, 2000000.0};
+    const spectrum_t next{65536, 3000000, 500000, 3000000.0};
+    const uint32_t rate = 8000000;
+    const auto tone = [&](const spectrum_t& t) {
+        std::vector<uint8_t> s(t.n);
+        for (size_t i = 0; i < s.size(); ++i)
+            s[i] =
+                uint8_t(std::lround(128 + 100 * std::cos(6.283185307179586 * t.toneHz / rate * double(i))));
+        return s;
+    };
+    // The frequency of the strongest value of a served spectrum.
+    const auto peakOf = [](const hardware::tunerChannelInfo_t& info) {
+        const auto top = std::max_element(info.values.begin(), info.values.end()) - info.values.begin();
+        return info.firstFrequency +
+               double(top) * (info.lastFrequency - info.firstFrequency) / double(info.values.size() - 1);
+    };
+    sendSpectrum(first.n, rate, first.centre, first.width, tone(first));
+    const auto nextSamples = tone(next);
+    packet(osvcProtocol::ptSpectrumBlock, spectrumBlock(next.n, 0, rate, next.centre, next.width,
+                                                        {nextSamples.begin(), nextSamples.begin() + 1280}));
+
+    hardware::tunerChannelInfo_t info;
+    ASSERT_TRUE(channel->getSpectrum(info));
+    EXPECT_EQ(info.counter, channel->spectrumCount());
+    EXPECT_NEAR(info.firstFrequency, first.centre - first.width / 2.0, 2.0 * rate / first.n);
+    EXPECT_NEAR(info.lastFrequency, first.centre + first.width / 2.0, 2.0 * rate / first.n);
+    EXPECT_NEAR(double(info.values.size()), double(first.width) / rate * first.n, 2.0);
+    EXPECT_NEAR(peakOf(info), first.toneHz, 2.0 * rate / first.n);
+    EXPECT_FALSE(channel->getSpectrum(info)); // nothing new
+
+    for (uint32_t at = 1280; at < next.n; at += 1280) {
+        const uint32_t len = std::min<uint32_t>(1280, next.n - at);
+        packet(osvcProtocol::ptSpectrumBlock,
+               spectrumBlock(next.n, at, rate, next.centre, next.width,
+                             {nextSamples.begin() + at, nextSamples.begin() + at + len}));
+    }
+    ASSERT_TRUE(channel->getSpectrum(info));
+    EXPECT_EQ(info.counter, channel->spectrumCount());
+    EXPECT_NEAR(info.firstFrequency, next.centre - next.width / 2.0, 2.0 * rate / next.n);
+    EXPECT_NEAR(double(info.values.size()), double(next.width) / rate * next.n, 2.0);
+    EXPECT_NEAR(peakOf(info), next.toneHz, 2.0 * rate / next.n);
 }
 
 } // namespace
