@@ -47,3 +47,24 @@ for sets in 1 4; do
     '$BUILD/bin/kvreplay' --folder '$DEMO_DIR/bench$sets' --hwbl '$DEMO_DIR/flight.hwbl' \
     --truth '$DEMO_DIR/flight.csv' --speed 30 --sets $sets --timeout 1800" | grep -v "^archived"
 done
+
+# The top replay speed at which no decoder buffer ran full: one set and
+# session, the speed doubled from 30 while the buffer stayed below 0.9 (where
+# the end-to-end test draws the line) and the flight was done.
+top=0
+for speed in 30 60 120 240 480 960; do
+  echo "== replay of the 30 km flight, 1 set and session, speed $speed"
+  rm -rf "$DEMO_DIR/speed$speed"
+  out=$(unshare --net sh -c "ip link set lo up && exec \
+    '$BUILD/bin/kvreplay' --folder '$DEMO_DIR/speed$speed' --hwbl '$DEMO_DIR/flight.hwbl' \
+    --truth '$DEMO_DIR/flight.csv' --speed $speed --timeout 1800" 2>&1) || true
+  echo "$out" | grep -v "^archived"
+  fifo=$(echo "$out" | sed -n 's/.*decoder buffer at most \([0-9.]*\).*/\1/p' | head -1)
+  if ! echo "$out" | grep -q "^state done" || [ -z "$fifo" ] || \
+     ! /usr/bin/python3 -c "import sys; sys.exit(0 if float(sys.argv[1]) < 0.9 else 1)" "$fifo"; then
+    break
+  fi
+  top=$speed
+done
+echo "== top replay speed with no full decoder buffer: ${top}x"
+
