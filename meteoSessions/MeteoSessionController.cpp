@@ -72,6 +72,27 @@ MeteoSessionController::MeteoSessionController(const std::string& uid,
         options_->setOverlayHolder(holder);
     };
     telemetry_->setSessionHooks(std::move(hooks));
+    replaySource_ = [this]() -> sessionStates::replayFollowingClock::reading_t {
+        auto hardware = getHardware();
+        auto simulator = hardware ? hardware->getSimulator() : nullptr;
+        if (!simulator || simulator->getState() != simulator::simulatorPlaying)
+            return {};
+        return {simulator.get(), simulator->playbackSeconds()};
+    };
+    flightClock_ = std::make_shared<sessionStates::replayFollowingClock>(
+        [this] {
+            std::unique_lock lock(replaySourceMutex_);
+            const auto source = replaySource_;
+            lock.unlock();
+            return source ? source() : sessionStates::replayFollowingClock::reading_t{};
+        },
+        [] { return double(kvOptions::intervalTimer::nowMs()) / 1000.0; });
+    // Records without a time of their own count on the flight's clock, so a
+    // fast replay stamps them at the recording's pace.
+    timeSource_ =
+        std::make_unique<kvUtils::monotonicTime>(kvUtils::systemClockTimeOfDay, [clock = flightClock_] {
+            return uint64_t(std::llround(clock->now() * 1000.0));
+        });
     lastRecord_.clear();
     lastRecord_.addingCounter = -1;
     worker_ = std::thread([this] { delayedTaskWorker(); });
@@ -148,18 +169,7 @@ void MeteoSessionController::init(const std::shared_ptr<MeteoSessionController>&
     {
         auto controller = std::make_shared<sessionStates::stateControllerFlyUp>(this, uid_ + ".st", app_);
         // The flight's time-outs run on the recording's time while a replay plays.
-        auto clock = std::make_shared<sessionStates::replayFollowingClock>(
-            [this]() -> sessionStates::replayFollowingClock::reading_t {
-                auto hardware = getHardware();
-                auto simulator = hardware ? hardware->getSimulator() : nullptr;
-                if (!simulator || simulator->getState() != simulator::simulatorPlaying)
-                    return {};
-                return {simulator.get(), simulator->playbackSeconds()};
-            },
-            [] {
-                return double(kvOptions::intervalTimer::nowMs()) / 1000.0;
-            });
-        controller->setClock([clock] { return clock->now(); });
+        controller->setClock([clock = flightClock_] { return clock->now(); });
         std::lock_guard lock(stateMutex_);
         stateController_ = std::move(controller);
     }
@@ -556,9 +566,15 @@ bool MeteoSessionController::collectDecodedData(kvBaseTypes::zmTelemetryRecordSt
 
     if (!record.referenceTimeValid && attributes && attributes->replayed == 0) {
         KVLOGO_V << "Try to collecting data without date and time";
+        const bool replaying = replayPlays();
+        // Live again after a replay that ran ahead: the system clock sets the time anew.
+        if (stampsFollowReplay_.exchange(replaying) && !replaying)
+            timeSource_->reset();
         record.referenceTime = timeSource_->stabilizedGMTReferencedTimeGet();
         record.referenceTimeValid = true;
-        checkTimeError();
+        // The system clock does not keep a fast replay's pace: their gap is no clock error.
+        if (!replaying)
+            checkTimeError();
     }
 
     if (record.raeValid && !record.coord.ecefValid) {
@@ -763,6 +779,30 @@ std::shared_ptr<notifications::notificationElement> MeteoSessionController::getT
 void MeteoSessionController::replaceTimeSource(std::unique_ptr<kvUtils::monotonicTime> source) {
     if (source)
         timeSource_ = std::move(source);
+}
+
+void MeteoSessionController::setReplaySource(sessionStates::replayFollowingClock::replaySource_t source) {
+    std::lock_guard lock(replaySourceMutex_);
+    replaySource_ = std::move(source);
+}
+
+bool MeteoSessionController::replayPlays() {
+    std::unique_lock lock(replaySourceMutex_);
+    const auto source = replaySource_;
+    lock.unlock();
+    return source && source().source != nullptr;
+}
+
+double MeteoSessionController::flightTimeNow() {
+    const bool replaying = replayPlays();
+    const double clock = flightClock_->now();
+    std::lock_guard lock(flightTimeMutex_);
+    if (!replaying || !flightTimeAnchored_) {
+        flightTimeAnchor_ = kvUtils::timeNowRaw();
+        flightClockAnchor_ = clock;
+        flightTimeAnchored_ = true;
+    }
+    return flightTimeAnchor_ + (clock - flightClockAnchor_);
 }
 
 void MeteoSessionController::publishLastRecord(const kvBaseTypes::zmTelemetryRecordStruct& record) {

@@ -12,6 +12,7 @@
 #include "application/appEvents.h"
 #include "application/core/kvApplication.h"
 #include "meteoSessions/dataContainers/telemetryTableOwner.h"
+#include "meteoSessions/msStateControl/replayFollowingClock.h"
 #include "meteoSessions/msStateControl/stateControllerBaseClass.h"
 #include "meteoSessions/msTelemetryProcessing/processingManager.h"
 #include "meteoSessions/sondeCompletionSignalProcessor.h"
@@ -163,6 +164,12 @@ public:
     kvUtils::monotonicTime& getTimeSource() { return *timeSource_; }
     // Replaces the stabilized clock (tests drive its sources).
     void replaceTimeSource(std::unique_ptr<kvUtils::monotonicTime> source);
+    // Where a replay into the linked hardware set stands; by default the
+    // set's simulator while it plays (tests put their own in).
+    void setReplaySource(sessionStates::replayFollowingClock::replaySource_t source);
+    // UTC seconds on the flight's clock: the system clock while live; while a
+    // replay plays, advancing with the replay from the last live reading.
+    double flightTimeNow();
     // The time warning on screen; empty when none.
     std::shared_ptr<notifications::notificationElement> getTimeWarning() const;
     // Current state's flag word; 0 without a state controller.
@@ -217,6 +224,7 @@ private:
     void delayedTasksProcessing(kvApp::taskElement* task);
     void checkTimeError();
     void raiseTimeWarning(double error);
+    bool replayPlays();
     void publishLastRecord(const kvBaseTypes::zmTelemetryRecordStruct& record);
     // The sonde codes and the common options of the session's decoder type, into the table's options.
     void copyDecoderTypeData(telemetryDataClass& table);
@@ -251,6 +259,16 @@ private:
     const int32_t index_;
     std::shared_ptr<egm2008::correctorInterpolator> egmInterpolator_;
     std::unique_ptr<kvUtils::monotonicTime> timeSource_;
+    // One clock for the flight rules, the stamps of records without a time
+    // and the ascent's time: the recording's while a replay plays.
+    std::mutex replaySourceMutex_;
+    sessionStates::replayFollowingClock::replaySource_t replaySource_;
+    std::shared_ptr<sessionStates::replayFollowingClock> flightClock_;
+    std::mutex flightTimeMutex_;
+    bool flightTimeAnchored_ = false;
+    double flightTimeAnchor_ = 0;  // UTC of the last live reading
+    double flightClockAnchor_ = 0; // the flight clock then
+    std::atomic<bool> stampsFollowReplay_{false};
     // Time warning state; touched by the decoder thread and the notification actions.
     mutable std::mutex warningMutex_;
     double lastTimeError_ = 0;

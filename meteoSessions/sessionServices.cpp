@@ -44,7 +44,7 @@ valueD_t pick(double value, bool valid) {
 
 void MeteoSessionController::updateAscentNumberPreview() {
     const double last = options_->getDouble("ascention.lasttime", 1.0);
-    if (kvUtils::timeNowRaw() > last + newAscentAfter) {
+    if (flightTimeNow() > last + newAscentAfter) {
         options_->setLLong("ascention.number", options_->getLLong("ascention.number.fix", int64_t(0)) + 1);
         options_->setLLong("ascention.try", 1);
     } else {
@@ -55,7 +55,7 @@ void MeteoSessionController::updateAscentNumberPreview() {
 
 void MeteoSessionController::fixAscentAtLaunch(const tableLock* held) {
     options_->setOverlayHolder({});
-    const double now = kvUtils::timeNowRaw();
+    const double now = flightTimeNow();
     options_->setLLong("exportUpdateNumber", 0);
     options_->setDouble("ascention.lasttime", now, false);
     options_->setLLong("ascention.number.fix", options_->getLLong("ascention.number", int64_t(1)));

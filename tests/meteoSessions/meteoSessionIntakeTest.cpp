@@ -307,7 +307,8 @@ protected:
     // that stands still, so the clock error is the clock minus the first one
     // collected. The returned call feeds one record without its own time (the
     // sonde has no clock) at the given clock.
-    static std::function<void(double)> clockFeeder(std::shared_ptr<meteoSession::MeteoSessionController> session) {
+    static std::function<void(double)>
+    clockFeeder(std::shared_ptr<meteoSession::MeteoSessionController> session) {
         auto reference = std::make_shared<std::atomic<double>>(1000.0);
         session->replaceTimeSource(std::make_unique<kvUtils::monotonicTime>(
             [reference] { return reference->load(); }, [] { return uint64_t(5000); }));
@@ -444,6 +445,43 @@ TEST_F(sessionInAppTest, ReplayedRecordsWithoutTimeAreNotStamped) {
     kvBaseTypes::telemetryAttributes_t attributes{48000, 0, 0};
     session->collectDecodedData(live, &attributes);
     EXPECT_TRUE(live.referenceTimeValid);
+}
+
+// A fast replay of a sonde without a clock: the records are stamped on the
+// recording's time, as the flight rules count it, and the system clock's lag
+// behind it is no clock error. Live again, the system clock sets the time.
+TEST_F(sessionInAppTest, TimelessRecordsFollowTheReplaysClock) {
+    auto& app = makeApp();
+    auto session = app.getSession(0);
+    kvTest::fakeReplay replay;
+    replay.attachTo(*session);
+    const auto stamp = [&] {
+        record_t r = makeRecord(0.0, true);
+        r.referenceTimeValid = false;
+        kvBaseTypes::telemetryAttributes_t attributes{48000, 0, 0};
+        session->collectDecodedData(r, &attributes);
+        EXPECT_TRUE(r.referenceTimeValid);
+        return r.referenceTime;
+    };
+    replay.seconds->store(100.0);
+    const double first = stamp();
+    struct step_t {
+        double recording; // s of the recording, reached in an instant
+        double stamped;   // s after the first stamp
+    };
+    for (const step_t s : {step_t{130.0, 30.0}, step_t{3730.0, 3630.0}, step_t{3731.5, 3631.5}}) {
+        SCOPED_TRACE(s.recording);
+        replay.seconds->store(s.recording);
+        EXPECT_NEAR(stamp() - first, s.stamped, 0.002);
+    }
+    EXPECT_FALSE(session->getTimeWarning());
+
+    replay.playing->store(false);
+    const double live = stamp();
+    // The time of day, whichever side of midnight the two readings fell.
+    const double gap = std::remainder(live - kvUtils::systemClockTimeOfDay(), 86400.0);
+    EXPECT_NEAR(gap, 0.0, 5.0);
+    EXPECT_FALSE(session->getTimeWarning());
 }
 
 TEST_F(sessionInAppTest, ShutDownIsRefusedWhileFlyingUp) {

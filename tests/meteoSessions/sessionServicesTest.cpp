@@ -66,6 +66,35 @@ TEST(sessionServices, LaunchFixesTheAscentAndFreezesTheOptions) {
     EXPECT_EQ(options->getLLong("ascention.try", int64_t(-1)), 3);
 }
 
+// A replay runs the flight faster than the system clock: the launch time and
+// the next sounding's number follow the recording's time.
+TEST(sessionServices, AscentTimeFollowsTheReplaysClock) {
+    struct replayCase {
+        double minutesLater; // of the recording, from the launch to the next preparation
+        int64_t number;
+        int64_t attempt;
+    };
+    const replayCase cases[] = {{80.0, 12, 3}, {100.0, 13, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.minutesLater);
+        kvTest::fakeReplay replay;
+        auto session = kvTest::makeDetachedSession();
+        replay.attachTo(*session);
+        auto options = session->getOptions();
+        options->setLLong("ascention.number", 12);
+        options->setLLong("ascention.try", 2);
+        replay.seconds->store(50.0);
+        forceState(*session, "ready");
+        forceState(*session, "flyup");
+        EXPECT_NEAR(options->getDouble("ascention.lasttime", 0.0), kvUtils::timeNowRaw(), 60.0);
+        replay.seconds->store(50.0 + c.minutesLater * 60.0);
+        forceState(*session, "done");
+        forceState(*session, "prep");
+        EXPECT_EQ(options->getLLong("ascention.number", int64_t(-1)), c.number);
+        EXPECT_EQ(options->getLLong("ascention.try", int64_t(-1)), c.attempt);
+    }
+}
+
 TEST(sessionServices, PreLaunchCheck) {
     struct checkCase {
         const char* name;

@@ -16,6 +16,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -23,6 +24,25 @@
 #include <vector>
 
 namespace kvTest {
+
+// A replay into the session's hardware set that the test moves: playing or
+// not, and where it stands in its recording (s). The state outlives the test
+// body, as the session's threads may still read it.
+struct fakeReplay {
+    std::shared_ptr<std::atomic<double>> seconds = std::make_shared<std::atomic<double>>(0.0);
+    std::shared_ptr<std::atomic<bool>> playing = std::make_shared<std::atomic<bool>>(true);
+
+    void attachTo(meteoSession::MeteoSessionController& session) const {
+        session.setReplaySource(
+            [seconds = seconds,
+             playing = playing]() -> meteoSession::sessionStates::replayFollowingClock::reading_t {
+                static const int recording = 0;
+                if (!playing->load())
+                    return {};
+                return {&recording, seconds->load()};
+            });
+    }
+};
 
 // Switches without the switch checks and runs the pending actions, as an operator override would.
 inline void forceState(meteoSession::MeteoSessionController& session, const std::string& id) {
