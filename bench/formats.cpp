@@ -11,9 +11,9 @@
 // ones are reused, and the per-record figures would compare page faults, not
 // the code. In-memory saves reuse one buffer and loads read one stream.
 #include "application/core/kvApplication.h"
+#include "bench/benchApplication.h"
 #include "archive/archiveController.h"
 #include "archive/archiveHost.h"
-#include "bench/benchApplication.h"
 #include "formats/crossMeteoDataFile.h"
 #include "formats/fmtIOContext.h"
 #include "formats/formatsHost.h"
@@ -45,12 +45,11 @@ namespace {
 
 // The formats and the archive, the native data file's configurations set up.
 kvBench::benchApplication& environment() {
-    static kvBench::benchApplication e(
-        "kvFormatsBench", archive::makeArchiveHost, [](kvApp::kvApplication& app) {
-            app.getOptions()->setBool("fmtc.zoro.default.configured", true, false);
-            app.getOptions()->setBool("fmtc.zoro.packed.configured", true, false);
-            app.getOptions()->setBool("fmtc.zoro.packed.shrinkDataFile", true, false);
-        });
+    static kvBench::benchApplication e("kvFormatsBench", archive::makeArchiveHost, [](kvApp::kvApplication& app) {
+        app.getOptions()->setBool("fmtc.zoro.default.configured", true, false);
+        app.getOptions()->setBool("fmtc.zoro.packed.configured", true, false);
+        app.getOptions()->setBool("fmtc.zoro.packed.shrinkDataFile", true, false);
+    });
     return e;
 }
 
@@ -104,8 +103,7 @@ void BM_NativeSave(benchmark::State& state) {
     const auto table = tableOf(static_cast<size_t>(state.range(0)));
     const bool packed = state.range(1) != 0;
     const auto format = env.registry().makeFormat("zoro");
-    formats::fmtIOContext_t context(nullptr, table, 0, format.get(), &env.app(),
-                                    configurationOf(state.range(1)));
+    formats::fmtIOContext_t context(nullptr, table, 0, format.get(), &env.app(), configurationOf(state.range(1)));
     std::stringstream streamForm(std::ios::in | std::ios::out | std::ios::binary);
     std::stringstream file(std::ios::in | std::ios::out | std::ios::binary);
     std::chrono::duration<double> streamFormTime{0};
@@ -136,8 +134,7 @@ void BM_NativeLoad(benchmark::State& state) {
     const auto format = env.registry().makeFormat("zoro");
     std::stringstream in(std::ios::in | std::ios::out | std::ios::binary);
     {
-        formats::fmtIOContext_t context(nullptr, table, 0, format.get(), &env.app(),
-                                        configurationOf(state.range(1)));
+        formats::fmtIOContext_t context(nullptr, table, 0, format.get(), &env.app(), configurationOf(state.range(1)));
         format->saveToStream(in, context, nullptr);
     }
     for (auto _ : state) {
@@ -181,8 +178,8 @@ void BM_ArchiveSnapshot(benchmark::State& state) {
 }
 
 std::string savedFileOf(const benchmark::State& state) {
-    return (environment().folder() /
-            ("saved" + std::to_string(state.range(0)) + "_" + std::to_string(state.range(1)) + ".zoro"))
+    return (environment().folder() / ("saved" + std::to_string(state.range(0)) + "_" +
+                                      std::to_string(state.range(1)) + ".zoro"))
         .string();
 }
 
@@ -192,8 +189,7 @@ void BM_NativeSaveToFile(benchmark::State& state) {
     auto& env = environment();
     const auto table = tableOf(static_cast<size_t>(state.range(0)));
     const auto format = env.registry().makeFormat("zoro");
-    formats::fmtIOContext_t context(nullptr, table, 0, format.get(), &env.app(),
-                                    configurationOf(state.range(1)));
+    formats::fmtIOContext_t context(nullptr, table, 0, format.get(), &env.app(), configurationOf(state.range(1)));
     const std::string path = savedFileOf(state);
     for (auto _ : state)
         benchmark::DoNotOptimize(format->saveToFile(path, context, nullptr));
@@ -209,8 +205,7 @@ void BM_NativeLoadFromFile(benchmark::State& state) {
     for (auto _ : state) {
         auto copy = std::make_shared<telemetryDataClass>(true, true);
         formats::fmtIOContext_t context(nullptr, copy, 0, format.get(), &env.app(), "default");
-        if (!format->loadFromFile(path, context) ||
-            copy->recordCount() != static_cast<size_t>(state.range(0)))
+        if (!format->loadFromFile(path, context) || copy->recordCount() != static_cast<size_t>(state.range(0)))
             state.SkipWithError("load failed");
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -244,24 +239,10 @@ void BM_ArchiveFirstScan(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_NativeSave)
-    ->ArgsProduct({{10000, 50000}, {0, 1}})
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime();
+BENCHMARK(BM_NativeSave)->ArgsProduct({{10000, 50000}, {0, 1}})->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_NativeLoad)->ArgsProduct({{10000, 50000}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RecordImagesCopied)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArchiveSnapshot)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_NativeSaveToFile)
-    ->ArgsProduct({{10000, 50000}, {0, 1}})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(BM_NativeLoadFromFile)
-    ->ArgsProduct({{10000, 50000}, {0, 1}})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(BM_ArchiveFirstScan)
-    ->Arg(500)
-    ->Arg(5000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(3);
+BENCHMARK(BM_NativeSaveToFile)->ArgsProduct({{10000, 50000}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_NativeLoadFromFile)->ArgsProduct({{10000, 50000}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ArchiveFirstScan)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

@@ -80,13 +80,7 @@ MeteoSessionController::MeteoSessionController(const std::string& uid,
         return {simulator.get(), simulator->playbackSeconds()};
     };
     flightClock_ = std::make_shared<sessionStates::replayFollowingClock>(
-        [this] {
-            std::unique_lock lock(replaySourceMutex_);
-            const auto source = replaySource_;
-            lock.unlock();
-            return source ? source() : sessionStates::replayFollowingClock::reading_t{};
-        },
-        [] { return double(kvOptions::intervalTimer::nowMs()) / 1000.0; });
+        [this] { return replayReading(); }, [] { return double(kvOptions::intervalTimer::nowMs()) / 1000.0; });
     // Records without a time of their own count on the flight's clock, so a
     // fast replay stamps them at the recording's pace.
     timeSource_ =
@@ -786,11 +780,15 @@ void MeteoSessionController::setReplaySource(sessionStates::replayFollowingClock
     replaySource_ = std::move(source);
 }
 
-bool MeteoSessionController::replayPlays() {
+sessionStates::replayFollowingClock::reading_t MeteoSessionController::replayReading() {
     std::unique_lock lock(replaySourceMutex_);
     const auto source = replaySource_;
     lock.unlock();
-    return source && source().source != nullptr;
+    return source ? source() : sessionStates::replayFollowingClock::reading_t{};
+}
+
+bool MeteoSessionController::replayPlays() {
+    return replayReading().source != nullptr;
 }
 
 double MeteoSessionController::flightTimeNow() {

@@ -224,6 +224,8 @@ private:
     void delayedTasksProcessing(kvApp::taskElement* task);
     void checkTimeError();
     void raiseTimeWarning(double error);
+    // The replay source's reading, called outside its mutex.
+    sessionStates::replayFollowingClock::reading_t replayReading();
     bool replayPlays();
     void publishLastRecord(const kvBaseTypes::zmTelemetryRecordStruct& record);
     // The sonde codes and the common options of the session's decoder type, into the table's options.

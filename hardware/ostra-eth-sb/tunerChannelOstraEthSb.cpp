@@ -30,12 +30,11 @@ int64_t nowMs() {
 
 } // namespace
 
-hwTunerChannelClassOstraEthSb::hwTunerChannelClassOstraEthSb(
-    std::weak_ptr<hardware::zmBaseStationHardware> hardware, hwTunerClassOstraEthSb* tuner,
-    const std::string& name)
-    : hardware::hwTunerChannelBase(tuner), hardware::hwComponentBase(std::move(hardware),
-                                                                     name.empty() ? channelId : name,
-                                                                     hardware::componentTypeTunerChannel),
+hwTunerChannelClassOstraEthSb::hwTunerChannelClassOstraEthSb(std::weak_ptr<hardware::zmBaseStationHardware> hardware,
+                                                             hwTunerClassOstraEthSb* tuner, const std::string& name)
+    : hardware::hwTunerChannelBase(tuner),
+      hardware::hwComponentBase(std::move(hardware), name.empty() ? channelId : name,
+                                hardware::componentTypeTunerChannel),
       simulator::componentInterface(name.empty() ? channelId : name, hardware::componentTypeTunerChannel),
       parent_(tuner) {
     KVLOGO_I << "Created tuner channel eth-sb  " << static_cast<const void*>(this);
@@ -98,8 +97,8 @@ void hwTunerChannelClassOstraEthSb::setAttMode(int mode) {
     attAt_.store(nowMs());
 }
 
-kvBaseTypes::validatableValue<int>
-hwTunerChannelClassOstraEthSb::switchMode(bool lna, const std::atomic<int64_t>& at, int requested) const {
+kvBaseTypes::validatableValue<int> hwTunerChannelClassOstraEthSb::switchMode(bool lna, const std::atomic<int64_t>& at,
+                                                                            int requested) const {
     if (held(at))
         return {requested, true};
     std::lock_guard lock(statusMutex_);

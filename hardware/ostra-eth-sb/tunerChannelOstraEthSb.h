@@ -70,8 +70,7 @@ private:
     bool held(const std::atomic<int64_t>& at) const;
     void writeLog(uint32_t kind, const void* bytes, size_t size);
     void addSpectrumBlock(const uint8_t* block);
-    kvBaseTypes::validatableValue<int> switchMode(bool lna, const std::atomic<int64_t>& at,
-                                                  int requested) const;
+    kvBaseTypes::validatableValue<int> switchMode(bool lna, const std::atomic<int64_t>& at, int requested) const;
 
     hwTunerClassOstraEthSb* const parent_;
 

@@ -307,8 +307,7 @@ protected:
     // that stands still, so the clock error is the clock minus the first one
     // collected. The returned call feeds one record without its own time (the
     // sonde has no clock) at the given clock.
-    static std::function<void(double)>
-    clockFeeder(std::shared_ptr<meteoSession::MeteoSessionController> session) {
+    static std::function<void(double)> clockFeeder(std::shared_ptr<meteoSession::MeteoSessionController> session) {
         auto reference = std::make_shared<std::atomic<double>>(1000.0);
         session->replaceTimeSource(std::make_unique<kvUtils::monotonicTime>(
             [reference] { return reference->load(); }, [] { return uint64_t(5000); }));

@@ -41,8 +41,7 @@ public:
     std::vector<int8_t> bytes;
 };
 
-std::vector<uint8_t> statusPayload(uint32_t frequency, float rssi, size_t length,
-                                   uint16_t recordLength = 25) {
+std::vector<uint8_t> statusPayload(uint32_t frequency, float rssi, size_t length, uint16_t recordLength = 25) {
     osvcProtocol::osvcTunerInfoRecord r;
     r.length = recordLength;
     r.frequency = frequency;
@@ -218,8 +217,7 @@ TEST_F(tunerChannelTest, TelemetryReachesTheSessionUnchangedAndIsLogged) {
         b = uint8_t(random());
     // Low quality (the default): 15,999 bytes make no record, one more makes one of 2,000 bytes.
     for (size_t at = 0; at < 15999; at += 1000)
-        packet(osvcProtocol::ptTelemetry,
-               {bytes.begin() + long(at), bytes.begin() + long(std::min<size_t>(at + 1000, 15999))});
+        packet(osvcProtocol::ptTelemetry, {bytes.begin() + long(at), bytes.begin() + long(std::min<size_t>(at + 1000, 15999))});
     packet(osvcProtocol::ptTelemetry, {bytes.back()});
     const auto delivered = receiver.taken();
     ASSERT_EQ(delivered.size(), bytes.size());
@@ -281,8 +279,7 @@ TEST_F(tunerChannelTest, ReplayedRecords) {
 class spectrumTest : public tunerChannelTest {
 protected:
     // A whole spectrum in blocks of 1280 samples.
-    void sendSpectrum(uint32_t n, uint32_t rate, uint32_t centre, uint32_t width,
-                      const std::vector<uint8_t>& s) {
+    void sendSpectrum(uint32_t n, uint32_t rate, uint32_t centre, uint32_t width, const std::vector<uint8_t>& s) {
         for (uint32_t at = 0; at < n; at += 1280) {
             const uint32_t len = std::min<uint32_t>(1280, n - at);
             packet(osvcProtocol::ptSpectrumBlock,
@@ -366,8 +363,7 @@ TEST_F(spectrumTest, WindowAndRefusals) {
     }
     // A block announcing 0xFFFFFFFF samples is dropped, not allocated.
     const int before = channel->spectrumCount();
-    packet(osvcProtocol::ptSpectrumBlock,
-           spectrumBlock(0xFFFFFFFFu, 0, 8000000, 2000000, 1000000, {1, 2, 3}));
+    packet(osvcProtocol::ptSpectrumBlock, spectrumBlock(0xFFFFFFFFu, 0, 8000000, 2000000, 1000000, {1, 2, 3}));
     // Out of order: 0, 1280, 1280 drops the spectrum at the repeated block.
     std::vector<uint8_t> part(s.begin(), s.begin() + 1280);
     packet(osvcProtocol::ptSpectrumBlock, spectrumBlock(4096, 0, 8000000, 2000000, 1000000, part));
