@@ -1,5 +1,6 @@
 #include "gui/mainWindow/mainWindowWidget.h"
 
+#include "application/core/formatServices.h"
 #include "application/core/kvApplication.h"
 #include "application/taskControl.h"
 #include "debugging/crashHandler.h"
@@ -13,10 +14,9 @@
 #include "gui/guiUtils/translationInstaller.h"
 #include "gui/mainWindow/sessionLookup.h"
 #include "gui/mainWindow/timePanel.h"
-#include "gui/widgets/telemetry/qTelemetryToolBar.h"
 #include "gui/widgets/criticalFaultDialog.h"
 #include "gui/widgets/taskListWindow.h"
-#include "application/core/formatServices.h"
+#include "gui/widgets/telemetry/qTelemetryToolBar.h"
 #include "hardware/hwBaseStationHardware.h"
 #include "hardware/hwLocatorBase.h"
 #include "hardware/hwTunerBase.h"
@@ -78,14 +78,14 @@ constexpr const char* sessionButtonPrefix = "msselbtn.";
 enum menuIcon_t : size_t {
     iconMinimize = 0,
     iconExit = 1,
-    iconSimulate = 4,
     iconMonitor = 3,
+    iconSimulate = 4,
     iconReport = 5,
     iconExport = 6,
     iconLock = 9,
     iconDelete = 10,
-    iconBrush = 14,
     iconInfo = 13,
+    iconBrush = 14,
     iconList = 15,
     iconFullScreen = 16,
 };
@@ -598,8 +598,7 @@ QWidgetAction* mainWindowWidget::addMenuSection(const QString& title, QMenu* men
 void mainWindowWidget::rebuildMenu_View() {
     if (!viewMenu_)
         return;
-    viewMenu_->clear();
-    DesignConfig::instance().applyMenuStyle(viewMenu_);
+    clearMenu(viewMenu_);
     addMenuSection(tr("User interface"), viewMenu_);
     addMonitorMenu(viewMenu_);
 

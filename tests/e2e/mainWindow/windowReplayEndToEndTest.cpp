@@ -8,6 +8,7 @@
 
 #include "application/notifications.h"
 #include "application/programStart/demoConfiguration.h"
+#include "gui/mainWindow/timePanel.h"
 #include "application/programStart/programStart.h"
 #include "hardware/hwBaseStationHardware.h"
 #include "hardware/simulating/simulators/simulatorBase.h"
@@ -19,11 +20,13 @@
 #include "utilities/numberText.h"
 
 #include <QFileDialog>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -74,6 +77,7 @@ TEST_F(windowReplayEndToEnd, ACompactFlightSimulatedFromToolsCompletesLiveWithSc
     configure([&](kvOptions::kvOptionsHolder& h) {
         programStart::storeDemoConfiguration(h, model, archive, 1);
         windowed(h);
+        h.setLLong("app.gui.timepanel", kvApp::appGuiFlags::timePanelAboveNotify);
     });
     const auto start = programStart::stationStartOptions();
     decodersRegistry = start.decodersRegistry;
@@ -120,11 +124,16 @@ TEST_F(windowReplayEndToEnd, ACompactFlightSimulatedFromToolsCompletesLiveWithSc
     // Then, by itself: up and done, the table growing all the way.
     std::vector<std::string> seen{states->currentStateId()};
     std::vector<size_t> counts{recordCount(*table)};
+    ASSERT_TRUE(window.clockPanel());
+    const QRegularExpression flightTime("^\\d\\d:\\d\\d:\\d\\d$");
+    bool flightTimeShown = false;
     const bool done = kvTest::processUntil(
         [&] {
             const std::string now = states->currentStateId();
             if (now != seen.back())
                 seen.push_back(now);
+            if (now == "flyup" && flightTime.match(window.clockPanel()->flightText()).hasMatch())
+                flightTimeShown = true;
             const size_t n = recordCount(*table);
             if (n != counts.back())
                 counts.push_back(n);
@@ -138,17 +147,20 @@ TEST_F(windowReplayEndToEnd, ACompactFlightSimulatedFromToolsCompletesLiveWithSc
     EXPECT_EQ(seen, (std::vector<std::string>{"ready", "flyup", "done"}));
     EXPECT_GT(counts.size(), 10u) << "the table grew while the window ran";
     EXPECT_GT(counts.back(), 2000u);
+    EXPECT_TRUE(flightTimeShown) << "the time panel counts the flight";
 
-    // Archived at the end, the native file among the formats.
+    // Archived at the end in the four formats of its rows, the native file among them.
+    std::set<std::string> archived;
     EXPECT_TRUE(kvTest::processUntil(
         [&] {
             std::error_code ec;
             for (const auto& entry : std::filesystem::directory_iterator(archive, ec))
-                if (entry.path().extension() == ".zoro")
-                    return true;
-            return false;
+                if (entry.is_regular_file() && entry.path().extension() != ".part")
+                    archived.insert(entry.path().extension().string());
+            return archived.size() >= 4;
         },
         60));
+    EXPECT_TRUE(archived.count(".zoro"));
     EXPECT_EQ(app_->getCriticalFaultsCount(), 0u);
     for (const std::string& text : notificationTexts())
         EXPECT_EQ(text.find("not archived"), std::string::npos) << text;

@@ -122,13 +122,10 @@ TEST_F(mainWindowMenus, ApplicationMenuOffersMinimizingOnlyInFullScreen) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        controller_.reset();
-        app_.reset();
-        configure([&](kvOptions::kvOptionsHolder& h) {
+        auto& window = reopen([&](kvOptions::kvOptionsHolder& h) {
             if (c.windowedMode)
                 windowed(h);
         });
-        auto& window = open();
         QMenu& menu = openMenu(window.applicationMenu());
         EXPECT_EQ(menuTexts(menu), c.entries);
         if (QAction* minimize = entryNamed(menu, "Minimize window"))
@@ -407,13 +404,12 @@ TEST_F(mainWindowMenus, OneLiveSessionHasNoSelectorRow) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        controller_.reset();
-        app_.reset();
-        configure([&](kvOptions::kvOptionsHolder& h) {
-            windowed(h);
-            h.setLLong("app.meteosessions", c.sessions);
-        });
-        auto& window = open(c.args);
+        auto& window = reopen(
+            [&](kvOptions::kvOptionsHolder& h) {
+                windowed(h);
+                h.setLLong("app.meteosessions", c.sessions);
+            },
+            c.args);
         EXPECT_FALSE(window.sessionSelector());
         EXPECT_TRUE(window.findChildren<QPushButton*>(QRegularExpression("^msselbtn\\.")).isEmpty());
     }

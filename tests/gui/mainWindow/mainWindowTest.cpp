@@ -63,15 +63,12 @@ TEST_F(mainWindowTest, PanesFollowTheOptions) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        controller_.reset();
-        app_.reset();
-        configure([&](kvOptions::kvOptionsHolder& h) {
+        auto& window = reopen([&](kvOptions::kvOptionsHolder& h) {
             windowed(h);
             h.setBool("app.gui.addTlgPage", c.telegrams, false);
             h.setBool("app.gui.addBSStatPage", c.baseStation, false);
             h.setBool("app.gui.addFlyPage", c.fly, false);
         });
-        auto& window = open();
         EXPECT_EQ(paneTitles(window), c.panes);
 
         // The View menu numbers them in creation order.

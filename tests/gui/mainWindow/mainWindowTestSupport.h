@@ -122,6 +122,16 @@ protected:
         return *controller_->mainWindow();
     }
 
+    // A fresh application with these options and its main window, for the
+    // next row of a table of cases.
+    mainWindowWidget& reopen(const std::function<void(kvOptions::kvOptionsHolder&)>& set,
+                             std::vector<std::string> args = {}) {
+        controller_.reset();
+        app_.reset();
+        configure(set);
+        return open(std::move(args));
+    }
+
     // Waits until the task of that name has answered the application's run
     // by installing its stop callback.
     bool taskListening(const std::string& name) {

@@ -52,13 +52,10 @@ TEST_F(timePanelTest, StandsAboveOrBelowTheNotificationsAsTheOptionSays) {
     const placeCase cases[] = {{0, 0}, {1, 0}, {2, -1}, {3, 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.option);
-        controller_.reset();
-        app_.reset();
-        configure([&](kvOptions::kvOptionsHolder& h) {
+        auto& window = reopen([&](kvOptions::kvOptionsHolder& h) {
             windowed(h);
             h.setLLong("app.gui.timepanel", c.option);
         });
-        auto& window = open();
         if (c.offset == 0) {
             EXPECT_FALSE(window.clockPanel());
             EXPECT_TRUE(window.findChildren<timePanel*>().isEmpty());
