@@ -2,18 +2,29 @@
 # Sets up, builds the program (Release) and starts it in the working folder
 # run/. Extra arguments are passed to the program.
 #
-# --demo: a flight with no hardware. The 30 km model flight is made once as a
-# tuner's hardware log in run/demo/, then replayed at 30 times its pace into
-# the program without its window, inside a network namespace with loopback
-# only; the session's states and the archived files are printed.
+# --demo: the program with its window on a demo station with no hardware: one
+# base-station tuner set "hw0" and the session "msess0" on its channel with the
+# S7 decoder, the model flight's station, archive rows. The 30 km model flight
+# is made once as the tuner's hardware log run/demo/flight.hwbl; Tools ->
+# "Simulate file..." with that file replays it into the session. The program
+# runs inside a network namespace with loopback only (the tuner's search
+# broadcasts on every network), in the fresh working folder run/demo/station.
+#
+# --demo-headless: the same flight replayed at 30 times its pace into the
+# program without its window; the session's states and the archived files are
+# printed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT="$PWD"
 
-DEMO=0
+DEMO=""
 ARGS=()
 for a in "$@"; do
-  if [ "$a" = "--demo" ]; then DEMO=1; else ARGS+=("$a"); fi
+  case "$a" in
+    --demo) DEMO=window ;;
+    --demo-headless) DEMO=headless ;;
+    *) ARGS+=("$a") ;;
+  esac
 done
 
 bash scripts/setup.sh
@@ -39,7 +50,7 @@ if [ ! -f "$EGM_GRID" ]; then
   fi
 fi
 
-if [ "$DEMO" = 1 ]; then
+if [ -n "$DEMO" ]; then
   DEMO_DIR="$ROOT/run/demo"
   mkdir -p "$DEMO_DIR"
   if [ ! -f "$DEMO_DIR/flight.hwbl" ] || [ ! -f "$DEMO_DIR/flight.csv" ]; then
@@ -52,8 +63,15 @@ if [ "$DEMO" = 1 ]; then
   rm -rf "$DEMO_DIR/station"
   mkdir -p "$DEMO_DIR/station"
   [ -f "$EGM_GRID" ] && mkdir -p "$DEMO_DIR/station/zmSysData" && cp "$EGM_GRID" "$DEMO_DIR/station/zmSysData/"
-  exec unshare --net sh -c "ip link set lo up && exec '$BUILD/bin/kvreplay' --folder '$DEMO_DIR/station' \
-    --hwbl '$DEMO_DIR/flight.hwbl' --truth '$DEMO_DIR/flight.csv' --speed 30"
+  if [ "$DEMO" = headless ]; then
+    exec unshare --net sh -c "ip link set lo up && exec '$BUILD/bin/kvreplay' --folder '$DEMO_DIR/station' \
+      --hwbl '$DEMO_DIR/flight.hwbl' --truth '$DEMO_DIR/flight.csv' --speed 30"
+  fi
+  "$BUILD/bin/kvreplay" --folder "$DEMO_DIR/station" --truth "$DEMO_DIR/flight.csv" --write-config zmAppDefault
+  echo "run: in the window choose Tools -> Simulate file... and open $DEMO_DIR/flight.hwbl"
+  cd "$DEMO_DIR/station"
+  # The display's socket is a file, which the namespace still reaches.
+  exec unshare --net sh -c "ip link set lo up && exec \"\$0\" \"\$@\"" "$BUILD/bin/kestrovin" ${ARGS[@]+"${ARGS[@]}"}
 fi
 
 cd "$ROOT/run"

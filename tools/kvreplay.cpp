@@ -8,10 +8,12 @@
 //
 // Usage: kvreplay --folder DIR --hwbl FILE --truth FILE [--speed X] [--timeout S] [--sets N]
 // With N sets each set replays the flight into its own session.
+// With --write-config APPID it only writes the demo configuration as that
+// application's options file in DIR, for the program with its window.
 // Refuses to run while a network interface other than loopback is up: the
 // tuner's search broadcasts on every network.
-#include "application/core/configurationFile.h"
 #include "application/core/kvApplication.h"
+#include "application/programStart/demoConfiguration.h"
 #include "application/programStart/programStart.h"
 #include "debugging/logControl/processLogger.h"
 #include "hardware/hwBaseStationHardware.h"
@@ -19,17 +21,13 @@
 #include "meteoSessions/MeteoSessionController.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
 #include "meteoSessions/msStateControl/stateControllerFlyUp.h"
-#include "options/kvOptionsHolder.h"
 #include "platform/networkInterfaces.h"
 #include "utilities/numberText.h"
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <map>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -47,6 +45,8 @@ struct arguments_t {
     double speed = 30.0;
     double timeoutSeconds = 3600.0;
     int sets = 1;
+    // Set: only the configuration is written, for this application id.
+    std::string configureFor;
 };
 
 bool parseArguments(int argc, char** argv, arguments_t& a) {
@@ -65,103 +65,31 @@ bool parseArguments(int argc, char** argv, arguments_t& a) {
             a.sets = int(kvUtils::parseInteger(value).value_or(0));
         else if (key == "--timeout")
             a.timeoutSeconds = kvUtils::parseDouble(value).value_or(0.0);
+        else if (key == "--write-config")
+            a.configureFor = value;
         else
             return false;
     }
-    return argc % 2 == 1 && !a.folder.empty() && !a.hwbl.empty() && !a.truth.empty() && a.speed > 0 &&
-           a.timeoutSeconds > 0 && a.sets >= 1 && a.sets <= 16;
+    return argc % 2 == 1 && !a.folder.empty() && (!a.hwbl.empty() || !a.configureFor.empty()) &&
+           !a.truth.empty() && a.speed > 0 && a.timeoutSeconds > 0 && a.sets >= 1 && a.sets <= 16;
 }
 
-// The model's values at the first packet of the truth file, by column name.
-bool readStation(const std::string& path, std::map<std::string, double>& out) {
-    std::ifstream in(path);
-    std::string header, first;
-    if (!std::getline(in, header) || !std::getline(in, first))
-        return false;
-    std::vector<std::string> names, values;
-    for (auto* list : {&names, &values}) {
-        std::istringstream s(list == &names ? header : first);
-        for (std::string cell; std::getline(s, cell, ',');)
-            list->push_back(cell);
-    }
-    for (size_t i = 0; i < names.size() && i < values.size(); ++i)
-        if (auto v = kvUtils::parseDouble(values[i]))
-            out[names[i]] = *v;
-    return out.count("model_lat_deg") && out.count("model_heightEllipsoid_m") && out.count("model_pressure_hPa");
-}
-
-// The demo configuration, as the options file holds it.
-void storeSetAndSession(kvOptions::kvOptionsHolder& o, const std::map<std::string, double>& model,
-                        const std::string& n) {
-    const std::string hw = "hw" + n;
-    const std::string ms = "msess" + n + ".";
-    o.setString(hw + ".tunertype", "ostra-sb-eth", false);
-    o.setString(hw + ".tuneruid", "", false);
-    o.setBool(hw + ".logging.use", false, false);
-    o.setString(ms + "hardware", hw, false);
-    o.setLLong(ms + "tunerchannel", 0);
-    o.setString(ms + "decoder", "decTypeS7", false);
-    const double height = model.at("model_heightEllipsoid_m");
-    const std::map<std::string, double> values = {
-        {"station.pos.lat", model.at("model_lat_deg")},
-        {"station.pos.lon", model.at("model_lon_deg")},
-        {"station.pos.alt", height},
-        {"station.launchpad.height", height},
-        {"surface.height", height},
-        {"surface.pressure", model.at("model_pressure_hPa")},
-        {"surface.temp", model.count("model_temperature_C") ? model.at("model_temperature_C") : 15.0},
-        {"surface.humidity", model.count("model_humidity_pct") ? model.at("model_humidity_pct") : 50.0},
-        {"surface.wind.speed", 2.0},
-        {"surface.wind.dir", 270.0},
-    };
-    for (const auto& [key, value] : values)
-        o.setDouble(ms + key, value, false);
-    o.setString(ms + "station.synindex", "27612", false);
-    o.setBool(ms + "prepare.errlim.use", false, false);
-    o.setLLong(ms + "fly.end.autocm", 1);  // by the beginning of the fall
-    o.setLLong(ms + "fly.end.actions", 0); // switch by itself
-    // Archived at the end under the flight's time: the native file, the raw dump, TEMP and BUFR.
-    const std::vector<std::string> formats = {"zoro", "raw.txt", "fm-35", "bufr"};
-    o.setLLong(ms + "arch.rows", int64_t(formats.size()));
-    for (size_t i = 0; i < formats.size(); ++i) {
-        const std::string row = ms + "arch.cv." + kvUtils::integerText(i) + ".";
-        o.setString(row + "fmtid", formats[i], false);
-        o.setString(row + "fmtcfg", "default", false);
-        // Sessions after the first archive under their number too.
-        const std::string tail = n == "0" ? "" : "_" + n;
-        o.setString(row + "mask", "%ftime.yyyy%%ftime.mm%%ftime.dd%_%ftime.hr%%ftime.min%" + tail + ".%fmt.ext%",
-                    false);
-    }
-}
-
-void storeDemoConfiguration(kvOptions::kvOptionsHolder& o, const std::map<std::string, double>& model,
-                            const std::string& archivePath, int sets) {
-    o.setLLong("app.hardwares", sets);
-    o.setLLong("app.meteosessions", sets);
-    o.setString("app.arch.path", archivePath, false);
-    o.setBool("fmtc.zoro.default.configured", true, false);
-    for (int i = 0; i < sets; ++i)
-        storeSetAndSession(o, model, kvUtils::integerText(i));
-}
 } // namespace
 
 int main(int argc, char** argv) {
     arguments_t args;
     if (!parseArguments(argc, argv, args)) {
-        std::cerr << "usage: kvreplay --folder DIR --hwbl FILE --truth FILE [--speed X] [--timeout S]\n";
+        std::cerr << "usage: kvreplay --folder DIR --hwbl FILE --truth FILE [--speed X] [--timeout S] [--sets N]\n"
+                     "       kvreplay --folder DIR --truth FILE --write-config APPID [--sets N]\n";
         return exitUsage;
     }
-    if (platform::nonLoopbackInterfaceUp()) {
+    if (args.configureFor.empty() && platform::nonLoopbackInterfaceUp()) {
         std::cerr << "kvreplay: a network interface other than loopback is up; run it where only loopback is "
                      "(unshare --net)\n";
         return exitFailure;
     }
-    std::map<std::string, double> model;
-    if (!readStation(args.truth, model)) {
-        std::cerr << "kvreplay: cannot read the station from " << args.truth << "\n";
-        return exitFailure;
-    }
-    const std::filesystem::path hwbl = std::filesystem::absolute(args.hwbl);
+    const std::string truth = std::filesystem::absolute(args.truth).string();
+    const std::filesystem::path hwbl = args.hwbl.empty() ? std::filesystem::path() : std::filesystem::absolute(args.hwbl);
     std::error_code ec;
     std::filesystem::create_directories(args.folder, ec);
     std::filesystem::current_path(args.folder, ec);
@@ -171,16 +99,16 @@ int main(int argc, char** argv) {
     }
     const std::filesystem::path archive = std::filesystem::current_path() / "arch";
     std::filesystem::create_directories(archive, ec);
+    const std::string configuredId = args.configureFor.empty() ? std::string(appId) : args.configureFor;
+    if (!programStart::writeDemoConfiguration(configuredId, truth, archive.string() + "/", args.sets)) {
+        std::cerr << "kvreplay: cannot write the configuration from the station of " << args.truth << "\n";
+        return exitFailure;
+    }
+    if (!args.configureFor.empty())
+        return 0;
 
     std::filesystem::create_directories("zmLogs", ec);
     kvLog::initProcessLogger("zmLogs/kvreplay.log", kvLog::info);
-
-    auto stored = std::make_shared<kvOptions::kvOptionsHolder>("app");
-    storeDemoConfiguration(*stored, model, archive.string() + "/", args.sets);
-    if (!kvApp::saveConfiguration(stored.get(), appId)) {
-        std::cerr << "kvreplay: cannot write the configuration\n";
-        return exitFailure;
-    }
 
     int result = exitFailure;
     {

@@ -2,6 +2,7 @@
 
 #include "application/core/kvApplication.h"
 #include "gui/mainWindow/mainWindowWidget.h"
+#include "gui/mainWindow/sessionLookup.h"
 #include "meteoSessions/MeteoSessionController.h"
 
 mainInterfaceCtl::mainInterfaceCtl(kvApp::kvApplication& application, QApplication& qtApplication)
@@ -24,6 +25,8 @@ void mainInterfaceCtl::rebuildInterface() {
     auto* window = new mainWindowWidget(*this, app_, qtApp_);
     windows_.push_back(window);
     window->makeInterfaceMainWindow();
+    if (liveSessionsCount(app_) > 1)
+        window->buildSessionSelector();
     for (size_t i = 0; i < app_.sessionsCount(); ++i) {
         const auto session = app_.getSession(i);
         if (!session || session->isTerminated())

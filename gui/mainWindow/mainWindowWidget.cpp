@@ -1,5 +1,6 @@
 #include "gui/mainWindow/mainWindowWidget.h"
 
+#include "application/core/formatServices.h"
 #include "application/core/kvApplication.h"
 #include "application/taskControl.h"
 #include "debugging/crashHandler.h"
@@ -12,9 +13,17 @@
 #include "gui/guiUtils/signalWidgets.h"
 #include "gui/guiUtils/translationInstaller.h"
 #include "gui/mainWindow/sessionLookup.h"
+#include "gui/mainWindow/timePanel.h"
 #include "gui/widgets/criticalFaultDialog.h"
 #include "gui/widgets/taskListWindow.h"
+#include "gui/widgets/telemetry/qTelemetryToolBar.h"
+#include "hardware/hwBaseStationHardware.h"
+#include "hardware/hwLocatorBase.h"
+#include "hardware/hwTunerBase.h"
 #include "meteoSessions/MeteoSessionController.h"
+#include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "meteoSessions/msStateControl/sessionStateFlags.h"
+#include "meteoSessions/msStateControl/stateControllerFlyUp.h"
 #include "options/kvOptionsHolder.h"
 #include "utilities/buildInfo.h"
 #include "utilities/numericUtils.h"
@@ -25,6 +34,7 @@
 #include <QButtonGroup>
 #include <QChildEvent>
 #include <QCloseEvent>
+#include <QFileDialog>
 #include <QFrame>
 #include <QGraphicsEffect>
 #include <QHBoxLayout>
@@ -59,8 +69,26 @@ const QString telegramModeKey = QStringLiteral("F10");
 // Session entries are numbered from this function key.
 constexpr int firstSessionKey = 9;
 
+constexpr const char* archiveIconPath = ":/images/archive.png";
+// Dynamic property of the session selector buttons: the session's uid.
+constexpr const char* sessionIdProperty = "sessionId";
+constexpr const char* sessionButtonPrefix = "msselbtn.";
+
 // Menu icons of the design, by number.
-enum menuIcon_t : size_t { iconMonitor = 3, iconBrush = 14, iconFullScreen = 16 };
+enum menuIcon_t : size_t {
+    iconMinimize = 0,
+    iconExit = 1,
+    iconMonitor = 3,
+    iconSimulate = 4,
+    iconReport = 5,
+    iconExport = 6,
+    iconLock = 9,
+    iconDelete = 10,
+    iconInfo = 13,
+    iconBrush = 14,
+    iconList = 15,
+    iconFullScreen = 16,
+};
 
 QFrame* line(QFrame::Shape shape, QWidget* parent) {
     auto* frame = new QFrame(parent);
@@ -87,6 +115,7 @@ mainWindowWidget::mainWindowWidget(mainInterfaceCtl& controller, kvApp::kvApplic
                                    QApplication& qtApplication)
     : QWidget(nullptr), events::eventReceiver(application, events::eventReceiver::listLater),
       controller_(controller), app_(application), qtApp_(qtApplication), caller_(&application, this) {
+    sessionMenu_ = new QMenu;
     content_ = new QWidget(this);
     content_->setProperty(fullSizeProperty, true);
     installEventFilter(this);
@@ -102,6 +131,7 @@ mainWindowWidget::~mainWindowWidget() {
     delete closeTimer_;
     delete tickTimer_;
     delete paneButtons_;
+    delete sessionMenu_;
 }
 
 bool mainWindowWidget::receiveMessage(const events::appEvent&) {
@@ -133,11 +163,22 @@ void mainWindowWidget::makeInterfaceMainWindow() {
     icon_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     topLayout->addWidget(icon_, 0, Qt::AlignLeft | Qt::AlignVCenter);
 
+    if (sessionMenuSession_.expired())
+        sessionMenuSession_ = app_.getSession(0);
+
     auto* menuBar = new QMenuBar(this);
     topLayout->addWidget(menuBar, 0, Qt::AlignLeft | Qt::AlignVCenter);
-    viewMenu_ = new QMenu(tr("View"), icon_);
-    menuBar->addMenu(viewMenu_);
-    connect(viewMenu_, &QMenu::aboutToShow, this, &mainWindowWidget::rebuildMenu_View);
+    const auto addMenu = [&](const QString& title, void (mainWindowWidget::*rebuild)()) {
+        auto* menu = new QMenu(title, icon_);
+        menuBar->addMenu(menu);
+        connect(menu, &QMenu::aboutToShow, this, rebuild);
+        return menu;
+    };
+    applicationMenu_ = addMenu(tr("Application"), &mainWindowWidget::aboutToShowMenu_Application);
+    viewMenu_ = addMenu(tr("View"), &mainWindowWidget::rebuildMenu_View);
+    toolsMenu_ = addMenu(tr("Tools"), &mainWindowWidget::aboutToShowMenu_Tools);
+    hardwareMenu_ = addMenu(tr("Hardware"), &mainWindowWidget::aboutToShowMenu_Hardware);
+    telemetryMenu_ = addMenu(tr("Telemetry"), &mainWindowWidget::aboutToShowMenu_Telemetry);
 
     topLayout->addItem(new QSpacerItem(2, 1, QSizePolicy::Expanding, QSizePolicy::Expanding));
     titleLabel_ = new QLabel(topBar);
@@ -189,9 +230,14 @@ void mainWindowWidget::makeInterfaceMainWindow() {
         addPane(tr("BS status"), &bsStatusPane_);
     buttonSelectorClicked(false);
 
+    const int32_t timePlace = app_.guiFlags.timePanel();
+    if (timePlace == kvApp::appGuiFlags::timePanelAboveNotify)
+        makeTimePanel();
     notifyWidget_ = new QNotifyWidget(&app_, nullptr);
     notifyWidget_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     rightColumn_->addWidget(notifyWidget_);
+    if (timePlace == kvApp::appGuiFlags::timePanelBelowNotify)
+        makeTimePanel();
 
     // Every session's panels will stand side by side in these two.
     new QHBoxLayout(preparingPane_);
@@ -267,6 +313,7 @@ void mainWindowWidget::setActiveSession(
     activeSession_ = session;
     updateWindowTitle();
     rebuildMenu_View();
+    aboutToShowMenu_Hardware();
 }
 
 void mainWindowWidget::updateWindowTitle() {
@@ -551,8 +598,7 @@ QWidgetAction* mainWindowWidget::addMenuSection(const QString& title, QMenu* men
 void mainWindowWidget::rebuildMenu_View() {
     if (!viewMenu_)
         return;
-    viewMenu_->clear();
-    DesignConfig::instance().applyMenuStyle(viewMenu_);
+    clearMenu(viewMenu_);
     addMenuSection(tr("User interface"), viewMenu_);
     addMonitorMenu(viewMenu_);
 
@@ -633,4 +679,222 @@ void mainWindowWidget::addSessionEntries(QMenu* menu) {
                 button->setChecked(true);
         });
     }
+}
+
+// ---- the other menus ------------------------------------------------------------------
+
+void mainWindowWidget::clearMenu(QMenu* menu) const {
+    menu->clear();
+    DesignConfig::instance().applyMenuStyle(menu);
+}
+
+void mainWindowWidget::addSessionSection(QMenu* menu) {
+    if (app_.sessionsCount() > 0 && activeSession_)
+        addMenuSection(QString::fromStdString(activeSession_->getTitle()), menu);
+}
+
+void mainWindowWidget::aboutToShowMenu_Application() {
+    if (!applicationMenu_)
+        return;
+    clearMenu(applicationMenu_);
+    if (!windowed_) {
+        QAction* minimize = applicationMenu_->addAction(menuIcon(iconMinimize), tr("Minimize window"));
+        minimize->setShortcut(functionKey(tr("ALT+F1")));
+        connect(minimize, &QAction::triggered, this, &mainWindowWidget::mainIconClickmiaMinimizeWindow);
+    }
+    QAction* closeApp = applicationMenu_->addAction(menuIcon(iconExit), tr("Close application"));
+    closeApp->setShortcut(functionKey(tr("ALT+F4")));
+    connect(closeApp, &QAction::triggered, this, &mainWindowWidget::mainIconClickCloseApp);
+    addMenuSection(tr("Information"), applicationMenu_);
+    QAction* about = applicationMenu_->addAction(menuIcon(iconInfo), tr("About application"));
+    connect(about, &QAction::triggered, this, &mainWindowWidget::showAboutApp);
+}
+
+// The log view, logging configuration and debug report dialogs do not exist
+// yet: the menu has no "Debug tools" until they do.
+void mainWindowWidget::aboutToShowMenu_Tools() {
+    if (!toolsMenu_)
+        return;
+    clearMenu(toolsMenu_);
+    addSessionSection(toolsMenu_);
+    QAction* simulate = toolsMenu_->addAction(menuIcon(iconSimulate), tr("Simulate file..."));
+    connect(simulate, &QAction::triggered, this, &mainWindowWidget::msSimulationStart);
+    addMenuSection(tr("System tools"), toolsMenu_);
+    QAction* tasks = toolsMenu_->addAction(menuIcon(iconList), tr("Executing tasks list"));
+    connect(tasks, &QAction::triggered, this, [this] { showTaskInfoWindow(false); });
+}
+
+// The locator's service window and its calibrate and flip commands come with
+// the locator panels.
+void mainWindowWidget::aboutToShowMenu_Hardware() {
+    if (!hardwareMenu_)
+        return;
+    clearMenu(hardwareMenu_);
+    if (app_.sessionsCount() > 0)
+        if (const auto set = sessionHardware())
+            addMenuSection(QString::fromStdString(set->getDescription(true)), hardwareMenu_);
+    if (!activeSession_)
+        return;
+    const auto channel = activeSession_->getTunerChannel().lock();
+    hardware::hwTunerBase* tuner = channel ? channel->getTuner() : nullptr;
+    if (!tuner || !tuner->hasPowerControl())
+        return;
+    const auto power = tuner->getPowerState();
+    if (!power.isValid())
+        return;
+    const bool powered = power.value;
+    QAction* entry = hardwareMenu_->addAction(powered ? tr("Shutdown tuner") : tr("Power on tuner"));
+    // The tuner is reached again at the trigger: the menu may outlive it.
+    connect(entry, &QAction::triggered, this,
+            [weakChannel = std::weak_ptr<hardware::hwTunerChannelBase>(channel), powered] {
+                if (const auto live = weakChannel.lock())
+                    if (hardware::hwTunerBase* t = live->getTuner())
+                        t->setPower(!powered);
+            });
+}
+
+void mainWindowWidget::aboutToShowMenu_Telemetry() {
+    if (!telemetryMenu_)
+        return;
+    clearMenu(telemetryMenu_);
+    addSessionSection(telemetryMenu_);
+    addArchiveEntry(telemetryMenu_);
+
+    reportsMenu_ = telemetryMenu_->addMenu(menuIcon(iconReport), tr("Reports"));
+    aboutToShowMenu_Reports();
+
+    QMenu* exportMenu = telemetryMenu_->addMenu(menuIcon(iconExport), tr("Export data"));
+    QTelemetryToolBar::buildExportMenu(activeSession_, {}, exportMenu, this);
+
+    addDataLocksMenu(telemetryMenu_);
+}
+
+void mainWindowWidget::addArchiveEntry(QMenu* menu) {
+    QAction* archive = menu->addAction(QIcon(archiveIconPath), tr("Put to archive"));
+    const auto states = activeSession_ ? activeSession_->getStateController() : nullptr;
+    archive->setEnabled(states && (states->stateFlags() & meteoSession::sessionStates::stHasFlightData) != 0);
+    connect(archive, &QAction::triggered, this, [this] {
+        if (kvApp::archiveServices* archiveServices = app_.getArchiveServices(); archiveServices && activeSession_)
+            archiveServices->archivate(activeSession_, 1, meteoSession::noLockHeld);
+    });
+}
+
+// The dialog that adds and edits a lock is still to come: the menu lists the
+// locks and removes them.
+void mainWindowWidget::addDataLocksMenu(QMenu* menu) {
+    QMenu* locks = menu->addMenu(menuIcon(iconLock), tr("Data locks"));
+    addMenuSection(tr("Exist locks"), locks);
+    const auto table = activeSession_ ? activeSession_->getTelemetryData() : nullptr;
+    size_t listed = 0;
+    kvBaseTypes::dataLock_t lock;
+    for (; table && table->getDataLock(listed, lock, meteoSession::noLockHeld); ++listed) {
+        const QString title =
+            trStringToQString(lock.description()) + " (" + QString::fromStdString(lock.comment()) + ")";
+        QMenu* entry = locks->addMenu(menuIcon(iconLock), title);
+        QAction* remove = entry->addAction(menuIcon(iconDelete), tr("Remove lock"));
+        connect(remove, &QAction::triggered, this,
+                [weakTable = std::weak_ptr<meteoSession::telemetryDataClass>(table), n = listed] {
+                    if (const auto live = weakTable.lock())
+                        live->removeDataLock(n, meteoSession::noLockHeld);
+                });
+    }
+    if (listed == 0)
+        locks->addAction(tr("<No data locks>"))->setEnabled(false);
+}
+
+// Report sequences are still to come: the submenu says that none is configured.
+void mainWindowWidget::aboutToShowMenu_Reports() {
+    if (!reportsMenu_)
+        return;
+    clearMenu(reportsMenu_);
+    reportsMenu_->addAction(tr("<No configured reports>"))->setEnabled(false);
+}
+
+// The simulation control window is still to come: the replay runs at the
+// simulator's own speed until another file is replayed.
+void mainWindowWidget::msSimulationStart(bool) {
+    if (!activeSession_)
+        return;
+    const QString file = QFileDialog::getOpenFileName(this, tr("Open log file"), QString(),
+                                                      tr("System/binary-log files (*.zmsl *.hwbl)"));
+    if (file.isEmpty())
+        return;
+    const auto set = activeSession_->getHardware();
+    if (!set)
+        return;
+    const auto simulator = set->createSimulator(file.toLocal8Bit().toStdString());
+    KVLOGO_I << "Simulation of " << file.toStdString() << (simulator ? " started" : " not possible");
+}
+
+std::shared_ptr<hardware::zmBaseStationHardware> mainWindowWidget::sessionHardware() const {
+    if (!activeSession_)
+        return {};
+    if (const auto channel = activeSession_->getTunerChannel().lock())
+        if (hardware::hwTunerBase* tuner = channel->getTuner())
+            if (auto set = tuner->getHardware())
+                return set;
+    if (const auto locator = activeSession_->getLocator().lock())
+        return locator->getHardware();
+    return {};
+}
+
+// ---- the session selector ---------------------------------------------------------------
+
+size_t mainWindowWidget::buildSessionSelector() {
+    const size_t count = app_.sessionsCount();
+    if (!rightColumn_ || !notifyWidget_ || count == 0)
+        return count;
+    sessionSelector_ = new QWidget(content_);
+    auto* group = new QButtonGroup(sessionSelector_);
+    group->setExclusive(true);
+    auto* row = new QHBoxLayout(sessionSelector_);
+    row->setContentsMargins(0, 0, 0, 0);
+    rightColumn_->insertWidget(rightColumn_->indexOf(notifyWidget_), sessionSelector_);
+    for (size_t i = 0; i < count; ++i) {
+        const auto session = app_.getSession(i);
+        if (!session || session->isTerminated())
+            continue;
+        auto* button = new QPushButton(QString::fromStdString(session->getTitle()), sessionSelector_);
+        button->setMaximumWidth(rightColumnWidth / static_cast<int>(count) - row->spacing());
+        row->addWidget(button);
+        group->addButton(button);
+        button->setObjectName(QString::fromStdString(sessionButtonPrefix + session->getUid()));
+        button->setCheckable(true);
+        button->setChecked(i == 0);
+        button->setProperty(sessionIdProperty, QString::fromStdString(session->getUid()));
+        connect(button, &QPushButton::toggled, this, &mainWindowWidget::msSelectorBtnToggled);
+        button->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(button, &QPushButton::customContextMenuRequested, this, &mainWindowWidget::sessionBtnSelectorMenu);
+    }
+    return count;
+}
+
+void mainWindowWidget::msSelectorBtnToggled(bool) {
+    auto* button = qobject_cast<QPushButton*>(sender());
+    if (!button || !button->isChecked())
+        return;
+    if (const auto session = findSession(app_, button->property(sessionIdProperty).toString().toStdString()))
+        setActiveSession(session);
+}
+
+// Nothing fills the context menu yet; it shows empty.
+void mainWindowWidget::sessionBtnSelectorMenu(QPoint) {
+    auto* button = qobject_cast<QPushButton*>(sender());
+    if (!button)
+        return;
+    const auto session = findSession(app_, button->property(sessionIdProperty).toString().toStdString());
+    if (!session)
+        return;
+    sessionMenuSession_ = session;
+    sessionMenu_->popup(button->mapToGlobal(QPoint(0, button->height())));
+}
+
+// ---- the time panel ---------------------------------------------------------------------
+
+void mainWindowWidget::makeTimePanel() {
+    timePanel_ = new timePanel(nullptr);
+    timePanel_->setParent(content_);
+    timePanel_->setSessionSource([this] { return activeSession_; });
+    timePanel_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    rightColumn_->addWidget(timePanel_);
 }

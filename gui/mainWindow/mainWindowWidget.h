@@ -15,6 +15,7 @@
 #include "application/appEvents.h"
 #include "gui/guiUtils/syncEventCaller.h"
 
+#include <QPoint>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -38,6 +39,7 @@ class ClickableLabel;
 class QNotifyWidget;
 class aboutWidget;
 class mainInterfaceCtl;
+class timePanel;
 struct criticalFaultRecord_t;
 
 namespace kvApp {
@@ -45,6 +47,9 @@ class kvApplication;
 }
 namespace meteoSession {
 class MeteoSessionController;
+}
+namespace hardware {
+class zmBaseStationHardware;
 }
 
 class mainWindowWidget : public QWidget, public events::eventReceiver {
@@ -94,6 +99,15 @@ public:
 
     const std::vector<pane_t>& panes() const { return panes_; }
     QMenu* viewMenu() const { return viewMenu_; }
+    QMenu* applicationMenu() const { return applicationMenu_; }
+    QMenu* toolsMenu() const { return toolsMenu_; }
+    QMenu* hardwareMenu() const { return hardwareMenu_; }
+    QMenu* telemetryMenu() const { return telemetryMenu_; }
+    QMenu* reportsMenu() const { return reportsMenu_; }
+    QMenu* sessionMenu() const { return sessionMenu_; }
+    // The row of session buttons; null while it was not built.
+    QWidget* sessionSelector() const { return sessionSelector_; }
+    timePanel* clockPanel() const { return timePanel_; }
     QNotifyWidget* notifyWidget() const { return notifyWidget_; }
     aboutWidget* about() const { return about_; }
     QLabel* titleLabel() const { return titleLabel_; }
@@ -102,6 +116,13 @@ public:
     const std::shared_ptr<meteoSession::MeteoSessionController>& activeSession() const {
         return activeSession_;
     }
+
+    // The row of session selector buttons above the notifications, one button
+    // per live session; returns the number of sessions.
+    size_t buildSessionSelector();
+    // The hardware set of the active session: through its tuner channel, else
+    // through its locator; empty when neither leads to one.
+    std::shared_ptr<hardware::zmBaseStationHardware> sessionHardware() const;
 
     bool receiveMessage(const events::appEvent& event) override;
 
@@ -114,6 +135,15 @@ public slots:
     void onCloseTmr();
     void rebuildMenu_View();
     void buttonSelectorClicked(bool pressed);
+    void aboutToShowMenu_Application();
+    void aboutToShowMenu_Tools();
+    void aboutToShowMenu_Hardware();
+    void aboutToShowMenu_Telemetry();
+    void aboutToShowMenu_Reports();
+    // Asks for a recorded log and replays it through the active session's hardware set.
+    void msSimulationStart(bool);
+    void msSelectorBtnToggled(bool pressed);
+    void sessionBtnSelectorMenu(QPoint xy);
 
 protected:
     bool event(QEvent* event) override;
@@ -137,6 +167,13 @@ private:
     void addPaneEntries(QMenu* menu);
     void addSessionEntries(QMenu* menu);
     void selectPane(size_t index);
+    // A menu emptied and styled for its rebuild.
+    void clearMenu(QMenu* menu) const;
+    // The section with the active session's title, when there is one.
+    void addSessionSection(QMenu* menu);
+    void addArchiveEntry(QMenu* menu);
+    void addDataLocksMenu(QMenu* menu);
+    void makeTimePanel();
 
     mainInterfaceCtl& controller_;
     kvApp::kvApplication& app_;
@@ -161,6 +198,16 @@ private:
     ClickableLabel* icon_ = nullptr;
     QLabel* titleLabel_ = nullptr;
     QMenu* viewMenu_ = nullptr;
+    QMenu* applicationMenu_ = nullptr;
+    QMenu* toolsMenu_ = nullptr;
+    QMenu* hardwareMenu_ = nullptr;
+    QMenu* telemetryMenu_ = nullptr;
+    QMenu* reportsMenu_ = nullptr;
+    // The selector buttons' context menu; nothing adds entries to it yet.
+    QMenu* sessionMenu_ = nullptr;
+    std::weak_ptr<meteoSession::MeteoSessionController> sessionMenuSession_;
+    QWidget* sessionSelector_ = nullptr;
+    timePanel* timePanel_ = nullptr;
     QStackedWidget* paneStack_ = nullptr;
     QStackedWidget* flyStack_ = nullptr;
     QStackedWidget* telegramStack_ = nullptr;

@@ -91,6 +91,7 @@ protected:
         options.decodersRegistry = std::move(decodersRegistry);
         options.formatsFactory = formatsFactory;
         options.archiveFactory = archiveFactory;
+        options.hardwareFactory = hardwareFactory;
         options.fullStopLimitMs = 20000;
         app_ =
             std::make_unique<kvApp::kvApplication>("sessTest", args_.argc(), args_.argv(), "run-1", options);
@@ -106,6 +107,8 @@ protected:
     std::function<std::shared_ptr<kvApp::formatServices>(kvApp::kvApplication&)> formatsFactory;
     std::function<std::shared_ptr<kvApp::archiveServices>(kvApp::kvApplication&, const std::string&)>
         archiveFactory;
+    // Makes the hardware sets of the applications made (none: no sets).
+    std::shared_ptr<kvApp::hardwareSetFactory> hardwareFactory;
     std::unique_ptr<kvApp::kvApplication> app_;
 };
 

@@ -35,32 +35,11 @@ QStringList paneTitles(const mainWindowWidget& window) {
 
 // The View menu as the operator opens it.
 QMenu& openViewMenu(mainWindowWidget& window) {
-    QMetaObject::invokeMethod(window.viewMenu(), "aboutToShow");
-    return *window.viewMenu();
+    return kvTest::openMenu(window.viewMenu());
 }
 
-// The entries of a menu section: the actions after the section's title up to the next section.
-std::vector<QAction*> section(QMenu& menu, const QString& title) {
-    std::vector<QAction*> entries;
-    bool inside = false;
-    for (QAction* action : menu.actions()) {
-        if (auto* widgetAction = qobject_cast<QWidgetAction*>(action)) {
-            auto* label = qobject_cast<QLabel*>(widgetAction->defaultWidget());
-            inside = label && label->text() == title;
-            continue;
-        }
-        if (inside)
-            entries.push_back(action);
-    }
-    return entries;
-}
-
-QAction* entryNamed(QMenu& menu, const QString& text) {
-    for (QAction* action : menu.actions())
-        if (action->text() == text)
-            return action;
-    return nullptr;
-}
+using kvTest::entryNamed;
+using kvTest::section;
 
 void setSessionCount(kvOptions::kvOptionsHolder& holder, int64_t count) {
     holder.setLLong("app.meteosessions", count);
@@ -84,15 +63,12 @@ TEST_F(mainWindowTest, PanesFollowTheOptions) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        controller_.reset();
-        app_.reset();
-        configure([&](kvOptions::kvOptionsHolder& h) {
+        auto& window = reopen([&](kvOptions::kvOptionsHolder& h) {
             windowed(h);
             h.setBool("app.gui.addTlgPage", c.telegrams, false);
             h.setBool("app.gui.addBSStatPage", c.baseStation, false);
             h.setBool("app.gui.addFlyPage", c.fly, false);
         });
-        auto& window = open();
         EXPECT_EQ(paneTitles(window), c.panes);
 
         // The View menu numbers them in creation order.

@@ -11,11 +11,14 @@
 #include "support/modalWatcher.h"
 #include "support/waitUntil.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+#include <QWidgetAction>
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -31,6 +34,51 @@ inline QStringList labelTexts(QWidget& widget) {
     QStringList texts;
     for (auto* label : widget.findChildren<QLabel*>())
         texts << label->text();
+    return texts;
+}
+
+// A menu as the operator opens it: rebuilt by its aboutToShow.
+inline QMenu& openMenu(QMenu* menu) {
+    QMetaObject::invokeMethod(menu, "aboutToShow");
+    return *menu;
+}
+
+// The text of a menu section's title; empty for another action.
+inline QString sectionTitle(QAction* action) {
+    auto* widgetAction = qobject_cast<QWidgetAction*>(action);
+    auto* label = widgetAction ? qobject_cast<QLabel*>(widgetAction->defaultWidget()) : nullptr;
+    return label ? label->text() : QString();
+}
+
+// The entries of a menu section: the actions after the section's title up to the next section.
+inline std::vector<QAction*> section(QMenu& menu, const QString& title) {
+    std::vector<QAction*> entries;
+    bool inside = false;
+    for (QAction* action : menu.actions()) {
+        if (qobject_cast<QWidgetAction*>(action)) {
+            inside = sectionTitle(action) == title;
+            continue;
+        }
+        if (inside)
+            entries.push_back(action);
+    }
+    return entries;
+}
+
+inline QAction* entryNamed(QMenu& menu, const QString& text) {
+    for (QAction* action : menu.actions())
+        if (action->text() == text)
+            return action;
+    return nullptr;
+}
+
+// The menu's entries as the operator reads them: section titles in brackets.
+inline QStringList menuTexts(QMenu& menu) {
+    QStringList texts;
+    for (QAction* action : menu.actions()) {
+        const QString title = sectionTitle(action);
+        texts << (title.isEmpty() ? action->text() : "[" + title + "]");
+    }
     return texts;
 }
 
@@ -72,6 +120,16 @@ protected:
         app_->run();
         controller_ = std::make_unique<mainInterfaceCtl>(*app_, *qApp);
         return *controller_->mainWindow();
+    }
+
+    // A fresh application with these options and its main window, for the
+    // next row of a table of cases.
+    mainWindowWidget& reopen(const std::function<void(kvOptions::kvOptionsHolder&)>& set,
+                             std::vector<std::string> args = {}) {
+        controller_.reset();
+        app_.reset();
+        configure(set);
+        return open(std::move(args));
     }
 
     // Waits until the task of that name has answered the application's run

@@ -1,0 +1,418 @@
+// The Application, Tools, Hardware and Telemetry menus of the main window as
+// the operator opens them over a real application: entries by mode, state,
+// hardware and data; the replay of a recorded file chosen in the file dialog;
+// the row of session buttons.
+#include "mainWindowTestSupport.h"
+
+#include "application/core/formatServices.h"
+#include "gui/guiUtils/aboutWidget.h"
+#include "gui/guiUtils/qNotifyWidget.h"
+#include "hardware/hwTestSupport.h"
+#include "meteoSessions/MeteoSessionController.h"
+#include "meteoSessions/dataContainers/telemetryDataClass.h"
+
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QMenuBar>
+#include <QRegularExpression>
+#include <QVBoxLayout>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+using kvTest::entryNamed;
+using kvTest::mainWindowTest;
+using kvTest::menuTexts;
+using kvTest::openMenu;
+using kvTest::section;
+
+// A tuner whose power state the test sets and whose power requests it keeps.
+class powerTuner : public kvTest::testTuner {
+public:
+    using kvTest::testTuner::testTuner;
+    kvBaseTypes::validatableValue<bool> getPowerState() const override { return {isOn.load(), known.load()}; }
+    void setPower(bool on) override {
+        std::lock_guard lock(mutex);
+        requests.push_back(on);
+    }
+    std::vector<bool> takeRequests() {
+        std::lock_guard lock(mutex);
+        return std::exchange(requests, {});
+    }
+
+    std::atomic<bool> isOn{true};
+    std::atomic<bool> known{true};
+    std::mutex mutex;
+    std::vector<bool> requests;
+};
+
+hardware::zmBaseStationHardware::devices_t makePowerTuner(const std::string& type, const std::string& uid,
+                                                          const std::weak_ptr<hardware::zmBaseStationHardware>& set) {
+    if (type != kvTest::testTunerType)
+        return {};
+    auto tuner = std::make_shared<powerTuner>(uid, set);
+    tuner->channel = std::make_shared<kvTest::testChannel>(set, tuner.get());
+    if (auto s = set.lock())
+        s->addComponent(tuner->channel);
+    return {tuner, nullptr};
+}
+
+// Counts what the window hands the archive.
+class countingArchive : public kvApp::archiveServices {
+public:
+    std::vector<kvApp::archivedFlight_t>
+    selectFlights(const std::function<bool(const kvApp::archivedFlight_t&)>&) const override {
+        return {};
+    }
+    void setArchivePath(const std::string&) override {}
+    bool archivate(const std::weak_ptr<meteoSession::MeteoSessionController>& session, int32_t mode,
+                   const meteoSession::tableLock*) override {
+        std::lock_guard lock(mutex);
+        runs.emplace_back(session.lock(), mode);
+        return true;
+    }
+    std::shared_ptr<cache::archivedTelemetrySource> telemetrySource() override { return nullptr; }
+
+    std::mutex mutex;
+    std::vector<std::pair<std::shared_ptr<meteoSession::MeteoSessionController>, int32_t>> runs;
+};
+
+class mainWindowMenus : public mainWindowTest {
+protected:
+    // Sessions linked to a set each, with the test tuner.
+    void configureWithHardware(int sessions = 1, bool windowedMode = true) {
+        hardwareFactory = hardware::makeHardwareSetFactory(makePowerTuner);
+        configure([&](kvOptions::kvOptionsHolder& h) {
+            if (windowedMode)
+                windowed(h);
+            h.setLLong("app.hardwares", sessions);
+            h.setLLong("app.meteosessions", sessions);
+            for (int i = 0; i < sessions; ++i) {
+                const std::string n = std::to_string(i);
+                h.setString("hw" + n + ".tunertype", kvTest::testTunerType, false);
+                h.setBool("hw" + n + ".logging.use", false, false);
+                h.setString("msess" + n + ".hardware", "hw" + n, false);
+                h.setLLong("msess" + n + ".tunerchannel", 0);
+            }
+        });
+    }
+    std::shared_ptr<powerTuner> tuner(const std::string& set = "hw0") const {
+        auto hw = app_->findHardware(set);
+        return hw ? std::dynamic_pointer_cast<powerTuner>(hw->getTuner()) : nullptr;
+    }
+};
+
+TEST_F(mainWindowMenus, ApplicationMenuOffersMinimizingOnlyInFullScreen) {
+    struct modeCase {
+        const char* name;
+        bool windowedMode;
+        QStringList entries;
+    };
+    const modeCase cases[] = {
+        {"full screen",
+         false,
+         {"Minimize window", "Close application", "[Information]", "About application"}},
+        {"windowed", true, {"Close application", "[Information]", "About application"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto& window = reopen([&](kvOptions::kvOptionsHolder& h) {
+            if (c.windowedMode)
+                windowed(h);
+        });
+        QMenu& menu = openMenu(window.applicationMenu());
+        EXPECT_EQ(menuTexts(menu), c.entries);
+        if (QAction* minimize = entryNamed(menu, "Minimize window"))
+            EXPECT_EQ(minimize->shortcut(), QKeySequence("Alt+F1"));
+        EXPECT_EQ(entryNamed(menu, "Close application")->shortcut(), QKeySequence("Alt+F4"));
+
+        entryNamed(menu, "About application")->trigger();
+        EXPECT_TRUE(window.about() && window.about()->isVisible());
+    }
+}
+
+TEST_F(mainWindowMenus, MenuBarHoldsTheFiveMenusInOrder) {
+    configure(windowed);
+    auto& window = open();
+    auto* bar = window.findChild<QMenuBar*>();
+    ASSERT_TRUE(bar);
+    QStringList titles;
+    for (QAction* action : bar->actions())
+        titles << action->text();
+    EXPECT_EQ(titles, QStringList({"Application", "View", "Tools", "Hardware", "Telemetry"}));
+}
+
+TEST_F(mainWindowMenus, ToolsMenuNamesTheActiveSession) {
+    configure(windowed);
+    auto& window = open();
+    const QString title = QString::fromStdString(app_->getSession(0)->getTitle());
+    EXPECT_EQ(menuTexts(openMenu(window.toolsMenu())),
+              QStringList({"[" + title + "]", "Simulate file...", "[System tools]", "Executing tasks list"}));
+}
+
+TEST_F(mainWindowMenus, PutToArchiveFollowsTheFlight) {
+    auto archive = std::make_shared<countingArchive>();
+    archiveFactory = [archive](kvApp::kvApplication&, const std::string&) { return archive; };
+    configure(windowed);
+    auto& window = open();
+    auto session = app_->getSession(0);
+    ASSERT_TRUE(session);
+
+    struct stateCase {
+        const char* state;
+        bool enabled;
+    };
+    // Through a whole flight and back to preparing.
+    const stateCase cases[] = {
+        {"prep", false}, {"flyup", true}, {"falling", true}, {"done", true}, {"prep", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.state);
+        if (session->getStateController()->currentStateId() != c.state)
+            kvTest::forceState(*session, c.state);
+        QAction* entry = entryNamed(openMenu(window.telemetryMenu()), "Put to archive");
+        ASSERT_TRUE(entry);
+        EXPECT_EQ(entry->isEnabled(), c.enabled);
+    }
+
+    kvTest::forceState(*session, "flyup");
+    const auto runsSoFar = [&] {
+        std::lock_guard lock(archive->mutex);
+        return archive->runs.size();
+    };
+    // The completion archived by itself already.
+    const size_t before = runsSoFar();
+    entryNamed(openMenu(window.telemetryMenu()), "Put to archive")->trigger();
+    std::lock_guard lock(archive->mutex);
+    ASSERT_EQ(archive->runs.size(), before + 1);
+    EXPECT_EQ(archive->runs.back().first, session);
+    EXPECT_EQ(archive->runs.back().second, 1) << "queued for the archiver's thread";
+}
+
+TEST_F(mainWindowMenus, TelemetryMenuListsReportsExportAndDataLocks) {
+    configure(windowed);
+    auto& window = open();
+    auto session = app_->getSession(0);
+    const QString title = QString::fromStdString(session->getTitle());
+
+    QMenu& menu = openMenu(window.telemetryMenu());
+    EXPECT_EQ(menuTexts(menu), QStringList({"[" + title + "]", "Put to archive", "Reports", "Export data",
+                                            "Data locks"}));
+    ASSERT_TRUE(window.reportsMenu());
+    EXPECT_EQ(entryNamed(menu, "Reports")->menu(), window.reportsMenu());
+    EXPECT_EQ(menuTexts(*window.reportsMenu()), QStringList({"<No configured reports>"}));
+    EXPECT_FALSE(window.reportsMenu()->actions().front()->isEnabled());
+    EXPECT_TRUE(entryNamed(menu, "Export data")->menu());
+
+    QMenu* locks = entryNamed(menu, "Data locks")->menu();
+    ASSERT_TRUE(locks);
+    EXPECT_EQ(menuTexts(*locks), QStringList({"[Exist locks]", "<No data locks>"}));
+    EXPECT_FALSE(entryNamed(*locks, "<No data locks>")->isEnabled());
+
+    // Two locks: one submenu each, titled with the description and the comment.
+    auto table = session->getTelemetryData();
+    const struct {
+        const char* description;
+        const char* comment;
+        int32_t target;
+    } added[] = {{"Operator lock", "noise", kvBaseTypes::dataLock_t::targetOperator},
+                 {"Report lock", "sent", kvBaseTypes::dataLock_t::targetReport}};
+    for (const auto& a : added) {
+        kvBaseTypes::dataLock_t lock;
+        lock.setDescription(dt::trString(a.description));
+        lock.setComment(a.comment);
+        lock.setLockTarget(a.target);
+        lock.setFromIndex(0);
+        lock.setToIndex(3);
+        table->addDataLock(lock, meteoSession::noLockHeld);
+    }
+    locks = entryNamed(openMenu(window.telemetryMenu()), "Data locks")->menu();
+    EXPECT_EQ(menuTexts(*locks), QStringList({"[Exist locks]", "Operator lock (noise)", "Report lock (sent)"}));
+
+    // "Remove lock" removes the lock the entry was built for.
+    QMenu* first = entryNamed(*locks, "Operator lock (noise)")->menu();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(menuTexts(*first), QStringList({"Remove lock"}));
+    first->actions().front()->trigger();
+    kvBaseTypes::dataLock_t left;
+    ASSERT_TRUE(table->getDataLock(0, left, meteoSession::noLockHeld));
+    EXPECT_EQ(left.comment(), "sent");
+    EXPECT_FALSE(table->getDataLock(1, left, meteoSession::noLockHeld));
+}
+
+TEST_F(mainWindowMenus, WithoutAnActiveSessionTheMenusHaveNoSessionEntries) {
+    configure(windowed);
+    auto& window = open({"--disable-ms", "msess0"});
+    ASSERT_FALSE(window.activeSession());
+    EXPECT_EQ(menuTexts(openMenu(window.toolsMenu())),
+              QStringList({"Simulate file...", "[System tools]", "Executing tasks list"}));
+    QMenu& telemetry = openMenu(window.telemetryMenu());
+    EXPECT_EQ(menuTexts(telemetry), QStringList({"Put to archive", "Reports", "Export data", "Data locks"}));
+    EXPECT_FALSE(entryNamed(telemetry, "Put to archive")->isEnabled());
+    EXPECT_EQ(menuTexts(*entryNamed(telemetry, "Data locks")->menu()),
+              QStringList({"[Exist locks]", "<No data locks>"}));
+    EXPECT_TRUE(openMenu(window.hardwareMenu()).actions().isEmpty());
+
+    // "Simulate file..." asks for nothing without a session.
+    kvTest::modalWatcher watcher(true);
+    entryNamed(openMenu(window.toolsMenu()), "Simulate file...")->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(watcher.seen().empty());
+}
+
+TEST_F(mainWindowMenus, HardwareMenuSwitchesTheTunerAsItWasWhenOpened) {
+    configureWithHardware();
+    auto& window = open();
+    auto set = app_->findHardware("hw0");
+    auto t = tuner();
+    ASSERT_TRUE(set && t);
+    ASSERT_EQ(window.sessionHardware(), set);
+    const QString description = "[" + QString::fromStdString(set->getDescription(true)) + "]";
+
+    struct powerCase {
+        const char* name;
+        bool known;
+        bool on;
+        QStringList entries;
+        std::vector<bool> requests;
+    };
+    const powerCase cases[] = {
+        {"powered", true, true, {description, "Shutdown tuner"}, {false}},
+        {"off", true, false, {description, "Power on tuner"}, {true}},
+        {"not reported yet", false, false, {description}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        t->known = c.known;
+        t->isOn = c.on;
+        QMenu& menu = openMenu(window.hardwareMenu());
+        EXPECT_EQ(menuTexts(menu), c.entries);
+        // The state changes after the menu opened: the entry still does what it said.
+        t->isOn = !c.on;
+        if (menu.actions().size() > 1)
+            menu.actions().back()->trigger();
+        EXPECT_EQ(t->takeRequests(), c.requests);
+    }
+}
+
+TEST_F(mainWindowMenus, SimulateFileReplaysTheChosenLogThroughTheSessionsSet) {
+    configureWithHardware();
+    auto& window = open();
+    auto set = app_->findHardware("hw0");
+    ASSERT_TRUE(set);
+
+    const std::string hwbl = (dir_ / "flight.hwbl").string();
+    const std::string other = (dir_ / "flight.txt").string();
+    for (const std::string& path : {hwbl, other})
+        std::ofstream(path) << std::string(2048, 'x');
+
+    struct fileCase {
+        const char* name;
+        std::string file; // empty: the dialog is cancelled
+        bool replays;
+    };
+    const fileCase cases[] = {
+        {"a hardware log", hwbl, true},
+        {"cancelled", "", false},
+        {"a file no simulator reads", other, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        set->setSimulator(nullptr);
+        kvTest::modalWatcher watcher(true);
+        QString caption;
+        QStringList filters;
+        watcher.expect([&](QWidget& modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(&modal);
+            ASSERT_TRUE(dialog) << modal.metaObject()->className();
+            caption = dialog->windowTitle();
+            filters = dialog->nameFilters();
+            if (c.file.empty()) {
+                dialog->reject();
+                return;
+            }
+            dialog->selectFile(QString::fromStdString(c.file));
+            // As the dialog's Open button does.
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        entryNamed(openMenu(window.toolsMenu()), "Simulate file...")->trigger();
+        EXPECT_TRUE(watcher.allHandled());
+        EXPECT_EQ(caption, "Open log file");
+        EXPECT_EQ(filters, QStringList({"System/binary-log files (*.zmsl *.hwbl)"}));
+        EXPECT_EQ(set->getSimulator() != nullptr, c.replays);
+    }
+    set->setSimulator(nullptr);
+}
+
+TEST_F(mainWindowMenus, TwoSessionsGetASelectorRowAboveTheNotifications) {
+    configure([](kvOptions::kvOptionsHolder& h) {
+        windowed(h);
+        h.setLLong("app.meteosessions", 2);
+    });
+    auto& window = open();
+    QWidget* row = window.sessionSelector();
+    ASSERT_TRUE(row);
+    auto* column = qobject_cast<QVBoxLayout*>(window.notifyWidget()->parentWidget()->layout());
+    ASSERT_TRUE(column);
+    EXPECT_EQ(column->indexOf(row) + 1, column->indexOf(window.notifyWidget()));
+
+    const auto buttons = row->findChildren<QPushButton*>();
+    ASSERT_EQ(buttons.size(), 2);
+    const int spacing = row->layout()->spacing();
+    for (int i = 0; i < 2; ++i) {
+        const auto session = app_->getSession(static_cast<size_t>(i));
+        EXPECT_EQ(buttons[i]->text().toStdString(), session->getTitle());
+        EXPECT_EQ(buttons[i]->objectName().toStdString(), "msselbtn." + session->getUid());
+        EXPECT_EQ(buttons[i]->maximumWidth(), 100 - spacing);
+        EXPECT_LE(buttons[i]->width(), 100 - spacing);
+        EXPECT_EQ(buttons[i]->isChecked(), i == 0);
+    }
+
+    // A click makes the session active; the View menu's choice checks its button.
+    QTest::mouseClick(buttons[1], Qt::LeftButton);
+    EXPECT_EQ(window.activeSession(), app_->getSession(1));
+    EXPECT_FALSE(buttons[0]->isChecked());
+    const auto entries = section(openMenu(window.viewMenu()), "Active session");
+    ASSERT_EQ(entries.size(), 2u);
+    entries[0]->trigger();
+    EXPECT_EQ(window.activeSession(), app_->getSession(0));
+    EXPECT_TRUE(buttons[0]->isChecked());
+    EXPECT_FALSE(buttons[1]->isChecked());
+
+    // The buttons' context menu opens, with nothing in it.
+    emit buttons[1]->customContextMenuRequested(QPoint(2, 2));
+    EXPECT_TRUE(kvTest::processUntil([&] { return window.sessionMenu()->isVisible(); }));
+    EXPECT_TRUE(window.sessionMenu()->actions().isEmpty());
+    window.sessionMenu()->close();
+}
+
+TEST_F(mainWindowMenus, OneLiveSessionHasNoSelectorRow) {
+    struct rowCase {
+        const char* name;
+        int sessions;
+        std::vector<std::string> args;
+    };
+    const rowCase cases[] = {
+        {"one session", 1, {}},
+        {"two, one disabled", 2, {"--disable-ms", "msess1"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto& window = reopen(
+            [&](kvOptions::kvOptionsHolder& h) {
+                windowed(h);
+                h.setLLong("app.meteosessions", c.sessions);
+            },
+            c.args);
+        EXPECT_FALSE(window.sessionSelector());
+        EXPECT_TRUE(window.findChildren<QPushButton*>(QRegularExpression("^msselbtn\\.")).isEmpty());
+    }
+}
+
+} // namespace
