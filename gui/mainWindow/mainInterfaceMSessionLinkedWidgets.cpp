@@ -412,8 +412,25 @@ void mainInterfaceMSessionLinkedWidgets::updateWidgets() {
     if (session->getLastRecord(lastRecord_))
         showRecord(lastRecord_);
 
+    showDecoderState(session->getDecoderState());
+
+    if (const auto controller = session->getStateController()) {
+        if (controller->currentStateId() != shownStateId_)
+            refreshStateControls(session);
+        updateStateButtonStyle(session);
+    }
+    followLocalWeather(session);
+    telemetryToolBar_->updateActions();
+    localWeatherToolBar_->updateActions();
+}
+
+void mainInterfaceMSessionLinkedWidgets::showDecoderState(int state) {
     QLabel* quality = statusValues_[statusQuality];
-    switch (session->getDecoderState()) {
+    const int designRevision = DesignConfig::instance().revision();
+    // A style sheet set again re-polishes the label: only a change applies it.
+    if (state == shownDecoderState_ && designRevision == shownDesignRevision_ && quality->styleSheet() == qualitySheet_)
+        return;
+    switch (state) {
     case zmDecoders::decoderPackets:
         DesignConfig::instance().setLabelStyleOk(quality);
         break;
@@ -426,15 +443,9 @@ void mainInterfaceMSessionLinkedWidgets::updateWidgets() {
     default:
         break;
     }
-
-    if (const auto controller = session->getStateController()) {
-        if (controller->currentStateId() != shownStateId_)
-            refreshStateControls(session);
-        updateStateButtonStyle(session);
-    }
-    followLocalWeather(session);
-    telemetryToolBar_->updateActions();
-    localWeatherToolBar_->updateActions();
+    shownDecoderState_ = state;
+    shownDesignRevision_ = designRevision;
+    qualitySheet_ = quality->styleSheet();
 }
 
 void mainInterfaceMSessionLinkedWidgets::showRecord(const record_t& r) {
@@ -458,12 +469,20 @@ void mainInterfaceMSessionLinkedWidgets::showRecord(const record_t& r) {
 
     QLabel* time = S[statusSondeTime];
     const QString timeText = QString::fromStdString(r.referenceTimeText());
-    if (r.referenceTimeValid) {
+    if (r.referenceTimeValid)
         time->setText(timeText + satelliteSuffix(r.navi.sat0Count, r.navi.sat1Count));
-        DesignConfig::instance().setLabelStyleOk(time);
-    } else {
+    else
         time->setText(timeText);
-        DesignConfig::instance().setLabelStyleError(time);
+    const int designRevision = DesignConfig::instance().revision();
+    if (r.referenceTimeValid != shownTimeValid_ || designRevision != timeDesignRevision_ ||
+        time->styleSheet() != timeSheet_) {
+        if (r.referenceTimeValid)
+            DesignConfig::instance().setLabelStyleOk(time);
+        else
+            DesignConfig::instance().setLabelStyleError(time);
+        shownTimeValid_ = r.referenceTimeValid;
+        timeDesignRevision_ = designRevision;
+        timeSheet_ = time->styleSheet();
     }
 
     if (const auto channel = MeteoSessionController::lockTunerChannel(session_)) {
@@ -571,7 +590,9 @@ void mainInterfaceMSessionLinkedWidgets::updateStateButtonStyle(
         return;
     const std::string target = stateButton_->property(toStateProperty).toString().toStdString();
     const int style = stateStyleFor(controller->checkSwitchToState(target), controller->stateFlags());
-    stateButton_->setStyleSheet(DesignConfig::instance().toolButtonStyle(static_cast<size_t>(style)));
+    const QString sheet = DesignConfig::instance().toolButtonStyle(static_cast<size_t>(style));
+    if (stateButton_->styleSheet() != sheet)
+        stateButton_->setStyleSheet(sheet);
 }
 
 void mainInterfaceMSessionLinkedWidgets::requestStateChange(const std::string& target) {

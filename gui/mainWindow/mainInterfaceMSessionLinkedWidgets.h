@@ -186,6 +186,8 @@ private:
     void buildChartTabs();
     void buildSpecialPointTabs();
     void buildStatusGrid();
+    // Colours the signal quality by the decoder's reception state.
+    void showDecoderState(int state);
     // Shows or hides the local-weather tab and the action that copies its reading.
     void followLocalWeather(const std::shared_ptr<meteoSession::MeteoSessionController>& session);
 
@@ -228,6 +230,12 @@ private:
     specPointDrawning* spWindSpeed_ = nullptr;
     specPointDrawning* spWindDirection_ = nullptr;
     std::array<QLabel*, statusValueCount> statusValues_{};
+    int shownDecoderState_ = -1;
+    int shownDesignRevision_ = -1;
+    QString qualitySheet_;
+    bool shownTimeValid_ = false;
+    int timeDesignRevision_ = -1;
+    QString timeSheet_;
     QToolButton* stateButton_ = nullptr;
     QLabel* stateLabel_ = nullptr;
     std::string shownStateId_;

@@ -71,6 +71,7 @@ protected:
         options.decodersRegistry = std::move(decodersRegistry);
         options.formatsFactory = formatsFactory;
         options.archiveFactory = archiveFactory;
+        options.hardwareFactory = hardwareFactory;
         options.fullStopLimitMs = 20000;
         app_ =
             std::make_unique<kvApp::kvApplication>("sessTest", args_.argc(), args_.argv(), "run-1", options);
@@ -86,6 +87,8 @@ protected:
     std::function<std::shared_ptr<kvApp::formatServices>(kvApp::kvApplication&)> formatsFactory;
     std::function<std::shared_ptr<kvApp::archiveServices>(kvApp::kvApplication&, const std::string&)>
         archiveFactory;
+    // The maker of the hardware sets "app.hardwares" lists (none: the application's own).
+    std::shared_ptr<kvApp::hardwareSetFactory> hardwareFactory;
     std::unique_ptr<kvApp::kvApplication> app_;
 };
 

@@ -3,6 +3,7 @@
 // follow the session on the tick, the state switch through the real fly-up
 // state machine, the prefly and column menus, and the graphs' data sources.
 #include "mainWindowTestSupport.h"
+#include "hardware/hwTestSupport.h"
 #include "support/guiTestApp.h"
 
 #include "gui/guiUtils/designConfig.h"
@@ -130,6 +131,45 @@ TEST_F(sessionWidgets, TabsFollowTheGuiFlags) {
         EXPECT_TRUE(s.telemetryOuterPage()->isAncestorOf(s.mainTabs()));
         EXPECT_EQ(tabTexts(*s.specialPointsTabs()), QStringList({"T/H", "Wind"}));
         EXPECT_TRUE(s.specialPointsPage()->isAncestorOf(s.specialPointsTabs()));
+    }
+}
+
+TEST_F(sessionWidgets, TunerFrequencyComesFromTheLinkedChannel) {
+    struct hardwareCase {
+        const char* name;
+        bool linked;
+        double hertz;
+        QString text;
+    };
+    const hardwareCase cases[] = {
+        {"no hardware set", false, 0, "---"},
+        {"a tuner", true, 403.46e6, "403.5 MHz"},
+        {"a tuner at 401 MHz", true, 401.0e6, "401.0 MHz"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        controller_.reset();
+        app_.reset();
+        hardwareFactory = c.linked ? hardware::makeHardwareSetFactory(kvTest::makeTestDevices) : nullptr;
+        auto& window = openWith([&](kvOptions::kvOptionsHolder& holder) {
+            holder.setBool("app.gui.addFlyPage", true, false);
+            if (!c.linked)
+                return;
+            holder.setLLong("app.hardwares", 1);
+            holder.setString("hw0.tunertype", kvTest::testTunerType, false);
+            holder.setString("msess0.hardware", "hw0", false);
+            holder.setLLong("msess0.tunerchannel", 0);
+        });
+        EXPECT_EQ(window.flyStack() != nullptr, c.linked) << "the Fly pane needs a session with hardware";
+        if (c.linked) {
+            auto tuner = kvTest::tunerOf(*app_->findHardware("hw0"));
+            ASSERT_TRUE(tuner);
+            tuner->channel->storeFrequency({c.hertz, true});
+        }
+        record_t r;
+        r.clear();
+        set().showRecord(r);
+        EXPECT_EQ(set().statusLabel(sets_t::statusTunerFrequency)->text(), c.text);
     }
 }
 
