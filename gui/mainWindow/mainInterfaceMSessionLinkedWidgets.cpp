@@ -135,20 +135,8 @@ mainInterfaceMSessionLinkedWidgets::mainInterfaceMSessionLinkedWidgets(
         specialPointsPage_ = pageWith(&layout);
         stack->addWidget(specialPointsPage_);
     }
-    const tablePage_t telemetry = addTablePage(trText("Telemetry data"), telemetryColumnsKey,
-                                               qmodelTelemetryData::modeRecords);
-    telemetryOuterPage_ = telemetry.outerPage;
-    telemetryTabPage_ = telemetry.tabPage;
-    telemetryToolBar_ = telemetry.toolBar;
-    telemetryTable_ = telemetry.table;
-    telemetryModel_ = telemetry.model;
-    const tablePage_t weather = addTablePage(trText("Local weather"), localWeatherColumnsKey,
-                                             qmodelTelemetryData::modeLocalWeather);
-    localWeatherOuterPage_ = weather.outerPage;
-    localWeatherTabPage_ = weather.tabPage;
-    localWeatherToolBar_ = weather.toolBar;
-    localWeatherTable_ = weather.table;
-    localWeatherModel_ = weather.model;
+    telemetry_ = addTablePage(trText("Telemetry data"), telemetryColumnsKey, qmodelTelemetryData::modeRecords);
+    weather_ = addTablePage(trText("Local weather"), localWeatherColumnsKey, qmodelTelemetryData::modeLocalWeather);
 
     buildChartTabs();
     buildSpecialPointTabs();
@@ -159,12 +147,12 @@ mainInterfaceMSessionLinkedWidgets::mainInterfaceMSessionLinkedWidgets(
 mainInterfaceMSessionLinkedWidgets::~mainInterfaceMSessionLinkedWidgets() {
     delete stateMenu_;
     delete retiredStateMenu_;
-    delete telemetryModel_;
-    if (telemetryModel_)
-        delete localWeatherModel_;
+    delete telemetry_.model;
+    if (telemetry_.model)
+        delete weather_.model;
     delete columnMenu_;
-    if (mainTabs_ && localWeatherTabPage_ && mainTabs_->indexOf(localWeatherTabPage_) < 0)
-        delete localWeatherTabPage_;
+    if (mainTabs_ && weather_.tabPage && mainTabs_->indexOf(weather_.tabPage) < 0)
+        delete weather_.tabPage;
     // Without a Telegramms pane nothing took the special-point tabs.
     if (specialPointsTabs_ && !specialPointsTabs_->parent())
         delete specialPointsTabs_;
@@ -251,7 +239,7 @@ void mainInterfaceMSessionLinkedWidgets::buildChartTabs() {
     const kvApp::appGuiFlags* flags = application_ ? &application_->guiFlags : nullptr;
     const auto putTabs = [this] {
         if (!mainTabs_->parent())
-            telemetryOuterPage_->layout()->addWidget(mainTabs_);
+            telemetry_.outerPage->layout()->addWidget(mainTabs_);
     };
     if (!flags || flags->showMProfile()) {
         QHBoxLayout* layout = nullptr;
@@ -420,32 +408,39 @@ void mainInterfaceMSessionLinkedWidgets::updateWidgets() {
         updateStateButtonStyle(session);
     }
     followLocalWeather(session);
-    telemetryToolBar_->updateActions();
-    localWeatherToolBar_->updateActions();
+    telemetry_.toolBar->updateActions();
+    weather_.toolBar->updateActions();
 }
 
 void mainInterfaceMSessionLinkedWidgets::showDecoderState(int state) {
-    QLabel* quality = statusValues_[statusQuality];
-    const int designRevision = DesignConfig::instance().revision();
-    // A style sheet set again re-polishes the label: only a change applies it.
-    if (state == shownDecoderState_ && designRevision == shownDesignRevision_ && quality->styleSheet() == qualitySheet_)
-        return;
+    using style_t = void (DesignConfig::*)(QLabel*) const;
+    style_t style = nullptr;
     switch (state) {
     case zmDecoders::decoderPackets:
-        DesignConfig::instance().setLabelStyleOk(quality);
+        style = &DesignConfig::setLabelStyleOk;
         break;
     case zmDecoders::decoderFrameStarts:
-        DesignConfig::instance().setLabelStyleWarning(quality);
+        style = &DesignConfig::setLabelStyleWarning;
         break;
     case zmDecoders::decoderNoSignal:
-        DesignConfig::instance().setLabelStyleError(quality);
+        style = &DesignConfig::setLabelStyleError;
         break;
     default:
-        break;
+        return;
     }
-    shownDecoderState_ = state;
-    shownDesignRevision_ = designRevision;
-    qualitySheet_ = quality->styleSheet();
+    qualityStyle_.apply(statusValues_[statusQuality], state, style);
+}
+
+void mainInterfaceMSessionLinkedWidgets::labelStyle_t::apply(QLabel* label, int value,
+                                                             void (DesignConfig::*style)(QLabel*) const) {
+    const int designRevision = DesignConfig::instance().revision();
+    // A style sheet set again re-polishes the label: only a change applies it.
+    if (value == shownValue && designRevision == revision && label->styleSheet() == sheet)
+        return;
+    (DesignConfig::instance().*style)(label);
+    shownValue = value;
+    revision = designRevision;
+    sheet = label->styleSheet();
 }
 
 void mainInterfaceMSessionLinkedWidgets::showRecord(const record_t& r) {
@@ -473,17 +468,8 @@ void mainInterfaceMSessionLinkedWidgets::showRecord(const record_t& r) {
         time->setText(timeText + satelliteSuffix(r.navi.sat0Count, r.navi.sat1Count));
     else
         time->setText(timeText);
-    const int designRevision = DesignConfig::instance().revision();
-    if (r.referenceTimeValid != shownTimeValid_ || designRevision != timeDesignRevision_ ||
-        time->styleSheet() != timeSheet_) {
-        if (r.referenceTimeValid)
-            DesignConfig::instance().setLabelStyleOk(time);
-        else
-            DesignConfig::instance().setLabelStyleError(time);
-        shownTimeValid_ = r.referenceTimeValid;
-        timeDesignRevision_ = designRevision;
-        timeSheet_ = time->styleSheet();
-    }
+    timeStyle_.apply(time, r.referenceTimeValid ? 1 : 0,
+                     r.referenceTimeValid ? &DesignConfig::setLabelStyleOk : &DesignConfig::setLabelStyleError);
 
     if (const auto channel = MeteoSessionController::lockTunerChannel(session_)) {
         const auto frequency = channel->getFrequency();
@@ -509,24 +495,24 @@ void mainInterfaceMSessionLinkedWidgets::followLocalWeather(const std::shared_pt
     byLocalWeatherAction_->setVisible(readings);
     if (localWeatherShown_ != readings) {
         localWeatherShown_ = readings;
-        localWeatherTabPage_->setVisible(readings);
-        const int index = mainTabs_->indexOf(localWeatherTabPage_);
+        weather_.tabPage->setVisible(readings);
+        const int index = mainTabs_->indexOf(weather_.tabPage);
         if (!readings && index >= 0) {
             mainTabs_->removeTab(index);
-            localWeatherTabPage_->setParent(nullptr);
+            weather_.tabPage->setParent(nullptr);
         } else if (readings && index < 0) {
-            mainTabs_->insertTab(mainTabs_->indexOf(telemetryTabPage_) + 1, localWeatherTabPage_,
-                                 localWeatherTabPage_->windowTitle());
+            mainTabs_->insertTab(mainTabs_->indexOf(telemetry_.tabPage) + 1, weather_.tabPage,
+                                 weather_.tabPage->windowTitle());
         }
     }
     byLocalWeatherAction_->setEnabled(session->applySurfaceData(true));
 }
 
 qmodelTelemetryData* mainInterfaceMSessionLinkedWidgets::tableModel(const std::string& optionsPrefix) {
-    if (telemetryModel_ && telemetryModel_->optionsPrefix() == optionsPrefix)
-        return telemetryModel_;
-    if (localWeatherModel_ && localWeatherModel_->optionsPrefix() == optionsPrefix)
-        return localWeatherModel_;
+    if (telemetry_.model && telemetry_.model->optionsPrefix() == optionsPrefix)
+        return telemetry_.model;
+    if (weather_.model && weather_.model->optionsPrefix() == optionsPrefix)
+        return weather_.model;
     return nullptr;
 }
 

@@ -24,6 +24,7 @@
 #include <memory>
 #include <string>
 
+class DesignConfig;
 class QAction;
 class QGridLayout;
 class QLabel;
@@ -52,6 +53,16 @@ class MeteoSessionController;
 class mainInterfaceMSessionLinkedWidgets : public QObject, public telemetryToolBarOwner {
     Q_OBJECT
 public:
+    // One table tab: the outer page in the Telemetry pane stack, the tab page
+    // in mainTabs with the tool bar and the table, and the table's model.
+    struct tablePage_t {
+        QWidget* outerPage = nullptr;
+        QWidget* tabPage = nullptr;
+        QTelemetryToolBar* toolBar = nullptr;
+        QTableView* table = nullptr;
+        qmodelTelemetryData* model = nullptr;
+    };
+
     static constexpr const char* trContext = "mainInterfaceMSessionLinkedWidgets";
     // The dynamic property that names the target state of a state control.
     static constexpr const char* toStateProperty = "toState";
@@ -135,8 +146,8 @@ public:
     // ---- panels, for the main window and tests
     QWidget* summaryWidget() const { return summaryWidget_; }
     QWidget* preparationWidget() const { return preparationWidget_; }
-    QWidget* telemetryOuterPage() const { return telemetryOuterPage_; }
-    QWidget* localWeatherOuterPage() const { return localWeatherOuterPage_; }
+    QWidget* telemetryOuterPage() const { return telemetry_.outerPage; }
+    QWidget* localWeatherOuterPage() const { return weather_.outerPage; }
     QWidget* specialPointsPage() const { return specialPointsPage_; }
     QWidget* flyPage() const { return nullptr; }
     QTabWidget* mainTabs() const { return mainTabs_; }
@@ -152,13 +163,13 @@ public:
     QToolButton* byLocalWeatherButton() const { return byLocalWeatherButton_; }
     qmodelPreflyData* preflyModel() const { return preflyModel_; }
     QPreflyTableView* preflyTable() const { return preflyTable_; }
-    QTableView* telemetryTable() const { return telemetryTable_; }
-    qmodelTelemetryData* telemetryModel() const { return telemetryModel_; }
-    QTelemetryToolBar* telemetryToolBar() const { return telemetryToolBar_; }
-    QTableView* localWeatherTable() const { return localWeatherTable_; }
-    qmodelTelemetryData* localWeatherModel() const { return localWeatherModel_; }
-    QTelemetryToolBar* localWeatherToolBar() const { return localWeatherToolBar_; }
-    QWidget* localWeatherTabPage() const { return localWeatherTabPage_; }
+    QTableView* telemetryTable() const { return telemetry_.table; }
+    qmodelTelemetryData* telemetryModel() const { return telemetry_.model; }
+    QTelemetryToolBar* telemetryToolBar() const { return telemetry_.toolBar; }
+    QTableView* localWeatherTable() const { return weather_.table; }
+    qmodelTelemetryData* localWeatherModel() const { return weather_.model; }
+    QTelemetryToolBar* localWeatherToolBar() const { return weather_.toolBar; }
+    QWidget* localWeatherTabPage() const { return weather_.tabPage; }
     bool isLocalWeatherShown() const { return localWeatherShown_; }
     simpleDrawingWidget* tempHumiChart() const { return tempHumiChart_; }
     simpleDrawingWidget* windSpeedChart() const { return windSpeedChart_; }
@@ -174,13 +185,15 @@ public slots:
     void preflyByLwsClicked();
 
 private:
-    struct tablePage_t {
-        QWidget* outerPage = nullptr;
-        QWidget* tabPage = nullptr;
-        QTelemetryToolBar* toolBar = nullptr;
-        QTableView* table = nullptr;
-        qmodelTelemetryData* model = nullptr;
+    // The colour a label shows for a value; applied again only when the
+    // value, the design or the label's sheet changed.
+    struct labelStyle_t {
+        int shownValue = -1;
+        int revision = -1;
+        QString sheet;
+        void apply(QLabel* label, int value, void (DesignConfig::*style)(QLabel*) const);
     };
+
     tablePage_t addTablePage(const QString& caption, const char* columnsKey, int modelKind);
     void buildPreflyPanel();
     void buildChartTabs();
@@ -208,17 +221,9 @@ private:
     QAction* byLocalWeatherAction_ = nullptr;
     qmodelPreflyData* preflyModel_ = nullptr;
     QPreflyTableView* preflyTable_ = nullptr;
-    QTelemetryToolBar* telemetryToolBar_ = nullptr;
-    QWidget* telemetryTabPage_ = nullptr;
     QWidget* specialPointsPage_ = nullptr;
-    QWidget* telemetryOuterPage_ = nullptr;
-    QTableView* telemetryTable_ = nullptr;
-    qmodelTelemetryData* telemetryModel_ = nullptr;
-    QTelemetryToolBar* localWeatherToolBar_ = nullptr;
-    QWidget* localWeatherTabPage_ = nullptr;
-    QWidget* localWeatherOuterPage_ = nullptr;
-    QTableView* localWeatherTable_ = nullptr;
-    qmodelTelemetryData* localWeatherModel_ = nullptr;
+    tablePage_t telemetry_;
+    tablePage_t weather_;
     QTabWidget* mainTabs_ = nullptr;
     simpleDrawingWidget* tempHumiChart_ = nullptr;
     simpleDrawingWidget* windDirectionChart_ = nullptr;
@@ -230,12 +235,8 @@ private:
     specPointDrawning* spWindSpeed_ = nullptr;
     specPointDrawning* spWindDirection_ = nullptr;
     std::array<QLabel*, statusValueCount> statusValues_{};
-    int shownDecoderState_ = -1;
-    int shownDesignRevision_ = -1;
-    QString qualitySheet_;
-    bool shownTimeValid_ = false;
-    int timeDesignRevision_ = -1;
-    QString timeSheet_;
+    labelStyle_t qualityStyle_;
+    labelStyle_t timeStyle_;
     QToolButton* stateButton_ = nullptr;
     QLabel* stateLabel_ = nullptr;
     std::string shownStateId_;
