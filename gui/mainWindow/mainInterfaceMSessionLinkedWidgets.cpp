@@ -495,12 +495,14 @@ void mainInterfaceMSessionLinkedWidgets::followLocalWeather(const std::shared_pt
     byLocalWeatherAction_->setVisible(readings);
     if (localWeatherShown_ != readings) {
         localWeatherShown_ = readings;
-        weather_.tabPage->setVisible(readings);
         const int index = mainTabs_->indexOf(weather_.tabPage);
-        if (!readings && index >= 0) {
-            mainTabs_->removeTab(index);
+        if (!readings) {
+            if (index >= 0)
+                mainTabs_->removeTab(index);
+            // Hidden before it loses its parent, so that it never shows as a window of its own.
+            weather_.tabPage->hide();
             weather_.tabPage->setParent(nullptr);
-        } else if (readings && index < 0) {
+        } else if (index < 0) {
             mainTabs_->insertTab(mainTabs_->indexOf(telemetry_.tabPage) + 1, weather_.tabPage,
                                  weather_.tabPage->windowTitle());
         }

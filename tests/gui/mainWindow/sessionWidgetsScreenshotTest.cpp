@@ -9,6 +9,7 @@
 
 #include "gui/guiUtils/designConfig.h"
 #include "gui/mainWindow/mainInterfaceMSessionLinkedWidgets.h"
+#include "gui/widgets/components/mapPainter/telemetryMapWidget.h"
 #include "gui/widgets/telemetry/qmodelTelemetryData.h"
 #include "meteoSessions/MeteoSessionController.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
@@ -16,6 +17,8 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace {
 
@@ -39,6 +42,9 @@ protected:
             const auto lock = table->lockWrite();
             for (int t = 0; t <= 1800; ++t) {
                 last = soundingTest::recordAt(flight, t);
+                // A direction that turns with height, for the direction graph.
+                last.windFilt.dirGradPlain = soundingTest::windDirection + 30.0 * std::sin(t / 300.0);
+                last.windFilt.dirGradPlainValid = true;
                 table->appendRecord(last, &lock);
             }
         }
@@ -98,6 +104,10 @@ TEST_F(sessionWidgetsScreenshot, ChartAndMapTabsScreenshot) {
             if (tabs.tabText(i) == tab)
                 tabs.setCurrentIndex(i);
         ASSERT_EQ(tabs.tabText(tabs.currentIndex()), tab);
+        if (auto* map = window.sessionWidgets().front()->map()) {
+            map->setCenter(soundingTest::stationLat + 0.001, soundingTest::stationLon + 0.02);
+            map->setZoom(12);
+        }
         // The graphs poll their sources; give them a few of their ticks.
         kvTest::processUntil([] { return false; }, 1);
         EXPECT_TRUE(kvTest::checkScreenshot(window, QString("sessionTab_%1").arg(tab), 8));

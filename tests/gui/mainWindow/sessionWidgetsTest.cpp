@@ -345,6 +345,7 @@ TEST_F(sessionWidgets, LocalWeatherTabLeavesAndComesBackAfterTheTelemetryTab) {
     EXPECT_FALSE(s.isLocalWeatherShown());
     EXPECT_EQ(s.mainTabs()->indexOf(s.localWeatherTabPage()), -1);
     EXPECT_FALSE(s.byLocalWeatherAction()->isVisible());
+    EXPECT_FALSE(s.localWeatherTabPage()->isVisible()) << "a page out of the tabs is no window of its own";
 
     kvBaseTypes::zmLocalWeatherStationData_t reading;
     reading.clear();
