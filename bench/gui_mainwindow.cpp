@@ -8,24 +8,20 @@
 #include "application/notifications.h"
 #include "application/taskControl.h"
 #include "bench/guiBenchMain.h"
+#include "bench/sessionBenchApplication.h"
 #include "gui/guiUtils/designConfig.h"
 #include "gui/guiUtils/qNotifyWidget.h"
 #include "gui/mainWindow/mainInterfaceCtl.h"
 #include "gui/mainWindow/mainWindowWidget.h"
-#include "meteoSessions/sessionFactory.h"
-#include "options/kvOptionsHolder.h"
 
 #include <QApplication>
 #include <QWindow>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -76,43 +72,8 @@ void BM_NotifyLayoutAndPaint(benchmark::State& state) {
 }
 BENCHMARK(BM_NotifyLayoutAndPaint)->Arg(10)->Arg(500)->Unit(benchmark::kMicrosecond);
 
-// An application with its sessions in a folder of its own.
-class benchApplication {
-public:
-    explicit benchApplication(int sessions) {
-        namespace fs = std::filesystem;
-        dir_ = fs::temp_directory_path() / ("kvBenchMainWindow_" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_ / "benchApp");
-        oldDir_ = fs::current_path();
-        fs::current_path(dir_);
-        kvOptions::kvOptionsHolder holder("app");
-        holder.setLLong("app.meteosessions", sessions);
-        holder.setBool("gui.windowed.defaultWindow", true, false);
-        holder.saveToFile("benchApp/options.cfg");
-        char* argv[] = {program_.data(), nullptr};
-        kvApp::kvApplication::startOptions_t options;
-        options.sessionFactory = meteoSession::makeSessionFactory();
-        app_ = std::make_unique<kvApp::kvApplication>("benchApp", 1, argv, "runId:bench", options);
-        app_->run();
-    }
-    ~benchApplication() {
-        app_.reset();
-        std::filesystem::current_path(oldDir_);
-        std::error_code error;
-        std::filesystem::remove_all(dir_, error);
-    }
-    kvApp::kvApplication& get() { return *app_; }
-
-private:
-    std::string program_ = "bench";
-    std::filesystem::path dir_;
-    std::filesystem::path oldDir_;
-    std::unique_ptr<kvApp::kvApplication> app_;
-};
-
 void BM_MainWindowTick(benchmark::State& state) {
-    benchApplication app(static_cast<int>(state.range(0)));
+    kvBench::sessionBenchApplication app(static_cast<int>(state.range(0)));
     {
         mainInterfaceCtl controller(app.get(), *qApp);
         mainWindowWidget* window = controller.mainWindow();

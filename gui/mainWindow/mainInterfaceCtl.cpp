@@ -31,6 +31,7 @@ void mainInterfaceCtl::rebuildInterface() {
         const auto session = app_.getSession(i);
         if (!session || session->isTerminated())
             continue;
+        window->addSessionWidgets(session);
         if (!window->activeSession())
             window->setActiveSession(session);
     }

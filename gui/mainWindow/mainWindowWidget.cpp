@@ -12,9 +12,11 @@
 #include "gui/guiUtils/qNotifyWidget.h"
 #include "gui/guiUtils/signalWidgets.h"
 #include "gui/guiUtils/translationInstaller.h"
+#include "gui/mainWindow/mainInterfaceMSessionLinkedWidgets.h"
 #include "gui/mainWindow/sessionLookup.h"
 #include "gui/mainWindow/timePanel.h"
 #include "gui/widgets/criticalFaultDialog.h"
+#include "gui/widgets/telemetry/qmodelPreflyData.h"
 #include "gui/widgets/taskListWindow.h"
 #include "gui/widgets/telemetry/qTelemetryToolBar.h"
 #include "hardware/hwBaseStationHardware.h"
@@ -127,6 +129,9 @@ mainWindowWidget::~mainWindowWidget() {
     // before waiting for the delivery to end.
     caller_.stop();
     leaveEvents();
+    // The sets' models go before the views the window's children hold.
+    activeWidgets_.reset();
+    sessionWidgets_.clear();
     delete about_;
     delete closeTimer_;
     delete tickTimer_;
@@ -290,6 +295,9 @@ void mainWindowWidget::buttonSelectorClicked(bool) {
             pane.pane->show();
             pane.active = true;
             paneStack_->setCurrentWidget(pane.pane);
+            if (pane.pane == preparingPane_)
+                for (const auto& widgets : sessionWidgets_)
+                    widgets->preflyModel()->refresh();
         } else if (pane.active) {
             pane.pane->hide();
             pane.active = false;
@@ -308,9 +316,38 @@ void mainWindowWidget::selectPane(size_t index) {
 
 // ---- sessions and title ----------------------------------------------------------
 
+void mainWindowWidget::addSessionWidgets(const std::shared_ptr<meteoSession::MeteoSessionController>& session) {
+    if (session)
+        sessionWidgets_.push_back(std::make_shared<mainInterfaceMSessionLinkedWidgets>(controller_, *this, session));
+}
+
+QHBoxLayout* mainWindowWidget::preparingLayout() const {
+    return preparingPane_ ? qobject_cast<QHBoxLayout*>(preparingPane_->layout()) : nullptr;
+}
+
+QHBoxLayout* mainWindowWidget::bottomStripLayout() const {
+    return bottomStrip_ ? qobject_cast<QHBoxLayout*>(bottomStrip_->layout()) : nullptr;
+}
+
 void mainWindowWidget::setActiveSession(
     const std::shared_ptr<meteoSession::MeteoSessionController>& session) {
     activeSession_ = session;
+    activeWidgets_.reset();
+    for (const auto& widgets : sessionWidgets_) {
+        const bool matches = widgets->getSession() == session;
+        if (matches)
+            activeWidgets_ = widgets;
+        const auto show = [matches](QStackedWidget* stack, QWidget* page) {
+            if (!stack || !page)
+                return;
+            if (matches)
+                stack->setCurrentWidget(page);
+            page->setVisible(matches);
+        };
+        show(flyStack_, widgets->flyPage());
+        show(telegramStack_, widgets->specialPointsPage());
+        show(telemetryStack_, widgets->telemetryOuterPage());
+    }
     updateWindowTitle();
     rebuildMenu_View();
     aboutToShowMenu_Hardware();
@@ -355,6 +392,8 @@ void mainWindowWidget::quadSecondTimer() {
     }
     if (kvApp::taskControl* tasks = app_.getTaskControl(); tasks && tasks->isShuttingDown())
         startCloseTimer();
+    for (const auto& widgets : sessionWidgets_)
+        widgets->updateWidgets();
     noteCriticalFaults();
     // The timer does not fire again while its own handler runs: the dialogs
     // open after it returned, so the ticks go on while one is open.

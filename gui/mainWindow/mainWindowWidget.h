@@ -39,6 +39,7 @@ class ClickableLabel;
 class QNotifyWidget;
 class aboutWidget;
 class mainInterfaceCtl;
+class mainInterfaceMSessionLinkedWidgets;
 class timePanel;
 struct criticalFaultRecord_t;
 
@@ -88,6 +89,8 @@ public:
     void showWindow(bool geometryForced);
     void updateWindowTitle();
     void setActiveSession(const std::shared_ptr<meteoSession::MeteoSessionController>& session);
+    // Builds the session's widget set into the panes and appends it to the list.
+    void addSessionWidgets(const std::shared_ptr<meteoSession::MeteoSessionController>& session);
     // Stores the windowed geometry, only while the window is placed and windowed.
     void storeGeometry();
     // Adds a section title to a menu (a separator too when the menu has entries).
@@ -116,6 +119,17 @@ public:
     const std::shared_ptr<meteoSession::MeteoSessionController>& activeSession() const {
         return activeSession_;
     }
+    // The widget sets in session order, and the one of the active session.
+    const std::vector<std::shared_ptr<mainInterfaceMSessionLinkedWidgets>>& sessionWidgets() const {
+        return sessionWidgets_;
+    }
+    const std::shared_ptr<mainInterfaceMSessionLinkedWidgets>& activeWidgets() const { return activeWidgets_; }
+    // Where the widget sets put their panels; the stacks are null when their pane is absent.
+    QHBoxLayout* preparingLayout() const;
+    QHBoxLayout* bottomStripLayout() const;
+    QStackedWidget* flyStack() const { return flyStack_; }
+    QStackedWidget* telegramStack() const { return telegramStack_; }
+    QStackedWidget* telemetryStack() const { return telemetryStack_; }
 
     // The row of session selector buttons above the notifications, one button
     // per live session; returns the number of sessions.
@@ -189,6 +203,8 @@ private:
     int lastWindowState_ = 0;
 
     std::shared_ptr<meteoSession::MeteoSessionController> activeSession_;
+    std::vector<std::shared_ptr<mainInterfaceMSessionLinkedWidgets>> sessionWidgets_;
+    std::shared_ptr<mainInterfaceMSessionLinkedWidgets> activeWidgets_;
     std::vector<pane_t> panes_;
     // The critical fault records whose dialog was opened; compared only.
     std::vector<const criticalFaultRecord_t*> shownFaults_;

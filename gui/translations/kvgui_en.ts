@@ -669,4 +669,170 @@ Do you want to replace it?</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
+<context>
+    <name>completeResonDialog</name>
+    <message>
+        <source>Select completion reason</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fly completing code</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Comment</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>mainInterfaceMSessionLinkedWidgets</name>
+    <message>
+        <source>Enter prefly options</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>By local weather</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Telemetry data</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Local weather</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Temp-Humi</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Speed-dir</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Map</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>T/H</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Wind</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Azimuth/angle:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Slant range:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Height:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Pressure:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Tuner freq:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Temperature:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Humidity:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Wind speed:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Lifting speed:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Signal quality:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>1-km layer wind:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sonde time:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Current state</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>State switch</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> m</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 m</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 km</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> °C</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> m/s</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 MHz</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1%[%2]</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Can not change session state!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Can not change state: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Can not modify prefly data in this state</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Visible columns</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
 </TS>

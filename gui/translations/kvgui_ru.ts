@@ -671,4 +671,170 @@ Do you want to replace it?</source>
         <translation>Масштаб-</translation>
     </message>
 </context>
+<context>
+    <name>completeResonDialog</name>
+    <message>
+        <source>Select completion reason</source>
+        <translation>Выбор причины завершения</translation>
+    </message>
+    <message>
+        <source>Fly completing code</source>
+        <translation>Код завершения полёта</translation>
+    </message>
+    <message>
+        <source>Comment</source>
+        <translation>Комментарий</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>ОК</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+</context>
+<context>
+    <name>mainInterfaceMSessionLinkedWidgets</name>
+    <message>
+        <source>Enter prefly options</source>
+        <translation>Ввод предполётных данных</translation>
+    </message>
+    <message>
+        <source>By local weather</source>
+        <translation>По местной погоде</translation>
+    </message>
+    <message>
+        <source>Telemetry data</source>
+        <translation>Телеметрия</translation>
+    </message>
+    <message>
+        <source>Local weather</source>
+        <translation>Местная погода</translation>
+    </message>
+    <message>
+        <source>Temp-Humi</source>
+        <translation>Темп-Влажн</translation>
+    </message>
+    <message>
+        <source>Speed-dir</source>
+        <translation>Скор-напр</translation>
+    </message>
+    <message>
+        <source>Map</source>
+        <translation>Карта</translation>
+    </message>
+    <message>
+        <source>T/H</source>
+        <translation>Т/В</translation>
+    </message>
+    <message>
+        <source>Wind</source>
+        <translation>Ветер</translation>
+    </message>
+    <message>
+        <source>Azimuth/angle:</source>
+        <translation>Азимут/угол:</translation>
+    </message>
+    <message>
+        <source>Slant range:</source>
+        <translation>Наклонная дальность:</translation>
+    </message>
+    <message>
+        <source>Height:</source>
+        <translation>Высота:</translation>
+    </message>
+    <message>
+        <source>Pressure:</source>
+        <translation>Давление:</translation>
+    </message>
+    <message>
+        <source>Tuner freq:</source>
+        <translation>Частота приёмника:</translation>
+    </message>
+    <message>
+        <source>Temperature:</source>
+        <translation>Температура:</translation>
+    </message>
+    <message>
+        <source>Humidity:</source>
+        <translation>Влажность:</translation>
+    </message>
+    <message>
+        <source>Wind speed:</source>
+        <translation>Скорость ветра:</translation>
+    </message>
+    <message>
+        <source>Lifting speed:</source>
+        <translation>Скорость подъёма:</translation>
+    </message>
+    <message>
+        <source>Signal quality:</source>
+        <translation>Качество сигнала:</translation>
+    </message>
+    <message>
+        <source>1-km layer wind:</source>
+        <translation>Ветер слоя 1 км:</translation>
+    </message>
+    <message>
+        <source>Sonde time:</source>
+        <translation>Время зонда:</translation>
+    </message>
+    <message>
+        <source>Current state</source>
+        <translation>Текущее состояние</translation>
+    </message>
+    <message>
+        <source>State switch</source>
+        <translation>Смена состояния</translation>
+    </message>
+    <message>
+        <source> m</source>
+        <translation> м</translation>
+    </message>
+    <message>
+        <source>%1 m</source>
+        <translation>%1 м</translation>
+    </message>
+    <message>
+        <source>%1 km</source>
+        <translation>%1 км</translation>
+    </message>
+    <message>
+        <source> °C</source>
+        <translation> °C</translation>
+    </message>
+    <message>
+        <source> m/s</source>
+        <translation> м/с</translation>
+    </message>
+    <message>
+        <source>%1 MHz</source>
+        <translation>%1 МГц</translation>
+    </message>
+    <message>
+        <source>%1%[%2]</source>
+        <translation>%1%[%2]</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Ошибка</translation>
+    </message>
+    <message>
+        <source>Can not change session state!</source>
+        <translation>Не удалось сменить состояние сеанса!</translation>
+    </message>
+    <message>
+        <source>Can not change state: %1</source>
+        <translation>Не удалось сменить состояние: %1</translation>
+    </message>
+    <message>
+        <source>Can not modify prefly data in this state</source>
+        <translation>В этом состоянии предполётные данные изменить нельзя</translation>
+    </message>
+    <message>
+        <source>Visible columns</source>
+        <translation>Видимые столбцы</translation>
+    </message>
+</context>
 </TS>

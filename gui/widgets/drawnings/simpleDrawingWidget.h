@@ -121,6 +121,8 @@ public:
     double devicePixelRatioAtStart() const { return dpr; }
     const QPixmap& renderedPixmap() const { return pixmap; }
     size_t sourceCount() const { return sources.size(); }
+    // No range check: callers stay below sourceCount().
+    const drawSource_t& sourceAt(size_t i) const { return sources[i]; }
     int sourceListRevision() const { return sourcesRevision; }
     // The X labels the last render drew, after thinning.
     const std::vector<axisLabel_t>& drawnXLabels() const { return xLabels_; }

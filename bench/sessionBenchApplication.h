@@ -1,0 +1,45 @@
+#pragma once
+// A running application with as many meteo sessions as asked (no hardware,
+// no decoders) and its main window windowed, in a folder of its own that is
+// the working folder while it lives.
+#include "application/core/kvApplication.h"
+#include "bench/benchFolder.h"
+#include "meteoSessions/sessionFactory.h"
+#include "options/kvOptionsHolder.h"
+
+#include <memory>
+#include <string>
+
+namespace kvBench {
+
+class sessionBenchApplication {
+public:
+    explicit sessionBenchApplication(int sessions) {
+        folder_ = std::make_unique<benchFolder>("kvBenchSessions");
+        std::filesystem::create_directories("benchApp");
+        kvOptions::kvOptionsHolder holder("app");
+        holder.setLLong("app.meteosessions", sessions);
+        holder.setBool("gui.windowed.defaultWindow", true, false);
+        holder.saveToFile("benchApp/options.cfg");
+        kvApp::kvApplication::startOptions_t options;
+        options.sessionFactory = meteoSession::makeSessionFactory();
+        app_ = std::make_unique<kvApp::kvApplication>("benchApp", 1, argv_, "runId:bench", options);
+        app_->run();
+    }
+    ~sessionBenchApplication() {
+        app_.reset();
+        folder_.reset();
+    }
+    sessionBenchApplication(const sessionBenchApplication&) = delete;
+    sessionBenchApplication& operator=(const sessionBenchApplication&) = delete;
+
+    kvApp::kvApplication& get() { return *app_; }
+
+private:
+    std::unique_ptr<benchFolder> folder_;
+    char program_[6] = "bench";
+    char* argv_[2] = {program_, nullptr};
+    std::unique_ptr<kvApp::kvApplication> app_;
+};
+
+} // namespace kvBench

@@ -1,0 +1,245 @@
+#pragma once
+// Everything the main window shows of one meteo session: its column in the
+// Preparing pane (prefly tool bar and table), its status grid in the bottom
+// strip with the state switch, and its page in the Telemetry pane (the tables,
+// graphs and map in mainTabs) and in the Telegramms pane (the special-point
+// drawings). The panels live in the window's panes and die with the window;
+// the set deletes only the models and pages it owns.
+//
+// The set follows its session weakly and is fed by polling: the window's
+// 250 ms tick calls updateWidgets. The status grid is rewritten only when the
+// session collected a new record, so an idle session costs one counter
+// comparison; the decoder-state colour, the state controls, the local-weather
+// tab and the tool bars follow every tick.
+#include "gui/widgets/telemetry/qTelemetryToolBar.h"
+#include "meteoSessions/msStateControl/stateControllerBaseClass.h"
+#include "utilities/telemetryRecord.h"
+
+#include <QObject>
+#include <QPoint>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class DesignConfig;
+class QAction;
+class QGridLayout;
+class QLabel;
+class QMenu;
+class QTabWidget;
+class QTableView;
+class QToolButton;
+class QVBoxLayout;
+class QWidget;
+class QPreflyTableView;
+class mainInterfaceCtl;
+class mainWindowWidget;
+class qmodelPreflyData;
+class qmodelTelemetryData;
+class simpleDrawingWidget;
+class specPointDrawning;
+class telemetryMapWidget;
+
+namespace kvApp {
+class kvApplication;
+}
+namespace meteoSession {
+class MeteoSessionController;
+}
+
+class mainInterfaceMSessionLinkedWidgets : public QObject, public telemetryToolBarOwner {
+    Q_OBJECT
+public:
+    // One table tab: the outer page in the Telemetry pane stack, the tab page
+    // in mainTabs with the tool bar and the table, and the table's model.
+    struct tablePage_t {
+        QWidget* outerPage = nullptr;
+        QWidget* tabPage = nullptr;
+        QTelemetryToolBar* toolBar = nullptr;
+        QTableView* table = nullptr;
+        qmodelTelemetryData* model = nullptr;
+    };
+
+    static constexpr const char* trContext = "mainInterfaceMSessionLinkedWidgets";
+    // The dynamic property that names the target state of a state control.
+    static constexpr const char* toStateProperty = "toState";
+    static constexpr const char* mnemonicProperty = "mnemonic";
+    static constexpr const char* telemetryColumnsKey = "mtt";
+    static constexpr const char* localWeatherColumnsKey = "lws";
+    static constexpr const char* mapKeyPrefix = "mtmap";
+    static constexpr const char* shownColumnIcon = ":/dark/checkbox_checked.svg";
+    // Graph curves are drawn this wide; special-point drawings set their own width.
+    static constexpr double graphLineWidth = 2.2;
+    static constexpr int statusGridMargin = 4;
+    // Header alignment of the prefly table: centred, word-wrapped.
+    static constexpr int preflyHeaderAlignment = 0x1084;
+
+    // Values of the status grid, by meaning.
+    enum statusValue_t : size_t {
+        statusAzimuth,
+        statusRange,
+        statusHeight,
+        statusPressure,
+        statusTunerFrequency,
+        statusTemperature,
+        statusHumidity,
+        statusWindSpeed,
+        statusLiftingSpeed,
+        statusQuality,
+        statusLayerWind,
+        statusSondeTime,
+        statusValueCount
+    };
+    // Indexes of the design's state-button styles.
+    enum stateStyle_t : int {
+        styleCheckFailed = 0,
+        styleCheckWarning = 1,
+        stylePreparing = 2,
+        styleOther = 3,
+        styleFlying = 4,
+        styleCompleted = 5,
+    };
+
+    // The session must be alive while the constructor runs.
+    mainInterfaceMSessionLinkedWidgets(mainInterfaceCtl& controller, mainWindowWidget& window,
+                                       std::weak_ptr<meteoSession::MeteoSessionController> session);
+    ~mainInterfaceMSessionLinkedWidgets() override;
+    mainInterfaceMSessionLinkedWidgets(const mainInterfaceMSessionLinkedWidgets&) = delete;
+    mainInterfaceMSessionLinkedWidgets& operator=(const mainInterfaceMSessionLinkedWidgets&) = delete;
+
+    // Empty once the session is gone.
+    std::shared_ptr<meteoSession::MeteoSessionController> getSession() const { return session_.lock(); }
+
+    // The periodic refresh from the session.
+    void updateWidgets();
+    // Writes the status grid from a record.
+    void showRecord(const kvBaseTypes::zmTelemetryRecordStruct& record);
+
+    // ---- state controls
+    void refreshStateControls(const std::shared_ptr<meteoSession::MeteoSessionController>& session);
+    void updateStateButtonStyle(const std::shared_ptr<meteoSession::MeteoSessionController>& session);
+    void requestStateChange(const std::string& target);
+    // True when the target needs no completion reason or the operator gave one
+    // (then stored with the session's data).
+    bool confirmCompletionReason(const std::shared_ptr<meteoSession::MeteoSessionController>& session,
+                                 const std::string& target);
+    // The state style the controls show for these checks and this current flag word.
+    static int stateStyleFor(const std::vector<meteoSession::stateCheckMessage_t>& checks, uint32_t flags);
+
+    // ---- graphs
+    void bindGraphSources();
+    // Replaces the sources of a special-point drawing by one parameter of the
+    // session (sptDrawningType); nothing for an empty session.
+    static void setSpDrawningSource(const std::shared_ptr<meteoSession::MeteoSessionController>& session,
+                                    int kind, specPointDrawning* drawing);
+
+    // Where a column shown from a header click at pt goes: after the clicked
+    // column from its right half, before it from its left half; right of the
+    // last column it is appended.
+    static int columnInsertPosition(const QTableView& table, const QPoint& pt);
+
+    qmodelTelemetryData* tableModel(const std::string& optionsPrefix) override;
+
+    // ---- panels, for the main window and tests
+    QWidget* summaryWidget() const { return summaryWidget_; }
+    QWidget* preparationWidget() const { return preparationWidget_; }
+    QWidget* telemetryOuterPage() const { return telemetry_.outerPage; }
+    QWidget* localWeatherOuterPage() const { return weather_.outerPage; }
+    QWidget* specialPointsPage() const { return specialPointsPage_; }
+    QWidget* flyPage() const { return nullptr; }
+    QTabWidget* mainTabs() const { return mainTabs_; }
+    QTabWidget* specialPointsTabs() const { return specialPointsTabs_; }
+    QLabel* statusLabel(statusValue_t value) const { return statusValues_[value]; }
+    QToolButton* stateButton() const { return stateButton_; }
+    QLabel* stateLabel() const { return stateLabel_; }
+    QMenu* stateMenu() const { return stateMenu_; }
+    QMenu* columnMenu() const { return columnMenu_; }
+    const std::string& shownStateId() const { return shownStateId_; }
+    QToolButton* preflyEditButton() const { return preflyEditButton_; }
+    QAction* byLocalWeatherAction() const { return byLocalWeatherAction_; }
+    QToolButton* byLocalWeatherButton() const { return byLocalWeatherButton_; }
+    qmodelPreflyData* preflyModel() const { return preflyModel_; }
+    QPreflyTableView* preflyTable() const { return preflyTable_; }
+    QTableView* telemetryTable() const { return telemetry_.table; }
+    qmodelTelemetryData* telemetryModel() const { return telemetry_.model; }
+    QTelemetryToolBar* telemetryToolBar() const { return telemetry_.toolBar; }
+    QTableView* localWeatherTable() const { return weather_.table; }
+    qmodelTelemetryData* localWeatherModel() const { return weather_.model; }
+    QTelemetryToolBar* localWeatherToolBar() const { return weather_.toolBar; }
+    QWidget* localWeatherTabPage() const { return weather_.tabPage; }
+    bool isLocalWeatherShown() const { return localWeatherShown_; }
+    simpleDrawingWidget* tempHumiChart() const { return tempHumiChart_; }
+    simpleDrawingWidget* windSpeedChart() const { return windSpeedChart_; }
+    simpleDrawingWidget* windDirectionChart() const { return windDirectionChart_; }
+    telemetryMapWidget* map() const { return map_; }
+    specPointDrawning* spDrawing(int kind) const;
+
+public slots:
+    void stateBtnClicked();
+    void stateActionClicked(bool checked);
+    void telemetryMenuContextMenuRequest(QTableView* table, qmodelTelemetryData* model, QPoint pt);
+    void preflyWindowClicked();
+    void preflyByLwsClicked();
+
+private:
+    // The colour a label shows for a value; applied again only when the
+    // value, the design or the label's sheet changed.
+    struct labelStyle_t {
+        int shownValue = -1;
+        int revision = -1;
+        QString sheet;
+        void apply(QLabel* label, int value, void (DesignConfig::*style)(QLabel*) const);
+    };
+
+    tablePage_t addTablePage(const QString& caption, const char* columnsKey, int modelKind);
+    void buildPreflyPanel();
+    void buildChartTabs();
+    void buildSpecialPointTabs();
+    void buildStatusGrid();
+    // Colours the signal quality by the decoder's reception state.
+    void showDecoderState(int state);
+    // Shows or hides the local-weather tab and the action that copies its reading.
+    void followLocalWeather(const std::shared_ptr<meteoSession::MeteoSessionController>& session);
+
+    kvApp::kvApplication* application_ = nullptr;
+    mainInterfaceCtl& controller_;
+    mainWindowWidget& window_;
+    std::weak_ptr<meteoSession::MeteoSessionController> session_;
+    QMenu* columnMenu_ = nullptr;
+    bool localWeatherShown_ = true;
+    kvBaseTypes::zmTelemetryRecordStruct lastRecord_;
+
+    QWidget* summaryWidget_ = nullptr;
+    QWidget* preparationWidget_ = nullptr;
+    QVBoxLayout* preparationLayout_ = nullptr;
+    QGridLayout* statusGrid_ = nullptr;
+    QToolButton* preflyEditButton_ = nullptr;
+    QToolButton* byLocalWeatherButton_ = nullptr;
+    QAction* byLocalWeatherAction_ = nullptr;
+    qmodelPreflyData* preflyModel_ = nullptr;
+    QPreflyTableView* preflyTable_ = nullptr;
+    QWidget* specialPointsPage_ = nullptr;
+    tablePage_t telemetry_;
+    tablePage_t weather_;
+    QTabWidget* mainTabs_ = nullptr;
+    simpleDrawingWidget* tempHumiChart_ = nullptr;
+    simpleDrawingWidget* windDirectionChart_ = nullptr;
+    simpleDrawingWidget* windSpeedChart_ = nullptr;
+    telemetryMapWidget* map_ = nullptr;
+    QTabWidget* specialPointsTabs_ = nullptr;
+    specPointDrawning* spTemperature_ = nullptr;
+    specPointDrawning* spHumidity_ = nullptr;
+    specPointDrawning* spWindSpeed_ = nullptr;
+    specPointDrawning* spWindDirection_ = nullptr;
+    std::array<QLabel*, statusValueCount> statusValues_{};
+    labelStyle_t qualityStyle_;
+    labelStyle_t timeStyle_;
+    QToolButton* stateButton_ = nullptr;
+    QLabel* stateLabel_ = nullptr;
+    std::string shownStateId_;
+    QMenu* stateMenu_ = nullptr;
+    QMenu* retiredStateMenu_ = nullptr;
+};
