@@ -2,20 +2,16 @@
 // this program again as the application process ("--run-app"); everything
 // after the launcher call runs in the application process only.
 #include "application/core/kvApplication.h"
+#include "application/programStart/programStart.h"
 #include "application/core/userControl.h"
-#include "archive/archiveHost.h"
 #include "debugging/crashHandler.h"
 #include "debugging/criticalFaults.h"
 #include "debugging/logControl/processLogger.h"
 #include "debugging/recovery/appRecoveryCtl.h"
-#include "decoders/decodersRegistry.h"
-#include "formats/formatsHost.h"
 #include "gui/displayStart.h"
 #include "gui/guiFaultReport.h"
 #include "gui/guiUtils/guiStartup.h"
 #include "gui/mainWindow/mainInterfaceCtl.h"
-#include "hardware/hwSetFactory.h"
-#include "meteoSessions/sessionFactory.h"
 #include "options/kvOptionsHolder.h"
 #include "platform/fileSystem.h"
 #include "platform/platformInfo.h"
@@ -94,13 +90,8 @@ int main(int argc, char** argv) {
         KVLOG_E << "Libcurl init error: " << static_cast<int>(curlInit);
 
     KVLOG_V << "Create app...";
-    kvApp::kvApplication::startOptions_t startOptions;
+    kvApp::kvApplication::startOptions_t startOptions = programStart::stationStartOptions();
     startOptions.programLogFiles = {logBase + ".log", logBase + ".stdout.log", logBase + ".error.log"};
-    startOptions.sessionFactory = meteoSession::makeSessionFactory();
-    startOptions.hardwareFactory = hardware::makeHardwareSetFactory();
-    startOptions.decodersRegistry = std::make_shared<zmDecoders::decodersRegistry>();
-    startOptions.formatsFactory = formats::makeFormatsHost;
-    startOptions.archiveFactory = archive::makeArchiveHost;
     auto* app = new kvApp::kvApplication(kvApp::kvApplication::defaultAppId, argc, argv, runId,
                                          std::move(startOptions));
 

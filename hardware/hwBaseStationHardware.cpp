@@ -5,6 +5,7 @@
 #include "debugging/logControl/processLogger.h"
 #include "hardware/hwLocatorBase.h"
 #include "hardware/hwTunerBase.h"
+#include "hardware/ostra-eth-sb/tunerOstraEthSb.h"
 #include "hardware/simulating/componentInterface.h"
 #include "hardware/simulating/simulators/hwblSimulator.h"
 #include "hardware/simulating/simulators/zmslSimulator.h"
@@ -34,10 +35,11 @@ constexpr const char* defaultFileMask =
 } // namespace
 
 zmBaseStationHardware::devices_t
-zmBaseStationHardware::makeKnownDevices(const std::string&, const std::string&,
-                                        const std::weak_ptr<zmBaseStationHardware>&) {
-    // The base-station tuner ("ostra-sb-eth") and the tracking locator
-    // ("tesse-line") come with their devices.
+zmBaseStationHardware::makeKnownDevices(const std::string& type, const std::string& deviceUid,
+                                        const std::weak_ptr<zmBaseStationHardware>& set) {
+    // The tracking locator ("tesse-line") comes with its device.
+    if (type == bsOstraEth::tunerTypeName)
+        return {bsOstraEth::hwTunerClassOstraEthSb::create(deviceUid, set), nullptr};
     return {};
 }
 

@@ -12,14 +12,17 @@
 #include "hardware/hwBaseStationHardware.h"
 #include "hardware/hwLocatorBase.h"
 #include "hardware/hwTunerBase.h"
+#include "hardware/simulating/simulators/simulatorBase.h"
 #include "meteoSessions/dataContainers/sessionAttributes.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
 #include "meteoSessions/geoMath/geoUtils.h"
+#include "meteoSessions/msStateControl/replayFollowingClock.h"
 #include "meteoSessions/msStateControl/sessionStateFlags.h"
 #include "meteoSessions/msStateControl/stateControllerFlyUp.h"
 #include "meteoSessions/msTelemetryProcessing/processingRequests.h"
 #include "options/kvOptionsHolder.h"
 #include "options/kvOptionsLinkedCollection.h"
+#include "options/msClock.h"
 #include "utilities/stringUtils.h"
 #include "utilities/timeUtils.h"
 
@@ -144,6 +147,19 @@ void MeteoSessionController::init(const std::shared_ptr<MeteoSessionController>&
     }
     {
         auto controller = std::make_shared<sessionStates::stateControllerFlyUp>(this, uid_ + ".st", app_);
+        // The flight's time-outs run on the recording's time while a replay plays.
+        auto clock = std::make_shared<sessionStates::replayFollowingClock>(
+            [this]() -> sessionStates::replayFollowingClock::reading_t {
+                auto hardware = getHardware();
+                auto simulator = hardware ? hardware->getSimulator() : nullptr;
+                if (!simulator || simulator->getState() != simulator::simulatorPlaying)
+                    return {};
+                return {simulator.get(), simulator->playbackSeconds()};
+            },
+            [] {
+                return double(kvOptions::intervalTimer::nowMs()) / 1000.0;
+            });
+        controller->setClock([clock] { return clock->now(); });
         std::lock_guard lock(stateMutex_);
         stateController_ = std::move(controller);
     }

@@ -1,9 +1,20 @@
 #!/usr/bin/env bash
 # Sets up, builds the program (Release) and starts it in the working folder
 # run/. Extra arguments are passed to the program.
+#
+# --demo: a flight with no hardware. The 30 km model flight is made once as a
+# tuner's hardware log in run/demo/, then replayed at 30 times its pace into
+# the program without its window, inside a network namespace with loopback
+# only; the session's states and the archived files are printed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT="$PWD"
+
+DEMO=0
+ARGS=()
+for a in "$@"; do
+  if [ "$a" = "--demo" ]; then DEMO=1; else ARGS+=("$a"); fi
+done
 
 bash scripts/setup.sh
 
@@ -28,5 +39,22 @@ if [ ! -f "$EGM_GRID" ]; then
   fi
 fi
 
+if [ "$DEMO" = 1 ]; then
+  DEMO_DIR="$ROOT/run/demo"
+  mkdir -p "$DEMO_DIR"
+  if [ ! -f "$DEMO_DIR/flight.hwbl" ] || [ ! -f "$DEMO_DIR/flight.csv" ]; then
+    echo "run: making the 30 km model flight in $DEMO_DIR"
+    "$BUILD/bin/sondesim" --burst 30000 --noise 2 --hwbl "$DEMO_DIR/flight.hwbl.part" \
+      --truth "$DEMO_DIR/flight.csv.part"
+    mv "$DEMO_DIR/flight.csv.part" "$DEMO_DIR/flight.csv"
+    mv "$DEMO_DIR/flight.hwbl.part" "$DEMO_DIR/flight.hwbl"
+  fi
+  rm -rf "$DEMO_DIR/station"
+  mkdir -p "$DEMO_DIR/station"
+  [ -f "$EGM_GRID" ] && mkdir -p "$DEMO_DIR/station/zmSysData" && cp "$EGM_GRID" "$DEMO_DIR/station/zmSysData/"
+  exec unshare --net sh -c "ip link set lo up && exec '$BUILD/bin/kvreplay' --folder '$DEMO_DIR/station' \
+    --hwbl '$DEMO_DIR/flight.hwbl' --truth '$DEMO_DIR/flight.csv' --speed 30"
+fi
+
 cd "$ROOT/run"
-exec "$BUILD/bin/kestrovin" "$@"
+exec "$BUILD/bin/kestrovin" ${ARGS[@]+"${ARGS[@]}"}

@@ -6,6 +6,7 @@
 #include "meteoSessions/geoMath/egmCorrectorInterpolator.h"
 #include "tools/sondesim/commandLine.h"
 #include "tools/sondesim/flightSimulator.h"
+#include "tools/sondesim/hwblSampleWriter.h"
 #include "tools/sondesim/rawSampleWriter.h"
 #include "tools/sondesim/truthCsvWriter.h"
 #include "utilities/numberText.h"
@@ -65,6 +66,14 @@ int main(int argc, char** argv) {
 
     sondeSim::flightSimulator sim(options.settings, undulation);
     sondeSim::rawSampleWriter raw;
+    sondeSim::hwblSampleWriter hwbl;
+    if (!options.hwblPath.empty()) {
+        if (!hwbl.open(options.hwblPath, options.hwblFull, options.settings.sampleRate)) {
+            std::cerr << "sondesim: cannot write " << options.hwblPath << "\n";
+            return exitFailure;
+        }
+        sim.addSampleSink(&hwbl);
+    }
     sondeSim::truthCsvWriter truth;
     if (!options.rawPath.empty()) {
         if (!raw.open(options.rawPath)) {
@@ -83,7 +92,7 @@ int main(int argc, char** argv) {
 
     sondeSim::simulationSummary_t summary;
     const bool sent = sim.run(summary);
-    const bool rawClosed = raw.close();
+    const bool rawClosed = raw.close() && hwbl.close();
     const bool truthClosed = truth.close();
     if (!sent || !rawClosed || !truthClosed) {
         std::cerr << "sondesim: writing the output failed\n";

@@ -5,6 +5,10 @@ namespace simulator {
 componentInterface::componentInterface(std::string componentId, std::string componentType)
     : componentId_(std::move(componentId)), componentType_(std::move(componentType)) {}
 
+void componentInterface::simulateSnapshot(uint32_t kind, const void* data, size_t size) {
+    simulateMessage(kind, data, size);
+}
+
 void componentInterface::simulateMessage(uint32_t, const void*, size_t) {}
 
 void componentInterface::setSimulationMode(bool on) {

@@ -24,6 +24,9 @@ public:
 
     // On the simulator's thread; must not call back into the simulator.
     virtual void simulateMessage(uint32_t kind, const void* data, size_t size);
+    // The snapshots a session-log replay builds (a channel's spectrum and
+    // state), never read from a hardware log; by default as a message.
+    virtual void simulateSnapshot(uint32_t kind, const void* data, size_t size);
     // Written by the thread that starts or ends a replay, read by the device
     // threads, which may see the change one message late.
     virtual void setSimulationMode(bool on);

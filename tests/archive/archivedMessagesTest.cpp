@@ -7,18 +7,16 @@
 #include "meteoSessions/geoMath/geoUtils.h"
 #include "meteoSessions/msStateControl/stateControllerFlyUp.h"
 #include "options/kvOptionsLinkedCollection.h"
-#include "support/commandOutput.h"
+#include "support/flatGeoid.h"
 #include "support/soundingFlight.h"
+#include "support/upperAirChecks.h"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -77,50 +75,12 @@ private:
     double east_ = 0;
 };
 
-// The groups of one part of a telegram, from its tag to its "=".
-std::vector<std::string> partGroups(const std::string& telegram, const std::string& tag) {
-    std::vector<std::string> groups;
-    const size_t start = telegram.find(tag);
-    if (start == std::string::npos)
-        return groups;
-    const size_t end = telegram.find('=', start);
-    std::istringstream in(telegram.substr(start, end - start));
-    for (std::string g; in >> g;)
-        groups.push_back(g);
-    return groups;
-}
 
-// TTT of a TEMP group: tenths of a degree, the tenths digit odd below zero.
-double temperatureOf(const std::string& ttt) {
-    const int a = std::stoi(ttt);
-    return (a % 2 ? -a : a) / 10.0;
-}
-
-// A geoid grid of 2.5 minutes with no undulation, its rows down to the
-// station's latitude: the heights of the chain are then the ellipsoid's. The
-// file is sparse: only the framing of each row is written.
-void writeFlatGeoid(const fs::path& path) {
-    constexpr uint32_t columns = 8640;
-    constexpr uint32_t valueBytes = columns * 4;
-    constexpr size_t rowBytes = valueBytes + 8;
-    const auto rows = static_cast<size_t>((90.0 - stationLat) * 24.0) + 8;
-    fs::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    const char framing[4] = {
-        static_cast<char>(valueBytes & 0xFF), static_cast<char>((valueBytes >> 8) & 0xFF),
-        static_cast<char>((valueBytes >> 16) & 0xFF), static_cast<char>(valueBytes >> 24)};
-    for (size_t r = 0; r < rows; ++r) {
-        out.seekp(static_cast<std::streamoff>(r * rowBytes));
-        out.write(framing, 4);
-        out.seekp(static_cast<std::streamoff>(r * rowBytes + 4 + valueBytes));
-        out.write(framing, 4);
-    }
-}
 
 class archivedMessages : public archiveTest::archiveFolder {};
 
 TEST_F(archivedMessages, AFlightThroughTheSessionGivesTempAndBufrOfItsAtmosphere) {
-    writeFlatGeoid(dir_ / "zmSysData" / "egm2.5.dat");
+    kvTest::writeFlatGeoid(dir_ / "zmSysData" / "egm2.5.dat", stationLat);
     makeArchiveApp(true);
     auto session = app_->getSession(0);
     ASSERT_TRUE(session);
@@ -168,102 +128,27 @@ TEST_F(archivedMessages, AFlightThroughTheSessionGivesTempAndBufrOfItsAtmosphere
     ASSERT_EQ(states->currentStateId(), "done") << "stopped at record " << model.second();
     ASSERT_TRUE(kvTest::waitUntil([&] { return log->contains("End archiving, result: OK: 6/6"); }));
 
-    // FM 35: the standard surfaces of part AA within 3 m and 0.2 °C of the atmosphere flown.
-    const std::string temp = formatsTest::readFile(archiveDir / "flight.FM35");
-    const std::vector<std::string> aa = partGroups(temp, "TTAA");
-    ASSERT_GT(aa.size(), 10u) << temp;
-    size_t surfaces = 0;
-    for (size_t i = 6; i + 1 < aa.size(); ++i) {
-        const std::string& g = aa[i];
-        if (g.substr(0, 2) == "88" || g.substr(0, 2) == "77")
-            break;
-        if (g.size() != 5 || !std::isdigit(static_cast<unsigned char>(g[0])) ||
-            !std::isdigit(static_cast<unsigned char>(g[1])))
-            continue;
-        double pressure = 0;
-        for (double p : {1000.0, 925.0, 850.0, 700.0, 500.0, 400.0, 300.0, 250.0, 200.0, 150.0, 100.0})
-            if (std::stoi(g.substr(0, 2)) == static_cast<int>(p) % 1000 / 10)
-                pressure = p;
-        if (pressure == 0)
-            continue;
-        const double truth = icaoHeight(pressure);
-        const int hhh = std::stoi(g.substr(2));
-        if (pressure >= 700)
-            EXPECT_LE(std::abs(hhh - static_cast<int>(truth) % 1000), 3) << g << " " << truth;
-        else
-            EXPECT_LE(std::abs(hhh * 10 - static_cast<int>(std::lround(truth)) % 10000), 8)
-                << g << " " << truth;
-        if (aa[i + 1].substr(0, 3) != "///") {
-            EXPECT_NEAR(temperatureOf(aa[i + 1].substr(0, 3)), icaoTemperature(truth) - 273.15, 0.3) << g;
-        }
-        ++surfaces;
-        i += 2;
-    }
-    EXPECT_GE(surfaces, 10u) << temp;
-    // The tropopause near 11 km and the jet as a maximum wind with its shears.
-    std::string tropopause;
-    std::string maxWind;
-    for (size_t i = 0; i < aa.size(); ++i) {
-        if (aa[i].substr(0, 2) == "88" && aa[i] != "88999" && tropopause.empty())
-            tropopause = aa[i];
-        if ((aa[i].substr(0, 2) == "77" || aa[i].substr(0, 2) == "66") && aa[i] != "77999" && maxWind.empty())
-            maxWind = aa[i] + " " + aa[i + 1];
-    }
-    ASSERT_FALSE(tropopause.empty()) << temp;
-    EXPECT_NEAR(std::stoi(tropopause.substr(2)), icaoPressure(11000), 8) << tropopause;
-    ASSERT_FALSE(maxWind.empty()) << temp;
-    EXPECT_NEAR(std::stoi(maxWind.substr(2, 3)), icaoPressure(11000), 20) << maxWind;
-    EXPECT_NEAR(std::stoi(maxWind.substr(9, 2)), 45, 3) << maxWind;
-
-    // BUFR through ecCodes: the same surfaces, the tropopause and the jet's shear entry.
-    const kvTest::commandOutput_t dump =
-        kvTest::runCommand("/usr/bin/bufr_dump -jf " + (archiveDir / "flight.bufr").string());
-    ASSERT_EQ(dump.status, 0) << dump.output;
-    const auto json = nlohmann::json::parse(dump.output, nullptr, false);
-    ASSERT_FALSE(json.is_discarded()) << dump.output;
-    std::map<std::string, std::vector<nlohmann::json>> values;
-    for (const auto& e : json["messages"])
-        if (e.is_object() && e.contains("key"))
-            values[e["key"].get<std::string>()].push_back(e["value"]);
-    const auto& heights = values["nonCoordinateGeopotentialHeight"];
-    const auto& pressures = values["pressure"];
-    const auto& temperatures = values["airTemperature"];
-    const auto& significances = values["extendedVerticalSoundingSignificance"];
-    ASSERT_EQ(heights.size(), temperatures.size());
-    size_t standard = 0;
-    bool tropopauseLevel = false;
-    for (size_t i = 0; i < heights.size(); ++i) {
-        const auto bits = significances[i].get<uint32_t>();
-        if (bits & 0x8000) {
-            EXPECT_NEAR(heights[i].get<double>(), 11000, 300);
-            tropopauseLevel = true;
-        }
-        if (!(bits & 0x10000) || temperatures[i].is_null())
-            continue;
-        const double truth = icaoHeight(pressures[i].get<double>() / 100.0);
-        EXPECT_NEAR(heights[i].get<double>(), truth, 3.0) << pressures[i];
-        EXPECT_NEAR(temperatures[i].get<double>(), icaoTemperature(truth), 0.2) << pressures[i];
-        ++standard;
-    }
-    EXPECT_GE(standard, 10u);
-    EXPECT_TRUE(tropopauseLevel);
-    ASSERT_FALSE(values["delayedDescriptorReplicationFactor"].empty());
-    EXPECT_GE(values["delayedDescriptorReplicationFactor"][0].get<int>(), 1);
-    const auto& shearLevels = values["absoluteWindShearIn1KmLayerBelow"];
-    ASSERT_FALSE(shearLevels.empty());
-    EXPECT_NEAR(pressures[heights.size()].get<double>() / 100.0, icaoPressure(11000), 20);
+    // FM 35 and BUFR (through ecCodes): the standard surfaces within 3 m and
+    // 0.2 °C of the atmosphere flown, the tropopause near 11 km and the jet.
+    kvTest::flownAtmosphere_t air;
+    air.heightOf = icaoHeight;
+    air.temperatureOf = [](double h) { return icaoTemperature(h) - 273.15; };
+    air.pressureOf = icaoPressure;
+    air.jetSpeed = 45;
+    kvTest::checkTempMessage(formatsTest::readFile(archiveDir / "flight.FM35"), air);
+    kvTest::checkBufrMessage((archiveDir / "flight.bufr").string(), air);
 
     // The storm telegram names the jet's lower edge, where the wind first reaches 40 m/s.
     const std::string storm = formatsTest::readFile(archiveDir / "flight.STORM");
     ASSERT_EQ(storm.substr(0, 12), "STORM 27612 ") << storm;
-    const std::vector<std::string> stormGroups = partGroups(storm + "=", "STORM");
+    const std::vector<std::string> stormGroups = kvTest::partGroups(storm + "=", "STORM");
     ASSERT_EQ(stormGroups.size(), 6u) << storm;
     const double edge = 11000.0 - 2500.0 * std::sqrt(-std::log(35.0 / 40.0));
     EXPECT_NEAR(std::stoi(stormGroups[4].substr(1)) * 10.0, edge, 300) << storm;
     EXPECT_NEAR(std::stoi(stormGroups[5].substr(3)), 40, 3) << storm;
     // The layer telegram has the winds of the profile at 1.5 to 12 km, in m/s and then in km/h.
     const std::string layer = formatsTest::readFile(archiveDir / "flight.LAYERS");
-    const std::vector<std::string> layerGroups = partGroups(layer, "LAYER");
+    const std::vector<std::string> layerGroups = kvTest::partGroups(layer, "LAYER");
     ASSERT_EQ(layerGroups.size(), 7u) << layer;
     EXPECT_EQ(layerGroups[3].substr(0, 1), "1");
     EXPECT_NEAR(std::stoi(layerGroups[6].substr(3, 2)), windSpeedAt(12000), 2) << layer;

@@ -129,6 +129,11 @@ bool parseCommandLine(const std::vector<std::string>& args, commandLine_t& out, 
              out.rawPath = v;
              return !v.empty();
          }},
+        {"--hwbl",
+         [&](const std::string& v) {
+             out.hwblPath = v;
+             return !v.empty();
+         }},
         {"--truth",
          [&](const std::string& v) {
              out.truthPath = v;
@@ -149,6 +154,10 @@ bool parseCommandLine(const std::vector<std::string>& args, commandLine_t& out, 
         }
         if (a == compactOption)
             continue;
+        if (a == "--full") {
+            out.hwblFull = true;
+            continue;
+        }
         const auto it = valued.find(a);
         if (it == valued.end()) {
             error = "unknown option \"" + a + "\"";
@@ -202,6 +211,9 @@ Signal:
   --seed N                   seed of the noise and the bit errors (1)
 Output:
   --raw FILE                 the samples ("-": standard output)
+  --hwbl FILE                the samples as the hardware log of a tuner channel
+                             ("channel-0"): a status each second, the telemetry as
+                             packed bits, or as the bytes with --full
   --truth FILE               CSV, one line per packet: stream position, fields as sent,
                              model values
 )";

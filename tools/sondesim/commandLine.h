@@ -11,6 +11,8 @@ namespace sondeSim {
 struct commandLine_t {
     simulationSettings_t settings;
     std::string rawPath;   // "-" for standard output; empty: no samples written
+    std::string hwblPath;  // empty: no hardware log
+    bool hwblFull = false; // the bytes themselves, not packed bits
     std::string truthPath; // empty: no truth file
     std::string geoidPath; // empty: geoid undulation 0
     bool help = false;

@@ -78,7 +78,7 @@ uint32_t hwblSimulator::playDueRecords() {
         }
         hwLogRecordHeader header;
         uint32_t error = file_.header(nextIndex_++, header);
-        currentTime_.store(static_cast<uint32_t>(time));
+        markPlayed(static_cast<uint32_t>(time));
         uint32_t size = 0;
         const uint8_t* body = nullptr;
         if (!error && header.type != hwLogComponentRecord)

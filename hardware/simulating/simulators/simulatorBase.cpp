@@ -4,6 +4,7 @@
 #include "hardware/hwBaseStationHardware.h"
 #include "hardware/hwComponents/hwComponentBase.h"
 #include "hardware/simulating/componentInterface.h"
+#include "platform/platformInfo.h"
 
 #include <algorithm>
 #include <chrono>
@@ -132,6 +133,7 @@ uint32_t simulatorBase::openRecording(kvUtils::blockFileReader& reader, const st
 void simulatorBase::startLoad() {
     duration_.store(0);
     currentTime_.store(0);
+    playedTick_.store(0);
     speed_.store(1.0);
     setProgress(0.0f);
     errorCode_.store(simulatorErrorNone);
@@ -194,15 +196,33 @@ void simulatorBase::linkComponents() {
         setState(simulatorPlaying);
 }
 
+void simulatorBase::markPlayed(uint32_t timeMs) {
+    currentTime_.store(timeMs);
+    playedTick_.store(platform::tickCountMs());
+}
+
+double simulatorBase::playbackSeconds() const {
+    const uint64_t tick = playedTick_.load();
+    const double played = double(currentTime_.load()) / 1000.0;
+    if (tick == 0)
+        return played;
+    const uint64_t now = platform::tickCountMs();
+    return played + speed_.load() * double(now > tick ? now - tick : 0) / 1000.0;
+}
+
+std::shared_ptr<componentInterface> simulatorBase::target(size_t entry) const {
+    std::shared_lock lock(targetLock_);
+    return entry < targets_.size() ? targets_[entry].lock() : nullptr;
+}
+
 void simulatorBase::dispatch(size_t entry, uint32_t kind, const void* data, size_t size) {
-    std::shared_ptr<componentInterface> target;
-    {
-        std::shared_lock lock(targetLock_);
-        if (entry < targets_.size())
-            target = targets_[entry].lock();
-    }
-    if (target)
-        target->simulateMessage(kind, data, size);
+    if (auto t = target(entry))
+        t->simulateMessage(kind, data, size);
+}
+
+void simulatorBase::dispatchSnapshot(size_t entry, uint32_t kind, const void* data, size_t size) {
+    if (auto t = target(entry))
+        t->simulateSnapshot(kind, data, size);
 }
 
 } // namespace simulator

@@ -87,6 +87,10 @@ public:
     // Progress 0..1 as the bit pattern of a float, and the error code.
     virtual void getLoadStatus(uint32_t& progressBits, uint32_t& errorCode) const;
     virtual int getState() const;
+    // Where the replay stands in the recording's time, in seconds: the last
+    // record played plus the time since, at the speed. It runs as the
+    // recorded flight ran, whatever the speed. Lock-free.
+    double playbackSeconds() const;
 
     std::shared_ptr<hardware::zmBaseStationHardware> getHardware() const { return hardware_.lock(); }
     // Finds a partner for every table entry; playing once all have one.
@@ -113,8 +117,12 @@ protected:
     void finishLoad(std::vector<componentEntry_t> table, std::unique_lock<std::shared_mutex>& lock);
     // To the target of table entry i, when linked and alive.
     void dispatch(size_t entry, uint32_t kind, const void* data, size_t size);
+    // A snapshot built by the replay itself, through the typed entry point.
+    void dispatchSnapshot(size_t entry, uint32_t kind, const void* data, size_t size);
     void fail(uint32_t error);
     void setProgress(float progress) { progressBits_.store(floatBits(progress)); }
+    // A record of this time (ms) was handed over now.
+    void markPlayed(uint32_t timeMs);
 
     static uint32_t floatBits(float value);
 
@@ -123,10 +131,12 @@ protected:
     std::atomic<uint32_t> currentTime_{0};
     std::atomic<double> speed_{1.0};
     std::atomic<uint32_t> errorCode_{simulatorErrorNone};
+    std::atomic<uint64_t> playedTick_{0}; // 0: nothing played yet
 
 private:
     void workerProc(const char* taskName, const char* ownerClass);
     void setComponentTable(std::vector<componentEntry_t> table);
+    std::shared_ptr<componentInterface> target(size_t entry) const;
 
     const std::weak_ptr<hardware::zmBaseStationHardware> hardware_;
     kvApp::taskControl* const tasks_;

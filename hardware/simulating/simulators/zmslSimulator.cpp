@@ -64,15 +64,19 @@ uint32_t zmslSimulator::playDueRecords() {
             return waitPauseMs;
         }
         ++nextIndex_;
-        currentTime_.store(entry.header.time);
+        markPlayed(entry.header.time);
         dispatched = true;
         lastTime = entry.header.time;
         uint32_t size = 0;
         uint32_t kind = 0;
         // Records that cannot be read or inflated are skipped.
         if (const uint8_t* body = file_.body(entry, size))
-            if (zmslChannelMessage(entry.header.kind, body, size, channelFrequency_, kind, message_))
-                dispatch(0, kind, message_.data(), message_.size());
+            if (zmslChannelMessage(entry.header.kind, body, size, channelFrequency_, kind, message_)) {
+                if (kind == channelKindTelemetry)
+                    dispatch(0, kind, message_.data(), message_.size());
+                else
+                    dispatchSnapshot(0, kind, message_.data(), message_.size());
+            }
     }
     return endPauseMs;
 }

@@ -1,0 +1,21 @@
+#include "application/programStart/programStart.h"
+
+#include "archive/archiveHost.h"
+#include "decoders/decodersRegistry.h"
+#include "formats/formatsHost.h"
+#include "hardware/hwSetFactory.h"
+#include "meteoSessions/sessionFactory.h"
+
+namespace programStart {
+
+kvApp::kvApplication::startOptions_t stationStartOptions() {
+    kvApp::kvApplication::startOptions_t options;
+    options.sessionFactory = meteoSession::makeSessionFactory();
+    options.hardwareFactory = hardware::makeHardwareSetFactory();
+    options.decodersRegistry = std::make_shared<zmDecoders::decodersRegistry>();
+    options.formatsFactory = formats::makeFormatsHost;
+    options.archiveFactory = archive::makeArchiveHost;
+    return options;
+}
+
+} // namespace programStart

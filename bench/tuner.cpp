@@ -1,0 +1,88 @@
+// The tuner channel: the spectrum transform per N log2 N at 4,096 and 65,536
+// samples (scripts/bench.sh times numpy.fft of the same N beside it), and the
+// channel's telemetry hand-over with and without spectrum blocks arriving
+// between the telemetry packets.
+#include "hardware/ostra-eth-sb/common/osvcProtocol.h"
+#include "hardware/ostra-eth-sb/spectrumTransform.h"
+#include "hardware/ostra-eth-sb/tunerChannelOstraEthSb.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <vector>
+
+namespace {
+
+void BM_Transform(benchmark::State& state) {
+    const auto n = size_t(state.range(0));
+    std::vector<double> samples(n);
+    std::mt19937 random(3);
+    for (double& s : samples)
+        s = double(random() % 256);
+    std::vector<double> out;
+    for (auto _ : state) {
+        bsOstraEth::magnitudeSpectrum(samples, out);
+        benchmark::DoNotOptimize(out.data());
+    }
+    const double nLogN = double(n) * std::log2(double(n));
+    state.counters["ns_per_NlogN"] =
+        benchmark::Counter(nLogN * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_Transform)->Arg(4096)->Arg(65536)->Unit(benchmark::kMicrosecond);
+
+class countingReceiver : public kvBaseTypes::telemetryReceiver {
+public:
+    int receiveTelemetry(const int8_t* bytes, uint32_t count, kvBaseTypes::telemetryAttributes_t*) override {
+        sum += count + uint32_t(bytes[0]);
+        return 0;
+    }
+    uint64_t sum = 0;
+};
+
+std::vector<uint8_t> frameOf(uint16_t type, const std::vector<uint8_t>& payload) {
+    std::vector<uint8_t> f(payload.size() + osvcProtocol::frameOverhead);
+    const uint32_t magic = osvcProtocol::frameMagic;
+    std::memcpy(f.data(), &magic, 4);
+    const auto length = uint16_t(f.size());
+    std::memcpy(f.data() + 4, &length, 2);
+    std::memcpy(f.data() + 6, &type, 2);
+    std::memcpy(f.data() + 8, payload.data(), payload.size());
+    return f;
+}
+
+// One telemetry packet of 20 ms (960 bytes), with or without one spectrum
+// block after it: a 4,096-sample spectrum completes every fourth block.
+void BM_TelemetryHandOver(benchmark::State& state) {
+    const bool withSpectra = state.range(0) != 0;
+    bsOstraEth::hwTunerChannelClassOstraEthSb channel({}, nullptr, "channel-0");
+    countingReceiver receiver;
+    channel.addTelemetryReceiver(&receiver);
+    const auto telemetry = frameOf(osvcProtocol::ptTelemetry, std::vector<uint8_t>(960, 0x55));
+    std::vector<std::vector<uint8_t>> blocks;
+    for (uint32_t first = 0; first < 4096; first += 1280) {
+        std::vector<uint8_t> b(osvcProtocol::spectrumBlockSize, 0);
+        const uint16_t len = uint16_t(std::min<uint32_t>(1280, 4096 - first));
+        osvcProtocol::osvcSpectrumBlockHeader h{4096, first, 8000000, 2000000, 1000000, len};
+        std::memcpy(b.data(), &h, sizeof h);
+        for (uint16_t i = 0; i < len; ++i)
+            b[sizeof h + i] = uint8_t(128 + 100 * std::sin(0.1 * (first + i)));
+        blocks.push_back(frameOf(osvcProtocol::ptSpectrumBlock, b));
+    }
+    size_t next = 0;
+    for (auto _ : state) {
+        osvcProtocol::osvcPacket p{telemetry.data()};
+        channel.processPacket(&p);
+        if (withSpectra) {
+            osvcProtocol::osvcPacket s{blocks[next].data()};
+            channel.processPacket(&s);
+            next = (next + 1) % blocks.size();
+        }
+    }
+    benchmark::DoNotOptimize(receiver.sum);
+    channel.removeTelemetryReceiver(&receiver);
+}
+BENCHMARK(BM_TelemetryHandOver)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+} // namespace

@@ -1,0 +1,382 @@
+#include "hardware/ostra-eth-sb/tunerChannelOstraEthSb.h"
+
+#include "debugging/logControl/processLogger.h"
+#include "hardware/hwBaseStationHardware.h"
+#include "hardware/hwComponents/hwComponentTypes.h"
+#include "hardware/ostra-eth-sb/common/tunerUdpConnector.h"
+#include "hardware/ostra-eth-sb/spectrumTransform.h"
+#include "hardware/ostra-eth-sb/tunerOstraEthSb.h"
+#include "hardware/simulating/channelSnapshots.h"
+#include "hardware/simulating/hwLogFormat.h"
+#include "hardware/simulating/streamWriter.h"
+#include "options/msClock.h"
+
+#include <cmath>
+#include <cstring>
+
+KV_LOG_GROUP("tunChOstEt", "Ostra BS ethernet tuner channel", 6);
+
+namespace bsOstraEth {
+
+namespace {
+
+constexpr const char* channelId = "channel-0";
+constexpr uint8_t bitSet = 120;
+constexpr uint8_t bitClear = 136;
+
+int64_t nowMs() {
+    return kvOptions::intervalTimer::nowMs();
+}
+
+} // namespace
+
+hwTunerChannelClassOstraEthSb::hwTunerChannelClassOstraEthSb(std::weak_ptr<hardware::zmBaseStationHardware> hardware,
+                                                             hwTunerClassOstraEthSb* tuner, const std::string& name)
+    : hardware::hwTunerChannelBase(tuner),
+      hardware::hwComponentBase(std::move(hardware), name.empty() ? channelId : name,
+                                hardware::componentTypeTunerChannel),
+      simulator::componentInterface(name.empty() ? channelId : name, hardware::componentTypeTunerChannel),
+      parent_(tuner) {
+    KVLOGO_I << "Created tuner channel eth-sb  " << static_cast<const void*>(this);
+}
+
+hwTunerChannelClassOstraEthSb::~hwTunerChannelClassOstraEthSb() {
+    KVLOGO_I << "Destroyed tuner channel eth-sb " << static_cast<const void*>(this);
+}
+
+dt::trString hwTunerChannelClassOstraEthSb::getSimulatorInterfaceName() const {
+    return dt::trString("Ostra ethernet single-board tuner", trContext);
+}
+
+bool hwTunerChannelClassOstraEthSb::liveMode() const {
+    return !getSimulationMode() || replayFromPackets_.load();
+}
+
+bool hwTunerChannelClassOstraEthSb::held(const std::atomic<int64_t>& at) const {
+    const int64_t t = at.load();
+    return t != noRequest && nowMs() - t < holdTimeMs;
+}
+
+// ---- Requests and getters -----------------------------------------------
+
+void hwTunerChannelClassOstraEthSb::setFrequency(double hz) {
+    if (getSimulationMode() || !parent_)
+        return;
+    requestedFrequency_.store(hz);
+    frequencyAt_.store(nowMs());
+    if (OstraUdpConnector* c = parent_->getConnector())
+        c->setFrequency(0, hz);
+    std::lock_guard lock(statusMutex_);
+    status_.frequency = static_cast<uint32_t>(static_cast<int64_t>(hz));
+}
+
+void hwTunerChannelClassOstraEthSb::setLnaMode(int mode) {
+    if (getSimulationMode() || !parent_)
+        return;
+    if (OstraUdpConnector* c = parent_->getConnector())
+        c->setLnaMode(0, mode);
+    requestedLna_.store(mode);
+    lnaAt_.store(nowMs());
+}
+
+void hwTunerChannelClassOstraEthSb::setAfc(bool on) {
+    if (getSimulationMode() || !parent_)
+        return;
+    if (OstraUdpConnector* c = parent_->getConnector())
+        c->setAfc(0, on ? 1 : 0);
+    requestedAfc_.store(on);
+    afcAt_.store(nowMs());
+}
+
+void hwTunerChannelClassOstraEthSb::setAttMode(int mode) {
+    if (getSimulationMode() || !parent_)
+        return;
+    if (OstraUdpConnector* c = parent_->getConnector())
+        c->setAttMode(0, mode);
+    requestedAtt_.store(mode);
+    attAt_.store(nowMs());
+}
+
+kvBaseTypes::validatableValue<int> hwTunerChannelClassOstraEthSb::switchMode(bool lna, const std::atomic<int64_t>& at,
+                                                                            int requested) const {
+    if (held(at))
+        return {requested, true};
+    std::lock_guard lock(statusMutex_);
+    if (!statusReceived_)
+        return {0, false};
+    return lna ? hardware::modeFromSwitches(status_.lna1, status_.lna2)
+               : hardware::modeFromSwitches(status_.att1, status_.att2);
+}
+
+kvBaseTypes::validatableValue<int> hwTunerChannelClassOstraEthSb::getLnaMode() const {
+    if (!liveMode()) {
+        std::lock_guard lock(replayMutex_);
+        return {replayLna_.value, replayLna_.valid};
+    }
+    return switchMode(true, lnaAt_, requestedLna_.load());
+}
+
+kvBaseTypes::validatableValue<int> hwTunerChannelClassOstraEthSb::getAttMode() const {
+    if (!liveMode()) {
+        std::lock_guard lock(replayMutex_);
+        return {replayAtt_.value, replayAtt_.valid};
+    }
+    return switchMode(false, attAt_, requestedAtt_.load());
+}
+
+kvBaseTypes::validatableValue<bool> hwTunerChannelClassOstraEthSb::getAfc() const {
+    if (!liveMode()) {
+        std::lock_guard lock(replayMutex_);
+        return replayAfc_;
+    }
+    if (held(afcAt_))
+        return {requestedAfc_.load(), true};
+    std::lock_guard lock(statusMutex_);
+    return statusReceived_ ? kvBaseTypes::validatableValue<bool>{status_.afc != 0, true}
+                           : kvBaseTypes::validatableValue<bool>{false, false};
+}
+
+kvBaseTypes::validatableValue<double> hwTunerChannelClassOstraEthSb::getFrequency() const {
+    if (!liveMode()) {
+        std::lock_guard lock(replayMutex_);
+        return {double(replayFrequency_.value), replayFrequency_.valid};
+    }
+    if (held(frequencyAt_))
+        return {requestedFrequency_.load(), true};
+    std::lock_guard lock(statusMutex_);
+    return {double(status_.frequency), statusReceived_};
+}
+
+kvBaseTypes::validatableValue<float> hwTunerChannelClassOstraEthSb::getAfcLevel() const {
+    if (!liveMode()) {
+        std::lock_guard lock(replayMutex_);
+        return replayAfcLevel_;
+    }
+    std::lock_guard lock(statusMutex_);
+    return {float(status_.afcValue / 600.0), statusReceived_};
+}
+
+kvBaseTypes::validatableValue<float> hwTunerChannelClassOstraEthSb::getRssi() const {
+    if (!liveMode()) {
+        std::lock_guard lock(replayMutex_);
+        return replayRssi_;
+    }
+    std::lock_guard lock(statusMutex_);
+    return {status_.rssi, statusReceived_};
+}
+
+hardware::rssiScale_t hwTunerChannelClassOstraEthSb::getRssiScale() const {
+    return {true, -120.0, -110.0, -40.0, -10.0, -80.0, -60.0};
+}
+
+// ---- Packets ------------------------------------------------------------
+
+void hwTunerChannelClassOstraEthSb::writeLog(uint32_t kind, const void* bytes, size_t size) {
+    if (auto hw = getHardware())
+        if (simulator::streamWriter* writer = hw->getStreamWriter())
+            writer->writeData(this, kind, bytes, size);
+}
+
+void hwTunerChannelClassOstraEthSb::processPacket(const osvcProtocol::osvcPacket* packet) {
+    if (getSimulationMode())
+        return;
+    const uint8_t* payload = packet->payload();
+    const uint16_t length = packet->payloadLength();
+    switch (packet->type()) {
+    case osvcProtocol::ptTelemetry:
+        if (lowQuality_.load()) {
+            if (bitBuffer_.size() != lowQualityBits / 8)
+                bitBuffer_.assign(lowQualityBits / 8, 0);
+            for (uint16_t i = 0; i < length; ++i) {
+                if (!(payload[i] & 0x80))
+                    bitBuffer_[bitCount_ / 8] |= uint8_t(1u << (7 - bitCount_ % 8));
+                if (++bitCount_ == lowQualityBits) {
+                    writeLog(simulator::channelKindTelemetryBits, bitBuffer_.data(), bitBuffer_.size());
+                    std::fill(bitBuffer_.begin(), bitBuffer_.end(), 0);
+                    bitCount_ = 0;
+                }
+            }
+        } else {
+            writeLog(simulator::channelKindTelemetry, payload, length);
+        }
+        deliverTelemetry(reinterpret_cast<const int8_t*>(payload), length);
+        break;
+    case osvcProtocol::ptSpectrumBlock:
+        if (length != osvcProtocol::spectrumBlockSize)
+            break;
+        if (!lowQuality_.load() || spectrumsSinceLog_ == 0)
+            writeLog(simulator::channelKindSpectrumBlock, payload, length);
+        addSpectrumBlock(payload);
+        break;
+    case osvcProtocol::ptTunerStatus:
+        writeLog(simulator::channelKindStatus, payload, length);
+        if (length >= sizeof(osvcProtocol::osvcTunerInfoRecord))
+            setTunerBasicRec(reinterpret_cast<const osvcProtocol::osvcTunerInfoRecord*>(payload));
+        break;
+    default:
+        break;
+    }
+}
+
+void hwTunerChannelClassOstraEthSb::setTunerBasicRec(const osvcProtocol::osvcTunerInfoRecord* record) {
+    osvcProtocol::osvcTunerInfoRecord copy;
+    std::memcpy(&copy, record, sizeof copy);
+    std::lock_guard lock(statusMutex_);
+    if (!statusReceived_) {
+        KVLOGO_I << "Initial tuner status received, Freq: " << copy.frequency << " Hz";
+        KVLOGO_I << "Initial tuner status received, rssi: " << copy.rssi << "dbm";
+        KVLOGO_I << "Initial tuner status received, afc: " << copy.afcValue;
+        KVLOGO_I << "Initial tuner status received, sync: " << (copy.sync ? "YES" : "NO");
+    }
+    status_ = copy;
+    statusReceived_ = true;
+}
+
+void hwTunerChannelClassOstraEthSb::clearStatusReceived() {
+    std::lock_guard lock(statusMutex_);
+    statusReceived_ = false;
+}
+
+void hwTunerChannelClassOstraEthSb::addSpectrumBlock(const uint8_t* block) {
+    osvcProtocol::osvcSpectrumBlockHeader h;
+    std::memcpy(&h, block, sizeof h);
+    const double tuned = getFrequency().value;
+    std::lock_guard lock(spectrumMutex_);
+    if (h.firstIndex == 0) {
+        fillPosition_ = 0;
+        // A length the transform cannot take (or an absurd one from a faulty
+        // board) is not allocated: the spectrum is dropped.
+        if (!isSpectrumLength(h.sampleCount)) {
+            samples_.clear();
+            return;
+        }
+        windowWidth_ = h.windowWidth;
+        samples_.assign(h.sampleCount, 0.0);
+        transform_.resize(h.sampleCount);
+        sampleRate_ = h.sampleRate;
+        windowCentre_ = h.windowCentre;
+        tunedFrequency_ = static_cast<int32_t>(static_cast<int64_t>(tuned));
+        spectrumCache_.counter = 0;
+    }
+    if (h.firstIndex != fillPosition_ || uint64_t(h.firstIndex) + h.blockLength > samples_.size() ||
+        h.blockLength > osvcProtocol::spectrumBlockMaxSamples || h.sampleRate != sampleRate_) {
+        fillPosition_ = 0;
+        return;
+    }
+    const uint8_t* values = block + sizeof h;
+    for (uint16_t i = 0; i < h.blockLength; ++i)
+        samples_[h.firstIndex + i] = double(values[i]);
+    if (h.firstIndex + h.blockLength == samples_.size()) {
+        fillPosition_ = 0;
+        magnitudeSpectrum(samples_, transform_);
+        ++spectrumCount_;
+        spectrumsSinceLog_ = (spectrumsSinceLog_ + 1) % 5;
+    } else {
+        fillPosition_ = h.firstIndex + h.blockLength;
+    }
+}
+
+bool hwTunerChannelClassOstraEthSb::getSpectrum(hardware::tunerChannelInfo_t& info) {
+    if (!liveMode()) {
+        std::lock_guard lock(replayMutex_);
+        if (!replaySpectrumPresent_ || info.counter == replaySpectrum_.counter)
+            return false;
+        info = replaySpectrum_;
+        return true;
+    }
+    const int32_t count = spectrumCount_.load();
+    std::lock_guard lock(spectrumMutex_);
+    if (count == 0 || count == info.counter || sampleRate_ < minSpectrumRate)
+        return false;
+    if (transform_.size() < minTransformLength)
+        return false;
+    if (spectrumCache_.counter != count) {
+        const auto n = uint32_t(transform_.size());
+        const double d = double(uint32_t(2u * sampleRate_) / n);
+        const double f = double(sampleRate_ / 2) - d;
+        const double e = double(n / 2);
+        const double offset = double(uint32_t(tunedFrequency_) - windowCentre_);
+        const double low = double(uint32_t(windowCentre_ - windowWidth_ / 2));
+        const double high = double(uint32_t(windowCentre_ + windowWidth_ / 2));
+        // A window reaching outside the sampled band (0 to half the rate,
+        // indexes 0 to N/2) is cut to it.
+        const auto index = [&](double hz) {
+            const double i = std::round((hz - d) * e / f);
+            return int64_t(std::clamp(i, 0.0, e));
+        };
+        const int64_t lo = index(low);
+        const int64_t hi = index(high);
+        if (hi - lo + 1 <= 7)
+            return false;
+        spectrumCache_.counter = count;
+        spectrumCache_.firstFrequency = double(lo) * f / e + d;
+        spectrumCache_.lastFrequency = double(hi) * f / e + d;
+        spectrumCache_.offsetFrequency = offset;
+        spectrumCache_.values.assign(transform_.begin() + lo, transform_.begin() + hi + 1);
+    }
+    info = spectrumCache_;
+    return true;
+}
+
+// ---- Replay -------------------------------------------------------------
+
+void hwTunerChannelClassOstraEthSb::simulateMessage(uint32_t kind, const void* data, size_t size) {
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    switch (kind) {
+    case simulator::channelKindTelemetry:
+        deliverTelemetry(static_cast<const int8_t*>(data), uint32_t(size));
+        break;
+    case simulator::channelKindSpectrumBlock:
+        if (size == osvcProtocol::spectrumBlockSize) {
+            addSpectrumBlock(bytes);
+            replayFromPackets_.store(true);
+        }
+        break;
+    case simulator::channelKindStatus:
+        // The whole record is copied: a shorter one would be read past its end.
+        if (size >= sizeof(osvcProtocol::osvcTunerInfoRecord)) {
+            setTunerBasicRec(reinterpret_cast<const osvcProtocol::osvcTunerInfoRecord*>(bytes));
+            replayFromPackets_.store(true);
+        }
+        break;
+    case simulator::channelKindTelemetryBits: {
+        std::vector<int8_t> expanded(size * 8);
+        for (size_t i = 0; i < expanded.size(); ++i)
+            expanded[i] = int8_t((bytes[i / 8] >> (7 - i % 8)) & 1 ? bitSet : bitClear);
+        deliverTelemetry(expanded.data(), uint32_t(expanded.size()));
+        break;
+    }
+    default:
+        // Snapshots come only through simulateSnapshot, never from a hardware log.
+        break;
+    }
+}
+
+void hwTunerChannelClassOstraEthSb::simulateSnapshot(uint32_t kind, const void* data, size_t size) {
+    if (kind == simulator::channelKindSpectrumSnapshot) {
+        hardware::tunerChannelInfo_t spectrum;
+        if (!simulator::decodeSpectrumSnapshot(data, size, spectrum))
+            return;
+        std::lock_guard lock(replayMutex_);
+        replaySpectrum_ = std::move(spectrum);
+        replaySpectrumPresent_ = true;
+        replayFromPackets_.store(false);
+        replaySpectrum_.counter = ++spectrumCount_;
+    } else if (kind == simulator::channelKindStateSnapshot) {
+        simulator::channelStateSnapshot_t s;
+        if (!simulator::decodeStateSnapshot(data, size, s))
+            return;
+        std::lock_guard lock(replayMutex_);
+        replayFrequency_ = {s.frequency.value, s.frequency.valid};
+        replayRssi_ = s.signalLevel;
+        replayAfcLevel_ = s.afcLevel;
+        replayAtt_ = s.attMode;
+        replayAfc_ = s.afcOn;
+        replayLna_ = s.lnaMode;
+        replayFromPackets_.store(false);
+    } else {
+        simulateMessage(kind, data, size);
+    }
+}
+
+} // namespace bsOstraEth

@@ -1,0 +1,120 @@
+#pragma once
+// The single receive channel of the base-station tuner: records the board's
+// telemetry, spectrum and status packets in the hardware log, hands the
+// telemetry to the linked sessions, answers the channel getters from the
+// board's last status, assembles spectrum blocks and transforms them, and
+// passes requests to the board. In simulation mode it takes the replayed
+// records instead.
+#include "hardware/hwComponents/hwComponentBase.h"
+#include "hardware/hwTunerBase.h"
+#include "hardware/ostra-eth-sb/common/osvcProtocol.h"
+#include "hardware/simulating/componentInterface.h"
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+namespace bsOstraEth {
+
+class hwTunerClassOstraEthSb;
+
+class hwTunerChannelClassOstraEthSb : public hardware::hwTunerChannelBase,
+                                      public hardware::hwComponentBase,
+                                      public simulator::componentInterface {
+public:
+    static constexpr const char* trContext = "bsOstraEth::hwTunerClassOstraEthSb";
+    static constexpr int holdTimeMs = 400;
+    static constexpr uint32_t lowQualityBits = 16000;
+    static constexpr double minFrequencyHz = 400000000.0;
+    static constexpr double maxFrequencyHz = 406000000.0;
+    static constexpr uint32_t minSpectrumRate = 6000000;
+    static constexpr size_t minTransformLength = 4096;
+
+    // tuner: the parent whose connector takes the requests; may be null.
+    hwTunerChannelClassOstraEthSb(std::weak_ptr<hardware::zmBaseStationHardware> hardware,
+                                  hwTunerClassOstraEthSb* tuner, const std::string& name);
+    ~hwTunerChannelClassOstraEthSb() override;
+
+    void setFrequency(double hz) override;
+    kvBaseTypes::validatableValue<int> getLnaMode() const override;
+    void setLnaMode(int mode) override;
+    bool hasLnaControl() const override { return true; }
+    kvBaseTypes::validatableValue<bool> getAfc() const override;
+    void setAfc(bool on) override;
+    bool hasAttControl() const override { return true; }
+    kvBaseTypes::validatableValue<int> getAttMode() const override;
+    void setAttMode(int mode) override;
+    kvBaseTypes::validatableValue<double> getFrequency() const override;
+    kvBaseTypes::validatableValue<double> getMinFrequency() const override { return {minFrequencyHz, true}; }
+    kvBaseTypes::validatableValue<double> getMaxFrequency() const override { return {maxFrequencyHz, true}; }
+    kvBaseTypes::validatableValue<float> getAfcLevel() const override;
+    kvBaseTypes::validatableValue<float> getRssi() const override;
+    hardware::rssiScale_t getRssiScale() const override;
+    bool hasAfcControl() const override { return true; }
+    bool getSpectrum(hardware::tunerChannelInfo_t& info) override;
+
+    void simulateMessage(uint32_t kind, const void* data, size_t size) override;
+    void simulateSnapshot(uint32_t kind, const void* data, size_t size) override;
+    dt::trString getSimulatorInterfaceName() const override;
+
+    // On the connector's thread: packet types 8, 17 and 30.
+    void processPacket(const osvcProtocol::osvcPacket* packet);
+    void setTunerBasicRec(const osvcProtocol::osvcTunerInfoRecord* record);
+    void clearStatusReceived();
+    void setLowQuality(bool on) { lowQuality_.store(on); }
+    int spectrumCount() const { return spectrumCount_.load(); }
+
+private:
+    bool liveMode() const;
+    bool held(const std::atomic<int64_t>& at) const;
+    void writeLog(uint32_t kind, const void* bytes, size_t size);
+    void addSpectrumBlock(const uint8_t* block);
+    kvBaseTypes::validatableValue<int> switchMode(bool lna, const std::atomic<int64_t>& at, int requested) const;
+
+    hwTunerClassOstraEthSb* const parent_;
+
+    mutable std::mutex statusMutex_;
+    osvcProtocol::osvcTunerInfoRecord status_;
+    bool statusReceived_ = false;
+
+    std::mutex spectrumMutex_;
+    std::vector<double> samples_;
+    uint32_t fillPosition_ = 0;
+    std::vector<double> transform_;
+    uint32_t sampleRate_ = 0;
+    uint32_t windowCentre_ = 0;
+    uint32_t windowWidth_ = 0;
+    std::atomic<int32_t> spectrumCount_{0};
+    int32_t tunedFrequency_ = 0;
+    hardware::tunerChannelInfo_t spectrumCache_;
+    int spectrumsSinceLog_ = 0;
+
+    // Steady-clock ms of the last request; none before the first.
+    static constexpr int64_t noRequest = -1;
+    std::atomic<double> requestedFrequency_{0.0};
+    std::atomic<int64_t> frequencyAt_{noRequest};
+    std::atomic<bool> requestedAfc_{false};
+    std::atomic<int64_t> afcAt_{noRequest};
+    std::atomic<int> requestedLna_{0};
+    std::atomic<int64_t> lnaAt_{noRequest};
+    std::atomic<int> requestedAtt_{0};
+    std::atomic<int64_t> attAt_{noRequest};
+
+    mutable std::mutex replayMutex_;
+    hardware::tunerChannelInfo_t replaySpectrum_;
+    bool replaySpectrumPresent_ = false;
+    kvBaseTypes::validatableValue<int64_t> replayFrequency_{0, false};
+    kvBaseTypes::validatableValue<float> replayRssi_{0.0f, false};
+    kvBaseTypes::validatableValue<float> replayAfcLevel_{0.0f, false};
+    kvBaseTypes::validatableValue<int32_t> replayAtt_{0, false};
+    kvBaseTypes::validatableValue<bool> replayAfc_{false, false};
+    kvBaseTypes::validatableValue<int32_t> replayLna_{0, false};
+    std::atomic<bool> replayFromPackets_{false};
+
+    std::atomic<bool> lowQuality_{false};
+    std::vector<uint8_t> bitBuffer_;
+    uint32_t bitCount_ = 0;
+};
+
+} // namespace bsOstraEth

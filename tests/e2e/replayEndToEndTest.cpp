@@ -1,0 +1,124 @@
+// A model flight from launch to completion with no hardware: sondesim writes
+// the compact flight as a base-station tuner channel's hardware log, kvreplay
+// replays it through the tuner's channel into a session of the program, and
+// what the session kept and archived is compared with the flight's truth.
+#include "formats/formatBase.h"
+#include "formats/formatsTestSupport.h"
+#include "formats/fmtIOContext.h"
+#include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "support/commandOutput.h"
+#include "support/flatGeoid.h"
+#include "support/flightTruth.h"
+#include "support/upperAirChecks.h"
+#include "utilities/numberText.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+
+namespace {
+
+// The compact flight ends (by the beginning of its fall) about 2,300 s after
+// its start. Under the sanitizers the S7 decoder takes about 1/30 of a
+// second of one core per second of signal: at 30 times the pace it would need
+// a whole core to itself, which a loaded machine does not give it. At 13 the
+// decoder keeps half its core in reserve and the replay still ends within
+// 3 minutes.
+constexpr double replaySpeed = 13.0;
+
+class replayEndToEnd : public formatsTest::appFolder {};
+
+TEST_F(replayEndToEnd, ACompactFlightThroughTheTunerIsDoneAndArchived) {
+    const std::string bin = KV_TEST_BIN_DIR;
+    const std::string hwbl = (dir_ / "flight.hwbl").string();
+    const std::string truth = (dir_ / "flight.csv").string();
+    const auto made = kvTest::runCommand(bin + "/sondesim --compact --noise 2 --seed 5 --hwbl " + hwbl + " --truth " +
+                                         truth + " 2>&1");
+    ASSERT_EQ(made.status, 0) << made.output;
+
+    const std::string station = (dir_ / "station").string();
+    // Heights without geoid undulation, as the flight was made.
+    kvTest::writeFlatGeoid(dir_ / "station" / "zmSysData" / "egm2.5.dat", 45.0);
+    const auto replay = kvTest::runCommand(bin + "/kvreplay --folder " + station + " --hwbl " + hwbl + " --truth " +
+                                           truth + " --speed " + kvUtils::integerText(int(replaySpeed)) +
+                                           " --timeout 600 2>&1");
+    ASSERT_EQ(replay.status, 0) << replay.output;
+
+    // The states by the session's own rules, in order.
+    std::vector<std::string> states;
+    std::vector<std::string> archived;
+    long sessionRecords = -1;
+    std::istringstream lines(replay.output);
+    for (std::string l; std::getline(lines, l);) {
+        if (l.rfind("state ", 0) == 0)
+            states.push_back(l.substr(6, l.find(' ', 6) - 6));
+        if (l.rfind("archived ", 0) == 0)
+            archived.push_back(std::filesystem::path(l.substr(9)).filename().string());
+        if (l.rfind("records ", 0) == 0)
+            sessionRecords = std::atol(l.c_str() + 8);
+    }
+    EXPECT_EQ(states, (std::vector<std::string>{"prep", "ready", "flyup", "done"})) << replay.output;
+
+    // Archived at "done" under the flight's time: native file, raw text, TEMP and BUFR.
+    std::map<std::string, std::string> byExtension;
+    const std::regex name(R"(^(\d{8}_\d{4})\.([A-Za-z0-9]+)$)");
+    for (const std::string& f : archived) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(f, m, name)) << f;
+        EXPECT_EQ(m[1].str().substr(0, 8), "20240615") << f;
+        byExtension[m[2].str()] = (std::filesystem::path(station) / "arch" / f).string();
+    }
+    ASSERT_TRUE(byExtension.count("zoro")) << replay.output;
+    EXPECT_TRUE(byExtension.count("txt")) << replay.output;
+
+    // The native file loads in full.
+    makeApp();
+    configure("zoro");
+    auto format = registry().makeFormat("zoro");
+    ASSERT_TRUE(format);
+    auto table = formatsTest::makeTable(0, "loaded");
+    formats::fmtIOContext_t ctx(nullptr, table, 0, format.get(), app_.get(), "default");
+    ASSERT_TRUE(format->loadFromFile(byExtension["zoro"], ctx)) << ctx.getError().text;
+    // All of the session's table, as kvreplay counted it.
+    EXPECT_EQ(long(table->recordCount()), sessionRecords) << replay.output;
+
+    const kvTest::flightTruth_t truthRows = kvTest::readFlightTruth(truth);
+    ASSERT_FALSE(truthRows.bySondeTime.empty());
+    // What was decoded equals what was sent, at the sonde's resolution; no
+    // packet was lost to a full decoder buffer; every packet sent up to the
+    // flight's end was decoded, give or take 1 %.
+    const kvTest::truthMatch_t m = kvTest::matchFlightTruth(*table, truthRows);
+    EXPECT_LT(m.fifoMax, 0.9);
+    const size_t sent = kvTest::packetsSentUntil(truthRows, m.lastSentAt);
+    ASSERT_GT(sent, 2000u);
+    EXPECT_GE(double(m.matched), 0.99 * double(sent)) << m.matched << " of " << sent;
+    // TEMP and BUFR: the standard surfaces at the flight's heights and
+    // temperatures, its tropopause near 11 km and the jet as a maximum wind.
+    using level_t = kvTest::flightTruth_t::level_t;
+    kvTest::flownAtmosphere_t air;
+    air.heightOf = [&](double p) { return kvTest::alongAscent(truthRows, p, &level_t::pressure, &level_t::height, true); };
+    air.temperatureOf = [&](double h) {
+        return kvTest::alongAscent(truthRows, h, &level_t::height, &level_t::temperature);
+    };
+    air.pressureOf = [&](double h) { return kvTest::alongAscent(truthRows, h, &level_t::height, &level_t::pressure); };
+    // The messages' standard-surface heights come out above the model's
+    // geopotential heights of those pressures in a moist atmosphere, by about
+    // 5 m at 850 hPa growing to 12 m at 150 hPa (in a dry atmosphere the
+    // archive test holds them to 3 m): bounded here, not yet explained.
+    air.heightTolerance = 15.0;
+    ASSERT_TRUE(byExtension.count("FM35")) << replay.output;
+    ASSERT_TRUE(byExtension.count("bufr")) << replay.output;
+    kvTest::checkTempMessage(formatsTest::readFile(byExtension["FM35"]), air);
+    kvTest::checkBufrMessage(byExtension["bufr"], air);
+
+    std::cout << "records " << m.records << ", matched " << m.matched << " of " << sent << " sent, begin "
+              << table->beginIndex() << ", end " << table->endIndex() << ", fifo max " << m.fifoMax << "\n";
+}
+
+} // namespace

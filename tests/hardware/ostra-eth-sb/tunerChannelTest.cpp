@@ -1,0 +1,376 @@
+// The tuner's packet dispatch and its channel: status, telemetry, spectrum,
+// hardware log records and replay. Packets are handed in directly, as the
+// connector's worker would.
+#include "hardware/hwComponents/hwComponentFan.h"
+#include "hardware/hwComponents/hwComponentTypes.h"
+#include "hardware/ostra-eth-sb/osvcTestSupport.h"
+#include "hardware/ostra-eth-sb/spectrumTransform.h"
+#include "hardware/ostra-eth-sb/tunerChannelOstraEthSb.h"
+#include "hardware/ostra-eth-sb/tunerOstraEthSb.h"
+#include "hardware/simulating/channelSnapshots.h"
+#include "hardware/simulating/hwLogFormat.h"
+#include "hardware/simulating/streamWriter.h"
+#include "options/kvOptionsLinkedCollection.h"
+#include "support/commandOutput.h"
+#include "support/tempDir.h"
+#include "support/waitUntil.h"
+#include "utilities/numberText.h"
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <random>
+#include <sstream>
+
+namespace {
+
+class collectingReceiver : public kvBaseTypes::telemetryReceiver {
+public:
+    int receiveTelemetry(const int8_t* data, uint32_t size, kvBaseTypes::telemetryAttributes_t*) override {
+        std::lock_guard lock(mutex);
+        bytes.insert(bytes.end(), data, data + size);
+        return 0;
+    }
+    std::vector<int8_t> taken() {
+        std::lock_guard lock(mutex);
+        return bytes;
+    }
+    std::mutex mutex;
+    std::vector<int8_t> bytes;
+};
+
+std::vector<uint8_t> statusPayload(uint32_t frequency, float rssi, size_t length, uint16_t recordLength = 25) {
+    osvcProtocol::osvcTunerInfoRecord r;
+    r.length = recordLength;
+    r.frequency = frequency;
+    r.lna1 = 0;
+    r.lna2 = 1;
+    r.afc = 1;
+    r.att1 = 1;
+    r.att2 = 1;
+    r.sync = 1;
+    r.rssi = rssi;
+    r.afcValue = 1200.0f;
+    std::vector<uint8_t> p(length, 0);
+    std::memcpy(p.data(), &r, std::min(length, sizeof r));
+    return p;
+}
+
+std::vector<uint8_t> spectrumBlock(uint32_t n, uint32_t first, uint32_t rate, uint32_t centre, uint32_t width,
+                                   const std::vector<uint8_t>& samples) {
+    std::vector<uint8_t> b(osvcProtocol::spectrumBlockSize, 0);
+    osvcProtocol::osvcSpectrumBlockHeader h{n, first, rate, centre, width, uint16_t(samples.size())};
+    std::memcpy(b.data(), &h, sizeof h);
+    std::copy(samples.begin(), samples.end(), b.begin() + sizeof h);
+    return b;
+}
+
+class tunerChannelTest : public kvTest::hardwareAppTest {
+protected:
+    void SetUp() override {
+        storeOption("hw0.tunertype", std::string(bsOstraEth::tunerTypeName));
+        storeOption("hw0.tuneruid", std::string("01AB"));
+        kvApp::kvApplication::startOptions_t options;
+        options.hardwareFactory = hardware::makeHardwareSetFactory();
+        startApp(std::move(options)).run();
+        hw = set("hw0");
+        ASSERT_TRUE(hw);
+        tuner = std::dynamic_pointer_cast<bsOstraEth::hwTunerClassOstraEthSb>(hw->getTuner());
+        ASSERT_TRUE(tuner);
+        channel = tuner->channel();
+        channel->addTelemetryReceiver(&receiver);
+    }
+
+    void TearDown() override {
+        if (channel)
+            channel->removeTelemetryReceiver(&receiver);
+        channel.reset();
+        tuner.reset();
+        hw.reset();
+        kvTest::hardwareAppTest::TearDown();
+    }
+
+    bool packet(uint16_t type, const std::vector<uint8_t>& payload) {
+        frame = kvTest::boardFrame(type, payload);
+        osvcProtocol::osvcPacket p{frame.data()};
+        return tuner->PacketReceiveCallback(&p);
+    }
+
+    // The channel's records in the set's hardware log, read once the application is gone.
+    std::vector<kvTest::loggedRecord_t> channelRecords() {
+        const std::string path = hw->getStreamWriter()->getFileName();
+        channel->removeTelemetryReceiver(&receiver);
+        channel.reset();
+        tuner.reset();
+        hw.reset();
+        app_.reset();
+        std::vector<kvTest::loggedRecord_t> out;
+        int32_t index = -1;
+        for (auto& r : kvTest::readLog(path)) {
+            if (r.header.type == simulator::hwLogComponentRecord && r.componentId == "channel-0")
+                index = r.componentIndex;
+            else if (r.header.type == simulator::hwLogDataRecord && int32_t(r.index) == index && index >= 0)
+                out.push_back(r);
+        }
+        return out;
+    }
+
+    std::shared_ptr<hardware::zmBaseStationHardware> hw;
+    std::shared_ptr<bsOstraEth::hwTunerClassOstraEthSb> tuner;
+    std::shared_ptr<bsOstraEth::hwTunerChannelClassOstraEthSb> channel;
+    collectingReceiver receiver;
+    std::vector<uint8_t> frame;
+};
+
+TEST_F(tunerChannelTest, StatusPacketsBySize) {
+    EXPECT_FALSE(channel->getRssi().valid);
+    EXPECT_FALSE(tuner->getPowerState().valid);
+    struct case_t {
+        const char* name;
+        std::vector<uint8_t> payload;
+        bool statusTaken;
+        bool powerKnown;
+        bool powerOn;
+    };
+    auto withPower = [](char c) {
+        auto p = statusPayload(403000000, -75.5f, 26);
+        p[25] = uint8_t(c);
+        return p;
+    };
+    const std::vector<case_t> cases = {
+        {"24 bytes", statusPayload(403000000, -75.5f, 24), false, false, false},
+        {"record longer than the payload", statusPayload(403000000, -75.5f, 25, 30), false, false, false},
+        {"25 bytes", statusPayload(403000000, -75.5f, 25), true, false, false},
+        {"another power byte", withPower('x'), true, false, false},
+        {"26 bytes ending in t", withPower('t'), true, true, true},
+        {"26 bytes ending in u", withPower('u'), true, true, false},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        channel->clearStatusReceived();
+        EXPECT_TRUE(packet(osvcProtocol::ptTunerStatus, c.payload));
+        EXPECT_EQ(channel->getRssi().valid, c.statusTaken);
+        EXPECT_EQ(tuner->getPowerState().valid, c.powerKnown);
+        if (c.powerKnown) {
+            EXPECT_EQ(tuner->getPowerState().value, c.powerOn);
+        }
+    }
+    EXPECT_FLOAT_EQ(channel->getRssi().value, -75.5f);
+    EXPECT_DOUBLE_EQ(channel->getFrequency().value, 403000000.0);
+    EXPECT_EQ(channel->getLnaMode().value, 1);
+    EXPECT_EQ(channel->getAttMode().value, 0);
+    EXPECT_FLOAT_EQ(channel->getAfcLevel().value, 2.0f);
+    const auto scale = channel->getRssiScale();
+    EXPECT_TRUE(scale.valid);
+    EXPECT_EQ(std::vector<double>({scale.bottom, scale.firstMark, scale.highMark, scale.top, scale.secondMark,
+                                   scale.thirdMark}),
+              std::vector<double>({-120, -110, -40, -10, -80, -60}));
+
+    // A lost link makes the status unknown until the next one.
+    tuner->ConnectionStatChangeCallback(true);
+    tuner->ConnectionStatChangeCallback(false);
+    EXPECT_FALSE(channel->getRssi().valid);
+    EXPECT_FALSE(tuner->getPowerState().valid);
+    // A request is answered at once, though no status came.
+    channel->setFrequency(401250000.0);
+    EXPECT_EQ(channel->getFrequency().value, 401250000.0);
+    EXPECT_TRUE(channel->getFrequency().valid);
+}
+
+TEST_F(tunerChannelTest, HousekeepingPackets) {
+    // Fan 2: running, speed 3000.
+    std::vector<uint8_t> fan = {9, 0, 2, 0, 1, 7, 0, 0xB8, 0x0B};
+    EXPECT_TRUE(packet(osvcProtocol::ptFanReport, fan));
+    auto made = tuner->getFan(2);
+    ASSERT_TRUE(made);
+    EXPECT_TRUE(made->isRunning());
+    // A record length other than the payload's is dropped.
+    fan[0] = 10;
+    fan[4] = 0;
+    EXPECT_TRUE(packet(osvcProtocol::ptFanReport, fan));
+    EXPECT_TRUE(made->isRunning());
+
+    // Power lines: record 0 applied, record 1 with index 2 ends the walk.
+    std::vector<uint8_t> lines(60, 0);
+    const float nominal = 12.0f;
+    std::memcpy(lines.data(), &nominal, 4);
+    std::memcpy(lines.data() + 30, &nominal, 4);
+    lines[59] = 2;
+    EXPECT_TRUE(packet(osvcProtocol::ptPowerLines, lines));
+    EXPECT_TRUE(tuner->getPowerLine(0));
+    size_t powerLines = 0;
+    for (const auto& c : hw->liveComponents())
+        powerLines += c->getTypeName() == hardware::componentTypePowerLine;
+    EXPECT_EQ(powerLines, 1u);
+
+    EXPECT_TRUE(packet(osvcProtocol::ptIgnored, {1}));
+    EXPECT_TRUE(packet(osvcProtocol::ptSerialData, {0, 1, 2}));
+    EXPECT_FALSE(packet(77, {1}));
+}
+
+TEST_F(tunerChannelTest, TelemetryReachesTheSessionUnchangedAndIsLogged) {
+    std::vector<uint8_t> bytes(16000);
+    std::mt19937 random(7);
+    for (auto& b : bytes)
+        b = uint8_t(random());
+    // Low quality (the default): 15,999 bytes make no record, one more makes one of 2,000 bytes.
+    for (size_t at = 0; at < 15999; at += 1000)
+        packet(osvcProtocol::ptTelemetry, {bytes.begin() + long(at), bytes.begin() + long(std::min<size_t>(at + 1000, 15999))});
+    packet(osvcProtocol::ptTelemetry, {bytes.back()});
+    const auto delivered = receiver.taken();
+    ASSERT_EQ(delivered.size(), bytes.size());
+    EXPECT_EQ(std::memcmp(delivered.data(), bytes.data(), bytes.size()), 0);
+
+    // Full quality: each packet as it came.
+    hw->getOptions()->setBool("binary.log.lowquality", false, false);
+    tuner->applyLowQualityOption();
+    packet(osvcProtocol::ptTelemetry, {1, 2, 3});
+    packet(osvcProtocol::ptTunerStatus, statusPayload(403000000, -70.0f, 26));
+    ASSERT_TRUE(kvTest::waitUntil([&] { return hw->getStreamWriter()->isDrained(); }, 20));
+
+    const auto records = channelRecords();
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[0].kind, simulator::channelKindTelemetryBits);
+    ASSERT_EQ(records[0].payload.size(), 2000u);
+    for (size_t i = 0; i < 16000; ++i)
+        ASSERT_EQ((records[0].payload[i / 8] >> (7 - i % 8)) & 1, (bytes[i] & 0x80) ? 0 : 1) << i;
+    EXPECT_EQ(records[1].kind, simulator::channelKindTelemetry);
+    EXPECT_EQ(records[1].payload, (std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_EQ(records[2].kind, simulator::channelKindStatus);
+    EXPECT_EQ(records[2].payload.size(), 26u);
+}
+
+TEST_F(tunerChannelTest, ReplayedRecords) {
+    hw->setSimulator(nullptr);
+    channel->setSimulationMode(true);
+    // Bits back to bytes, most significant first.
+    channel->simulateMessage(simulator::channelKindTelemetryBits, "\x80\x00", 2);
+    std::vector<int8_t> expected(16, int8_t(136));
+    expected[0] = 120;
+    EXPECT_EQ(receiver.taken(), expected);
+
+    // A status record must hold the whole 25-byte record.
+    const auto status = statusPayload(402000000, -90.0f, 25);
+    channel->simulateMessage(simulator::channelKindStatus, status.data(), 24);
+    EXPECT_FALSE(channel->getRssi().valid);
+    channel->simulateMessage(simulator::channelKindStatus, status.data(), 25);
+    EXPECT_FLOAT_EQ(channel->getRssi().value, -90.0f);
+    EXPECT_TRUE(channel->getRssi().valid);
+    // In simulation mode requests are not taken and the power is on.
+    channel->setFrequency(401000000.0);
+    EXPECT_DOUBLE_EQ(channel->getFrequency().value, 402000000.0);
+    EXPECT_TRUE(tuner->getPowerState().value);
+
+    // Snapshots come only through the typed entry point, never as logged records.
+    simulator::channelStateSnapshot_t snapshot;
+    snapshot.frequency = {404500000, true};
+    snapshot.signalLevel = {-66.0f, true};
+    const auto bytes = simulator::encodeStateSnapshot(snapshot);
+    channel->simulateMessage(simulator::channelKindStateSnapshot, bytes.data(), bytes.size());
+    EXPECT_DOUBLE_EQ(channel->getFrequency().value, 402000000.0);
+    channel->simulateSnapshot(simulator::channelKindStateSnapshot, bytes.data(), bytes.size());
+    EXPECT_DOUBLE_EQ(channel->getFrequency().value, 404500000.0);
+    EXPECT_FLOAT_EQ(channel->getRssi().value, -66.0f);
+    channel->setSimulationMode(false);
+}
+
+class spectrumTest : public tunerChannelTest {
+protected:
+    // A whole spectrum in blocks of 1280 samples.
+    void sendSpectrum(uint32_t n, uint32_t rate, uint32_t centre, uint32_t width, const std::vector<uint8_t>& s) {
+        for (uint32_t at = 0; at < n; at += 1280) {
+            const uint32_t len = std::min<uint32_t>(1280, n - at);
+            packet(osvcProtocol::ptSpectrumBlock,
+                   spectrumBlock(n, at, rate, centre, width, {s.begin() + at, s.begin() + at + len}));
+        }
+    }
+};
+
+TEST_F(spectrumTest, TransformEqualsNumpy) {
+    std::vector<double> samples(4096);
+    std::mt19937 random(11);
+    for (auto& s : samples)
+        s = double(random() % 256);
+    std::vector<double> ours;
+    bsOstraEth::magnitudeSpectrum(samples, ours);
+
+    kvTest::tempDir dir("kvSpectrum");
+    const std::string input = dir.string() + "/samples.txt";
+    {
+        std::ofstream out(input);
+        for (double s : samples)
+            out << kvUtils::integerText(int(s)) << "\n";
+    }
+    const auto result = kvTest::runCommand(
+        "/usr/bin/python3 -c \"import numpy,sys; x=numpy.loadtxt(sys.argv[1]); "
+        "print('\\n'.join(repr(float(v)) for v in 2*numpy.abs(numpy.fft.fft(x))/len(x)))\" " +
+        input);
+    ASSERT_EQ(result.status, 0) << result.output;
+    std::istringstream lines(result.output);
+    std::string line;
+    size_t i = 0;
+    for (; std::getline(lines, line) && i < ours.size(); ++i) {
+        const double theirs = kvUtils::parseDouble(line).value_or(-1.0);
+        ASSERT_NEAR(ours[i], theirs, 1e-9 * std::max(1.0, std::abs(theirs))) << i;
+    }
+    EXPECT_EQ(i, ours.size());
+}
+
+TEST_F(spectrumTest, WindowAndRefusals) {
+    std::vector<uint8_t> s(65536);
+    for (size_t i = 0; i < s.size(); ++i)
+        s[i] = uint8_t(128 + 100 * std::sin(double(i) * 0.3));
+    hardware::tunerChannelInfo_t info;
+    struct case_t {
+        const char* name;
+        uint32_t n;
+        uint32_t rate;
+        uint32_t centre;
+        uint32_t width;
+        bool served;
+    };
+    const std::vector<case_t> cases = {
+        {"4,096 samples", 4096, 8000000, 2000000, 1000000, true},
+        {"2,048 samples", 2048, 8000000, 2000000, 1000000, false},
+        {"a rate of 5,999,999 Hz", 4096, 5999999, 2000000, 1000000, false},
+        {"not a power of two", 3000, 8000000, 2000000, 1000000, false},
+        {"a window beyond the band", 4096, 8000000, 3900000, 3000000, true},
+        {"the largest spectrum", 65536, 8000000, 2000000, 1000000, true},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = channel->spectrumCount();
+        sendSpectrum(c.n, c.rate, c.centre, c.width, s);
+        const bool served = channel->getSpectrum(info);
+        EXPECT_EQ(served, c.served);
+        if (served) {
+            EXPECT_EQ(info.counter, channel->spectrumCount());
+            EXPECT_GT(info.values.size(), 7u);
+            EXPECT_LE(info.lastFrequency, double(c.rate) / 2 + 1e-6);
+            EXPECT_FALSE(channel->getSpectrum(info)); // nothing new
+        }
+        if (c.n == 3000) {
+            EXPECT_EQ(channel->spectrumCount(), before);
+        }
+    }
+    // A block announcing 0xFFFFFFFF samples is dropped, not allocated.
+    const int before = channel->spectrumCount();
+    packet(osvcProtocol::ptSpectrumBlock, spectrumBlock(0xFFFFFFFFu, 0, 8000000, 2000000, 1000000, {1, 2, 3}));
+    // Out of order: 0, 1280, 1280 drops the spectrum at the repeated block.
+    std::vector<uint8_t> part(s.begin(), s.begin() + 1280);
+    packet(osvcProtocol::ptSpectrumBlock, spectrumBlock(4096, 0, 8000000, 2000000, 1000000, part));
+    packet(osvcProtocol::ptSpectrumBlock, spectrumBlock(4096, 1280, 8000000, 2000000, 1000000, part));
+    packet(osvcProtocol::ptSpectrumBlock, spectrumBlock(4096, 1280, 8000000, 2000000, 1000000, part));
+    packet(osvcProtocol::ptSpectrumBlock, spectrumBlock(4096, 2560, 8000000, 2000000, 1000000, part));
+    std::vector<uint8_t> last(s.begin(), s.begin() + 256);
+    packet(osvcProtocol::ptSpectrumBlock, spectrumBlock(4096, 3840, 8000000, 2000000, 1000000, last));
+    EXPECT_EQ(channel->spectrumCount(), before);
+    // A payload that is not 1302 bytes is ignored.
+    auto shortBlock = spectrumBlock(4096, 0, 8000000, 2000000, 1000000, part);
+    shortBlock.pop_back();
+    packet(osvcProtocol::ptSpectrumBlock, shortBlock);
+    EXPECT_EQ(channel->spectrumCount(), before);
+}
+
+} // namespace
