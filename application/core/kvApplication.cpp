@@ -3,6 +3,7 @@
 #include "application/cacheController.h"
 #include "application/core/appEventQueue.h"
 #include "application/core/commandLineActions.h"
+#include "application/core/componentServices.h"
 #include "application/core/configurationFile.h"
 #include "application/core/decodersRegistryInterface.h"
 #include "application/core/formatServices.h"
@@ -136,6 +137,12 @@ kvApplication::kvApplication(const std::string& appId, int argc, char** argv, co
     createArchive();
     networkSettings_ = std::make_unique<cfgNetworkSettings>(this);
     networkSettingsRef_.store(networkSettings_.get());
+    if (startOptions_.componentsFactory)
+        componentsOwner_ = startOptions_.componentsFactory(*this);
+    if (componentsOwner_) {
+        components_.store(componentsOwner_.get());
+        componentsOwner_->loadComponents();
+    }
 
     startEventsPostProcessingTask();
     startRecoveryDataSavingTask();
@@ -362,6 +369,9 @@ void kvApplication::shutDown() {
     // before anything they use goes.
     eventsExecutor_.reset();
     recoverySaver_.reset();
+    // The components' workers have ended with the other tasks.
+    if (componentsOwner_)
+        componentsOwner_->unloadComponents();
     // Its workers have ended with the other tasks; its runs hold the sessions weakly.
     archive_.reset();
     releaseHardware();
@@ -385,6 +395,8 @@ void kvApplication::shutDown() {
     networkSettingsRef_.store(nullptr);
     networkSettings_.reset();
     commandLine_.reset();
+    components_.store(nullptr);
+    componentsOwner_.reset();
 
     const size_t dropped = events_.discardQueued();
     if (dropped)

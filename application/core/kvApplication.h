@@ -71,6 +71,7 @@ class hardwareSetFactory;
 class decodersRegistryInterface;
 class formatServices;
 class archiveServices;
+class componentServices;
 
 class kvApplication : public taskControlHost,
                       public events::eventReceiverRegistry,
@@ -107,6 +108,9 @@ public:
         // without one nothing is archived.
         std::function<std::shared_ptr<archiveServices>(kvApplication& app, const std::string& folder)>
             archiveFactory;
+        // Makes the components controller once the sessions and the network
+        // settings exist; without one the application has no components.
+        std::function<std::shared_ptr<componentServices>(kvApplication& app)> componentsFactory;
     };
 
     // Builds a decoder of a type for a session; empty when the type is unknown.
@@ -164,6 +168,9 @@ public:
     // Null when the program entry gave no factory for them.
     formatServices* getFormatServices() const { return formats_.get(); }
     archiveServices* getArchiveServices() const { return archive_.get(); }
+    // The components controller; null without a factory for it, and before
+    // and after the components exist.
+    componentServices* getComponents() const { return components_.load(); }
 
     // ---- Meteo sessions (index = creation order) -------------------------------
     size_t sessionsCount() const override { return sessions_.size(); }
@@ -302,6 +309,10 @@ private:
     // Set by the constructor, dropped by the shut-down; read-only in between.
     std::shared_ptr<formatServices> formats_;
     std::shared_ptr<archiveServices> archive_;
+    // Owned by componentsOwner_; the pointer is published once the object is
+    // whole and withdrawn before it goes.
+    std::shared_ptr<componentServices> componentsOwner_;
+    std::atomic<componentServices*> components_{nullptr};
 
     // Filled by the constructor, emptied by the destructor; read-only in
     // between, though the log cleaner may ask while they go.

@@ -1,6 +1,7 @@
 #include "application/programStart/programStart.h"
 
 #include "archive/archiveHost.h"
+#include "components/appComponentsController.h"
 #include "decoders/decodersRegistry.h"
 #include "formats/formatsHost.h"
 #include "hardware/hwSetFactory.h"
@@ -15,6 +16,7 @@ kvApp::kvApplication::startOptions_t stationStartOptions() {
     options.decodersRegistry = std::make_shared<zmDecoders::decodersRegistry>();
     options.formatsFactory = formats::makeFormatsHost;
     options.archiveFactory = archive::makeArchiveHost;
+    options.componentsFactory = comps::makeComponentsController;
     return options;
 }
 

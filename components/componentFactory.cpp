@@ -1,0 +1,39 @@
+#include "components/componentFactory.h"
+
+#include "components/systemCPort/systemCPort.h"
+
+namespace comps {
+
+componentFactory::componentFactory(kvApp::kvApplication& application) : application_(application) {
+    addEntry(entryOf<systemCPort>());
+}
+
+void componentFactory::addEntry(componentTypeEntry_t entry) {
+    entries_.push_back(std::move(entry));
+}
+
+componentDescription componentFactory::describeByIndex(size_t index) const {
+    return index < entries_.size() ? entries_[index].describe() : componentDescription{};
+}
+
+std::shared_ptr<appComponentBase> componentFactory::createByIndex(size_t index) const {
+    return index < entries_.size() ? entries_[index].create(application_) : nullptr;
+}
+
+componentDescription componentFactory::findDescription(const std::string& typeId) const {
+    for (const auto& entry : entries_) {
+        componentDescription description = entry.describe();
+        if (description.typeId == typeId)
+            return description;
+    }
+    return {};
+}
+
+std::shared_ptr<appComponentBase> componentFactory::createComponent(const std::string& typeId) const {
+    for (const auto& entry : entries_)
+        if (entry.describe().typeId == typeId)
+            return entry.create(application_);
+    return nullptr;
+}
+
+} // namespace comps

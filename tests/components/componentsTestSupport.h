@@ -1,0 +1,74 @@
+#pragma once
+// An application with its sessions and its components controller in a fresh
+// working folder, and the component table written as the configuration page
+// writes it.
+#include "application/core/kvApplication.h"
+#include "components/appComponentsController.h"
+#include "meteoSessions/sessionFactory.h"
+#include "options/kvOptionsHolder.h"
+#include "support/argumentList.h"
+#include "support/workingFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kvTest {
+
+struct componentRow_t {
+    std::string typeId;
+    std::string uid;
+    std::string description;
+};
+
+class componentsAppTest : public ::testing::Test {
+protected:
+    void TearDown() override { app_.reset(); }
+
+    // Options stored before the application starts, as a saved configuration.
+    kvApp::kvApplication& makeApp(int sessions = 1,
+                                  const std::vector<std::pair<std::string, std::string>>& texts = {}) {
+        {
+            kvOptions::kvOptionsHolder holder("app");
+            holder.setLLong("app.meteosessions", sessions);
+            for (const auto& [key, value] : texts)
+                holder.setString(key, value, false);
+            std::filesystem::create_directories("compTest");
+            EXPECT_TRUE(holder.saveToFile("compTest/options.cfg"));
+        }
+        kvApp::kvApplication::startOptions_t options;
+        options.sessionFactory = meteoSession::makeSessionFactory();
+        options.componentsFactory = comps::makeComponentsController;
+        options.fullStopLimitMs = 20000;
+        app_ = std::make_unique<kvApp::kvApplication>("compTest", args_.argc(), args_.argv(), "run-1", options);
+        return *app_;
+    }
+
+    comps::componentsController& controller() {
+        return *static_cast<comps::componentsController*>(app_->getComponents());
+    }
+
+    // Replaces the whole table and resyncs.
+    void setRows(const std::vector<componentRow_t>& rows, bool resync = true) {
+        auto options = app_->getOptions();
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const std::string row = "appComps.cv." + std::to_string(i) + ".";
+            options->setString(row + "compTypeId", rows[i].typeId, false);
+            options->setString(row + "compUid", rows[i].uid, false);
+            options->setString(row + "compDescr", rows[i].description, false);
+        }
+        options->setLLong("appComps.rows", static_cast<int64_t>(rows.size()));
+        if (resync)
+            controller().resyncComponents();
+    }
+
+    workingFolder folder_{"kvComponentsTest"};
+    argumentList args_;
+    std::unique_ptr<kvApp::kvApplication> app_;
+};
+
+} // namespace kvTest
