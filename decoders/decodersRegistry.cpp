@@ -1,6 +1,7 @@
 #include "decoders/decodersRegistry.h"
 
 #include "decoders/commonDecodersOptions/commonDecodersOptions.h"
+#include "decoders/decQuilm5QT/decDecoderTelemetry5QT.h"
 #include "decoders/decQuilmS7-NMEA/decDecoderTelemetryS7Nmea.h"
 #include "decoders/decQuilmS7/decDecoderTelemetryS7.h"
 #include "decoders/decQuilmS8/decDecoderTelemetryS8.h"
@@ -15,8 +16,8 @@ decoderInfo_t infoOf(const decoderRegistration_t& record) {
     return decoderInfo_t{record.title, record.typeId, record.needsLocator};
 }
 
-// The locator sondes' types are listed with their codes; their decoders come
-// with their own units, until then a session of these types gets none.
+// The 5QB2 type is listed with its codes; until its decoder comes a session
+// of this type gets none.
 decoderRegistration_t locatorSondeType(const char* title, const char* typeId, int64_t typeCode, double k1) {
     decoderRegistration_t r;
     r.factory = [](decoderSession*, bool) { return std::unique_ptr<decoderBase>(); };
@@ -46,7 +47,7 @@ decodersRegistry::decodersRegistry() {
     builtIn_.push_back(TelemetryDecoderS7::registration());
     builtIn_.push_back(TelemetryDecoderS7Nmea::registration());
     builtIn_.push_back(TelemetryDecoderS8::registration());
-    builtIn_.push_back(locatorSondeType("Quilm-5QT", "decType5QT", 62, 0.02));
+    builtIn_.push_back(TelemetryDecoder5QT::registration());
     builtIn_.push_back(locatorSondeType("Quilm-5QB2", "decType5QB2", 89, 0.0815));
 }
 

@@ -199,7 +199,7 @@ Flight:
   --duration S               end the signal after S seconds (default: at the landing)
   --geoid FILE               geoid grid (egm2.5.dat) for heights above the ellipsoid
 Sonde:
-  --sonde s7|s7nmea|s8       packet format (s7)
+  --sonde s7|s7nmea|s8|5qt   packet format (s7); 5qt frames carry no position
   --serial DIGITS            serial number (123456); s8 scrambles with MD5 of this text,
                              an empty text scrambles with MD5 of the empty text
 Signal:
