@@ -4,6 +4,7 @@
 #include "decoders/decodersRegistry.h"
 #include "application/core/kvAppConfiguration.h"
 #include "decoderTestSupport.h"
+#include "decoders/decQuilm5QB2/decDecoderTelemetry5QB2.h"
 #include "decoders/decQuilm5QT/decDecoderTelemetry5QT.h"
 #include "decoders/decQuilmS7-NMEA/decDecoderTelemetryS7Nmea.h"
 #include "decoders/decQuilmS7/decDecoderTelemetryS7.h"
@@ -106,8 +107,8 @@ TEST(decodersRegistry, CreatesTheDecoderOfTheType) {
     EXPECT_TRUE(dynamic_cast<zmDecoders::TelemetryDecoderS8*>(s8.get()));
     auto qt = registry.createDecoder("decType5QT", &session, true);
     EXPECT_TRUE(dynamic_cast<zmDecoders::TelemetryDecoder5QT*>(qt.get()));
-    // A type listed before its decoder exists gives none.
-    EXPECT_FALSE(registry.createDecoder("decType5QB2", &session, true));
+    auto qb2 = registry.createDecoder("decType5QB2", &session, true);
+    EXPECT_TRUE(dynamic_cast<zmDecoders::TelemetryDecoder5QB2*>(qb2.get()));
     EXPECT_FALSE(registry.createDecoder("nothing", &session, true));
 }
 

@@ -252,4 +252,35 @@ private:
     std::vector<int8_t> samples_;
 };
 
+// An analog sonde's signal: low pulses of a width every period, at a high
+// level between them; pulse starts at exact multiples of the period.
+class pulseTrain {
+public:
+    explicit pulseTrain(int sampleRate = 48000, int amplitude = 100) : rate_(sampleRate), amplitude_(amplitude) {}
+
+    // Whole periods for about the given seconds.
+    void run(double periodUs, double pulseUs, double seconds) {
+        const double period = periodUs * rate_ / 1e6;
+        const double pulse = pulseUs * rate_ / 1e6;
+        const double end = position_ + seconds * rate_;
+        while (position_ + period <= end) {
+            const auto pulseEnd = static_cast<size_t>(std::llround(position_ + pulse));
+            const auto periodEnd = static_cast<size_t>(std::llround(position_ + period));
+            while (samples_.size() < pulseEnd)
+                samples_.push_back(static_cast<int8_t>(-amplitude_));
+            while (samples_.size() < periodEnd)
+                samples_.push_back(static_cast<int8_t>(amplitude_));
+            position_ += period;
+        }
+    }
+
+    const std::vector<int8_t>& samples() const { return samples_; }
+
+private:
+    int rate_;
+    int amplitude_;
+    double position_ = 0;
+    std::vector<int8_t> samples_;
+};
+
 } // namespace kvTest::sonde
