@@ -4,6 +4,7 @@
 #include "application/taskControl.h"
 #include "application/taskElement.h"
 #include "debugging/logControl/processLogger.h"
+#include "decoders/decoderSessionSupport.h"
 #include "platform/platformInfo.h"
 #include "utilities/numberText.h"
 #include "utilities/numericUtils.h"
@@ -134,20 +135,10 @@ void ovkFrameDecoder::channelParametersChanged() {
 
 void ovkFrameDecoder::thread_worker() {
     KVLOG_AT(logGroup_, kvLog::info, this) << "Thread start: decoder " << format_.className;
-    kvApp::kvApplication* app = session_ ? session_->getApp() : nullptr;
-    kvApp::taskControl* tasks = app ? app->getTaskControl() : nullptr;
+    kvApp::taskControl* tasks = nullptr;
     std::shared_ptr<kvApp::taskElement> task;
-    if (app) {
-        task = tasks ? tasks->createTask(format_.taskName) : nullptr;
-        if (!task)
-            return;
-        // Like waitRun, but a decoder destroyed before the application runs must not hang here.
-        while (!app->isRunning()) {
-            if (stopRequested_.load() || tasks->isShuttingDown())
-                return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    }
+    if (!beginWorkerTask(session_, format_.taskName, stopRequested_, task, tasks))
+        return;
     while (!stopRequested_.load() && !(tasks && tasks->isShuttingDown())) {
         tracker_.mark(decoderStatusTracker::markEvaluate);
         {

@@ -1,9 +1,9 @@
 #include "decoders/analogDecoder/analogDecoder.h"
 
-#include "application/core/kvApplication.h"
 #include "application/taskControl.h"
 #include "application/taskElement.h"
 #include "debugging/logControl/processLogger.h"
+#include "decoders/decoderSessionSupport.h"
 #include "decoders/locatorSession.h"
 #include "hardware/hwLocatorBase.h"
 #include "platform/platformInfo.h"
@@ -122,19 +122,10 @@ bool analogDecoder_t::putData(const int8_t* samples, uint32_t count, int32_t sam
 
 void analogDecoder_t::thread_worker() {
     KVLOGO_I << "Thread start: analog decoder";
-    kvApp::kvApplication* app = session_ ? session_->getApp() : nullptr;
-    kvApp::taskControl* tasks = app ? app->getTaskControl() : nullptr;
+    kvApp::taskControl* tasks = nullptr;
     std::shared_ptr<kvApp::taskElement> task;
-    if (app) {
-        task = tasks ? tasks->createTask(title_) : nullptr;
-        if (!task)
-            return;
-        while (!app->isRunning()) {
-            if (stopRequested_.load() || tasks->isShuttingDown())
-                return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    }
+    if (!beginWorkerTask(session_, title_, stopRequested_, task, tasks))
+        return;
     while (!stopRequested_.load() && !(tasks && tasks->isShuttingDown())) {
         {
             std::unique_lock lock(wakeMutex_);

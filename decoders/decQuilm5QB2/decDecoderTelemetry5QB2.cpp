@@ -1,12 +1,10 @@
 #include "decoders/decQuilm5QB2/decDecoderTelemetry5QB2.h"
 
 #include "application/core/kvAppConfiguration.h"
-#include "application/core/kvApplication.h"
-#include "application/taskControl.h"
 #include "debugging/logControl/processLogger.h"
+#include "decoders/decoderSessionSupport.h"
 #include "options/kvOptionDescriptor.h"
 #include "options/kvOptionsHolder.h"
-#include "options/kvOptionsLinkedCollection.h"
 
 KV_LOG_GROUP("5qb2dec", "QB2 decoder", 4);
 
@@ -31,11 +29,7 @@ const coefficientOption_t coefficientOptions[8] = {
 };
 
 int64_t sondeCode(const std::string& key) {
-    if (key == "0-02-011fm")
-        return 89;
-    if (key == "0-02-011b")
-        return 190;
-    return 255;
+    return locatorSondeCode(key, 89);
 }
 
 } // namespace ovk5QB2
@@ -44,13 +38,7 @@ TelemetryDecoder5QB2::TelemetryDecoder5QB2(decoderSession* session, bool worker,
                                            analogDecoder::analogDecoder_t::runOptions_t run)
     : session_(session),
       analog_(dt::trString("5QB2 telemetry decoder", ovk5QB2::className), session, std::move(run)) {
-    if (session) {
-        const auto options = session->sessionOptions();
-        if (auto collection = std::dynamic_pointer_cast<kvOptions::kvOptionsLinkedCollection>(options))
-            setSource(collection);
-        else if (auto holder = std::dynamic_pointer_cast<kvOptions::kvOptionsHolder>(options))
-            setSource(holder);
-    }
+    bindSessionOptions(*this, session);
     KVLOGO_V << "Creating decoder TelemetryDecoder5QB2";
     analog_.setCoeffsCallback(
         [this](analogDecoder::telemetryCoeffs_t& c, analogDecoder::decoderTimings_t& t) { return coefficients(c, t); });
@@ -61,30 +49,21 @@ TelemetryDecoder5QB2::TelemetryDecoder5QB2(decoderSession* session, bool worker,
 
 TelemetryDecoder5QB2::~TelemetryDecoder5QB2() {
     KVLOGO_V << "Destroying decoder TelemetryDecoder5QB2";
-    kvApp::kvApplication* app = session_ ? session_->getApp() : nullptr;
-    kvApp::taskControl* tasks = app ? app->getTaskControl() : nullptr;
-    if (declared_ && app && !(tasks && tasks->isShuttingDown()))
-        if (auto configuration = app->getConfiguration())
+    if (declared_)
+        if (auto configuration = liveConfiguration(session_))
             configuration->removeOwnerDescriptors(kvOptions::ownerMeteoSession, this);
     KVLOGO_V << "Destroyed decoder TelemetryDecoder5QB2";
 }
 
 decoderRegistration_t TelemetryDecoder5QB2::registration() {
-    decoderRegistration_t r;
-    r.factory = [](decoderSession* session, bool declareOptions) -> std::unique_ptr<decoderBase> {
-        auto decoder = std::make_unique<TelemetryDecoder5QB2>(session);
-        if (declareOptions)
-            decoder->declareCoefficientOptions();
-        return decoder;
-    };
-    r.codes = ovk5QB2::sondeCode;
-    r.title = dt::trString("Quilm-5QB2", "zmDecoders");
-    r.typeId = "decType5QB2";
-    r.needsLocator = 1;
-    r.k1 = 0.0815;
-    r.k2 = 0.0014;
-    r.k3 = 0.038;
-    return r;
+    return locatorSondeRegistration(
+        [](decoderSession* session, bool declareOptions) -> std::unique_ptr<decoderBase> {
+            auto decoder = std::make_unique<TelemetryDecoder5QB2>(session);
+            if (declareOptions)
+                decoder->declareCoefficientOptions();
+            return decoder;
+        },
+        "Quilm-5QB2", "decType5QB2", ovk5QB2::sondeCode, 0.0815);
 }
 
 int TelemetryDecoder5QB2::putData(const int8_t* samples, uint32_t count, decodedTelemetryReceiver* receiver,
@@ -138,8 +117,7 @@ void TelemetryDecoder5QB2::optionsChanged() {
 }
 
 void TelemetryDecoder5QB2::declareCoefficientOptions() {
-    kvApp::kvApplication* app = session_ ? session_->getApp() : nullptr;
-    auto configuration = app ? app->getConfiguration() : nullptr;
+    auto configuration = liveConfiguration(session_);
     if (!configuration)
         return;
     for (const auto& o : ovk5QB2::coefficientOptions) {

@@ -4,13 +4,12 @@
 #include "application/core/kvApplication.h"
 #include "application/notificationElement.h"
 #include "application/notifications.h"
-#include "application/taskControl.h"
 #include "debugging/logControl/processLogger.h"
+#include "decoders/decoderSessionSupport.h"
 #include "decoders/locatorSession.h"
 #include "hardware/hwLocatorBase.h"
 #include "options/kvOptionDescriptor.h"
 #include "options/kvOptionsHolder.h"
-#include "options/kvOptionsLinkedCollection.h"
 #include "utilities/monotonicTime.h"
 #include "utilities/numberText.h"
 
@@ -108,11 +107,7 @@ void additionalParameter(uint8_t id, uint32_t w, kvBaseTypes::extendedTelemetryR
 }
 
 int64_t sondeCode(const std::string& key) {
-    if (key == "0-02-011fm")
-        return 62;
-    if (key == "0-02-011b")
-        return 190;
-    return 255;
+    return locatorSondeCode(key, 62);
 }
 
 } // namespace ovk5QT
@@ -138,45 +133,27 @@ TelemetryDecoder5QT::TelemetryDecoder5QT(decoderSession* session, const decoderR
     : ovkFrameDecoder(session, format5QT(), kv_logGroup_, run),
       referenceTime_(run.referenceTime ? run.referenceTime : std::function<double()>(kvUtils::systemClockTimeOfDay)),
       sondeWarning_(run.sondeWarning) {
-    if (session) {
-        const auto options = session->sessionOptions();
-        if (auto collection = std::dynamic_pointer_cast<kvOptions::kvOptionsLinkedCollection>(options))
-            setSource(collection);
-        else if (auto holder = std::dynamic_pointer_cast<kvOptions::kvOptionsHolder>(options))
-            setSource(holder);
-    }
+    bindSessionOptions(*this, session);
     if (run.worker)
         startWorker();
 }
 
 TelemetryDecoder5QT::~TelemetryDecoder5QT() {
     stopWorker();
-    if (!declared_)
-        return;
-    kvApp::kvApplication* app = session() ? session()->getApp() : nullptr;
-    kvApp::taskControl* tasks = app ? app->getTaskControl() : nullptr;
-    // While the application shuts down its configuration goes with it.
-    if (app && !(tasks && tasks->isShuttingDown()))
-        if (auto configuration = app->getConfiguration())
+    if (declared_)
+        if (auto configuration = liveConfiguration(session()))
             configuration->removeDescriptor(declared_);
 }
 
 decoderRegistration_t TelemetryDecoder5QT::registration() {
-    decoderRegistration_t r;
-    r.factory = [](decoderSession* session, bool declareOptions) -> std::unique_ptr<decoderBase> {
-        auto decoder = std::make_unique<TelemetryDecoder5QT>(session);
-        if (declareOptions)
-            decoder->buildConfigDescriptors();
-        return decoder;
-    };
-    r.codes = ovk5QT::sondeCode;
-    r.title = dt::trString("Quilm-5QT", "zmDecoders");
-    r.typeId = "decType5QT";
-    r.needsLocator = 1;
-    r.k1 = 0.02;
-    r.k2 = 0.0014;
-    r.k3 = 0.038;
-    return r;
+    return locatorSondeRegistration(
+        [](decoderSession* session, bool declareOptions) -> std::unique_ptr<decoderBase> {
+            auto decoder = std::make_unique<TelemetryDecoder5QT>(session);
+            if (declareOptions)
+                decoder->buildConfigDescriptors();
+            return decoder;
+        },
+        "Quilm-5QT", "decType5QT", ovk5QT::sondeCode, 0.02);
 }
 
 void TelemetryDecoder5QT::optionsChanged() {
@@ -188,8 +165,7 @@ void TelemetryDecoder5QT::optionsChanged() {
 
 void TelemetryDecoder5QT::buildConfigDescriptors() {
     decoderSession* s = session();
-    kvApp::kvApplication* app = s ? s->getApp() : nullptr;
-    auto configuration = app ? app->getConfiguration() : nullptr;
+    auto configuration = liveConfiguration(s);
     if (!configuration)
         return;
     auto d = configuration->makeDescriptor(s->getUid(), kvOptions::ownerMeteoSession);
