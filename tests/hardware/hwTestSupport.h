@@ -24,6 +24,14 @@
 
 namespace kvTest {
 
+// A set's device maker that makes no device: a set for tests of what a set
+// does without its tuner or locator (the default type would bring a tuner).
+inline hardware::zmBaseStationHardware::deviceMaker_t noDevices() {
+    return [](const std::string&, const std::string&, const std::weak_ptr<hardware::zmBaseStationHardware>&) {
+        return hardware::zmBaseStationHardware::devices_t{};
+    };
+}
+
 inline constexpr const char* testTunerType = "testTuner";
 
 // A hardware component with the replay hook that keeps what it is handed.

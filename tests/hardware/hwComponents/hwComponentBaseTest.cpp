@@ -21,7 +21,8 @@ private:
 class componentBaseTest : public kvTest::hardwareAppTest {
 protected:
     std::shared_ptr<hardware::zmBaseStationHardware> makeSet(const std::string& uid) {
-        auto set = std::make_shared<hardware::zmBaseStationHardware>(1, uid, app_->getOptions(), *app_);
+        auto set = std::make_shared<hardware::zmBaseStationHardware>(1, uid, app_->getOptions(), *app_,
+                                                                 kvTest::noDevices());
         set->configure(set);
         return set;
     }
