@@ -6,6 +6,7 @@
 // never meet.
 #include "application/core/formatServices.h"
 #include "application/core/kvApplication.h"
+#include "bench/benchFolder.h"
 #include "formats/formatsHost.h"
 
 #include <cstdio>
@@ -29,12 +30,7 @@ public:
         constexpr int limit = 1 << 30;
         if (mallopt(M_MMAP_THRESHOLD, limit) != 1 || mallopt(M_TRIM_THRESHOLD, limit) != 1)
             std::fputs("allocator thresholds not set: the per-record figures count page faults\n", stderr);
-        std::string pattern = (std::filesystem::temp_directory_path() / (name + "_XXXXXX")).string();
-        if (!::mkdtemp(pattern.data()))
-            std::abort();
-        folder_ = pattern;
-        previous_ = std::filesystem::current_path();
-        std::filesystem::current_path(folder_);
+        folder_ = std::make_unique<benchFolder>(name);
         kvApp::kvApplication::startOptions_t options;
         options.endWithoutSessions = false;
         options.formatsFactory = formats::makeFormatsHost;
@@ -46,20 +42,17 @@ public:
     }
     ~benchApplication() {
         app_.reset();
-        std::filesystem::current_path(previous_);
-        std::error_code ec;
-        std::filesystem::remove_all(folder_, ec);
+        folder_.reset();
     }
     benchApplication(const benchApplication&) = delete;
     benchApplication& operator=(const benchApplication&) = delete;
 
     kvApp::kvApplication& app() { return *app_; }
-    const std::filesystem::path& folder() const { return folder_; }
+    const std::filesystem::path& folder() const { return folder_->path(); }
     const formats::formatsFactory& registry() { return formats::formatsHost::of(*app_)->registry(); }
 
 private:
-    std::filesystem::path folder_;
-    std::filesystem::path previous_;
+    std::unique_ptr<benchFolder> folder_;
     char program_[10] = "kestrovin";
     char* argv_[2] = {program_, nullptr};
     std::unique_ptr<kvApp::kvApplication> app_;

@@ -26,9 +26,8 @@ void BM_Transform(benchmark::State& state) {
         bsOstraEth::magnitudeSpectrum(samples, out);
         benchmark::DoNotOptimize(out.data());
     }
-    const double nLogN = double(n) * std::log2(double(n));
-    state.counters["ns_per_NlogN"] =
-        benchmark::Counter(nLogN * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    // Items are N log2 N: 1e9 / items_per_second is the time per N log2 N in ns.
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(double(n) * std::log2(double(n))));
 }
 BENCHMARK(BM_Transform)->Arg(4096)->Arg(65536)->Unit(benchmark::kMicrosecond);
 

@@ -29,37 +29,48 @@ componentDescription appComponentBase::getComponentDescription() const {
 }
 
 std::shared_ptr<kvOptions::kvOptionsLinkedCollection> appComponentBase::getOptions() const {
+    std::lock_guard guard(fieldsLock_);
     return options_;
 }
 
 std::string appComponentBase::getUid() const {
+    std::lock_guard guard(fieldsLock_);
     return uid_;
 }
 
 std::shared_ptr<kvOptions::kvOptDescriptors> appComponentBase::getConfigDescriptors() const {
+    std::lock_guard guard(fieldsLock_);
     return descriptors_;
 }
 
 std::shared_ptr<kvOptions::kvOptDescriptors> appComponentBase::makeDescriptorSet() {
-    descriptors_ = std::make_shared<kvOptions::kvOptDescriptors>(std::weak_ptr<kvOptions::optionsInterface>(options_));
-    descriptors_->setOwner(kvOptions::ownerInterface, options_ ? options_->name() : std::string());
-    return descriptors_;
+    auto options = getOptions();
+    auto set = std::make_shared<kvOptions::kvOptDescriptors>(std::weak_ptr<kvOptions::optionsInterface>(options));
+    set->setOwner(kvOptions::ownerInterface, options ? options->name() : std::string());
+    std::lock_guard guard(fieldsLock_);
+    descriptors_ = set;
+    return set;
 }
 
 std::string appComponentBase::userDescription() const {
     kvApp::componentServices* components = application_.getComponents();
-    return components ? components->getUserDescription(uid_) : std::string();
+    return components ? components->getUserDescription(getUid()) : std::string();
 }
 
 bool appComponentBase::setUidLoadConfig(const std::string& uid) {
     std::unique_lock guard(lock_);
-    if (options_)
+    if (getOptions())
         return false;
-    uid_ = uid;
-    options_ = std::make_shared<kvOptions::kvOptionsLinkedCollection>(componentsController::componentOptionsPrefix(uid),
-                                                                      application_.getOptions());
-    if (buildConfigDescriptors() && descriptors_) {
-        auto name = descriptors_->newDescriptor();
+    auto options = std::make_shared<kvOptions::kvOptionsLinkedCollection>(
+        componentsController::componentOptionsPrefix(uid), application_.getOptions());
+    {
+        std::lock_guard fields(fieldsLock_);
+        uid_ = uid;
+        options_ = options;
+    }
+    auto descriptors = buildConfigDescriptors() ? getConfigDescriptors() : nullptr;
+    if (descriptors) {
+        auto name = descriptors->newDescriptor();
         std::weak_ptr<appComponentBase> weak = weak_from_this();
         name->setPage("Basic")
             .setKey(nameKey)
@@ -72,15 +83,16 @@ bool appComponentBase::setUidLoadConfig(const std::string& uid) {
                 auto self = weak.lock();
                 return self ? self->onNameChanged() : 0;
             });
-        options_->setString(nameKey, userDescription(), false);
+        options->setString(nameKey, userDescription(), false);
     }
     return true;
 }
 
 int appComponentBase::onNameChanged() {
-    const std::string name = options_ ? options_->getString(nameKey, std::string()) : std::string();
+    const auto options = getOptions();
+    const std::string name = options ? options->getString(nameKey, std::string()) : std::string();
     if (kvApp::componentServices* components = application_.getComponents())
-        components->setUserDescription(uid_, name);
+        components->setUserDescription(getUid(), name);
     reconfigure();
     return 0;
 }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <shared_mutex>
 #include <string>
 
@@ -52,7 +53,7 @@ public:
     // the controller's locked operations.
     virtual bool setUidLoadConfig(const std::string& uid);
 
-    // Null before setUidLoadConfig; the three never change afterwards.
+    // Null (empty) before setUidLoadConfig; the three never change afterwards.
     std::shared_ptr<kvOptions::kvOptionsLinkedCollection> getOptions() const;
     std::string getUid() const;
     std::shared_ptr<kvOptions::kvOptDescriptors> getConfigDescriptors() const;
@@ -71,10 +72,13 @@ protected:
 private:
     int onNameChanged();
 
+    std::shared_mutex lock_; // held for writing through setUidLoadConfig
+    kvApp::kvApplication& application_;
+    // The component's own worker may read these while the controller binds
+    // the component on another thread.
+    mutable std::mutex fieldsLock_;
     std::string uid_;
     std::shared_ptr<kvOptions::kvOptionsLinkedCollection> options_;
-    std::shared_mutex lock_;
-    kvApp::kvApplication& application_;
     std::shared_ptr<kvOptions::kvOptDescriptors> descriptors_;
 };
 

@@ -1,10 +1,18 @@
 #include "components/componentFactory.h"
 
+#include "components/localIPWeather/localIpWeather.h"
+#include "components/localWeatherStation/weatherStationKMMIK.h"
+#include "components/localWeatherStation/weatherStationWS500UMB.h"
 #include "components/systemCPort/systemCPort.h"
 
 namespace comps {
 
 componentFactory::componentFactory(kvApp::kvApplication& application) : application_(application) {
+    // The built-in types in their fixed order; the types of later modules
+    // (control API, mail, scripted formats, decoders) are added by them.
+    addEntry(entryOf<weatherStationWS500UMB>());
+    addEntry(entryOf<weatherStationKMMIK>());
+    addEntry(entryOf<weather::localIpWeather>());
     addEntry(entryOf<systemCPort>());
 }
 

@@ -123,23 +123,6 @@ void formatBase::reportLoadToSession(const fmtIOContext_t& context, bool loaded,
         controller->completeSession(loaded, held);
 }
 
-void formatBase::declareHeadTailTexts(kvOptions::kvOptDescriptors& set, const std::string& page,
-                                      const std::string& group, const std::string& ownerClass) {
-    for (const auto& [key, order, caption] : {std::tuple{"hdr-b", 40, "Head text"}, {"hdr-e", 42, "Tail text"}})
-        set.newDescriptor()
-            ->setPage(page)
-            .setGroup(group)
-            .setOwnerClass(ownerClass)
-            .setOrder(order)
-            .setKey(key)
-            .setValueType(kvOptions::dvtString)
-            .setCaption(caption)
-            .setDefaultString(std::string())
-            .setMultiLine(true)
-            .setButtonCaption("Edit...")
-            .setActionKind("maskMultiline");
-}
-
 void formatBase::declareSessionOption(const std::shared_ptr<meteoSession::MeteoSessionController>& session,
                                       const std::string& page, const std::string& ownerClass,
                                       const std::function<void(kvOptions::kvOptionDescriptor&)>& fill) {

@@ -97,10 +97,6 @@ protected:
     // of the session's own table, or noLockHeld when it loaded another table
     // and holds no lock. Nothing without a session.
     static void reportLoadToSession(const fmtIOContext_t& context, bool loaded, const meteoSession::tableLock* held);
-    // The head and tail texts of a telegram or table ("hdr-b" and "hdr-e",
-    // multi-line, orders 40 and 42) on the page and group given.
-    static void declareHeadTailTexts(kvOptions::kvOptDescriptors& set, const std::string& page,
-                                     const std::string& group, const std::string& ownerClass);
     // One option of a meteo session that the format declares: on its page,
     // owned by the session (key prefix its uid), its editor disabled while the
     // page is restricted; fill sets key, type, group, order, caption, default

@@ -7,11 +7,13 @@
 
 namespace formats {
 
-void declareHeadTailOptions(kvOptions::kvOptDescriptors& set, const std::string& ownerClass, int32_t order) {
+void declareHeadTailOptions(kvOptions::kvOptDescriptors& set, const std::string& ownerClass, int32_t order,
+                            const std::string& group) {
     for (const auto& [key, offset, caption] :
          {std::tuple{"hdr-b", 0, "Head text"}, {"hdr-e", 2, "Tail text"}})
         set.newDescriptor()
             ->setPage("2. Telegram headers")
+            .setGroup(group)
             .setOwnerClass(ownerClass)
             .setOrder(order + offset)
             .setKey(key)

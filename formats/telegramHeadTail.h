@@ -13,8 +13,10 @@ namespace formats {
 
 class fmtIOContext_t;
 
-// "hdr-b" at the order given, "hdr-e" two after it: multi-line texts, empty by default.
-void declareHeadTailOptions(kvOptions::kvOptDescriptors& set, const std::string& ownerClass, int32_t order);
+// "hdr-b" at the order given, "hdr-e" two after it: multi-line texts, empty
+// by default, in the group given (none by default).
+void declareHeadTailOptions(kvOptions::kvOptDescriptors& set, const std::string& ownerClass, int32_t order,
+                            const std::string& group = std::string());
 
 // The configuration's text of that key, expanded; empty when unset.
 std::string headTailText(const fmtIOContext_t& context, const char* key);

@@ -130,6 +130,17 @@ bool libcurlDownload::isPending() const {
     return s == queued || s == running;
 }
 
+std::string libcurlDownload::loggableUrl() const {
+    if (!loggableUrl_.empty())
+        return loggableUrl_;
+    if (secret_.empty())
+        return url_;
+    std::string text = url_;
+    for (size_t at = text.find(secret_); at != std::string::npos; at = text.find(secret_, at + 3))
+        text.replace(at, secret_.size(), "***");
+    return text;
+}
+
 const std::vector<uint8_t>& libcurlDownload::data() const {
     return state_.load() == done ? data_ : emptyData_;
 }
@@ -274,8 +285,8 @@ bool libcurlDownloader::transfer(worker_t& slot, workerTask* task, libcurlDownlo
             // Peers are checked against the system's certificate store.
             .set(CURLOPT_SSL_VERIFYPEER, 1L)
             .set(CURLOPT_SSL_VERIFYHOST, 2L)
-            .set(CURLOPT_TIMEOUT_MS, transferTimeoutMs)
-            .set(CURLOPT_USERAGENT, userAgent)
+            .set(CURLOPT_TIMEOUT_MS, download.timeoutMs_ > 0 ? download.timeoutMs_ : transferTimeoutMs)
+            .set(CURLOPT_USERAGENT, download.userAgent_.empty() ? userAgent : download.userAgent_.c_str())
             .set(CURLOPT_WRITEFUNCTION, appendBody)
             .set(CURLOPT_WRITEDATA, static_cast<void*>(&body))
             .set(CURLOPT_NOPROGRESS, 0L)

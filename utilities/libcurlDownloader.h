@@ -78,9 +78,9 @@ public:
     libcurlDownload& operator=(const libcurlDownload&) = delete;
 
     const std::string& url() const { return url_; }
-    // The URL as log lines show it: the URL itself unless a form without its
-    // secrets (an access key in the query) was given. Set before queuing.
-    const std::string& loggableUrl() const { return loggableUrl_.empty() ? url_ : loggableUrl_; }
+    // The URL as log lines show it: the form without its secrets when one was
+    // given, else the URL with the secret masked. Set before queuing.
+    std::string loggableUrl() const;
     void setLoggableUrl(std::string text) { loggableUrl_ = std::move(text); }
     int32_t state() const { return state_.load(); }
     bool isPending() const;
@@ -97,6 +97,14 @@ public:
     bool skipWhenUnreferenced() const { return skipWhenUnreferenced_.load(); }
     void setSkipWhenUnreferenced(bool skip) { skipWhenUnreferenced_.store(skip); }
 
+    // Set before the download is queued. A secret (a key in the query) never
+    // reaches the log: the logged address shows it masked.
+    void setSecret(std::string secret) { secret_ = std::move(secret); }
+    // Empty: the downloader's own.
+    void setUserAgent(std::string agent) { userAgent_ = std::move(agent); }
+    // 0: the downloader's own time-out.
+    void setTimeoutMs(long ms) { timeoutMs_ = ms; }
+
 private:
     friend class libcurlDownloader;
 
@@ -110,6 +118,9 @@ private:
     // Written after data and result, so a reader that sees "done" sees both.
     std::atomic<int32_t> state_{queued};
     std::atomic<bool> skipWhenUnreferenced_{false};
+    std::string secret_;
+    std::string userAgent_;
+    long timeoutMs_ = 0;
 };
 
 class libcurlDownloader {

@@ -17,6 +17,7 @@
 #include "application/notificationElement.h"
 #include "application/notifications.h"
 #include "application/taskControl.h"
+#include "application/weatherForecast.h"
 #include "debugging/criticalFaults.h"
 #include "debugging/logControl/processLogger.h"
 #include "debugging/logControl/ramLogger.h"
@@ -97,6 +98,8 @@ kvApplication::kvApplication(const std::string& appId, int argc, char** argv, co
     });
     notifications_ = std::make_unique<notifications::notifications>(*tasks_);
     appRecoveryCtl::setNotifier(this, notifications_.get());
+    weatherForecast_ = std::make_unique<weather::weatherForecast>(
+        notifications_.get(), [this](events::appEvent* event) { postEvent(event); });
     users_ = std::make_unique<users::userControl>(*options_);
     // These three need the task control and the notification centre.
     criticalEvents_ = std::make_shared<criticalEventProcessingObject>(criticalFaultHost_t{
@@ -388,6 +391,7 @@ void kvApplication::shutDown() {
     criticalEvents_.reset();
     logFilesSearcher_.reset();
     appRecoveryCtl::setNotifier(this, nullptr);
+    weatherForecast_.reset();
     notifications_.reset();
     users_.reset();
     textMacros_.reset();

@@ -48,6 +48,9 @@ class notifications;
 namespace meteoSession {
 class MeteoSessionController;
 }
+namespace weather {
+class weatherForecast;
+}
 namespace egm2008 {
 class correctorInterpolator;
 }
@@ -171,6 +174,8 @@ public:
     // The components controller; null without a factory for it, and before
     // and after the components exist.
     componentServices* getComponents() const { return components_.load(); }
+    // The store of weather forecasts; lives from the constructor to the shut-down.
+    weather::weatherForecast* getWeatherForecast() const { return weatherForecast_.get(); }
 
     // ---- Meteo sessions (index = creation order) -------------------------------
     size_t sessionsCount() const override { return sessions_.size(); }
@@ -296,6 +301,7 @@ private:
     std::shared_ptr<criticalEventProcessingObject> criticalEvents_;
     std::unique_ptr<taskControl> tasks_;
     std::unique_ptr<notifications::notifications> notifications_;
+    std::unique_ptr<weather::weatherForecast> weatherForecast_;
     std::unique_ptr<formatStrings> textMacros_;
     std::unique_ptr<cache::controller> dataCache_;
     std::unique_ptr<cfgNetworkSettings> networkSettings_;

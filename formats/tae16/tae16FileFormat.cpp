@@ -6,6 +6,7 @@
 #include "formats/sondeCodes.h"
 #include "formats/stationTableText.h"
 #include "formats/tae3Table.h"
+#include "formats/telegramHeadTail.h"
 #include "meteoSessions/MeteoSessionController.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
 #include "options/kvOptDescriptors.h"
@@ -83,7 +84,7 @@ tae16FileFormat::makeConfigDescriptors(const std::shared_ptr<kvOptions::optionsI
     auto set = newConfigDescriptors(options, "1. Saving", group, className);
     if (!set)
         return set;
-    declareHeadTailTexts(*set, "2. Telegram headers", group, className);
+    declareHeadTailOptions(*set, className, 40, group);
     return set;
 }
 

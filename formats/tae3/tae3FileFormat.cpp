@@ -6,6 +6,7 @@
 #include "formats/preparedDataFlags.h"
 #include "formats/stationTableText.h"
 #include "formats/tae3Table.h"
+#include "formats/telegramHeadTail.h"
 #include "formats/telegramTextWriter.h"
 #include "meteoSessions/MeteoSessionController.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
@@ -196,7 +197,7 @@ tae3FileFormat::makeConfigDescriptors(const std::shared_ptr<kvOptions::optionsIn
         .addChoice("0", "0 digits after the decimal point")
         .addChoice("1", "1 digit after the decimal point")
         .addChoice("2", "2 digits after the decimal point");
-    declareHeadTailTexts(*set, "2. Telegram headers", group, className);
+    declareHeadTailOptions(*set, className, 40, group);
     return set;
 }
 

@@ -56,7 +56,7 @@ private:
     bool failed_ = false;
 };
 
-// The decimal integer and floating readings of a text, as atoi and atof read it.
+// The number a text starts with, read locale-free; 0 when none starts it.
 int64_t textInteger(const std::string& text);
 double textDouble(const std::string& text);
 // Narrow the UTF-16 units to their low bytes (what a number in such a text reads as).

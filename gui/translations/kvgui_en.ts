@@ -145,6 +145,133 @@
     </message>
 </context>
 <context>
+    <name>QTelemetryToolBar</name>
+    <message>
+        <source>Open</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save as</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Put to archive</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Operations</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Clear data</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Recalculate rad correction</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Change surface pressure...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Set start point</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>File %1 already exists.&#xd;
+Do you want to replace it?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Error while saving file: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>All formats (%1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open/import File</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Can not open file!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save File</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>zoro file (*.zoro)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Telemetry lockings exist! Can not recalculate!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Telemetry lockings exist! Can not change surface pressure!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Change surface pressure value</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Input new surface pressure (hPa):</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Telemetry lockings exist! Can not set start point!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Invalid index! Can not set start point!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unable to prepare export data.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 (*.%2)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Export File</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Failed to start exporting file</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>qmodelPreflyData</name>
+    <message>
+        <source>preflyData</source>
+        <translation>Data</translation>
+    </message>
+    <message>
+        <source>preflyVal</source>
+        <translation>Value</translation>
+    </message>
+    <message>
+        <source>preflyDesctiption</source>
+        <translation>Description</translation>
+    </message>
+</context>
+<context>
     <name>QNotifyWidget</name>
     <message>
         <source>[X]</source>

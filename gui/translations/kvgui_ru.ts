@@ -146,6 +146,134 @@
     </message>
 </context>
 <context>
+    <name>QTelemetryToolBar</name>
+    <message>
+        <source>Open</source>
+        <translation>Открыть</translation>
+    </message>
+    <message>
+        <source>Save as</source>
+        <translation>Сохранить как</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>Экспорт</translation>
+    </message>
+    <message>
+        <source>Put to archive</source>
+        <translation>Поместить в архив</translation>
+    </message>
+    <message>
+        <source>Operations</source>
+        <translation>Операции</translation>
+    </message>
+    <message>
+        <source>Clear data</source>
+        <translation>Очистить данные</translation>
+    </message>
+    <message>
+        <source>Recalculate rad correction</source>
+        <translation>Пересчитать радиационную поправку</translation>
+    </message>
+    <message>
+        <source>Change surface pressure...</source>
+        <translation>Изменить приземное давление...</translation>
+    </message>
+    <message>
+        <source>Set start point</source>
+        <translation>Установить точку старта</translation>
+    </message>
+    <message>
+        <source>File %1 already exists.&#xd;
+Do you want to replace it?</source>
+        <translation>Файл %1 уже существует.&#xd;
+Заменить его?</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Ошибка</translation>
+    </message>
+    <message>
+        <source>Error while saving file: %1</source>
+        <translation>Ошибка при сохранении файла: %1</translation>
+    </message>
+    <message>
+        <source>All formats (%1)</source>
+        <translation>Все форматы (%1)</translation>
+    </message>
+    <message>
+        <source>Open/import File</source>
+        <translation>Открыть/импортировать файл</translation>
+    </message>
+    <message>
+        <source>Can not open file!</source>
+        <translation>Не удалось открыть файл!</translation>
+    </message>
+    <message>
+        <source>Save File</source>
+        <translation>Сохранить файл</translation>
+    </message>
+    <message>
+        <source>zoro file (*.zoro)</source>
+        <translation>файл zoro (*.zoro)</translation>
+    </message>
+    <message>
+        <source>Telemetry lockings exist! Can not recalculate!</source>
+        <translation>Есть блокировки телеметрии! Пересчёт невозможен!</translation>
+    </message>
+    <message>
+        <source>Telemetry lockings exist! Can not change surface pressure!</source>
+        <translation>Есть блокировки телеметрии! Изменить приземное давление нельзя!</translation>
+    </message>
+    <message>
+        <source>Change surface pressure value</source>
+        <translation>Изменение приземного давления</translation>
+    </message>
+    <message>
+        <source>Input new surface pressure (hPa):</source>
+        <translation>Введите новое приземное давление (гПа):</translation>
+    </message>
+    <message>
+        <source>Telemetry lockings exist! Can not set start point!</source>
+        <translation>Есть блокировки телеметрии! Установить точку старта нельзя!</translation>
+    </message>
+    <message>
+        <source>Invalid index! Can not set start point!</source>
+        <translation>Неверный индекс! Установить точку старта нельзя!</translation>
+    </message>
+    <message>
+        <source>Unable to prepare export data.</source>
+        <translation>Не удалось подготовить данные для экспорта.</translation>
+    </message>
+    <message>
+        <source>%1 (*.%2)</source>
+        <translation>%1 (*.%2)</translation>
+    </message>
+    <message>
+        <source>Export File</source>
+        <translation>Экспорт в файл</translation>
+    </message>
+    <message>
+        <source>Failed to start exporting file</source>
+        <translation>Не удалось начать экспорт файла</translation>
+    </message>
+</context>
+<context>
+    <name>qmodelPreflyData</name>
+    <message>
+        <source>preflyData</source>
+        <translation>Данные</translation>
+    </message>
+    <message>
+        <source>preflyVal</source>
+        <translation>Значение</translation>
+    </message>
+    <message>
+        <source>preflyDesctiption</source>
+        <translation>Описание</translation>
+    </message>
+</context>
+<context>
     <name>QNotifyWidget</name>
     <message>
         <source>[X]</source>

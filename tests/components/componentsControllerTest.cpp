@@ -69,19 +69,19 @@ protected:
 };
 
 TEST_F(componentsControllerTest, RowsBecomeComponentsInOrder) {
-    setRows({{"comp.sysCport", "U1", "port one"}, {"test.probe", "U2", "probe"}});
+    setRows({{"comp.sysCport", "U1", "port one"}, {"comp.kmmik", "U2", "station"}});
     auto list = controller().components();
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0]->getUid(), "U1");
     EXPECT_EQ(list[0]->getComponentDescription().typeId, "comp.sysCport");
     EXPECT_EQ(list[1]->getUid(), "U2");
-    EXPECT_EQ(list[1]->getComponentDescription().typeId, "test.probe");
+    EXPECT_EQ(list[1]->getComponentDescription().typeId, "comp.kmmik");
     // The name option is the row's description.
     EXPECT_EQ(app_->getOptions()->getString("compOpts.U1.comp.name", std::string("?")), "port one");
 
     // A new row makes only its own component; the others stay the same objects.
     auto first = list[0];
-    setRows({{"comp.sysCport", "U1", "port one"}, {"test.probe", "U2", "probe"}, {"test.probe", "U3", ""}});
+    setRows({{"comp.sysCport", "U1", "port one"}, {"comp.kmmik", "U2", "station"}, {"test.probe", "U3", ""}});
     EXPECT_EQ(uids(), (std::vector<std::string>{"U1", "U2", "U3"}));
     EXPECT_EQ(controller().components()[0], first);
 }
@@ -165,6 +165,11 @@ TEST_F(componentsControllerTest, UnloadKeepsStoredOptions) {
 
 TEST_F(componentsControllerTest, FactoryDescriptions) {
     auto* factory = controller().getFactory();
+    const char* builtIn[] = {"comp.ws500", "comp.kmmik", "comp.locWeath", "comp.sysCport"};
+    for (size_t i = 0; i < std::size(builtIn); ++i) {
+        EXPECT_EQ(factory->describeByIndex(i).typeId, builtIn[i]);
+        EXPECT_EQ(factory->describeByIndex(i).kind, 0);
+    }
     const auto unknown = factory->findDescription("no.such");
     EXPECT_EQ(unknown.kind, 2);
     EXPECT_TRUE(unknown.typeId.empty());

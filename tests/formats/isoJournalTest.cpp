@@ -164,7 +164,11 @@ TEST_F(isobarJournal, EveryBuiltInFormatSavesOrLoads) {
             bool ok = false;
             const std::string bytes = write(info.id, makeMonthSounding(may[0], may2024), true, ok);
             EXPECT_TRUE(ok) << info.id << ": " << context->getError().text;
-            EXPECT_FALSE(bytes.empty()) << info.id;
+            // The locator coordinates file has no lines for a sounding
+            // without locator ranges, as this one is.
+            if (info.id != "eol.crd") {
+                EXPECT_FALSE(bytes.empty()) << info.id;
+            }
         } else {
             ASSERT_TRUE(info.canLoad) << info.id;
             auto table = std::make_shared<telemetryDataClass>(true, true);

@@ -24,14 +24,6 @@
 
 namespace kvTest {
 
-// A set's device maker that makes no device: a set for tests of what a set
-// does without its tuner or locator (the default type would bring a tuner).
-inline hardware::zmBaseStationHardware::deviceMaker_t noDevices() {
-    return [](const std::string&, const std::string&, const std::weak_ptr<hardware::zmBaseStationHardware>&) {
-        return hardware::zmBaseStationHardware::devices_t{};
-    };
-}
-
 inline constexpr const char* testTunerType = "testTuner";
 
 // A hardware component with the replay hook that keeps what it is handed.
@@ -88,6 +80,13 @@ makeTestDevices(const std::string& type, const std::string& uid,
     if (auto s = set.lock())
         s->addComponent(tuner->channel);
     return {tuner, nullptr};
+}
+
+// For a set that must hold only what the test puts in it: the known type's
+// base-station tuner would bring its channel and start its network search.
+inline hardware::zmBaseStationHardware::devices_t makeNoDevices(const std::string&, const std::string&,
+                                                                const std::weak_ptr<hardware::zmBaseStationHardware>&) {
+    return {};
 }
 
 inline std::shared_ptr<testTuner> tunerOf(const hardware::zmBaseStationHardware& set) {

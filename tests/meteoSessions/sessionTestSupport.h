@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -68,6 +69,8 @@ protected:
         kvApp::kvApplication::startOptions_t options;
         options.sessionFactory = meteoSession::makeSessionFactory();
         options.decodersRegistry = std::move(decodersRegistry);
+        options.formatsFactory = formatsFactory;
+        options.archiveFactory = archiveFactory;
         options.fullStopLimitMs = 20000;
         app_ =
             std::make_unique<kvApp::kvApplication>("sessTest", args_.argc(), args_.argv(), "run-1", options);
@@ -79,6 +82,10 @@ protected:
     argumentList args_;
     // Handed to the next application made (none: its sessions get no decoder).
     std::shared_ptr<kvApp::decodersRegistryInterface> decodersRegistry;
+    // The formats registry and the archive of the applications made (none: no formats, no archive).
+    std::function<std::shared_ptr<kvApp::formatServices>(kvApp::kvApplication&)> formatsFactory;
+    std::function<std::shared_ptr<kvApp::archiveServices>(kvApp::kvApplication&, const std::string&)>
+        archiveFactory;
     std::unique_ptr<kvApp::kvApplication> app_;
 };
 

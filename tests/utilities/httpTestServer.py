@@ -14,6 +14,9 @@ serves until killed.
                when there is none (a tile server over a z/x/y tree)
   /html/REST   200 with an HTML page (an error page delivered as success)
 
+  anything else  with --files DIR: the file DIR + the path without its query
+               + ".json" (read when asked, so a test may change it), else 404
+
 With --tls DIR it serves HTTPS with a self-signed certificate made in DIR.
 It ends by itself when its standard input closes (the test is gone) and after
 10 minutes at most.
@@ -31,6 +34,7 @@ import time
 seen = []
 seen_lock = threading.Lock()
 tiles_dir = None
+files = None
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -81,6 +85,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.reply_file(path[len("/tiles/"):])
         elif path.startswith("/html/"):
             self.reply("<html><body><h1>Service unavailable</h1></body></html>", "text/html")
+        elif files and os.path.isfile(files + path.split("?", 1)[0] + ".json"):
+            with open(files + path.split("?", 1)[0] + ".json", encoding="utf-8") as f:
+                self.reply(f.read())
         else:
             self.send_error(404)
 
@@ -94,13 +101,16 @@ def leave_with_parent():
 
 
 def main():
-    global tiles_dir
+    global tiles_dir, files
     parser = argparse.ArgumentParser()
     parser.add_argument("--tls", metavar="DIR")
     parser.add_argument("--tiles", metavar="DIR")
+    parser.add_argument("--files", metavar="DIR")
     args = parser.parse_args()
     if args.tiles:
         tiles_dir = os.path.abspath(args.tiles)
+    if args.files:
+        files = args.files
     threading.Thread(target=leave_with_parent, daemon=True).start()
     limit = threading.Timer(600, lambda: os._exit(0))
     limit.daemon = True

@@ -493,3 +493,22 @@ TEST_F(LibcurlDownloaderTest, NoWorkBeforeTheProgramRuns) {
     EXPECT_EQ(d.use_count(), 1);
     EXPECT_EQ(calls.load(), 0);
 }
+
+namespace {
+
+TEST_F(LibcurlDownloaderTest, SecretsNeverReachTheLog) {
+    kvTest::traceLog trace({"lcurlDwlr"});
+    auto download = std::make_shared<libcurlDownload>(url("/data/weather?appid=s3cr3tk3y&lat=1"));
+    download->setSecret("s3cr3tk3y");
+    download->setUserAgent("kv test");
+    download->setTimeoutMs(5000);
+    EXPECT_EQ(download->loggableUrl(), url("/data/weather?appid=***&lat=1"));
+    libcurlDownloader dl({}, 1);
+    dl.addDownload(download);
+    ASSERT_TRUE(waitUntil([&] { return !download->isPending(); }));
+    EXPECT_EQ(download->state(), libcurlDownload::done);
+    EXPECT_TRUE(trace.has("appid=***"));
+    EXPECT_FALSE(trace.has("s3cr3tk3y"));
+}
+
+} // namespace

@@ -8,6 +8,7 @@
 #include "meteoSessions/sessionTestSupport.h"
 #include "options/kvOptionsHolder.h"
 #include "support/dialogButtons.h"
+#include "support/modalWatcher.h"
 #include "support/waitUntil.h"
 
 #include <QApplication>
@@ -25,41 +26,6 @@
 #include <vector>
 
 namespace kvTest {
-
-// Calls one handler per modal dialog that opens, in order; polls, since the
-// dialogs open inside the window's own handlers.
-class modalWatcher {
-public:
-    using handler_t = std::function<void(QWidget&)>;
-
-    modalWatcher() {
-        timer_.setInterval(10);
-        QObject::connect(&timer_, &QTimer::timeout, [this] { poll(); });
-        timer_.start();
-    }
-    void expect(handler_t handler) { handlers_.push_back(std::move(handler)); }
-    // Class names of the dialogs seen so far.
-    const std::vector<std::string>& seen() const { return seen_; }
-
-private:
-    void poll() {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || modal == last_.data())
-            return;
-        last_ = modal;
-        seen_.emplace_back(modal->metaObject()->className());
-        if (handlers_.empty())
-            return;
-        const handler_t handler = std::move(handlers_.front());
-        handlers_.pop_front();
-        handler(*modal);
-    }
-
-    QTimer timer_;
-    QPointer<QWidget> last_;
-    std::deque<handler_t> handlers_;
-    std::vector<std::string> seen_;
-};
 
 inline QStringList labelTexts(QWidget& widget) {
     QStringList texts;

@@ -22,7 +22,7 @@ class componentBaseTest : public kvTest::hardwareAppTest {
 protected:
     std::shared_ptr<hardware::zmBaseStationHardware> makeSet(const std::string& uid) {
         auto set = std::make_shared<hardware::zmBaseStationHardware>(1, uid, app_->getOptions(), *app_,
-                                                                 kvTest::noDevices());
+                                                                 kvTest::makeNoDevices);
         set->configure(set);
         return set;
     }

@@ -525,8 +525,9 @@ TEST_F(SimpleDrawing, RecordsInsideTheRangesDrawOnlyTheNewestAndGiveThePixelsOfA
             appendInside(*table, k);
         }
         graph.updTmrShoot();
-        if (k % 50 == 49 || k == 100 || k == 120)
+        if (k % 50 == 49 || k == 100 || k == 120) {
             ASSERT_TRUE(graph.renderedPixmap().toImage() == drawnFromScratch(curves)) << "after record " << k;
+        }
     }
     EXPECT_TRUE(sameRanges(graph.dataRanges(), ranges));
     EXPECT_EQ(graph.fullRenderCount(), fullRenders);

@@ -19,7 +19,7 @@ protected:
     void SetUp() override {
         hardwareAppTest::SetUp();
         makeApp(0);
-        hw = std::make_shared<hardware::zmBaseStationHardware>(0, "hw0", app_->getOptions(), *app_, noDevices());
+        hw = std::make_shared<hardware::zmBaseStationHardware>(0, "hw0", app_->getOptions(), *app_, makeNoDevices);
         hw->configure(hw);
         app_->run();
     }

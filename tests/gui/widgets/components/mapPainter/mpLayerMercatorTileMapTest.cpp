@@ -63,7 +63,7 @@ protected:
     std::shared_ptr<tilePixMap> waitForTile(int x, int y, int z,
                                             const std::function<bool(tilePixMap&)>& state) {
         std::shared_ptr<tilePixMap> tile;
-        QTest::qWaitFor(
+        (void)QTest::qWaitFor(
             [&] {
                 tile = tileAt(x, y, z);
                 return tile && state(*tile);
