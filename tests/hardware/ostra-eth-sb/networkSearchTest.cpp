@@ -220,11 +220,15 @@ TEST_F(networkSearchTest, AnotherPortWhenTheFirstIsTaken) {
     if (ec)
         GTEST_SKIP() << "port 7720 is in use";
     startFinder();
-    std::string search;
-    ASSERT_TRUE(peer.waitLine([](const std::string& l) { return l.rfind("search ", 0) == 0; }, search, 30));
     // The next free port: 7721 unless another process holds that too.
+    ASSERT_TRUE(kvTest::waitUntil([&] { return finder->localPort() != 0; }, 30));
     const uint16_t port = finder->localPort();
     EXPECT_GT(port, 7720);
+    // Only this finder's search: tuners of tests running beside this one
+    // search the same loopback broadcast, and the stand-in hears them too.
+    const std::string ours = "search " + std::to_string(port) + " ";
+    std::string search;
+    ASSERT_TRUE(peer.waitLine([&](const std::string& l) { return l.rfind(ours, 0) == 0; }, search, 30));
     const auto request = kvTest::bytesOfHex(search.substr(search.rfind(' ') + 1));
     EXPECT_EQ(kvTest::hexOf({request.begin(), request.begin() + 4}), "0B1F3003");
     EXPECT_EQ(request[40] | request[41] << 8, port);
