@@ -27,23 +27,11 @@ bool isTelemetrySlot(int slot) {
     return slot >= 1 && slot <= 3;
 }
 
-template <typename T> bool sameBytes(const T& a, const T& b) {
-    return std::memcmp(&a, &b, sizeof(T)) == 0;
-}
-
 double ratioX(const telemetryCoeffs_t& c, double basePeriod, double channelPeriod) {
     return c.R01 / (basePeriod / channelPeriod) - c.R02;
 }
 
 } // namespace
-
-bool operator==(const telemetryCoeffs_t& a, const telemetryCoeffs_t& b) {
-    return sameBytes(a, b);
-}
-
-bool operator==(const decoderTimings_t& a, const decoderTimings_t& b) {
-    return sameBytes(a, b);
-}
 
 double temperatureOf(const telemetryCoeffs_t& c, double basePeriod, double channelPeriod) {
     const double x = ratioX(c, basePeriod, channelPeriod);
@@ -67,6 +55,10 @@ analogDecoder_t::analogDecoder_t(dt::trString title, decoderSession* session, ru
 }
 
 analogDecoder_t::~analogDecoder_t() {
+    stopThread();
+}
+
+void analogDecoder_t::stopThread() {
     {
         std::lock_guard lock(wakeMutex_);
         stopRequested_.store(true);

@@ -32,6 +32,7 @@ namespace zmDecoders::analogDecoder {
 
 struct telemetryCoeffs_t {
     double R01 = 0, R02 = 0, A = 0, B = 0, C = 0, m = 0, k = 0, n = 0;
+    bool operator==(const telemetryCoeffs_t&) const = default;
 };
 
 // Microseconds unless marked.
@@ -58,10 +59,9 @@ struct decoderTimings_t {
     double channelPeriodMin4 = 20400000.0; // stored values: not four times the slot
     double channelPeriodMax4 = 21600000.0;
     int32_t addCountsOnTempMeasureFails = 0;
+    // Field by field: the padding after the integers holds no value.
+    bool operator==(const decoderTimings_t&) const = default;
 };
-
-bool operator==(const telemetryCoeffs_t& a, const telemetryCoeffs_t& b);
-bool operator==(const decoderTimings_t& a, const decoderTimings_t& b);
 
 struct channelMeasurement_t {
     std::string name;
@@ -102,6 +102,8 @@ public:
     void setRecordCallback(recordCallback_t callback) { recordCallback_ = std::move(callback); }
     // Once; a second call does nothing.
     void startThread();
+    // Ends and joins the worker; the callbacks are not called afterwards.
+    void stopThread();
 
     // Takes at most the ring's free space; the rest is dropped, counted, and
     // the decoder re-synchronises. True when every sample was taken.
