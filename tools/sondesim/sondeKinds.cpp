@@ -1,5 +1,6 @@
 #include "tools/sondesim/sondeKinds.h"
 
+#include "tools/sondesim/analogPulseEncoder.h"
 #include "tools/sondesim/qt5PacketEncoder.h"
 #include "tools/sondesim/s7NmeaPacketEncoder.h"
 #include "tools/sondesim/s7PacketEncoder.h"
@@ -17,12 +18,14 @@ const char* sondeKindName(sondeKind kind) {
         return sondeKindNames::s8;
     case sondeKind::qt5:
         return sondeKindNames::qt5;
+    case sondeKind::analog:
+        return sondeKindNames::analog;
     }
     return "";
 }
 
 std::optional<sondeKind> sondeKindFromName(const std::string& name) {
-    for (sondeKind kind : {sondeKind::s7, sondeKind::s7Nmea, sondeKind::s8, sondeKind::qt5})
+    for (sondeKind kind : {sondeKind::s7, sondeKind::s7Nmea, sondeKind::s8, sondeKind::qt5, sondeKind::analog})
         if (name == sondeKindName(kind))
             return kind;
     return std::nullopt;
@@ -36,6 +39,8 @@ std::unique_ptr<packetEncoder> makePacketEncoder(sondeKind kind, const sondeIden
         return std::make_unique<s8PacketEncoder>(identity);
     case sondeKind::qt5:
         return std::make_unique<qt5PacketEncoder>();
+    case sondeKind::analog:
+        return std::make_unique<analogPulseEncoder>();
     case sondeKind::s7:
         break;
     }
