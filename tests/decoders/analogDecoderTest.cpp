@@ -2,6 +2,7 @@
 // prediction, the conversions with their limits, a synthetic sonde signal
 // through the whole chain, re-synchronisation after repeated disagreement,
 // an oversized delivery, and the status texts on the session's locator.
+#include "analogTestSupport.h"
 #include "decoderTestSupport.h"
 #include "decoders/analogDecoder/analogDecoder.h"
 #include "decoders/decQuilm5QB2/decDecoderTelemetry5QB2.h"
@@ -19,34 +20,13 @@ using namespace zmDecoders::analogDecoder;
 using zmDecoders::TelemetryDecoder5QB2;
 namespace ovk5QB2 = zmDecoders::ovk5QB2;
 
-constexpr double basePeriod = 1600.0; // us
+using kvTest::analog::basePeriod;
+using kvTest::analog::defaultCoeffs;
+using kvTest::analog::periodForHumidity;
+using kvTest::analog::periodForTemperature;
 constexpr double basePulse = 250.0;
 constexpr double telemetryPulse = 600.0;
 constexpr double slotSeconds = 5.2;
-
-// The 5QB2 defaults, R01 to n.
-telemetryCoeffs_t defaultCoeffs() {
-    telemetryCoeffs_t c;
-    c.R01 = 91.876;
-    c.R02 = 91.876;
-    c.A = 0.12345;
-    c.B = 4321.65;
-    c.C = 91.876;
-    c.m = 0;
-    c.k = 123.4;
-    c.n = -1.23;
-    return c;
-}
-
-// The period a sonde sends for a temperature or a humidity, by the inverse of the conversion.
-double periodForTemperature(const telemetryCoeffs_t& c, double celsius) {
-    const double x = c.A / 1000 * std::exp(c.B / (celsius + c.C + 273.15));
-    return basePeriod * (x + c.R02) / c.R01;
-}
-double periodForHumidity(const telemetryCoeffs_t& c, double percent) {
-    const double x = (percent - c.k) / c.n; // m is 0 in the defaults
-    return basePeriod * (x + c.R02) / c.R01;
-}
 
 // The conversions as the sonde's maker gives them.
 double expectedTemperature(const telemetryCoeffs_t& c, double period) {
@@ -69,17 +49,10 @@ void cycle(kvTest::sonde::pulseTrain& train, double tempPeriod, double humiPerio
 class qb2Bench {
 public:
     qb2Bench() : decoder(&session, false, {[this] { return clock.load(); }, [] { return 100.0; }}) {
-        for (const auto& o : ovk5QB2::coefficientOptions)
-            session.options->setDouble(o.key, o.defaultValue, false);
+        kvTest::analog::storeDefaultCoefficients(session);
     }
     void feed(const std::vector<int8_t>& samples, int32_t replayed = 0) {
-        for (size_t at = 0; at < samples.size(); at += 4800) {
-            const auto n = static_cast<uint32_t>(std::min<size_t>(4800, samples.size() - at));
-            kvBaseTypes::telemetryAttributes_t attributes{48000, replayed, 0};
-            EXPECT_EQ(decoder.putData(samples.data() + at, n, &receiver, signal, &attributes), 0);
-            clock += 100;
-            decoder.analog().decodeBuffered();
-        }
+        kvTest::analog::feed(decoder, samples, receiver, clock, replayed);
     }
 
     kvTest::fakeDecoderSession session;
@@ -203,8 +176,7 @@ TEST(analogDecoderTest, OversizedDeliveryTakesTheFreeSpaceOnly) {
 
 TEST(qb2DecoderTest, CoefficientsFollowTheOptions) {
     kvTest::fakeDecoderSession session;
-    for (const auto& o : ovk5QB2::coefficientOptions)
-        session.options->setDouble(o.key, o.defaultValue, false);
+    kvTest::analog::storeDefaultCoefficients(session);
     TelemetryDecoder5QB2 decoder(&session, false);
     telemetryCoeffs_t c;
     decoderTimings_t timings;

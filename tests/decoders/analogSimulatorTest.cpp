@@ -1,6 +1,7 @@
 // The flight synthesiser's analog mode decodes: its pulse train through the
 // 5QB2 decoder gives the temperatures and humidities the synthesiser sent in
 // its slots, while the sonde climbs.
+#include "analogTestSupport.h"
 #include "decoderTestSupport.h"
 #include "decoders/decQuilm5QB2/decDecoderTelemetry5QB2.h"
 #include "tools/sondesim/analogPulseEncoder.h"
@@ -64,18 +65,10 @@ TEST(analogSimulatorTest, SynthesisedPulseTrainDecodes) {
     std::atomic<uint64_t> clock{1000000};
     run.ticks = [&] { return clock.load(); };
     kvTest::fakeDecoderSession session;
-    for (const auto& o : zmDecoders::ovk5QB2::coefficientOptions)
-        session.options->setDouble(o.key, o.defaultValue, false);
+    kvTest::analog::storeDefaultCoefficients(session);
     zmDecoders::TelemetryDecoder5QB2 decoder(&session, false, run);
     kvTest::recordCollector receiver;
-    zmDecoders::signalRecord_t signal;
-    for (size_t at = 0; at < sink.samples.size(); at += 4800) {
-        const auto n = static_cast<uint32_t>(std::min<size_t>(4800, sink.samples.size() - at));
-        kvBaseTypes::telemetryAttributes_t attributes{48000, 1, 0};
-        EXPECT_EQ(decoder.putData(sink.samples.data() + at, n, &receiver, signal, &attributes), 0);
-        clock += 100;
-        decoder.analog().decodeBuffered();
-    }
+    kvTest::analog::feed(decoder, sink.samples, receiver, clock, 1);
     const auto records = receiver.records();
     ASSERT_GE(records.size(), 6u);
     size_t withBoth = 0;
@@ -98,14 +91,7 @@ TEST(analogSimulatorTest, PeriodsAreTheInverseOfTheConversions) {
     for (const slotCase& c : {slotCase{0.0, 0}, slotCase{5.3, 1}, slotCase{10.5, 2}, slotCase{15.7, 3},
                               slotCase{20.9, 0}, slotCase{26.0, 1}})
         EXPECT_EQ(analogPulseEncoder::slotAt(c.t), c.slot) << c.t;
-    zmDecoders::analogDecoder::telemetryCoeffs_t coeffs;
-    coeffs.A = 0.12345;
-    coeffs.B = 4321.65;
-    coeffs.C = 91.876;
-    coeffs.R01 = 91.876;
-    coeffs.R02 = 91.876;
-    coeffs.k = 123.4;
-    coeffs.n = -1.23;
+    const auto coeffs = kvTest::analog::defaultCoeffs();
     for (double celsius : {-60.0, -20.0, 0.0, 25.0})
         EXPECT_NEAR(zmDecoders::analogDecoder::temperatureOf(coeffs, analogPulseEncoder::basePeriodUs,
                                                              analogPulseEncoder::temperaturePeriod(celsius)),

@@ -2,13 +2,13 @@
 // its component: timings and coefficients on the first request, each change
 // on the next, nothing while the component is gone, the telegram codes with
 // and without it, and a synthetic sonde decoded with the component's timings.
+#include "analogTestSupport.h"
 #include "decoderTestSupport.h"
 #include "decoders/decCustomAnalog/decCustomAnalog.h"
 #include "decoders/decQuilm5QB2/decDecoderTelemetry5QB2.h"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <map>
 #include <mutex>
 
@@ -48,8 +48,7 @@ public:
 class decCustomAnalogTest : public ::testing::Test {
 protected:
     decCustomAnalogTest() {
-        for (const auto& o : zmDecoders::ovk5QB2::coefficientOptions)
-            session.options->setDouble(o.key, o.defaultValue, false);
+        kvTest::analog::storeDefaultCoefficients(session);
         a->timings.channelPeriodMin = 5100000.0;
         b->timings.channelPeriodMin = 4900000.0;
     }
@@ -73,17 +72,7 @@ protected:
     std::map<std::string, std::shared_ptr<zmDecoders::customAnalogSource>> components{{"A", a}, {"B", b}};
 };
 
-telemetryCoeffs_t defaultCoeffs() {
-    telemetryCoeffs_t c;
-    c.R01 = 91.876;
-    c.R02 = 91.876;
-    c.A = 0.12345;
-    c.B = 4321.65;
-    c.C = 91.876;
-    c.k = 123.4;
-    c.n = -1.23;
-    return c;
-}
+using kvTest::analog::defaultCoeffs;
 
 } // namespace
 
@@ -161,31 +150,19 @@ TEST_F(decCustomAnalogTest, DecodesASondeWithTheComponentsTimings) {
     std::atomic<uint64_t> clock{1000000};
     decCustomAnalog decoder(&session, "A", finder(), false, {[&] { return clock.load(); }, [] { return 100.0; }});
     kvTest::recordCollector receiver;
-    zmDecoders::signalRecord_t signal;
 
     const telemetryCoeffs_t c = defaultCoeffs();
-    const double basePeriod = 1600.0;
-    const auto periodFor = [&](double celsius) {
-        const double x = c.A / 1000 * std::exp(c.B / (celsius + c.C + 273.15));
-        return basePeriod * (x + c.R02) / c.R01;
-    };
-    const double humidityPeriod = basePeriod * ((50.0 - c.k) / c.n + c.R02) / c.R01;
+    const double temperaturePeriod = kvTest::analog::periodForTemperature(c, 15.0);
+    const double humidityPeriod = kvTest::analog::periodForHumidity(c, 50.0);
     kvTest::sonde::pulseTrain train;
     for (int i = 0; i < 4; ++i) {
-        train.run(basePeriod, 400.0, 5.2);
-        train.run(periodFor(15.0), 600.0, 5.2);
+        train.run(kvTest::analog::basePeriod, 400.0, 5.2);
+        train.run(temperaturePeriod, 600.0, 5.2);
         train.run(humidityPeriod, 600.0, 5.2);
-        train.run(periodFor(15.0), 600.0, 5.2);
+        train.run(temperaturePeriod, 600.0, 5.2);
     }
-    train.run(basePeriod, 400.0, 1.0);
-    const auto& samples = train.samples();
-    for (size_t at = 0; at < samples.size(); at += 4800) {
-        const auto n = static_cast<uint32_t>(std::min<size_t>(4800, samples.size() - at));
-        kvBaseTypes::telemetryAttributes_t attributes{48000, 1, 0};
-        EXPECT_EQ(decoder.putData(samples.data() + at, n, &receiver, signal, &attributes), 0);
-        clock += 100;
-        decoder.analog().decodeBuffered();
-    }
+    train.run(kvTest::analog::basePeriod, 400.0, 1.0);
+    kvTest::analog::feed(decoder, train.samples(), receiver, clock, 1);
     const auto records = receiver.records();
     ASSERT_GE(records.size(), 3u);
     const auto& last = records.back();
