@@ -1,11 +1,14 @@
-// The S7, S7-NMEA and S8 decoders side by side on one minute of signal at
-// 48 kHz: receiver noise alone, a clean flight (a packet a second) and a
-// flight near the decode threshold. The counter xRealTime is seconds of
+// The S7, S7-NMEA, S8 and 5QT decoders side by side on one minute of signal
+// at 48 kHz: receiver noise alone, a clean flight (a packet a second) and a
+// flight near the decode threshold; the analog (5QB2) decoder on noise and on
+// a clean pulse train. The counter xRealTime is seconds of
 // signal decoded per second (the goal: 200 per session, at least 30).
 //
 // BM_decode runs the decoding on the benchmark's thread (putData of a 0.1 s
 // block, then the decoding pass); BM_worker feeds the decoder's own worker
 // thread as fast as its input buffer takes the samples.
+#include "decoders/decQuilm5QB2/decDecoderTelemetry5QB2.h"
+#include "decoders/decQuilm5QT/decDecoderTelemetry5QT.h"
 #include "decoders/decQuilmS7-NMEA/decDecoderTelemetryS7Nmea.h"
 #include "decoders/decQuilmS7/decDecoderTelemetryS7.h"
 #include "decoders/decQuilmS8/decDecoderTelemetryS8.h"
@@ -27,12 +30,19 @@ constexpr int seconds = 60;
 constexpr const char* serial = "123456";
 
 enum signalKind : int { noiseOnly = 0, cleanFlight = 1, nearThreshold = 2 };
-enum decoderKind : int { s7 = 0, s7Nmea = 1, s8 = 2 };
+enum decoderKind : int { s7 = 0, s7Nmea = 1, s8 = 2, qt5 = 3 };
 
 // Gaussian noise (in sample units, levels +-100) at which about half of the packets still decode.
 constexpr double thresholdNoise = 112;
 
 kvTest::sonde::bytes_t packetOf(decoderKind kind, int second) {
+    if (kind == qt5) {
+        static constexpr uint8_t types[4] = {1, 2, 5, 3};
+        kvTest::sonde::qtFields_t f;
+        f.type = types[second % 4];
+        f.temp = static_cast<int16_t>(2000 - second * 10);
+        return kvTest::sonde::build5QT(f);
+    }
     if (kind == s7Nmea) {
         kvTest::sonde::s7nFields_t f;
         f.second = static_cast<uint8_t>(second % 60);
@@ -100,8 +110,11 @@ public:
     }
 
     std::unique_ptr<zmDecoders::ovkFrameDecoder> makeDecoder(bool worker) {
-        const zmDecoders::decoderRunOptions_t run{worker, {}};
+        zmDecoders::decoderRunOptions_t run;
+        run.worker = worker;
         switch (kind_) {
+        case qt5:
+            return std::make_unique<zmDecoders::TelemetryDecoder5QT>(&session_, run);
         case s7Nmea:
             return std::make_unique<zmDecoders::TelemetryDecoderS7Nmea>(&session_, run);
         case s8:
@@ -159,12 +172,58 @@ void BM_worker(benchmark::State& state) {
 void decoderArguments(benchmark::internal::Benchmark* b) {
     b->ArgNames({"decoder", "signal"});
     for (const int signal : {noiseOnly, cleanFlight, nearThreshold})
-        for (const int decoder : {s7, s7Nmea, s8})
+        for (const int decoder : {s7, s7Nmea, s8, qt5})
             b->Args({decoder, signal});
     b->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
+// One minute of an analog sonde: receiver noise, or the four slots of a
+// cycle (base, temperature, humidity, temperature) over and over.
+const std::vector<int8_t>& analogSignalOf(signalKind kind) {
+    static std::map<int, std::vector<int8_t>> made;
+    auto& samples = made[kind];
+    if (!samples.empty())
+        return samples;
+    if (kind == noiseOnly) {
+        kvTest::sonde::modulator m(rate, 13, 60);
+        m.silence(seconds);
+        samples = m.take();
+        return samples;
+    }
+    kvTest::sonde::pulseTrain train(rate);
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        train.run(1600, 250, 5.0);
+        train.run(1754, 600, 5.0);
+        train.run(2681, 600, 5.0);
+        train.run(1754, 600, 5.0);
+    }
+    samples = train.samples();
+    return samples;
+}
+
+void BM_analogDecode(benchmark::State& state) {
+    const auto& samples = analogSignalOf(static_cast<signalKind>(state.range(0)));
+    kvTest::fakeDecoderSession session;
+    for (const auto& o : zmDecoders::ovk5QB2::coefficientOptions)
+        session.options->setDouble(o.key, o.defaultValue, false);
+    countingReceiver receiver;
+    const zmDecoders::signalRecord_t signal;
+    for (auto _ : state) {
+        zmDecoders::TelemetryDecoder5QB2 decoder(&session, false);
+        for (size_t at = 0; at + decoderRun::block <= samples.size(); at += decoderRun::block) {
+            kvBaseTypes::telemetryAttributes_t attributes{rate, 0, 0};
+            decoder.putData(samples.data() + at, decoderRun::block, &receiver, signal, &attributes);
+            decoder.analog().decodeBuffered();
+        }
+    }
+    state.counters["xRealTime"] = benchmark::Counter(
+        static_cast<double>(state.iterations() * samples.size()) / rate, benchmark::Counter::kIsRate);
+    state.counters["records"] =
+        static_cast<double>(receiver.records.load()) / static_cast<double>(state.iterations());
+}
+
 } // namespace
 
+BENCHMARK(BM_analogDecode)->ArgName("signal")->Arg(noiseOnly)->Arg(cleanFlight)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_decode)->Apply(decoderArguments);
 BENCHMARK(BM_worker)->Apply(decoderArguments);

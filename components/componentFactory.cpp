@@ -1,5 +1,6 @@
 #include "components/componentFactory.h"
 
+#include "components/customAnalogDecoder/customAnalogDecoder.h"
 #include "components/localIPWeather/localIpWeather.h"
 #include "components/localWeatherStation/weatherStationKMMIK.h"
 #include "components/localWeatherStation/weatherStationWS500UMB.h"
@@ -9,11 +10,12 @@ namespace comps {
 
 componentFactory::componentFactory(kvApp::kvApplication& application) : application_(application) {
     // The built-in types in their fixed order; the types of later modules
-    // (control API, mail, scripted formats, decoders) are added by them.
+    // (control API, mail, scripted formats) are added by them.
     addEntry(entryOf<weatherStationWS500UMB>());
     addEntry(entryOf<weatherStationKMMIK>());
     addEntry(entryOf<weather::localIpWeather>());
     addEntry(entryOf<systemCPort>());
+    addEntry(entryOf<customAnalogDecoder>());
 }
 
 void componentFactory::addEntry(componentTypeEntry_t entry) {

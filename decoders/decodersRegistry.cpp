@@ -1,6 +1,8 @@
 #include "decoders/decodersRegistry.h"
 
 #include "decoders/commonDecodersOptions/commonDecodersOptions.h"
+#include "decoders/decQuilm5QB2/decDecoderTelemetry5QB2.h"
+#include "decoders/decQuilm5QT/decDecoderTelemetry5QT.h"
 #include "decoders/decQuilmS7-NMEA/decDecoderTelemetryS7Nmea.h"
 #include "decoders/decQuilmS7/decDecoderTelemetryS7.h"
 #include "decoders/decQuilmS8/decDecoderTelemetryS8.h"
@@ -15,25 +17,6 @@ decoderInfo_t infoOf(const decoderRegistration_t& record) {
     return decoderInfo_t{record.title, record.typeId, record.needsLocator};
 }
 
-// The locator sondes' types are listed with their codes; their decoders come
-// with their own units, until then a session of these types gets none.
-decoderRegistration_t locatorSondeType(const char* title, const char* typeId, int64_t typeCode, double k1) {
-    decoderRegistration_t r;
-    r.factory = [](decoderSession*, bool) { return std::unique_ptr<decoderBase>(); };
-    r.codes = [typeCode](const std::string& key) -> int64_t {
-        if (key == "0-02-011fm")
-            return typeCode;
-        return key == "0-02-011b" ? 190 : 255;
-    };
-    r.title = dt::trString(title, "zmDecoders");
-    r.typeId = typeId;
-    r.needsLocator = 1;
-    r.k1 = k1;
-    r.k2 = 0.0014;
-    r.k3 = 0.038;
-    return r;
-}
-
 } // namespace
 
 const std::vector<std::string>& decodersRegistry::sondeCodeKeys() {
@@ -46,8 +29,8 @@ decodersRegistry::decodersRegistry() {
     builtIn_.push_back(TelemetryDecoderS7::registration());
     builtIn_.push_back(TelemetryDecoderS7Nmea::registration());
     builtIn_.push_back(TelemetryDecoderS8::registration());
-    builtIn_.push_back(locatorSondeType("Quilm-5QT", "decType5QT", 62, 0.02));
-    builtIn_.push_back(locatorSondeType("Quilm-5QB2", "decType5QB2", 89, 0.0815));
+    builtIn_.push_back(TelemetryDecoder5QT::registration());
+    builtIn_.push_back(TelemetryDecoder5QB2::registration());
 }
 
 decodersRegistry::~decodersRegistry() {

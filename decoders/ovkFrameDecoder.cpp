@@ -4,6 +4,7 @@
 #include "application/taskControl.h"
 #include "application/taskElement.h"
 #include "debugging/logControl/processLogger.h"
+#include "decoders/decoderSessionSupport.h"
 #include "platform/platformInfo.h"
 #include "utilities/numberText.h"
 #include "utilities/numericUtils.h"
@@ -53,7 +54,8 @@ ovkFrameDecoder::ovkFrameDecoder(decoderSession* session, const frameFormat_t& f
                                  const decoderRunOptions_t& run)
     : format_(format), logGroup_(logGroup), session_(session),
       ticks_(run.ticks ? run.ticks : decoderStatusTracker::tickSource_t(platform::tickCountMs)),
-      decodeThreshold_(truncated(format.frameBytes * 8 * 20.5 + 1)), tracker_(ticks_) {
+      decodeThreshold_(truncated((format.thresholdBits ? format.thresholdBits : format.frameBytes * 8) * 20.5 + 1)),
+      tracker_(ticks_) {
     for (int bit = 0; bit < syncHalfBits / 2; ++bit) {
         const bool one = (syncWord[bit / 8] & (0x80 >> (bit % 8))) != 0;
         syncHigh_[2 * bit] = one;
@@ -99,6 +101,7 @@ int ovkFrameDecoder::putData(const int8_t* samples, uint32_t count, decodedTelem
             (attributes->sampleRate != channelRate_ || attributes->replayed != channelReplayed_)) {
             channelRate_ = attributes->sampleRate;
             channelReplayed_ = attributes->replayed;
+            channelAttributes_ = *attributes;
             changed = true;
         }
         receiver_ = receiver;
@@ -132,20 +135,10 @@ void ovkFrameDecoder::channelParametersChanged() {
 
 void ovkFrameDecoder::thread_worker() {
     KVLOG_AT(logGroup_, kvLog::info, this) << "Thread start: decoder " << format_.className;
-    kvApp::kvApplication* app = session_ ? session_->getApp() : nullptr;
-    kvApp::taskControl* tasks = app ? app->getTaskControl() : nullptr;
+    kvApp::taskControl* tasks = nullptr;
     std::shared_ptr<kvApp::taskElement> task;
-    if (app) {
-        task = tasks ? tasks->createTask(format_.taskName) : nullptr;
-        if (!task)
-            return;
-        // Like waitRun, but a decoder destroyed before the application runs must not hang here.
-        while (!app->isRunning()) {
-            if (stopRequested_.load() || tasks->isShuttingDown())
-                return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    }
+    if (!beginWorkerTask(session_, format_.taskName, stopRequested_, task, tasks))
+        return;
     while (!stopRequested_.load() && !(tasks && tasks->isShuttingDown())) {
         tracker_.mark(decoderStatusTracker::markEvaluate);
         {
@@ -202,9 +195,11 @@ void ovkFrameDecoder::takeChannelParameters() {
             return;
         timingResetPending_ = false;
         rate = channelRate_;
+        replayed_ = channelReplayed_;
         mark = resetMark_;
     }
     resetTiming(rate, mark);
+    timingReset();
 }
 
 uint32_t ovkFrameDecoder::frameSamplesAt(double spb) const {
@@ -225,7 +220,8 @@ void ovkFrameDecoder::resetTiming(int32_t sampleRate, uint64_t dropBefore) {
     const uint32_t longestFrame = frameSamplesAt(maxSpb_);
     rateUsable_ = sampleRate >= 8000 && longestFrame < inputBuffer_.capacity() - 2;
     if (rateUsable_) {
-        decodeThreshold_.store(truncated(format_.frameBytes * 8 * maxSpb_ + 1));
+        const int bits = format_.thresholdBits ? format_.thresholdBits : format_.frameBytes * 8;
+        decodeThreshold_.store(truncated(bits * maxSpb_ + 1));
         workBuffer_.resize(std::max<size_t>(searchWindow, longestFrame));
         prefix_.resize(searchWindow / sampleStep_ + 2);
         tableSpb_ = -1;
@@ -252,9 +248,25 @@ bool ovkFrameDecoder::doDecode() {
         const uint32_t needed = format_.waitWholeFrame ? frameSamplesAt(spb_) : truncated(80 * spb_ + 1);
         if (inputBuffer_.available() < needed)
             return false;
+        int bytes = format_.frameBytes;
+        if (format_.headerBytes > 0) {
+            inputBuffer_.read(workBuffer_.data(), needed, false);
+            uint8_t header[maxFrameBytes];
+            uint8_t headerFlags[maxFrameBytes];
+            demodulateBits(header, headerFlags, format_.headerBytes);
+            bytes = std::min(frameBytesOf(header), static_cast<int>(maxFrameBytes));
+            frameBytesFixed_ = bytes;
+            if (bytes <= 0) {
+                // No frame of this type can be decoded: drop its header and
+                // search on. Stepping a single sample would find the same
+                // sync again, and it could outscore the next good one.
+                inputBuffer_.skip(needed);
+                return false;
+            }
+        }
         inFrame_ = true;
-        frameBytesFixed_ = format_.frameBytes;
-        frameSamples_ = frameSamplesAt(spb_);
+        frameBytesFixed_ = bytes;
+        frameSamples_ = truncated(bytes * 16 * spb_ + 1);
     }
     if (inputBuffer_.available() < frameSamples_)
         return false;
@@ -263,7 +275,8 @@ bool ovkFrameDecoder::doDecode() {
     uint8_t flags[maxFrameBytes];
     const uint64_t goodBefore = goodBits_;
     const uint64_t doubtfulBefore = doubtfulBits_;
-    demodulateBits(packet, flags, format_.frameBytes);
+    const int bytes = frameBytesFixed_;
+    demodulateBits(packet, flags, bytes);
     const uint64_t doubtful = doubtfulBits_ - doubtfulBefore;
     const uint64_t all = goodBits_ - goodBefore + doubtful;
     if (all) {
@@ -274,7 +287,7 @@ bool ovkFrameDecoder::doDecode() {
     }
     frameDemodulated(packet);
     inputBuffer_.skip(frameSamples_ - 32);
-    stackReceived(packet, flags, lastSyncPosition_);
+    stackReceived(packet, flags, lastSyncPosition_, bytes);
     inFrame_ = false;
     return true;
 }
@@ -403,14 +416,20 @@ void ovkFrameDecoder::demodulateBits(uint8_t* data, uint8_t* flags, int bytes) {
     }
 }
 
-bool ovkFrameDecoder::crcValid(const uint8_t* packet) const {
-    const int at = format_.crcOffset;
+bool ovkFrameDecoder::crcValid(const uint8_t* packet, int bytes) const {
+    const int at = format_.headerBytes > 0 ? bytes - 2 : format_.crcOffset;
     const uint16_t stored = static_cast<uint16_t>(packet[at] | (packet[at + 1] << 8));
     return kvUtils::crc16Modbus(packet + 4, static_cast<uint32_t>(at - 4), 0xFFFF) == stored;
 }
 
-void ovkFrameDecoder::stackReceived(const uint8_t* packet, const uint8_t* flags, uint64_t position) {
-    const size_t n = static_cast<size_t>(format_.frameBytes);
+void ovkFrameDecoder::stackReceived(const uint8_t* packet, const uint8_t* flags, uint64_t position, int bytes) {
+    if (bytes <= 0)
+        return;
+    if (bytes != stackFrameBytes_) {
+        stackCount_ = 0;
+        stackFrameBytes_ = bytes;
+    }
+    const size_t n = static_cast<size_t>(bytes);
     if (stackCount_ == packetStackSize) {
         std::move(packetStack_.begin() + 1, packetStack_.end(), packetStack_.begin());
         --stackCount_;
@@ -420,10 +439,10 @@ void ovkFrameDecoder::stackReceived(const uint8_t* packet, const uint8_t* flags,
     std::memcpy(entry.doubt, flags, n);
     entry.position = position;
 
-    if (crcValid(packet)) {
+    if (crcValid(packet, bytes)) {
         KVLOG_AT(logGroup_, kvLog::verbose, this) << "Packet decoded with valid CRC";
         stackCount_ = 0;
-        receivedWithValidCrc(packet);
+        receivedWithValidCrc(packet, bytes, position);
         return;
     }
     KVLOG_AT(logGroup_, kvLog::verbose, this) << "Packet decoded with INVALID CRC, try match...";
@@ -435,7 +454,7 @@ void ovkFrameDecoder::stackReceived(const uint8_t* packet, const uint8_t* flags,
         return;
     KVLOG_AT(logGroup_, kvLog::verbose, this) << "Have " << inWindow << " packets within time window...";
 
-    const int bits = format_.frameBytes * 8;
+    const int bits = bytes * 8;
     uint8_t candidate[maxFrameBytes];
     for (int m = 2; m <= inWindow; ++m) {
         std::memset(voteCounters_, 0, sizeof(voteCounters_));
@@ -451,10 +470,10 @@ void ovkFrameDecoder::stackReceived(const uint8_t* packet, const uint8_t* flags,
         for (int k = 0; k < bits; ++k)
             if (voteCounters_[k][1] > voteCounters_[k][0])
                 candidate[k / 8] |= static_cast<uint8_t>(0x80 >> (k % 8));
-        if (crcValid(candidate)) {
+        if (crcValid(candidate, bytes)) {
             KVLOG_AT(logGroup_, format_.recoveredSeverity, this)
                 << "Builded packet with correct CRC in last " << m << " timeslots ";
-            receivedWithValidCrc(candidate);
+            receivedWithValidCrc(candidate, bytes, position);
             stackCount_ = 0;
             return;
         }
@@ -465,22 +484,25 @@ bool ovkFrameDecoder::isRepeat(const uint8_t* packet, const uint8_t* last) const
     return std::memcmp(packet + 4, last + 4, static_cast<size_t>(format_.crcOffset - 4)) == 0;
 }
 
-void ovkFrameDecoder::receivedWithValidCrc(const uint8_t* packet) {
+void ovkFrameDecoder::receivedWithValidCrc(const uint8_t* packet, int bytes, uint64_t position) {
     if (isRepeat(packet, lastUniquePacket_))
         return;
-    std::memcpy(lastUniquePacket_, packet, static_cast<size_t>(format_.frameBytes));
+    std::memcpy(lastUniquePacket_, packet, static_cast<size_t>(bytes));
     logUniquePacket(packet);
 
     kvBaseTypes::zmTelemetryRecordStruct record;
     record.clear();
+    packetPosition_ = position;
     const int completion = fillRecord(packet, record);
 
     decodedTelemetryReceiver* receiver = nullptr;
     signalRecord_t signal;
+    kvBaseTypes::telemetryAttributes_t attributes;
     {
         std::lock_guard lock(handoverMutex_);
         receiver = receiver_;
         signal = signal_;
+        attributes = channelAttributes_;
     }
     record.tuner.frequency = signal.frequency;
     record.tuner.frequencyValid = signal.frequencyValid;
@@ -489,8 +511,10 @@ void ovkFrameDecoder::receivedWithValidCrc(const uint8_t* packet) {
     // The eight bytes after the tuner values carry the hardware uid.
     static_assert(sizeof(record.spare) == sizeof(signal.hardwareId));
     std::memcpy(&record.spare, signal.hardwareId, sizeof(signal.hardwareId));
-    record.fifoLoad = static_cast<double>(inputBuffer_.available()) / inputBuffer_.capacity();
-    record.fifoLoadValid = true;
+    if (format_.fifoLoad) {
+        record.fifoLoad = static_cast<double>(inputBuffer_.available()) / inputBuffer_.capacity();
+        record.fifoLoadValid = true;
+    }
     if (signalQuality_ > 0) {
         record.signalQuality = signalQuality_;
         record.signalQualityValid = true;
@@ -498,8 +522,9 @@ void ovkFrameDecoder::receivedWithValidCrc(const uint8_t* packet) {
 
     if (receiver) {
         try {
-            receiver->sondeCompletionSignal(completion);
-            receiver->collectDecodedData(record, nullptr);
+            if (format_.completionSignal)
+                receiver->sondeCompletionSignal(completion);
+            receiver->collectDecodedData(record, format_.handsAttributes ? &attributes : nullptr);
         } catch (...) {
             KVLOG_AT(logGroup_, kvLog::error, this) << "add telemetry exception!";
         }

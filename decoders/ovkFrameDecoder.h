@@ -22,6 +22,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -64,6 +65,10 @@ struct decoderRunOptions_t {
     bool worker = true;
     // The millisecond tick source of the status and of timed checks; empty: the system's.
     decoderStatusTracker::tickSource_t ticks;
+    // The reference time of day a replay is stamped from; empty: the system clock's.
+    std::function<double()> referenceTime;
+    // Where a sonde warning goes (text argument); empty: the application's notifications.
+    std::function<void(const std::string&)> sondeWarning;
 };
 
 class ovkFrameDecoder : public decoderBase {
@@ -92,6 +97,14 @@ public:
         bool logSearch = true;         // good candidates and timing fixes are logged
         int32_t lifeSeverity = 6;      // creation, destruction
         int32_t recoveredSeverity = 4; // "Builded packet with correct CRC ..."
+        // Above 0: the frame length comes from this many header bytes
+        // (frameBytesOf); frameBytes is then the longest frame and the CRC
+        // sits in the last two bytes of each.
+        int headerBytes = 0;
+        int thresholdBits = 0;        // decode threshold in bits at the slowest timing; 0: a whole frame
+        bool fifoLoad = true;         // records carry the input buffer's fill
+        bool completionSignal = true; // the receiver hears the completion signal
+        bool handsAttributes = false; // the receiver gets the channel's attribute block
     };
 
     ~ovkFrameDecoder() override;
@@ -122,6 +135,11 @@ protected:
     void stopWorker();
 
     // ---- what a member adds (worker thread) ------------------------------------
+    // The frame length announced by a header of format.headerBytes bytes; 0:
+    // no frame of that type can be decoded.
+    virtual int frameBytesOf(const uint8_t* /*header*/) const { return format_.frameBytes; }
+    // After every timing reset (sample rate or replay flag changed).
+    virtual void timingReset() {}
     // Right after a frame was demodulated, before its checks.
     virtual void frameDemodulated(uint8_t* /*packet*/) {}
     // Before each decoding pass of the worker's inner loop.
@@ -134,6 +152,11 @@ protected:
     virtual int fillRecord(const uint8_t* packet, kvBaseTypes::zmTelemetryRecordStruct& record) = 0;
 
     decoderSession* session() const { return session_; }
+    // Worker side, valid while fillRecord runs: the sync start of the packet
+    // and the channel as the timing was last reset for it.
+    uint64_t packetPosition() const { return packetPosition_; }
+    int32_t sampleRate() const { return sampleRate_; }
+    bool replayedData() const { return replayed_ != 0; }
     uint64_t ticks() const { return ticks_(); }
     logGroup_t& logGroup() const { return logGroup_; }
 
@@ -156,9 +179,9 @@ private:
     void buildHalfBitTable();
     void fixSync(uint64_t position, int examinedValid);
     void demodulateBits(uint8_t* data, uint8_t* flags, int bytes);
-    void stackReceived(const uint8_t* packet, const uint8_t* flags, uint64_t position);
-    bool crcValid(const uint8_t* packet) const;
-    void receivedWithValidCrc(const uint8_t* packet);
+    void stackReceived(const uint8_t* packet, const uint8_t* flags, uint64_t position, int bytes);
+    bool crcValid(const uint8_t* packet, int bytes) const;
+    void receivedWithValidCrc(const uint8_t* packet, int bytes, uint64_t position);
     uint32_t frameSamplesAt(double spb) const;
 
     const frameFormat_t format_;
@@ -181,11 +204,14 @@ private:
     signalRecord_t signal_;
     int32_t channelRate_ = 0;
     int32_t channelReplayed_ = 0;
+    kvBaseTypes::telemetryAttributes_t channelAttributes_; // as they came with the last change
     bool timingResetPending_ = true;
     uint64_t resetMark_ = 0; // samples written before the change, dropped at the reset
 
     // ---- timing (worker)
     int32_t sampleRate_ = 0;
+    int32_t replayed_ = 0;
+    uint64_t packetPosition_ = 0;
     bool rateUsable_ = false;
     double nominalSpb_ = 20.0;
     double spb_ = 20.0;
@@ -212,6 +238,7 @@ private:
     double signalQuality_ = 0;
     std::array<stackedPacket_t, packetStackSize> packetStack_{};
     int stackCount_ = 0;
+    int stackFrameBytes_ = 0; // the stack holds packets of one length only
     uint8_t voteCounters_[maxFrameBytes * 8][2] = {};
     uint8_t lastUniquePacket_[maxFrameBytes] = {};
 

@@ -11,6 +11,7 @@
 // (text macros, table and tree owner, event subject, table notifier).
 #include "application/appEvents.h"
 #include "application/core/kvApplication.h"
+#include "decoders/locatorSession.h"
 #include "meteoSessions/dataContainers/telemetryTableOwner.h"
 #include "meteoSessions/msStateControl/replayFollowingClock.h"
 #include "meteoSessions/msStateControl/stateControllerBaseClass.h"
@@ -73,6 +74,7 @@ class stateControllerFlyUp;
 
 class MeteoSessionController : public zmDecoders::decodedTelemetryReceiver,
                                public zmDecoders::decoderSession,
+                               public zmDecoders::locatorSession,
                                public kvBaseTypes::telemetryReceiver,
                                public kvApp::textMacroSession,
                                public kvOptions::configurationOwner,
@@ -149,7 +151,7 @@ public:
     std::shared_ptr<kvApp::textMacroHardware> getMacroHardware() const override;
     std::shared_ptr<kvApp::textMacroData> getMacroData() const override;
     std::weak_ptr<hardware::hwTunerChannelBase> getTunerChannel() const;
-    std::weak_ptr<hardware::hwLocatorBase> getLocator() const;
+    std::weak_ptr<hardware::hwLocatorBase> getLocator() const override;
     // The session as its decoder reads it.
     std::shared_ptr<kvOptions::optionsInterface> sessionOptions() const override;
     bool hasLinkedLocator() const override { return !getLocator().expired(); }

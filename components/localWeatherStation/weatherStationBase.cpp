@@ -5,6 +5,7 @@
 #include "application/notificationElement.h"
 #include "application/notifications.h"
 #include "application/taskControl.h"
+#include "components/comPortEnumeration.h"
 #include "meteoSessions/MeteoSessionController.h"
 #include "options/kvOptDescriptors.h"
 #include "options/kvOptionsLinkedCollection.h"
@@ -34,26 +35,12 @@ void weatherStationBase::stopWorker() {
         worker_.join();
 }
 
-std::shared_ptr<cport::comPortInterface> weatherStationBase::findEndpoint(kvApp::kvApplication& app,
-                                                                          const std::string& path) {
-    std::shared_ptr<cport::comPortInterface> found;
-    if (kvApp::componentServices* components = app.getComponents())
-        components->forEachComPort([&](const std::string& p, const std::shared_ptr<cport::comPortInterface>& e) {
-            if (p != path)
-                return false;
-            found = e;
-            return true;
-        });
-    return found;
-}
-
 std::vector<std::pair<std::string, std::string>> weatherStationBase::endpointChoices(kvApp::kvApplication& app) {
     std::vector<std::pair<std::string, std::string>> choices;
-    if (kvApp::componentServices* components = app.getComponents())
-        components->forEachComPort([&](const std::string& path, const std::shared_ptr<cport::comPortInterface>& e) {
-            choices.emplace_back(path, app.translate(e->title()) + " [" + path + "]");
-            return false;
-        });
+    helpers::forEachComPortEndpoint(app, [&](const std::string& path, std::shared_ptr<cport::comPortInterface>& e) {
+        choices.emplace_back(path, app.translate(e->title()) + " [" + path + "]");
+        return false;
+    });
     return choices;
 }
 
@@ -113,7 +100,7 @@ void weatherStationBase::reconnect(std::shared_ptr<cport::comportHandle>& handle
     handle.reset();
     const auto options = getOptions();
     const std::string path = options ? options->getString(connectionKey, std::string()) : std::string();
-    auto found = findEndpoint(getApplication(), path);
+    auto found = helpers::findEndpointByPath(getApplication(), path);
     if (!found) {
         notifyFailure("Connection endpoint not found!", std::string());
         return;

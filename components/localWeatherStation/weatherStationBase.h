@@ -38,9 +38,8 @@ public:
 
     bool buildConfigDescriptors() override;
 
-    // The endpoint whose path equals the text; empty when none.
-    static std::shared_ptr<cport::comPortInterface> findEndpoint(kvApp::kvApplication& app, const std::string& path);
-    // (path, caption) of every endpoint, in enumeration order.
+    // (path, caption) of every endpoint, the hardware sets' serial lines
+    // first, in enumeration order.
     static std::vector<std::pair<std::string, std::string>> endpointChoices(kvApp::kvApplication& app);
 
     // Hands the reading to the sessions the option "targetsess" names.

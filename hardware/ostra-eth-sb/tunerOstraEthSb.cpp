@@ -9,11 +9,13 @@
 #include "hardware/ostra-eth-sb/common/OstraEthSbFinder.h"
 #include "hardware/ostra-eth-sb/common/searchRecords.h"
 #include "hardware/ostra-eth-sb/common/tunerUdpConnector.h"
+#include "hardware/ostra-eth-sb/serialPortOstraComponent.h"
 #include "hardware/ostra-eth-sb/tunerChannelOstraEthSb.h"
 #include "options/kvOptionDescriptor.h"
 #include "options/kvOptionsLinkedCollection.h"
 #include "utilities/numberText.h"
 
+#include <algorithm>
 #include <cstring>
 
 KV_LOG_GROUP("tunOstEtSb", "Ostra BS ethernet hardware", 6);
@@ -67,6 +69,12 @@ hwTunerClassOstraEthSb::hwTunerClassOstraEthSb(std::string uid, std::weak_ptr<ha
     channel_ = std::make_shared<hwTunerChannelClassOstraEthSb>(hardware, this, "channel-0");
     if (set)
         set->addComponent(channel_);
+    // Before the packet handler is installed: the board's serial bytes find their port.
+    for (size_t i = 0; i < serialPorts_.size(); ++i) {
+        serialPorts_[i] = std::make_shared<serialPortOstraComponent>(hardware, "sport" + kvUtils::integerText(int(i)));
+        if (set)
+            set->addComponent(serialPorts_[i]);
+    }
     finder_->setIpUidChangeCallback(
         [this](std::string u, std::string address) { return ipUidChangeCb(u, address); });
     connector_->setPacketHandler([this](const osvcProtocol::osvcPacket* p) { return PacketReceiveCallback(p); });
@@ -228,7 +236,9 @@ bool hwTunerClassOstraEthSb::PacketReceiveCallback(const osvcProtocol::osvcPacke
     case osvcProtocol::ptIgnored:
         return true;
     case osvcProtocol::ptSerialData:
-        // The board's serial ports are not driven by this program yet: their bytes are dropped.
+        if (length > 1)
+            if (auto port = getSerialPort(p[0]))
+                port->deviceDeliver(p + 1, length - 1u);
         return true;
     default:
         KVLOGO_W << "Unknown packet type " << packet->type();
@@ -246,6 +256,38 @@ std::shared_ptr<hardware::hwComponentPowerLine> hwTunerClassOstraEthSb::getPower
     std::lock_guard lock(componentsMutex_);
     return housekeeping(std::weak_ptr<hardware::zmBaseStationHardware>(getHardware()),
                         hardware::componentTypePowerLine, number, powerLines_);
+}
+
+std::shared_ptr<serialPortOstraComponent> hwTunerClassOstraEthSb::getSerialPort(size_t index) const {
+    return index < serialPorts_.size() ? serialPorts_[index] : nullptr;
+}
+
+void hwTunerClassOstraEthSb::sendSerialData(serialPortOstraComponent& port) {
+    for (size_t i = 0; i < serialPorts_.size(); ++i) {
+        if (serialPorts_[i].get() != &port)
+            continue;
+        cport::cpConfiguration line;
+        port.getConfig(line);
+        const OstraUdpConnector::portSettings_t settings{int(line.baudRate), line.dataBits, line.stopBits,
+                                                         line.parity};
+        std::lock_guard lock(serialSendMutex_);
+        size_t waiting = port.deviceRead(nullptr, 0);
+        if (waiting == 0) {
+            connector_->sendSerialData(unsigned(i), nullptr, 0, settings, getStationKey());
+            continue;
+        }
+        // Everything that waits now goes, so that no tail stays behind until
+        // the holder happens to write again; bounded by what the buffer holds.
+        uint8_t chunk[osvcProtocol::serialDataMax];
+        for (size_t rounds = hardware::hwComponentComport::bufferSize / sizeof chunk + 1; waiting > 0 && rounds > 0;
+             --rounds) {
+            const size_t n = port.deviceRead(chunk, std::min(waiting, sizeof chunk));
+            if (n == 0)
+                break;
+            connector_->sendSerialData(unsigned(i), chunk, int(n), settings, getStationKey());
+            waiting = port.deviceRead(nullptr, 0);
+        }
+    }
 }
 
 void hwTunerClassOstraEthSb::applyLowQualityOption() {

@@ -1,11 +1,13 @@
 #pragma once
 // The base-station tuner board on the station network ("ostra-sb-eth"): owns
-// the UDP connector, the network search with pairing, its one receive channel
-// and the fan and power-line components the board reports, and dispatches
-// every packet of the board by type.
+// the UDP connector, the network search with pairing, its one receive channel,
+// its two serial lines ("sport0", "sport1") and the fan and power-line
+// components the board reports, and dispatches every packet of the board by
+// type.
 #include "hardware/hwTunerBase.h"
 #include "hardware/ostra-eth-sb/common/osvcProtocol.h"
 
+#include <array>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -22,6 +24,7 @@ namespace bsOstraEth {
 class OstraUdpConnector;
 class OstraEthSbFinder;
 class hwTunerChannelClassOstraEthSb;
+class serialPortOstraComponent;
 
 inline constexpr const char* tunerTypeName = "ostra-sb-eth";
 inline constexpr uint16_t boardPort = 7742;
@@ -62,6 +65,11 @@ public:
     int getStationKey() const;
     std::shared_ptr<hardware::hwComponentFan> getFan(uint16_t number);
     std::shared_ptr<hardware::hwComponentPowerLine> getPowerLine(uint16_t number);
+    // Sends what waits in the port, in commands of at most 912 bytes, with the
+    // port's settings; with nothing waiting, one command carrying the settings alone.
+    void sendSerialData(serialPortOstraComponent& port);
+    // Index 0 or 1; null otherwise.
+    std::shared_ptr<serialPortOstraComponent> getSerialPort(size_t index) const;
 
     OstraUdpConnector* getConnector() const { return connector_.get(); }
     OstraEthSbFinder* getFinder() const { return finder_.get(); }
@@ -84,6 +92,10 @@ private:
     std::mutex componentsMutex_; // guards the two lists
     std::vector<std::shared_ptr<hardware::hwComponentFan>> fans_;
     std::vector<std::shared_ptr<hardware::hwComponentPowerLine>> powerLines_;
+    // Made before any packet can arrive, never changed afterwards.
+    std::array<std::shared_ptr<serialPortOstraComponent>, 2> serialPorts_;
+    // Keeps one port's commands in the order its bytes were written.
+    std::mutex serialSendMutex_;
 };
 
 } // namespace bsOstraEth

@@ -165,7 +165,7 @@ TEST_F(componentsControllerTest, UnloadKeepsStoredOptions) {
 
 TEST_F(componentsControllerTest, FactoryDescriptions) {
     auto* factory = controller().getFactory();
-    const char* builtIn[] = {"comp.ws500", "comp.kmmik", "comp.locWeath", "comp.sysCport"};
+    const char* builtIn[] = {"comp.ws500", "comp.kmmik", "comp.locWeath", "comp.sysCport", "comp.cAnDecd"};
     for (size_t i = 0; i < std::size(builtIn); ++i) {
         EXPECT_EQ(factory->describeByIndex(i).typeId, builtIn[i]);
         EXPECT_EQ(factory->describeByIndex(i).kind, 0);

@@ -4,6 +4,8 @@
 // writes it.
 #include "application/core/kvApplication.h"
 #include "components/appComponentsController.h"
+#include "decoders/decodersRegistry.h"
+#include "hardware/hwSetFactory.h"
 #include "meteoSessions/sessionFactory.h"
 #include "options/kvOptionsHolder.h"
 #include "support/argumentList.h"
@@ -29,12 +31,15 @@ class componentsAppTest : public ::testing::Test {
 protected:
     void TearDown() override { app_.reset(); }
 
-    // Options stored before the application starts, as a saved configuration.
+    // Options stored before the application starts, as a saved configuration;
+    // with hardware sets, they are made from the stored set types.
     kvApp::kvApplication& makeApp(int sessions = 1,
-                                  const std::vector<std::pair<std::string, std::string>>& texts = {}) {
+                                  const std::vector<std::pair<std::string, std::string>>& texts = {},
+                                  int hardwareSets = 0) {
         {
             kvOptions::kvOptionsHolder holder("app");
             holder.setLLong("app.meteosessions", sessions);
+            holder.setLLong("app.hardwares", hardwareSets);
             for (const auto& [key, value] : texts)
                 holder.setString(key, value, false);
             std::filesystem::create_directories("compTest");
@@ -43,6 +48,10 @@ protected:
         kvApp::kvApplication::startOptions_t options;
         options.sessionFactory = meteoSession::makeSessionFactory();
         options.componentsFactory = comps::makeComponentsController;
+        if (hardwareSets > 0)
+            options.hardwareFactory = hardware::makeHardwareSetFactory();
+        if (withDecoders_)
+            options.decodersRegistry = std::make_shared<zmDecoders::decodersRegistry>();
         options.fullStopLimitMs = 20000;
         app_ = std::make_unique<kvApp::kvApplication>("compTest", args_.argc(), args_.argv(), "run-1", options);
         return *app_;
@@ -66,6 +75,8 @@ protected:
             controller().resyncComponents();
     }
 
+    // Set before makeApp: the sessions get decoders from the registry.
+    bool withDecoders_ = false;
     workingFolder folder_{"kvComponentsTest"};
     argumentList args_;
     std::unique_ptr<kvApp::kvApplication> app_;

@@ -64,8 +64,8 @@ private:
 // A decoder D of the family without worker, on a clock the test moves.
 template <typename D> class decoderBench {
 public:
-    decoderBench()
-        : decoder(&session, zmDecoders::decoderRunOptions_t{false, [this] { return clock.load(); }}) {}
+    // extra: the reference time and the warning hook; worker and ticks are the bench's.
+    explicit decoderBench(zmDecoders::decoderRunOptions_t extra = {}) : decoder(&session, benchRun(std::move(extra))) {}
 
     // Feeds the samples in blocks of 0.1 s at the rate, decoding after each
     // block as the worker does after a delivery.
@@ -89,6 +89,13 @@ public:
     std::atomic<uint64_t> clock{1000000};
     int32_t lastStatus = -1;
     D decoder;
+
+private:
+    zmDecoders::decoderRunOptions_t benchRun(zmDecoders::decoderRunOptions_t run) {
+        run.worker = false;
+        run.ticks = [this] { return clock.load(); };
+        return run;
+    }
 };
 
 // One packet between stretches of receiver noise, as a sonde sends it.

@@ -84,7 +84,7 @@ TEST_F(decodersInApplicationTest, SessionHasItsDecoderAtStartAndDecodes) {
             kvTest::waitUntil([&] { return session->getDecoderState() == zmDecoders::decoderPackets; }));
     }
     // A type without a decoder of its own leaves the session without one.
-    session->getOptions()->setString("decoder", "decType5QT", false);
+    session->getOptions()->setString("decoder", "decTypeNone", false);
     session->reinitDecoder(false);
     EXPECT_FALSE(session->hasDecoder());
     EXPECT_EQ(session->getDecoderState(), zmDecoders::decoderNoSignal);

@@ -4,6 +4,8 @@
 #include "decoders/decodersRegistry.h"
 #include "application/core/kvAppConfiguration.h"
 #include "decoderTestSupport.h"
+#include "decoders/decQuilm5QB2/decDecoderTelemetry5QB2.h"
+#include "decoders/decQuilm5QT/decDecoderTelemetry5QT.h"
 #include "decoders/decQuilmS7-NMEA/decDecoderTelemetryS7Nmea.h"
 #include "decoders/decQuilmS7/decDecoderTelemetryS7.h"
 #include "decoders/decQuilmS8/decDecoderTelemetryS8.h"
@@ -25,8 +27,9 @@ namespace {
 decoderRegistration_t customType(const std::string& id, int32_t needsLocator, int64_t code) {
     decoderRegistration_t r;
     r.factory = [](zmDecoders::decoderSession* session, bool) {
-        return std::make_unique<zmDecoders::TelemetryDecoderS7>(session,
-                                                                zmDecoders::decoderRunOptions_t{false, {}});
+        zmDecoders::decoderRunOptions_t run;
+        run.worker = false;
+        return std::make_unique<zmDecoders::TelemetryDecoderS7>(session, run);
     };
     r.codes = [code](const std::string&) { return code; };
     r.title = dt::trString("Custom " + id, "zmDecoders");
@@ -102,8 +105,10 @@ TEST(decodersRegistry, CreatesTheDecoderOfTheType) {
     EXPECT_TRUE(dynamic_cast<zmDecoders::TelemetryDecoderS7*>(s7.get()));
     EXPECT_TRUE(dynamic_cast<zmDecoders::TelemetryDecoderS7Nmea*>(s7n.get()));
     EXPECT_TRUE(dynamic_cast<zmDecoders::TelemetryDecoderS8*>(s8.get()));
-    // The locator sondes' decoders come with their own units.
-    EXPECT_FALSE(registry.createDecoder("decType5QT", &session, true));
+    auto qt = registry.createDecoder("decType5QT", &session, true);
+    EXPECT_TRUE(dynamic_cast<zmDecoders::TelemetryDecoder5QT*>(qt.get()));
+    auto qb2 = registry.createDecoder("decType5QB2", &session, true);
+    EXPECT_TRUE(dynamic_cast<zmDecoders::TelemetryDecoder5QB2*>(qb2.get()));
     EXPECT_FALSE(registry.createDecoder("nothing", &session, true));
 }
 

@@ -153,6 +153,41 @@ inline std::array<uint8_t, 16> md5Of(const std::string& text) {
     return digest;
 }
 
+// A 5QT frame of type 1, 2, 3 or 5 (34, 41, 8, 24 bytes) as it goes on the
+// air; type 1 is sent most significant byte first, its CRC included.
+struct qtFields_t {
+    uint8_t type = 2;
+    int16_t temp = 2500;   // 0.01 degC
+    uint16_t humid = 4550; // 0.01 %
+    uint8_t paramId = 11;
+    uint32_t paramValue = 1774;
+};
+
+inline bytes_t build5QT(const qtFields_t& f) {
+    struct layout_t {
+        size_t bytes, temp, humid, param;
+    };
+    static constexpr layout_t layouts[6] = {{0, 0, 0, 0},    {34, 21, 23, 27}, {41, 5, 9, 29},
+                                            {8, 0, 0, 0},    {0, 0, 0, 0},     {24, 5, 7, 17}};
+    const layout_t& l = layouts[f.type & 0x0F];
+    bytes_t p(l.bytes ? l.bytes : 41, 0);
+    p[4] = f.type;
+    if (l.temp) {
+        put<int16_t>(p, l.temp, f.temp);
+        put<uint16_t>(p, l.humid, f.humid);
+        put<uint8_t>(p, l.param, f.paramId);
+        put<uint32_t>(p, l.param + 1, f.paramValue);
+    }
+    seal(p, p.size() - 2);
+    if ((f.type & 0x0F) == 1) {
+        for (size_t at : {5, 9, 13, 17, 28})
+            std::reverse(p.begin() + at, p.begin() + at + 4);
+        for (size_t at : {21, 23, 25, 32})
+            std::reverse(p.begin() + at, p.begin() + at + 2);
+    }
+    return p;
+}
+
 // Samples at a sample rate; noise is Gaussian with the given deviation, in
 // sample units, added to the levels +-amplitude (or to 0 between packets).
 class modulator {
@@ -193,6 +228,12 @@ public:
         }
     }
 
+    // Receiver noise up to a total of count samples.
+    void silenceTo(size_t count) {
+        while (samples_.size() < count)
+            emit(0.0, std::max(noise_, 40.0));
+    }
+
     const std::vector<int8_t>& samples() const { return samples_; }
     std::vector<int8_t> take() { return std::move(samples_); }
 
@@ -208,6 +249,37 @@ private:
     double noise_;
     int amplitude_;
     std::mt19937 random_;
+    std::vector<int8_t> samples_;
+};
+
+// An analog sonde's signal: low pulses of a width every period, at a high
+// level between them; pulse starts at exact multiples of the period.
+class pulseTrain {
+public:
+    explicit pulseTrain(int sampleRate = 48000, int amplitude = 100) : rate_(sampleRate), amplitude_(amplitude) {}
+
+    // Whole periods for about the given seconds.
+    void run(double periodUs, double pulseUs, double seconds) {
+        const double period = periodUs * rate_ / 1e6;
+        const double pulse = pulseUs * rate_ / 1e6;
+        const double end = position_ + seconds * rate_;
+        while (position_ + period <= end) {
+            const auto pulseEnd = static_cast<size_t>(std::llround(position_ + pulse));
+            const auto periodEnd = static_cast<size_t>(std::llround(position_ + period));
+            while (samples_.size() < pulseEnd)
+                samples_.push_back(static_cast<int8_t>(-amplitude_));
+            while (samples_.size() < periodEnd)
+                samples_.push_back(static_cast<int8_t>(amplitude_));
+            position_ += period;
+        }
+    }
+
+    const std::vector<int8_t>& samples() const { return samples_; }
+
+private:
+    int rate_;
+    int amplitude_;
+    double position_ = 0;
     std::vector<int8_t> samples_;
 };
 

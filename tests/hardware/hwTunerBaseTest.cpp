@@ -161,7 +161,7 @@ TEST(hwTunerBaseTest, LocatorDeliversItsAttributesOrBlanks) {
     EXPECT_EQ(locator.telemetryReceiversCount(), 1u);
     const int8_t bytes[2] = {5, 6};
     locator.distributeTelemetry(bytes, 2, {96000, 1, 0});
-    locator.blankTelemetry = true;
+    locator.blanking = true;
     locator.distributeTelemetry(bytes, 2, {96000, 1, 0});
     EXPECT_EQ(receiver.received, (std::vector<int8_t>{5, 6, 0, 0}));
     EXPECT_EQ(receiver.attributes[1].sampleRate, 96000);

@@ -199,7 +199,10 @@ Flight:
   --duration S               end the signal after S seconds (default: at the landing)
   --geoid FILE               geoid grid (egm2.5.dat) for heights above the ellipsoid
 Sonde:
-  --sonde s7|s7nmea|s8       packet format (s7)
+  --sonde s7|s7nmea|s8|5qt|analog
+                             packet format (s7); 5qt frames carry no position;
+                             analog sends a pulse-period train (base, temperature,
+                             humidity, temperature, 5.2 s each) with no frames
   --serial DIGITS            serial number (123456); s8 scrambles with MD5 of this text,
                              an empty text scrambles with MD5 of the empty text
 Signal:

@@ -36,7 +36,7 @@ bool flightSimulator::run(simulationSummary_t& summary) {
 }
 
 bool flightSimulator::sendPacket(uint32_t index, simulationSummary_t& summary) {
-    const flightSample_t f = model_.sampleAt(index + encoder_->measurementOffset());
+    const flightSample_t f = model_.sampleAt(encoder_->measurementTime(index));
     encoder_->encode(f, index, packet_);
 
     std::vector<uint8_t> air = packet_.air;
@@ -60,14 +60,17 @@ bool flightSimulator::sendPacket(uint32_t index, simulationSummary_t& summary) {
     if (sinks_.empty())
         return true;
 
-    // The slot: silence, then the frame at its offset (cut at the slot's end).
+    // The slot: silence, then the frame at its offset (cut at the slot's end);
+    // or the second of a sonde's own signal.
     levels_.assign(settings_.sampleRate, 0);
     samples_.resize(settings_.sampleRate);
-    std::vector<int8_t> frame(modulator_.samplesFor(air.size()));
-    modulator_.modulate(air.data(), air.size(), frame.data());
-    const size_t at = static_cast<size_t>(frameStart - slotStart);
-    if (at < levels_.size())
-        std::copy_n(frame.begin(), std::min(frame.size(), levels_.size() - at), levels_.begin() + at);
+    if (!encoder_->fillLevels(levels_.data(), levels_.size(), slotStart, settings_.sampleRate, model_)) {
+        std::vector<int8_t> frame(modulator_.samplesFor(air.size()));
+        modulator_.modulate(air.data(), air.size(), frame.data());
+        const size_t at = static_cast<size_t>(frameStart - slotStart);
+        if (at < levels_.size())
+            std::copy_n(frame.begin(), std::min(frame.size(), levels_.size() - at), levels_.begin() + at);
+    }
     channel_.render(levels_.data(), samples_.data(), samples_.size());
     for (sampleSink* sink : sinks_)
         if (!sink->put(samples_.data(), samples_.size(), slotStart))

@@ -25,8 +25,16 @@ public:
     // measurement (and its time fields) are taken.
     virtual double measurementOffset() const = 0;
     virtual const std::vector<std::string>& fieldNames() const = 0;
+    // The model time whose flight state packet index reports.
+    virtual double measurementTime(uint32_t index) const { return index + measurementOffset(); }
     // Packet number index (counting from 0 at the start) of the flight state f.
     virtual void encode(const flightSample_t& f, uint32_t index, encodedPacket_t& out) = 0;
+    // A sonde that sends a signal of its own instead of frames fills the
+    // levels of n samples from stream sample firstSample; false: it sends frames.
+    virtual bool fillLevels(int8_t* /*levels*/, size_t /*n*/, uint64_t /*firstSample*/, uint32_t /*sampleRate*/,
+                            flightModel& /*model*/) {
+        return false;
+    }
 };
 
 } // namespace sondeSim

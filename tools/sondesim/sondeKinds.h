@@ -10,12 +10,14 @@
 
 namespace sondeSim {
 
-enum class sondeKind { s7, s7Nmea, s8 };
+enum class sondeKind { s7, s7Nmea, s8, qt5, analog };
 
 namespace sondeKindNames {
 constexpr const char* s7 = "s7";
 constexpr const char* s7Nmea = "s7nmea";
 constexpr const char* s8 = "s8";
+constexpr const char* qt5 = "5qt";
+constexpr const char* analog = "analog";
 } // namespace sondeKindNames
 
 const char* sondeKindName(sondeKind kind);

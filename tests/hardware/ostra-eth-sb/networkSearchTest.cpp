@@ -188,11 +188,14 @@ protected:
 TEST_F(networkSearchTest, FindsTheBoardOnceAndReportsANewAddress) {
     startFinder();
     ASSERT_TRUE(kvTest::waitUntil([&] { return finder->getFoundDevicesCount() == 1; }, 30));
-    std::string search;
-    ASSERT_TRUE(peer.waitLine([](const std::string& l) { return l.rfind("search ", 0) == 0; }, search, 10));
-    // Sent from the finder's port, with the magic for it.
+    // Sent from the finder's port, with the magic for it. Tuners of tests
+    // running beside this one search the same broadcast: only this finder's
+    // searches count.
     const uint16_t port = finder->localPort();
-    EXPECT_EQ(search.substr(0, 7 + std::to_string(port).size()), "search " + std::to_string(port));
+    const std::string ours = "search " + std::to_string(port) + " ";
+    const auto ownSearch = [&](const std::string& l) { return l.rfind(ours, 0) == 0; };
+    std::string search;
+    ASSERT_TRUE(peer.waitLine(ownSearch, search, 10));
     const auto request = kvTest::bytesOfHex(search.substr(search.rfind(' ') + 1));
     ASSERT_EQ(request.size(), 58u);
     EXPECT_EQ(request, bsOstraEth::buildSearchRequest(port));
@@ -205,7 +208,7 @@ TEST_F(networkSearchTest, FindsTheBoardOnceAndReportsANewAddress) {
     EXPECT_EQ(device.manufactured, "2026-01");
     // Searches go on about every 3 s; the board answers each, one report only.
     const size_t mark = peer.count();
-    ASSERT_TRUE(peer.waitLine([](const std::string& l) { return l.rfind("search ", 0) == 0; }, search, 10, mark));
+    ASSERT_TRUE(peer.waitLine(ownSearch, search, 10, mark));
     ASSERT_TRUE(peer.command("silence off"));
     EXPECT_EQ(reported(), std::vector<std::string>{"01AB@127.0.0.1"});
     EXPECT_EQ(finder->getFoundDevicesCount(), 1);
@@ -220,11 +223,15 @@ TEST_F(networkSearchTest, AnotherPortWhenTheFirstIsTaken) {
     if (ec)
         GTEST_SKIP() << "port 7720 is in use";
     startFinder();
-    std::string search;
-    ASSERT_TRUE(peer.waitLine([](const std::string& l) { return l.rfind("search ", 0) == 0; }, search, 30));
     // The next free port: 7721 unless another process holds that too.
+    ASSERT_TRUE(kvTest::waitUntil([&] { return finder->localPort() != 0; }, 30));
     const uint16_t port = finder->localPort();
     EXPECT_GT(port, 7720);
+    // Only this finder's search: tuners of tests running beside this one
+    // search the same loopback broadcast, and the stand-in hears them too.
+    const std::string ours = "search " + std::to_string(port) + " ";
+    std::string search;
+    ASSERT_TRUE(peer.waitLine([&](const std::string& l) { return l.rfind(ours, 0) == 0; }, search, 30));
     const auto request = kvTest::bytesOfHex(search.substr(search.rfind(' ') + 1));
     EXPECT_EQ(kvTest::hexOf({request.begin(), request.begin() + 4}), "0B1F3003");
     EXPECT_EQ(request[40] | request[41] << 8, port);
