@@ -20,6 +20,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 namespace {
 
@@ -68,6 +70,54 @@ bool properCrossing(QPointF a, QPointF b, QPointF c, QPointF d, QPointF& at) {
     at = QPointF(a.x() + t * d1x, a.y() + t * d1y);
     return true;
 }
+
+// The segments (l - 1, l) of a polyline by the Y band they span, so that a
+// crossing search looks only at segments that can reach a given Y range.
+// Segments with a coordinate that is not a number cross nothing and are left out.
+class segmentBuckets {
+public:
+    explicit segmentBuckets(const std::vector<QPointF>& points) {
+        double lo = std::numeric_limits<double>::infinity();
+        double hi = -lo;
+        for (const QPointF& p : points)
+            if (std::isfinite(p.x()) && std::isfinite(p.y()))
+                lo = std::min(lo, p.y()), hi = std::max(hi, p.y());
+        if (points.size() < 2 || !(hi >= lo))
+            return;
+        y0_ = lo;
+        height_ = std::max((hi - lo) / bucketCount, 1e-9);
+        buckets_.resize(bucketCount);
+        for (size_t l = 1; l < points.size(); ++l) {
+            const QPointF& a = points[l - 1];
+            const QPointF& b = points[l];
+            if (!std::isfinite(a.x()) || !std::isfinite(a.y()) || !std::isfinite(b.x()) || !std::isfinite(b.y()))
+                continue;
+            for (size_t k = bucket(std::min(a.y(), b.y())); k <= bucket(std::max(a.y(), b.y())); ++k)
+                buckets_[k].push_back(static_cast<uint32_t>(l));
+        }
+    }
+    // The segments that may reach [yLow, yHigh], in increasing order.
+    void candidates(double yLow, double yHigh, std::vector<uint32_t>& out) const {
+        out.clear();
+        if (buckets_.empty() || !(yHigh >= y0_) || !(yLow <= y0_ + height_ * bucketCount))
+            return;
+        for (size_t k = bucket(yLow); k <= bucket(yHigh); ++k)
+            out.insert(out.end(), buckets_[k].begin(), buckets_[k].end());
+        std::sort(out.begin(), out.end());
+        out.erase(std::unique(out.begin(), out.end()), out.end());
+    }
+
+private:
+    static constexpr size_t bucketCount = 512;
+    size_t bucket(double y) const {
+        const double k = std::floor((y - y0_) / height_);
+        return static_cast<size_t>(std::clamp(k, 0.0, static_cast<double>(bucketCount - 1)));
+    }
+
+    double y0_ = 0.0;
+    double height_ = 1.0;
+    std::vector<std::vector<uint32_t>> buckets_;
+};
 
 } // namespace
 
@@ -686,13 +736,16 @@ void adpDrawning::drawAreas(QPainter& painter, const std::vector<QPointF>& parce
     const QBrush positive(QPixmap(":/images/stroke5x5red.png"));
     const QBrush negative(QPixmap(":/images/stroke5x5blue.png"));
     painter.setPen(QPen(Qt::transparent));
+    const segmentBuckets buckets(curvePoints);
+    std::vector<uint32_t> candidates;
     bool havePrevious = false;
     QPointF previous;
     size_t usedFrom = 0;
     for (size_t i = 1; i < parcel.size(); ++i) {
         const QPointF a = parcel[i - 1];
         const QPointF b = parcel[i];
-        for (size_t l = 1; l < curvePoints.size(); ++l) {
+        buckets.candidates(std::min(a.y(), b.y()), std::max(a.y(), b.y()), candidates);
+        for (const uint32_t l : candidates) {
             QPointF at;
             if (!properCrossing(a, b, curvePoints[l - 1], curvePoints[l], at) || at.x() <= 0.0)
                 continue;

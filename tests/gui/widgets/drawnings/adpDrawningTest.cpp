@@ -205,6 +205,10 @@ TEST_F(AdpDrawning, ReadyStateShowsTheGridOnlyAndFlightTheProfile) {
     EXPECT_EQ(diagram.temperatureCurvePoints().size(), table->recordCount());
     EXPECT_TRUE(facts.parcel.drawn);
     EXPECT_FALSE(facts.barbRecords.empty());
+    // Cooler than the air below its condensation level, warmer above: the
+    // areas a search over every pair of segments finds.
+    EXPECT_EQ(facts.negativeAreas, 1);
+    EXPECT_EQ(facts.positiveAreas, 2);
 }
 
 TEST_F(AdpDrawning, CrowdedBarbsAreThinnedOut) {
