@@ -2,6 +2,7 @@
 
 #include "application/core/kvApplication.h"
 #include "gui/guiUtils/designConfig.h"
+#include "gui/guiUtils/normalToolTip.h"
 #include "gui/guiUtils/guiLogGroups.h"
 #include "gui/guiUtils/translationInstaller.h"
 #include "options/kvOptionsHolder.h"
@@ -64,6 +65,8 @@ void startGui(kvApp::kvApplication& application, QApplication& qtApplication) {
     design.setApplication(&qtApplication);
     design.registerConfigurationElements(&application);
     design.loadFromOptions(&application);
+    // The program's own tool tips from here on; the application owns the filter.
+    new EntireAppFilter(&qtApplication);
 }
 
 } // namespace guiStartup

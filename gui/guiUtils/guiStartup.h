@@ -28,7 +28,8 @@ void prepareToolkit(kvApp::kvApplication& application);
 
 // Right after the Qt application exists: numbers in machine text back to the
 // C locale, the resources, the translation, then the design in its order
-// (application, option, stored design).
+// (application, option, stored design), and the application-wide filter that
+// shows the program's own tool tips.
 void startGui(kvApp::kvApplication& application, QApplication& qtApplication);
 
 // The compiled-in resources (icons, style sheets, translations); startGui

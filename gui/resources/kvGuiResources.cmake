@@ -9,6 +9,8 @@
 #     shared ones from menuIcons/shared/ (":/menuIcons/all_18_*.png");
 #   - notification icons (":/images/nicons/*.png") and widget images
 #     (":/images/*.png") rendered from nicons/ and images/;
+#   - the aerological diagram's moist adiabats (":/adp/moistAdiabats.txt"),
+#     written by tools/moistAdiabatsBuilder;
 #   - pages copied as they are (":/styles/versions_*.html", the About page);
 #   - translations: gui/translations/*.ts compiled with lrelease
 #     (":/translates/*.qm"); the target `lupdate` refreshes the .ts files.
@@ -113,7 +115,12 @@ set(KV_PLAIN_IMAGES
   "images/clear.png|images/clear.svg|64|64"
   "images/search256.png|images/search256.svg|64|64"
   "images/home.png|images/home.svg|64|64"
-  "images/Map-Marker-Blue-small.png|images/mapMarkerBlue.svg|64|64")
+  "images/Map-Marker-Blue-small.png|images/mapMarkerBlue.svg|64|64"
+  "images/add256.png|images/add256.svg|64|64"
+  "images/remove128.png|images/remove128.svg|64|64"
+  "images/stroke5x5red.png|images/stroke5x5red.svg|5|5"
+  "images/stroke5x5blue.png|images/stroke5x5blue.svg|5|5"
+  "images/stroke5x5tropopa.png|images/stroke5x5tropopa.svg|5|5")
 # Files taken as they are: resource alias, source.
 set(KV_PLAIN_FILES
   "styles/versions_en.html|styles/versions_en.html"
@@ -203,6 +210,16 @@ function(kv_gui_resources target)
     DEPENDS svgRender ${renderSources}
     COMMENT "Rendering the GUI's icons and images"
     VERBATIM)
+
+  # The moist adiabats, computed by their tool.
+  set(adiabats ${out}/adp/moistAdiabats.txt)
+  file(MAKE_DIRECTORY ${out}/adp)
+  add_custom_command(OUTPUT ${adiabats}
+    COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 $<TARGET_FILE:moistAdiabatsBuilder> ${adiabats}
+    DEPENDS moistAdiabatsBuilder
+    COMMENT "Computing the aerological diagram's moist adiabats"
+    VERBATIM)
+  list(APPEND entries "adp/moistAdiabats.txt|${adiabats}")
 
   # Translations: lrelease at build time; `lupdate` refreshes the sources.
   file(GLOB tsFiles CONFIGURE_DEPENDS ${KV_TRANSLATIONS_SRC}/*.ts)

@@ -142,6 +142,7 @@
     </message>
     <message>
         <source>Operations</source>
+        <translation></translation>
     </message>
 </context>
 <context>
@@ -832,6 +833,103 @@ Do you want to replace it?</source>
     </message>
     <message>
         <source>Visible columns</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>adpDrawning</name>
+    <message>
+        <source>km</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Tropopause</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>t=%1ºC</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>H=%1km</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>dT=%1ºC dH=%2m</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 m</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>CL</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>userDrawningsEditor</name>
+    <message>
+        <source>Name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Charts</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add drawning</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Edit drawning</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>X axis</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Y axis</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Color</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Line</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>userDrawningsWidget</name>
+    <message>
+        <source>Add drawning</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Edit drawning</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Remove drawning</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -837,4 +837,101 @@ Do you want to replace it?</source>
         <translation>Видимые столбцы</translation>
     </message>
 </context>
+<context>
+    <name>adpDrawning</name>
+    <message>
+        <source>km</source>
+        <translation>км</translation>
+    </message>
+    <message>
+        <source>Tropopause</source>
+        <translation>Тропопауза</translation>
+    </message>
+    <message>
+        <source>t=%1ºC</source>
+        <translation>t=%1ºC</translation>
+    </message>
+    <message>
+        <source>H=%1km</source>
+        <translation>H=%1км</translation>
+    </message>
+    <message>
+        <source>dT=%1ºC dH=%2m</source>
+        <translation>dT=%1ºC dH=%2м</translation>
+    </message>
+    <message>
+        <source>%1 m</source>
+        <translation>%1 м</translation>
+    </message>
+    <message>
+        <source>CL</source>
+        <translation>УК</translation>
+    </message>
+</context>
+<context>
+    <name>userDrawningsEditor</name>
+    <message>
+        <source>Name</source>
+        <translation>Название</translation>
+    </message>
+    <message>
+        <source>Charts</source>
+        <translation>Графики</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>Добавить</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Удалить</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>Add drawning</source>
+        <translation>Добавить график</translation>
+    </message>
+    <message>
+        <source>Edit drawning</source>
+        <translation>Изменить график</translation>
+    </message>
+    <message>
+        <source>X axis</source>
+        <translation>Ось X</translation>
+    </message>
+    <message>
+        <source>Y axis</source>
+        <translation>Ось Y</translation>
+    </message>
+    <message>
+        <source>Color</source>
+        <translation>Цвет</translation>
+    </message>
+    <message>
+        <source>Line</source>
+        <translation>Линия</translation>
+    </message>
+</context>
+<context>
+    <name>userDrawningsWidget</name>
+    <message>
+        <source>Add drawning</source>
+        <translation>Добавить график</translation>
+    </message>
+    <message>
+        <source>Edit drawning</source>
+        <translation>Изменить график</translation>
+    </message>
+    <message>
+        <source>Remove drawning</source>
+        <translation>Удалить график</translation>
+    </message>
+</context>
 </TS>

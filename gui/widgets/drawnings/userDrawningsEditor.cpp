@@ -1,0 +1,171 @@
+#include "gui/widgets/drawnings/userDrawningsEditor.h"
+
+#include "application/core/kvApplication.h"
+#include "gui/guiUtils/designConfig.h"
+#include "gui/guiUtils/qStyleBoxes.h"
+#include "meteoSessions/MeteoSessionController.h"
+#include "meteoSessions/dataContainers/telemetryColumns.h"
+#include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "options/kvOptionsHolder.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpacerItem>
+#include <QTableWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int defaultWidth = 850;
+constexpr int defaultHeight = 350;
+
+std::shared_ptr<kvOptions::kvOptionsHolder> appOptions(const meteoSession::MeteoSessionController* session) {
+    kvApp::kvApplication* app = session ? session->getApp() : nullptr;
+    return app ? app->getOptions() : nullptr;
+}
+
+} // namespace
+
+userDrawningsEditor::userDrawningsEditor(QWidget* parent,
+                                         std::shared_ptr<meteoSession::MeteoSessionController> session)
+    : QDialog(parent), ownerSession(std::move(session)) {
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    setMinimumSize(600, 300);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(tr("Name"), this));
+    nameEdit = new QLineEdit(this);
+    layout->addWidget(nameEdit);
+    layout->addWidget(new QLabel(tr("Charts"), this));
+
+    seriesToolBar = new QToolBar(this);
+    seriesToolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    QAction* add = seriesToolBar->addAction(QIcon(":/images/add256.png"), tr("Add"));
+    QAction* remove = seriesToolBar->addAction(QIcon(":/images/remove128.png"), tr("Delete"));
+    layout->addWidget(seriesToolBar);
+
+    seriesTable = new QTableWidget(this);
+    seriesTable->setColumnCount(4);
+    seriesTable->verticalHeader()->hide();
+    seriesTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    layout->addWidget(seriesTable);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addItem(new QSpacerItem(10, 10, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    auto* ok = new QPushButton(tr("OK"), this);
+    auto* cancel = new QPushButton(tr("Cancel"), this);
+    ok->setMinimumWidth(100);
+    cancel->setMinimumWidth(100);
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    layout->addLayout(buttons);
+
+    int64_t w = defaultWidth;
+    int64_t h = defaultHeight;
+    if (auto options = appOptions(ownerSession.get())) {
+        w = options->getLLong(widthKey, int64_t{defaultWidth});
+        h = options->getLLong(heightKey, int64_t{defaultHeight});
+    }
+    resize(static_cast<int>(w), static_cast<int>(h));
+
+    connect(add, &QAction::triggered, this, [this] {
+        const int row = seriesTable->rowCount();
+        seriesTable->setRowCount(row + 1);
+        addSeriesRow(row, userDrawningSeries_t{"tmprf", "hphef", 0, 1.0, 1});
+    });
+    connect(remove, &QAction::triggered, this, [this] {
+        const int row = seriesTable->currentRow();
+        if (row >= 0)
+            seriesTable->removeRow(row);
+    });
+    connect(ok, &QPushButton::clicked, this, [this] {
+        if (definition)
+            writeBack(*definition);
+        accepted = true;
+        close();
+    });
+    connect(cancel, &QPushButton::clicked, this, &QDialog::close);
+}
+
+userDrawningsEditor::~userDrawningsEditor() = default;
+
+bool userDrawningsEditor::editDefinition(userDrawning_t& d) {
+    setWindowTitle(d.uid.empty() ? tr("Add drawning") : tr("Edit drawning"));
+    definition = &d;
+    accepted = false;
+    fill(d);
+    exec();
+    storeSize();
+    definition = nullptr;
+    return accepted;
+}
+
+void userDrawningsEditor::storeSize() {
+    if (auto options = appOptions(ownerSession.get())) {
+        options->setLLong(widthKey, width());
+        options->setLLong(heightKey, height());
+    }
+}
+
+void userDrawningsEditor::fill(const userDrawning_t& d) {
+    seriesTable->clear();
+    seriesTable->setHorizontalHeaderLabels({tr("X axis"), tr("Y axis"), tr("Color"), tr("Line")});
+    seriesTable->setRowCount(static_cast<int>(d.series.size()));
+    for (size_t i = 0; i < d.series.size(); ++i)
+        addSeriesRow(static_cast<int>(i), d.series[i]);
+    nameEdit->setText(QString::fromStdString(d.name));
+}
+
+void userDrawningsEditor::addSeriesRow(int row, const userDrawningSeries_t& series) {
+    seriesTable->setCellWidget(row, 0, columnChooser(series.xCode));
+    seriesTable->setCellWidget(row, 1, columnChooser(series.yCode));
+    auto* colour = new QColorBox;
+    colour->setCurrentColorIndex(static_cast<unsigned>(series.colorIndex));
+    seriesTable->setCellWidget(row, 2, colour);
+    auto* line = new QLineTypeBox;
+    line->setCurrentLineType(lineType_t{series.lineWidth, series.lineStyle});
+    seriesTable->setCellWidget(row, 3, line);
+}
+
+QComboBox* userDrawningsEditor::columnChooser(const std::string& code) const {
+    auto* chooser = new QComboBox;
+    auto table = ownerSession ? ownerSession->getTelemetryData() : nullptr;
+    if (!table)
+        return chooser;
+    const auto lock = table->lockRead();
+    const int itemHeight = static_cast<int>(DesignConfig::instance().itemHeight * 1.1 + 2);
+    for (const auto& field : table->telemetry().allDescriptors()) {
+        chooser->addItem(QCoreApplication::translate(meteoSession::columnCaptionContext, field.caption.c_str()),
+                         QString::fromStdString(field.code));
+        chooser->setItemData(chooser->count() - 1, QSize(50, itemHeight), Qt::SizeHintRole);
+        if (field.code == code)
+            chooser->setCurrentIndex(chooser->count() - 1);
+    }
+    return chooser;
+}
+
+void userDrawningsEditor::writeBack(userDrawning_t& d) const {
+    const int rows = seriesTable->rowCount();
+    d.series.resize(static_cast<size_t>(rows));
+    for (int row = 0; row < rows; ++row) {
+        userDrawningSeries_t& s = d.series[static_cast<size_t>(row)];
+        if (auto* x = qobject_cast<QComboBox*>(seriesTable->cellWidget(row, 0)))
+            s.xCode = x->currentData().toString().toStdString();
+        if (auto* y = qobject_cast<QComboBox*>(seriesTable->cellWidget(row, 1)))
+            s.yCode = y->currentData().toString().toStdString();
+        if (auto* colour = qobject_cast<QColorBox*>(seriesTable->cellWidget(row, 2)))
+            s.colorIndex = colour->currentColorIndex();
+        if (auto* line = qobject_cast<QLineTypeBox*>(seriesTable->cellWidget(row, 3))) {
+            const lineType_t type = line->currentLineType();
+            s.lineWidth = type.width;
+            s.lineStyle = type.style;
+        }
+    }
+    d.name = nameEdit->text().toStdString();
+}
