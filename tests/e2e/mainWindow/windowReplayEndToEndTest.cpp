@@ -2,13 +2,17 @@
 // base-station tuner set, a session on its channel with the S7 decoder,
 // archive rows) runs with the real main window; Tools -> "Simulate file..."
 // is answered with the compact flight's hardware log, the operator makes the
-// session ready, and the flight goes up and completes by itself while the
-// window runs. Runs on a display only (CTest starts it under xvfb-run).
+// session ready with the state button, and the flight goes up and completes
+// by itself while the window's table, graph and state controls follow it. Runs on a display only (CTest starts it under xvfb-run).
 #include "gui/mainWindow/mainWindowTestSupport.h"
 
 #include "application/notifications.h"
 #include "application/programStart/demoConfiguration.h"
+#include "gui/mainWindow/mainInterfaceMSessionLinkedWidgets.h"
 #include "gui/mainWindow/timePanel.h"
+#include "gui/widgets/drawnings/drawSource.h"
+#include "gui/widgets/drawnings/simpleDrawingWidget.h"
+#include "gui/widgets/telemetry/qmodelTelemetryData.h"
 #include "application/programStart/programStart.h"
 #include "hardware/hwBaseStationHardware.h"
 #include "hardware/simulating/simulators/simulatorBase.h"
@@ -21,6 +25,7 @@
 
 #include <QFileDialog>
 #include <QRegularExpression>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -113,17 +118,38 @@ TEST_F(windowReplayEndToEnd, ACompactFlightSimulatedFromToolsCompletesLiveWithSc
     // The replay's speed, as its control window will set it.
     simulator->setSpeed(replaySpeed);
 
-    // The operator makes the session ready once its telemetry comes.
-    ASSERT_TRUE(kvTest::processUntil([&] { return recordCount(*table) > 0; }, 60));
-    dt::trString refusal;
+    // The operator makes the session ready with the state button once its telemetry comes.
+    ASSERT_FALSE(window.sessionWidgets().empty());
+    auto& widgets = *window.sessionWidgets().front();
+    QToolButton* stateButton = widgets.stateButton();
+    ASSERT_TRUE(stateButton);
+    const char* toState = mainInterfaceMSessionLinkedWidgets::toStateProperty;
     ASSERT_TRUE(kvTest::processUntil(
-        [&] { return states->switchToState("ready", meteoSession::sessionStates::stateSrcOperator, &refusal) == 0; },
+        [&] {
+            if (stateButton->isEnabled() && stateButton->property(toState).toString() == "ready")
+                stateButton->click();
+            return states->currentStateId() == "ready";
+        },
         60))
-        << refusal.text;
+        << "state " << states->currentStateId() << ", button to "
+        << stateButton->property(toState).toString().toStdString();
 
-    // Then, by itself: up and done, the table growing all the way.
+    // Then, by itself: up and done, the table growing all the way, the
+    // window's table, graph and state button following.
+    const auto tempHumiPoints = [&] {
+        size_t points = 0;
+        sourceValues_t values;
+        if (widgets.tempHumiChart() && widgets.tempHumiChart()->sourceCount() > 0 &&
+            readSourceValues(widgets.tempHumiChart()->sourceAt(0), values))
+            for (size_t k = 0; k < values.values.size(); ++k)
+                points += values.hasBoth(k) ? 1 : 0;
+        return points;
+    };
     std::vector<std::string> seen{states->currentStateId()};
     std::vector<size_t> counts{recordCount(*table)};
+    std::vector<size_t> graphPoints{tempHumiPoints()};
+    std::set<std::string> buttonStates;
+    size_t rowsBehind = 0, rowChecks = 0;
     ASSERT_TRUE(window.clockPanel());
     const QRegularExpression flightTime("^\\d\\d:\\d\\d:\\d\\d$");
     bool flightTimeShown = false;
@@ -132,11 +158,21 @@ TEST_F(windowReplayEndToEnd, ACompactFlightSimulatedFromToolsCompletesLiveWithSc
             const std::string now = states->currentStateId();
             if (now != seen.back())
                 seen.push_back(now);
+            buttonStates.insert(widgets.shownStateId());
             if (now == "flyup" && flightTime.match(window.clockPanel()->flightText()).hasMatch())
                 flightTimeShown = true;
             const size_t n = recordCount(*table);
-            if (n != counts.back())
+            if (n != counts.back()) {
                 counts.push_back(n);
+                const size_t points = tempHumiPoints();
+                if (points != graphPoints.back())
+                    graphPoints.push_back(points);
+            }
+            // The table's rows trail the records by at most a few ticks' worth.
+            const auto rows = static_cast<size_t>(widgets.telemetryModel()->rowCount());
+            ++rowChecks;
+            if (rows + 200 < n)
+                ++rowsBehind;
             return now == "done";
         },
         flightSeconds);
@@ -148,6 +184,26 @@ TEST_F(windowReplayEndToEnd, ACompactFlightSimulatedFromToolsCompletesLiveWithSc
     EXPECT_GT(counts.size(), 10u) << "the table grew while the window ran";
     EXPECT_GT(counts.back(), 2000u);
     EXPECT_TRUE(flightTimeShown) << "the time panel counts the flight";
+    EXPECT_GT(graphPoints.size(), 10u) << "the Temp-Humi graph gained points as the flight went";
+    EXPECT_GT(graphPoints.back(), 1000u);
+    EXPECT_LT(rowsBehind * 20, rowChecks) << "the telemetry table kept up with the records";
+    EXPECT_TRUE(buttonStates.count("flyup")) << "the state controls followed the flight";
+
+    // After a few ticks: every record a row, the state shown, the final row coloured.
+    EXPECT_TRUE(kvTest::processUntil(
+        [&] {
+            return widgets.shownStateId() == "done" &&
+                   static_cast<size_t>(widgets.telemetryModel()->rowCount()) == recordCount(*table);
+        },
+        10));
+    int32_t end = 0;
+    {
+        const auto guard = table->lockRead();
+        end = table->endIndex();
+    }
+    ASSERT_GT(end, 0);
+    EXPECT_TRUE(widgets.telemetryModel()->data(widgets.telemetryModel()->index(end, 0), Qt::BackgroundRole).isValid())
+        << "final row " << end;
 
     // Archived at the end in the four formats of its rows, the native file among them.
     std::set<std::string> archived;
