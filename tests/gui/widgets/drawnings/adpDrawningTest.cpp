@@ -312,3 +312,53 @@ TEST_F(AdpDrawning, WithoutSessionTheGridRendersOnEveryUpdate) {
     EXPECT_EQ(alone.renderCount(), renders + 1);
     EXPECT_GT(kvTest::colourCount(alone.renderedPixmap().toImage()), 3);
 }
+
+namespace {
+
+// A session of an application, fed by a worker as its decoder feeds it.
+class AdpDrawningOfAnApplication : public kvTest::appFolderTest {
+protected:
+    void TearDown() override {
+        session.reset();
+        appFolderTest::TearDown();
+    }
+    void feed(int first, int count) {
+        std::thread worker([&] {
+            for (int i = first; i < first + count; ++i) {
+                auto record = kvTest::makeRecord(1000.0 + i);
+                record.humiTemp.temperatureNoRadCorr = 20.0 - 0.02 * i;
+                kvBaseTypes::telemetryAttributes_t attributes{48000, 0, 0};
+                session->collectDecodedData(record, &attributes);
+            }
+        });
+        worker.join();
+    }
+    std::shared_ptr<meteoSession::MeteoSessionController> session;
+};
+
+} // namespace
+
+TEST_F(AdpDrawningOfAnApplication, FollowsTheSessionsTableFromReadyToFlight) {
+    session = makeApp().getSession(0);
+    ASSERT_TRUE(session);
+    auto table = session->getTelemetryData();
+    adpDrawning diagram;
+    diagram.setSession(session);
+    kvTest::showAt(diagram, 640, 480);
+    feed(0, 50);
+    diagram.updateDiagram(false);
+    EXPECT_FALSE(diagram.lastRenderFacts().profileDrawn); // before the launch
+    kvTest::forceState(*session, "flyup");
+    feed(50, 100);
+    size_t records = 0;
+    ASSERT_TRUE(kvTest::waitUntil(
+        [&] {
+            diagram.updateDiagram(false);
+            const auto lock = table->lockRead();
+            records = static_cast<size_t>(table->endIndex() - table->beginIndex() + 1);
+            return diagram.lastRenderFacts().profileDrawn && diagram.temperatureCurvePoints().size() == records &&
+                   table->recordCount() >= 150;
+        },
+        20));
+    EXPECT_GT(records, 50u);
+}

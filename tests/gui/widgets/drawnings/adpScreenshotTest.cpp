@@ -66,9 +66,15 @@ protected:
 
 } // namespace
 
-TEST_P(AdpScreenshot, ReadyShowsTheGrid) { shoot("ready", "widgets_adp_ready", false); }
+TEST_P(AdpScreenshot, ReadyShowsTheGrid) {
+    KV_SKIP_WITHOUT_SCREEN();
+    shoot("ready", "widgets_adp_ready", false);
+}
 
-TEST_P(AdpScreenshot, FlyupShowsTheProfile) { shoot("flyup", "widgets_adp_flyup", true); }
+TEST_P(AdpScreenshot, FlyupShowsTheProfile) {
+    KV_SKIP_WITHOUT_SCREEN();
+    shoot("flyup", "widgets_adp_flyup", true);
+}
 
 INSTANTIATE_TEST_SUITE_P(BothDesigns, AdpScreenshot,
                          ::testing::Values(DesignConfig::designLightIndex, DesignConfig::designDarkIndex),
