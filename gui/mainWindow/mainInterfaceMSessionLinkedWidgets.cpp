@@ -9,8 +9,10 @@
 #include "gui/mainWindow/mainWindowWidget.h"
 #include "gui/widgets/completeResonDialog.h"
 #include "gui/widgets/components/mapPainter/telemetryMapWidget.h"
+#include "gui/widgets/drawnings/adpDrawning.h"
 #include "gui/widgets/drawnings/simpleDrawingWidget.h"
 #include "gui/widgets/drawnings/specPointDrawning.h"
+#include "gui/widgets/drawnings/userDrawningsWidget.h"
 #include "gui/widgets/telemetry/qSpecpointsToolBar.h"
 #include "gui/widgets/telemetry/qmodelPreflyData.h"
 #include "gui/widgets/telemetry/qmodelTelemetryData.h"
@@ -260,11 +262,19 @@ void mainInterfaceMSessionLinkedWidgets::buildChartTabs() {
             [](double value) { return QString::number(reducedDirection(value), 'g', 6); });
         mainTabs_->addTab(page, trText("Speed-dir"));
     }
-    // The aerological diagram's tab goes here, before the map.
+    {
+        QVBoxLayout* layout = nullptr;
+        QWidget* page = pageWith(&layout);
+        adp_ = new adpDrawning(page);
+        layout->addWidget(adp_);
+        adp_->setSession(session_);
+        mainTabs_->addTab(page, trText("ADP"));
+    }
     putTabs();
     map_ = new telemetryMapWidget(mainTabs_, mapKeyPrefix, session_.lock());
     mainTabs_->addTab(map_, trText("Map"));
-    // The user drawings' tab follows the map.
+    userDrawings_ = new userDrawningsWidget(mainTabs_, session_.lock());
+    mainTabs_->addTab(userDrawings_, trText("User drawnings"));
 }
 
 void mainInterfaceMSessionLinkedWidgets::buildSpecialPointTabs() {

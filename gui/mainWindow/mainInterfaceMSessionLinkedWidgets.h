@@ -2,7 +2,7 @@
 // Everything the main window shows of one meteo session: its column in the
 // Preparing pane (prefly tool bar and table), its status grid in the bottom
 // strip with the state switch, and its page in the Telemetry pane (the tables,
-// graphs and map in mainTabs) and in the Telegramms pane (the special-point
+// graphs, aerological diagram, map and user drawings in mainTabs) and in the Telegramms pane (the special-point
 // drawings). The panels live in the window's panes and die with the window;
 // the set deletes only the models and pages it owns.
 //
@@ -35,6 +35,7 @@ class QToolButton;
 class QVBoxLayout;
 class QWidget;
 class QPreflyTableView;
+class adpDrawning;
 class mainInterfaceCtl;
 class mainWindowWidget;
 class qmodelPreflyData;
@@ -42,6 +43,7 @@ class qmodelTelemetryData;
 class simpleDrawingWidget;
 class specPointDrawning;
 class telemetryMapWidget;
+class userDrawningsWidget;
 
 namespace kvApp {
 class kvApplication;
@@ -175,6 +177,8 @@ public:
     simpleDrawingWidget* windSpeedChart() const { return windSpeedChart_; }
     simpleDrawingWidget* windDirectionChart() const { return windDirectionChart_; }
     telemetryMapWidget* map() const { return map_; }
+    adpDrawning* adp() const { return adp_; }
+    userDrawningsWidget* userDrawings() const { return userDrawings_; }
     specPointDrawning* spDrawing(int kind) const;
 
 public slots:
@@ -229,6 +233,8 @@ private:
     simpleDrawingWidget* windDirectionChart_ = nullptr;
     simpleDrawingWidget* windSpeedChart_ = nullptr;
     telemetryMapWidget* map_ = nullptr;
+    adpDrawning* adp_ = nullptr;
+    userDrawningsWidget* userDrawings_ = nullptr;
     QTabWidget* specialPointsTabs_ = nullptr;
     specPointDrawning* spTemperature_ = nullptr;
     specPointDrawning* spHumidity_ = nullptr;

@@ -720,6 +720,14 @@ Do you want to replace it?</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>ADP</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>User drawnings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>Map</source>
         <translation type="unfinished"></translation>
     </message>

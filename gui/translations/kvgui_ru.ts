@@ -721,6 +721,14 @@ Do you want to replace it?</source>
         <translation>Скор-напр</translation>
     </message>
     <message>
+        <source>ADP</source>
+        <translation>АДП</translation>
+    </message>
+    <message>
+        <source>User drawnings</source>
+        <translation>Графики пользователя</translation>
+    </message>
+    <message>
         <source>Map</source>
         <translation>Карта</translation>
     </message>

@@ -126,7 +126,9 @@ TEST_F(windowReplayEndToEnd, ACompactFlightSimulatedFromToolsCompletesLiveWithSc
     const char* toState = mainInterfaceMSessionLinkedWidgets::toStateProperty;
     ASSERT_TRUE(kvTest::processUntil(
         [&] {
-            if (stateButton->isEnabled() && stateButton->property(toState).toString() == "ready")
+            // As an operator would: pressed once the button offers "ready" and its checks pass.
+            if (stateButton->isEnabled() && stateButton->property(toState).toString() == "ready" &&
+                states->checkSwitchToState("ready").empty())
                 stateButton->click();
             return states->currentStateId() == "ready";
         },

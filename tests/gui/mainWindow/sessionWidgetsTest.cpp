@@ -109,10 +109,10 @@ TEST_F(sessionWidgets, TabsFollowTheGuiFlags) {
         QStringList tabs; // after the first tick, without local weather
     };
     const flagsCase cases[] = {
-        {true, true, {"Telemetry data", "Temp-Humi", "Speed-dir", "Map"}},
-        {false, false, {"Telemetry data", "Map"}},
-        {true, false, {"Telemetry data", "Temp-Humi", "Map"}},
-        {false, true, {"Telemetry data", "Speed-dir", "Map"}},
+        {true, true, {"Telemetry data", "Temp-Humi", "Speed-dir", "ADP", "Map", "User drawnings"}},
+        {false, false, {"Telemetry data", "ADP", "Map", "User drawnings"}},
+        {true, false, {"Telemetry data", "Temp-Humi", "ADP", "Map", "User drawnings"}},
+        {false, true, {"Telemetry data", "Speed-dir", "ADP", "Map", "User drawnings"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tabs.join(", ").toStdString());
