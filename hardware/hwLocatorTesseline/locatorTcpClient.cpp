@@ -24,7 +24,9 @@ void locatorTcpClient::cyclePoster::attach(asio::io_context* value) {
     io = value;
 }
 
-void locatorTcpClient::cyclePoster::detach() { attach(nullptr); }
+void locatorTcpClient::cyclePoster::detach() {
+    attach(nullptr);
+}
 
 bool locatorTcpClient::cyclePoster::post(std::function<void()> work) {
     std::lock_guard<std::mutex> lock(mutex);
@@ -36,9 +38,10 @@ bool locatorTcpClient::cyclePoster::post(std::function<void()> work) {
 
 locatorTcpClient::locatorTcpClient(const std::string& host, unsigned short port,
                                    std::shared_ptr<kvApp::taskElement> task,
-                                   std::weak_ptr<hardware::zmBaseStationHardware> hardware)
+                                   std::weak_ptr<hardware::zmBaseStationHardware> hardware,
+                                   std::function<bool()> shuttingDown)
     : hardware(std::move(hardware)), poster(std::make_shared<cyclePoster>()), host(host), port(port),
-      task(std::move(task)) {
+      task(std::move(task)), shuttingDown(std::move(shuttingDown)) {
     // The hook holds the poster, not the client: the base connection's
     // worker may still fire it while the client is being destroyed, and then
     // it finds no loop and does nothing.
@@ -50,9 +53,11 @@ locatorTcpClient::locatorTcpClient(const std::string& host, unsigned short port,
         });
     });
     thread = std::thread([this] {
-        if (this->task && !this->task->waitRun([this] { return stopThread.load(); }))
-            return;
-        workProc();
+        if (!this->task || this->task->waitRun([this] { return stopping(); }))
+            workProc();
+        // The task ends with the thread, not with the client: the shut-down
+        // waits for it before the hardware sets go.
+        this->task.reset();
     });
 }
 
@@ -124,7 +129,7 @@ std::shared_ptr<locatorTcpClient::endpoints_t> locatorTcpClient::resolve() {
 // False when the worker is to end.
 bool locatorTcpClient::waitBetweenCycles() {
     for (uint32_t waited = 0; waited < retryPauseMs; waited += portPollMs) {
-        if (stopThread.load())
+        if (stopping())
             return false;
         if (reconnectRequested.load())
             break;
@@ -134,7 +139,7 @@ bool locatorTcpClient::waitBetweenCycles() {
             std::this_thread::sleep_for(std::chrono::milliseconds(portPollMs));
     }
     retryPauseMs = 0;
-    return !stopThread.load();
+    return !stopping();
 }
 
 void locatorTcpClient::workProc() {
@@ -142,14 +147,14 @@ void locatorTcpClient::workProc() {
         KVLOGO_W << "Locator TCP client interrupted due to disabled hardware";
         return;
     }
-    while (!stopThread.load()) {
-        while (port.load() == 0 && !stopThread.load()) {
+    while (!stopping()) {
+        while (port.load() == 0 && !stopping()) {
             if (task)
                 task->sleep(portPollMs, 100);
             else
                 std::this_thread::sleep_for(std::chrono::milliseconds(portPollMs));
         }
-        if (stopThread.load() || !waitBetweenCycles())
+        if (stopping() || !waitBetweenCycles())
             break;
         if (port.load() == 0)
             continue;
@@ -164,7 +169,7 @@ void locatorTcpClient::workProc() {
         start(resolve());
         poster->attach(io.get());
         while (!stopped.load()) {
-            if (stopThread.load())
+            if (stopping())
                 break;
             beat(kvApp::taskElement::idle);
             io->restart();
@@ -204,7 +209,8 @@ void locatorTcpClient::startConnect(size_t position) {
             socket->close(ignored);
         }
     });
-    socket->async_connect(endpoint, [this, position](const asio::error_code& e) { handleConnect(e, position); });
+    socket->async_connect(endpoint,
+                          [this, position](const asio::error_code& e) { handleConnect(e, position); });
     beat(kvApp::taskElement::idle);
 }
 
@@ -214,11 +220,11 @@ void locatorTcpClient::handleConnect(const asio::error_code& error, size_t posit
     beat(kvApp::taskElement::working);
     connectTimer->cancel();
     if (!socket->is_open()) {
-        ++timeouts;
         if (lastConnectError != "timeout") {
             lastConnectError = "timeout";
             KVLOGO_I << "Connect timed out\n";
         }
+        ++timeouts;
         onDisconnected();
         startConnect(position + 1);
     } else if (error) {
@@ -236,8 +242,8 @@ void locatorTcpClient::handleConnect(const asio::error_code& error, size_t posit
         KVLOGO_I << "Connected to " << endpointText(endpoints->list[position]);
         lastConnectError.clear();
         nextRetryPauseMs = firstRetryPauseMs;
-        ++connects;
         getIoAdapter()->reset();
+        ++connects;
         onConnected();
         if (!readInProgress.load())
             doRead();
@@ -277,14 +283,15 @@ void locatorTcpClient::doWrite() {
         return;
     }
     writeInProgress.store(true);
-    socket->async_write_some(asio::buffer(sendBuffer, n), [this](const asio::error_code& error, size_t count) {
-        writeInProgress.store(false);
-        getIoAdapter()->readOutput(nullptr, count, true);
-        if (error)
-            stop();
-        else
-            doWrite();
-    });
+    socket->async_write_some(asio::buffer(sendBuffer, n),
+                             [this](const asio::error_code& error, size_t count) {
+                                 writeInProgress.store(false);
+                                 getIoAdapter()->readOutput(nullptr, count, true);
+                                 if (error)
+                                     stop();
+                                 else
+                                     doWrite();
+                             });
     beat(kvApp::taskElement::idle);
 }
 

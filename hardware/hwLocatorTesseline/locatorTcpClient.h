@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -37,9 +38,11 @@ public:
     static constexpr uint32_t firstRetryPauseMs = 50;
     static constexpr uint32_t lastRetryPauseMs = 5000;
 
-    // An empty task runs the worker at once (no watchdog entry).
+    // An empty task runs the worker at once (no watchdog entry); the worker
+    // also ends once shuttingDown (when given) answers true.
     locatorTcpClient(const std::string& host, unsigned short port, std::shared_ptr<kvApp::taskElement> task,
-                     std::weak_ptr<hardware::zmBaseStationHardware> hardware);
+                     std::weak_ptr<hardware::zmBaseStationHardware> hardware,
+                     std::function<bool()> shuttingDown = {});
     ~locatorTcpClient() override;
 
     void setHost(const std::string& host);
@@ -85,6 +88,7 @@ private:
     void closeConnection();
     bool waitBetweenCycles();
     void beat(int state);
+    bool stopping() const { return stopThread.load() || (shuttingDown && shuttingDown()); }
     std::shared_ptr<endpoints_t> resolve();
 
     std::weak_ptr<hardware::zmBaseStationHardware> hardware;
@@ -105,8 +109,9 @@ private:
     std::string host;
     std::atomic<unsigned short> port{0};
     std::shared_ptr<kvApp::taskElement> task;
+    const std::function<bool()> shuttingDown;
     // Worker thread only.
-    uint32_t retryPauseMs = 0;    // the pause before the next cycle; 0: none
+    uint32_t retryPauseMs = 0; // the pause before the next cycle; 0: none
     uint32_t nextRetryPauseMs = firstRetryPauseMs;
     std::string lastConnectError; // repeated failures are logged once
     std::atomic<uint32_t> cycles{0};

@@ -13,7 +13,9 @@ void put16(uint8_t* at, uint16_t value) {
     at[1] = uint8_t(value >> 8);
 }
 
-uint16_t get16(const uint8_t* at) { return uint16_t(at[0] | (at[1] << 8)); }
+uint16_t get16(const uint8_t* at) {
+    return uint16_t(at[0] | (at[1] << 8));
+}
 
 uint32_t get32(const uint8_t* at) {
     return uint32_t(at[0]) | (uint32_t(at[1]) << 8) | (uint32_t(at[2]) << 16) | (uint32_t(at[3]) << 24);
@@ -96,20 +98,47 @@ locaterFinded_t discoveryFrame::parseReply(const uint8_t* payload, size_t remain
         const uint8_t* v = payload + 2;
         const std::string text(reinterpret_cast<const char*>(v), n);
         switch (type) {
-        case recIp: r.ip = addressText(v, n); break;
-        case recIp2: r.ip2 = addressText(v, n); break;
-        case recIp3: r.ip3 = addressText(v, n); break;
-        case recIp4: r.ip4 = addressText(v, n); break;
-        case recHex5: r.hex5 = hexText(v, n); break;
-        case recUid: r.uid = hexText(v, n); break;
-        case recName: r.name = text; break;
-        case recFamily: r.family = text; break;
-        case recSerial: r.serial = text; break;
-        case recText10: r.text10 = text; break;
-        case recByte11: r.byte11 = n == 1 ? v[0] : 0; break;
-        case recTcpPort: r.tcpPort = n == 2 ? get16(v) : 0; break;
-        case recUptime: r.uptime = n == 4 ? get32(v) : 0; break;
-        default: break;
+        case recIp:
+            r.ip = addressText(v, n);
+            break;
+        case recIp2:
+            r.ip2 = addressText(v, n);
+            break;
+        case recIp3:
+            r.ip3 = addressText(v, n);
+            break;
+        case recIp4:
+            r.ip4 = addressText(v, n);
+            break;
+        case recHex5:
+            r.hex5 = hexText(v, n);
+            break;
+        case recUid:
+            r.uid = hexText(v, n);
+            break;
+        case recName:
+            r.name = text;
+            break;
+        case recFamily:
+            r.family = text;
+            break;
+        case recSerial:
+            r.serial = text;
+            break;
+        case recText10:
+            r.text10 = text;
+            break;
+        case recByte11:
+            r.byte11 = n == 1 ? v[0] : 0;
+            break;
+        case recTcpPort:
+            r.tcpPort = n == 2 ? get16(v) : 0;
+            break;
+        case recUptime:
+            r.uptime = n == 4 ? get32(v) : 0;
+            break;
+        default:
+            break;
         }
         payload += 2 + n;
         remaining -= 2 + n;

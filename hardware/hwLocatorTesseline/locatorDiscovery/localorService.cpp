@@ -30,7 +30,9 @@ localorService::localorService(const locaterFinded_t& announced, uint16_t port) 
         threadContextFactory_t{}, stopPredicate_t{});
 }
 
-localorService::~localorService() { service.reset(); }
+localorService::~localorService() {
+    service.reset();
+}
 
 discoveryFrame localorService::buildReply(uint16_t sequence) const {
     discoveryFrame frame(discoveryFrame::typeReply, sequence);
@@ -47,8 +49,8 @@ discoveryFrame localorService::buildReply(uint16_t sequence) const {
     frame.appendRecord(discoveryFrame::recByte11, &record.byte11, 1);
     const uint8_t port[2] = {uint8_t(record.tcpPort), uint8_t(record.tcpPort >> 8)};
     frame.appendRecord(discoveryFrame::recTcpPort, port, 2);
-    const uint8_t uptime[4] = {uint8_t(record.uptime), uint8_t(record.uptime >> 8), uint8_t(record.uptime >> 16),
-                               uint8_t(record.uptime >> 24)};
+    const uint8_t uptime[4] = {uint8_t(record.uptime), uint8_t(record.uptime >> 8),
+                               uint8_t(record.uptime >> 16), uint8_t(record.uptime >> 24)};
     frame.appendRecord(discoveryFrame::recUptime, uptime, 4);
     frame.finish();
     return frame;

@@ -90,7 +90,8 @@ void locatorFinder::handleDatagram(const void* data, size_t length, const std::s
     if (frameLength < discoveryFrame::headerSize + 2)
         return;
     const auto* payload = static_cast<const uint8_t*>(data) + discoveryFrame::headerSize;
-    const locaterFinded_t record = discoveryFrame::parseReply(payload, frameLength - discoveryFrame::headerSize);
+    const locaterFinded_t record =
+        discoveryFrame::parseReply(payload, frameLength - discoveryFrame::headerSize);
     if (!discoveryFrame::isComplete(record))
         return;
     // A reply names the address the station will connect to: only a sender

@@ -26,7 +26,8 @@ public:
     using foundCallback_t =
         std::function<void(const locaterFinded_t& record, std::string address, unsigned short port)>;
 
-    locatorFinder(threadContextFactory_t factory, threadContextFactory_t udpFactory, stopPredicate_t stopPredicate);
+    locatorFinder(threadContextFactory_t factory, threadContextFactory_t udpFactory,
+                  stopPredicate_t stopPredicate);
     ~locatorFinder();
     locatorFinder(const locatorFinder&) = delete;
     locatorFinder& operator=(const locatorFinder&) = delete;

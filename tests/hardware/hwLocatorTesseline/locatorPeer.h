@@ -28,22 +28,38 @@ struct paramSpec_t {
 // Every parameter the device binds, subscribes or shows, by tree.
 inline const std::vector<paramSpec_t>& operationalParams() {
     static const std::vector<paramSpec_t> list = {
-        {"win.width", valueType::floatingPoint, 8, 10.0},   {"win.start", valueType::floatingPoint, 8, 2.0},
-        {"esa.x", valueType::floatingPoint, 8, 0.5},        {"esa.y", valueType::floatingPoint, 8, -0.5},
-        {"esa.max", valueType::floatingPoint, 8, 3.0},      {"loc.az.c", valueType::floatingPoint, 8, 120.0},
-        {"loc.he.c", valueType::floatingPoint, 8, 15.0},    {"CurRangeInd", valueType::signedInteger, 4, 1000},
-        {"loc.az.t", valueType::floatingPoint, 8, 121.0},   {"loc.he.t", valueType::floatingPoint, 8, 16.0},
-        {"Phase_1", valueType::signedInteger, 4, 11},       {"Phase_2", valueType::signedInteger, 4, 12},
-        {"Phase_3", valueType::signedInteger, 4, 13},       {"Phase_4", valueType::signedInteger, 4, 14},
-        {"pow_auto_ctrl", valueType::flag, 1, 1},           {"tr_pow_lev", valueType::flag, 1, 0},
-        {"Stop_drv", valueType::signedInteger, 4, 0},       {"Calibr_cntr", valueType::flag, 1, 0},
-        {"Angle_auto_track", valueType::flag, 1, 1},        {"Freq_offset", valueType::signedInteger, 4, 5},
-        {"Rec_PP_ext", valueType::signedInteger, 4, 2},     {"Start_range_scan", valueType::signedInteger, 1, 0},
-        {"range_auto_track", valueType::flag, 1, 0},        {"Auto_sel_n_f", valueType::flag, 1, 1},
-        {"Near_far_zone", valueType::signedInteger, 4, 1},  {"Wnd_offset_index", valueType::signedInteger, 4, 3},
-        {"tun.freq", valueType::floatingPoint, 8, 403.5e6}, {"tun.afc.en", valueType::flag, 1, 1},
-        {"tun.rssi", valueType::floatingPoint, 8, -80.0},   {"tun.afc.lvl", valueType::signedInteger, 4, 250},
-        {"tun.gc.auto", valueType::flag, 1, 1},             {"tun.gc.ml", valueType::floatingPoint, 8, 20.0},
+        {"win.width", valueType::floatingPoint, 8, 10.0},
+        {"win.start", valueType::floatingPoint, 8, 2.0},
+        {"esa.x", valueType::floatingPoint, 8, 0.5},
+        {"esa.y", valueType::floatingPoint, 8, -0.5},
+        {"esa.max", valueType::floatingPoint, 8, 3.0},
+        {"loc.az.c", valueType::floatingPoint, 8, 120.0},
+        {"loc.he.c", valueType::floatingPoint, 8, 15.0},
+        {"CurRangeInd", valueType::signedInteger, 4, 1000},
+        {"loc.az.t", valueType::floatingPoint, 8, 121.0},
+        {"loc.he.t", valueType::floatingPoint, 8, 16.0},
+        {"Phase_1", valueType::signedInteger, 4, 11},
+        {"Phase_2", valueType::signedInteger, 4, 12},
+        {"Phase_3", valueType::signedInteger, 4, 13},
+        {"Phase_4", valueType::signedInteger, 4, 14},
+        {"pow_auto_ctrl", valueType::flag, 1, 1},
+        {"tr_pow_lev", valueType::flag, 1, 0},
+        {"Stop_drv", valueType::signedInteger, 4, 0},
+        {"Calibr_cntr", valueType::flag, 1, 0},
+        {"Angle_auto_track", valueType::flag, 1, 1},
+        {"Freq_offset", valueType::signedInteger, 4, 5},
+        {"Rec_PP_ext", valueType::signedInteger, 4, 2},
+        {"Start_range_scan", valueType::signedInteger, 1, 0},
+        {"range_auto_track", valueType::flag, 1, 0},
+        {"Auto_sel_n_f", valueType::flag, 1, 1},
+        {"Near_far_zone", valueType::signedInteger, 4, 1},
+        {"Wnd_offset_index", valueType::signedInteger, 4, 3},
+        {"tun.freq", valueType::floatingPoint, 8, 403.5e6},
+        {"tun.afc.en", valueType::flag, 1, 1},
+        {"tun.rssi", valueType::floatingPoint, 8, -80.0},
+        {"tun.afc.lvl", valueType::signedInteger, 4, 250},
+        {"tun.gc.auto", valueType::flag, 1, 1},
+        {"tun.gc.ml", valueType::floatingPoint, 8, 20.0},
         {"tun.gc.lvl", valueType::floatingPoint, 8, 30.0},
     };
     return list;
@@ -135,7 +151,9 @@ private:
         for (const paramSpec_t& s : specs) {
             values_[s.name] = numberValue(s.type, s.size, s.initial);
             const std::string name = s.name;
-            group->addChild(std::make_shared<transParameter>(s.name, std::string("Caption ") + s.name, s.type, s.size))
+            group
+                ->addChild(std::make_shared<transParameter>(s.name, std::string("Caption ") + s.name, s.type,
+                                                            s.size))
                 ->setReadHook([this, name](lcp::transValue& out) {
                     std::lock_guard<std::mutex> lock(valuesMutex_);
                     out = values_.at(name);
@@ -171,7 +189,7 @@ private:
                 std::lock_guard<std::mutex> lock(sessionMutex_);
                 client_ = std::make_unique<lcp::connectedClient>("station", environment_);
                 pump_ = std::make_unique<lcpTest::adapterPump>(fd, client_->getIoAdapter(),
-                                                              [this] { sessionUp_ = false; });
+                                                               [this] { sessionUp_ = false; });
                 sessionUp_ = true;
                 ++connections_;
             }
@@ -190,7 +208,8 @@ private:
                 std::vector<uint8_t> chunk(rate / 100);
                 for (auto& b : chunk)
                     b = counter++;
-                client_->sendTelemetry(rate, lcp::sampleFormat::linear8, chunk.data(), uint16_t(chunk.size()));
+                client_->sendTelemetry(rate, lcp::sampleFormat::linear8, chunk.data(),
+                                       uint16_t(chunk.size()));
                 std::lock_guard<std::mutex> values(valuesMutex_);
                 sentTelemetry_.insert(sentTelemetry_.end(), chunk.begin(), chunk.end());
             }

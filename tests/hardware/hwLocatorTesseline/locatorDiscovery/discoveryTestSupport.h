@@ -51,7 +51,8 @@ public:
         bytes_t buffer(65536);
         sockaddr_in from{};
         socklen_t n = sizeof from;
-        const ssize_t got = recvfrom(fd_, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&from), &n);
+        const ssize_t got =
+            recvfrom(fd_, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&from), &n);
         buffer.resize(got > 0 ? size_t(got) : 0);
         if (fromPort)
             *fromPort = ntohs(from.sin_port);
@@ -69,7 +70,9 @@ struct record_t {
     bytes_t value;
 };
 
-inline bytes_t textValue(const std::string& text) { return bytes_t(text.begin(), text.end()); }
+inline bytes_t textValue(const std::string& text) {
+    return bytes_t(text.begin(), text.end());
+}
 
 inline std::vector<record_t> completeRecords(const bytes_t& ip = {127, 0, 0, 1}) {
     return {{1, ip},
