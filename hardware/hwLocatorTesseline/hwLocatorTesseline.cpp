@@ -8,8 +8,10 @@
 #include "hardware/hwBaseStationHardware.h"
 #include "hardware/hwComponents/hwComponentTelemetryView.h"
 #include "hardware/hwLocatorTesseline/locatorDiscovery/locatorFinder.h"
+#include "hardware/hwLocatorTesseline/locatorSimulatedClient.h"
 #include "hardware/hwLocatorTesseline/locatorTcpClient.h"
 #include "hardware/hwLocatorTesseline/tesseLineTunerChannel.h"
+#include "hardware/simulating/hwLogRecord.h"
 #include "hardware/simulating/streamWriter.h"
 #include "locatorControlProtocol/lcp/conns/clientTools/connParameters.h"
 #include "locatorControlProtocol/lcp/conns/locatorConnection.h"
@@ -104,7 +106,7 @@ hwLocatorTesseline::hwLocatorTesseline(const std::string&, std::weak_ptr<zmBaseS
     commandThread = std::make_unique<std::thread>([this] { cmdCoreWorkerProc(); });
     tcpClient = std::make_unique<ltcp::locatorTcpClient>("localhost", 0, task, hardware,
                                                          [tasks] { return tasks->isShuttingDown(); });
-    simulatedClient = std::make_unique<lcp::locatorConnection>();
+    simulatedClient = std::make_unique<lsim::locatorSimulatedClient>();
     buildSubscriptionRow(*tcpClient);
     tcpClient->setMessageHandler(
         [this](unsigned char severity, const std::string& text) { remoteLog(severity, text); });
@@ -364,6 +366,9 @@ void hwLocatorTesseline::buildSubscriptionRow(lcp::locatorConnection& connection
                  {"Wnd_offset_index", 200},
                  {"Start_range_scan", 200}};
     connection.storeDataRow(std::move(row));
+    connection.setParametersTrap([this](const lcp::transValue& value,
+                                        const lcp::parameterDescription& description,
+                                        lcp::cfgType_t tree) { recordParameter(value, description, tree); });
 }
 
 std::shared_ptr<kvOptions::kvOptDescriptors> hwLocatorTesseline::treeSet(int tree, bool withRoot) {
@@ -1020,6 +1025,274 @@ void hwLocatorTesseline::remoteLog(unsigned char severity, const std::string& te
                          static_cast<const hwLocatorBase*>(this))
             .stream()
         << "Remote log (" << componentName << "): " << text;
+}
+
+// ---- Recording and replay ------------------------------------------------------
+
+namespace {
+
+// Little-endian fields one after the other; a field that does not fit reads
+// as zero (a text as empty) and marks the record short.
+class payloadReader {
+public:
+    payloadReader(const void* data, size_t size) : at(static_cast<const uint8_t*>(data)), left(size) {}
+    template <class T> T number() {
+        T v{};
+        if (left < sizeof(T)) {
+            isShort = true;
+            left = 0;
+            return v;
+        }
+        std::memcpy(&v, at, sizeof(T));
+        at += sizeof(T);
+        left -= sizeof(T);
+        return v;
+    }
+    std::vector<uint8_t> bytes(size_t n) {
+        if (left < n) {
+            isShort = true;
+            left = 0;
+            return {};
+        }
+        std::vector<uint8_t> out(at, at + n);
+        at += n;
+        left -= n;
+        return out;
+    }
+    std::string text() {
+        const auto b = bytes(number<uint16_t>());
+        return std::string(b.begin(), b.end());
+    }
+    size_t remaining() const { return left; }
+    const uint8_t* position() const { return at; }
+    bool isShort = false;
+
+private:
+    const uint8_t* at;
+    size_t left;
+};
+
+// Little-endian fields appended to a record under construction.
+class recordBuilder {
+public:
+    template <class T> void number(T v) { append(&v, sizeof v); }
+    void text(const std::string& t) {
+        number<uint16_t>(uint16_t(t.size()));
+        append(t.data(), t.size());
+    }
+    void append(const void* data, size_t n) {
+        const auto* b = static_cast<const uint8_t*>(data);
+        bytes.insert(bytes.end(), b, b + n);
+    }
+    std::vector<uint8_t> bytes;
+};
+
+std::string hexLimit(const std::array<uint8_t, 8>& limit) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string text;
+    for (size_t i = 0; i < limit.size(); ++i) {
+        if (i)
+            text += ':';
+        text += digits[limit[i] >> 4];
+        text += digits[limit[i] & 15];
+    }
+    return text;
+}
+
+} // namespace
+
+void hwLocatorTesseline::setSimulationMode(bool on) {
+    if (on && simulatedClient)
+        simulatedClient->resetParameters();
+    simulator::componentInterface::setSimulationMode(on);
+}
+
+void hwLocatorTesseline::recordParameter(const lcp::transValue& value,
+                                         const lcp::parameterDescription& description, lcp::cfgType_t tree) {
+    if (getSimulationMode())
+        return;
+    auto set = hwLocatorBase::getHardware();
+    simulator::streamWriter* writer = set ? set->getStreamWriter() : nullptr;
+    if (!writer)
+        return;
+    const bool logging = writer->isEnabled();
+    if (writer->fileChanged(logFileSerial) && logging) {
+        std::lock_guard<std::mutex> a(describedMutex);
+        describedParameters.clear();
+        std::lock_guard<std::mutex> b(listsMutex);
+        loggedLists.clear();
+    }
+    const uint32_t key = uint32_t(description.getId()) * 65536u + uint32_t(tree);
+    bool described = false;
+    {
+        std::lock_guard<std::mutex> lock(describedMutex);
+        described = describedParameters[key];
+    }
+    if (!described) {
+        if (logging) {
+            recordBuilder r;
+            r.number<uint16_t>(uint16_t(tree));
+            r.number<uint16_t>(description.getId());
+            r.number<uint16_t>(uint16_t(description.getValueType()));
+            r.number<uint16_t>(description.getListId());
+            r.number<uint8_t>(description.getValueSize());
+            r.number<uint16_t>(description.getParentId());
+            r.text(description.getDescription());
+            r.text(description.getName());
+            r.append(description.getMin().data(), 8);
+            r.append(description.getMax().data(), 8);
+            writer->writeRecord(this, 9, {{r.bytes.data(), r.bytes.size()}});
+        }
+        KVLOGO_V << "Locator write description: "
+                 << "  succ = " << (logging ? "YES" : "NO") << "  cfgt = " << tree
+                 << "  index = " << description.getId() << "  name = " << description.getName();
+        {
+            std::lock_guard<std::mutex> lock(describedMutex);
+            describedParameters[key] = logging;
+        }
+        if (description.getValueType() == lcp::valueType::listChoice) {
+            const uint32_t listKey = uint32_t(description.getListId()) * 65536u + uint32_t(tree);
+            bool listed = false;
+            {
+                std::lock_guard<std::mutex> lock(listsMutex);
+                listed = loggedLists[listKey];
+            }
+            std::vector<lcp::listItem_t> items;
+            lcp::connParameters* p = activeParameters();
+            if (!listed && p && p->getListItems(tree, description.getListId(), items)) {
+                {
+                    std::lock_guard<std::mutex> lock(listsMutex);
+                    loggedLists[listKey] = true;
+                }
+                for (size_t i = 0; i < items.size() && logging; ++i) {
+                    recordBuilder r;
+                    r.number<uint16_t>(uint16_t(tree));
+                    r.number<uint16_t>(description.getListId());
+                    r.number<uint16_t>(uint16_t(i));
+                    r.text(items[i].getName());
+                    r.number<uint16_t>(items[i].getValue());
+                    r.text(items[i].getLabel());
+                    writer->writeRecord(this, 10, {{r.bytes.data(), r.bytes.size()}});
+                }
+            }
+        }
+    }
+    if (logging) {
+        recordBuilder r;
+        r.number<uint16_t>(uint16_t(tree));
+        r.number<uint16_t>(description.getId());
+        r.number<uint32_t>(uint32_t(value.data().size()));
+        r.append(value.data().data(), value.data().size());
+        writer->writeRecord(this, 8, {{r.bytes.data(), r.bytes.size()}});
+    }
+}
+
+void hwLocatorTesseline::simulateMessage(uint32_t kind, const void* data, size_t size) {
+    payloadReader in(data, size);
+    switch (kind) {
+    case 6: {
+        const int32_t rate = in.number<int32_t>();
+        const int32_t count = in.number<int32_t>();
+        // The count comes from the file: a damaged log must not make it reach
+        // past the payload, nor turn negative into a huge length.
+        if (in.isShort || count < 0 || size_t(count) > in.remaining())
+            return;
+        const auto* samples = reinterpret_cast<const int8_t*>(in.position());
+        kvBaseTypes::telemetryAttributes_t attributes;
+        attributes.sampleRate = rate;
+        attributes.replayed = 1;
+        distributeTelemetry(samples, uint32_t(count), attributes);
+        if (telemetryView)
+            telemetryView->putSamples(samples, size_t(count));
+        break;
+    }
+    case 7: {
+        if (in.number<uint32_t>() != 32)
+            return;
+        in.number<uint32_t>();
+        lcp::dataWindowHeader_t header;
+        header.marker = in.number<uint16_t>();
+        header.start = in.number<uint16_t>();
+        header.stop = in.number<uint16_t>();
+        header.highlightBegin = in.number<uint16_t>();
+        header.highlightEnd = in.number<uint16_t>();
+        header.points = in.number<uint16_t>();
+        in.bytes(16);
+        const uint32_t a = in.number<uint32_t>();
+        if (in.isShort || a > in.remaining())
+            return;
+        const auto first = in.bytes(a);
+        const uint32_t b = in.number<uint32_t>();
+        if (in.isShort || b > in.remaining())
+            return;
+        const auto second = in.bytes(b);
+        setOscilloscopeData(second, first, header);
+        break;
+    }
+    case 8: {
+        const auto tree = in.number<uint16_t>();
+        const auto id = in.number<uint16_t>();
+        const auto length = in.number<uint32_t>();
+        if (in.isShort || length > in.remaining())
+            return;
+        const auto bytes = in.bytes(length);
+        if (!simulatedClient ||
+            !simulatedClient->getConnParameters()->injectValue(id, lcp::cfgType_t(tree), bytes))
+            KVLOGO_W << "Parameter value not accepted: "
+                     << "  cfgt = " << tree << "  idx = " << id << "  dlen = " << length;
+        break;
+    }
+    case 9: {
+        const auto tree = in.number<uint16_t>();
+        auto description = std::make_shared<lcp::parameterDescription>(in.number<uint16_t>());
+        description->setValueType(in.number<uint16_t>());
+        description->setListId(in.number<uint16_t>());
+        description->setValueSize(in.number<uint8_t>());
+        description->setParentId(in.number<uint16_t>());
+        description->setDescription(in.text());
+        description->setName(in.text());
+        const auto first = in.bytes(8);
+        const auto second = in.bytes(8);
+        if (in.isShort || !simulatedClient)
+            return;
+        description->setMin(first.data());
+        description->setMax(second.data());
+        KVLOGO_V << "putting: type = " << description->getValueType() << "  cfgt = " << tree
+                 << "  listIdx = " << description->getListId()
+                 << "  size = " << int(description->getValueSize())
+                 << "  parentindex = " << description->getParentId()
+                 << "  maxbuf = " << hexLimit(description->getMin())
+                 << "  minbuf = " << hexLimit(description->getMax()) << "  mnemo = " << description->getName()
+                 << "  name = " << description->getDescription();
+        simulatedClient->getConnParameters()->storeDescription(description, lcp::cfgType_t(tree));
+        break;
+    }
+    case 10: {
+        const auto tree = in.number<uint16_t>();
+        const auto list = in.number<uint16_t>();
+        const auto index = in.number<uint16_t>();
+        const std::string name = in.text();
+        const auto value = in.number<uint16_t>();
+        const std::string label = in.text();
+        if (simulatedClient)
+            simulatedClient->getConnParameters()->addListItem(lcp::cfgType_t(tree), list, index,
+                                                              lcp::listItem_t(value, name, label));
+        break;
+    }
+    case 12: {
+        const double start = in.number<double>();
+        const double stop = in.number<double>();
+        const double minLevel = in.number<double>();
+        const double maxLevel = in.number<double>();
+        const uint16_t count = in.number<uint16_t>();
+        if (in.isShort || count > in.remaining() || !tunerChannel)
+            return;
+        tunerChannel->storeSpectrum(start, stop, minLevel, maxLevel, in.position(), count);
+        break;
+    }
+    default:
+        break;
+    }
 }
 
 } // namespace hardware

@@ -42,6 +42,9 @@ class locatorFinder;
 namespace ltcp {
 class locatorTcpClient;
 }
+namespace lsim {
+class locatorSimulatedClient;
+}
 
 namespace hardware {
 
@@ -145,8 +148,15 @@ public:
     void spectrumData(double startFrequency, double stopFrequency, double minLevel, double maxLevel,
                       const uint8_t* levels, uint16_t count) override;
 
-    // ---- Replay hook ------------------------------------------------------
+    // ---- Replay hook and recording ----------------------------------------
     dt::trString getSimulatorInterfaceName() const override;
+    void simulateMessage(uint32_t kind, const void* data, size_t size) override;
+    // Switching on empties the simulated client's store first.
+    void setSimulationMode(bool on) override;
+    // The parameters trap: records descriptions, lists (once per log file)
+    // and every value the locator sends into the hardware log.
+    void recordParameter(const lcp::transValue& value, const lcp::parameterDescription& description,
+                         lcp::cfgType_t tree);
 
     // ---- Tuner ------------------------------------------------------------
     std::shared_ptr<hwTunerChannelBase> getChannel(int index) override;
@@ -204,7 +214,7 @@ private:
 
     std::unique_ptr<lfinder::locatorFinder> finder;
     std::unique_ptr<ltcp::locatorTcpClient> tcpClient;
-    std::unique_ptr<lcp::locatorConnection> simulatedClient;
+    std::unique_ptr<lsim::locatorSimulatedClient> simulatedClient;
     std::unique_ptr<std::thread> commandThread;
     std::atomic<bool> stopRequested{false};
     std::shared_ptr<tesseLineTunerChannel> tunerChannel;
@@ -216,6 +226,11 @@ private:
     mutable std::atomic<bool> configsRegistered{false};
     mutable std::mutex foundMutex;
     std::vector<lfinder::locaterFinded_t> foundLocators;
+    int logFileSerial = -1; // the hardware log file the trap saw last
+    std::mutex describedMutex;
+    std::unordered_map<uint32_t, bool> describedParameters;
+    std::mutex listsMutex;
+    std::unordered_map<uint32_t, bool> loggedLists;
     std::atomic<uint32_t> flipStep{0};
     std::atomic<uint64_t> flipStepTick{0};
     std::atomic<bool> flipRunning{false};
