@@ -378,3 +378,19 @@ TEST_F(LocatorDevice, FoundLocatorSelectedByAnyStoresItsEndpoint) {
     EXPECT_EQ(device.selectedLocatorText(), "TL-1, uptime(7 sec), IP=127.0.0.1, SN=SN42, UID=01:02:03:04:05");
     EXPECT_EQ(peer.connections(), 1);
 }
+
+TEST(LocatorDeviceWithoutSet, StaysQuietAndGoesAway) {
+    // What a set gone or shutting down leaves: no task, so no threads,
+    // clients, finder or options.
+    hardware::hwLocatorTesseline device("any name", {});
+    EXPECT_EQ(device.getTcpClient(), nullptr);
+    EXPECT_EQ(device.getFinder(), nullptr);
+    device.applyOptions(hardware::optAll);
+    EXPECT_FALSE(device.isOnline());
+    EXPECT_FALSE(device.getAzimuth().valid);
+    EXPECT_FALSE(device.setTargetAzimuth(10));
+    EXPECT_FALSE(device.getSwitch(hardware::swFreqOffset).valid);
+    EXPECT_EQ(device.doCommand(hardware::cmdCalibrationRunning), 0);
+    EXPECT_EQ(device.selectedLocatorText(), "error");
+    EXPECT_FALSE(device.getParametersTree(-1, true));
+}

@@ -7,6 +7,7 @@
 #include "application/core/kvAppConfiguration.h"
 #include "hardware/hwLocatorTesseline/hwLocatorTesseline.h"
 #include "hardware/hwLocatorTesseline/locatorTcpClient.h"
+#include "hardware/hwLocatorTesseline/stationDevices.h"
 #include "options/kvOptDescriptors.h"
 #include "options/kvOptionsLinkedCollection.h"
 #include "support/waitUntil.h"
@@ -15,13 +16,11 @@
 
 namespace locatorTest {
 
+// The station program's own device maker.
 inline hardware::zmBaseStationHardware::devices_t
-makeLocatorDevices(const std::string& type, const std::string&,
+makeLocatorDevices(const std::string& type, const std::string& uid,
                    const std::weak_ptr<hardware::zmBaseStationHardware>& set) {
-    if (type != hardware::hwLocatorTesseline::locatorTypeName)
-        return {};
-    auto device = hardware::hwLocatorTesseline::create(set);
-    return {device, device};
+    return hardware::makeStationDevices(type, uid, set);
 }
 
 // Keeps every block the locator distributes.
