@@ -725,32 +725,44 @@ hwLocatorBase::vInt hwLocatorTesseline::getPhase(int index) const {
     return v >= 0 ? vInt{v, true} : vInt{};
 }
 
+hwLocatorBase::vInt hwLocatorTesseline::readAutoSwitch(lcp::connParameters* params,
+                                                       lcp::paramBinding& automatic,
+                                                       lcp::paramBinding& value) {
+    if (!params)
+        return {};
+    bool autoOk = false, valueOk = false;
+    const bool isAutomatic = params->getBoundValue<bool>(automatic, false, &autoOk) && autoOk;
+    const bool on = params->getBoundValue<bool>(value, false, &valueOk);
+    if (!valueOk)
+        return {};
+    return {modeFromSwitches(on, isAutomatic), true};
+}
+
+bool hwLocatorTesseline::writeAutoSwitch(lcp::connParameters* params, lcp::paramBinding& automatic,
+                                         lcp::paramBinding& value, int mode) {
+    if (!params)
+        return false;
+    bool ok = false;
+    const bool isAutomatic = params->getBoundValue<bool>(automatic, false, &ok) && ok;
+    if (mode == 0 || mode == 1)
+        return params->setBoundValue<bool>(automatic, true);
+    if (mode == 2 || mode == 3) {
+        if (isAutomatic)
+            params->setBoundValue<bool>(automatic, false);
+        return params->setBoundValue<bool>(value, mode == 2);
+    }
+    return isAutomatic;
+}
+
 hwLocatorBase::vInt hwLocatorTesseline::getTransmitterPower() const {
-    lcp::connParameters* p = activeParameters();
-    if (!connected() || !p)
+    if (!connected())
         return {};
-    bool autoOk = false, levelOk = false;
-    const bool automatic = p->getBoundValue<bool>(bindings->powerAuto, false, &autoOk);
-    const bool level = p->getBoundValue<bool>(bindings->powerLevel, false, &levelOk);
-    if (!levelOk)
-        return {};
-    if (autoOk && automatic)
-        return {level ? 0 : 1, true};
-    return {level ? 2 : 3, true};
+    return readAutoSwitch(activeParameters(), bindings->powerAuto, bindings->powerLevel);
 }
 
 void hwLocatorTesseline::setTransmitterPower(int mode) {
-    lcp::connParameters* p = activeParameters();
-    if (!connected() || !p)
-        return;
-    const bool automatic = p->getBoundValue<bool>(bindings->powerAuto, false);
-    if (mode == 0 || mode == 1) {
-        p->setBoundValue<bool>(bindings->powerAuto, true);
-    } else if (mode == 2 || mode == 3) {
-        if (automatic)
-            p->setBoundValue<bool>(bindings->powerAuto, false);
-        p->setBoundValue<bool>(bindings->powerLevel, mode == 2);
-    }
+    if (connected())
+        writeAutoSwitch(activeParameters(), bindings->powerAuto, bindings->powerLevel, mode);
 }
 
 hwLocatorBase::vU64 hwLocatorTesseline::getSwitch(unsigned kind) const {
@@ -1087,18 +1099,6 @@ public:
     std::vector<uint8_t> bytes;
 };
 
-std::string hexLimit(const std::array<uint8_t, 8>& limit) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string text;
-    for (size_t i = 0; i < limit.size(); ++i) {
-        if (i)
-            text += ':';
-        text += digits[limit[i] >> 4];
-        text += digits[limit[i] & 15];
-    }
-    return text;
-}
-
 } // namespace
 
 void hwLocatorTesseline::setSimulationMode(bool on) {
@@ -1261,9 +1261,9 @@ void hwLocatorTesseline::simulateMessage(uint32_t kind, const void* data, size_t
                  << "  listIdx = " << description->getListId()
                  << "  size = " << int(description->getValueSize())
                  << "  parentindex = " << description->getParentId()
-                 << "  maxbuf = " << hexLimit(description->getMin())
-                 << "  minbuf = " << hexLimit(description->getMax()) << "  mnemo = " << description->getName()
-                 << "  name = " << description->getDescription();
+                 << "  maxbuf = " << hwLocatorBase::hexPairsText(description->getMin().data(), ':')
+                 << "  minbuf = " << hwLocatorBase::hexPairsText(description->getMax().data(), ':')
+                 << "  mnemo = " << description->getName() << "  name = " << description->getDescription();
         simulatedClient->getConnParameters()->storeDescription(description, lcp::cfgType_t(tree));
         break;
     }

@@ -190,6 +190,15 @@ public:
     std::string selectedLocatorText() const;
     // Writes every connection message to the program log.
     void remoteLog(unsigned char severity, const std::string& text) const;
+    // An automatic switch with a manual value (transmitter power level,
+    // near/far zone) as one mode, counted like the tuner bases' two-switch
+    // modes: 0 and 1 automatic with the value on and off, 2 and 3 manual.
+    static vInt readAutoSwitch(lcp::connParameters* params, lcp::paramBinding& automatic,
+                               lcp::paramBinding& value);
+    // The result of the last write; for a mode outside 0 to 3, whether
+    // automatic control is on.
+    static bool writeAutoSwitch(lcp::connParameters* params, lcp::paramBinding& automatic,
+                                lcp::paramBinding& value, int mode);
     // A parameter of the active connection as a double (the device's own reads).
     double readDouble(lcp::paramBinding& binding, double def, bool* ok = nullptr) const;
     // The parameter set of the active connection; null without one.

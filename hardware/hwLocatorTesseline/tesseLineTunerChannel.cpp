@@ -64,14 +64,8 @@ void tesseLineTunerChannel::setFrequency(double hz) {
 kvBaseTypes::validatableValue<int> tesseLineTunerChannel::getLnaMode() const {
     if (!connected())
         return {};
-    bool autoOk = false, zoneOk = false;
-    const bool automatic = read<bool>(bindings->autoNearFar, false, &autoOk);
-    const bool far = read<bool>(bindings->nearFar, false, &zoneOk);
-    if (!zoneOk)
-        return {};
-    if (autoOk && automatic)
-        return {far ? 0 : 1, true};
-    return {far ? 2 : 3, true};
+    return hwLocatorTesseline::readAutoSwitch(owner->activeParameters(), bindings->autoNearFar,
+                                              bindings->nearFar);
 }
 
 void tesseLineTunerChannel::setLnaMode(int mode) {
@@ -81,16 +75,8 @@ void tesseLineTunerChannel::setLnaMode(int mode) {
 bool tesseLineTunerChannel::applyLnaMode(int mode) {
     if (!connected())
         return false;
-    bool ok = false;
-    const bool automatic = read<bool>(bindings->autoNearFar, false, &ok) && ok;
-    if (mode == 0 || mode == 1)
-        return write<bool>(bindings->autoNearFar, true);
-    if (mode == 2 || mode == 3) {
-        if (automatic)
-            write<bool>(bindings->autoNearFar, false);
-        return write<bool>(bindings->nearFar, mode == 2);
-    }
-    return automatic;
+    return hwLocatorTesseline::writeAutoSwitch(owner->activeParameters(), bindings->autoNearFar,
+                                               bindings->nearFar, mode);
 }
 
 kvBaseTypes::validatableValue<bool> tesseLineTunerChannel::getAfc() const {
