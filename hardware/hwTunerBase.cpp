@@ -221,6 +221,8 @@ bool hwTunerChannelBase::hasAfcControl() const {
     return false;
 }
 
+bool hwTunerChannelBase::hasSpectrum() const { return false; }
+
 bool hwTunerChannelBase::getSpectrum(tunerChannelInfo_t&) {
     return false;
 }

@@ -138,6 +138,8 @@ public:
     virtual kvBaseTypes::validatableValue<float> getAuxLevel3() const;
     virtual rssiScale_t getRssiScale() const;
     virtual bool hasAfcControl() const;
+    // True when the channel keeps a spectrum (getSpectrum) worth a display.
+    virtual bool hasSpectrum() const;
     // True when info was filled with a spectrum newer than its counter.
     virtual bool getSpectrum(tunerChannelInfo_t& info);
     virtual void auxChannelOperation();

@@ -4,6 +4,7 @@
 #include "components/appComponentsController.h"
 #include "decoders/decodersRegistry.h"
 #include "formats/formatsHost.h"
+#include "hardware/hwLocatorTesseline/stationDevices.h"
 #include "hardware/hwSetFactory.h"
 #include "meteoSessions/sessionFactory.h"
 
@@ -12,7 +13,7 @@ namespace programStart {
 kvApp::kvApplication::startOptions_t stationStartOptions() {
     kvApp::kvApplication::startOptions_t options;
     options.sessionFactory = meteoSession::makeSessionFactory();
-    options.hardwareFactory = hardware::makeHardwareSetFactory();
+    options.hardwareFactory = hardware::makeHardwareSetFactory(hardware::makeStationDevices);
     options.decodersRegistry = std::make_shared<zmDecoders::decodersRegistry>();
     options.formatsFactory = formats::makeFormatsHost;
     options.archiveFactory = archive::makeArchiveHost;
