@@ -7,6 +7,7 @@
 #include "decoders/analogDecoder/analogDecoder.h"
 #include "decoders/decQuilm5QB2/decDecoderTelemetry5QB2.h"
 #include "tests/support/testLocator.h"
+#include "utilities/numberText.h"
 
 #include <gtest/gtest.h>
 
@@ -139,11 +140,11 @@ TEST(analogDecoderTest, SyntheticSondeGivesTheConvertedValues) {
     ASSERT_TRUE(locator->getStatusTexts(texts, seen));
     std::string text;
     ASSERT_TRUE(texts.getText(textBase, text));
-    EXPECT_NEAR(std::stod(text), basePeriod, 1.0);
+    EXPECT_NEAR(kvUtils::parseDouble(text).value_or(-1.0), basePeriod, 1.0);
     ASSERT_TRUE(texts.getText(textTemperature, text));
-    EXPECT_NEAR(std::stod(text), tempPeriod, 1.0);
+    EXPECT_NEAR(kvUtils::parseDouble(text).value_or(-1.0), tempPeriod, 1.0);
     ASSERT_TRUE(texts.getText(textHumidity, text));
-    EXPECT_NEAR(std::stod(text), humiPeriod, 1.0);
+    EXPECT_NEAR(kvUtils::parseDouble(text).value_or(-1.0), humiPeriod, 1.0);
 }
 
 TEST(analogDecoderTest, RepeatedDisagreementResynchronises) {
