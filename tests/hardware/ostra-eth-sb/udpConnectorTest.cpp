@@ -53,11 +53,11 @@ TEST_F(udpConnectorTest, HandshakeKeepAliveAndReset) {
     connect();
     ASSERT_TRUE(kvTest::waitUntil([&] { return ups.load() == 1; }, 20));
     // The handshake: type 3 with 15, then type 1 of 389 bytes ending in 0x3F.
-    auto step1 = peer.received(3);
-    ASSERT_FALSE(step1.empty());
+    // The stand-in's record of what it got may trail the link coming up.
+    std::vector<std::string> step1, step2;
+    ASSERT_TRUE(kvTest::waitUntil([&] { return !(step1 = peer.received(3)).empty(); }, 20));
     EXPECT_EQ(step1[0], "rx 3 2 0f00");
-    auto step2 = peer.received(1);
-    ASSERT_FALSE(step2.empty());
+    ASSERT_TRUE(kvTest::waitUntil([&] { return !(step2 = peer.received(1)).empty(); }, 20));
     const auto p2 = kvTest::rxPayload(step2[0]);
     ASSERT_EQ(p2.size(), 389u);
     EXPECT_EQ(p2.back(), 0x3F);
