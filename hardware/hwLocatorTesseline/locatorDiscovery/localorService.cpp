@@ -1,18 +1,21 @@
 #include "hardware/hwLocatorTesseline/locatorDiscovery/localorService.h"
 
-#include <cstdio>
+#include <asio.hpp>
+
+#include <algorithm>
+#include <system_error>
 
 namespace lfinder {
 
 namespace {
 
 void appendAddress(discoveryFrame& frame, uint8_t type, const std::string& text) {
-    unsigned short a = 0, b = 0, c = 0, d = 0;
-    if (std::sscanf(text.c_str(), "%hu.%hu.%hu.%hu", &a, &b, &c, &d) != 4 || a > 255 || b > 255 || c > 255 ||
-        d > 255)
+    std::error_code error;
+    const auto address = asio::ip::make_address_v4(text, error);
+    if (error)
         return;
-    const uint8_t bytes[4] = {uint8_t(a), uint8_t(b), uint8_t(c), uint8_t(d)};
-    frame.appendRecord(type, bytes, 4);
+    const auto bytes = address.to_bytes();
+    frame.appendRecord(type, bytes.data(), 4);
 }
 
 void appendText(discoveryFrame& frame, uint8_t type, const std::string& text, size_t limit = 255) {
