@@ -119,6 +119,10 @@ public:
     void setMenuIconPath(size_t icon, const QString& path);
     void setToolButtonStyle(size_t state, const QString& style);
 
+    // The colour of panel frames (time panel, fragments).
+    static constexpr size_t frameColorIndex = 0;
+    QColor frameColor() const { return namedColors[frameColorIndex]; }
+
     // Read directly by painters and dialogs; written by the designs.
     QColor windowColor;
     QColor defaultColor;

@@ -23,8 +23,6 @@ constexpr int layoutSpacing = 3;
 constexpr int textReserve = 14;
 constexpr int growReserve = 16;
 constexpr int frameReserve = 3;
-// The design's named colour of frames.
-constexpr size_t framePenColour = 0;
 constexpr const char* timePattern = "%H:%M:%S";
 
 } // namespace
@@ -142,7 +140,7 @@ void timePanel::resizeEvent(QResizeEvent* event) {
 void timePanel::paintEvent(QPaintEvent* event) {
     QWidget::paintEvent(event);
     QPainter painter(this);
-    painter.setPen(DesignConfig::instance().namedColors[framePenColour]);
+    painter.setPen(DesignConfig::instance().frameColor());
     const int w = width();
     const int h = height();
     painter.drawLine(0, 0, w - 1, 0);
