@@ -111,6 +111,24 @@ int ovkFrameDecoder::putData(const int8_t* samples, uint32_t count, decodedTelem
         channelParametersChanged();
     const uint32_t written =
         samples && count ? inputBuffer_.write(reinterpret_cast<const char*>(samples), count) : 0;
+    if (written < count) {
+        // What does not fit is dropped; the worker learns where, so that it
+        // neither joins the samples on both sides into one frame nor times the
+        // sonde by the distance across.
+        const uint64_t at = inputBuffer_.totalWritten();
+        droppedSamples_ += count - written;
+        {
+            std::lock_guard lock(handoverMutex_);
+            addGap(newGaps_, {at, at, count - written});
+        }
+        if (!overflowing_)
+            KVLOG_AT(logGroup_, kvLog::warning, this) << "Decoder input buffer full, samples dropped";
+        overflowing_ = true;
+    } else if (overflowing_ && count) {
+        overflowing_ = false;
+        KVLOG_AT(logGroup_, kvLog::info, this)
+            << "Decoder input buffer takes samples again, dropped in all: " << droppedSamples_.load();
+    }
     {
         std::lock_guard lock(wakeMutex_);
         wakePending_ = true;
@@ -184,6 +202,34 @@ void ovkFrameDecoder::decodeLoop(kvApp::taskElement* task, bool yieldAfterFrame)
         if (inputBuffer_.totalRead() == consumedBefore && inFrame_ == inFrameBefore)
             break;
     }
+}
+
+void ovkFrameDecoder::addGap(std::vector<inputGap_t>& gaps, const inputGap_t& gap) {
+    if (!gaps.empty() && (gaps.back().last >= gap.first || gaps.size() == maxPendingGaps)) {
+        gaps.back().last = std::max(gaps.back().last, gap.last);
+        gaps.back().dropped += gap.dropped;
+        return;
+    }
+    gaps.push_back(gap);
+}
+
+bool ovkFrameDecoder::gapsPassed(uint64_t position) {
+    {
+        std::lock_guard lock(handoverMutex_);
+        for (const inputGap_t& gap : newGaps_)
+            addGap(gaps_, gap);
+        newGaps_.clear();
+    }
+    bool passed = false;
+    size_t done = 0;
+    for (; done < gaps_.size() && gaps_[done].first <= position; ++done) {
+        passed = true;
+        if (gaps_[done].last > position)
+            break;
+        droppedPassed_ += gaps_[done].dropped;
+    }
+    gaps_.erase(gaps_.begin(), gaps_.begin() + static_cast<std::ptrdiff_t>(done));
+    return passed;
 }
 
 void ovkFrameDecoder::takeChannelParameters() {
@@ -375,7 +421,12 @@ bool ovkFrameDecoder::searchSync() {
 }
 
 void ovkFrameDecoder::fixSync(uint64_t position, int examinedValid) {
-    if (lastSyncPosition_ != 0 && frameBytesFixed_ > 0) {
+    // Across dropped samples the distance says nothing of the sonde's clock,
+    // and copies from before them are not voted with later ones.
+    const bool gap = gapsPassed(position);
+    if (gap)
+        stackCount_ = 0;
+    if (!gap && lastSyncPosition_ != 0 && frameBytesFixed_ > 0) {
         const double distance = static_cast<double>(position) - static_cast<double>(lastSyncPosition_);
         const double c = distance / (frameBytesFixed_ * 8) * 0.5;
         if (minSpb_ < c && c < maxSpb_) {
@@ -492,7 +543,7 @@ void ovkFrameDecoder::receivedWithValidCrc(const uint8_t* packet, int bytes, uin
 
     kvBaseTypes::zmTelemetryRecordStruct record;
     record.clear();
-    packetPosition_ = position;
+    packetPosition_ = position + droppedPassed_;
     const int completion = fillRecord(packet, record);
 
     decodedTelemetryReceiver* receiver = nullptr;

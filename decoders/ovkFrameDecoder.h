@@ -121,6 +121,8 @@ public:
     // the calling thread, as the worker would, until more are needed.
     void decodeBuffered();
     uint32_t bufferedSamples() const { return inputBuffer_.available(); }
+    // Samples dropped since construction because the input buffer was full.
+    uint64_t droppedSamples() const { return droppedSamples_.load(); }
     // The worker decodes once more than this many samples are buffered.
     uint32_t decodeThreshold() const { return decodeThreshold_.load(); }
 
@@ -153,7 +155,8 @@ protected:
 
     decoderSession* session() const { return session_; }
     // Worker side, valid while fillRecord runs: the sync start of the packet
-    // and the channel as the timing was last reset for it.
+    // in the delivered stream (samples dropped at a full buffer included) and
+    // the channel as the timing was last reset for it.
     uint64_t packetPosition() const { return packetPosition_; }
     int32_t sampleRate() const { return sampleRate_; }
     bool replayedData() const { return replayed_ != 0; }
@@ -172,6 +175,9 @@ private:
     void decodeLoop(kvApp::taskElement* task, bool yieldAfterFrame);
     bool doDecode();
     void takeChannelParameters();
+    // Takes the gaps putData left; true when one lies at or before position
+    // (buffer coordinates). Gaps passed add their samples to droppedPassed_.
+    bool gapsPassed(uint64_t position);
     void resetTiming(int32_t sampleRate, uint64_t dropBefore);
     // Finds and fixes the sync in the head of the buffer; true when the sync
     // start now lies 2 samples into the buffer.
@@ -198,6 +204,19 @@ private:
     std::thread worker_;
     bool destroying_ = false; // owner's thread only
 
+    // Where samples that found the buffer full were dropped: the position in
+    // the buffer (samples written before) and how many.
+    // Gaps close together may be merged into one that spans them.
+    struct inputGap_t {
+        uint64_t first;
+        uint64_t last;
+        uint64_t dropped;
+    };
+    static void addGap(std::vector<inputGap_t>& gaps, const inputGap_t& gap);
+    static constexpr size_t maxPendingGaps = 64;
+    std::atomic<uint64_t> droppedSamples_{0};
+    bool overflowing_ = false; // delivering thread
+
     // ---- handed over by putData, guarded by handoverMutex_
     mutable std::mutex handoverMutex_;
     decodedTelemetryReceiver* receiver_ = nullptr;
@@ -207,11 +226,14 @@ private:
     kvBaseTypes::telemetryAttributes_t channelAttributes_; // as they came with the last change
     bool timingResetPending_ = true;
     uint64_t resetMark_ = 0; // samples written before the change, dropped at the reset
+    std::vector<inputGap_t> newGaps_; // at most maxPendingGaps, the last one widened
 
     // ---- timing (worker)
     int32_t sampleRate_ = 0;
     int32_t replayed_ = 0;
     uint64_t packetPosition_ = 0;
+    std::vector<inputGap_t> gaps_; // taken from newGaps_, not yet passed
+    uint64_t droppedPassed_ = 0;   // samples dropped before the last gap passed
     bool rateUsable_ = false;
     double nominalSpb_ = 20.0;
     double spb_ = 20.0;

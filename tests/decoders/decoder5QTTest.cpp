@@ -238,6 +238,34 @@ TEST_F(decoder5QTTest, ReplayedTimeGrowsWithTheSamples) {
     EXPECT_NEAR(unclocked.receiver.records()[0].referenceTime, 0.0, 1e-9);
 }
 
+// The replayed time runs on the delivered samples, those that found the
+// input buffer full and were dropped included.
+TEST_F(decoder5QTTest, ReplayedTimeCountsSamplesDroppedAtAFullBuffer) {
+    std::vector<sonde::bytes_t> packets;
+    for (int k = 0; k < 3; ++k) {
+        sonde::qtFields_t fields;
+        fields.temp = 2400 - 100 * k;
+        packets.push_back(sonde::build5QT(fields));
+    }
+    constexpr size_t kept = 20000, dropped = 30000;
+    const auto stream = kvTest::overflowStream(packets, TelemetryDecoder5QT::inputCapacity, kept, dropped);
+    kvTest::decoderBench<TelemetryDecoder5QT> bench(run());
+    kvBaseTypes::telemetryAttributes_t attributes{48000, 1, 0};
+    EXPECT_EQ(bench.decoder.putData(stream.samples.data(), static_cast<uint32_t>(stream.fits + dropped),
+                                    &bench.receiver, bench.signal, &attributes),
+              -1);
+    bench.decoder.decodeBuffered();
+    const size_t rest = stream.fits + dropped;
+    bench.feed(stream.samples.data() + rest, stream.samples.size() - rest, 48000, 1);
+    const auto records = bench.receiver.records();
+    ASSERT_EQ(records.size(), 3u);
+    const double packetSamples = static_cast<double>(packets[0].size() * 8 * 2 * 20);
+    EXPECT_NEAR(records[1].referenceTime - records[0].referenceTime, (packetSamples + kept + dropped) / 48000,
+                4.0 / 48000);
+    EXPECT_NEAR(records[2].referenceTime - records[1].referenceTime, packetSamples / 48000 + 0.66,
+                4.0 / 48000);
+}
+
 TEST_F(decoder5QTTest, RecordsCarryTheLocatorsPosition) {
     const auto packets = kvTest::framed({sonde::build5QT({}), sonde::build5QT({5, 100, 200, 0, 0})});
     kvTest::decoderBench<TelemetryDecoder5QT> without(run());

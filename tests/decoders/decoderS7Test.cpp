@@ -389,6 +389,38 @@ TEST(decoderS7, FullInputBufferTakesWhatFits) {
     EXPECT_EQ(bench.decoder.bufferedSamples(), TelemetryDecoderS7::inputCapacity - 2);
 }
 
+// What does not fit a full buffer is dropped and counted, and decoding goes
+// on with the next frame. The drop leaves the first two syncs a frame and 700
+// samples apart in the buffer: taken for the sonde's bit timing, that
+// distance would spoil every later frame.
+TEST(decoderS7, OverflowIsCountedAndDecodingResumes) {
+    const auto packets = kvTest::s7Seconds(6);
+    const auto stream = kvTest::overflowStream(packets, TelemetryDecoderS7::inputCapacity, 700, 30000);
+    s7Bench bench;
+    kvBaseTypes::telemetryAttributes_t attributes{48000, 0, 0};
+    const auto put = [&](size_t from, size_t count) {
+        return bench.decoder.putData(stream.samples.data() + from, static_cast<uint32_t>(count),
+                                     &bench.receiver, bench.signal, &attributes);
+    };
+    const size_t split = stream.fits - 1000;
+    EXPECT_EQ(put(0, split), 0);
+    EXPECT_EQ(bench.decoder.droppedSamples(), 0u);
+    // The last 1,000 samples that fit are taken, the rest is not.
+    EXPECT_EQ(put(split, 1000 + stream.dropped), -1);
+    EXPECT_EQ(bench.decoder.droppedSamples(), stream.dropped);
+    EXPECT_EQ(bench.decoder.bufferedSamples(), stream.fits);
+    bench.decoder.decodeBuffered();
+    EXPECT_EQ(bench.receiver.count(), 1u);
+
+    const size_t rest = stream.fits + stream.dropped;
+    bench.feed(stream.samples.data() + rest, stream.samples.size() - rest);
+    const auto records = bench.receiver.records();
+    ASSERT_EQ(records.size(), packets.size());
+    for (size_t k = 0; k < records.size(); ++k)
+        EXPECT_DOUBLE_EQ(records[k].referenceTime - records[0].referenceTime, static_cast<double>(k)) << k;
+    EXPECT_EQ(bench.decoder.droppedSamples(), stream.dropped);
+}
+
 TEST(decoderS7, StatusFollowsFrameStartsAndPackets) {
     s7Bench bench;
     EXPECT_EQ(bench.decoder.getDecoderStatus(), zmDecoders::decoderNoSignal);

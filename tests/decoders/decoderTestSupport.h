@@ -111,6 +111,42 @@ inline std::vector<int8_t> framed(const std::vector<sonde::bytes_t>& packets, in
     return m.take();
 }
 
+// A stream that overfills a decoder's input buffer of `capacity` samples:
+// noise, the first packet and `kept` samples of noise come to the `fits`
+// samples the buffer takes; the `dropped` samples after them find it full;
+// then the other packets follow a second apart. In the buffer the first
+// two syncs lie one frame and `kept` samples apart.
+struct overflowStream_t {
+    std::vector<int8_t> samples;
+    size_t fits = 0;
+    size_t dropped = 0;
+};
+inline overflowStream_t overflowStream(const std::vector<sonde::bytes_t>& packets, uint32_t capacity,
+                                       size_t kept, size_t dropped) {
+    sonde::modulator m(48000, 9);
+    const size_t fits = capacity - 2; // the ring keeps two slots free
+    const size_t packetSamples = packets.front().size() * 8 * 2 * 20;
+    m.silenceTo(fits - kept - packetSamples);
+    m.packet(packets.front());
+    m.silenceTo(fits + dropped);
+    for (size_t k = 1; k < packets.size(); ++k) {
+        m.packet(packets[k]);
+        m.silence(0.66);
+    }
+    return {m.take(), fits, dropped};
+}
+
+// S7 packets told apart by their second, 0 up to count - 1.
+inline std::vector<sonde::bytes_t> s7Seconds(uint8_t count) {
+    std::vector<sonde::bytes_t> packets;
+    for (uint8_t s = 0; s < count; ++s) {
+        sonde::s7Fields_t fields;
+        fields.second = s;
+        packets.push_back(sonde::buildS7(fields));
+    }
+    return packets;
+}
+
 // The packet between noise with one bit erased: an erased 1 reads as a
 // doubtful 0, so the copy fails its CRC.
 inline std::vector<int8_t> damagedCopy(const sonde::bytes_t& packet, int bit, uint32_t seed) {

@@ -90,6 +90,30 @@ TEST_F(decodersInApplicationTest, SessionHasItsDecoderAtStartAndDecodes) {
     EXPECT_EQ(session->getDecoderState(), zmDecoders::decoderNoSignal);
 }
 
+// Samples that find the decoder's buffer full are dropped; the session's
+// records go on with the frames after them.
+TEST_F(decodersInApplicationTest, RecordsGoOnAfterTheDecoderBufferOverflowed) {
+    auto& app = makeAppWithDecoders();
+    auto session = app.getSession(0);
+    ASSERT_TRUE(session);
+    app.run();
+    const auto packets = kvTest::s7Seconds(6);
+    const auto stream =
+        kvTest::overflowStream(packets, zmDecoders::ovkFrameDecoder::inputCapacity, 700, 30000);
+    const size_t before = storedCount(*session);
+    zmDecoders::signalRecord_t signal;
+    signal.frequency = 403.0;
+    signal.frequencyValid = true;
+    kvBaseTypes::telemetryAttributes_t attributes{48000, 0, 0};
+    // In one delivery, so the buffer is full before the worker takes anything.
+    ASSERT_TRUE(session->decodeSamples(
+        stream.samples.data(), static_cast<uint32_t>(stream.fits + stream.dropped), signal, &attributes));
+    ASSERT_TRUE(kvTest::waitUntil([&] { return storedCount(*session) == before + 1; }));
+    deliver(*session, {stream.samples.begin() + static_cast<std::ptrdiff_t>(stream.fits + stream.dropped),
+                       stream.samples.end()});
+    EXPECT_TRUE(kvTest::waitUntil([&] { return storedCount(*session) == before + packets.size(); }));
+}
+
 TEST_F(decodersInApplicationTest, AscentStartCopiesCodesAndCommonOptions) {
     auto& app = makeAppWithDecoders();
     app.run();
