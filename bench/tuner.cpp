@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -54,8 +55,12 @@ std::vector<uint8_t> frameOf(uint16_t type, const std::vector<uint8_t>& payload)
 // The receiving thread's time per telemetry packet of 20 ms (960 bytes),
 // alone (/0) or with one spectrum block before it (/1), a 4,096-sample
 // spectrum completing every fourth block: /1 is the longest a telemetry
-// packet can wait behind spectra plus its own hand-over. The transform runs
-// where the spectrum is read (BM_SpectrumServed), not on this thread.
+// packet can wait behind spectra plus its own hand-over. Each block comes in
+// a datagram buffer of its own, which the channel keeps, leaving a spare for
+// the next receive, as the connector hands it over; the bench keeps the
+// buffers it gets back by their block, so no block is copied here either.
+// The transform runs where the spectrum is read (BM_SpectrumServed), not on
+// this thread.
 void BM_TelemetryHandOver(benchmark::State& state) {
     const bool withSpectra = state.range(0) != 0;
     bsOstraEth::hwTunerChannelClassOstraEthSb channel({}, nullptr, "channel-0");
@@ -72,13 +77,27 @@ void BM_TelemetryHandOver(benchmark::State& state) {
             b[sizeof h + i] = uint8_t(128 + 100 * std::sin(0.1 * (first + i)));
         blocks.push_back(frameOf(osvcProtocol::ptSpectrumBlock, b));
     }
+    // A received block k, by its first sample index / 1280.
+    std::vector<osvcProtocol::datagram_t> received(blocks.size());
+    const auto blockOf = [](const osvcProtocol::datagram_t& d) {
+        osvcProtocol::osvcSpectrumBlockHeader h;
+        std::memcpy(&h, d->data() + osvcProtocol::frameHeaderSize, sizeof h);
+        return h.sampleCount == 4096 ? size_t(h.firstIndex / 1280) : SIZE_MAX;
+    };
     size_t next = 0;
     for (auto _ : state) {
         osvcProtocol::osvcPacket p{telemetry.data()};
         channel.processPacket(&p);
         if (withSpectra) {
-            osvcProtocol::osvcPacket s{blocks[next].data()};
+            osvcProtocol::datagram_t holder = std::move(received[next]);
+            if (!holder) { // until the channel gives buffers back
+                holder = std::make_unique<osvcProtocol::datagramBytes_t>();
+                std::memcpy(holder->data(), blocks[next].data(), blocks[next].size());
+            }
+            osvcProtocol::osvcPacket s{holder->data(), &holder};
             channel.processPacket(&s);
+            if (holder && blockOf(holder) < received.size())
+                received[blockOf(holder)] = std::move(holder);
             next = (next + 1) % blocks.size();
         }
     }

@@ -11,8 +11,10 @@
 #include "hardware/simulating/streamWriter.h"
 #include "options/msClock.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 KV_LOG_GROUP("tunChOstEt", "Ostra BS ethernet tuner channel", 6);
 
@@ -206,7 +208,7 @@ void hwTunerChannelClassOstraEthSb::processPacket(const osvcProtocol::osvcPacket
             break;
         if (!lowQuality_.load() || spectrumsSinceLog_ == 0)
             writeLog(simulator::channelKindSpectrumBlock, payload, length);
-        addSpectrumBlock(payload);
+        addSpectrumBlock(live_, payload, packet->holder);
         break;
     case osvcProtocol::ptTunerStatus:
         writeLog(simulator::channelKindStatus, payload, length);
@@ -237,42 +239,68 @@ void hwTunerChannelClassOstraEthSb::clearStatusReceived() {
     statusReceived_ = false;
 }
 
-void hwTunerChannelClassOstraEthSb::addSpectrumBlock(const uint8_t* block) {
-    osvcProtocol::osvcSpectrumBlockHeader h;
-    std::memcpy(&h, block, sizeof h);
-    std::lock_guard lock(spectrumMutex_);
-    if (h.firstIndex == 0) {
-        fillPosition_ = 0;
-        // A length the transform cannot take (or an absurd one from a faulty
-        // board) is not allocated: the spectrum is dropped.
-        if (!isSpectrumLength(h.sampleCount)) {
-            filling_.samples.clear();
-            return;
-        }
-        // Every sample is written before the spectrum completes: the old
-        // values need not be cleared.
-        filling_.samples.resize(h.sampleCount);
-        filling_.sampleRate = h.sampleRate;
-        filling_.windowCentre = h.windowCentre;
-        filling_.windowWidth = h.windowWidth;
-        filling_.tunedFrequency = static_cast<int32_t>(static_cast<int64_t>(getFrequency().value));
-    }
-    std::vector<uint8_t>& samples = filling_.samples;
-    if (h.firstIndex != fillPosition_ || uint64_t(h.firstIndex) + h.blockLength > samples.size() ||
-        h.blockLength > osvcProtocol::spectrumBlockMaxSamples || h.sampleRate != filling_.sampleRate) {
-        fillPosition_ = 0;
+void hwTunerChannelClassOstraEthSb::keepBlock(spectrumBlocks_t& spectrum, const uint8_t* block,
+                                              osvcProtocol::datagram_t* holder) {
+    if (spectrum.used == spectrum.blocks.size())
+        spectrum.blocks.emplace_back();
+    osvcProtocol::datagram_t& slot = spectrum.blocks[spectrum.used++];
+    // The datagram's own buffer is kept, and a spare left in its place.
+    if (holder && *holder && (*holder)->data() + osvcProtocol::frameHeaderSize == block) {
+        std::swap(slot, *holder);
         return;
     }
-    std::memcpy(samples.data() + h.firstIndex, block + sizeof h, h.blockLength);
-    if (h.firstIndex + h.blockLength == samples.size()) {
-        fillPosition_ = 0;
-        // The buffers change hands; the next spectrum fills the older one.
-        std::swap(filling_, complete_);
-        complete_.counter = ++spectrumCount_;
-        spectrumsSinceLog_ = (spectrumsSinceLog_ + 1) % 5;
-    } else {
-        fillPosition_ = h.firstIndex + h.blockLength;
+    if (!slot)
+        slot = std::make_unique<osvcProtocol::datagramBytes_t>();
+    std::memcpy(slot->data() + osvcProtocol::frameHeaderSize, block, osvcProtocol::spectrumBlockSize);
+}
+
+void hwTunerChannelClassOstraEthSb::addSpectrumBlock(spectrumAssembly_t& assembly, const uint8_t* block,
+                                                     osvcProtocol::datagram_t* holder) {
+    osvcProtocol::osvcSpectrumBlockHeader h;
+    std::memcpy(&h, block, sizeof h);
+    spectrumBlocks_t& filling = assembly.filling;
+    if (h.firstIndex == 0) {
+        assembly.fillPosition = 0;
+        filling.used = 0;
+        // A length the transform cannot take (or an absurd one from a faulty
+        // board) is not taken: the spectrum is dropped.
+        filling.sampleCount = isSpectrumLength(h.sampleCount) ? h.sampleCount : 0;
+        filling.sampleRate = h.sampleRate;
+        filling.windowCentre = h.windowCentre;
+        filling.windowWidth = h.windowWidth;
+        filling.tunedFrequency = static_cast<int32_t>(static_cast<int64_t>(getFrequency().value));
     }
+    if (filling.sampleCount == 0 || h.firstIndex != assembly.fillPosition ||
+        uint64_t(h.firstIndex) + h.blockLength > filling.sampleCount ||
+        h.blockLength > osvcProtocol::spectrumBlockMaxSamples || h.sampleRate != filling.sampleRate ||
+        filling.used == maxSpectrumBlocks) {
+        assembly.fillPosition = 0;
+        filling.used = 0;
+        return;
+    }
+    keepBlock(filling, block, holder);
+    if (h.firstIndex + h.blockLength < filling.sampleCount) {
+        assembly.fillPosition = h.firstIndex + h.blockLength;
+        return;
+    }
+    assembly.fillPosition = 0;
+    {
+        // The lists change hands; the next spectrum fills the one given back,
+        // whose buffers are no longer read.
+        std::lock_guard lock(spectrumMutex_);
+        std::swap(filling, complete_);
+        complete_.counter = nextSpectrumCount();
+    }
+    filling.used = 0;
+    if (&assembly == &live_)
+        spectrumsSinceLog_ = (spectrumsSinceLog_ + 1) % 5;
+}
+
+int32_t hwTunerChannelClassOstraEthSb::nextSpectrumCount() {
+    // Every count is taken under spectrumMutex_: no read-modify-write is needed.
+    const int32_t next = spectrumCount_.load(std::memory_order_relaxed) + 1;
+    spectrumCount_.store(next, std::memory_order_release);
+    return next;
 }
 
 bool hwTunerChannelClassOstraEthSb::getSpectrum(hardware::tunerChannelInfo_t& info) {
@@ -289,16 +317,24 @@ bool hwTunerChannelClassOstraEthSb::getSpectrum(hardware::tunerChannelInfo_t& in
     std::lock_guard view(transformMutex_);
     {
         std::lock_guard lock(spectrumMutex_);
-        // After a swap complete_ holds the older samples, which stay put.
+        // After a swap complete_ holds the older blocks, which stay put.
         if (complete_.counter > shown_.counter)
             std::swap(complete_, shown_);
     }
     if (shown_.counter == 0 || shown_.counter == info.counter || shown_.sampleRate < minSpectrumRate ||
-        shown_.samples.size() < minTransformLength)
+        shown_.sampleCount < minTransformLength)
         return false;
     if (spectrumCache_.counter != shown_.counter) {
         if (transformed_ != shown_.counter) {
-            transformInput_.assign(shown_.samples.begin(), shown_.samples.end());
+            // The blocks were checked to cover the N samples in order.
+            transformInput_.resize(shown_.sampleCount);
+            for (size_t b = 0; b < shown_.used; ++b) {
+                const uint8_t* block = shown_.blocks[b]->data() + osvcProtocol::frameHeaderSize;
+                osvcProtocol::osvcSpectrumBlockHeader h;
+                std::memcpy(&h, block, sizeof h);
+                std::copy(block + sizeof h, block + sizeof h + h.blockLength,
+                          transformInput_.begin() + h.firstIndex);
+            }
             magnitudeSpectrum(transformInput_, transform_);
             transformed_ = shown_.counter;
         }
@@ -340,7 +376,7 @@ void hwTunerChannelClassOstraEthSb::simulateMessage(uint32_t kind, const void* d
         break;
     case simulator::channelKindSpectrumBlock:
         if (size == osvcProtocol::spectrumBlockSize) {
-            addSpectrumBlock(bytes);
+            addSpectrumBlock(replayed_, bytes, nullptr);
             replayFromPackets_.store(true);
         }
         break;
@@ -369,11 +405,16 @@ void hwTunerChannelClassOstraEthSb::simulateSnapshot(uint32_t kind, const void* 
         hardware::tunerChannelInfo_t spectrum;
         if (!simulator::decodeSpectrumSnapshot(data, size, spectrum))
             return;
+        int32_t counter = 0;
+        {
+            std::lock_guard lock(spectrumMutex_);
+            counter = nextSpectrumCount();
+        }
         std::lock_guard lock(replayMutex_);
         replaySpectrum_ = std::move(spectrum);
         replaySpectrumPresent_ = true;
         replayFromPackets_.store(false);
-        replaySpectrum_.counter = ++spectrumCount_;
+        replaySpectrum_.counter = counter;
     } else if (kind == simulator::channelKindStateSnapshot) {
         simulator::channelStateSnapshot_t s;
         if (!simulator::decodeStateSnapshot(data, size, s))

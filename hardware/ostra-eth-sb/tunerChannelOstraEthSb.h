@@ -30,6 +30,9 @@ public:
     static constexpr double maxFrequencyHz = 406000000.0;
     static constexpr uint32_t minSpectrumRate = 6000000;
     static constexpr size_t minTransformLength = 4096;
+    // Each block keeps a whole datagram buffer: a spectrum cut into more
+    // blocks than this is dropped.
+    static constexpr size_t maxSpectrumBlocks = 256;
 
     // tuner: the parent whose connector takes the requests; may be null.
     hwTunerChannelClassOstraEthSb(std::weak_ptr<hardware::zmBaseStationHardware> hardware,
@@ -69,7 +72,6 @@ private:
     bool liveMode() const;
     bool held(const std::atomic<int64_t>& at) const;
     void writeLog(uint32_t kind, const void* bytes, size_t size);
-    void addSpectrumBlock(const uint8_t* block);
     kvBaseTypes::validatableValue<int> switchMode(bool lna, const std::atomic<int64_t>& at, int requested) const;
 
     hwTunerClassOstraEthSb* const parent_;
@@ -78,27 +80,43 @@ private:
     osvcProtocol::osvcTunerInfoRecord status_;
     bool statusReceived_ = false;
 
-    // One spectrum's samples with what the board said of them.
-    struct spectrumSamples_t {
-        std::vector<uint8_t> samples; // as the board sent them
+    // One spectrum's blocks, each in the datagram buffer it came in, with
+    // what the board said of them.
+    struct spectrumBlocks_t {
+        // The first `used` are the spectrum's, in order; the rest are spares.
+        std::vector<osvcProtocol::datagram_t> blocks;
+        size_t used = 0;
+        uint32_t sampleCount = 0; // N
         uint32_t sampleRate = 0;
         uint32_t windowCentre = 0;
         uint32_t windowWidth = 0;
         int32_t tunedFrequency = 0;
         int32_t counter = 0; // spectrumCount_ when it was complete
     };
-    // The connector's thread only collects the blocks; the transform runs
-    // on the thread that asks for the spectrum, and only for one it shows,
-    // so telemetry is never held up behind it.
+    // A spectrum being filled, by one thread only: the connector's for live
+    // packets, the replay's for replayed ones.
+    struct spectrumAssembly_t {
+        spectrumBlocks_t filling;
+        uint32_t fillPosition = 0;
+    };
+    // The receiving thread only keeps the blocks' buffers; the samples are
+    // read out and transformed on the thread that asks for the spectrum, and
+    // only for one it shows, so telemetry is never held up behind them.
+    void addSpectrumBlock(spectrumAssembly_t& assembly, const uint8_t* block,
+                          osvcProtocol::datagram_t* holder);
+    static void keepBlock(spectrumBlocks_t& spectrum, const uint8_t* block, osvcProtocol::datagram_t* holder);
+    // Under spectrumMutex_: spectrumCount_ advanced by one.
+    int32_t nextSpectrumCount();
+    spectrumAssembly_t live_;
+    spectrumAssembly_t replayed_;
+    int spectrumsSinceLog_ = 0; // connector's thread
+    // The three lists of buffers change hands under it: filling, complete, shown.
     std::mutex spectrumMutex_;
-    spectrumSamples_t filling_;
-    uint32_t fillPosition_ = 0;
-    spectrumSamples_t complete_;
+    spectrumBlocks_t complete_;
     std::atomic<int32_t> spectrumCount_{0};
-    int spectrumsSinceLog_ = 0;
     // The reader's side, taken before spectrumMutex_ where both are held.
     std::mutex transformMutex_;
-    spectrumSamples_t shown_;
+    spectrumBlocks_t shown_;
     std::vector<double> transformInput_;
     std::vector<double> transform_;
     int32_t transformed_ = 0; // the counter of the spectrum in transform_

@@ -3,14 +3,17 @@
 // magic, frame length, packet type, payload and a CRC-16/MODBUS over all
 // before it, little-endian. Frames from the station carry the station word
 // in front; frames from the board start with the magic.
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
 namespace osvcProtocol {
 
 inline constexpr uint32_t frameMagic = 0x0FAA5A47;
+inline constexpr uint16_t frameHeaderSize = 8;
 inline constexpr uint16_t frameOverhead = 10;   // header 8 + checksum 2
 inline constexpr size_t maxPayload = 1022;
 inline constexpr size_t receiveBufferSize = 4096;
@@ -40,12 +43,21 @@ inline constexpr uint16_t handshake1Value = 15;
 inline constexpr size_t handshake2PayloadSize = 389;
 inline constexpr uint8_t handshake2LastByte = 0x3F;
 
+// One received datagram's buffer. It can change hands, so that a packet's
+// bytes are kept without a copy.
+using datagramBytes_t = std::array<uint8_t, receiveBufferSize>;
+using datagram_t = std::unique_ptr<datagramBytes_t>;
+
 // A frame as received, read in place; valid only once checked.
 struct osvcPacket {
     const uint8_t* bytes = nullptr;
+    // When set, the buffer whose start is bytes. A handler may keep it by
+    // leaving another buffer, or none, in its place; the receiver receives
+    // its next datagram into what it finds there.
+    datagram_t* holder = nullptr;
     uint16_t frameLength() const { return uint16_t(bytes[4] | bytes[5] << 8); }
     uint16_t type() const { return uint16_t(bytes[6] | bytes[7] << 8); }
-    const uint8_t* payload() const { return bytes + 8; }
+    const uint8_t* payload() const { return bytes + frameHeaderSize; }
     uint16_t payloadLength() const { return uint16_t(frameLength() - frameOverhead); }
 };
 

@@ -332,19 +332,23 @@ void OstraUdpConnector::sendFrame(const osvcProtocol::osvcSendFrame& frame) {
 }
 
 void OstraUdpConnector::startReceive() {
+    if (!receiveBuffer_)
+        receiveBuffer_ = std::make_unique<osvcProtocol::datagramBytes_t>();
     // The full-length flag lets an oversized datagram show its real size, so the
     // checks see it was cut.
-    socket_->async_receive_from(asio::buffer(receiveBuffer_), sender_,
-                                static_cast<asio::socket_base::message_flags>(platform::datagramFullLengthFlag()),
-                                [this](const asio::error_code& error, size_t bytes) { handleReceive(error, bytes); });
+    socket_->async_receive_from(
+        asio::buffer(*receiveBuffer_), sender_,
+        static_cast<asio::socket_base::message_flags>(platform::datagramFullLengthFlag()),
+        [this](const asio::error_code& error, size_t bytes) { handleReceive(error, bytes); });
 }
 
 void OstraUdpConnector::handleReceive(const asio::error_code& error, size_t bytes) {
     if (stop_.load() || error == asio::error::operation_aborted)
         return;
     if (!error || error == asio::error::message_size) {
-        const size_t size = std::min(bytes, sizeof receiveBuffer_);
-        const osvcProtocol::frameCheck check = osvcProtocol::checkFrame(receiveBuffer_, size);
+        const uint8_t* received = receiveBuffer_->data();
+        const size_t size = std::min(bytes, receiveBuffer_->size());
+        const osvcProtocol::frameCheck check = osvcProtocol::checkFrame(received, size);
         if (check == osvcProtocol::frameMalformed) {
             KVLOGO_W << "Received wrong osvc data packet, size " << bytes;
         } else if (check == osvcProtocol::frameBadCrc) {
@@ -352,7 +356,7 @@ void OstraUdpConnector::handleReceive(const asio::error_code& error, size_t byte
         } else if (!sameEndpoint(sender_, remote_)) {
             KVLOGO_W << "osvc Unexpected address, received from" << endpointText(sender_);
         } else {
-            osvcProtocol::osvcPacket packet{receiveBuffer_};
+            osvcProtocol::osvcPacket packet{received};
             switch (packet.type()) {
             case osvcProtocol::ptHandshake2Ack:
                 if (step2Pending_.exchange(false)) {
@@ -374,17 +378,17 @@ void OstraUdpConnector::handleReceive(const asio::error_code& error, size_t byte
                 KVLOGO_W << "Station invalidate connection, retry connect, " << endpointText(sender_);
                 break;
             default:
-                forwardPacket(receiveBuffer_);
+                forwardPacket();
             }
         }
     }
     startReceive();
 }
 
-void OstraUdpConnector::forwardPacket(const uint8_t* frame) {
+void OstraUdpConnector::forwardPacket() {
     if (!packetHandler_)
         return;
-    osvcProtocol::osvcPacket packet{frame};
+    osvcProtocol::osvcPacket packet{receiveBuffer_->data(), &receiveBuffer_};
     try {
         packetHandler_(&packet);
     } catch (...) {

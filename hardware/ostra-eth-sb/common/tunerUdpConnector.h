@@ -4,7 +4,9 @@
 // by 2), a keep-alive every 500 ms (28, acknowledged by 27), the settings
 // requests coalesced into one frame per 100 ms, queued commands and serial
 // data, and every checked frame it does not consume handed to the packet
-// handler, in place, on the worker thread.
+// handler, in place, on the worker thread. The handler may keep the
+// datagram's buffer (osvcPacket::holder); the next one is received into the
+// buffer it leaves, or into a new one.
 #include "hardware/ostra-eth-sb/common/osvcProtocol.h"
 
 #include <asio.hpp>
@@ -91,7 +93,7 @@ private:
     void sendOwn(uint16_t type, const std::vector<osvcProtocol::piece_t>& pieces);
     void startReceive();
     void handleReceive(const asio::error_code& error, size_t bytes);
-    void forwardPacket(const uint8_t* frame);
+    void forwardPacket();
     void reportConnection(bool connected);
 
     std::atomic<bool> stop_{false};
@@ -111,7 +113,7 @@ private:
     std::atomic<uint16_t> localPort_{0};
     asio::ip::udp::endpoint remote_;
     asio::ip::udp::endpoint sender_;
-    uint8_t receiveBuffer_[osvcProtocol::receiveBufferSize] = {};
+    osvcProtocol::datagram_t receiveBuffer_;
     osvcProtocol::osvcSendFrame sending_;
 
     std::atomic<bool> sendReady_{true};

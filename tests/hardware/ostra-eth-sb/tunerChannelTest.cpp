@@ -22,6 +22,7 @@
 #include <fstream>
 #include <mutex>
 #include <random>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -429,6 +430,101 @@ TEST_F(spectrumTest, ASpectrumIsServedAsItCompletedWhileTheNextFills) {
     EXPECT_NEAR(info.firstFrequency, next.centre - next.width / 2.0, 2.0 * rate / next.n);
     EXPECT_NEAR(double(info.values.size()), double(next.width) / rate * next.n, 2.0);
     EXPECT_NEAR(peakOf(info), next.toneHz, 2.0 * rate / next.n);
+}
+
+// As the connector hands them over, the channel keeps each spectrum block's
+// datagram buffer and leaves a spare, into which the next datagram is
+// received. A spare is never a buffer that a complete or shown spectrum still
+// reads, however the reader keeps pace, and after the first spectra no new
+// buffer is needed.
+TEST_F(spectrumTest, HandedOverBlocksStayWhileReadAndTheirBuffersAreRecycled) {
+    constexpr uint32_t n = 4096, rate = 8000000, centre = 2000000, width = 1000000;
+    constexpr int spectra = 24;
+    constexpr size_t blocksPerSpectrum = (n + 1279) / 1280;
+    const auto samplesOf = [&](int r) {
+        std::vector<uint8_t> s(n);
+        const double tone = 1600000.0 + 31000.0 * r;
+        for (size_t i = 0; i < n; ++i)
+            s[i] = uint8_t(std::lround(128 + 100 * std::cos(6.283185307179586 * tone / rate * double(i))));
+        return s;
+    };
+    const auto blocksOf = [&](int r) {
+        const auto s = samplesOf(r);
+        std::vector<std::vector<uint8_t>> frames;
+        for (uint32_t at = 0; at < n; at += 1280) {
+            const uint32_t len = std::min<uint32_t>(1280, n - at);
+            frames.push_back(kvTest::boardFrame(
+                osvcProtocol::ptSpectrumBlock,
+                spectrumBlock(n, at, rate, centre, width, {s.begin() + at, s.begin() + at + len})));
+        }
+        return frames;
+    };
+    // What a channel that copies the blocks serves for spectrum r.
+    const auto expected = [&](int r) {
+        bsOstraEth::hwTunerChannelClassOstraEthSb reference({}, nullptr, "channel-0");
+        for (const auto& f : blocksOf(r)) {
+            osvcProtocol::osvcPacket p{f.data()};
+            reference.processPacket(&p);
+        }
+        hardware::tunerChannelInfo_t info;
+        EXPECT_TRUE(reference.getSpectrum(info));
+        return info;
+    };
+    struct case_t {
+        const char* name;
+        int readEvery;  // spectra
+        size_t atBlock; // blocks of the following spectrum received before the read
+    };
+    const std::vector<case_t> cases = {
+        {"each spectrum as it completes", 1, 0},
+        {"each spectrum while the next fills", 1, 2},
+        {"every third spectrum, the others unread", 3, 1},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        osvcProtocol::datagram_t holder;
+        int fresh = 0;
+        std::set<const void*> buffers;
+        // The connector: each datagram into the buffer it holds, a new one when it holds none.
+        const auto receive = [&](const std::vector<uint8_t>& frame) {
+            if (!holder) {
+                holder = std::make_unique<osvcProtocol::datagramBytes_t>();
+                ++fresh;
+            }
+            buffers.insert(holder.get());
+            std::copy(frame.begin(), frame.end(), holder->begin());
+            osvcProtocol::osvcPacket p{holder->data(), &holder};
+            EXPECT_TRUE(tuner->PacketReceiveCallback(&p));
+        };
+        const int first = channel->spectrumCount();
+        int freshAfterWarmUp = -1;
+        hardware::tunerChannelInfo_t info;
+        for (int r = 0; r < spectra; ++r) {
+            const auto frames = blocksOf(r);
+            for (size_t b = 0; b < frames.size(); ++b) {
+                receive(frames[b]);
+                receive(kvTest::boardFrame(osvcProtocol::ptTelemetry, {1, 2, 3}));
+                // Spectrum r - 1 is the last complete one once spectrum r has begun.
+                const int done = b + 1 == frames.size() ? r : r - 1;
+                if (done < 0 || done % c.readEvery != 0 ||
+                    b != (c.atBlock + blocksPerSpectrum - 1) % blocksPerSpectrum)
+                    continue;
+                SCOPED_TRACE(done);
+                ASSERT_TRUE(channel->getSpectrum(info));
+                EXPECT_EQ(info.counter, first + done + 1);
+                const auto want = expected(done);
+                EXPECT_EQ(info.values, want.values);
+                EXPECT_EQ(info.firstFrequency, want.firstFrequency);
+                EXPECT_EQ(info.lastFrequency, want.lastFrequency);
+            }
+            if (r == 7)
+                freshAfterWarmUp = fresh;
+        }
+        EXPECT_EQ(channel->spectrumCount(), first + spectra);
+        EXPECT_EQ(fresh, freshAfterWarmUp);
+        // The filling, the complete and the shown spectrum's blocks, and the one being received.
+        EXPECT_LE(buffers.size(), 3 * blocksPerSpectrum + 1);
+    }
 }
 
 } // namespace

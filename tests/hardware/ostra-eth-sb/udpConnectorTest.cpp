@@ -23,6 +23,8 @@ protected:
         connector->setPacketHandler([this](const osvcProtocol::osvcPacket* p) {
             std::lock_guard lock(mutex);
             packets.emplace_back(p->bytes, p->bytes + p->frameLength());
+            if (keepEveryOther && p->holder && packets.size() % 2 == 1)
+                kept.push_back(std::move(*p->holder));
             return true;
         });
         connector->setConnectionStateHandler([this](bool c) { (c ? ups : downs)++; });
@@ -45,6 +47,9 @@ protected:
     std::unique_ptr<bsOstraEth::OstraUdpConnector> connector;
     std::mutex mutex;
     std::vector<std::vector<uint8_t>> packets;
+    // Set before connect: the handler keeps the buffer of every other datagram.
+    bool keepEveryOther = false;
+    std::vector<osvcProtocol::datagram_t> kept;
     std::atomic<int> ups{0};
     std::atomic<int> downs{0};
 };
@@ -174,6 +179,30 @@ TEST_F(udpConnectorTest, DatagramChecks) {
         packets.back()[6] = 0; // the next case's marker
     }
     EXPECT_TRUE(connector->isLinkAlive());
+}
+
+// A handler may keep a datagram's buffer and leave none: the connector
+// receives the next datagram into a new one, and the kept one is not
+// written again.
+TEST_F(udpConnectorTest, AHandlerMayKeepTheDatagramBuffer) {
+    keepEveryOther = true;
+    connect();
+    ASSERT_TRUE(kvTest::waitUntil([&] { return connector->isLinkAlive(); }, 20));
+    std::vector<std::vector<uint8_t>> sent;
+    for (uint8_t i = 0; i < 6; ++i) {
+        sent.push_back(kvTest::boardFrame(17, std::vector<uint8_t>(size_t(40 + i), uint8_t(0xA0 + i))));
+        ASSERT_TRUE(peer.command("send 17 " +
+                                 kvTest::hexOf(std::vector<uint8_t>(size_t(40 + i), uint8_t(0xA0 + i)))));
+    }
+    ASSERT_TRUE(kvTest::waitUntil([&] { return packetCount() >= sent.size(); }, 20));
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(packets, sent);
+    ASSERT_EQ(kept.size(), sent.size() / 2);
+    for (size_t k = 0; k < kept.size(); ++k) {
+        ASSERT_TRUE(kept[k]);
+        const std::vector<uint8_t>& frame = sent[2 * k];
+        EXPECT_TRUE(std::equal(frame.begin(), frame.end(), kept[k]->begin())) << k;
+    }
 }
 
 } // namespace
