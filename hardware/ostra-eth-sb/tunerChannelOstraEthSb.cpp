@@ -208,7 +208,7 @@ void hwTunerChannelClassOstraEthSb::processPacket(const osvcProtocol::osvcPacket
             break;
         if (!lowQuality_.load() || spectrumsSinceLog_ == 0)
             writeLog(simulator::channelKindSpectrumBlock, payload, length);
-        addSpectrumBlock(live_, payload, packet->holder);
+        addSpectrumBlock(liveAssembly_, payload, packet->holder);
         break;
     case osvcProtocol::ptTunerStatus:
         writeLog(simulator::channelKindStatus, payload, length);
@@ -292,7 +292,7 @@ void hwTunerChannelClassOstraEthSb::addSpectrumBlock(spectrumAssembly_t& assembl
         complete_.counter = nextSpectrumCount();
     }
     filling.used = 0;
-    if (&assembly == &live_)
+    if (&assembly == &liveAssembly_)
         spectrumsSinceLog_ = (spectrumsSinceLog_ + 1) % 5;
 }
 
@@ -376,7 +376,7 @@ void hwTunerChannelClassOstraEthSb::simulateMessage(uint32_t kind, const void* d
         break;
     case simulator::channelKindSpectrumBlock:
         if (size == osvcProtocol::spectrumBlockSize) {
-            addSpectrumBlock(replayed_, bytes, nullptr);
+            addSpectrumBlock(replayAssembly_, bytes, nullptr);
             replayFromPackets_.store(true);
         }
         break;

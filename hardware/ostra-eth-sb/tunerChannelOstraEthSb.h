@@ -107,8 +107,8 @@ private:
     static void keepBlock(spectrumBlocks_t& spectrum, const uint8_t* block, osvcProtocol::datagram_t* holder);
     // Under spectrumMutex_: spectrumCount_ advanced by one.
     int32_t nextSpectrumCount();
-    spectrumAssembly_t live_;
-    spectrumAssembly_t replayed_;
+    spectrumAssembly_t liveAssembly_;
+    spectrumAssembly_t replayAssembly_;
     int spectrumsSinceLog_ = 0; // connector's thread
     // The three lists of buffers change hands under it: filling, complete, shown.
     std::mutex spectrumMutex_;
