@@ -121,11 +121,9 @@ int ovkFrameDecoder::putData(const int8_t* samples, uint32_t count, decodedTelem
             std::lock_guard lock(handoverMutex_);
             addGap(newGaps_, {at, at, count - written});
         }
-        if (!overflowing_)
+        if (!overflowing_.exchange(true))
             KVLOG_AT(logGroup_, kvLog::warning, this) << "Decoder input buffer full, samples dropped";
-        overflowing_ = true;
-    } else if (overflowing_ && count) {
-        overflowing_ = false;
+    } else if (count && overflowing_.load() && overflowing_.exchange(false)) {
         KVLOG_AT(logGroup_, kvLog::info, this)
             << "Decoder input buffer takes samples again, dropped in all: " << droppedSamples_.load();
     }

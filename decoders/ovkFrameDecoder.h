@@ -215,7 +215,7 @@ private:
     static void addGap(std::vector<inputGap_t>& gaps, const inputGap_t& gap);
     static constexpr size_t maxPendingGaps = 64;
     std::atomic<uint64_t> droppedSamples_{0};
-    bool overflowing_ = false; // delivering thread
+    std::atomic<bool> overflowing_{false};
 
     // ---- handed over by putData, guarded by handoverMutex_
     mutable std::mutex handoverMutex_;
