@@ -717,9 +717,11 @@ void adpDrawning::drawProfile(drawList& painter, const meteoSession::telemetryDa
     const int begin = table.beginIndex();
     const int end = table.endIndex();
     facts_.profileDrawn = true;
-    drawWindBarbs(painter, records, begin, end);
+    // Filled first: the barbs and curves take each record's level from here.
+    curvePoints.reserve(static_cast<size_t>(end - begin + 1));
     for (int i = begin; i <= end; ++i)
         curvePoints.emplace_back(diagramX(tOf(records[i])), diagramY(pOf(records[i])));
+    drawWindBarbs(painter, records, begin, end);
     drawCurves(painter, records, begin, end);
     const int startIndex = drawBands(painter, table, begin, end);
     facts_.parcelStartIndex = startIndex;
@@ -737,10 +739,14 @@ void adpDrawning::drawWindBarbs(drawList& painter, const std::vector<record_t>& 
         if (!validP(rec) || pOf(rec) < topPressure || pOf(rec) > bottomPressure || !rec.windFilt.dirGradValid ||
             !rec.windFilt.speedValid)
             continue;
+        const double y = curvePoints[r - begin].y();
+        // The base lies at the level, the tip no lower: a level too close to
+        // the last barb is skipped whatever the direction.
+        if (30.0 * dpr_ + y + 40.0 > std::min(lastBaseY, lastTipY))
+            continue;
         const double a = (90.0 - rec.windFilt.dirGrad) * degree;
         const double c = std::cos(a);
         const double s = std::sin(a);
-        const double y = diagramY(pOf(rec));
         const QPointF base(barbStaffX - 50 * c, y);
         const QPointF tip(barbStaffX + 50 * c, y - 100 * s);
         if (30.0 * dpr_ + std::max(base.y(), tip.y()) + 40.0 > std::min(lastBaseY, lastTipY))
@@ -785,7 +791,7 @@ void adpDrawning::drawCurves(drawList& painter, const std::vector<record_t>& rec
             continue;
         if (pOf(rec) < topPressure)
             break;
-        const double y = diagramY(pOf(rec));
+        const double y = curvePoints[r - begin].y();
         const QPointF t = toPixel(diagramX(tOf(rec)), y);
         const QPointF td = toPixel(diagramX(tdOf(rec)), y);
         temperature.elementCount() ? temperature.lineTo(t) : temperature.moveTo(t);
