@@ -207,31 +207,26 @@ TEST_F(serialEndpointTest, OpenFailuresLeaveThePortClosed) {
     EXPECT_FALSE(port.isOpen());
 }
 
+// A handle outliving its endpoint, held to the end or let go of by the
+// endpoint before: under the address sanitizer a call into the gone endpoint
+// fails here.
 TEST(handleTest, HandleOutlivingItsEndpointReachesNothing) {
     kvTest::ptyPair pty;
     ASSERT_TRUE(pty.ok());
-    std::shared_ptr<cport::comportHandle> handle;
-    {
-        portEndpoint endpoint(pty.slavePath());
-        handle = endpoint.acquire(dt::trString("holder"), nullptr);
-        ASSERT_TRUE(handle);
+    for (const bool letGo : {false, true}) {
+        SCOPED_TRACE(letGo ? "let go of by the endpoint" : "held");
+        std::shared_ptr<cport::comportHandle> handle;
+        {
+            portEndpoint endpoint(pty.slavePath());
+            handle = endpoint.acquire(dt::trString("holder"), nullptr);
+            ASSERT_TRUE(handle);
+            if (letGo)
+                endpoint.release();
+        }
+        EXPECT_FALSE(handle->isOpen());
+        handle->release();
+        handle.reset();
     }
-    EXPECT_FALSE(handle->isOpen());
-    handle->release();
-}
-
-TEST(handleTest, HandleLetGoOfOutlivingItsEndpointReachesNothing) {
-    kvTest::ptyPair pty;
-    ASSERT_TRUE(pty.ok());
-    std::shared_ptr<cport::comportHandle> handle;
-    {
-        portEndpoint endpoint(pty.slavePath());
-        handle = endpoint.acquire(dt::trString("holder"), nullptr);
-        ASSERT_TRUE(handle);
-        endpoint.release();
-    }
-    EXPECT_FALSE(handle->isOpen());
-    handle.reset(); // under the address sanitizer a call into the gone endpoint fails here
 }
 
 } // namespace
