@@ -1,8 +1,10 @@
-// The aerological diagram and the user charts: a diagram repaint after a
-// change of the table with 7,200 records of a flight (a frame at 60 Hz is
-// 16 ms) against one with no records, both starting from the cached grid
-// layer, and against drawing the grid and adiabats again; the update of a
-// user chart per new record at 100 and at 7,200 records (flat while the
+// The aerological diagram and the user charts. The diagram at 7,200 records
+// of a flight against no records (a frame at 60 Hz is 16 ms): a repaint with
+// nothing moved (the cached picture), one after the change counter moved
+// without a change, one after one new record above the drawn profile (the
+// flight at 32 km) and one after a new record that the picture shows (a slow
+// ascent still below 100 hPa), beside drawing everything again. The update
+// of a user chart per new record at 100 and at 7,200 records (flat while the
 // ranges hold: the way back after the burst). Ratios are reported as
 // counters. Runs on the offscreen platform unless QT_QPA_PLATFORM names
 // another.
@@ -20,6 +22,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -29,20 +32,32 @@ namespace {
 using clock_t_ = std::chrono::steady_clock;
 using sessionPtr_t = std::shared_ptr<meteoSession::MeteoSessionController>;
 
-double medianMs(const std::function<void()>& call, int reps) {
+// The median processor time of call, each run after an untimed prepare:
+// processor time, so that other work on a shared machine does not count.
+double medianMs(const std::function<void()>& call, int reps, const std::function<void()>& prepare = {}) {
     std::vector<double> times;
     for (int i = 0; i < reps; ++i) {
-        const auto start = clock_t_::now();
+        if (prepare)
+            prepare();
+        const std::clock_t start = std::clock();
         call();
-        times.push_back(std::chrono::duration<double, std::milli>(clock_t_::now() - start).count());
+        times.push_back(1000.0 * static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC);
     }
     std::nth_element(times.begin(), times.begin() + reps / 2, times.end());
     return times[static_cast<size_t>(reps / 2)];
 }
 
+kvBaseTypes::zmTelemetryRecordStruct ascentRecord(size_t i, double rate) {
+    auto record = kvTest::profileRecord(kvTest::syntheticLevel(i, rate), static_cast<double>(i));
+    record.humiTempFilt.dewPoint = record.humiTempFilt.temperature - 5;
+    record.humiTempFilt.dewPointValid = true;
+    return record;
+}
+
 // A session without application in flight, with records of the made-up ascent
-// (dew point 5 °C below the temperature) and their special points and inversions.
-sessionPtr_t flyingSession(size_t records) {
+// at rate m/s (dew point 5 °C below the temperature) and their special points
+// and inversions.
+sessionPtr_t flyingSession(size_t records, double rate = 4.5) {
     auto holder = std::make_shared<kvOptions::kvOptionsHolder>("app");
     auto session = std::make_shared<meteoSession::MeteoSessionController>("msess0", holder, nullptr, 0);
     session->init(session);
@@ -52,12 +67,8 @@ sessionPtr_t flyingSession(size_t records) {
     auto table = session->getTelemetryData();
     {
         const auto lock = table->lockWrite();
-        for (size_t i = 0; i < records; ++i) {
-            auto record = kvTest::profileRecord(kvTest::syntheticLevel(i), static_cast<double>(i));
-            record.humiTempFilt.dewPoint = record.humiTempFilt.temperature - 5;
-            record.humiTempFilt.dewPointValid = true;
-            table->appendRecord(record, &lock);
-        }
+        for (size_t i = 0; i < records; ++i)
+            table->appendRecord(ascentRecord(i, rate), &lock);
     }
     table->startIndex(0, meteoSession::noLockHeld);
     if (records > 0)
@@ -91,26 +102,67 @@ void BM_AdpRepaint(benchmark::State& state) {
 }
 BENCHMARK(BM_AdpRepaint)->Arg(0)->Arg(7200)->Unit(benchmark::kMillisecond);
 
+// One repaint with nothing moved: a style change asks for a render.
+void repaintUnchanged(adpDrawning& diagram) {
+    QEvent styleChange(QEvent::StyleChange);
+    QCoreApplication::sendEvent(&diagram, &styleChange);
+    diagram.updateDiagram(true);
+}
+
+// The median repaint after one new record of the ascent at rate, from 7,200
+// on; without caching, everything is drawn again.
+double repaintAfterNewRecordMs(double rate, bool caching) {
+    const sessionPtr_t session = flyingSession(7200, rate);
+    auto diagram = shownDiagram(session);
+    diagram->setLayerCaching(caching);
+    diagram->updateDiagram(true);
+    auto table = session->getTelemetryData();
+    size_t next = table->recordCount();
+    return medianMs([&] { diagram->updateDiagram(true); }, 31,
+                    [&] {
+                        const auto lock = table->lockWrite();
+                        table->appendRecord(ascentRecord(next, rate), &lock);
+                        ++next;
+                    });
+}
+
 void BM_AdpRepaintRatio(benchmark::State& state) {
     const sessionPtr_t full = flyingSession(7200);
     const sessionPtr_t empty = flyingSession(0);
     auto fullDiagram = shownDiagram(full);
     auto emptyDiagram = shownDiagram(empty);
-    double fullMs = 0;
     double emptyMs = 0;
+    double unchangedMs = 0;
+    double counterMovedMs = 0;
+    double newRecordAboveMs = 0;
+    double newRecordShownMs = 0;
+    double newRecordShownUncachedMs = 0;
+    double drawnAgainMs = 0;
     double gridMs = 0;
     for (auto _ : state) {
-        fullMs = medianMs([&] { repaintAfterChange(*fullDiagram, full); }, 31);
         emptyMs = medianMs([&] { repaintAfterChange(*emptyDiagram, empty); }, 31);
-        emptyDiagram->setGridLayerCaching(false);
+        unchangedMs = medianMs([&] { repaintUnchanged(*fullDiagram); }, 31);
+        counterMovedMs = medianMs([&] { repaintAfterChange(*fullDiagram, full); }, 31);
+        newRecordAboveMs = repaintAfterNewRecordMs(4.5, true);
+        newRecordShownMs = repaintAfterNewRecordMs(2.0, true);
+        newRecordShownUncachedMs = repaintAfterNewRecordMs(2.0, false);
+        fullDiagram->setLayerCaching(false);
+        drawnAgainMs = medianMs([&] { repaintAfterChange(*fullDiagram, full); }, 31);
+        fullDiagram->setLayerCaching(true);
+        emptyDiagram->setLayerCaching(false);
         gridMs = medianMs([&] { repaintAfterChange(*emptyDiagram, empty); }, 31);
-        emptyDiagram->setGridLayerCaching(true);
+        emptyDiagram->setLayerCaching(true);
     }
-    state.counters["full_ms"] = fullMs;
     state.counters["empty_ms"] = emptyMs;
-    state.counters["ratio"] = fullMs / emptyMs;
+    state.counters["unchanged_ms"] = unchangedMs;
+    state.counters["ratio_unchanged_to_empty"] = unchangedMs / emptyMs;
+    state.counters["counter_moved_ms"] = counterMovedMs;
+    state.counters["ratio_counter_moved_to_empty"] = counterMovedMs / emptyMs;
+    state.counters["new_record_above_ms"] = newRecordAboveMs;
+    state.counters["new_record_shown_ms"] = newRecordShownMs;
+    state.counters["new_record_shown_uncached_ms"] = newRecordShownUncachedMs;
+    state.counters["drawn_again_ms"] = drawnAgainMs;
     state.counters["empty_grid_drawn_ms"] = gridMs;
-    state.counters["ratio_to_grid_drawn"] = fullMs / gridMs;
 }
 BENCHMARK(BM_AdpRepaintRatio)->Iterations(1)->Unit(benchmark::kMillisecond);
 

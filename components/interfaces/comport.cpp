@@ -16,9 +16,12 @@ comportHandle::~comportHandle() {
 
 void comportHandle::release() {
     std::lock_guard guard(lock_);
-    if (endpoint_)
+    if (endpoint_ && slot_)
+        slot_->releaseFrom(*this, *endpoint_);
+    else if (endpoint_)
         endpoint_->release();
     endpoint_ = nullptr;
+    slot_ = nullptr;
 }
 
 bool comportHandle::isOpen() {
@@ -29,6 +32,13 @@ bool comportHandle::isOpen() {
 void comportHandle::detach() {
     std::lock_guard guard(lock_);
     endpoint_ = nullptr;
+    slot_ = nullptr;
+}
+
+void handleSlot::releaseFrom(const comportHandle& handle, comPortInterface& endpoint) {
+    std::lock_guard guard(lock_);
+    if (holder_ == &handle)
+        endpoint.release();
 }
 
 bool handleSlot::held() const {
@@ -42,6 +52,7 @@ void handleSlot::detach() {
         std::lock_guard guard(lock_);
         live = current_.lock();
         current_.reset();
+        holder_ = nullptr;
     }
     // Outside the slot's lock: a release in progress holds the handle's lock
     // and waits for the slot's.

@@ -28,9 +28,12 @@ struct cpConfiguration {
 };
 
 class comPortInterface;
+class handleSlot;
 
 // Held by the client in a shared pointer for as long as it uses the port;
-// dropping the last reference gives the port up.
+// dropping the last reference gives the port up. A handle that the endpoint
+// let go of (its own release) no longer reaches it, so that it cannot free
+// the port of a later holder.
 class comportHandle {
 public:
     comportHandle(comPortInterface* endpoint, dt::trString owner);
@@ -44,12 +47,19 @@ public:
     bool isOpen();
     const dt::trString& owner() const { return owner_; }
 
-    // The endpoint is going: the handle stops reaching it.
+    // The endpoint is going or has let the handle go: the handle stops reaching it.
     void detach();
 
 private:
-    std::mutex lock_; // guards endpoint_ across a release
+    friend class handleSlot;
+
+    // Guards endpoint_ and slot_ across a release. Recursive: a release runs
+    // through the endpoint back into the slot, which detaches this handle.
+    std::recursive_mutex lock_;
     comPortInterface* endpoint_;
+    // The slot that handed the handle out, while it may still hold the port;
+    // empty for a handle an endpoint made without one.
+    handleSlot* slot_ = nullptr;
     const dt::trString owner_;
 };
 
@@ -104,14 +114,25 @@ public:
         if (!open(error))
             return {};
         auto handle = std::make_shared<comportHandle>(endpoint, owner);
+        handle->slot_ = this;
         current_ = handle;
+        holder_ = handle.get();
         return handle;
     }
-    // Forgets the handle (the endpoint's release) and runs close under the lock.
+    // Forgets the handle (the endpoint's release) and runs close under the
+    // lock; the handle let go of stops reaching the endpoint.
     template <typename Close> void drop(Close&& close) {
-        std::lock_guard guard(lock_);
-        current_.reset();
-        close();
+        std::shared_ptr<comportHandle> live;
+        {
+            std::lock_guard guard(lock_);
+            live = current_.lock();
+            current_.reset();
+            holder_ = nullptr;
+            close();
+        }
+        // Outside the slot's lock, as in detach.
+        if (live)
+            live->detach();
     }
     bool held() const;
     // For the endpoint's destructor, before its own parts go: a handle still
@@ -119,8 +140,17 @@ public:
     void detach();
 
 private:
-    mutable std::mutex lock_;
+    friend class comportHandle;
+    // The handle's release: the endpoint's, but only while that handle is
+    // still the holder (a dying handle no longer shows in current_).
+    void releaseFrom(const comportHandle& handle, comPortInterface& endpoint);
+
+    // Recursive: releaseFrom holds it across the endpoint's release, which
+    // drops through this slot; so no new holder can slip in between.
+    mutable std::recursive_mutex lock_;
     std::weak_ptr<comportHandle> current_;
+    // Identifies the holder, never dereferenced.
+    const comportHandle* holder_ = nullptr;
 };
 
 // One serial device of the system. Reads wait at most 2 ms for a first byte;

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -119,9 +120,151 @@ private:
     std::vector<std::vector<uint32_t>> buckets_;
 };
 
+bool sameBits(const QPointF* a, const QPointF* b, size_t count) {
+    static_assert(sizeof(QPointF) == 2 * sizeof(qreal));
+    return count == 0 || std::memcmp(a, b, count * sizeof(QPointF)) == 0;
+}
+
+// The toolkit compares points and paths with a tolerance; a reused layer
+// needs the very same coordinates.
+bool samePath(const QPainterPath& a, const QPainterPath& b) {
+    if (a.fillRule() != b.fillRule() || a.elementCount() != b.elementCount())
+        return false;
+    for (int i = 0; i < a.elementCount(); ++i) {
+        const QPainterPath::Element ea = a.elementAt(i);
+        const QPainterPath::Element eb = b.elementAt(i);
+        const QPointF pa(ea.x, ea.y);
+        const QPointF pb(eb.x, eb.y);
+        if (ea.type != eb.type || !sameBits(&pa, &pb, 1))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
-adpDrawning::adpDrawning(QWidget* parent) : QWidget(parent) {
+// What a render paints, in the painter's own terms: painted through at once,
+// or recorded, so that a render can tell whether it would paint exactly what
+// the cached layer already holds, and replayed when it would not. Painting
+// the same calls with the same arguments onto the same image gives the same
+// pixels.
+class adpDrawning::drawList {
+public:
+    explicit drawList(QPainter* direct = nullptr) : direct_(direct) {}
+
+    void setPen(const QPen& pen) { add(kPen, pens_, pen); }
+    void setBrush(const QBrush& brush) { add(kBrush, brushes_, brush); }
+    void setFont(const QFont& font) { add(kFont, fonts_, font); }
+    void drawLine(QPointF a, QPointF b) { add(kLine, shapes_, QPolygonF(QVector<QPointF>{a, b})); }
+    void drawEllipse(QPointF centre, double rx, double ry) {
+        add(kEllipse, shapes_, QPolygonF(QVector<QPointF>{centre, QPointF(rx, ry)}));
+    }
+    void drawPolyline(const QPolygonF& points) { add(kPolyline, shapes_, points); }
+    void drawPolygon(const QPolygonF& points) { add(kPolygon, shapes_, points); }
+    void drawPath(const QPainterPath& path) { add(kPath, paths_, path); }
+    void drawText(QPointF at, int flags, const QString& text) {
+        textPoints_.push_back(at);
+        textFlags_.push_back(flags);
+        add(kText, texts_, text);
+    }
+
+    void replay(QPainter& painter) const {
+        for (const command_t& c : commands_)
+            run(painter, c);
+    }
+
+    bool sameAs(const drawList& other) const {
+        if (commands_.size() != other.commands_.size() || shapes_.size() != other.shapes_.size() ||
+            paths_.size() != other.paths_.size() || textPoints_.size() != other.textPoints_.size())
+            return false;
+        for (size_t i = 0; i < commands_.size(); ++i)
+            if (commands_[i].kind != other.commands_[i].kind || commands_[i].item != other.commands_[i].item)
+                return false;
+        for (size_t i = 0; i < shapes_.size(); ++i)
+            if (shapes_[i].size() != other.shapes_[i].size() ||
+                !sameBits(shapes_[i].constData(), other.shapes_[i].constData(), shapes_[i].size()))
+                return false;
+        for (size_t i = 0; i < paths_.size(); ++i)
+            if (!samePath(paths_[i], other.paths_[i]))
+                return false;
+        return sameBits(textPoints_.data(), other.textPoints_.data(), textPoints_.size()) &&
+               textFlags_ == other.textFlags_ && pens_ == other.pens_ && brushes_ == other.brushes_ &&
+               fonts_ == other.fonts_ && texts_ == other.texts_;
+    }
+
+private:
+    enum kind_t : uint8_t { kPen, kBrush, kFont, kLine, kEllipse, kPolyline, kPolygon, kPath, kText };
+    struct command_t {
+        kind_t kind;
+        size_t item; // in the list of its kind (shapes_ for the four shapes)
+    };
+
+    template <typename List, typename Item> void add(kind_t kind, List& list, const Item& item) {
+        list.push_back(item);
+        commands_.push_back({kind, list.size() - 1});
+        if (!direct_)
+            return;
+        // Painted through: nothing is kept.
+        run(*direct_, commands_.back());
+        commands_.pop_back();
+        list.pop_back();
+        if (kind == kText) {
+            textPoints_.pop_back();
+            textFlags_.pop_back();
+        }
+    }
+
+    void run(QPainter& painter, const command_t& c) const {
+        switch (c.kind) {
+        case kPen:
+            painter.setPen(pens_[c.item]);
+            break;
+        case kBrush:
+            painter.setBrush(brushes_[c.item]);
+            break;
+        case kFont:
+            painter.setFont(fonts_[c.item]);
+            break;
+        case kLine:
+            painter.drawLine(shapes_[c.item][0], shapes_[c.item][1]);
+            break;
+        case kEllipse:
+            painter.drawEllipse(shapes_[c.item][0], shapes_[c.item][1].x(), shapes_[c.item][1].y());
+            break;
+        case kPolyline:
+            painter.drawPolyline(shapes_[c.item]);
+            break;
+        case kPolygon:
+            painter.drawPolygon(shapes_[c.item]);
+            break;
+        case kPath:
+            painter.drawPath(paths_[c.item]);
+            break;
+        case kText: {
+            const QPointF& at = textPoints_[c.item];
+            simpleDrawingWidget::drawTextAt(painter, at.x(), at.y(), textFlags_[c.item], texts_[c.item]);
+            break;
+        }
+        }
+    }
+
+    QPainter* direct_;
+    std::vector<command_t> commands_;
+    std::vector<QPolygonF> shapes_;
+    std::vector<QPainterPath> paths_;
+    std::vector<QPen> pens_;
+    std::vector<QBrush> brushes_;
+    std::vector<QFont> fonts_;
+    std::vector<QString> texts_;
+    // Where each text goes and its alignment flags.
+    std::vector<QPointF> textPoints_;
+    std::vector<int> textFlags_;
+};
+
+adpDrawning::adpDrawning(QWidget* parent)
+    : QWidget(parent), bandBrush_(QPixmap(":/images/stroke5x5tropopa.png")),
+      positiveBrush_(QPixmap(":/images/stroke5x5red.png")),
+      negativeBrush_(QPixmap(":/images/stroke5x5blue.png")) {
     updTmr.setInterval(100);
     connect(&updTmr, &QTimer::timeout, this, &adpDrawning::updTmrShoot);
     updTmr.start();
@@ -134,9 +277,11 @@ void adpDrawning::setSession(std::weak_ptr<meteoSession::MeteoSessionController>
     redrawNeeded = true;
 }
 
-void adpDrawning::setGridLayerCaching(bool on) {
-    gridCaching_ = on;
+void adpDrawning::setLayerCaching(bool on) {
+    caching_ = on;
     gridLayer_ = QPixmap();
+    profileLayer_ = QPixmap();
+    profileList_.reset();
     redrawNeeded = true;
 }
 
@@ -333,7 +478,7 @@ void adpDrawning::moveTo(double x, double y) {
     penY = pixelY(y);
 }
 
-void adpDrawning::lineTo(QPainter& painter, double x, double y) {
+void adpDrawning::lineTo(drawList& painter, double x, double y) {
     const double px = pixelX(x);
     const double py = pixelY(y);
     painter.drawLine(QPointF(penX, penY), QPointF(px, py));
@@ -341,8 +486,8 @@ void adpDrawning::lineTo(QPainter& painter, double x, double y) {
     penY = py;
 }
 
-void adpDrawning::textAt(QPainter& painter, double x, double y, int flags, const QString& text) {
-    simpleDrawingWidget::drawTextAt(painter, pixelX(x), pixelY(y), flags, text);
+void adpDrawning::textAt(drawList& painter, double x, double y, int flags, const QString& text) {
+    painter.drawText(toPixel(x, y), flags, text);
 }
 
 void adpDrawning::render() {
@@ -352,10 +497,11 @@ void adpDrawning::render() {
     background = design.windowColor;
     redrawNeeded = false;
     repaintPending = true;
-    facts_ = renderFacts_t{};
-    curvePoints.clear();
-    if (pixmap.isNull())
+    if (pixmap.isNull()) {
+        facts_ = renderFacts_t{};
+        curvePoints.clear();
         return;
+    }
     ++renderCount_;
 
     plotLeft = plotTop = margin;
@@ -369,11 +515,16 @@ void adpDrawning::render() {
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.fillRect(QRect(0, 0, device.width(), device.height()), background);
-        drawGrid(painter);
-        drawDryAdiabats(painter);
-        drawMoistAdiabats(painter);
+        drawList direct(&painter);
+        drawGrid(direct);
+        drawDryAdiabats(direct);
+        drawMoistAdiabats(direct);
     };
-    if (gridCaching_) {
+    const auto profilePainter = [](QPainter& painter) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    };
+    if (caching_) {
         if (gridLayer_.size() != pixmap.size() || gridColors_ != colors || gridBackground_ != background ||
             gridRatio_ != dpr_) {
             gridLayer_ = QPixmap(pixmap.size());
@@ -381,6 +532,7 @@ void adpDrawning::render() {
             gridColors_ = colors;
             gridBackground_ = background;
             gridRatio_ = dpr_;
+            ++gridGeneration_;
         }
         pixmap = gridLayer_;
     } else {
@@ -388,23 +540,63 @@ void adpDrawning::render() {
     }
 
     auto s = session.lock();
-    if (!s) {
+    auto table = s ? s->getTelemetryData() : nullptr;
+    auto states = s ? s->getStateController() : nullptr;
+    if (!s)
         redrawNeeded = true;
+    if (!table || !states) {
+        facts_ = renderFacts_t{};
+        curvePoints.clear();
         return;
     }
-    auto table = s->getTelemetryData();
-    auto states = s->getStateController();
-    if (!table || !states)
-        return;
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const auto lock = table->lockRead();
-    if (states->stateFlags() & meteoSession::sessionStates::stMapDrawsFlight)
-        drawProfile(painter, *table);
+    profileKey_t key;
+    key.table = table;
+    key.revision = table->changeCounter();
+    key.tropopauses = table->specPointsTemp() ? table->specPointsTemp()->changeCounter() : -1;
+    key.inversions = table->groundInversions() ? table->groundInversions()->changeCounter() : -1;
+    key.begin = table->beginIndex();
+    key.end = table->endIndex();
+    key.records = table->recordCount();
+    key.flight = (states->stateFlags() & meteoSession::sessionStates::stMapDrawsFlight) != 0;
+    key.grid = gridGeneration_;
+    key.view = {viewMinX, viewMaxX, viewMinY, viewMaxY};
+    if (caching_ && profileList_ && key == profileKey_) {
+        // Nothing the profile is drawn from has moved: the facts and curve points stand too.
+        pixmap = profileLayer_;
+        return;
+    }
+    facts_ = renderFacts_t{};
+    curvePoints.clear();
+    if (!caching_) {
+        QPainter painter(&pixmap);
+        profilePainter(painter);
+        drawList direct(&painter);
+        if (key.flight)
+            drawProfile(direct, *table);
+        ++profilePaints_;
+        return;
+    }
+    auto list = std::make_unique<drawList>();
+    if (key.flight)
+        drawProfile(*list, *table);
+    const bool same = profileList_ && key.grid == profileKey_.grid && list->sameAs(*profileList_);
+    profileKey_ = key;
+    if (same) {
+        pixmap = profileLayer_;
+        return;
+    }
+    {
+        QPainter painter(&pixmap);
+        profilePainter(painter);
+        list->replay(painter);
+    }
+    ++profilePaints_;
+    profileLayer_ = pixmap;
+    profileList_ = std::move(list);
 }
 
-void adpDrawning::drawGrid(QPainter& painter) {
+void adpDrawning::drawGrid(drawList& painter) {
     painter.setFont(diagramFont());
     const QPen framePen = pen(colors[7], 1.1);
     const QPen textPen = pen(colors[8], 1.0);
@@ -461,7 +653,7 @@ void adpDrawning::drawGrid(QPainter& painter) {
     }
 }
 
-void adpDrawning::drawDryAdiabats(QPainter& painter) {
+void adpDrawning::drawDryAdiabats(drawList& painter) {
     const auto round2 = [](double v, double unit) { return std::round(v / unit) * unit; };
     // Pressure where the adiabat of theta has the temperature t.
     const auto pressureAt = [](double theta, double t) {
@@ -497,7 +689,7 @@ void adpDrawning::drawDryAdiabats(QPainter& painter) {
     }
 }
 
-void adpDrawning::drawMoistAdiabats(QPainter& painter) {
+void adpDrawning::drawMoistAdiabats(drawList& painter) {
     static const std::array<QPointF, 10> labelPoints{
         QPointF(-45.85, 918), QPointF(-31.22, 866), QPointF(-18.95, 812), QPointF(-9.35, 760),
         QPointF(-2.44, 708),  QPointF(2.33, 656),   QPointF(5.36, 602),   QPointF(7.3, 550),
@@ -518,23 +710,25 @@ void adpDrawning::drawMoistAdiabats(QPainter& painter) {
     }
 }
 
-void adpDrawning::drawProfile(QPainter& painter, const meteoSession::telemetryDataClass& table) {
+void adpDrawning::drawProfile(drawList& painter, const meteoSession::telemetryDataClass& table) {
     const auto& records = table.telemetry().records();
     if (records.empty())
         return;
     const int begin = table.beginIndex();
     const int end = table.endIndex();
     facts_.profileDrawn = true;
-    drawWindBarbs(painter, records, begin, end);
+    // Filled first: the barbs and curves take each record's level from here.
+    curvePoints.reserve(static_cast<size_t>(end - begin + 1));
     for (int i = begin; i <= end; ++i)
         curvePoints.emplace_back(diagramX(tOf(records[i])), diagramY(pOf(records[i])));
+    drawWindBarbs(painter, records, begin, end);
     drawCurves(painter, records, begin, end);
     const int startIndex = drawBands(painter, table, begin, end);
     facts_.parcelStartIndex = startIndex;
     drawParcel(painter, records, begin, end, startIndex);
 }
 
-void adpDrawning::drawWindBarbs(QPainter& painter, const std::vector<record_t>& records, int begin, int end) {
+void adpDrawning::drawWindBarbs(drawList& painter, const std::vector<record_t>& records, int begin, int end) {
     painter.setPen(pen(colors[15], 1.5));
     painter.setFont(diagramFont());
     double lastBaseY = 5800.0;
@@ -545,10 +739,14 @@ void adpDrawning::drawWindBarbs(QPainter& painter, const std::vector<record_t>& 
         if (!validP(rec) || pOf(rec) < topPressure || pOf(rec) > bottomPressure || !rec.windFilt.dirGradValid ||
             !rec.windFilt.speedValid)
             continue;
+        const double y = curvePoints[r - begin].y();
+        // The base lies at the level, the tip no lower: a level too close to
+        // the last barb is skipped whatever the direction.
+        if (30.0 * dpr_ + y + 40.0 > std::min(lastBaseY, lastTipY))
+            continue;
         const double a = (90.0 - rec.windFilt.dirGrad) * degree;
         const double c = std::cos(a);
         const double s = std::sin(a);
-        const double y = diagramY(pOf(rec));
         const QPointF base(barbStaffX - 50 * c, y);
         const QPointF tip(barbStaffX + 50 * c, y - 100 * s);
         if (30.0 * dpr_ + std::max(base.y(), tip.y()) + 40.0 > std::min(lastBaseY, lastTipY))
@@ -567,8 +765,7 @@ void adpDrawning::drawWindBarbs(QPainter& painter, const std::vector<record_t>& 
             const QPointF from = staff(100 - (n - 0.5) * spacing);
             const QPointF out = from + 33.333 * feather;
             const QPointF back = staff(100 - (n + 2) * spacing);
-            const QPointF line[3] = {toPixel(from), toPixel(out), toPixel(back)};
-            painter.drawPolyline(line, 3);
+            painter.drawPolyline(QPolygonF(QVector<QPointF>{toPixel(from), toPixel(out), toPixel(back)}));
         }
         for (; v >= 5.0; v -= 5.0, n += 1) {
             const QPointF from = staff(100 - n * spacing);
@@ -585,7 +782,7 @@ void adpDrawning::drawWindBarbs(QPainter& painter, const std::vector<record_t>& 
     }
 }
 
-void adpDrawning::drawCurves(QPainter& painter, const std::vector<record_t>& records, int begin, int end) {
+void adpDrawning::drawCurves(drawList& painter, const std::vector<record_t>& records, int begin, int end) {
     QPainterPath temperature;
     QPainterPath dewPoint;
     for (int r = begin; r <= end; ++r) {
@@ -594,7 +791,7 @@ void adpDrawning::drawCurves(QPainter& painter, const std::vector<record_t>& rec
             continue;
         if (pOf(rec) < topPressure)
             break;
-        const double y = diagramY(pOf(rec));
+        const double y = curvePoints[r - begin].y();
         const QPointF t = toPixel(diagramX(tOf(rec)), y);
         const QPointF td = toPixel(diagramX(tdOf(rec)), y);
         temperature.elementCount() ? temperature.lineTo(t) : temperature.moveTo(t);
@@ -607,7 +804,7 @@ void adpDrawning::drawCurves(QPainter& painter, const std::vector<record_t>& rec
     painter.drawPath(dewPoint);
 }
 
-void adpDrawning::drawBand(QPainter& painter, int first, int last, const QColor& outline) {
+void adpDrawning::drawBand(drawList& painter, int first, int last, const QColor& outline) {
     const QPointF& a = curvePoints[first];
     const QPointF& z = curvePoints[last];
     const double right = std::max(a.x(), z.x()) + 500.0;
@@ -616,12 +813,13 @@ void adpDrawning::drawBand(QPainter& painter, int first, int last, const QColor&
         polygon << toPixel(curvePoints[k]);
     polygon << toPixel(right, z.y()) << toPixel(right, a.y()) << toPixel(a);
     painter.setPen(pen(outline, 2.0));
-    painter.setBrush(QBrush(QPixmap(":/images/stroke5x5tropopa.png")));
+    painter.setBrush(bandBrush_);
     painter.drawPolygon(polygon);
     painter.setBrush(Qt::NoBrush);
 }
 
-int adpDrawning::drawBands(QPainter& painter, const meteoSession::telemetryDataClass& table, int begin, int end) {
+int adpDrawning::drawBands(drawList& painter, const meteoSession::telemetryDataClass& table, int begin,
+                           int end) {
     const auto& records = table.telemetry().records();
     painter.setFont(diagramFont());
     if (const auto* temps = table.specPointsTemp()) {
@@ -687,7 +885,7 @@ int adpDrawning::drawBands(QPainter& painter, const meteoSession::telemetryDataC
     return startIndex;
 }
 
-void adpDrawning::drawParcel(QPainter& painter, const std::vector<record_t>& records, int begin, int end,
+void adpDrawning::drawParcel(drawList& painter, const std::vector<record_t>& records, int begin, int end,
                              int startIndex) {
     parcel_t parcel = liftParcel(records, begin, end, startIndex);
     if (!parcel.drawn)
@@ -732,9 +930,9 @@ void adpDrawning::drawParcel(QPainter& painter, const std::vector<record_t>& rec
     facts_.parcel = std::move(parcel);
 }
 
-void adpDrawning::drawAreas(QPainter& painter, const std::vector<QPointF>& parcel, size_t e) {
-    const QBrush positive(QPixmap(":/images/stroke5x5red.png"));
-    const QBrush negative(QPixmap(":/images/stroke5x5blue.png"));
+void adpDrawning::drawAreas(drawList& painter, const std::vector<QPointF>& parcel, size_t e) {
+    const QBrush& positive = positiveBrush_;
+    const QBrush& negative = negativeBrush_;
     painter.setPen(QPen(Qt::transparent));
     const segmentBuckets buckets(curvePoints);
     std::vector<uint32_t> candidates;

@@ -10,13 +10,17 @@
 // the style did. The grid and the adiabats do not depend on the data: they are
 // drawn once per size and design into a layer that every render starts from.
 // The profile layers are drawn only while the session's state flags say that
-// it is in flight or done.
+// it is in flight or done. The finished picture is kept too: a render that
+// finds nothing it is drawn from moved takes it as it is, and one that would
+// paint exactly the same calls (a record above the drawn profile, a change
+// counter moved without a change) takes it after comparing them.
 //
 // Diagram coordinates: X(T) = (T + 80) * 80/3 + 1000 (-80 °C at 1000, +40 °C at
 // 4200), Y(p) = (p^0.286 - 3.73250157796) / 3.57990178202 * 2400 + 1000
 // (100 hPa at 1000, 1050 hPa at 3400), Y downwards.
 #include "utilities/telemetryRecord.h"
 
+#include <QBrush>
 #include <QColor>
 #include <QPixmap>
 #include <QPointF>
@@ -103,9 +107,12 @@ public:
     int renderCount() const { return renderCount_; }
     const renderFacts_t& lastRenderFacts() const { return facts_; }
     const std::vector<QPointF>& temperatureCurvePoints() const { return curvePoints; }
-    // Whether renders start from the cached grid layer (on by default); off,
-    // every render draws the grid again.
-    void setGridLayerCaching(bool on);
+    // Whether renders use the cached grid layer and picture (on by default);
+    // off, every render draws everything again.
+    void setLayerCaching(bool on);
+    // How many renders painted the profile layers rather than taking the
+    // cached picture.
+    int profilePaintCount() const { return profilePaints_; }
     double pixelX(double x) const { return (x - viewMinX) / scaleX + plotLeft; }
     double pixelY(double y) const { return (y - viewMinY) / scaleY; }
 
@@ -120,23 +127,26 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    class drawList;
+
     void render();
-    void drawGrid(QPainter& painter);
-    void drawDryAdiabats(QPainter& painter);
-    void drawMoistAdiabats(QPainter& painter);
-    void drawProfile(QPainter& painter, const meteoSession::telemetryDataClass& table);
-    void drawWindBarbs(QPainter& painter, const std::vector<record_t>& records, int begin, int end);
-    void drawCurves(QPainter& painter, const std::vector<record_t>& records, int begin, int end);
+    void drawGrid(drawList& painter);
+    void drawDryAdiabats(drawList& painter);
+    void drawMoistAdiabats(drawList& painter);
+    void drawProfile(drawList& painter, const meteoSession::telemetryDataClass& table);
+    void drawWindBarbs(drawList& painter, const std::vector<record_t>& records, int begin, int end);
+    void drawCurves(drawList& painter, const std::vector<record_t>& records, int begin, int end);
     // Draws the bands; gives the parcel's start index.
-    int drawBands(QPainter& painter, const meteoSession::telemetryDataClass& table, int begin, int end);
-    void drawBand(QPainter& painter, int first, int last, const QColor& outline);
-    void drawParcel(QPainter& painter, const std::vector<record_t>& records, int begin, int end, int startIndex);
-    void drawAreas(QPainter& painter, const std::vector<QPointF>& parcel, size_t firstCurvePoint);
+    int drawBands(drawList& painter, const meteoSession::telemetryDataClass& table, int begin, int end);
+    void drawBand(drawList& painter, int first, int last, const QColor& outline);
+    void drawParcel(drawList& painter, const std::vector<record_t>& records, int begin, int end,
+                    int startIndex);
+    void drawAreas(drawList& painter, const std::vector<QPointF>& parcel, size_t firstCurvePoint);
     void moveTo(double x, double y);
-    void lineTo(QPainter& painter, double x, double y);
+    void lineTo(drawList& painter, double x, double y);
     QPointF toPixel(double x, double y) const { return {pixelX(x), pixelY(y)}; }
     QPointF toPixel(QPointF p) const { return toPixel(p.x(), p.y()); }
-    void textAt(QPainter& painter, double x, double y, int flags, const QString& text);
+    void textAt(drawList& painter, double x, double y, int flags, const QString& text);
     QFont diagramFont() const;
 
     QTimer updTmr;
@@ -165,11 +175,39 @@ private:
 
     double dpr_ = 1.0;
     int renderCount_ = 0;
+    int profilePaints_ = 0;
     renderFacts_t facts_;
+    QBrush bandBrush_;
+    QBrush positiveBrush_;
+    QBrush negativeBrush_;
+    bool caching_ = true;
     // The grid and adiabats of the last size and colours.
-    bool gridCaching_ = true;
     QPixmap gridLayer_;
     std::array<QColor, 16> gridColors_{};
     QColor gridBackground_;
     double gridRatio_ = 0.0;
+    int gridGeneration_ = 0;
+    // The picture of the last render that had a table, what it was drawn
+    // from, and what the profile layers painted on the grid layer.
+    struct profileKey_t {
+        std::weak_ptr<const meteoSession::telemetryDataClass> table;
+        int revision = 0;
+        int tropopauses = 0;
+        int inversions = 0;
+        int begin = 0;
+        int end = 0;
+        size_t records = 0;
+        bool flight = false;
+        int grid = 0;
+        std::array<double, 4> view{};
+        bool operator==(const profileKey_t& o) const {
+            return !table.owner_before(o.table) && !o.table.owner_before(table) && revision == o.revision &&
+                   tropopauses == o.tropopauses && inversions == o.inversions && begin == o.begin &&
+                   end == o.end && records == o.records && flight == o.flight && grid == o.grid &&
+                   view == o.view;
+        }
+    };
+    QPixmap profileLayer_;
+    profileKey_t profileKey_;
+    std::unique_ptr<drawList> profileList_;
 };

@@ -39,6 +39,18 @@ private:
     cport::handleSlot slot_;
 };
 
+// What the endpoint's client read until count bytes came; bounded by the reads' own wait.
+std::vector<uint8_t> readFrom(cport::comPortInterface& endpoint, size_t count) {
+    std::vector<uint8_t> got;
+    for (int i = 0; i < 2000 && got.size() < count; ++i) {
+        uint8_t buffer[3];
+        const size_t n = endpoint.read(buffer, sizeof buffer);
+        EXPECT_LE(n, sizeof buffer);
+        got.insert(got.end(), buffer, buffer + n);
+    }
+    return got;
+}
+
 class serialEndpointTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(pty.ok()); }
@@ -92,14 +104,7 @@ TEST_F(serialEndpointTest, BytesTravelBothWays) {
 
     const std::vector<uint8_t> in{0x55, 0x00, 0xAA, 0x0D, 0x0A};
     ASSERT_TRUE(pty.send(in));
-    std::vector<uint8_t> got;
-    for (int i = 0; i < 2000 && got.size() < in.size(); ++i) {
-        uint8_t buffer[3];
-        const size_t n = endpoint.read(buffer, sizeof buffer);
-        EXPECT_LE(n, sizeof buffer);
-        got.insert(got.end(), buffer, buffer + n);
-    }
-    EXPECT_EQ(got, in);
+    EXPECT_EQ(readFrom(endpoint, in.size()), in);
 }
 
 TEST_F(serialEndpointTest, SecondAcquireNamesTheHolder) {
@@ -113,6 +118,47 @@ TEST_F(serialEndpointTest, SecondAcquireNamesTheHolder) {
     EXPECT_EQ(endpoint.releases, 1);
     EXPECT_FALSE(endpoint.isOpen());
     EXPECT_TRUE(endpoint.acquire(station, nullptr));
+}
+
+// A holder lets go, a new holder takes the port, then the old handle dies:
+// the new holder keeps the port and its data.
+TEST_F(serialEndpointTest, AHandleLetGoOfLeavesTheNextHolderAlone) {
+    struct letGoCase_t {
+        const char* name;
+        void (*letGo)(portEndpoint&, cport::comportHandle&);
+    };
+    const letGoCase_t cases[] = {
+        {"the holder releases its handle", [](portEndpoint&, cport::comportHandle& h) { h.release(); }},
+        {"the endpoint releases the port", [](portEndpoint& e, cport::comportHandle&) { e.release(); }},
+    };
+    const dt::trString next("Controller API", "x");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        portEndpoint endpoint(pty.slavePath());
+        auto old = endpoint.acquire(station, nullptr);
+        ASSERT_TRUE(old);
+        c.letGo(endpoint, *old);
+        EXPECT_FALSE(old->isOpen());
+        auto holder = endpoint.acquire(next, nullptr);
+        ASSERT_TRUE(holder);
+        old.reset();
+
+        EXPECT_EQ(endpoint.releases, 1);
+        EXPECT_TRUE(endpoint.isOpen());
+        EXPECT_TRUE(holder->isOpen());
+        dt::trString error;
+        EXPECT_FALSE(endpoint.acquire(station, &error));
+        EXPECT_EQ(error, next);
+        ASSERT_TRUE(endpoint.setConfig({19200, 8, 1, 0}));
+        const std::vector<uint8_t> in{0x31, 0x32, 0x0D};
+        ASSERT_TRUE(pty.send(in));
+        EXPECT_EQ(readFrom(endpoint, in.size()), in);
+
+        // The new holder's own release still frees the port.
+        holder.reset();
+        EXPECT_EQ(endpoint.releases, 2);
+        EXPECT_FALSE(endpoint.isOpen());
+    }
 }
 
 TEST_F(serialEndpointTest, EmptyReadReturnsAtOnce) {
@@ -161,17 +207,26 @@ TEST_F(serialEndpointTest, OpenFailuresLeaveThePortClosed) {
     EXPECT_FALSE(port.isOpen());
 }
 
+// A handle outliving its endpoint, held to the end or let go of by the
+// endpoint before: under the address sanitizer a call into the gone endpoint
+// fails here.
 TEST(handleTest, HandleOutlivingItsEndpointReachesNothing) {
     kvTest::ptyPair pty;
     ASSERT_TRUE(pty.ok());
-    std::shared_ptr<cport::comportHandle> handle;
-    {
-        portEndpoint endpoint(pty.slavePath());
-        handle = endpoint.acquire(dt::trString("holder"), nullptr);
-        ASSERT_TRUE(handle);
+    for (const bool letGo : {false, true}) {
+        SCOPED_TRACE(letGo ? "let go of by the endpoint" : "held");
+        std::shared_ptr<cport::comportHandle> handle;
+        {
+            portEndpoint endpoint(pty.slavePath());
+            handle = endpoint.acquire(dt::trString("holder"), nullptr);
+            ASSERT_TRUE(handle);
+            if (letGo)
+                endpoint.release();
+        }
+        EXPECT_FALSE(handle->isOpen());
+        handle->release();
+        handle.reset();
     }
-    EXPECT_FALSE(handle->isOpen());
-    handle->release();
 }
 
 } // namespace

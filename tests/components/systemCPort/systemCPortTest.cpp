@@ -1,5 +1,5 @@
-#include "components/componentsTestSupport.h"
 #include "components/systemCPort/systemCPort.h"
+#include "components/componentsTestSupport.h"
 #include "options/kvOptDescriptors.h"
 #include "options/kvOptionsLinkedCollection.h"
 #include "support/ptyPair.h"
@@ -19,6 +19,15 @@ protected:
     void TearDown() override {
         port.reset();
         componentsAppTest::TearDown();
+    }
+
+    // The operator picks another device in the component's options.
+    void chooseDevice(const std::string& devicePath) {
+        auto set = port->getConfigDescriptors();
+        ASSERT_TRUE(set);
+        auto path = set->findByShortKey("path");
+        ASSERT_TRUE(path);
+        set->setValueFromText(path, devicePath);
     }
 
     kvTest::ptyPair device;
@@ -50,13 +59,9 @@ TEST_F(systemCPortTest, ChoosingAnotherDeviceClosesThePort) {
     port->getOptions()->setString("path", device.slavePath(), false);
     auto handle = port->acquire(station, nullptr);
     ASSERT_TRUE(handle);
-    auto set = port->getConfigDescriptors();
-    ASSERT_TRUE(set);
-    auto path = set->findByShortKey("path");
-    ASSERT_TRUE(path);
     kvTest::ptyPair other;
     ASSERT_TRUE(other.ok());
-    set->setValueFromText(path, other.slavePath());
+    chooseDevice(other.slavePath());
     EXPECT_FALSE(handle->isOpen());
     handle.reset();
     handle = port->acquire(station, nullptr);
@@ -65,6 +70,25 @@ TEST_F(systemCPortTest, ChoosingAnotherDeviceClosesThePort) {
     EXPECT_EQ(port->write(&byte, 1), 1u);
     EXPECT_EQ(other.receive(1), std::vector<uint8_t>{0x5A});
     EXPECT_EQ(port->title(), dt::trString("System serial port", "comps::systemCPort"));
+}
+
+// The device changes while a station holds the port, another holder takes it
+// before the station drops its handle: dropping it leaves the new holder open.
+TEST_F(systemCPortTest, ChoosingAnotherDeviceLeavesTheNextHolderAlone) {
+    port->getOptions()->setString("path", device.slavePath(), false);
+    auto old = port->acquire(station, nullptr);
+    ASSERT_TRUE(old);
+    kvTest::ptyPair other;
+    ASSERT_TRUE(other.ok());
+    chooseDevice(other.slavePath());
+    auto holder = port->acquire(dt::trString("Controller API"), nullptr);
+    ASSERT_TRUE(holder);
+    old.reset();
+    EXPECT_TRUE(holder->isOpen());
+    EXPECT_TRUE(port->isOpen());
+    const uint8_t byte = 0xA5;
+    EXPECT_EQ(port->write(&byte, 1), 1u);
+    EXPECT_EQ(other.receive(1), std::vector<uint8_t>{0xA5});
 }
 
 TEST_F(systemCPortTest, HolderOutlivingTheComponentReachesNothing) {

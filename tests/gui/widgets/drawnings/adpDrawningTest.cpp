@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -289,18 +290,90 @@ TEST_F(AdpDrawning, TheGridLayerGivesTheSamePixelsAsDrawingItAgain) {
     fill(profile(100, 16000, 50, 20, 5));
     fly();
     show();
-    diagram.setGridLayerCaching(true);
+    diagram.setLayerCaching(true);
     diagram.updateDiagram(false);
-    diagram.setGridLayerCaching(true); // drops the layer: this render makes it ...
+    diagram.setLayerCaching(true); // drops the layer: this render makes it ...
     diagram.updateDiagram(false);
     fill({level(16050, -84, -90)}); // ... and this one starts from it
     diagram.updateDiagram(false);
     const QImage cached = diagram.renderedPixmap().toImage();
-    diagram.setGridLayerCaching(false);
+    diagram.setLayerCaching(false);
     diagram.updateDiagram(false);
     const QImage direct = diagram.renderedPixmap().toImage();
     ASSERT_EQ(cached.size(), direct.size());
     EXPECT_TRUE(cached == direct);
+}
+
+namespace {
+
+// The picture a fresh diagram with no cache draws of the session at a size.
+QImage uncachedPicture(const std::shared_ptr<meteoSession::MeteoSessionController>& session, QSize size) {
+    adpDrawning fresh;
+    fresh.setLayerCaching(false);
+    fresh.setSession(session);
+    kvTest::showAt(fresh, size.width(), size.height());
+    fresh.updateDiagram(false);
+    return fresh.renderedPixmap().toImage();
+}
+
+} // namespace
+
+// Steps of a flight, each followed by an update of the cached diagram: its
+// picture has the pixels of a fresh uncached one, and it paints only when
+// what it would draw changed.
+TEST_F(AdpDrawning, TheCachedPictureHasThePixelsOfAFreshRender) {
+    fill(profile(100, 12000, 50, 20, 5));
+    fly();
+    show();
+    const auto styleChange = [this] {
+        QEvent event(QEvent::StyleChange);
+        QCoreApplication::sendEvent(&diagram, &event);
+    };
+    const auto append = [this](double from, double to) {
+        std::vector<record_t> records;
+        for (double h = from; h <= to; h += 50)
+            records.push_back(level(h, 20 - 6.5 * (h - 100) / 1000, 15 - 6.5 * (h - 100) / 1000));
+        fill(records);
+    };
+    struct step_t {
+        const char* name;
+        std::function<void()> act;
+        bool paints;
+    };
+    const step_t steps[] = {
+        {"nothing moved", styleChange, false},
+        {"the change counter moved without a change", [this] { table->notifyDataChanged(); }, false},
+        {"a record on top of the profile", [&] { append(12050, 12050); }, true},
+        {"a tropopause marked",
+         [this] {
+             kvTest::setPoints(*table, "spTemp", {{150, meteoSession::spTropopause}});
+         },
+         true},
+        {"records up to 17 km, above 100 hPa", [&] { append(12100, 17000); }, true},
+        {"one more record above 100 hPa", [&] { append(17050, 17050); }, false},
+        {"resized", [this] { diagram.resize(640, 480); }, true},
+        {"back in the state ready, no record changed",
+         [&] {
+             kvTest::forceState(*session, "ready");
+             styleChange();
+         },
+         true},
+    };
+    ASSERT_EQ(diagram.renderedPixmap().toImage(), uncachedPicture(session, diagram.size()));
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        const int paints = diagram.profilePaintCount();
+        const int renders = diagram.renderCount();
+        step.act();
+        diagram.updateDiagram(false);
+        EXPECT_EQ(diagram.renderCount(), renders + 1);
+        EXPECT_EQ(diagram.profilePaintCount(), paints + (step.paints ? 1 : 0));
+        const QImage cached = diagram.renderedPixmap().toImage();
+        const QImage fresh = uncachedPicture(session, diagram.size());
+        ASSERT_EQ(cached.size(), fresh.size());
+        EXPECT_TRUE(cached == fresh);
+    }
+    EXPECT_FALSE(diagram.lastRenderFacts().profileDrawn);
 }
 
 TEST_F(AdpDrawning, WithoutSessionTheGridRendersOnEveryUpdate) {
