@@ -18,6 +18,7 @@
 #include "hardware/hwSetFactory.h"
 #include "locatorControlProtocol/lcp/conns/locatorConnection.h"
 #include "options/kvOptionsHolder.h"
+#include "platform/memoryPages.h"
 
 #include <benchmark/benchmark.h>
 
@@ -60,13 +61,7 @@ double wallSeconds() {
 // that blocks freed after a stream do not count.
 long residentBytes() {
     malloc_trim(0);
-    FILE* f = std::fopen("/proc/self/statm", "r");
-    if (!f)
-        return -1;
-    long size = 0, resident = 0;
-    const int n = std::fscanf(f, "%ld %ld", &size, &resident);
-    std::fclose(f);
-    return n == 2 ? resident * sysconf(_SC_PAGESIZE) : -1;
+    return platform::residentBytes();
 }
 
 bool readAll(int fd, void* data, size_t n) {
@@ -230,6 +225,22 @@ private:
     std::vector<std::unique_ptr<sessionReceiver>> receivers_;
 };
 
+// The locators' process, or none with the benchmark skipped.
+locatorProcess* locatorsFor(benchmark::State& state) {
+    locatorProcess& locators = locatorProcess::instance();
+    if (locators.ok())
+        return &locators;
+    state.SkipWithError("no locators");
+    return nullptr;
+}
+
+bool online(station& s, benchmark::State& state) {
+    if (s.online())
+        return true;
+    state.SkipWithError("locators not online");
+    return false;
+}
+
 void sleepSeconds(double s) {
     std::this_thread::sleep_for(std::chrono::duration<double>(s));
 }
@@ -243,11 +254,9 @@ void sleepSeconds(double s) {
 // that the allocator keeps free is not counted.
 void BM_IdleSetMemory(benchmark::State& state) {
     const int sets = int(state.range(0));
-    locatorProcess& locators = locatorProcess::instance();
-    if (!locators.ok()) {
-        state.SkipWithError("no locators");
+    locatorProcess* locators = locatorsFor(state);
+    if (!locators)
         return;
-    }
     constexpr double fifoBytes = 2.0 * double(lcp::locatorConnection::fifoCapacity);
     constexpr uint32_t sweepRate = 100 * streamRate;
     double fresh = 0, swept = 0;
@@ -259,17 +268,15 @@ void BM_IdleSetMemory(benchmark::State& state) {
             base = residentBytes();
         }
         station s(sets);
-        if (!s.online()) {
-            state.SkipWithError("locators not online");
+        if (!online(s, state))
             return;
-        }
         sleepSeconds(5);
         fresh = double(residentBytes() - base) / sets;
         const uint64_t target = s.samples() + uint64_t(sets) * 2 * lcp::locatorConnection::fifoCapacity;
-        locators.stream(sweepRate);
+        locators->stream(sweepRate);
         for (int i = 0; i < 1200 && s.samples() < target; ++i)
             sleepSeconds(0.1);
-        locators.stream(0);
+        locators->stream(0);
         if (s.samples() < target)
             state.SkipWithError("the stream did not get through");
         sleepSeconds(5);
@@ -288,24 +295,20 @@ BENCHMARK(BM_IdleSetMemory)->Arg(1)->Arg(4)->Iterations(1)->Unit(benchmark::kMil
 // share alone, measured first with the locators connected and silent.
 void BM_TelemetryCpu(benchmark::State& state) {
     const int sets = int(state.range(0));
-    locatorProcess& locators = locatorProcess::instance();
-    if (!locators.ok()) {
-        state.SkipWithError("no locators");
+    locatorProcess* locators = locatorsFor(state);
+    if (!locators)
         return;
-    }
     constexpr double window = 20;
     double total = 0, idle = 0, streamSeconds = 0;
     for (auto _ : state) {
         station s(sets);
-        if (!s.online()) {
-            state.SkipWithError("locators not online");
+        if (!online(s, state))
             return;
-        }
         sleepSeconds(3);
         double cpu = stationCpuSeconds(), wall = wallSeconds();
         sleepSeconds(window / 2);
         idle = (stationCpuSeconds() - cpu) / (wallSeconds() - wall);
-        locators.stream(streamRate);
+        locators->stream(streamRate);
         sleepSeconds(3); // the stream's first pages and blocks
         const uint64_t samples = s.samples();
         cpu = stationCpuSeconds();
@@ -314,7 +317,7 @@ void BM_TelemetryCpu(benchmark::State& state) {
         const double used = stationCpuSeconds() - cpu;
         const double elapsed = wallSeconds() - wall;
         streamSeconds = double(s.samples() - samples) / streamRate / sets;
-        locators.stream(0);
+        locators->stream(0);
         if (streamSeconds < window * 0.9)
             state.SkipWithError("the stream fell behind");
         total = used / sets / streamSeconds;

@@ -1,6 +1,7 @@
 #pragma once
-// Handing memory pages back to the system while keeping the address range:
-// for buffers whose used part wanders through a large reservation.
+// Handing memory pages back to the system while keeping the address range,
+// for buffers whose used part wanders through a large reservation; and how
+// much of the process is resident.
 #include <cstddef>
 
 namespace platform {
@@ -10,5 +11,8 @@ namespace platform {
 // written. Partial pages at either end are kept. The range must belong to
 // the caller and no other thread may touch it meanwhile.
 void releasePages(void* begin, size_t length);
+
+// The memory of this process that is resident, in bytes; -1 when unknown.
+long residentBytes();
 
 } // namespace platform

@@ -3,6 +3,7 @@
 // reader thread.
 #include "locatorControlProtocol/lcp/conns/ioAdapter.h"
 #include "locatorControlProtocol/lcp/conns/locatorConnection.h"
+#include "platform/memoryPages.h"
 
 #include <algorithm>
 #include <atomic>
@@ -22,16 +23,7 @@ std::vector<uint8_t> sequence(uint8_t first, size_t n) {
     return v;
 }
 
-// Resident memory of this process in bytes, from the kernel.
-long residentBytes() {
-    FILE* f = std::fopen("/proc/self/statm", "r");
-    if (!f)
-        return -1;
-    long size = 0, resident = 0;
-    const int n = std::fscanf(f, "%ld %ld", &size, &resident);
-    std::fclose(f);
-    return n == 2 ? resident * 4096 : -1;
-}
+using platform::residentBytes;
 
 } // namespace
 

@@ -23,6 +23,15 @@ namespace {
 
 class LocatorDevice : public locatorDeviceTest {
 protected:
+    // Targets beyond the zenith (azimuth 30, elevation coordinate -20) with
+    // angle auto tracking on, as the device sees them: where a flip starts.
+    bool aimBeyondTheZenith(hardware::hwLocatorTesseline& device) {
+        peer.set("Angle_auto_track", 1);
+        peer.set("loc.az.t", 30);
+        peer.set("loc.he.t", -20);
+        return seen(
+            [&] { return device.getTargetElevation().value == -20 && device.getAutoTracking().value; });
+    }
     // Notifications of the application with the given title.
     size_t notificationsTitled(const std::string& title) {
         notifications::notifications* centre = app_->getNotifications();
@@ -270,11 +279,7 @@ TEST_F(LocatorDevice, FlipMutesTheReceiversAndRestoresAutoTracking) {
         }
     });
     kvTest::traceLog log({"hwLocTs"});
-    peer.set("Angle_auto_track", 1);
-    peer.set("loc.az.t", 30);
-    peer.set("loc.he.t", -20);
-    ASSERT_TRUE(
-        seen([&] { return device.getTargetElevation().value == -20 && device.getAutoTracking().value; }));
+    ASSERT_TRUE(aimBeyondTheZenith(device));
     peer.streamTelemetry(48000);
     EXPECT_EQ(device.doCommand(hardware::cmdStartFlip), 1);
     EXPECT_EQ(device.doCommand(hardware::cmdStartFlip), 0); // already running
@@ -323,11 +328,7 @@ TEST_F(LocatorDevice, FlipWhoseAntennaNeverArrivesEndsAfter51Checks) {
     ASSERT_TRUE(online());
     kvTest::traceLog log({"hwLocTs"});
     // The antenna stays where it is (azimuth 120, elevation coordinate 15).
-    peer.set("Angle_auto_track", 1);
-    peer.set("loc.az.t", 30);
-    peer.set("loc.he.t", -20);
-    ASSERT_TRUE(
-        seen([&] { return device.getTargetElevation().value == -20 && device.getAutoTracking().value; }));
+    ASSERT_TRUE(aimBeyondTheZenith(device));
     ASSERT_EQ(device.doCommand(hardware::cmdStartFlip), 1);
     ASSERT_TRUE(waitUntil([&] { return log.has("Flip+: step 3 done"); }, 60));
     size_t checks = 0;
