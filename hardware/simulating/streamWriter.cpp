@@ -206,7 +206,7 @@ void streamWriter::pushAt(std::unique_ptr<hwLogRecord> record, bool back, uint64
         }
     }
     if (queued)
-        wakeWorker();
+        wakeWorker(false);
     else
         dropped(bytes);
 }
@@ -219,12 +219,16 @@ void streamWriter::dropped(uint64_t bytes) {
                  << ")";
 }
 
-void streamWriter::wakeWorker() {
+void streamWriter::wakeWorker(bool urgent) {
+    bool notify = true;
     {
         std::lock_guard lock(wakeMutex_);
         wakePending_ = true;
+        urgentWake_ = urgentWake_ || urgent;
+        notify = urgent || !pausing_;
     }
-    wake_.notify_all();
+    if (notify)
+        wake_.notify_all();
 }
 
 size_t streamWriter::queuedRecords() const {
@@ -397,8 +401,21 @@ void streamWriter::workerProc() {
             file_->flush();
             dropReported_.store(false);
         }
-        std::lock_guard lock(queueMutex_);
-        writing_ = false;
+        {
+            std::lock_guard lock(queueMutex_);
+            writing_ = false;
+        }
+        // Records carry the time they were queued, so they may wait: passes at
+        // most about ten a second spare the writer a wake-up per record (each
+        // value and telemetry block of a locator is one). A stop, a new file
+        // or logging switched off ends the pause at once.
+        std::unique_lock lock(wakeMutex_);
+        pausing_ = true;
+        task->heartbeat(kvApp::taskElement::idle, passPauseMs + 100);
+        wake_.wait_for(lock, std::chrono::milliseconds(passPauseMs),
+                       [this] { return urgentWake_ || stop_.load(); });
+        pausing_ = false;
+        urgentWake_ = false;
     }
     dsiReleaseObject(diag);
 }

@@ -39,6 +39,8 @@ public:
     // While no file can be opened the queue keeps at most this much; further
     // data records are dropped and counted.
     static constexpr uint64_t queueLimitBytes = 64ull << 20;
+    // The least time between two writing passes while records keep coming.
+    static constexpr uint32_t passPauseMs = 100;
 
     struct piece_t {
         const void* data = nullptr;
@@ -102,7 +104,8 @@ private:
     uint32_t registerAt(const componentInterface* component, uint64_t& generation);
     void pushAt(std::unique_ptr<hwLogRecord> record, bool back, uint64_t generation, bool data);
     void dropped(uint64_t bytes);
-    void wakeWorker();
+    // A record queued is not urgent: it waits out the pause between passes.
+    void wakeWorker(bool urgent = true);
     void workerProc();
     bool openFile();
     void writeQueued();
@@ -129,7 +132,9 @@ private:
     std::atomic<bool> stop_{false};
     std::mutex wakeMutex_;
     std::condition_variable wake_;
-    bool wakePending_ = false; // guarded by wakeMutex_
+    bool wakePending_ = false; // guarded by wakeMutex_, as the two below
+    bool urgentWake_ = false;
+    bool pausing_ = false; // the worker waits between two passes
     // The worker's alone while it runs, the destructor's after; the buffer outlives the stream.
     std::vector<char> fileBuffer_;
     std::unique_ptr<std::ofstream> file_;

@@ -1,8 +1,11 @@
-// I/O adapters: the ring buffer's limits and wrap-around, the adapter
-// conventions, the trace line, and one writer with one reader thread.
+// I/O adapters: the ring buffer's limits and wrap-around, the pages it hands
+// back, the adapter conventions, the trace line, and one writer with one
+// reader thread.
 #include "locatorControlProtocol/lcp/conns/ioAdapter.h"
 #include "locatorControlProtocol/lcp/conns/locatorConnection.h"
+#include "platform/memoryPages.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -20,16 +23,7 @@ std::vector<uint8_t> sequence(uint8_t first, size_t n) {
     return v;
 }
 
-// Resident memory of this process in bytes, from the kernel.
-long residentBytes() {
-    FILE* f = std::fopen("/proc/self/statm", "r");
-    if (!f)
-        return -1;
-    long size = 0, resident = 0;
-    const int n = std::fscanf(f, "%ld %ld", &size, &resident);
-    std::fclose(f);
-    return n == 2 ? resident * 4096 : -1;
-}
+using platform::residentBytes;
 
 } // namespace
 
@@ -133,46 +127,93 @@ TEST(LcpDummyAdapter, KeepsNothingButFiresTheHooks) {
     EXPECT_EQ(adapter.readOutput(&out, 1, true), 0u);
 }
 
-// One producer and one consumer thread over a small ring: every byte arrives
-// once and in order (and the run is clean under the thread sanitizer).
+// One producer and one consumer thread: every byte arrives once and in order
+// (and the run is clean under the thread sanitizer), over a small ring and
+// over one large enough for the writer to hand passed pages back while the
+// reader works right behind them.
 TEST(LcpByteFifo, OneWriterOneReaderThread) {
-    lcp::byteFifo fifo(257, true, true);
-    constexpr size_t total = 1 << 20;
-    std::atomic<bool> readerDone{false};
-    size_t mismatches = 0, received = 0;
-    std::thread reader([&] {
-        uint8_t buffer[97];
-        // Bounded: ends with all bytes, or gives up after many empty polls.
-        for (size_t idle = 0; received < total && idle < 50'000'000; ++idle) {
-            const size_t n = fifo.pop(buffer, sizeof buffer, true);
+    struct case_t {
+        size_t capacity;
+        size_t writeChunk;
+        size_t readChunk;
+        size_t total;
+    };
+    for (const case_t c : {case_t{257, 61, 97, size_t(1) << 20},
+                           case_t{3 * lcp::byteFifo::releaseStep + 1234, 4001, 3001, size_t(16) << 20}}) {
+        SCOPED_TRACE(c.capacity);
+        lcp::byteFifo fifo(c.capacity, true, true);
+        std::atomic<bool> readerDone{false};
+        size_t mismatches = 0, received = 0;
+        std::thread reader([&] {
+            std::vector<uint8_t> buffer(c.readChunk);
+            // Bounded: ends with all bytes, or gives up after many empty polls.
+            for (size_t idle = 0; received < c.total && idle < 50'000'000; ++idle) {
+                const size_t n = fifo.pop(buffer.data(), buffer.size(), true);
+                for (size_t i = 0; i < n; ++i)
+                    if (buffer[i] != uint8_t((received + i) * 7 + (received + i) / 65521))
+                        ++mismatches;
+                received += n;
+                if (n)
+                    idle = 0;
+                else
+                    std::this_thread::yield();
+            }
+            readerDone = true;
+        });
+        std::vector<uint8_t> chunk(c.writeChunk);
+        size_t sent = 0;
+        for (size_t idle = 0; sent < c.total && idle < 50'000'000 && !readerDone; ++idle) {
+            const size_t n = std::min(chunk.size(), c.total - sent);
             for (size_t i = 0; i < n; ++i)
-                if (buffer[i] != uint8_t((received + i) * 7))
-                    ++mismatches;
-            received += n;
-            if (n)
+                chunk[i] = uint8_t((sent + i) * 7 + (sent + i) / 65521);
+            const size_t pushed = fifo.push(chunk.data(), n);
+            sent += pushed;
+            if (pushed)
                 idle = 0;
             else
                 std::this_thread::yield();
         }
-        readerDone = true;
-    });
-    std::vector<uint8_t> chunk(61);
-    size_t sent = 0;
-    for (size_t idle = 0; sent < total && idle < 50'000'000 && !readerDone; ++idle) {
-        const size_t n = std::min(chunk.size(), total - sent);
-        for (size_t i = 0; i < n; ++i)
-            chunk[i] = uint8_t((sent + i) * 7);
-        const size_t pushed = fifo.push(chunk.data(), n);
-        sent += pushed;
-        if (pushed)
-            idle = 0;
-        else
-            std::this_thread::yield();
+        reader.join();
+        EXPECT_EQ(sent, c.total);
+        EXPECT_EQ(received, c.total);
+        EXPECT_EQ(mismatches, 0u);
     }
-    reader.join();
-    EXPECT_EQ(sent, total);
-    EXPECT_EQ(received, total);
+}
+
+// A connection's FIFO that has carried a long stream (three times its
+// capacity) keeps about what waits in it resident, not every page the stream
+// went through: otherwise each idle connection would end up holding its
+// whole 20 MB ring. Bytes still waiting when the ring is nearly full survive.
+TEST(LcpByteFifo, PassedPagesGoBackToTheSystem) {
+    lcp::byteFifo fifo(lcp::locatorConnection::fifoCapacity, false, false);
+    const long before = residentBytes();
+    ASSERT_GT(before, 0);
+    std::vector<uint8_t> in(4096), out(4096);
+    const size_t rounds = 3 * fifo.capacity() / in.size();
+    size_t mismatches = 0;
+    for (size_t r = 0; r < rounds; ++r) {
+        std::fill(in.begin(), in.end(), uint8_t(r));
+        ASSERT_EQ(fifo.push(in.data(), in.size()), in.size());
+        ASSERT_EQ(fifo.pop(out.data(), out.size(), true), out.size());
+        mismatches += size_t(std::count(out.begin(), out.end(), uint8_t(r)) != ptrdiff_t(out.size()));
+    }
     EXPECT_EQ(mismatches, 0u);
+    const long grown = residentBytes() - before;
+    EXPECT_LT(grown, 4L * 1024 * 1024) << "resident memory grew by " << grown << " bytes";
+
+    // Nearly full: the passed bytes behind the reader are mostly written
+    // again, and what waits must come out as it went in.
+    std::vector<uint8_t> big(fifo.freeSpace());
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = uint8_t(i * 13 + i / 251);
+    ASSERT_EQ(fifo.push(big.data(), big.size()), big.size());
+    std::vector<uint8_t> back(big.size());
+    ASSERT_EQ(fifo.pop(back.data(), 3 * lcp::byteFifo::releaseStep, true), 3 * lcp::byteFifo::releaseStep);
+    const uint8_t more[2] = {1, 2};
+    ASSERT_EQ(fifo.push(more, 2), 2u); // the writer may release here
+    const size_t rest = big.size() - 3 * lcp::byteFifo::releaseStep;
+    ASSERT_EQ(fifo.pop(back.data() + 3 * lcp::byteFifo::releaseStep, rest, true), rest);
+    EXPECT_TRUE(back == big);
 }
 
 // Each connection keeps two FIFOs of 20,482,048 bytes; pages that no byte

@@ -80,6 +80,8 @@ public:
     bool isDataAllowed() const;
     authState_t getAuthState() const { return authState.load(); }
     uint16_t getGrantedMask() const { return grantedMask.load(); }
+    // The highest level of debug message the station asked for.
+    uint8_t getDebugLevel() const { return debugLevel.load(); }
     size_t subscriptionCount() const;
 
     // Set before data flows: called by the input-ready hook on the

@@ -3,9 +3,12 @@
 #include "utilities/numberText.h"
 #include "utilities/stringUtils.h"
 
+#include "platform/memoryPages.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <unistd.h>
 
 namespace lcp {
 
@@ -49,14 +52,40 @@ size_t byteFifo::freeSpace() const {
     return capacity_ >= waiting + 2 ? capacity_ - waiting - 2 : 0;
 }
 
+void byteFifo::releasePassed(size_t readPos, size_t writePos) {
+    const size_t passed = usedBetween(resident_, readPos);
+    if (passed < releaseStep)
+        return;
+    // Never into what waits to be read: when the ring is nearly full the
+    // passed bytes lie partly where the writer has written them again.
+    const size_t free = capacity_ - usedBetween(readPos, writePos);
+    const size_t length = std::min(passed, free);
+    const size_t from = (readPos + capacity_ - length) % capacity_;
+    if (from < readPos) {
+        platform::releasePages(storage_.get() + from, length);
+    } else {
+        platform::releasePages(storage_.get() + from, capacity_ - from);
+        platform::releasePages(storage_.get(), readPos);
+    }
+    // The page that readPos lies in was kept: the next release starts there.
+    const auto page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t at = uintptr_t(storage_.get() + readPos);
+    const uintptr_t pageStart = at - at % page;
+    resident_ = pageStart > uintptr_t(storage_.get()) ? size_t(pageStart - uintptr_t(storage_.get())) : 0;
+}
+
 size_t byteFifo::push(const uint8_t* data, size_t length) {
     std::unique_lock<std::mutex> lock(writerMutex_, std::defer_lock);
     if (lockWriters_)
         lock.lock();
-    const size_t n = std::min(length, freeSpace());
+    const size_t writePos = writePos_.load(std::memory_order_relaxed);
+    const size_t readPos = readPos_.load(std::memory_order_acquire);
+    if (length)
+        releasePassed(readPos, writePos);
+    const size_t waiting = usedBetween(readPos, writePos);
+    const size_t n = std::min(length, capacity_ >= waiting + 2 ? capacity_ - waiting - 2 : 0);
     if (n == 0)
         return 0;
-    const size_t writePos = writePos_.load(std::memory_order_relaxed);
     const size_t first = std::min(n, capacity_ - writePos);
     std::memcpy(storage_.get() + writePos, data, first);
     if (n > first)

@@ -57,9 +57,14 @@ private:
 // it covers. Writers (or copying readers) may be serialised by a mutex.
 //
 // The storage is allocated without being written: pages that no byte ever
-// reaches cost no memory.
+// reaches cost no memory. The writer hands the pages that the reader has
+// passed back to the system (64 KB or more at a time, before it writes), so
+// that a ring which carries a long stream keeps only about what waits in it
+// resident, not every page it has ever gone through.
 class byteFifo {
 public:
+    static constexpr size_t releaseStep = 64 * 1024;
+
     byteFifo(size_t capacity, bool lockWriters, bool lockReaders);
     byteFifo(const byteFifo&) = delete;
     byteFifo& operator=(const byteFifo&) = delete;
@@ -74,11 +79,15 @@ public:
 
 private:
     size_t usedBetween(size_t readPos, size_t writePos) const;
+    // The writer's part: the passed pages behind readPos, at most the free
+    // region (which only the writer touches).
+    void releasePassed(size_t readPos, size_t writePos);
 
     std::unique_ptr<uint8_t[]> storage_;
     size_t capacity_;
     std::atomic<size_t> readPos_{0};
     std::atomic<size_t> writePos_{0};
+    size_t resident_ = 0; // the writer's: from here to readPos the pages may still be resident
     bool lockWriters_;
     bool lockReaders_;
     std::mutex writerMutex_;

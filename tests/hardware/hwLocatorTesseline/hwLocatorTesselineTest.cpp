@@ -1,20 +1,64 @@
 #include "locatorDeviceSupport.h"
 
+#include "application/appEvents.h"
+#include "application/notificationElement.h"
+#include "application/notifications.h"
 #include "hardware/hwLocatorTesseline/locatorDiscovery/locatorFinder.h"
 #include "hardware/hwLocatorTesseline/tesseLineTunerChannel.h"
+#include "hardware/simulating/streamWriter.h"
 #include "locatorControlProtocol/lcp/conns/clientTools/connParameters.h"
+#include "meteoSessions/MeteoSessionController.h"
+#include "meteoSessions/sessionTestSupport.h"
 #include "support/traceLog.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 using kvTest::waitUntil;
 using locatorTest::locatorDeviceTest;
 
 namespace {
 
-class LocatorDevice : public locatorDeviceTest {};
+class LocatorDevice : public locatorDeviceTest {
+protected:
+    // Targets beyond the zenith (azimuth 30, elevation coordinate -20) with
+    // angle auto tracking on, as the device sees them: where a flip starts.
+    bool aimBeyondTheZenith(hardware::hwLocatorTesseline& device) {
+        peer.set("Angle_auto_track", 1);
+        peer.set("loc.az.t", 30);
+        peer.set("loc.he.t", -20);
+        return seen(
+            [&] { return device.getTargetElevation().value == -20 && device.getAutoTracking().value; });
+    }
+    // Notifications of the application with the given title.
+    size_t notificationsTitled(const std::string& title) {
+        notifications::notifications* centre = app_->getNotifications();
+        size_t n = 0;
+        for (size_t i = 0; centre && i < centre->count(); ++i)
+            if (auto element = centre->getElement(i).lock())
+                n += element->getTitle().text == title;
+        return n;
+    }
+};
+
+// Counts the session state events the event thread hands on; listed after
+// the channel, so it sees each event once the channel has handled it.
+class stateEventCounter : public events::eventReceiver {
+public:
+    explicit stateEventCounter(events::eventReceiverRegistry& registry)
+        : events::eventReceiver(registry, listLater) {
+        joinEvents();
+    }
+    ~stateEventCounter() override { leaveEvents(); }
+    bool receiveMessage(const events::appEvent& event) override {
+        if (event.getType() == events::appEvent::sessionStateChangedType)
+            ++seen;
+        return true;
+    }
+    std::atomic<int> seen{0};
+};
 
 } // namespace
 
@@ -81,6 +125,45 @@ TEST_F(LocatorDevice, ConnectsLogsInAndANewKeyNeitherReconnectsNorReachesTheLog)
     EXPECT_EQ(peer.connections(), 1);
     for (const std::string& m : log.messages())
         EXPECT_EQ(m.find("Secret-Of-The-Test"), std::string::npos) << m;
+}
+
+TEST_F(LocatorDevice, DebugSeverityIsSentAtMostSixAndTheLocatorsMessagesReachTheLog) {
+    auto& device = start();
+    ASSERT_TRUE(online());
+    kvTest::traceLog log({"hwLocTs"});
+    const uint32_t cycles = device.getTcpClient()->cyclesStarted();
+    struct case_t {
+        int64_t stored;
+        int sent;
+    };
+    for (const case_t c : {case_t{5, 5}, case_t{9, 6}, case_t{0, 0}, case_t{255, 6}}) {
+        SCOPED_TRACE(c.stored);
+        options()->setLLong("debug.severity", c.stored);
+        descriptor("debug.severity")->runChangeHandler();
+        EXPECT_TRUE(seen([&] { return peer.debugLevel() == c.sent; }));
+    }
+    EXPECT_EQ(device.getTcpClient()->cyclesStarted(), cycles); // no reconnection
+    // At level 6 the locator's own messages come through the connection.
+    peer.queueDebug(4, "antenna parked");
+    EXPECT_TRUE(seen([&] { return log.has("Remote log (TesselineLoc): antenna parked"); }));
+}
+
+TEST_F(LocatorDevice, RemoteLogSeverities) {
+    auto& device = start(false);
+    kvTest::traceLog log({});
+    kvLog::setProcessLoggerMaxSeverity(kvLog::error);
+    struct case_t {
+        unsigned char level;
+        const char* text;
+        bool written;
+    };
+    // 1 to 6 are the logger's severities; any other level is written always.
+    for (const case_t c :
+         {case_t{1, "level one", true}, case_t{2, "level two", true}, case_t{4, "level four", false},
+          case_t{6, "level six", false}, case_t{9, "level nine", true}, case_t{0, "level zero", true}}) {
+        device.remoteLog(c.level, c.text);
+        EXPECT_EQ(log.has(std::string("Remote log (TesselineLoc): ") + c.text), c.written) << c.text;
+    }
 }
 
 TEST_F(LocatorDevice, RangeAnglesAndConversionsFollowThePeer) {
@@ -196,11 +279,7 @@ TEST_F(LocatorDevice, FlipMutesTheReceiversAndRestoresAutoTracking) {
         }
     });
     kvTest::traceLog log({"hwLocTs"});
-    peer.set("Angle_auto_track", 1);
-    peer.set("loc.az.t", 30);
-    peer.set("loc.he.t", -20);
-    ASSERT_TRUE(
-        seen([&] { return device.getTargetElevation().value == -20 && device.getAutoTracking().value; }));
+    ASSERT_TRUE(aimBeyondTheZenith(device));
     peer.streamTelemetry(48000);
     EXPECT_EQ(device.doCommand(hardware::cmdStartFlip), 1);
     EXPECT_EQ(device.doCommand(hardware::cmdStartFlip), 0); // already running
@@ -242,6 +321,74 @@ TEST_F(LocatorDevice, FlipWithATargetAtTheZenithIsCancelled) {
     EXPECT_EQ(device.doCommand(hardware::cmdStartFlip), 1);
     ASSERT_TRUE(waitUntil([&] { return log.has("Invalid flip criteria, cancelled"); }, 30));
     EXPECT_FALSE(device.blanking.load());
+}
+
+TEST_F(LocatorDevice, FlipWhoseAntennaNeverArrivesEndsAfter51Checks) {
+    auto& device = start();
+    ASSERT_TRUE(online());
+    kvTest::traceLog log({"hwLocTs"});
+    // The antenna stays where it is (azimuth 120, elevation coordinate 15).
+    ASSERT_TRUE(aimBeyondTheZenith(device));
+    ASSERT_EQ(device.doCommand(hardware::cmdStartFlip), 1);
+    ASSERT_TRUE(waitUntil([&] { return log.has("Flip+: step 3 done"); }, 60));
+    size_t checks = 0;
+    for (const std::string& m : log.messages())
+        checks += m.find("Flip+: step 2: ") != std::string::npos;
+    EXPECT_EQ(checks, 51u);
+    EXPECT_FALSE(device.isFlipRunning());
+    EXPECT_FALSE(device.blanking.load());
+    EXPECT_TRUE(seen([&] { return peer.get("Angle_auto_track") == 1; }));
+}
+
+TEST_F(LocatorDevice, DataWindowsGoToTheFrameAndTheLog) {
+    auto& device = start(false);
+    lcp::dataWindowHeader_t header;
+    header.points = 4;
+    header.marker = 2;
+    device.dataWindow({1, 2, 3, 4}, {5, 6, 7, 8}, header);
+    std::vector<uint8_t> a, b;
+    lcp::dataWindowHeader_t got;
+    int32_t counter = 0;
+    ASSERT_TRUE(device.getOscilloscopeData(a, b, got, counter));
+    EXPECT_EQ(a, (std::vector<uint8_t>{5, 6, 7, 8})); // the second block is the frame's first
+    EXPECT_EQ(b, (std::vector<uint8_t>{1, 2, 3, 4}));
+    EXPECT_EQ(got.marker, 2);
+    header.points = 0;
+    device.dataWindow({}, {}, header);
+    ASSERT_TRUE(device.getOscilloscopeData(a, b, got, counter));
+    EXPECT_TRUE(a.empty());
+    EXPECT_TRUE(b.empty());
+
+    // Both recorded: 32 in front of the 32-byte block, then each length and block.
+    const std::string path = set("hw0")->getStreamWriter()->getFileName();
+    std::vector<std::vector<uint8_t>> windows;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto records = kvTest::readLog(path);
+            int index = -1;
+            windows.clear();
+            for (const auto& r : records)
+                if (r.componentId == device.getComponentId())
+                    index = r.componentIndex;
+            for (const auto& r : records)
+                if (int(r.index) == index && r.kind == 7 && r.componentId.empty())
+                    windows.push_back(r.payload);
+            return windows.size() == 2;
+        },
+        30));
+    const auto u32 = [](const std::vector<uint8_t>& p, size_t at) {
+        uint32_t v = 0;
+        std::memcpy(&v, p.data() + at, 4);
+        return v;
+    };
+    ASSERT_EQ(windows[0].size(), 4u + 32u + 4u + 4u + 4u + 4u);
+    EXPECT_EQ(u32(windows[0], 0), 32u);
+    EXPECT_EQ(u32(windows[0], 4), 32u);
+    EXPECT_EQ(u32(windows[0], 36), 4u);
+    EXPECT_EQ(windows[0][40], 1);
+    ASSERT_EQ(windows[1].size(), 4u + 32u + 4u + 4u);
+    EXPECT_EQ(u32(windows[1], 36), 0u);
+    EXPECT_EQ(u32(windows[1], 40), 0u);
 }
 
 TEST_F(LocatorDevice, TelemetryReachesTheReceiversAsSent) {
@@ -311,6 +458,44 @@ TEST_F(LocatorDevice, TunerChannelValues) {
     ASSERT_TRUE(channel->getSpectrum(info));
     EXPECT_EQ(info.values, (std::vector<double>{-120, -20}));
     EXPECT_FALSE(channel->getSpectrum(info));
+}
+
+TEST_F(LocatorDevice, ReadySessionSwitchesTheTrackingAidsOnWithOneNotificationPerEvent) {
+    auto& device = start(true, true);
+    ASSERT_TRUE(online());
+    auto session = app_->getSession(0);
+    ASSERT_TRUE(session);
+    ASSERT_EQ(session->getTunerChannel().lock(), device.getTunerChannel());
+    stateEventCounter events(*app_);
+    peer.set("tun.afc.en", 0);
+    peer.set("Auto_sel_n_f", 0);
+    peer.set("Angle_auto_track", 0);
+    constexpr const char* ready = "Ready to release";
+    EXPECT_EQ(notificationsTitled(ready), 0u);
+
+    kvTest::forceState(*session, "ready");
+    ASSERT_TRUE(waitUntil([&] { return events.seen.load() >= 1; }, 30));
+    EXPECT_TRUE(seen([&] {
+        return peer.get("tun.afc.en") == 1 && peer.get("Auto_sel_n_f") == 1 &&
+               peer.get("Angle_auto_track") == 1;
+    }));
+    // Each event while ready: one notification each; an event of a ready
+    // session that is not linked to this channel: none.
+    auto other = kvTest::makeDetachedSession(1);
+    kvTest::forceState(*other, "ready");
+    app_->postEvent(new events::sessionStateChanged(session));
+    app_->postEvent(new events::sessionStateChanged(other));
+    app_->postEvent(new events::sessionStateChanged(session));
+    ASSERT_TRUE(waitUntil([&] { return events.seen.load() >= 4; }, 30));
+    EXPECT_EQ(events.seen.load(), 4);
+    EXPECT_EQ(notificationsTitled(ready), 3u);
+
+    // Done: AFC and angle tracking off again, no notification.
+    kvTest::forceState(*session, "done");
+    ASSERT_TRUE(waitUntil([&] { return events.seen.load() >= 5; }, 30));
+    EXPECT_TRUE(seen([&] { return peer.get("tun.afc.en") == 0 && peer.get("Angle_auto_track") == 0; }));
+    EXPECT_EQ(peer.get("Auto_sel_n_f"), 1);
+    EXPECT_EQ(notificationsTitled(ready), 3u);
 }
 
 TEST_F(LocatorDevice, ParameterTreesAsOptions) {

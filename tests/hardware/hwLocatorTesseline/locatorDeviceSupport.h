@@ -5,9 +5,11 @@
 #include "locatorPeer.h"
 
 #include "application/core/kvAppConfiguration.h"
+#include "decoders/decodersRegistry.h"
 #include "hardware/hwLocatorTesseline/hwLocatorTesseline.h"
 #include "hardware/hwLocatorTesseline/locatorTcpClient.h"
 #include "hardware/hwLocatorTesseline/stationDevices.h"
+#include "meteoSessions/sessionFactory.h"
 #include "options/kvOptDescriptors.h"
 #include "options/kvOptionsLinkedCollection.h"
 #include "support/waitUntil.h"
@@ -43,8 +45,9 @@ struct blockCollector : kvBaseTypes::telemetryReceiver {
 
 class locatorDeviceTest : public kvTest::hardwareAppTest {
 protected:
-    // The set "hw0" with the device; connected to the peer unless told otherwise.
-    hardware::hwLocatorTesseline& start(bool toPeer = true) {
+    // The set "hw0" with the device; connected to the peer unless told
+    // otherwise; with a meteo session linked to the set when asked.
+    hardware::hwLocatorTesseline& start(bool toPeer = true, bool withSession = false) {
         storeOption("hw0.tunertype", std::string(hardware::hwLocatorTesseline::locatorTypeName));
         storeOption("hw0.tuneruid", std::string());
         storeOption("hw0.tunersearchsubnet", std::string("127.255.255.255"));
@@ -55,6 +58,12 @@ protected:
         }
         kvApp::kvApplication::startOptions_t options;
         options.hardwareFactory = hardware::makeHardwareSetFactory(makeLocatorDevices);
+        if (withSession) {
+            storeOption("app.meteosessions", int64_t(1));
+            storeOption("msess0.hardware", std::string("hw0"));
+            options.sessionFactory = meteoSession::makeSessionFactory();
+            options.decodersRegistry = std::make_shared<zmDecoders::decodersRegistry>();
+        }
         auto& app = startApp(std::move(options));
         app.run();
         device = std::dynamic_pointer_cast<hardware::hwLocatorTesseline>(set("hw0")->getLocator());

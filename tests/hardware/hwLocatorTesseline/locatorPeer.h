@@ -9,6 +9,7 @@
 #include "locatorControlProtocol/lcp/conns/clientTools/storageTree.h"
 #include "locatorControlProtocol/lcp/proto/telemetryReceiver.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <map>
@@ -53,7 +54,7 @@ inline const std::vector<paramSpec_t>& operationalParams() {
         {"range_auto_track", valueType::flag, 1, 0},
         {"Auto_sel_n_f", valueType::flag, 1, 1},
         {"Near_far_zone", valueType::signedInteger, 4, 1},
-        {"Wnd_offset_index", valueType::signedInteger, 4, 3},
+        {"Wnd_offset_index", valueType::listChoice, 2, 5},
         {"tun.freq", valueType::floatingPoint, 8, 403.5e6},
         {"tun.afc.en", valueType::flag, 1, 1},
         {"tun.rssi", valueType::floatingPoint, 8, -80.0},
@@ -125,8 +126,38 @@ public:
         return writes_;
     }
     // Streams numbered samples (0, 1, 2 ... as bytes) at the given rate in
-    // chunks of rate / 100 samples; 0 stops.
-    void streamTelemetry(uint32_t rate) { telemetryRate_ = rate; }
+    // chunks of rate / 100 samples (16,000 at most, what fits one packet);
+    // 0 stops. With a pace above 1 a second of the stream leaves in
+    // 1 / pace seconds, as a recording played faster.
+    void streamTelemetry(uint32_t rate, uint32_t pace = 1) {
+        telemetryPace_ = std::max<uint32_t>(pace, 1);
+        telemetryRate_ = rate;
+    }
+    // A data window of points samples per block, and a spectrum, as the
+    // locator sends them unasked.
+    void sendWindow(const std::vector<uint8_t>& first, const std::vector<uint8_t>& second,
+                    const lcp::dataWindowHeader_t& header) {
+        std::lock_guard<std::mutex> lock(sessionMutex_);
+        if (client_ && sessionUp_)
+            client_->sendDataWindow(first.data(), second.data(), header);
+    }
+    void sendSpectrum(double start, double stop, double minLevel, double maxLevel,
+                      const std::vector<uint8_t>& levels) {
+        std::lock_guard<std::mutex> lock(sessionMutex_);
+        if (client_ && sessionUp_)
+            client_->sendSpectrum(start, stop, minLevel, maxLevel, levels.data(), uint16_t(levels.size()));
+    }
+    // The debug level the station asked for; -1 without a station.
+    int debugLevel() {
+        std::lock_guard<std::mutex> lock(sessionMutex_);
+        return client_ && sessionUp_ ? int(client_->getDebugLevel()) : -1;
+    }
+    // A debug message of the locator, sent when the station's level admits it.
+    void queueDebug(uint8_t level, const std::string& text) {
+        std::lock_guard<std::mutex> lock(sessionMutex_);
+        if (client_)
+            client_->queueDebugMessage({text, level});
+    }
     // Every telemetry byte sent so far, in order.
     std::vector<uint8_t> sentTelemetry() {
         std::lock_guard<std::mutex> lock(valuesMutex_);
@@ -141,6 +172,8 @@ private:
             put(double(v));
         else if (size == 1)
             put(int8_t(v));
+        else if (size == 2)
+            put(int16_t(v));
         else
             put(int32_t(v));
         return value;
@@ -151,10 +184,16 @@ private:
         for (const paramSpec_t& s : specs) {
             values_[s.name] = numberValue(s.type, s.size, s.initial);
             const std::string name = s.name;
-            group
-                ->addChild(std::make_shared<transParameter>(s.name, std::string("Caption ") + s.name, s.type,
-                                                            s.size))
-                ->setReadHook([this, name](lcp::transValue& out) {
+            auto node = group->addChild(
+                std::make_shared<transParameter>(s.name, std::string("Caption ") + s.name, s.type, s.size));
+            if (s.type == valueType::listChoice) {
+                auto list = std::make_shared<lcp::valueList>();
+                list->addItem({0, "near", "Near"});
+                list->addItem({1, "middle", "Middle"});
+                list->addItem({5, "far", "Far"});
+                node->setList(std::move(list));
+            }
+            node->setReadHook([this, name](lcp::transValue& out) {
                     std::lock_guard<std::mutex> lock(valuesMutex_);
                     out = values_.at(name);
                     return true;
@@ -177,8 +216,39 @@ private:
         client_.reset();
     }
 
+    // Numbered samples at the set rate, paced by the clock from the start of
+    // the stream, so that a second of stream holds the rate's samples; after
+    // a stall at most ten chunks catch up.
+    void streamStep(uint8_t& counter) {
+        const uint32_t rate = telemetryRate_.load();
+        const auto now = std::chrono::steady_clock::now();
+        if (rate != streamRate_ || telemetryPace_.load() != streamPace_ || !client_->isDataAllowed()) {
+            streamPace_ = telemetryPace_.load();
+            streamRate_ = rate;
+            streamStart_ = now;
+            streamed_ = 0;
+            return;
+        }
+        if (!rate)
+            return;
+        const uint64_t chunkSize = std::clamp<uint64_t>(rate / 100, 1, 16000);
+        const auto elapsed =
+            std::chrono::duration_cast<std::chrono::microseconds>(now - streamStart_).count();
+        const uint64_t due = uint64_t(elapsed) * rate * telemetryPace_.load() / 1000000;
+        if (due > streamed_ + 10 * chunkSize)
+            streamed_ = due - 10 * chunkSize;
+        for (int i = 0; i < 10 && streamed_ + chunkSize <= due; ++i) {
+            std::vector<uint8_t> chunk(chunkSize);
+            for (auto& b : chunk)
+                b = counter++;
+            client_->sendTelemetry(rate, lcp::sampleFormat::linear8, chunk.data(), uint16_t(chunk.size()));
+            streamed_ += chunkSize;
+            std::lock_guard<std::mutex> values(valuesMutex_);
+            sentTelemetry_.insert(sentTelemetry_.end(), chunk.begin(), chunk.end());
+        }
+    }
+
     void serve() {
-        auto lastChunk = std::chrono::steady_clock::now();
         uint8_t counter = 0;
         while (!stop_) {
             const int fd = listener_.accept(sessionUp_ ? 0 : 5);
@@ -201,18 +271,7 @@ private:
             for (int i = 0; i < 100000 && client_->parseInputPacket(); ++i) {
             }
             client_->process();
-            const uint32_t rate = telemetryRate_.load();
-            const auto now = std::chrono::steady_clock::now();
-            if (rate && now - lastChunk >= std::chrono::milliseconds(10) && client_->isDataAllowed()) {
-                lastChunk = now;
-                std::vector<uint8_t> chunk(rate / 100);
-                for (auto& b : chunk)
-                    b = counter++;
-                client_->sendTelemetry(rate, lcp::sampleFormat::linear8, chunk.data(),
-                                       uint16_t(chunk.size()));
-                std::lock_guard<std::mutex> values(valuesMutex_);
-                sentTelemetry_.insert(sentTelemetry_.end(), chunk.begin(), chunk.end());
-            }
+            streamStep(counter);
             lock.unlock();
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
@@ -232,6 +291,11 @@ private:
     std::atomic<bool> sessionUp_{false};
     std::atomic<int> connections_{0};
     std::atomic<uint32_t> telemetryRate_{0};
+    std::atomic<uint32_t> telemetryPace_{1};
+    uint32_t streamRate_ = 0; // the serving thread's, as the two below
+    uint32_t streamPace_ = 1;
+    std::chrono::steady_clock::time_point streamStart_;
+    uint64_t streamed_ = 0;
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };

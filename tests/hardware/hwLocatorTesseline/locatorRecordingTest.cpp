@@ -4,6 +4,8 @@
 #include "locatorDeviceSupport.h"
 
 #include "hardware/hwComponents/hwComponentTelemetryView.h"
+#include "hardware/hwLocatorTesseline/tesseLineTunerChannel.h"
+#include "hardware/simulating/simulators/simulatorBase.h"
 #include "hardware/simulating/streamWriter.h"
 #include "support/traceLog.h"
 
@@ -12,6 +14,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <mutex>
 
 using kvTest::waitUntil;
 using locatorTest::locatorDeviceTest;
@@ -149,73 +152,143 @@ TEST_F(LocatorRecording, ReplayedParametersAnswerTheOperations) {
     device.setSimulationMode(false);
 }
 
-TEST_F(LocatorRecording, ALiveRunRecordedReplaysTheSameTelemetryAndAzimuths) {
+// Every telemetry block with the antenna azimuth the device reads when the
+// block arrives: the live run on the connection's thread, the replay on the
+// simulator's.
+class azimuthTrail : public kvBaseTypes::telemetryReceiver {
+public:
+    explicit azimuthTrail(hardware::hwLocatorTesseline& device) : device_(device) {}
+    int receiveTelemetry(const int8_t* bytes, uint32_t count, kvBaseTypes::telemetryAttributes_t*) override {
+        const auto azimuth = device_.getAzimuth();
+        std::lock_guard<std::mutex> lock(mutex_);
+        bytes_.insert(bytes_.end(), bytes, bytes + count);
+        if (azimuth.valid && (azimuths_.empty() || azimuths_.back() != azimuth.value))
+            azimuths_.push_back(azimuth.value);
+        return 0;
+    }
+    std::vector<int8_t> bytes() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return bytes_;
+    }
+    std::vector<double> azimuths() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return azimuths_;
+    }
+
+private:
+    hardware::hwLocatorTesseline& device_;
+    std::mutex mutex_;
+    std::vector<int8_t> bytes_;
+    std::vector<double> azimuths_;
+};
+
+// A minute of 48 kHz telemetry, sent eight times as fast as it was taken (the
+// device keeps no clock of its own on this path), while the antenna turns and
+// the locator sends data windows and spectra: recorded into the set's
+// hardware log, then replayed by the set's simulator into the same device.
+TEST_F(LocatorRecording, AMinuteRecordedReplaysTheSameTelemetryAndAzimuths) {
     auto& device = start();
     ASSERT_TRUE(online());
-    peer.streamTelemetry(48000);
-    locatorTest::blockCollector live;
+    azimuthTrail live(device);
     device.addTelemetryReceiver(&live);
-    // The antenna turns: 100.5, 101.5 ... seen by the station in order.
-    std::vector<double> azimuths;
-    for (int i = 0; i < 5; ++i) {
-        const double az = 100.5 + i;
+    constexpr uint32_t rate = 48000;
+    constexpr uint32_t pace = 8;
+    constexpr size_t minute = 60 * rate;
+    peer.streamTelemetry(rate, pace);
+    lcp::dataWindowHeader_t header;
+    header.points = 64;
+    header.highlightEnd = 10;
+    std::vector<uint8_t> first(64), second(64), levels(200);
+    // The antenna turns by a degree every 400 ms; each step waits until the
+    // device has seen it, so that no step is lost between two subscribed values.
+    std::vector<double> turned;
+    for (int step = 0; step < 60 && live.bytes().size() < minute; ++step) {
+        const double az = 100.5 + step;
         peer.set("loc.az.c", az);
         ASSERT_TRUE(waitUntil([&] { return device.getAzimuth().value == az; }, 30));
-        azimuths.push_back(az);
+        turned.push_back(az);
+        std::fill(first.begin(), first.end(), uint8_t(step));
+        std::fill(levels.begin(), levels.end(), uint8_t(2 * step));
+        peer.sendWindow(first, second, header);
+        peer.sendSpectrum(400e6, 406e6, -120, -20, levels);
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
     }
-    ASSERT_TRUE(waitUntil([&] { return live.received().size() >= 96000; }, 60));
+    ASSERT_TRUE(waitUntil([&] { return live.bytes().size() >= minute; }, 120));
     peer.streamTelemetry(0);
+    // The last blocks in flight arrive; then the stream is still.
+    size_t last = 0;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const size_t now = live.bytes().size();
+            const bool still = now == last;
+            last = now;
+            if (!still)
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            return still;
+        },
+        60));
+    const auto liveBytes = live.bytes();
+    const auto liveAzimuths = live.azimuths();
     device.removeTelemetryReceiver(&live);
+    EXPECT_GE(liveAzimuths.size(), turned.size());
+
+    // Once the live blocks are all in the file, logging ends, which closes it.
     auto writer = set("hw0")->getStreamWriter();
     const std::string path = writer->getFileName();
     ASSERT_FALSE(path.empty());
-    // The writer works on its own thread: wait until the last block is in the file.
     std::vector<kvTest::loggedRecord_t> records;
     int locatorIndex = -1;
-    std::vector<uint8_t> recorded;
     ASSERT_TRUE(waitUntil(
         [&] {
             records = kvTest::readLog(path);
-            recorded.clear();
             for (const auto& r : records)
                 if (r.componentId == device.getComponentId())
                     locatorIndex = r.componentIndex;
+            size_t recorded = 0;
             for (const auto& r : records)
                 if (int(r.index) == locatorIndex && r.kind == 6 && r.componentId.empty())
-                    recorded.insert(recorded.end(), r.payload.begin() + 8, r.payload.end());
-            return recorded.size() >= live.received().size();
+                    recorded += r.payload.size() - 8;
+            return recorded >= liveBytes.size();
         },
         60));
+    writer->setEnabled(false);
+    ASSERT_TRUE(waitUntil([&] { return !writer->hasOpenFile(); }, 30));
+    records = kvTest::readLog(path);
     std::map<uint32_t, int> kinds;
     for (const auto& r : records)
         if (int(r.index) == locatorIndex && r.componentId.empty())
             ++kinds[r.kind];
-    EXPECT_GT(kinds[6], 0);
-    EXPECT_GT(kinds[8], 0);
-    EXPECT_GT(kinds[9], 0);
+    for (uint32_t kind : {6u, 7u, 8u, 9u, 10u, 12u})
+        EXPECT_GT(kinds[kind], 0) << "record type " << kind;
 
-    // The replay, record by record as the hardware-log simulator hands them.
-    locatorTest::blockCollector replayed;
+    // The replay, at its fastest, into the device switched to simulation.
+    azimuthTrail replayed(device);
     device.addTelemetryReceiver(&replayed);
-    device.setSimulationMode(true);
-    std::vector<double> replayedAzimuths;
-    for (const auto& r : records) {
-        if (int(r.index) != locatorIndex || !r.componentId.empty())
-            continue;
-        device.simulateMessage(r.kind, r.payload.data(), r.payload.size());
-        const auto az = device.getAzimuth();
-        if (r.kind == 8 && az.valid && (replayedAzimuths.empty() || replayedAzimuths.back() != az.value))
-            replayedAzimuths.push_back(az.value);
-    }
-    device.setSimulationMode(false);
+    auto simulator = set("hw0")->createSimulator(path);
+    ASSERT_TRUE(simulator);
+    simulator->setSpeed(simulator->getMaxSpeed());
+    EXPECT_TRUE(device.getSimulationMode());
+    ASSERT_TRUE(waitUntil([&] { return replayed.bytes().size() >= liveBytes.size(); }, 120))
+        << "replayed " << replayed.bytes().size() << " of " << liveBytes.size();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200)); // nothing more comes
+    const auto replayedBytes = replayed.bytes();
+    const auto replayedAzimuths = replayed.azimuths();
     device.removeTelemetryReceiver(&replayed);
-    // Every live block is in the log; the live ones are a run of what was replayed.
-    const auto liveBytes = live.received();
-    const auto replayedBytes = replayed.received();
-    ASSERT_GE(replayedBytes.size(), liveBytes.size());
-    EXPECT_NE(std::search(replayedBytes.begin(), replayedBytes.end(), liveBytes.begin(), liveBytes.end()),
-              replayedBytes.end());
-    // The azimuths come back in the order the antenna took them.
-    const auto first = std::find(replayedAzimuths.begin(), replayedAzimuths.end(), azimuths.front());
-    EXPECT_EQ(std::vector<double>(first, replayedAzimuths.end()), azimuths);
+    simulator->stop();
+    EXPECT_FALSE(device.getSimulationMode());
+
+    EXPECT_TRUE(replayedBytes == liveBytes)
+        << "replayed " << replayedBytes.size() << ", live " << liveBytes.size();
+    EXPECT_EQ(replayedAzimuths, liveAzimuths);
+    // The last window and spectrum came back too.
+    std::vector<uint8_t> a, b;
+    lcp::dataWindowHeader_t got;
+    int32_t seenFrame = 0;
+    ASSERT_TRUE(device.getOscilloscopeData(a, b, got, seenFrame));
+    EXPECT_EQ(got.points, 64);
+    EXPECT_EQ(b, first);
+    hardware::tunerChannelInfo_t spectrum;
+    ASSERT_TRUE(device.getTunerChannel()->getSpectrum(spectrum));
+    ASSERT_EQ(spectrum.values.size(), levels.size());
+    EXPECT_DOUBLE_EQ(spectrum.values[0], -120 + levels[0] * 100.0 / 255);
 }
