@@ -941,4 +941,114 @@ Do you want to replace it?</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
+<context>
+    <name>phaseIndicator</name>
+    <message>
+        <source>Azimuth</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Phase 2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Phase 4</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Elevation</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Phase 1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Phase 3</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>widgetTunerControl</name>
+    <message>
+        <source>Navigate to release point</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Transceiver</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sonde tracking</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ESA zone</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>RSSI</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>AFC</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>MFC</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Auto</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Far</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Near</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>On</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Off</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Min</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Max</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Aut</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Man</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Calibrating...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Calibrate driver</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Flipping locator...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Flip locator</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
 </TS>

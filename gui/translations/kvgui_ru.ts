@@ -942,4 +942,114 @@ Do you want to replace it?</source>
         <translation>Удалить график</translation>
     </message>
 </context>
+<context>
+    <name>phaseIndicator</name>
+    <message>
+        <source>Azimuth</source>
+        <translation>Азимут</translation>
+    </message>
+    <message>
+        <source>Phase 2</source>
+        <translation>Фаза 2</translation>
+    </message>
+    <message>
+        <source>Phase 4</source>
+        <translation>Фаза 4</translation>
+    </message>
+    <message>
+        <source>Elevation</source>
+        <translation>Угол места</translation>
+    </message>
+    <message>
+        <source>Phase 1</source>
+        <translation>Фаза 1</translation>
+    </message>
+    <message>
+        <source>Phase 3</source>
+        <translation>Фаза 3</translation>
+    </message>
+</context>
+<context>
+    <name>widgetTunerControl</name>
+    <message>
+        <source>Navigate to release point</source>
+        <translation>Навести на точку выпуска</translation>
+    </message>
+    <message>
+        <source>Transceiver</source>
+        <translation>Приёмопередатчик</translation>
+    </message>
+    <message>
+        <source>Sonde tracking</source>
+        <translation>Сопровождение зонда</translation>
+    </message>
+    <message>
+        <source>ESA zone</source>
+        <translation>Зона ЭСА</translation>
+    </message>
+    <message>
+        <source>RSSI</source>
+        <translation>RSSI</translation>
+    </message>
+    <message>
+        <source>AFC</source>
+        <translation>АПЧ</translation>
+    </message>
+    <message>
+        <source>MFC</source>
+        <translation>РПЧ</translation>
+    </message>
+    <message>
+        <source>Auto</source>
+        <translation>Авто</translation>
+    </message>
+    <message>
+        <source>Far</source>
+        <translation>Дальняя</translation>
+    </message>
+    <message>
+        <source>Near</source>
+        <translation>Ближняя</translation>
+    </message>
+    <message>
+        <source>On</source>
+        <translation>Вкл</translation>
+    </message>
+    <message>
+        <source>Off</source>
+        <translation>Выкл</translation>
+    </message>
+    <message>
+        <source>Min</source>
+        <translation>Мин</translation>
+    </message>
+    <message>
+        <source>Max</source>
+        <translation>Макс</translation>
+    </message>
+    <message>
+        <source>Aut</source>
+        <translation>Авт</translation>
+    </message>
+    <message>
+        <source>Man</source>
+        <translation>Руч</translation>
+    </message>
+    <message>
+        <source>Calibrating...</source>
+        <translation>Калибровка...</translation>
+    </message>
+    <message>
+        <source>Calibrate driver</source>
+        <translation>Калибровать привод</translation>
+    </message>
+    <message>
+        <source>Flipping locator...</source>
+        <translation>Переворот локатора...</translation>
+    </message>
+    <message>
+        <source>Flip locator</source>
+        <translation>Перевернуть локатор</translation>
+    </message>
+</context>
 </TS>

@@ -1,6 +1,7 @@
 #include "gui/widgets/locator/qWinFragment.h"
 
 #include "gui/guiUtils/designConfig.h"
+#include "gui/widgets/hardware/panelFrame.h"
 #include "hardware/hwLocatorBase.h"
 #include "hardware/hwTunerBase.h"
 #include "meteoSessions/MeteoSessionController.h"
@@ -40,11 +41,5 @@ void QWinFragment::refresh() {
 
 void QWinFragment::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setPen(DesignConfig::instance().frameColor());
-    const int w = width();
-    const int h = height();
-    painter.drawLine(0, 0, w - 1, 0);
-    painter.drawLine(w - 1, 0, w - 1, h - 1);
-    painter.drawLine(w - 1, h - 1, 0, h - 1);
-    painter.drawLine(0, h - 1, 0, 0);
+    drawPanelFrame(painter, size(), DesignConfig::instance().frameColor());
 }
