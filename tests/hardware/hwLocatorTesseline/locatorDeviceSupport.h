@@ -43,8 +43,10 @@ struct blockCollector : kvBaseTypes::telemetryReceiver {
 
 class locatorDeviceTest : public kvTest::hardwareAppTest {
 protected:
-    // The set "hw0" with the device; connected to the peer unless told otherwise.
-    hardware::hwLocatorTesseline& start(bool toPeer = true) {
+    // The set "hw0" with the device; connected to the peer unless told
+    // otherwise. The options may bring a session factory.
+    hardware::hwLocatorTesseline& start(bool toPeer = true,
+                                        kvApp::kvApplication::startOptions_t options = {}) {
         storeOption("hw0.tunertype", std::string(hardware::hwLocatorTesseline::locatorTypeName));
         storeOption("hw0.tuneruid", std::string());
         storeOption("hw0.tunersearchsubnet", std::string("127.255.255.255"));
@@ -53,7 +55,6 @@ protected:
             storeOption("hw0.tcp.port", int64_t(peer.port()));
             storeOption("hw0.auth.key", std::string("peer-key"));
         }
-        kvApp::kvApplication::startOptions_t options;
         options.hardwareFactory = hardware::makeHardwareSetFactory(makeLocatorDevices);
         auto& app = startApp(std::move(options));
         app.run();
