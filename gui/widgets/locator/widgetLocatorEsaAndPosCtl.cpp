@@ -56,6 +56,12 @@ QString fixed(double value, int decimals) {
     return QString::number(value, 'f', decimals < 0 ? 6 : decimals);
 }
 
+// A strip squeezed to nothing by a tiny control takes no pointer (QRect
+// would turn it round and find the pointer in it).
+bool stripHolds(const widgetLocatorEsaAndPosCtl::scaleZone_t& zone, const QPoint& p) {
+    return zone.active && zone.rect.isValid() && zone.rect.contains(p);
+}
+
 // Inclusive pixel rectangle between two corners.
 QRect spanning(int left, int top, int right, int bottom) {
     return QRect(QPoint(left, top), QPoint(right, bottom));
@@ -244,7 +250,7 @@ void widgetLocatorEsaAndPosCtl::mousePressEvent(QMouseEvent*) {
     if (!dataValid_ || !online_)
         return;
     for (const scaleZone_t& zone : zones_) {
-        if (!zone.active || !zone.rect.contains(pointer_))
+        if (!stripHolds(zone, pointer_))
             continue;
         if (zone.pointFunction)
             sendCommand(zone.pointFunction(pointer_));
@@ -396,7 +402,7 @@ void widgetLocatorEsaAndPosCtl::drawAzimuthStrip(QPainter& painter, const hardwa
         painter.drawLine(x + m, tickEnd, x - m, tickEnd);
         painter.drawLine(x, edge - 1, x + m, tickEnd);
     }
-    if (strip.contains(pointer_))
+    if (stripHolds(zone, pointer_))
         return;
     const auto geo = locator.deviceToGeoAzimuth(azimuth_, noElevation);
     if (!geo.valid)
@@ -440,7 +446,7 @@ void widgetLocatorEsaAndPosCtl::drawElevationStrip(QPainter& painter,
         painter.drawLine(edge - 1, y, tickEnd, y + m);
         painter.drawLine(tickEnd, y - m, tickEnd, y + m);
     }
-    if (strip.contains(pointer_))
+    if (stripHolds(zone, pointer_))
         return;
     const auto geo = locator.deviceToGeoElevation(elevation_);
     if (!geo.valid)
@@ -599,7 +605,7 @@ void widgetLocatorEsaAndPosCtl::drawOverlay(QPainter& painter) {
         scaleZone_t& zone = zones_[i];
         if (!zone.active)
             continue;
-        const bool hovered = zone.rect.contains(pointer_);
+        const bool hovered = stripHolds(zone, pointer_);
         if (hovered != zone.hovered) {
             zone.hovered = hovered;
             dirty_ = true;

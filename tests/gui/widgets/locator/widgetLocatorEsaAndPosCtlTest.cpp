@@ -363,3 +363,18 @@ TEST_F(esaControl, CrossHairLabelUnderThePointerIsLeftOut) {
         EXPECT_GT(esaTest::differing(plain, picture, corners(167, 100, 171, 110)), 0) << "the cross-hair";
     }
 }
+
+TEST_F(esaControl, TinyControlsDrawWithoutGridsAndStayUsable) {
+    // Below 39 pixels of plot no grid step exists: every grid value is
+    // skipped and the walk ends; below the strips' room the circle vanishes.
+    show();
+    for (const QSize& size : {QSize(60, 60), QSize(40, 40), QSize(10, 10), QSize(25, 300)}) {
+        SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+        control->resize(size);
+        const QImage picture = image();
+        EXPECT_EQ(picture.size(), size);
+        locator->commands.clear();
+        esaTest::clickAt(*control, control->centre());
+        EXPECT_EQ(locator->commands.size(), control->radius() > 0 ? 2u : 0u);
+    }
+}
