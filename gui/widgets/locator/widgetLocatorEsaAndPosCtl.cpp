@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -60,6 +61,30 @@ QString fixed(double value, int decimals) {
 // would turn it round and find the pointer in it).
 bool stripHolds(const widgetLocatorEsaAndPosCtl::scaleZone_t& zone, const QPoint& p) {
     return zone.active && zone.rect.isValid() && zone.rect.contains(p);
+}
+
+// One grid's walk: ticks = one per 40 pixels of the plot, the round step for
+// that many over the half-range, and the first value, a step before two
+// half-ranges short of the centre.
+struct gridWalk_t {
+    int ticks;
+    double step;
+    double first;
+};
+
+gridWalk_t beginGrid(double current, double halfRange, int extent, const std::vector<double>& mantissas,
+                     int* decimals) {
+    gridWalk_t walk{};
+    walk.ticks = (extent + 1) / 40;
+    walk.step = calcGridStep(halfRange / walk.ticks, mantissas, {0.0, 1.0, 2.0}, decimals);
+    const double start = current - 2.0 * halfRange;
+    walk.first = start - std::fmod(start, walk.step) - walk.step;
+    return walk;
+}
+
+// Counts one more skipped value; true when the grid gives up.
+bool skipGridValue(int& skipped, const gridWalk_t& walk) {
+    return ++skipped >= gridSkipLimit && skipped >= walk.ticks;
 }
 
 // Inclusive pixel rectangle between two corners.
@@ -539,21 +564,19 @@ void widgetLocatorEsaAndPosCtl::drawAzimuthGrid(QPainter& painter, const hardwar
     if (halfRangeH_ <= 0.1)
         return;
     painter.setPen(DesignConfig::instance().color(colourOutline));
-    const int ticks = (plotRect_.right() - plotRect_.left() + 1) / 40;
-    const double step =
-        calcGridStep(halfRangeH_ / ticks, {1.0, 2.5, 5.0}, {0.0, 1.0, 2.0}, &azimuthGridDecimals_);
-    const double start = azimuth_ - 2.0 * halfRangeH_;
-    double v = start - std::fmod(start, step) - step;
+    const gridWalk_t walk = beginGrid(azimuth_, halfRangeH_, plotRect_.right() - plotRect_.left(),
+                                      {1.0, 2.5, 5.0}, &azimuthGridDecimals_);
     const QFontMetrics metrics = painter.fontMetrics();
     int labelEnd = -100;
     int skipped = 0;
-    for (int i = 0; i < gridValueLimit; ++i, v += step) {
+    double v = walk.first;
+    for (int i = 0; i < gridValueLimit; ++i, v += walk.step) {
         const auto geo = locator.deviceToGeoAzimuth(v, noElevation);
         const double xd = cx_ + std::round(radius_ * (v - azimuth_) / halfRangeH_);
         if (std::isfinite(xd) && xd > plotRect_.right())
             break;
         if (!std::isfinite(xd) || xd < plotRect_.left() || !geo.valid) {
-            if (++skipped >= gridSkipLimit && skipped >= ticks)
+            if (skipGridValue(skipped, walk))
                 break;
             continue;
         }
@@ -573,18 +596,16 @@ void widgetLocatorEsaAndPosCtl::drawElevationGrid(QPainter& painter, const hardw
     if (halfRangeV_ <= 0.1)
         return;
     painter.setPen(DesignConfig::instance().color(colourOutline));
-    const int ticks = (plotRect_.bottom() - plotRect_.top() + 1) / 40;
-    const double step =
-        calcGridStep(halfRangeV_ / ticks, {1.0, 1.5, 3.0}, {0.0, 1.0, 2.0}, &elevationGridDecimals_);
-    const double start = elevation_ - 2.0 * halfRangeV_;
-    double v = start - std::fmod(start, step) - step;
+    const gridWalk_t walk = beginGrid(elevation_, halfRangeV_, plotRect_.bottom() - plotRect_.top(),
+                                      {1.0, 1.5, 3.0}, &elevationGridDecimals_);
     const int fontHeight = painter.fontMetrics().height();
     int skipped = 0;
-    for (int i = 0; i < gridValueLimit; ++i, v += step) {
+    double v = walk.first;
+    for (int i = 0; i < gridValueLimit; ++i, v += walk.step) {
         const auto geo = locator.deviceToGeoElevation(v);
         const double yd = cy_ + std::round(radius_ * (v - elevation_) / halfRangeV_);
         if (!geo.valid || !std::isfinite(yd) || yd < plotRect_.top() || yd > plotRect_.bottom()) {
-            if (++skipped >= gridSkipLimit && skipped >= ticks)
+            if (skipGridValue(skipped, walk))
                 break;
             continue;
         }

@@ -107,11 +107,16 @@ TEST_F(esaSession, EsaZoneAndStateTextFollowTheReceiverZone) {
         int zone;       // palette entry of the zone, 0 for none
         int textColour; // palette entry of the state text, 0 for none
     };
+    // clang-format off
     const zoneCase cases[] = {
-        {"mode invalid", {0, false}, false, 0, 0},     {"automatic, far", {0, true}, false, 62, 67},
-        {"automatic, near", {1, true}, false, 63, 68}, {"manual, far", {2, true}, false, 62, 67},
-        {"manual, near", {3, true}, false, 63, 68},    {"calibrating, near", {1, true}, true, 63, 69},
+        {"mode invalid", {0, false}, false, 0, 0},
+        {"automatic, far", {0, true}, false, 62, 67},
+        {"automatic, near", {1, true}, false, 63, 68},
+        {"manual, far", {2, true}, false, 62, 67},
+        {"manual, near", {3, true}, false, 63, 68},
+        {"calibrating, near", {1, true}, true, 63, 69},
     };
+    // clang-format on
     // An ESA maximum of 10 in 16 degrees: a zone of 85 pixels each side of the
     // centre; a point inside it clear of the diameters, grids and needle.
     const QPoint inside(139 - 60, 139 + 70);

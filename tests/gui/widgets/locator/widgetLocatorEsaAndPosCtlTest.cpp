@@ -31,29 +31,13 @@ QRect corners(int l, int t, int r, int b) {
 } // namespace
 
 TEST_F(esaControl, LaysOutStripsAndPlotSquareForItsSize) {
+    // clang-format off
     const geometryCase cases[] = {
-        {300,
-         300,
-         corners(6, 276, 272, 295),
-         corners(277, 7, 296, 272),
-         corners(3, 3, 275, 275),
-         {139, 139},
-         136},
-        {400,
-         250,
-         corners(6, 226, 372, 245),
-         corners(377, 7, 396, 222),
-         corners(78, 3, 300, 225),
-         {189, 114},
-         111},
-        {250,
-         400,
-         corners(6, 376, 222, 395),
-         corners(227, 7, 246, 372),
-         corners(2, 77, 226, 301),
-         {114, 189},
-         112},
+        {300, 300, corners(6, 276, 272, 295), corners(277, 7, 296, 272), corners(3, 3, 275, 275), {139, 139}, 136},
+        {400, 250, corners(6, 226, 372, 245), corners(377, 7, 396, 222), corners(78, 3, 300, 225), {189, 114}, 111},
+        {250, 400, corners(6, 376, 222, 395), corners(227, 7, 246, 372), corners(2, 77, 226, 301), {114, 189}, 112},
     };
+    // clang-format on
     show();
     for (const geometryCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
