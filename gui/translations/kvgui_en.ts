@@ -1051,4 +1051,31 @@ Do you want to replace it?</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
+<context>
+    <name>widgetLocatorEsaAndPosCtl</name>
+    <message>
+        <source>Near</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Far</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Calibrating</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Set azimuth</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Geodetic: %1°</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Set elevation</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
 </TS>

@@ -1052,4 +1052,31 @@ Do you want to replace it?</source>
         <translation>Перевернуть локатор</translation>
     </message>
 </context>
+<context>
+    <name>widgetLocatorEsaAndPosCtl</name>
+    <message>
+        <source>Near</source>
+        <translation>Ближняя</translation>
+    </message>
+    <message>
+        <source>Far</source>
+        <translation>Дальняя</translation>
+    </message>
+    <message>
+        <source>Calibrating</source>
+        <translation>Калибровка</translation>
+    </message>
+    <message>
+        <source>Set azimuth</source>
+        <translation>Задать азимут</translation>
+    </message>
+    <message>
+        <source>Geodetic: %1°</source>
+        <translation>Геодезический: %1°</translation>
+    </message>
+    <message>
+        <source>Set elevation</source>
+        <translation>Задать угол места</translation>
+    </message>
+</context>
 </TS>
