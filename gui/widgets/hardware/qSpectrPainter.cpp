@@ -1,10 +1,9 @@
 #include "gui/widgets/hardware/qSpectrPainter.h"
 
-#include "application/core/kvApplication.h"
 #include "debugging/logControl/dsiRegistry.h"
 #include "gui/guiUtils/calcGridStep.h"
 #include "gui/guiUtils/designConfig.h"
-#include "gui/widgets/hardware/onlineLook.h"
+#include "gui/widgets/hardware/liveViewTools.h"
 #include "meteoSessions/MeteoSessionController.h"
 #include "options/kvOptionsHolder.h"
 #include "utilities/numericUtils.h"
@@ -60,15 +59,10 @@ QString frequencyText(const QString& khz, const QString& mhz, double hz) {
 
 QSpectrPainter::QSpectrPainter(kvApp::kvApplication* app, const std::string& name, QWidget* parent)
     : QWidget(parent), name_(name), app_(app) {
-    timer_ = new QTimer(this);
-    timer_->setInterval(tickMs);
-    connect(timer_, &QTimer::timeout, this, &QSpectrPainter::timerEventS2);
-    timer_->start();
-    setMouseTracking(true);
+    timer_ = hwPanels::startTicking(this, &QSpectrPainter::timerEventS2, tickMs);
     retranslate();
-    if (app_ != nullptr)
-        if (auto options = app_->getOptions())
-            waterfallHidden_ = options->getBool(waterfallKey(name_), false);
+    if (auto options = hwPanels::viewOptions(app_))
+        waterfallHidden_ = options->getBool(waterfallKey(name_), false);
 }
 
 QSpectrPainter::~QSpectrPainter() = default;
@@ -183,12 +177,8 @@ void QSpectrPainter::storeIncoming() {
 // ---- Layout and resampling ----------------------------------------------------
 
 void QSpectrPainter::relayout() {
-    if (pictureSize_ == size() && !picture_.isNull())
+    if (!hwPanels::fitPicture(*this, picture_, pictureSize_))
         return;
-    pictureSize_ = size();
-    const qreal ratio = devicePixelRatioF();
-    picture_ = QPixmap(pictureSize_ * ratio);
-    picture_.setDevicePixelRatio(ratio);
     plotLeft_ = leftMargin;
     plotRight_ = width() - rightMargin - 1;
     bottomRow_ = height() - bottomMargin - 1;
@@ -283,8 +273,9 @@ void QSpectrPainter::buildColorTable() {
             const auto mix = [&](int from, int to) {
                 return int(float(from) + float(to - from) * float(j - a.index) / float(b.index - a.index));
             };
-            colorTable_[size_t(j)] = QColor(mix(a.color.red(), b.color.red()), mix(a.color.green(), b.color.green()),
-                                            mix(a.color.blue(), b.color.blue()));
+            colorTable_[size_t(j)] =
+                QColor(mix(a.color.red(), b.color.red()), mix(a.color.green(), b.color.green()),
+                       mix(a.color.blue(), b.color.blue()));
             break;
         }
     }
@@ -338,11 +329,13 @@ void QSpectrPainter::redrawPicture() {
         const double low = s.offsetFrequency + s.firstFrequency;
         const double high = s.offsetFrequency + s.lastFrequency;
         if (low < minFrequency_)
-            painter.fillRect(QRectF(plotLeft_, topMargin, (minFrequency_ - low) * columns / spanHz, plotHeight),
-                             outOfRangeColor);
+            painter.fillRect(
+                QRectF(plotLeft_, topMargin, (minFrequency_ - low) * columns / spanHz, plotHeight),
+                outOfRangeColor);
         if (maxFrequency_ < high) {
             const double inside = (maxFrequency_ - low) * columns / spanHz;
-            painter.fillRect(QRectF(plotLeft_ + inside, topMargin, columns - inside, plotHeight), outOfRangeColor);
+            painter.fillRect(QRectF(plotLeft_ + inside, topMargin, columns - inside, plotHeight),
+                             outOfRangeColor);
         }
     }
     drawGrid(painter, *current, labelTop);
@@ -378,7 +371,8 @@ void QSpectrPainter::drawGrid(QPainter& painter, const spectrumRow_t& current, i
     const double fe = s.offsetFrequency + s.lastFrequency;
     if (!(fs < fe))
         return;
-    const double step = calcGridStep((fe - fs) / double(w / gridSpacing), {1, 2.5, 5}, {0, 1, 2, 3, 4, 5, 6, 7});
+    const double step =
+        calcGridStep((fe - fs) / double(w / gridSpacing), {1, 2.5, 5}, {0, 1, 2, 3, 4, 5, 6, 7});
     const int columns = plotRight_ - plotLeft_ + 1;
     const DesignConfig& design = DesignConfig::instance();
     double f = fs - std::fmod(fs, step) - step;
@@ -402,7 +396,8 @@ void QSpectrPainter::drawGrid(QPainter& painter, const spectrumRow_t& current, i
         if (lw / 2 < lineX && lineX < width() - 1 - lw / 2) {
             painter.setPen(design.foregroundColor);
             const int left = lineX - 1 - lw / 2;
-            const QRect box(QPoint(left, labelTop - labelGap - 2), QPoint(left + lw, labelTop - labelGap - 1 + labelFontHeight_));
+            const QRect box(QPoint(left, labelTop - labelGap - 2),
+                            QPoint(left + lw, labelTop - labelGap - 1 + labelFontHeight_));
             painter.drawText(box, Qt::AlignHCenter | Qt::AlignBottom, label);
         }
     }
@@ -449,7 +444,8 @@ void QSpectrPainter::updateSelection() {
         selectedFrequency_ = -1.0;
         return;
     }
-    const double f = current->spectrum.offsetFrequency + columnFrequency(current->spectrum, pointerX_ - plotLeft_);
+    const double f =
+        current->spectrum.offsetFrequency + columnFrequency(current->spectrum, pointerX_ - plotLeft_);
     selectedFrequency_ = (f < minFrequency_ || f > maxFrequency_) ? -1.0 : f;
 }
 
@@ -512,9 +508,8 @@ void QSpectrPainter::leaveEvent(QEvent* event) {
 void QSpectrPainter::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::RightButton) {
         waterfallHidden_ = !waterfallHidden_;
-        if (app_ != nullptr)
-            if (auto options = app_->getOptions())
-                options->setBool(waterfallKey(name_), waterfallHidden_, false);
+        if (auto options = hwPanels::viewOptions(app_))
+            options->setBool(waterfallKey(name_), waterfallHidden_, false);
         pictureStale_ = true;
         update();
     } else if (event->button() == Qt::LeftButton && selectedFrequency_ >= 0 && powerOn_) {

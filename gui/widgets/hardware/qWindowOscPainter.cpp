@@ -1,9 +1,8 @@
 #include "gui/widgets/hardware/qWindowOscPainter.h"
 
-#include "application/core/kvApplication.h"
 #include "gui/guiUtils/calcGridStep.h"
 #include "gui/guiUtils/designConfig.h"
-#include "gui/widgets/hardware/onlineLook.h"
+#include "gui/widgets/hardware/liveViewTools.h"
 #include "hardware/hwBaseStationHardware.h"
 #include "hardware/hwComponents/hwComponentTelemetryView.h"
 #include "hardware/hwLocatorBase.h"
@@ -76,18 +75,13 @@ int textWidth(const QFontMetrics& metrics, const QString& text) {
 
 QWindowOscPainter::QWindowOscPainter(kvApp::kvApplication* app, const std::string& name, QWidget* parent)
     : QWidget(parent), name_(name), app_(app) {
-    timer_ = new QTimer(this);
-    timer_->setInterval(tickMs);
-    connect(timer_, &QTimer::timeout, this, &QWindowOscPainter::timerEventS2);
-    timer_->start();
-    setMouseTracking(true);
+    timer_ = hwPanels::startTicking(this, &QWindowOscPainter::timerEventS2, tickMs);
     retranslate();
-    if (app_ != nullptr)
-        if (auto options = app_->getOptions()) {
-            const int64_t stored = options->getLLong(modeKey(name_), int64_t(0));
-            // Only the view writes the option; anything else shows both traces.
-            mode_ = stored >= 0 && stored < modeCount ? displayMode(stored) : 0;
-        }
+    if (auto options = hwPanels::viewOptions(app_)) {
+        const int64_t stored = options->getLLong(modeKey(name_), int64_t(0));
+        // Only the view writes the option; anything else shows both traces.
+        mode_ = stored >= 0 && stored < modeCount ? displayMode(stored) : 0;
+    }
     changeMode(0);
 }
 
@@ -102,11 +96,13 @@ void QWindowOscPainter::retranslate() {
 }
 
 QString QWindowOscPainter::markText(double us) const {
-    return tr("%1 us").arg(us, 0, 'g', 6) + "\r\n" + tr("%1 km").arg(meteoSession::delayToRange(us), 0, 'f', 2);
+    return tr("%1 us").arg(us, 0, 'g', 6) + "\r\n" +
+           tr("%1 km").arg(meteoSession::delayToRange(us), 0, 'f', 2);
 }
 
 QString QWindowOscPainter::cursorText(double us) const {
-    return tr("%1 us").arg(us, 0, 'f', 0) + "\r\n" + tr("%1 km").arg(meteoSession::delayToRange(us), 0, 'f', 2);
+    return tr("%1 us").arg(us, 0, 'f', 0) + "\r\n" +
+           tr("%1 km").arg(meteoSession::delayToRange(us), 0, 'f', 2);
 }
 
 int QWindowOscPainter::valueToPixel(double us) const {
@@ -118,7 +114,8 @@ double QWindowOscPainter::pixelToValue(int x) const {
 }
 
 void QWindowOscPainter::updateCursorValue() {
-    cursorValue_ = dataPresent_ && pointerX_ >= 0 && pointerX_ <= width() - 1 ? pixelToValue(pointerX_) : noCursor;
+    cursorValue_ =
+        dataPresent_ && pointerX_ >= 0 && pointerX_ <= width() - 1 ? pixelToValue(pointerX_) : noCursor;
 }
 
 void QWindowOscPainter::changeMode(int step) {
@@ -128,9 +125,8 @@ void QWindowOscPainter::changeMode(int step) {
     overlayEnabled_ = mode_ >= 1 && mode_ < modeCount;
     if (!isVisible() || step == 0)
         return;
-    if (app_ != nullptr)
-        if (auto options = app_->getOptions())
-            options->setLLong(modeKey(name_), mode_);
+    if (auto options = hwPanels::viewOptions(app_))
+        options->setLLong(modeKey(name_), mode_);
     pictureStale_ = true;
     update();
 }
@@ -180,7 +176,8 @@ void QWindowOscPainter::fetchOverlay(const hardware::hwLocatorBase& locator) {
         std::vector<hwStatusPoint> samples;
         if (view->getStatusValue(line, samples, size_t(std::max(width(), 0)), 0)) {
             // A new window (its first sample renumbered) brings its range along.
-            if (!samples.empty() && (overlaySamples_.empty() || samples.front().time != overlaySamples_.front().time))
+            if (!samples.empty() &&
+                (overlaySamples_.empty() || samples.front().time != overlaySamples_.front().time))
                 overlayLine_ = line;
             overlaySamples_ = std::move(samples);
             pictureStale_ = true;
@@ -192,12 +189,8 @@ void QWindowOscPainter::fetchOverlay(const hardware::hwLocatorBase& locator) {
 // ---- Painting -------------------------------------------------------------------
 
 void QWindowOscPainter::relayout() {
-    if (pictureSize_ == size() && !picture_.isNull())
+    if (!hwPanels::fitPicture(*this, picture_, pictureSize_))
         return;
-    pictureSize_ = size();
-    const qreal ratio = devicePixelRatioF();
-    picture_ = QPixmap(pictureSize_ * ratio);
-    picture_.setDevicePixelRatio(ratio);
     pictureStale_ = true;
 }
 
@@ -272,7 +265,8 @@ void QWindowOscPainter::drawTimeMarks(QPainter& painter, int middle) {
     if (w < markSpacing)
         return;
     const DesignConfig& design = DesignConfig::instance();
-    const double step = calcGridStep((axisMaximum_ - axisMinimum_) / double(w / markSpacing), {1, 2.5, 5}, {0, 1, 2, 3});
+    const double step =
+        calcGridStep((axisMaximum_ - axisMinimum_) / double(w / markSpacing), {1, 2.5, 5}, {0, 1, 2, 3});
     const QFontMetrics metrics = painter.fontMetrics();
     double t = axisMinimum_ - std::fmod(axisMinimum_, step) - step;
     for (int k = 0; k < markCount; ++k, t += step) {
@@ -307,7 +301,8 @@ void QWindowOscPainter::drawPlot(QPainter& painter, const QRect& plot, bool top)
         if (layer.kind == layerTrace && top)
             drawTrace(painter, plot, topSamples_, topMinimum_, topMaximum_, topTraceColor, layer.alpha);
         else if (layer.kind == layerTrace)
-            drawTrace(painter, plot, bottomSamples_, bottomMinimum_, bottomMaximum_, bottomTraceColor, layer.alpha);
+            drawTrace(painter, plot, bottomSamples_, bottomMinimum_, bottomMaximum_, bottomTraceColor,
+                      layer.alpha);
         else if (layer.kind == layerOverlay)
             drawOverlay(painter, plot, layer.alpha);
     }
@@ -319,7 +314,8 @@ void QWindowOscPainter::drawTrace(QPainter& painter, const QRect& plot, const st
     const double scale = maximum > minimum ? double(plot.bottom() - plot.top()) / (maximum - minimum) : 0.0;
     QPainterPath path;
     for (size_t i = 0; i < samples.size(); ++i) {
-        const QPointF p(valueToPixel(header_.valueAt(i)), plot.bottom() - int((samples[i] - minimum) * scale));
+        const QPointF p(valueToPixel(header_.valueAt(i)),
+                        plot.bottom() - int((samples[i] - minimum) * scale));
         if (i == 0)
             path.moveTo(p);
         else
@@ -357,8 +353,9 @@ void QWindowOscPainter::drawCursor(QPainter& painter) {
     painter.drawLine(x, topMargin, x, h - bottomMargin);
     const int dragged = std::abs(dragStartX_ - x);
     if (rangeDrag_ && dragged > clickDistance) {
-        painter.fillRect(QRect(std::min(dragStartX_, x), topMargin, dragged, h - 1 - bottomMargin - topMargin),
-                         design.colorWithAlpha(cursorBandAlpha));
+        painter.fillRect(
+            QRect(std::min(dragStartX_, x), topMargin, dragged, h - 1 - bottomMargin - topMargin),
+            design.colorWithAlpha(cursorBandAlpha));
         painter.setPen(design.color(cursorColor));
         painter.drawLine(dragStartX_, topMargin, dragStartX_, h - bottomMargin);
     }

@@ -153,6 +153,35 @@ protected:
     std::shared_ptr<windowLocator> locator;
 };
 
+// A view of the type bound to the session, shown at its size.
+template <class View> class liveViewTest : public panelsAppTest {
+protected:
+    explicit liveViewTest(QSize size) : size_(size) {}
+    void SetUp() override {
+        panelsAppTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        view = makeView();
+    }
+    void TearDown() override {
+        view.reset();
+        panelsAppTest::TearDown();
+    }
+
+    std::unique_ptr<View> makeView(int width = -1) {
+        auto v = std::make_unique<View>(&app(), "msess0.prep");
+        v->setMeteoSession(session);
+        v->resize(width > 0 ? width : size_.width(), size_.height());
+        v->show();
+        return v;
+    }
+
+    std::unique_ptr<View> view;
+
+private:
+    QSize size_;
+};
+
 inline void sendMouse(QWidget& widget, QEvent::Type type, QPoint at, Qt::MouseButton button,
                       Qt::MouseButtons held) {
     QMouseEvent event(type, at, widget.mapToGlobal(at), button, held, Qt::NoModifier);

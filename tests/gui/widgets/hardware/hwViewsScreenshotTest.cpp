@@ -20,7 +20,8 @@ struct designCase {
     int design;
     const char* name;
 };
-const designCase designs[] = {{DesignConfig::designLightIndex, "light"}, {DesignConfig::designDarkIndex, "dark"}};
+const designCase designs[] = {{DesignConfig::designLightIndex, "light"},
+                              {DesignConfig::designDarkIndex, "dark"}};
 
 class hwViewsScreenshot : public kvTest::panelsAppTest {
 protected:

@@ -2,9 +2,9 @@
 // the history, the columns a spectrum is spread over, the peak, tuning by a
 // left click, the waterfall hidden by a right click and kept as an option,
 // the station's power and link, the waterfall colours of the design.
+#include "gui/widgets/hardware/qSpectrPainter.h"
 #include "gui/guiUtils/designConfig.h"
 #include "gui/widgets/hardware/hwPanelsTestSupport.h"
-#include "gui/widgets/hardware/qSpectrPainter.h"
 #include "hardware/ostra-eth-sb/tunerChannelOstraEthSb.h"
 #include "hardware/ostra-eth-sb/tunerOstraEthSb.h"
 #include "hardware/simulating/channelSnapshots.h"
@@ -53,26 +53,9 @@ struct designGuard {
     ~designGuard() { DesignConfig::instance().setDesign(DesignConfig::designLightIndex); }
 };
 
-class spectrumView : public kvTest::panelsAppTest {
+class spectrumView : public kvTest::liveViewTest<QSpectrPainter> {
 protected:
-    void SetUp() override {
-        panelsAppTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        view = makeView();
-    }
-    void TearDown() override {
-        view.reset();
-        panelsAppTest::TearDown();
-    }
-
-    std::unique_ptr<QSpectrPainter> makeView(int width = viewWidth) {
-        auto v = std::make_unique<QSpectrPainter>(&app(), "msess0.prep");
-        v->setMeteoSession(session);
-        v->resize(width, viewHeight);
-        v->show();
-        return v;
-    }
+    spectrumView() : liveViewTest({viewWidth, viewHeight}) {}
 
     void publish(hardware::tunerChannelInfo_t s) {
         tuner->channel->publish(std::move(s));
@@ -92,8 +75,6 @@ protected:
     int x(int column) const { return view->plotLeft() + column; }
     // The k-th waterfall line from the top: the newest spectrum is line 0.
     int waterfallLine(int k) const { return viewHeight - 6 - view->rowCount() + k; }
-
-    std::unique_ptr<QSpectrPainter> view;
 };
 
 } // namespace
@@ -174,7 +155,8 @@ TEST_F(spectrumView, ColumnsOfASpectrum) {
         columns.back() = float(twoPerColumn[64] / 10.0);
         return columns;
     };
-    const auto firstTen = int(std::find(twoPerColumn.begin(), twoPerColumn.end(), 10.0) - twoPerColumn.begin());
+    const auto firstTen =
+        int(std::find(twoPerColumn.begin(), twoPerColumn.end(), 10.0) - twoPerColumn.begin());
     // Three samples over 33 columns: 6 columns of sample 0, 11 of sample 1, 16 of sample 2.
     std::vector<float> spread(33, 0.0f);
     std::fill(spread.begin() + 6, spread.begin() + 17, 1.0f);
@@ -215,7 +197,8 @@ TEST_F(spectrumView, PeakText) {
     const peakCase cases[] = {
         {"500 MHz in kHz", spectrumOf({1.0}, 0.0, 0.0, 500.0e6), "Peak freq: 500000.0 kHz"},
         {"above 500 MHz in MHz", spectrumOf({1.0}, 1.0, 1.0, 500.0e6), "Peak freq: 500.0 MHz"},
-        {"the first of equal maxima", spectrumOf({0.0, 5.0, 1.0, 5.0, 0.0}, 0.0, 400.0e3), "Peak freq: 402100.0 kHz"},
+        {"the first of equal maxima", spectrumOf({0.0, 5.0, 1.0, 5.0, 0.0}, 0.0, 400.0e3),
+         "Peak freq: 402100.0 kHz"},
         {"the peak sample's frequency", peaks({{250, 2.0}}), "Peak freq: 402250.0 kHz"},
     };
     for (const peakCase& c : cases) {
@@ -349,7 +332,8 @@ TEST_F(stationSpectrumView, ShowsTheReplayedSpectrumAndGoesOfflineWithTheReplay)
     auto& app = makeApp(1, std::move(options));
     auto session = app.getSession(0);
     ASSERT_TRUE(session);
-    auto tuner = std::dynamic_pointer_cast<bsOstraEth::hwTunerClassOstraEthSb>(app.findHardware("hw0")->getTuner());
+    auto tuner =
+        std::dynamic_pointer_cast<bsOstraEth::hwTunerClassOstraEthSb>(app.findHardware("hw0")->getTuner());
     ASSERT_TRUE(tuner);
     auto channel = tuner->channel();
     ASSERT_EQ(session->getTunerChannel().lock(), channel);

@@ -2,8 +2,8 @@
 // the display modes stepped by clicks and kept as an option, the overlay of
 // the telemetry view, zooming by drags and its end, the range window's edges
 // dragged on the locator, the cursor, and a locator that is offline.
-#include "gui/widgets/hardware/hwPanelsTestSupport.h"
 #include "gui/widgets/hardware/qWindowOscPainter.h"
+#include "gui/widgets/hardware/hwPanelsTestSupport.h"
 #include "hardware/hwComponents/hwComponentTelemetryView.h"
 #include "options/kvOptionsHolder.h"
 
@@ -43,26 +43,9 @@ int pixelOf(double us) {
     return 2 + int(2 * us);
 }
 
-class oscilloscopeView : public kvTest::panelsAppTest {
+class oscilloscopeView : public kvTest::liveViewTest<QWindowOscPainter> {
 protected:
-    void SetUp() override {
-        panelsAppTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        view = makeView();
-    }
-    void TearDown() override {
-        view.reset();
-        panelsAppTest::TearDown();
-    }
-
-    std::unique_ptr<QWindowOscPainter> makeView() {
-        auto v = std::make_unique<QWindowOscPainter>(&app(), "msess0.prep");
-        v->setMeteoSession(session);
-        v->resize(viewWidth, viewHeight);
-        v->show();
-        return v;
-    }
+    oscilloscopeView() : liveViewTest({viewWidth, viewHeight}) {}
 
     // A valid frame taken and drawn.
     void showFrame(const lcp::dataWindowHeader_t& h = frameHeader()) {
@@ -78,8 +61,6 @@ protected:
         kvTest::releaseMouse(*view, to, Qt::LeftButton);
         view->grab();
     }
-
-    std::unique_ptr<QWindowOscPainter> view;
 };
 
 } // namespace
