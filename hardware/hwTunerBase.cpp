@@ -89,6 +89,11 @@ bool hwTunerBase::isLinkConnected() const {
     return false;
 }
 
+stationState_t hwTunerBase::getStationState() const {
+    const auto power = getPowerState();
+    return {power.valid && power.value, isLinkConnected()};
+}
+
 int hwTunerBase::getFoundDevicesCount() const {
     return 0;
 }

@@ -48,6 +48,12 @@ struct rssiScale_t {
     double thirdMark = 0.0;
 };
 
+// Whether the station is powered and its tuner reachable (getStationState).
+struct stationState_t {
+    bool powerOn = false;
+    bool online = false;
+};
+
 // Pairing states (getPairingState).
 enum pairingState_t : int {
     pairingUnpaired = 0,
@@ -87,6 +93,9 @@ public:
     virtual void setPowerOffLock(int value);
     virtual bool hasPowerControl() const;
     virtual bool isLinkConnected() const;
+    // By default: powered when the power state is valid and on, online while
+    // the link is connected.
+    virtual stationState_t getStationState() const;
     virtual int getFoundDevicesCount() const;
     virtual tunerDeviceInfo_t getFoundDevice(int index) const;
     virtual int getPairingState(const std::string& deviceUid) const;

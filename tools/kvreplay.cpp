@@ -206,17 +206,22 @@ int main(int argc, char** argv) {
         if (allDone()) {
             // The archive is written once the flights are done; its files settle.
             const size_t expected = 4 * flights.size();
+            // A format writes into a ".part" file first: not settled yet.
+            const auto settled = [](const std::filesystem::directory_entry& e) {
+                return e.is_regular_file() && e.path().extension() != ".part";
+            };
             for (int i = 0; i < 300; ++i) {
                 size_t count = 0;
                 for (const auto& e : std::filesystem::directory_iterator(archive, ec))
-                    count += e.is_regular_file();
+                    count += settled(e);
                 if (count >= expected)
                     break;
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
             }
             std::vector<std::string> files;
             for (const auto& e : std::filesystem::directory_iterator(archive, ec))
-                files.push_back(e.path().string());
+                if (settled(e))
+                    files.push_back(e.path().string());
             std::sort(files.begin(), files.end());
             for (const std::string& f : files)
                 std::cout << "archived " << f << std::endl;

@@ -1079,4 +1079,50 @@ Do you want to replace it?</source>
         <translation>Задать угол места</translation>
     </message>
 </context>
+<context>
+    <name>QSpectrPainter</name>
+    <message>
+        <source>No data</source>
+        <translation>Нет данных</translation>
+    </message>
+    <message>
+        <source>Selected freq: %1 kHz</source>
+        <translation>Выбранная частота: %1 кГц</translation>
+    </message>
+    <message>
+        <source>Selected freq: %1 MHz</source>
+        <translation>Выбранная частота: %1 МГц</translation>
+    </message>
+    <message>
+        <source>Peak freq: %1 kHz</source>
+        <translation>Частота пика: %1 кГц</translation>
+    </message>
+    <message>
+        <source>Peak freq: %1 MHz</source>
+        <translation>Частота пика: %1 МГц</translation>
+    </message>
+    <message>
+        <source>%1M</source>
+        <translation>%1M</translation>
+    </message>
+    <message>
+        <source>Power is off</source>
+        <translation>Питание выключено</translation>
+    </message>
+</context>
+<context>
+    <name>QWindowOscPainter</name>
+    <message>
+        <source>No data</source>
+        <translation>Нет данных</translation>
+    </message>
+    <message>
+        <source>%1 us</source>
+        <translation>%1 мкс</translation>
+    </message>
+    <message>
+        <source>%1 km</source>
+        <translation>%1 км</translation>
+    </message>
+</context>
 </TS>

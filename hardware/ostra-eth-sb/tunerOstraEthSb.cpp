@@ -118,6 +118,12 @@ kvBaseTypes::validatableValue<bool> hwTunerClassOstraEthSb::getPowerState() cons
     return {powerOn_.load(), powerKnown_.load()};
 }
 
+hardware::stationState_t hwTunerClassOstraEthSb::getStationState() const {
+    if (channelSimulating())
+        return {true, true};
+    return hwTunerBase::getStationState();
+}
+
 void hwTunerClassOstraEthSb::setPower(bool on) {
     if (channelSimulating())
         return;

@@ -50,6 +50,8 @@ public:
     void setPower(bool on) override;
     void setPowerOffLock(int value) override;
     bool isLinkConnected() const override { return linkConnected_.load(); }
+    // A replay stands for a powered, reachable station.
+    hardware::stationState_t getStationState() const override;
     int getFoundDevicesCount() const override;
     hardware::tunerDeviceInfo_t getFoundDevice(int index) const override;
     int getPairingState(const std::string& deviceUid) const override;

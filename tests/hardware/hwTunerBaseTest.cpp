@@ -40,7 +40,43 @@ public:
     using hwTunerChannelBase::storeSwitchMode;
 };
 
+// Power and link as a device reports them.
+class reportingTuner : public hwTunerBase {
+public:
+    using hwTunerBase::hwTunerBase;
+    kvBaseTypes::validatableValue<bool> getPowerState() const override { return power; }
+    bool isLinkConnected() const override { return link; }
+    kvBaseTypes::validatableValue<bool> power{false, false};
+    bool link = false;
+};
+
 } // namespace
+
+// Power counts only when it is known; the link is the tuner's own.
+TEST(hwTunerBaseTest, StationStateFromPowerAndLink) {
+    struct stateCase {
+        const char* name;
+        kvBaseTypes::validatableValue<bool> power;
+        bool link;
+        bool powerOn;
+    };
+    const stateCase cases[] = {
+        {"unknown power, no link", {true, false}, false, false},
+        {"unknown power, link", {true, false}, true, false},
+        {"power off, link", {false, true}, true, false},
+        {"power on, link", {true, true}, true, true},
+        {"power on, no link", {true, true}, false, true},
+    };
+    for (const stateCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        reportingTuner tuner("t", {});
+        tuner.power = c.power;
+        tuner.link = c.link;
+        const hardware::stationState_t state = tuner.getStationState();
+        EXPECT_EQ(state.powerOn, c.powerOn);
+        EXPECT_EQ(state.online, c.link);
+    }
+}
 
 TEST(hwTunerBaseTest, PlainTuner) {
     hwTunerBase tuner("ab12", {});
@@ -55,6 +91,8 @@ TEST(hwTunerBaseTest, PlainTuner) {
     EXPECT_TRUE(tuner.hasPairing());
     EXPECT_FALSE(tuner.isLinkConnected());
     EXPECT_FALSE(tuner.getPowerState().valid);
+    EXPECT_FALSE(tuner.getStationState().powerOn);
+    EXPECT_FALSE(tuner.getStationState().online);
     EXPECT_EQ(tuner.getFoundDevicesCount(), 0);
     EXPECT_EQ(tuner.getFoundDevice(0).uid, "");
     EXPECT_EQ(tuner.startPairing("x"), 0);

@@ -169,11 +169,19 @@ TEST_F(tunerChannelTest, StatusPacketsBySize) {
                                    scale.thirdMark}),
               std::vector<double>({-120, -110, -40, -10, -80, -60}));
 
-    // A lost link makes the status unknown until the next one.
+    // The station state: the link and the last power reported over it.
     tuner->ConnectionStatChangeCallback(true);
+    EXPECT_TRUE(tuner->getStationState().online);
+    EXPECT_FALSE(tuner->getStationState().powerOn);
+    EXPECT_TRUE(packet(osvcProtocol::ptTunerStatus, withPower('t')));
+    EXPECT_TRUE(tuner->getStationState().powerOn);
+
+    // A lost link makes the status unknown until the next one.
     tuner->ConnectionStatChangeCallback(false);
     EXPECT_FALSE(channel->getRssi().valid);
     EXPECT_FALSE(tuner->getPowerState().valid);
+    EXPECT_FALSE(tuner->getStationState().online);
+    EXPECT_FALSE(tuner->getStationState().powerOn);
     // A request is answered at once, though no status came.
     channel->setFrequency(401250000.0);
     EXPECT_EQ(channel->getFrequency().value, 401250000.0);
@@ -263,6 +271,10 @@ TEST_F(tunerChannelTest, ReplayedRecords) {
     channel->setFrequency(401000000.0);
     EXPECT_DOUBLE_EQ(channel->getFrequency().value, 402000000.0);
     EXPECT_TRUE(tuner->getPowerState().value);
+    // A replay counts as a powered station on line, with no link to a board.
+    EXPECT_FALSE(tuner->isLinkConnected());
+    EXPECT_TRUE(tuner->getStationState().powerOn);
+    EXPECT_TRUE(tuner->getStationState().online);
 
     // Snapshots come only through the typed entry point, never as logged records.
     simulator::channelStateSnapshot_t snapshot;
@@ -275,6 +287,9 @@ TEST_F(tunerChannelTest, ReplayedRecords) {
     EXPECT_DOUBLE_EQ(channel->getFrequency().value, 404500000.0);
     EXPECT_FLOAT_EQ(channel->getRssi().value, -66.0f);
     channel->setSimulationMode(false);
+    // Live again: no link, power not yet reported.
+    EXPECT_FALSE(tuner->getStationState().online);
+    EXPECT_FALSE(tuner->getStationState().powerOn);
 }
 
 class spectrumTest : public tunerChannelTest {
