@@ -7,6 +7,7 @@
 #include "formats/fmtIOContext.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
 #include "support/commandOutput.h"
+#include "support/e2eFlight.h"
 #include "support/flatGeoid.h"
 #include "support/flightTruth.h"
 #include "support/upperAirChecks.h"
@@ -25,22 +26,20 @@
 namespace {
 
 // The compact flight ends (by the beginning of its fall) about 2,300 s after
-// its start. Under the sanitizers the S7 decoder takes about 1/30 of a
-// second of one core per second of signal: at 30 times the pace it would need
-// a whole core to itself, which a loaded machine does not give it. At 13 the
-// decoder keeps half its core in reserve and the replay still ends within
-// 3 minutes.
-constexpr double replaySpeed = 13.0;
+// its start. Under the sanitizers the S7 decoder takes well under 1/50 of a
+// second of one core per second of signal; at 20 times the pace it needs less
+// than half a core, which leaves room on a loaded machine, and the replay
+// ends within 2 minutes.
+constexpr double replaySpeed = 20.0;
 
 class replayEndToEnd : public formatsTest::appFolder {};
 
 TEST_F(replayEndToEnd, ACompactFlightThroughTheTunerIsDoneAndArchived) {
     const std::string bin = KV_TEST_BIN_DIR;
-    const std::string hwbl = (dir_ / "flight.hwbl").string();
-    const std::string truth = (dir_ / "flight.csv").string();
-    const auto made = kvTest::runCommand(bin + "/sondesim --compact --noise 2 --seed 5 --hwbl " + hwbl + " --truth " +
-                                         truth + " 2>&1");
-    ASSERT_EQ(made.status, 0) << made.output;
+    const kvTest::e2eFlight_t flight = kvTest::sharedE2eFlight();
+    ASSERT_TRUE(flight.present()) << flight.hwbl << " is written by CTest's setup test e2eFlight";
+    const std::string& hwbl = flight.hwbl;
+    const std::string& truth = flight.truth;
 
     const std::string station = (dir_ / "station").string();
     // Heights without geoid undulation, as the flight was made.
