@@ -26,11 +26,12 @@
 namespace {
 
 // The compact flight ends (by the beginning of its fall) about 2,300 s after
-// its start. Under the sanitizers the S7 decoder takes well under 1/50 of a
-// second of one core per second of signal; at 20 times the pace it needs less
-// than half a core, which leaves room on a loaded machine, and the replay
-// ends within 2 minutes.
-constexpr double replaySpeed = 20.0;
+// its start. Under the sanitizers the S7 decoder takes about 1/30 of a
+// second of one core per second of signal: at 30 times the pace it would need
+// a whole core to itself, which a loaded machine does not give it. At 13 the
+// decoder keeps half its core in reserve and the replay still ends within
+// 3 minutes.
+constexpr double replaySpeed = 13.0;
 
 class replayEndToEnd : public formatsTest::appFolder {};
 

@@ -40,8 +40,8 @@
 namespace {
 
 // As the headless replay's end-to-end test: the decoder keeps pace under the
-// sanitizers on a loaded machine, and the flight ends within 2 minutes.
-constexpr double replaySpeed = 20.0;
+// sanitizers on a loaded machine, and the flight ends within 3 minutes.
+constexpr double replaySpeed = 13.0;
 constexpr int flightSeconds = 600;
 // The window is looked at every 50 ms while the flight goes: often enough to
 // see its table and graph grow, seldom enough to leave the processors to the
