@@ -37,29 +37,13 @@ cmake --build "$BUILD" -j "${KV_JOBS:-$(nproc)}"
 
 mkdir -p "$ROOT/run"
 
-# The geoid grid the program opens as ./zmSysData/egm2.5.dat, resampled from
-# the EGM96 grid of the proj-data package; the tool writes it atomically.
+source scripts/demoFlight.sh
 EGM_GRID="$ROOT/run/zmSysData/egm2.5.dat"
-EGM_SOURCE="${KV_EGM_SOURCE:-/usr/share/proj/egm96_15.gtx}"
-if [ ! -f "$EGM_GRID" ]; then
-  if [ -f "$EGM_SOURCE" ]; then
-    mkdir -p "$ROOT/run/zmSysData"
-    "$BUILD/bin/egmGridBuilder" "$EGM_SOURCE" "$EGM_GRID"
-  else
-    echo "run: $EGM_SOURCE not found; heights stay without geoid correction" >&2
-  fi
-fi
+kv_demo_geoid "$BUILD" "$EGM_GRID"
 
 if [ -n "$DEMO" ]; then
   DEMO_DIR="$ROOT/run/demo"
-  mkdir -p "$DEMO_DIR"
-  if [ ! -f "$DEMO_DIR/flight.hwbl" ] || [ ! -f "$DEMO_DIR/flight.csv" ]; then
-    echo "run: making the 30 km model flight in $DEMO_DIR"
-    "$BUILD/bin/sondesim" --burst 30000 --noise 2 --hwbl "$DEMO_DIR/flight.hwbl.part" \
-      --truth "$DEMO_DIR/flight.csv.part"
-    mv "$DEMO_DIR/flight.csv.part" "$DEMO_DIR/flight.csv"
-    mv "$DEMO_DIR/flight.hwbl.part" "$DEMO_DIR/flight.hwbl"
-  fi
+  kv_demo_flight "$BUILD" "$DEMO_DIR"
   rm -rf "$DEMO_DIR/station"
   mkdir -p "$DEMO_DIR/station"
   [ -f "$EGM_GRID" ] && mkdir -p "$DEMO_DIR/station/zmSysData" && cp "$EGM_GRID" "$DEMO_DIR/station/zmSysData/"

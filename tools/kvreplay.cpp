@@ -14,23 +14,15 @@
 // tuner's search broadcasts on every network.
 #include "application/core/kvApplication.h"
 #include "application/programStart/demoConfiguration.h"
+#include "application/programStart/demoReplay.h"
 #include "application/programStart/programStart.h"
 #include "debugging/logControl/processLogger.h"
-#include "hardware/hwBaseStationHardware.h"
-#include "hardware/simulating/simulators/simulatorBase.h"
-#include "meteoSessions/MeteoSessionController.h"
-#include "meteoSessions/dataContainers/telemetryDataClass.h"
-#include "meteoSessions/msStateControl/stateControllerFlyUp.h"
 #include "platform/networkInterfaces.h"
 #include "utilities/numberText.h"
 
-#include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <iostream>
 #include <string>
-#include <thread>
-#include <vector>
 
 namespace {
 
@@ -119,118 +111,16 @@ int main(int argc, char** argv) {
             return exitFailure;
         }
         app.run();
-        struct flight_t {
-            std::shared_ptr<hardware::zmBaseStationHardware> set;
-            std::shared_ptr<meteoSession::MeteoSessionController> session;
-            std::shared_ptr<meteoSession::sessionStates::stateControllerFlyUp> states;
-            std::shared_ptr<simulator::simulatorBase> simulator;
-            std::string shown;
-        };
-        std::vector<flight_t> flights;
-        for (int i = 0; i < args.sets; ++i) {
-            flight_t f;
-            f.set = app.findHardware("hw" + kvUtils::integerText(i));
-            f.session = app.getSession(i);
-            f.states = f.session ? f.session->getStateController() : nullptr;
-            if (!f.set || !f.states) {
-                std::cerr << "kvreplay: the demo set or session " << i << " is missing\n";
-                return exitFailure;
-            }
-            f.simulator = f.set->createSimulator(hwbl.string());
-            f.set->setSimulator(f.simulator);
-            flights.push_back(std::move(f));
-        }
-        const auto deadline = std::chrono::steady_clock::now() +
-                              std::chrono::milliseconds(int64_t(args.timeoutSeconds * 1000.0));
-        for (flight_t& f : flights) {
-            while (f.simulator && f.simulator->getState() == simulator::simulatorLoading &&
-                   std::chrono::steady_clock::now() < deadline)
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            if (!f.simulator || f.simulator->getState() != simulator::simulatorPlaying) {
-                std::cerr << "kvreplay: the replay of " << hwbl.string() << " does not play\n";
-                return exitFailure;
-            }
-        }
-        const bool several = flights.size() > 1;
-        const auto print = [&](size_t i, const std::string& text) {
-            std::cout << (several ? "session " + kvUtils::integerText(i) + " " : std::string()) << text << std::endl;
-        };
-        // The operator makes each session ready once its telemetry comes, then the replay speeds up.
-        for (size_t i = 0; i < flights.size(); ++i) {
-            flight_t& f = flights[i];
-            print(i, "state " + f.states->currentStateId());
-            kvBaseTypes::zmTelemetryRecordStruct last;
-            last.clear();
-            last.addingCounter = -2;
-            while (!(f.session->getLastRecord(last) && last.addingCounter >= 0) &&
-                   std::chrono::steady_clock::now() < deadline)
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            dt::trString refusal;
-            if (f.states->switchToState("ready", meteoSession::sessionStates::stateSrcOperator, &refusal) != 0)
-                std::cerr << "kvreplay: not ready: " << refusal.text << "\n";
-            f.shown = f.states->currentStateId();
-            print(i, "state " + f.shown);
-        }
-        for (flight_t& f : flights)
-            f.simulator->setSpeed(args.speed);
-        const auto allDone = [&] {
-            return std::all_of(flights.begin(), flights.end(), [](const flight_t& f) { return f.shown == "done"; });
-        };
-        while (!allDone() && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            for (size_t i = 0; i < flights.size(); ++i) {
-                flight_t& f = flights[i];
-                const std::string now = f.states->currentStateId();
-                if (now != f.shown) {
-                    f.shown = now;
-                    print(i, "state " + now + " at " + kvUtils::fixedText(f.simulator->playbackSeconds(), 1) +
-                                 " s of the recording");
-                }
-            }
-        }
-        // How full each decoder's input ran: at 1 a packet was lost to the buffer.
-        for (size_t i = 0; i < flights.size(); ++i) {
-            double fifo = 0;
-            if (auto table = flights[i].session->getTelemetryData()) {
-                const int32_t n = int32_t(table->recordCount());
-                for (int32_t k = 0; k < n; ++k) {
-                    kvBaseTypes::zmTelemetryRecordStruct r;
-                    r.clear();
-                    if (table->getRecord(r, k, meteoSession::noLockHeld) && r.fifoLoadValid)
-                        fifo = std::max(fifo, r.fifoLoad);
-                }
-                print(i, "records " + kvUtils::integerText(n) + ", decoder buffer at most " +
-                             kvUtils::fixedText(fifo, 3));
-            }
-        }
-        if (allDone()) {
-            // The archive is written once the flights are done; its files settle.
-            const size_t expected = 4 * flights.size();
-            // A format writes into a ".part" file first: not settled yet.
-            const auto settled = [](const std::filesystem::directory_entry& e) {
-                return e.is_regular_file() && e.path().extension() != ".part";
-            };
-            for (int i = 0; i < 300; ++i) {
-                size_t count = 0;
-                for (const auto& e : std::filesystem::directory_iterator(archive, ec))
-                    count += settled(e);
-                if (count >= expected)
-                    break;
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            }
-            std::vector<std::string> files;
-            for (const auto& e : std::filesystem::directory_iterator(archive, ec))
-                if (settled(e))
-                    files.push_back(e.path().string());
-            std::sort(files.begin(), files.end());
-            for (const std::string& f : files)
-                std::cout << "archived " << f << std::endl;
-            result = 0;
-        } else {
-            std::cerr << "kvreplay: the flight did not end in time\n";
-        }
-        for (flight_t& f : flights)
-            f.set->setSimulator(nullptr);
+        programStart::demoReplay_t replay;
+        replay.hwbl = hwbl.string();
+        replay.speed = args.speed;
+        replay.timeoutSeconds = args.timeoutSeconds;
+        replay.sets = args.sets;
+        replay.archive = archive;
+        const auto replayed = programStart::replayDemoFlights(app, replay, std::cout, std::cerr);
+        if (!replayed.error.empty())
+            std::cerr << "kvreplay: " << replayed.error << "\n";
+        result = replayed.done ? 0 : exitFailure;
     }
     kvLog::shutdownProcessLogger();
     return result;

@@ -323,6 +323,22 @@ void appRecoveryCtl::_setStoringEnabled(bool enabled) {
 
 bool appRecoveryCtl::_storeData(recoveryOwner* application, recoverable* object, int32_t key,
                                 const void* data, int32_t length, int32_t version) {
+    return handOver(application, object, key,
+                    [&](dataStored_t& block) { applyBlock(block, data, length, version); });
+}
+
+bool appRecoveryCtl::_swapData(recoveryOwner* application, recoverable* object, int32_t key,
+                               std::vector<uint8_t>& data, int32_t version) {
+    return handOver(application, object, key, [&](dataStored_t& block) {
+        if (block.data.size() == data.size() && block.version == version)
+            return;
+        block.data.swap(data);
+        block.version = version;
+    });
+}
+
+bool appRecoveryCtl::handOver(recoveryOwner* application, recoverable* object, int32_t key,
+                              const std::function<void(dataStored_t&)>& apply) {
     if (!storingEnabled.load())
         return false;
 
@@ -343,7 +359,7 @@ bool appRecoveryCtl::_storeData(recoveryOwner* application, recoverable* object,
         if (objectRecord_t* obj = findObject()) {
             if (auto block = findBlock(*obj, key)) {
                 std::lock_guard blockLock(block->mutex);
-                applyBlock(*block, data, length, version);
+                apply(*block);
                 return true;
             }
         }
@@ -360,7 +376,7 @@ bool appRecoveryCtl::_storeData(recoveryOwner* application, recoverable* object,
         obj->blocks.push_back(block);
     }
     std::lock_guard blockLock(block->mutex);
-    applyBlock(*block, data, length, version);
+    apply(*block);
     return true;
 }
 

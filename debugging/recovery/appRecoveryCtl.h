@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
@@ -115,6 +116,13 @@ public:
                           int32_t length, int32_t version) {
         return instance()._storeData(application, object, key, data, length, version);
     }
+    // As storeData, but the bytes change places with the stored block's: the
+    // caller gets the previous bytes back (to refill without allocating), or
+    // keeps its own when the block had the same size and version.
+    static bool swapData(recoveryOwner* application, recoverable* object, int32_t key, std::vector<uint8_t>& data,
+                         int32_t version) {
+        return instance()._swapData(application, object, key, data, version);
+    }
     // Gate for handed blocks; open when the controller is created.
     static void setStoringEnabled(bool enabled) { instance()._setStoringEnabled(enabled); }
     static void enableDataStoring(bool enabled) { setStoringEnabled(enabled); }
@@ -206,6 +214,11 @@ public:
     void _unregisterObject(recoveryOwner* application, recoverable* object);
     bool _storeData(recoveryOwner* application, recoverable* object, int32_t key, const void* data,
                     int32_t length, int32_t version);
+    bool _swapData(recoveryOwner* application, recoverable* object, int32_t key, std::vector<uint8_t>& data,
+                   int32_t version);
+    // Finds or adds the object's block of that key and applies the change under its mutex.
+    bool handOver(recoveryOwner* application, recoverable* object, int32_t key,
+                  const std::function<void(dataStored_t&)>& apply);
     void _setStoringEnabled(bool enabled);
     std::vector<std::string> _recoveryFilePaths(recoveryOwner* application);
     bool _saveRecoveryInfoToFile(const std::string& fileName, int level, recoveryOwner* application);

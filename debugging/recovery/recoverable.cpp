@@ -32,3 +32,9 @@ bool recoverable::saveRecoveryData(int32_t key, const void* data, int32_t length
         return false;
     return appRecoveryCtl::storeData(application, this, key, data, length, version);
 }
+
+bool recoverable::swapRecoveryData(int32_t key, std::vector<uint8_t>& data, int32_t version) {
+    if (!registered)
+        return false;
+    return appRecoveryCtl::swapData(application, this, key, data, version);
+}

@@ -12,6 +12,7 @@
 #include <functional>
 #include <istream>
 #include <string>
+#include <vector>
 
 class recoverable {
 public:
@@ -36,6 +37,10 @@ public:
     // Same length and version as the stored block: nothing is copied. False
     // when the controller's gate is closed or the object has no record.
     bool saveRecoveryData(int32_t key, const void* data, int32_t length, int32_t version);
+    // Hands one block over without copying it: the bytes change places with
+    // the stored block's, so data holds the previous bytes afterwards (their
+    // memory to fill again); same size and version: data is left as it was.
+    bool swapRecoveryData(int32_t key, std::vector<uint8_t>& data, int32_t version);
 
 private:
     bool registered = false;

@@ -381,6 +381,7 @@ void mainWindowWidget::updateWindowTitle() {
 // ---- the tick --------------------------------------------------------------------
 
 void mainWindowWidget::quadSecondTimer() {
+    const auto started = std::chrono::steady_clock::now();
     installUnhandledExceptionFilter();
     if (ticksSinceMinimise_ < minimiseSettleTicks)
         ++ticksSinceMinimise_;
@@ -395,6 +396,10 @@ void mainWindowWidget::quadSecondTimer() {
     for (const auto& widgets : sessionWidgets_)
         widgets->updateWidgets();
     noteCriticalFaults();
+    const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+    ++tickTimes_.count;
+    tickTimes_.total += took;
+    tickTimes_.longest = std::max(tickTimes_.longest, took);
     // The timer does not fire again while its own handler runs: the dialogs
     // open after it returned, so the ticks go on while one is open.
     QMetaObject::invokeMethod(

@@ -20,6 +20,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <chrono>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <string>
@@ -71,6 +73,14 @@ public:
     // Ticks after a minimise request during which show events are refused.
     static constexpr int minimiseSettleTicks = 10;
 
+    // How long the 250 ms ticks took, for the window's benchmark: a tick that
+    // runs long holds up every other timer and the operator's input.
+    struct tickTimes_t {
+        uint64_t count = 0;
+        std::chrono::microseconds total{0};
+        std::chrono::microseconds longest{0};
+    };
+
     struct pane_t {
         QPushButton* button = nullptr;
         QWidget* pane = nullptr;
@@ -111,6 +121,7 @@ public:
     // The row of session buttons; null while it was not built.
     QWidget* sessionSelector() const { return sessionSelector_; }
     timePanel* clockPanel() const { return timePanel_; }
+    const tickTimes_t& tickTimes() const { return tickTimes_; }
     QNotifyWidget* notifyWidget() const { return notifyWidget_; }
     aboutWidget* about() const { return about_; }
     QLabel* titleLabel() const { return titleLabel_; }
@@ -200,6 +211,7 @@ private:
     int monitorIndex_ = 0;
     bool minimisePending_ = false;
     int ticksSinceMinimise_ = minimiseSettleTicks;
+    tickTimes_t tickTimes_;
     int lastWindowState_ = 0;
 
     std::shared_ptr<meteoSession::MeteoSessionController> activeSession_;

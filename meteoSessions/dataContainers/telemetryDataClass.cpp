@@ -11,6 +11,7 @@
 #include "meteoSessions/dataContainers/windSpecPoints.h"
 #include "options/kvOptionsHolder.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <istream>
@@ -590,7 +591,9 @@ void telemetryDataClass::saveRecoveryBlocks(const tableLock* held, const progres
     // Copies and stand-alone tables take no part in recovery.
     if (!isRegistered())
         return;
+    const std::lock_guard saving(recoverySaveMutex_);
     std::vector<recoveryBlock_t> blocks;
+    int32_t imagesVersion = 0;
     optionsPtr_t holder;
     {
         // Built under the reader lock, handed over after it is released: the
@@ -600,9 +603,16 @@ void telemetryDataClass::saveRecoveryBlocks(const tableLock* held, const progres
 
         report(1, 0);
         const auto& list = records_.records();
-        const auto* first = reinterpret_cast<const char*>(list.data());
-        blocks.push_back(
-            {keyRecords, std::vector<char>(first, first + list.size() * recordImageSize), version});
+        const auto* first = reinterpret_cast<const uint8_t*>(list.data());
+        const size_t size = list.size() * recordImageSize;
+        // Room for the table to grow before the next allocation.
+        if (recoveryImages_.capacity() < size) {
+            const size_t room = std::max(size, 2 * recoveryImages_.capacity());
+            recoveryImages_.clear();
+            recoveryImages_.reserve(room);
+        }
+        recoveryImages_.assign(first, first + size);
+        imagesVersion = version;
 
         report(2, 0);
         std::vector<char> indexes;
@@ -651,6 +661,7 @@ void telemetryDataClass::saveRecoveryBlocks(const tableLock* held, const progres
         holder = options_;
     }
 
+    swapRecoveryData(keyRecords, recoveryImages_, imagesVersion);
     for (const auto& b : blocks)
         saveRecoveryData(b.key, b.bytes.data(), static_cast<int32_t>(b.bytes.size()), b.version);
 

@@ -235,6 +235,11 @@ private:
     mutable std::atomic<int32_t> finalIndex_{-1};
     // Written by the recovery save outside the table's lock.
     std::atomic<int32_t> savedOptionsCounter_{-3};
+    // The record images' memory, traded with the recovery controller's copy
+    // at each save: a save of a growing table copies the images once and
+    // allocates only now and then. One save at a time.
+    std::mutex recoverySaveMutex_;
+    std::vector<uint8_t> recoveryImages_;
     std::vector<kvBaseTypes::dataLock_t> dataLocks_;
     recordTable_t records_;
     localWeatherTable_t localWeather_;

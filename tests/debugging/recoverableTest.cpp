@@ -100,6 +100,48 @@ INSTANTIATE_TEST_SUITE_P(
                       handOver_t{"NullWithNewVersionEmpties", nullptr, 0, 9, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The hand-over by exchange: the same rule of length and version, and what
+// the caller holds afterwards (the previous bytes, or its own when kept).
+struct swapOver_t {
+    const char* name;
+    std::string second;
+    int32_t secondVersion;
+    const char* stored;
+    std::string callerHolds;
+};
+
+class RecoverableSwap : public RecoverableTest, public ::testing::WithParamInterface<swapOver_t> {};
+
+std::vector<uint8_t> bytesOf(const std::string& text) {
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+TEST_P(RecoverableSwap, SecondExchangeReplacesOnlyWhenLengthOrVersionChangesAndHandsBackTheOld) {
+    recoverable obj("obj", app());
+    std::vector<uint8_t> bytes = bytesOf("0123456789");
+    ASSERT_TRUE(obj.swapRecoveryData(5, bytes, 7));
+    EXPECT_TRUE(bytes.empty()) << "a new block had no bytes to hand back";
+    bytes = bytesOf(GetParam().second);
+    ASSERT_TRUE(obj.swapRecoveryData(5, bytes, GetParam().secondVersion));
+    EXPECT_EQ(bytes, bytesOf(GetParam().callerHolds));
+    EXPECT_EQ(roundTrip("obj", {5}), (std::vector<std::string>{std::string("5=") + GetParam().stored}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RecoverableSwap,
+    ::testing::Values(swapOver_t{"SameLengthSameVersionKeepsBoth", "abcdefghij", 7, "0123456789", "abcdefghij"},
+                      swapOver_t{"NewVersionTrades", "abcdefghij", 8, "abcdefghij", "0123456789"},
+                      swapOver_t{"NewLengthTrades", "abc", 7, "abc", "0123456789"},
+                      swapOver_t{"EmptyWithNewVersionEmpties", "", 9, "", "0123456789"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RecoverableTest, ExchangeIsRefusedWithoutAPart) {
+    recoverable noName("", app());
+    std::vector<uint8_t> bytes = bytesOf("kept");
+    EXPECT_FALSE(noName.swapRecoveryData(1, bytes, 1));
+    EXPECT_EQ(bytes, bytesOf("kept"));
+}
+
 TEST_F(RecoverableTest, CallerBufferMayBeReusedAtOnce) {
     recoverable obj("obj", app());
     std::string buffer = "first";

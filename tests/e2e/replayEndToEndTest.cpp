@@ -7,6 +7,7 @@
 #include "formats/fmtIOContext.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
 #include "support/commandOutput.h"
+#include "support/e2eFlight.h"
 #include "support/flatGeoid.h"
 #include "support/flightTruth.h"
 #include "support/upperAirChecks.h"
@@ -36,11 +37,10 @@ class replayEndToEnd : public formatsTest::appFolder {};
 
 TEST_F(replayEndToEnd, ACompactFlightThroughTheTunerIsDoneAndArchived) {
     const std::string bin = KV_TEST_BIN_DIR;
-    const std::string hwbl = (dir_ / "flight.hwbl").string();
-    const std::string truth = (dir_ / "flight.csv").string();
-    const auto made = kvTest::runCommand(bin + "/sondesim --compact --noise 2 --seed 5 --hwbl " + hwbl + " --truth " +
-                                         truth + " 2>&1");
-    ASSERT_EQ(made.status, 0) << made.output;
+    const kvTest::e2eFlight_t flight = kvTest::sharedE2eFlight();
+    ASSERT_TRUE(flight.present()) << flight.hwbl << " is written by CTest's setup test e2eFlight";
+    const std::string& hwbl = flight.hwbl;
+    const std::string& truth = flight.truth;
 
     const std::string station = (dir_ / "station").string();
     // Heights without geoid undulation, as the flight was made.

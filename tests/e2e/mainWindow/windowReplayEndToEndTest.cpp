@@ -18,7 +18,7 @@
 #include "hardware/simulating/simulators/simulatorBase.h"
 #include "meteoSessions/MeteoSessionController.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
-#include "support/commandOutput.h"
+#include "support/e2eFlight.h"
 #include "support/flatGeoid.h"
 #include "support/screenshotCheck.h"
 #include "utilities/numberText.h"
@@ -26,9 +26,11 @@
 #include <QFileDialog>
 #include <QRegularExpression>
 #include <QToolButton>
+#include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <set>
@@ -41,6 +43,15 @@ namespace {
 // sanitizers on a loaded machine, and the flight ends within 3 minutes.
 constexpr double replaySpeed = 13.0;
 constexpr int flightSeconds = 600;
+// The window is looked at every 50 ms while the flight goes: often enough to
+// see its table and graph grow, seldom enough to leave the processors to the
+// decoder.
+constexpr int lookMs = 50;
+
+// As kvTest::processUntil, with the GUI's events handled between the looks.
+bool lookUntil(const std::function<bool()>& pred, int seconds) {
+    return kvTest::waitUntil(pred, seconds, [] { QTest::qWait(lookMs); });
+}
 
 class windowReplayEndToEnd : public kvTest::mainWindowTest {
 protected:
@@ -66,12 +77,10 @@ size_t recordCount(meteoSession::telemetryDataClass& table) {
 // offscreen platform it skips.
 TEST_F(windowReplayEndToEnd, ACompactFlightSimulatedFromToolsCompletesLiveWithScreenshot) {
     KV_SKIP_WITHOUT_SCREEN();
-    const std::string bin = KV_TEST_BIN_DIR;
-    const std::string hwbl = (dir_ / "flight.hwbl").string();
-    const std::string truth = (dir_ / "flight.csv").string();
-    const auto made = kvTest::runCommand(bin + "/sondesim --compact --noise 2 --seed 5 --hwbl " + hwbl + " --truth " +
-                                         truth);
-    ASSERT_EQ(made.status, 0) << made.output;
+    const kvTest::e2eFlight_t flight = kvTest::sharedE2eFlight();
+    ASSERT_TRUE(flight.present()) << flight.hwbl << " is written by CTest's setup test e2eFlight";
+    const std::string& hwbl = flight.hwbl;
+    const std::string& truth = flight.truth;
     // Heights without geoid undulation, as the flight was made.
     kvTest::writeFlatGeoid(dir_ / "zmSysData" / "egm2.5.dat", 45.0);
 
@@ -155,7 +164,7 @@ TEST_F(windowReplayEndToEnd, ACompactFlightSimulatedFromToolsCompletesLiveWithSc
     ASSERT_TRUE(window.clockPanel());
     const QRegularExpression flightTime("^\\d\\d:\\d\\d:\\d\\d$");
     bool flightTimeShown = false;
-    const bool done = kvTest::processUntil(
+    const bool done = lookUntil(
         [&] {
             const std::string now = states->currentStateId();
             if (now != seen.back())

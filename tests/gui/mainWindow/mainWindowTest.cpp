@@ -260,3 +260,17 @@ TEST_F(mainWindowTest, ARestoreAfterMinimisingPlacesTheWindowAgain) {
     }));
     EXPECT_FALSE(window.isMinimized());
 }
+
+// The window's benchmark reads how long the ticks took: the timer's ticks
+// count as well as direct calls, and the longest bounds the mean.
+TEST_F(mainWindowTest, TicksAreCountedWithTheirLongest) {
+    auto& window = open();
+    const uint64_t before = window.tickTimes().count;
+    EXPECT_GE(before, 1u) << "the first tick runs as the window is built";
+    window.quadSecondTimer();
+    EXPECT_EQ(window.tickTimes().count, before + 1);
+    EXPECT_TRUE(kvTest::processUntil([&] { return window.tickTimes().count >= before + 3; }));
+    const auto& ticks = window.tickTimes();
+    EXPECT_GE(ticks.total.count(), ticks.longest.count());
+    EXPECT_LE(ticks.total.count(), ticks.longest.count() * static_cast<int64_t>(ticks.count));
+}

@@ -1,0 +1,23 @@
+#pragma once
+// The compact model flight (sondesim --compact, with its truth file) that the
+// end-to-end tests replay: CTest's setup test "e2eFlight" writes it into the
+// build tree once, before them (the test executables get its folder as
+// KV_E2E_FLIGHT_DIR). Run by hand, they need that test run first.
+#include <filesystem>
+#include <string>
+
+namespace kvTest {
+
+struct e2eFlight_t {
+    std::string hwbl;
+    std::string truth;
+    // Both files are there.
+    bool present() const { return std::filesystem::is_regular_file(hwbl) && std::filesystem::is_regular_file(truth); }
+};
+
+inline e2eFlight_t sharedE2eFlight() {
+    const std::filesystem::path dir = KV_E2E_FLIGHT_DIR;
+    return {(dir / "flight.hwbl").string(), (dir / "flight.csv").string()};
+}
+
+} // namespace kvTest
