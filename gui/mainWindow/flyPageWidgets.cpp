@@ -362,8 +362,9 @@ QWinFragment* flyPageWidgets::buildSettingsFragment(const std::shared_ptr<MeteoS
 
 void flyPageWidgets::loadSteps(const std::shared_ptr<hardware::hwLocatorBase>& locator) {
     if (const auto options = applicationOptions(*locator)) {
-        bigStep_ = options->getDouble(bigStepKey, bigStep_);
-        smallStep_ = options->getDouble(smallStepKey, smallStep_);
+        // The stored value or the step as it is: an absent key leaves it.
+        options->getDouble(bigStepKey, bigStep_);
+        options->getDouble(smallStepKey, smallStep_);
     }
 }
 
