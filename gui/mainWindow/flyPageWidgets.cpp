@@ -28,6 +28,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 
 using meteoSession::MeteoSessionController;
 using record_t = kvBaseTypes::zmTelemetryRecordStruct;
@@ -49,12 +50,8 @@ QString trText(const char* text) {
     return QCoreApplication::translate(sets_t::trContext, text);
 }
 
-QString fixed(double value, int decimals) {
-    return QString("%1").arg(value, 0, 'f', decimals);
-}
-
 QString valueOr(const kvBaseTypes::validatableValue<double>& value, const QString& missing) {
-    return value.valid ? fixed(value.value, 1) : missing;
+    return sets_t::valueText(value, QString(), missing);
 }
 
 QString shiftText(int megahertz) {
@@ -226,56 +223,77 @@ void flyPageWidgets::buildLocatorVariant(const std::shared_ptr<MeteoSessionContr
     place(autoSearch_);
 }
 
+namespace {
+
+// One pointing button: its text, least size along its length, place in the
+// row, direction and step (none: the drive's stop).
+struct pointing_t {
+    const char* text;
+    int size;
+    Qt::Alignment alignment;
+    double sign;
+    const double* step;
+};
+
+// The angle the buttons of one row or column move.
+struct pointingAxis_t {
+    hardware::hwLocatorBase::vDouble (hardware::hwLocatorBase::*target)() const;
+    bool (hardware::hwLocatorBase::*setTarget)(double);
+    unsigned stopCommand;
+};
+
+// Builds the buttons into the layout; a press moves the locator's target by
+// the step read at that moment, unless the target is unknown.
+template <typename Button, size_t N>
+void addPointingButtons(QObject* context, QBoxLayout* layout, const pointing_t (&table)[N],
+                        std::array<Button*, N>& buttons, const std::shared_ptr<hardware::hwLocatorBase>& locator,
+                        const pointingAxis_t& axis, const std::function<void(Button*, int)>& size) {
+    for (size_t i = 0; i < N; ++i) {
+        const pointing_t& b = table[i];
+        auto* button = new Button(b.step ? QString(b.text) : trText(b.text), layout->parentWidget());
+        size(button, b.size);
+        layout->addWidget(button, 0, b.alignment);
+        buttons[i] = button;
+        if (!b.step) {
+            QObject::connect(button, &QPushButton::clicked, context,
+                             [locator, command = axis.stopCommand] { locator->executeCommand(command); });
+            continue;
+        }
+        QObject::connect(button, &QPushButton::clicked, context, [locator, axis, sign = b.sign, step = b.step] {
+            const auto target = ((*locator).*axis.target)();
+            if (target.valid)
+                ((*locator).*axis.setTarget)(target.value + sign * *step);
+        });
+    }
+}
+
+} // namespace
+
 QWidget* flyPageWidgets::buildAzimuthButtons(const std::shared_ptr<hardware::hwLocatorBase>& locator) {
     auto* row = new QWidget(page_);
     auto* layout = new QHBoxLayout(row);
-    struct button_t {
-        const char* text;
-        int width;
-        Qt::Alignment alignment;
-        double sign;
-        const double* step; // none: the stop button
-    };
-    const button_t buttons[azButtonCount] = {
+    const pointing_t buttons[azButtonCount] = {
         {"<<", narrowButton, Qt::AlignLeft, -1.0, &bigStep_},
         {"<", narrowButton, Qt::AlignLeft, -1.0, &smallStep_},
         {QT_TRANSLATE_NOOP("mainInterfaceMSessionLinkedWidgets", "Stop"), stopButton, Qt::AlignCenter, 0.0, nullptr},
         {">", narrowButton, Qt::AlignRight, 1.0, &smallStep_},
         {">>", narrowButton, Qt::AlignRight, 1.0, &bigStep_},
     };
-    for (size_t i = 0; i < azButtonCount; ++i) {
-        const button_t& b = buttons[i];
-        auto* button = new QPushButton(b.step ? QString(b.text) : trText(b.text), row);
-        button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
-        button->setMinimumWidth(b.width);
-        layout->addWidget(button, 0, b.alignment);
-        azimuthButtons_[i] = button;
-        if (!b.step) {
-            connect(button, &QPushButton::clicked, this,
-                    [locator] { locator->executeCommand(hardware::cmdStopDriveFirst); });
-            continue;
-        }
-        connect(button, &QPushButton::clicked, this, [locator, sign = b.sign, step = b.step] {
-            const auto target = locator->getTargetAzimuth();
-            if (target.valid)
-                locator->setTargetAzimuth(target.value + sign * *step);
-        });
-    }
+    const pointingAxis_t axis{&hardware::hwLocatorBase::getTargetAzimuth, &hardware::hwLocatorBase::setTargetAzimuth,
+                              hardware::cmdStopDriveFirst};
+    addPointingButtons<QPushButton>(this, layout, buttons, azimuthButtons_, locator, axis,
+                                    [](QPushButton* button, int width) {
+                                        button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+                                        button->setMinimumWidth(width);
+                                    });
     return row;
 }
 
 QWidget* flyPageWidgets::buildElevationButtons(const std::shared_ptr<hardware::hwLocatorBase>& locator) {
     auto* column = new QWidget(page_);
     auto* layout = new QVBoxLayout(column);
-    struct button_t {
-        const char* text;
-        int length;
-        Qt::Alignment alignment;
-        double sign;
-        const double* step;
-    };
     // Top to bottom; the top buttons lower the antenna.
-    const button_t buttons[elButtonCount] = {
+    const pointing_t buttons[elButtonCount] = {
         {">>", narrowButton, Qt::AlignTop, -1.0, &bigStep_},
         {">", narrowButton, Qt::AlignTop, -1.0, &smallStep_},
         {QT_TRANSLATE_NOOP("mainInterfaceMSessionLinkedWidgets", "Stop"), stopButton, Qt::AlignVCenter, 0.0,
@@ -283,23 +301,12 @@ QWidget* flyPageWidgets::buildElevationButtons(const std::shared_ptr<hardware::h
         {"<", narrowButton, Qt::AlignBottom, 1.0, &smallStep_},
         {"<<", narrowButton, Qt::AlignBottom, 1.0, &bigStep_},
     };
-    for (size_t i = 0; i < elButtonCount; ++i) {
-        const button_t& b = buttons[i];
-        auto* button = new OrientablePushButton(b.step ? QString(b.text) : trText(b.text), column);
-        button->setMinimumLength(b.length);
-        layout->addWidget(button, 0, b.alignment);
-        elevationButtons_[i] = button;
-        if (!b.step) {
-            connect(button, &QPushButton::clicked, this,
-                    [locator] { locator->executeCommand(hardware::cmdStopDriveSecond); });
-            continue;
-        }
-        connect(button, &QPushButton::clicked, this, [locator, sign = b.sign, step = b.step] {
-            const auto target = locator->getTargetElevation();
-            if (target.valid)
-                locator->setTargetElevation(target.value + sign * *step);
-        });
-    }
+    const pointingAxis_t axis{&hardware::hwLocatorBase::getTargetElevation,
+                              &hardware::hwLocatorBase::setTargetElevation, hardware::cmdStopDriveSecond};
+    addPointingButtons<OrientablePushButton>(this, layout, buttons, elevationButtons_, locator, axis,
+                                             [](OrientablePushButton* button, int length) {
+                                                 button->setMinimumLength(length);
+                                             });
     return column;
 }
 

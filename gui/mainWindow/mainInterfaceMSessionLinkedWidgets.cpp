@@ -72,10 +72,6 @@ QString fixed(double value, int decimals) {
     return QString("%1").arg(value, 0, 'f', decimals);
 }
 
-QString valueOr(const kvBaseTypes::validatableValue<double>& value, const QString& suffix, const QString& missing) {
-    return value.valid ? fixed(value.value, 1) + suffix : missing;
-}
-
 QString satelliteSuffix(int first, int second) {
     if (first == 0)
         return {};
@@ -157,6 +153,11 @@ mainInterfaceMSessionLinkedWidgets::~mainInterfaceMSessionLinkedWidgets() {
 QString mainInterfaceMSessionLinkedWidgets::rangeText(double metres) {
     return metres < kilometreRange ? trText("%1 m").arg(metres, 0, 'f', 0)
                                    : trText("%1 km").arg(metres / 1000.0, 0, 'f', 1);
+}
+
+QString mainInterfaceMSessionLinkedWidgets::valueText(const kvBaseTypes::validatableValue<double>& value,
+                                                      const QString& suffix, const QString& missing) {
+    return value.valid ? fixed(value.value, 1) + suffix : missing;
 }
 
 QString mainInterfaceMSessionLinkedWidgets::pressureText(const record_t& r, bool withUnit) {
@@ -503,7 +504,7 @@ void mainInterfaceMSessionLinkedWidgets::labelStyle_t::apply(QLabel* label, int 
 void mainInterfaceMSessionLinkedWidgets::showRecord(const record_t& r) {
     const QString dashes = QStringLiteral("---");
     const auto& S = statusValues_;
-    S[statusHeight]->setText(valueOr(MeteoSessionController::pickHeight(r), trText(" m"), dashes));
+    S[statusHeight]->setText(valueText(MeteoSessionController::pickHeight(r), trText(" m"), dashes));
     if (r.raeValid) {
         S[statusAzimuth]->setText(QString::fromStdString(kvUtils::doubleToText(r.rae.azimuth, 1)) + "°/" +
                                   QString::fromStdString(kvUtils::doubleToText(r.rae.elevation, 2)) + "°");
@@ -513,11 +514,11 @@ void mainInterfaceMSessionLinkedWidgets::showRecord(const record_t& r) {
         S[statusRange]->setText(QStringLiteral("----"));
     }
     S[statusPressure]->setText(pressureText(r, true));
-    S[statusTemperature]->setText(valueOr(MeteoSessionController::pickTemperature(r), trText(" °C"), dashes));
-    S[statusHumidity]->setText(valueOr(MeteoSessionController::pickHumidity(r), QStringLiteral(" %"), dashes));
-    S[statusWindSpeed]->setText(valueOr(MeteoSessionController::pickWindSpeed(r), trText(" m/s"), dashes));
+    S[statusTemperature]->setText(valueText(MeteoSessionController::pickTemperature(r), trText(" °C"), dashes));
+    S[statusHumidity]->setText(valueText(MeteoSessionController::pickHumidity(r), QStringLiteral(" %"), dashes));
+    S[statusWindSpeed]->setText(valueText(MeteoSessionController::pickWindSpeed(r), trText(" m/s"), dashes));
     S[statusLiftingSpeed]->setText(
-        valueOr(MeteoSessionController::pickVerticalVelocity(r), trText(" m/s"), dashes));
+        valueText(MeteoSessionController::pickVerticalVelocity(r), trText(" m/s"), dashes));
 
     QLabel* time = S[statusSondeTime];
     const QString timeText = QString::fromStdString(r.referenceTimeText());

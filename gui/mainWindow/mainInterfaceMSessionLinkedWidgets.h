@@ -14,6 +14,7 @@
 #include "gui/widgets/telemetry/qTelemetryToolBar.h"
 #include "meteoSessions/msStateControl/stateControllerBaseClass.h"
 #include "utilities/telemetryRecord.h"
+#include "utilities/validatableValue.h"
 
 #include <QObject>
 #include <QPoint>
@@ -126,6 +127,9 @@ public:
     void showRecord(const kvBaseTypes::zmTelemetryRecordStruct& record);
     // The record's calculated pressure with the measured one in brackets.
     static QString pressureText(const kvBaseTypes::zmTelemetryRecordStruct& record, bool withUnit);
+    // The value with one decimal and the suffix, or the missing text.
+    static QString valueText(const kvBaseTypes::validatableValue<double>& value, const QString& suffix,
+                             const QString& missing);
     // Metres below 9999 m, kilometres from there on.
     static QString rangeText(double metres);
 

@@ -23,11 +23,7 @@ protected:
 
 TEST_F(flyPageLocatorScreenshot, FlyPageWithConnectedPeerScreenshot) {
     KV_SKIP_WITHOUT_SCREEN();
-    const struct {
-        int design;
-        const char* name;
-    } designs[] = {{DesignConfig::designLightIndex, "light"}, {DesignConfig::designDarkIndex, "dark"}};
-    for (const auto& d : designs) {
+    for (const auto& d : kvTest::bothDesigns) {
         SCOPED_TRACE(d.name);
         controller_.reset();
         device.reset();
