@@ -1,9 +1,10 @@
 #pragma once
 // Everything the main window shows of one meteo session: its column in the
-// Preparing pane (prefly tool bar and table), its status grid in the bottom
-// strip with the state switch, and its page in the Telemetry pane (the tables,
-// graphs, aerological diagram, map and user drawings in mainTabs) and in the Telegramms pane (the special-point
-// drawings). The panels live in the window's panes and die with the window;
+// Preparing pane (the tuner and locator panels, prefly tool bar and table),
+// its status grid in the bottom strip with the state switch, and its page in
+// the Telemetry pane (the tables, graphs, aerological diagram, map and user
+// drawings in mainTabs), in the Telegramms pane (the special-point drawings)
+// and in the Fly pane (flyPageWidgets). The panels live in the window's panes and die with the window;
 // the set deletes only the models and pages it owns.
 //
 // The set follows its session weakly and is fed by polling: the window's
