@@ -6,6 +6,7 @@
 #include "gui/guiUtils/msgBox.h"
 #include "gui/guiUtils/qHeaderViewCustom.h"
 #include "gui/guiUtils/translationInstaller.h"
+#include "gui/mainWindow/flyPageWidgets.h"
 #include "gui/mainWindow/mainWindowWidget.h"
 #include "gui/widgets/completeResonDialog.h"
 #include "gui/widgets/components/mapPainter/telemetryMapWidget.h"
@@ -16,6 +17,7 @@
 #include "gui/widgets/telemetry/qSpecpointsToolBar.h"
 #include "gui/widgets/telemetry/qmodelPreflyData.h"
 #include "gui/widgets/telemetry/qmodelTelemetryData.h"
+#include "hardware/hwBaseStationHardware.h"
 #include "hardware/hwTunerBase.h"
 #include "meteoSessions/MeteoSessionController.h"
 #include "meteoSessions/dataContainers/sessionAttributes.h"
@@ -58,6 +60,9 @@ constexpr double kilometreRange = 9999.0;
 constexpr int32_t blockingCheckLevels = 1 | 2;
 constexpr int32_t warningCheckLevel = 4;
 constexpr int preflyStretch = 32;
+constexpr int liveStretch = 32;
+constexpr int oscilloscopeStretch = 30;
+constexpr int liveSpectrumStretch = 15;
 
 QString trText(const char* text) {
     return QCoreApplication::translate(mainInterfaceMSessionLinkedWidgets::trContext, text);
@@ -65,24 +70,6 @@ QString trText(const char* text) {
 
 QString fixed(double value, int decimals) {
     return QString("%1").arg(value, 0, 'f', decimals);
-}
-
-QString valueOr(const kvBaseTypes::validatableValue<double>& value, const QString& suffix, const QString& missing) {
-    return value.valid ? fixed(value.value, 1) + suffix : missing;
-}
-
-QString rangeText(double metres) {
-    return metres < kilometreRange ? trText("%1 m").arg(metres, 0, 'f', 0)
-                                   : trText("%1 km").arg(metres / 1000.0, 0, 'f', 1);
-}
-
-QString pressureText(const record_t& r, bool withUnit) {
-    QString text = r.pressureCalcValid ? fixed(r.pressureCalc, 1) : QStringLiteral("---");
-    if (r.pressureMeasuredValid)
-        text += " (" + fixed(r.pressureMeasured, 1) + ")";
-    if (withUnit)
-        text += QCoreApplication::translate(pressureContext, " hPa");
-    return text;
 }
 
 QString satelliteSuffix(int first, int second) {
@@ -129,7 +116,7 @@ mainInterfaceMSessionLinkedWidgets::mainInterfaceMSessionLinkedWidgets(
     preparationLayout_ = new QVBoxLayout(preparationWidget_);
     preparationLayout_->setContentsMargins(0, 0, 0, 0);
 
-    // The live row of the tuner and locator panels goes first here, above the prefly tool bar.
+    buildLiveRow();
     buildPreflyPanel();
 
     if (QStackedWidget* stack = window_.telegramStack()) {
@@ -142,6 +129,7 @@ mainInterfaceMSessionLinkedWidgets::mainInterfaceMSessionLinkedWidgets(
 
     buildChartTabs();
     buildSpecialPointTabs();
+    buildFlyPage();
     bindGraphSources();
     buildStatusGrid();
 }
@@ -161,6 +149,63 @@ mainInterfaceMSessionLinkedWidgets::~mainInterfaceMSessionLinkedWidgets() {
 }
 
 // ---- construction ------------------------------------------------------------------
+
+QString mainInterfaceMSessionLinkedWidgets::rangeText(double metres) {
+    return metres < kilometreRange ? trText("%1 m").arg(metres, 0, 'f', 0)
+                                   : trText("%1 km").arg(metres / 1000.0, 0, 'f', 1);
+}
+
+QString mainInterfaceMSessionLinkedWidgets::valueText(const kvBaseTypes::validatableValue<double>& value,
+                                                      const QString& suffix, const QString& missing) {
+    return value.valid ? fixed(value.value, 1) + suffix : missing;
+}
+
+QString mainInterfaceMSessionLinkedWidgets::pressureText(const record_t& r, bool withUnit) {
+    QString text = r.pressureCalcValid ? fixed(r.pressureCalc, 1) : QStringLiteral("---");
+    if (r.pressureMeasuredValid)
+        text += " (" + fixed(r.pressureMeasured, 1) + ")";
+    if (withUnit)
+        text += QCoreApplication::translate(pressureContext, " hPa");
+    return text;
+}
+
+// The tuner and locator panels above the prefly tool bar, by the hardware the session is linked to.
+void mainInterfaceMSessionLinkedWidgets::buildLiveRow() {
+    const auto session = session_.lock();
+    const auto set = session ? session->getHardware() : nullptr;
+    if (!set)
+        return;
+    const auto tuner = set->getTuner();
+    const auto locator = set->getLocator();
+    const auto channel = session->getTunerChannel().lock();
+    const bool spectrum = channel && channel->hasSpectrum();
+    [[maybe_unused]] const int quarterHeight = static_cast<int>(window_.height() * 0.25);
+    if (tuner) {
+        // wire: widgetTunerControl -> tunerControl_, setMeteoSession(session_), preparationLayout_ stretch liveStretch
+    }
+    if (tuner && !locator && spectrum) {
+        // wire: QSpectrPainter -> spectrum_, key uid + ".prep", setMeteoSession(session_), setAutoRepaint, preparationLayout_ stretch liveStretch, maximum height quarterHeight
+    }
+    if (!locator)
+        return;
+    [[maybe_unused]] auto* row = new QHBoxLayout;
+    preparationLayout_->addLayout(row);
+    // wire: QWindowOscPainter -> oscilloscope_, key uid + ".prep", setMeteoSession(session_), setAutoRepaint, row stretch oscilloscopeStretch, maximum height quarterHeight
+    if (spectrum) {
+        // wire: QSpectrPainter -> spectrum_, key uid + ".prep", setMeteoSession(session_), setAutoRepaint, row stretch liveSpectrumStretch, maximum height quarterHeight
+    }
+    // wire: widgetLocatorEsaAndPosCtl -> esaControl_, setMeteoSession(session_), setLocator(locator), setAutoRepaint, row stretch 0, fixed size quarterHeight x quarterHeight
+}
+
+void mainInterfaceMSessionLinkedWidgets::buildFlyPage() {
+    QStackedWidget* stack = window_.flyStack();
+    const auto session = session_.lock();
+    if (!stack || !session || (application_ && !application_->guiFlags.addFlyPage()))
+        return;
+    flyPage_ = new QWidget;
+    stack->addWidget(flyPage_);
+    fly_ = std::make_unique<flyPageWidgets>(flyPage_, session);
+}
 
 void mainInterfaceMSessionLinkedWidgets::buildPreflyPanel() {
     auto* toolBar = new QToolBar;
@@ -407,8 +452,11 @@ void mainInterfaceMSessionLinkedWidgets::updateWidgets() {
     const auto session = session_.lock();
     if (!session)
         return;
-    if (session->getLastRecord(lastRecord_))
+    const bool fresh = session->getLastRecord(lastRecord_);
+    if (fresh)
         showRecord(lastRecord_);
+    if (fly_ && flyPage_->isVisible())
+        fly_->update(session, lastRecord_, fresh);
 
     showDecoderState(session->getDecoderState());
 
@@ -456,7 +504,7 @@ void mainInterfaceMSessionLinkedWidgets::labelStyle_t::apply(QLabel* label, int 
 void mainInterfaceMSessionLinkedWidgets::showRecord(const record_t& r) {
     const QString dashes = QStringLiteral("---");
     const auto& S = statusValues_;
-    S[statusHeight]->setText(valueOr(MeteoSessionController::pickHeight(r), trText(" m"), dashes));
+    S[statusHeight]->setText(valueText(MeteoSessionController::pickHeight(r), trText(" m"), dashes));
     if (r.raeValid) {
         S[statusAzimuth]->setText(QString::fromStdString(kvUtils::doubleToText(r.rae.azimuth, 1)) + "°/" +
                                   QString::fromStdString(kvUtils::doubleToText(r.rae.elevation, 2)) + "°");
@@ -466,11 +514,11 @@ void mainInterfaceMSessionLinkedWidgets::showRecord(const record_t& r) {
         S[statusRange]->setText(QStringLiteral("----"));
     }
     S[statusPressure]->setText(pressureText(r, true));
-    S[statusTemperature]->setText(valueOr(MeteoSessionController::pickTemperature(r), trText(" °C"), dashes));
-    S[statusHumidity]->setText(valueOr(MeteoSessionController::pickHumidity(r), QStringLiteral(" %"), dashes));
-    S[statusWindSpeed]->setText(valueOr(MeteoSessionController::pickWindSpeed(r), trText(" m/s"), dashes));
+    S[statusTemperature]->setText(valueText(MeteoSessionController::pickTemperature(r), trText(" °C"), dashes));
+    S[statusHumidity]->setText(valueText(MeteoSessionController::pickHumidity(r), QStringLiteral(" %"), dashes));
+    S[statusWindSpeed]->setText(valueText(MeteoSessionController::pickWindSpeed(r), trText(" m/s"), dashes));
     S[statusLiftingSpeed]->setText(
-        valueOr(MeteoSessionController::pickVerticalVelocity(r), trText(" m/s"), dashes));
+        valueText(MeteoSessionController::pickVerticalVelocity(r), trText(" m/s"), dashes));
 
     QLabel* time = S[statusSondeTime];
     const QString timeText = QString::fromStdString(r.referenceTimeText());

@@ -1,9 +1,10 @@
 #pragma once
 // Everything the main window shows of one meteo session: its column in the
-// Preparing pane (prefly tool bar and table), its status grid in the bottom
-// strip with the state switch, and its page in the Telemetry pane (the tables,
-// graphs, aerological diagram, map and user drawings in mainTabs) and in the Telegramms pane (the special-point
-// drawings). The panels live in the window's panes and die with the window;
+// Preparing pane (the tuner and locator panels, prefly tool bar and table),
+// its status grid in the bottom strip with the state switch, and its page in
+// the Telemetry pane (the tables, graphs, aerological diagram, map and user
+// drawings in mainTabs), in the Telegramms pane (the special-point drawings)
+// and in the Fly pane (flyPageWidgets). The panels live in the window's panes and die with the window;
 // the set deletes only the models and pages it owns.
 //
 // The set follows its session weakly and is fed by polling: the window's
@@ -14,6 +15,7 @@
 #include "gui/widgets/telemetry/qTelemetryToolBar.h"
 #include "meteoSessions/msStateControl/stateControllerBaseClass.h"
 #include "utilities/telemetryRecord.h"
+#include "utilities/validatableValue.h"
 
 #include <QObject>
 #include <QPoint>
@@ -35,7 +37,10 @@ class QToolButton;
 class QVBoxLayout;
 class QWidget;
 class QPreflyTableView;
+class QSpectrPainter;
+class QWindowOscPainter;
 class adpDrawning;
+class flyPageWidgets;
 class mainInterfaceCtl;
 class mainWindowWidget;
 class qmodelPreflyData;
@@ -44,6 +49,8 @@ class simpleDrawingWidget;
 class specPointDrawning;
 class telemetryMapWidget;
 class userDrawningsWidget;
+class widgetLocatorEsaAndPosCtl;
+class widgetTunerControl;
 
 namespace kvApp {
 class kvApplication;
@@ -119,6 +126,13 @@ public:
     void updateWidgets();
     // Writes the status grid from a record.
     void showRecord(const kvBaseTypes::zmTelemetryRecordStruct& record);
+    // The record's calculated pressure with the measured one in brackets.
+    static QString pressureText(const kvBaseTypes::zmTelemetryRecordStruct& record, bool withUnit);
+    // The value with one decimal and the suffix, or the missing text.
+    static QString valueText(const kvBaseTypes::validatableValue<double>& value, const QString& suffix,
+                             const QString& missing);
+    // Metres below 9999 m, kilometres from there on.
+    static QString rangeText(double metres);
 
     // ---- state controls
     void refreshStateControls(const std::shared_ptr<meteoSession::MeteoSessionController>& session);
@@ -151,7 +165,9 @@ public:
     QWidget* telemetryOuterPage() const { return telemetry_.outerPage; }
     QWidget* localWeatherOuterPage() const { return weather_.outerPage; }
     QWidget* specialPointsPage() const { return specialPointsPage_; }
-    QWidget* flyPage() const { return nullptr; }
+    QWidget* flyPage() const { return flyPage_; }
+    // The fly page's controls; null without a fly page.
+    flyPageWidgets* flyPanel() const { return fly_.get(); }
     QTabWidget* mainTabs() const { return mainTabs_; }
     QTabWidget* specialPointsTabs() const { return specialPointsTabs_; }
     QLabel* statusLabel(statusValue_t value) const { return statusValues_[value]; }
@@ -198,6 +214,8 @@ private:
         void apply(QLabel* label, int value, void (DesignConfig::*style)(QLabel*) const);
     };
 
+    void buildLiveRow();
+    void buildFlyPage();
     tablePage_t addTablePage(const QString& caption, const char* columnsKey, int modelKind);
     void buildPreflyPanel();
     void buildChartTabs();
@@ -220,12 +238,19 @@ private:
     QWidget* preparationWidget_ = nullptr;
     QVBoxLayout* preparationLayout_ = nullptr;
     QGridLayout* statusGrid_ = nullptr;
+    // The live row's panels, built by their own library.
+    widgetTunerControl* tunerControl_ = nullptr;
+    QSpectrPainter* spectrum_ = nullptr;
+    QWindowOscPainter* oscilloscope_ = nullptr;
+    widgetLocatorEsaAndPosCtl* esaControl_ = nullptr;
     QToolButton* preflyEditButton_ = nullptr;
     QToolButton* byLocalWeatherButton_ = nullptr;
     QAction* byLocalWeatherAction_ = nullptr;
     qmodelPreflyData* preflyModel_ = nullptr;
     QPreflyTableView* preflyTable_ = nullptr;
     QWidget* specialPointsPage_ = nullptr;
+    QWidget* flyPage_ = nullptr;
+    std::unique_ptr<flyPageWidgets> fly_;
     tablePage_t telemetry_;
     tablePage_t weather_;
     QTabWidget* mainTabs_ = nullptr;

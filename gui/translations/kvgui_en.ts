@@ -843,6 +843,166 @@ Do you want to replace it?</source>
         <source>Visible columns</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>T,°C</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>U,%</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>P,hPa</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>H,m</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Az,°</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>El,°</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sr,°</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Transmitter shift, MHz</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Step moving config</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Big step,°</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Small step,°</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Prefly data</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Current data</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A coefficient</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>B coefficient</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>C coefficient</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Serial number</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Manufactured</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sensors serial</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Wind speed, m/s</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Wind dir, °</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Surface pressure, hPa</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Surface temperature, °C</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Surface humidity, %</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Forecast</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Latitude</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Longitude</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Azimuth</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Elevation</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Height, m</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Distance, m</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Temperature, °C</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Humidity, %</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Pressure, hPa</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Battery voltage, V</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>S</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>N</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>W</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>E</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>adpDrawning</name>
@@ -1121,6 +1281,99 @@ Do you want to replace it?</source>
     </message>
     <message>
         <source>%1 km</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>LocatorPauseFindCtlFragment</name>
+    <message>
+        <source>Pause search settings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>From point</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>To where</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>From 0 km</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>From 300 km</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>From current pos</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Forward</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reward</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Enable autofollow on sonde found</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>LocatorWindowFollowCtlFragment</name>
+    <message>
+        <source>Range following</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Auto</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Manual</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Window offset</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Pause pos</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>uS</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>km</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>SondeAutoSearchConfigFragment</name>
+    <message>
+        <source>Base interval (us)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Temp interval (us)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Humi interval (us)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Battery voltage (V)</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

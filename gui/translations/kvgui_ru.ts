@@ -844,6 +844,166 @@ Do you want to replace it?</source>
         <source>Visible columns</source>
         <translation>Видимые столбцы</translation>
     </message>
+    <message>
+        <source>T,°C</source>
+        <translation>T,°C</translation>
+    </message>
+    <message>
+        <source>U,%</source>
+        <translation>U,%</translation>
+    </message>
+    <message>
+        <source>P,hPa</source>
+        <translation>P,гПа</translation>
+    </message>
+    <message>
+        <source>H,m</source>
+        <translation>H,м</translation>
+    </message>
+    <message>
+        <source>Az,°</source>
+        <translation>Аз,°</translation>
+    </message>
+    <message>
+        <source>El,°</source>
+        <translation>Уг,°</translation>
+    </message>
+    <message>
+        <source>Sr,°</source>
+        <translation>Нд,°</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Стоп</translation>
+    </message>
+    <message>
+        <source>Transmitter shift, MHz</source>
+        <translation>Сдвиг передатчика, МГц</translation>
+    </message>
+    <message>
+        <source>Step moving config</source>
+        <translation>Шаги наведения</translation>
+    </message>
+    <message>
+        <source>Big step,°</source>
+        <translation>Большой шаг,°</translation>
+    </message>
+    <message>
+        <source>Small step,°</source>
+        <translation>Малый шаг,°</translation>
+    </message>
+    <message>
+        <source>Prefly data</source>
+        <translation>Предполётные данные</translation>
+    </message>
+    <message>
+        <source>Current data</source>
+        <translation>Текущие данные</translation>
+    </message>
+    <message>
+        <source>A coefficient</source>
+        <translation>Коэффициент A</translation>
+    </message>
+    <message>
+        <source>B coefficient</source>
+        <translation>Коэффициент B</translation>
+    </message>
+    <message>
+        <source>C coefficient</source>
+        <translation>Коэффициент C</translation>
+    </message>
+    <message>
+        <source>Serial number</source>
+        <translation>Серийный номер</translation>
+    </message>
+    <message>
+        <source>Manufactured</source>
+        <translation>Дата изготовления</translation>
+    </message>
+    <message>
+        <source>Sensors serial</source>
+        <translation>Номер датчиков</translation>
+    </message>
+    <message>
+        <source>Wind speed, m/s</source>
+        <translation>Скорость ветра, м/с</translation>
+    </message>
+    <message>
+        <source>Wind dir, °</source>
+        <translation>Направление ветра, °</translation>
+    </message>
+    <message>
+        <source>Surface pressure, hPa</source>
+        <translation>Давление у земли, гПа</translation>
+    </message>
+    <message>
+        <source>Surface temperature, °C</source>
+        <translation>Температура у земли, °C</translation>
+    </message>
+    <message>
+        <source>Surface humidity, %</source>
+        <translation>Влажность у земли, %</translation>
+    </message>
+    <message>
+        <source>Forecast</source>
+        <translation>Прогноз</translation>
+    </message>
+    <message>
+        <source>Latitude</source>
+        <translation>Широта</translation>
+    </message>
+    <message>
+        <source>Longitude</source>
+        <translation>Долгота</translation>
+    </message>
+    <message>
+        <source>Azimuth</source>
+        <translation>Азимут</translation>
+    </message>
+    <message>
+        <source>Elevation</source>
+        <translation>Угол места</translation>
+    </message>
+    <message>
+        <source>Height, m</source>
+        <translation>Высота, м</translation>
+    </message>
+    <message>
+        <source>Distance, m</source>
+        <translation>Дальность, м</translation>
+    </message>
+    <message>
+        <source>Temperature, °C</source>
+        <translation>Температура, °C</translation>
+    </message>
+    <message>
+        <source>Humidity, %</source>
+        <translation>Влажность, %</translation>
+    </message>
+    <message>
+        <source>Pressure, hPa</source>
+        <translation>Давление, гПа</translation>
+    </message>
+    <message>
+        <source>Battery voltage, V</source>
+        <translation>Напряжение батареи, В</translation>
+    </message>
+    <message>
+        <source>S</source>
+        <translation>Ю</translation>
+    </message>
+    <message>
+        <source>N</source>
+        <translation>С</translation>
+    </message>
+    <message>
+        <source>W</source>
+        <translation>З</translation>
+    </message>
+    <message>
+        <source>E</source>
+        <translation>В</translation>
+    </message>
 </context>
 <context>
     <name>adpDrawning</name>
@@ -1123,6 +1283,99 @@ Do you want to replace it?</source>
     <message>
         <source>%1 km</source>
         <translation>%1 км</translation>
+    </message>
+</context>
+<context>
+    <name>LocatorPauseFindCtlFragment</name>
+    <message>
+        <source>Pause search settings</source>
+        <translation>Настройки поиска паузы</translation>
+    </message>
+    <message>
+        <source>From point</source>
+        <translation>Откуда</translation>
+    </message>
+    <message>
+        <source>To where</source>
+        <translation>Куда</translation>
+    </message>
+    <message>
+        <source>From 0 km</source>
+        <translation>С 0 км</translation>
+    </message>
+    <message>
+        <source>From 300 km</source>
+        <translation>С 300 км</translation>
+    </message>
+    <message>
+        <source>From current pos</source>
+        <translation>С текущей позиции</translation>
+    </message>
+    <message>
+        <source>Forward</source>
+        <translation>Вперёд</translation>
+    </message>
+    <message>
+        <source>Reward</source>
+        <translation>Назад</translation>
+    </message>
+    <message>
+        <source>Enable autofollow on sonde found</source>
+        <translation>Автосопровождение при обнаружении зонда</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>Пуск</translation>
+    </message>
+</context>
+<context>
+    <name>LocatorWindowFollowCtlFragment</name>
+    <message>
+        <source>Range following</source>
+        <translation>Сопровождение по дальности</translation>
+    </message>
+    <message>
+        <source>Auto</source>
+        <translation>Авто</translation>
+    </message>
+    <message>
+        <source>Manual</source>
+        <translation>Ручное</translation>
+    </message>
+    <message>
+        <source>Window offset</source>
+        <translation>Смещение окна</translation>
+    </message>
+    <message>
+        <source>Pause pos</source>
+        <translation>Позиция паузы</translation>
+    </message>
+    <message>
+        <source>uS</source>
+        <translation>мкс</translation>
+    </message>
+    <message>
+        <source>km</source>
+        <translation>км</translation>
+    </message>
+</context>
+<context>
+    <name>SondeAutoSearchConfigFragment</name>
+    <message>
+        <source>Base interval (us)</source>
+        <translation>Базовый интервал (мкс)</translation>
+    </message>
+    <message>
+        <source>Temp interval (us)</source>
+        <translation>Интервал температуры (мкс)</translation>
+    </message>
+    <message>
+        <source>Humi interval (us)</source>
+        <translation>Интервал влажности (мкс)</translation>
+    </message>
+    <message>
+        <source>Battery voltage (V)</source>
+        <translation>Напряжение батареи (В)</translation>
     </message>
 </context>
 </TS>

@@ -3,6 +3,7 @@
 // of its own, the options it starts with, and a watcher that answers the
 // modal dialogs the window opens from its tick or its close.
 #include "application/taskControl.h"
+#include "gui/guiUtils/designConfig.h"
 #include "gui/mainWindow/mainInterfaceCtl.h"
 #include "gui/mainWindow/mainWindowWidget.h"
 #include "meteoSessions/sessionTestSupport.h"
@@ -29,6 +30,14 @@
 #include <vector>
 
 namespace kvTest {
+
+// The designs the screenshots are taken in, with the name each picture gets.
+struct designCase_t {
+    int design;
+    const char* name;
+};
+inline constexpr designCase_t bothDesigns[] = {{DesignConfig::designLightIndex, "light"},
+                                               {DesignConfig::designDarkIndex, "dark"}};
 
 inline QStringList labelTexts(QWidget& widget) {
     QStringList texts;

@@ -70,11 +70,7 @@ protected:
 
 TEST_F(sessionWidgetsScreenshot, PreparingAndTelemetryPanesScreenshot) {
     KV_SKIP_WITHOUT_SCREEN();
-    const struct {
-        int design;
-        const char* name;
-    } designs[] = {{DesignConfig::designLightIndex, "light"}, {DesignConfig::designDarkIndex, "dark"}};
-    for (const auto& d : designs) {
+    for (const auto& d : kvTest::bothDesigns) {
         SCOPED_TRACE(d.name);
         controller_.reset();
         app_.reset();
