@@ -3,10 +3,16 @@
 #include "application/core/kvApplication.h"
 #include "gui/guiUtils/orientablePushButton.h"
 #include "gui/mainWindow/mainInterfaceMSessionLinkedWidgets.h"
+#include "gui/mainWindow/tunerPanelClockMaker.h"
+#include "gui/widgets/hardware/qSpectrPainter.h"
+#include "gui/widgets/hardware/qWindowOscPainter.h"
+#include "gui/widgets/hardware/widgetTunerControl.h"
+#include "gui/widgets/locator/ostraCoordsCircle.h"
 #include "gui/widgets/locator/locatorPauseFindCtlFragment.h"
 #include "gui/widgets/locator/locatorWindowFollowCtlFragment.h"
 #include "gui/widgets/locator/qWinFragment.h"
 #include "gui/widgets/locator/sondeAutoSearchConfigFragment.h"
+#include "gui/widgets/locator/widgetLocatorEsaAndPosCtl.h"
 #include "hardware/hwBaseStationHardware.h"
 #include "hardware/hwLocatorBase.h"
 #include "hardware/hwLocatorTesseline/hwLocatorTesseline.h"
@@ -182,12 +188,22 @@ flyPageWidgets::~flyPageWidgets() = default;
 void flyPageWidgets::buildLocatorVariant(const std::shared_ptr<MeteoSessionController>& session,
                                          const std::shared_ptr<hardware::hwLocatorBase>& locator) {
     auto* pageLayout = new QVBoxLayout(page_);
-    // wire: widgetTunerControl -> pageLayout->addWidget(tunerControl_, tunerStretch), setMeteoSession(session_)
+    tunerControl_ = new widgetTunerControl;
+    tunerControl_->setClockPanelMaker(std::make_shared<tunerPanelClockMaker>());
+    tunerControl_->setMeteoSession(session_);
+    pageLayout->addWidget(tunerControl_, tunerStretch);
     auto* body = new QHBoxLayout;
     pageLayout->addLayout(body);
     auto* grid = new QGridLayout;
     body->addLayout(grid);
-    // wire: widgetLocatorEsaAndPosCtl -> grid (0, 0), Preferred/Expanding, session, locator, setAutoRepaint, setKeepSquare, setDecimals(1)
+    esaControl_ = new widgetLocatorEsaAndPosCtl;
+    esaControl_->setMeteoSession(session_);
+    esaControl_->setLocator(locator);
+    esaControl_->setAutoRepaint(true);
+    esaControl_->setKeepSquare(true);
+    esaControl_->setDecimals(1);
+    esaControl_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    grid->addWidget(esaControl_, 0, 0);
     grid->addWidget(buildAzimuthButtons(locator), 1, 0);
     grid->addWidget(buildElevationButtons(locator), 0, 1);
 
@@ -200,11 +216,20 @@ void flyPageWidgets::buildLocatorVariant(const std::shared_ptr<MeteoSessionContr
     QHBoxLayout* first = addRow(column, page_, 1);
     first->addWidget(buildValuesFragment());
     first->addWidget(buildSettingsFragment(session, locator));
+    const std::string key = session->getUid() + ".fly";
     if (channelHasSpectrum(*session)) {
-        // wire: QSpectrPainter -> first, key uid + ".fly", setMeteoSession(session_), setAutoRepaint, Expanding/Preferred
+        spectrum_ = new QSpectrPainter(session->getApp(), key);
+        spectrum_->setMeteoSession(session_);
+        spectrum_->setAutoRepaint(true);
+        spectrum_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        first->addWidget(spectrum_);
     }
-    [[maybe_unused]] QHBoxLayout* second = addRow(column, page_, 0);
-    // wire: QWindowOscPainter -> second, key uid + ".fly", setMeteoSession(session_), setAutoRepaint, Expanding/Preferred
+    QHBoxLayout* second = addRow(column, page_, 0);
+    oscilloscope_ = new QWindowOscPainter(session->getApp(), key);
+    oscilloscope_->setMeteoSession(session_);
+    oscilloscope_->setAutoRepaint(true);
+    oscilloscope_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    second->addWidget(oscilloscope_);
     QHBoxLayout* third = addRow(column, page_, 1);
 
     kvApp::kvApplication* application = session->getApp();
@@ -436,13 +461,17 @@ void flyPageWidgets::refreshTransmitterShift(bool force) {
 
 void flyPageWidgets::buildCoordinatesVariant(const std::shared_ptr<MeteoSessionController>& session) {
     auto* pageLayout = new QVBoxLayout(page_);
-    [[maybe_unused]] auto* top = new QHBoxLayout;
+    auto* top = new QHBoxLayout;
     pageLayout->addLayout(top);
     auto* grid = new QGridLayout;
     pageLayout->addLayout(grid);
-    // wire: ostraCoordsCircle -> top, coordsCircle_
+    coordsCircle_ = new ostraCoordsCircle;
+    top->addWidget(coordsCircle_);
     if (session && channelHasSpectrum(*session)) {
-        // wire: QSpectrPainter -> top, key uid + ".fly.p", setMeteoSession(session_), setAutoRepaint
+        spectrum_ = new QSpectrPainter(session->getApp(), session->getUid() + ".fly.p");
+        spectrum_->setMeteoSession(session_);
+        spectrum_->setAutoRepaint(true);
+        top->addWidget(spectrum_);
     }
     grid->addWidget(styledLabel(trText(QT_TRANSLATE_NOOP("mainInterfaceMSessionLinkedWidgets", "Prefly data")),
                                 gridStyle, page_),
@@ -517,12 +546,16 @@ void flyPageWidgets::showCoordinates(const std::shared_ptr<MeteoSessionControlle
         V[azimuth]->setText(azimuthText);
         V[elevation]->setText(elevationText);
         V[distance]->setText(sets_t::rangeText(last.rae.range));
-        // wire: ostraCoordsCircle -> coordsCircle_->setTexts(azimuthText, elevationText); coordsCircle_->setPosition(last.rae.azimuth, last.rae.elevation);
+        if (coordsCircle_ != nullptr) {
+            coordsCircle_->setTexts(azimuthText, elevationText);
+            coordsCircle_->setPosition(last.rae.azimuth, last.rae.elevation);
+        }
     } else {
         V[azimuth]->setText(QStringLiteral("---"));
         V[elevation]->setText(QStringLiteral("---"));
         V[distance]->setText(QStringLiteral("----"));
-        // wire: ostraCoordsCircle -> coordsCircle_->clearPosition();
+        if (coordsCircle_ != nullptr)
+            coordsCircle_->clearPosition();
     }
     const QString dashes = QStringLiteral("---");
     V[height]->setText(valueOr(MeteoSessionController::pickHeight(last), dashes));

@@ -157,7 +157,7 @@ private:
     LocatorPauseFindCtlFragment* pauseSearch_ = nullptr;
     LocatorWindowFollowCtlFragment* windowFollow_ = nullptr;
     SondeAutoSearchConfigFragment* autoSearch_ = nullptr;
-    // The panels built by their own library; the page keeps their places.
+    // The hardware panels of the page (tuner, locator position, views, circle).
     widgetTunerControl* tunerControl_ = nullptr;
     widgetLocatorEsaAndPosCtl* esaControl_ = nullptr;
     QSpectrPainter* spectrum_ = nullptr;

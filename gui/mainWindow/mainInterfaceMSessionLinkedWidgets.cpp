@@ -8,12 +8,17 @@
 #include "gui/guiUtils/translationInstaller.h"
 #include "gui/mainWindow/flyPageWidgets.h"
 #include "gui/mainWindow/mainWindowWidget.h"
+#include "gui/mainWindow/tunerPanelClockMaker.h"
 #include "gui/widgets/completeResonDialog.h"
 #include "gui/widgets/components/mapPainter/telemetryMapWidget.h"
 #include "gui/widgets/drawnings/adpDrawning.h"
 #include "gui/widgets/drawnings/simpleDrawingWidget.h"
 #include "gui/widgets/drawnings/specPointDrawning.h"
 #include "gui/widgets/drawnings/userDrawningsWidget.h"
+#include "gui/widgets/hardware/qSpectrPainter.h"
+#include "gui/widgets/hardware/qWindowOscPainter.h"
+#include "gui/widgets/hardware/widgetTunerControl.h"
+#include "gui/widgets/locator/widgetLocatorEsaAndPosCtl.h"
 #include "gui/widgets/telemetry/qSpecpointsToolBar.h"
 #include "gui/widgets/telemetry/qmodelPreflyData.h"
 #include "gui/widgets/telemetry/qmodelTelemetryData.h"
@@ -179,22 +184,40 @@ void mainInterfaceMSessionLinkedWidgets::buildLiveRow() {
     const auto locator = set->getLocator();
     const auto channel = session->getTunerChannel().lock();
     const bool spectrum = channel && channel->hasSpectrum();
-    [[maybe_unused]] const int quarterHeight = static_cast<int>(window_.height() * 0.25);
+    const int quarterHeight = static_cast<int>(window_.height() * 0.25);
+    const std::string key = session->getUid() + ".prep";
+    const auto makeSpectrum = [&] {
+        spectrum_ = new QSpectrPainter(application_, key);
+        spectrum_->setMeteoSession(session_);
+        spectrum_->setAutoRepaint(true);
+        spectrum_->setMaximumHeight(quarterHeight);
+        return spectrum_;
+    };
     if (tuner) {
-        // wire: widgetTunerControl -> tunerControl_, setMeteoSession(session_), preparationLayout_ stretch liveStretch
+        tunerControl_ = new widgetTunerControl;
+        tunerControl_->setClockPanelMaker(std::make_shared<tunerPanelClockMaker>());
+        tunerControl_->setMeteoSession(session_);
+        preparationLayout_->addWidget(tunerControl_, liveStretch);
     }
-    if (tuner && !locator && spectrum) {
-        // wire: QSpectrPainter -> spectrum_, key uid + ".prep", setMeteoSession(session_), setAutoRepaint, preparationLayout_ stretch liveStretch, maximum height quarterHeight
-    }
+    if (tuner && !locator && spectrum)
+        preparationLayout_->addWidget(makeSpectrum(), liveStretch);
     if (!locator)
         return;
-    [[maybe_unused]] auto* row = new QHBoxLayout;
+    auto* row = new QHBoxLayout;
     preparationLayout_->addLayout(row);
-    // wire: QWindowOscPainter -> oscilloscope_, key uid + ".prep", setMeteoSession(session_), setAutoRepaint, row stretch oscilloscopeStretch, maximum height quarterHeight
-    if (spectrum) {
-        // wire: QSpectrPainter -> spectrum_, key uid + ".prep", setMeteoSession(session_), setAutoRepaint, row stretch liveSpectrumStretch, maximum height quarterHeight
-    }
-    // wire: widgetLocatorEsaAndPosCtl -> esaControl_, setMeteoSession(session_), setLocator(locator), setAutoRepaint, row stretch 0, fixed size quarterHeight x quarterHeight
+    oscilloscope_ = new QWindowOscPainter(application_, key);
+    oscilloscope_->setMeteoSession(session_);
+    oscilloscope_->setAutoRepaint(true);
+    oscilloscope_->setMaximumHeight(quarterHeight);
+    row->addWidget(oscilloscope_, oscilloscopeStretch);
+    if (spectrum)
+        row->addWidget(makeSpectrum(), liveSpectrumStretch);
+    esaControl_ = new widgetLocatorEsaAndPosCtl;
+    esaControl_->setMeteoSession(session_);
+    esaControl_->setLocator(locator);
+    esaControl_->setAutoRepaint(true);
+    esaControl_->setFixedSize(quarterHeight, quarterHeight);
+    row->addWidget(esaControl_, 0);
 }
 
 void mainInterfaceMSessionLinkedWidgets::buildFlyPage() {

@@ -110,7 +110,7 @@ public:
 };
 
 inline hardware::zmBaseStationHardware::devices_t
-makePanelDevices(const std::string& type, const std::string& uid,
+makeViewDevices(const std::string& type, const std::string& uid,
                  const std::weak_ptr<hardware::zmBaseStationHardware>& set) {
     if (type != testTunerType)
         return {};
@@ -125,7 +125,7 @@ protected:
     void SetUp() override {
         kvApp::kvApplication::startOptions_t options;
         options.sessionFactory = meteoSession::makeSessionFactory();
-        options.hardwareFactory = hardware::makeHardwareSetFactory(makePanelDevices);
+        options.hardwareFactory = hardware::makeHardwareSetFactory(makeViewDevices);
         auto& app = makeApp(1, std::move(options));
         session = app.getSession(0);
         ASSERT_TRUE(session);
