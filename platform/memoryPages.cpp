@@ -7,8 +7,13 @@
 
 namespace platform {
 
+size_t pageSize() {
+    static const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    return page;
+}
+
 void releasePages(void* begin, size_t length) {
-    static const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t page = pageSize();
     const uintptr_t start = (uintptr_t(begin) + page - 1) / page * page;
     const uintptr_t end = (uintptr_t(begin) + length) / page * page;
     if (end > start)

@@ -12,6 +12,9 @@ namespace platform {
 // the caller and no other thread may touch it meanwhile.
 void releasePages(void* begin, size_t length);
 
+// The size of a memory page, in bytes.
+size_t pageSize();
+
 // The memory of this process that is resident, in bytes; -1 when unknown.
 long residentBytes();
 

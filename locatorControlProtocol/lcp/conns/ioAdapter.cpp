@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <unistd.h>
 
 namespace lcp {
 
@@ -68,7 +67,7 @@ void byteFifo::releasePassed(size_t readPos, size_t writePos) {
         platform::releasePages(storage_.get(), readPos);
     }
     // The page that readPos lies in was kept: the next release starts there.
-    const auto page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const auto page = uintptr_t(platform::pageSize());
     const uintptr_t at = uintptr_t(storage_.get() + readPos);
     const uintptr_t pageStart = at - at % page;
     resident_ = pageStart > uintptr_t(storage_.get()) ? size_t(pageStart - uintptr_t(storage_.get())) : 0;
