@@ -25,14 +25,6 @@
 
 namespace {
 
-// The compact flight ends (by the beginning of its fall) about 2,300 s after
-// its start. Under the sanitizers the S7 decoder takes about 1/30 of a
-// second of one core per second of signal: at 30 times the pace it would need
-// a whole core to itself, which a loaded machine does not give it. At 13 the
-// decoder keeps half its core in reserve and the replay still ends within
-// 3 minutes.
-constexpr double replaySpeed = 13.0;
-
 class replayEndToEnd : public formatsTest::appFolder {};
 
 TEST_F(replayEndToEnd, ACompactFlightThroughTheTunerIsDoneAndArchived) {
@@ -46,7 +38,7 @@ TEST_F(replayEndToEnd, ACompactFlightThroughTheTunerIsDoneAndArchived) {
     // Heights without geoid undulation, as the flight was made.
     kvTest::writeFlatGeoid(dir_ / "station" / "zmSysData" / "egm2.5.dat", 45.0);
     const auto replay = kvTest::runCommand(bin + "/kvreplay --folder " + station + " --hwbl " + hwbl + " --truth " +
-                                           truth + " --speed " + kvUtils::integerText(int(replaySpeed)) +
+                                           truth + " --speed " + kvUtils::integerText(int(kvTest::e2eReplaySpeed)) +
                                            " --timeout 600 2>&1");
     ASSERT_EQ(replay.status, 0) << replay.output;
 

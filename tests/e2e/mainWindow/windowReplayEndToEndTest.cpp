@@ -39,9 +39,6 @@
 
 namespace {
 
-// As the headless replay's end-to-end test: the decoder keeps pace under the
-// sanitizers on a loaded machine, and the flight ends within 3 minutes.
-constexpr double replaySpeed = 13.0;
 constexpr int flightSeconds = 600;
 // The window is looked at every 50 ms while the flight goes: often enough to
 // see its table and graph grow, seldom enough to leave the processors to the
@@ -125,7 +122,7 @@ TEST_F(windowReplayEndToEnd, ACompactFlightSimulatedFromToolsCompletesLiveWithSc
     ASSERT_EQ(simulator->getState(), simulator::simulatorPlaying);
 
     // The replay's speed, as its control window will set it.
-    simulator->setSpeed(replaySpeed);
+    simulator->setSpeed(kvTest::e2eReplaySpeed);
 
     // The operator makes the session ready with the state button once its telemetry comes.
     ASSERT_FALSE(window.sessionWidgets().empty());
