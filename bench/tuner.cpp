@@ -412,11 +412,11 @@ void runRound(loopbackBoard& board, stampingReceiver& receiver, uint32_t first, 
 // (b) with the board's 4,096-sample spectra arriving as well, in 1,280-sample
 // blocks about ten times a second, and (c) with a whole spectrum's blocks
 // sent just before each telemetry packet; (b) and (c) as multiples of (a).
-// The three take turns in rounds of a second, so a change in the machine's
-// load falls on all three alike. Run it where only loopback is up.
+// The three take turns in rounds of a fifth of a second, so a change in the
+// machine's load falls on all three alike. Run it where only loopback is up.
 void BM_TelemetryLatencyOverLoopback(benchmark::State& state) {
-    constexpr int rounds = 5;
-    constexpr size_t packetsPerRound = 50;
+    constexpr int rounds = 25;
+    constexpr size_t packetsPerRound = 10;
     for (auto _ : state) {
         loopbackBoard board;
         if (!board.ok()) {
