@@ -344,15 +344,16 @@ constexpr auto telemetryPeriod = std::chrono::milliseconds(20);
 // With spectra arriving, telemetry may take at most this many times as long.
 constexpr double latencyLimit = 1.2;
 // The board's spectra, several a second: a period that is no multiple of the
-// telemetry's, so they meet the telemetry packets at every phase.
+// telemetry's, and a first spectrum later by 3 ms each round, so they meet the
+// telemetry packets at every phase.
 constexpr auto spectrumPeriod = std::chrono::milliseconds(97);
+constexpr int spectrumPhaseStepMs = 3;
 
-// One round of telemetry packets every 20 ms (a status first, as the board
-// sends one a second), numbered from first on and stamped when sent, with the
-// board's spectra as the scenario says; then the arrivals, waited for at
-// most half a second.
+// One round of telemetry packets every 20 ms after a tuner status, numbered
+// from first on and stamped when sent, with the board's spectra as the
+// scenario says; then the arrivals, waited for at most half a second.
 void runRound(loopbackBoard& board, stampingReceiver& receiver, uint32_t first, size_t packets, spectra_t spectra,
-              latencies_t& out) {
+              int round, latencies_t& out) {
     static const auto status = [] {
         osvcProtocol::osvcTunerInfoRecord r;
         r.length = sizeof r;
@@ -370,7 +371,7 @@ void runRound(loopbackBoard& board, stampingReceiver& receiver, uint32_t first, 
     board.answer();
     board.send(status);
     const auto start = benchClock::now() + telemetryPeriod;
-    auto nextSpectrum = start + std::chrono::milliseconds(7);
+    auto nextSpectrum = start + std::chrono::milliseconds(round * spectrumPhaseStepMs % spectrumPeriod.count());
     for (size_t k = 0; k < packets; ++k) {
         const auto due = start + k * telemetryPeriod;
         while (spectra == spectra_t::arriving && nextSpectrum < due) {
@@ -438,13 +439,13 @@ void BM_TelemetryLatencyOverLoopback(benchmark::State& state) {
             return;
         }
         latencies_t warmUp;
-        runRound(board, station.receiver(), 0, packetsPerRound, spectra_t::beforeEach, warmUp);
+        runRound(board, station.receiver(), 0, packetsPerRound, spectra_t::beforeEach, 0, warmUp);
         const spectra_t kinds[] = {spectra_t::none, spectra_t::arriving, spectra_t::beforeEach};
         latencies_t measured[3];
         uint32_t first = packetsPerRound;
         for (int r = 0; r < rounds; ++r)
             for (size_t i = 0; i < 3; ++i, first += packetsPerRound)
-                runRound(board, station.receiver(), first, packetsPerRound, kinds[i], measured[i]);
+                runRound(board, station.receiver(), first, packetsPerRound, kinds[i], r, measured[i]);
 
         const char* names[] = {"telemetry alone", "spectra arriving, ~10 a second",
                                "a whole spectrum before each packet"};
