@@ -148,16 +148,45 @@ uint32_t crc32c(uint32_t previous, const void* data, uint32_t length) {
     return ~crc;
 }
 
+namespace {
+
+// Table k holds a byte's share of the CRC after k further bytes, so eight
+// bytes take eight lookups that do not wait on each other.
+struct modbusTables_t {
+    uint16_t t[8][256] = {};
+};
+
+constexpr modbusTables_t makeModbusTables() {
+    modbusTables_t m;
+    for (uint32_t b = 0; b < 256; ++b) {
+        uint32_t crc = b;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 1u) ? (crc >> 1) ^ 0xA001u : crc >> 1;
+        m.t[0][b] = static_cast<uint16_t>(crc);
+    }
+    for (int k = 1; k < 8; ++k)
+        for (uint32_t b = 0; b < 256; ++b)
+            m.t[k][b] = static_cast<uint16_t>((m.t[k - 1][b] >> 8) ^ m.t[0][m.t[k - 1][b] & 0xFFu]);
+    return m;
+}
+
+constexpr modbusTables_t modbusTables = makeModbusTables();
+
+} // namespace
+
 uint16_t crc16Modbus(const void* data, uint32_t length, uint32_t start) {
     const auto* bytes = static_cast<const uint8_t*>(data);
+    const auto& t = modbusTables.t;
     uint32_t crc = start & 0xFFFFu;
     if (!bytes)
         length = 0;
-    for (uint32_t i = 0; i < length; ++i) {
-        crc ^= bytes[i];
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 1u) ? (crc >> 1) ^ 0xA001u : crc >> 1;
+    for (; length >= 8; bytes += 8, length -= 8) {
+        const uint32_t head = (uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8) ^ crc;
+        crc = uint32_t(t[7][head & 0xFFu]) ^ t[6][head >> 8] ^ t[5][bytes[2]] ^ t[4][bytes[3]] ^ t[3][bytes[4]] ^
+              t[2][bytes[5]] ^ t[1][bytes[6]] ^ t[0][bytes[7]];
     }
+    for (; length > 0; ++bytes, --length)
+        crc = (crc >> 8) ^ t[0][(crc ^ *bytes) & 0xFFu];
     return static_cast<uint16_t>(crc);
 }
 

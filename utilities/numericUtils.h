@@ -51,8 +51,9 @@ int32_t roundHalfEven(double v);
 uint32_t crc32c(uint32_t previous, const void* data, uint32_t length);
 
 // CRC-16/MODBUS (reflected 0xA001, no final XOR) from the caller's start
-// value: frames, sonde packets and data file records pass 0xFFFF. Bit by bit:
-// the protected blocks are short. An empty block gives the start value back.
+// value: frames, sonde packets and data file records pass 0xFFFF. By tables,
+// eight bytes a step: the tuner's spectrum frames are checked on the thread
+// that also hands the telemetry on. An empty block gives the start value back.
 uint16_t crc16Modbus(const void* data, uint32_t length, uint32_t start);
 
 // ---- Web-Mercator -----------------------------------------------------------

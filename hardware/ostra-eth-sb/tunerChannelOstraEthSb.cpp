@@ -70,6 +70,7 @@ void hwTunerChannelClassOstraEthSb::setFrequency(double hz) {
         c->setFrequency(0, hz);
     std::lock_guard lock(statusMutex_);
     status_.frequency = static_cast<uint32_t>(static_cast<int64_t>(hz));
+    statusFrequency_.store(status_.frequency);
 }
 
 void hwTunerChannelClassOstraEthSb::setLnaMode(int mode) {
@@ -145,8 +146,7 @@ kvBaseTypes::validatableValue<double> hwTunerChannelClassOstraEthSb::getFrequenc
     }
     if (held(frequencyAt_))
         return {requestedFrequency_.load(), true};
-    std::lock_guard lock(statusMutex_);
-    return {double(status_.frequency), statusReceived_};
+    return {double(statusFrequency_.load()), statusReceived_.load()};
 }
 
 kvBaseTypes::validatableValue<float> hwTunerChannelClassOstraEthSb::getAfcLevel() const {
@@ -231,6 +231,7 @@ void hwTunerChannelClassOstraEthSb::setTunerBasicRec(const osvcProtocol::osvcTun
         KVLOGO_I << "Initial tuner status received, sync: " << (copy.sync ? "YES" : "NO");
     }
     status_ = copy;
+    statusFrequency_.store(copy.frequency);
     statusReceived_ = true;
 }
 
@@ -258,7 +259,7 @@ void hwTunerChannelClassOstraEthSb::addSpectrumBlock(spectrumAssembly_t& assembl
                                                      osvcProtocol::datagram_t* holder) {
     osvcProtocol::osvcSpectrumBlockHeader h;
     std::memcpy(&h, block, sizeof h);
-    spectrumBlocks_t& filling = assembly.filling;
+    spectrumBlocks_t& filling = spectra_[assembly.filling];
     if (h.firstIndex == 0) {
         assembly.fillPosition = 0;
         filling.used = 0;
@@ -284,23 +285,13 @@ void hwTunerChannelClassOstraEthSb::addSpectrumBlock(spectrumAssembly_t& assembl
         return;
     }
     assembly.fillPosition = 0;
-    {
-        // The lists change hands; the next spectrum fills the one given back,
-        // whose buffers are no longer read.
-        std::lock_guard lock(spectrumMutex_);
-        std::swap(filling, complete_);
-        complete_.counter = nextSpectrumCount();
-    }
-    filling.used = 0;
+    filling.counter = spectrumCount_.fetch_add(1) + 1;
+    // The slot's spectrum comes back to be filled next: either one never
+    // taken, or one the reader has let go of.
+    assembly.filling = uint8_t(slot_.exchange(uint8_t(assembly.filling | freshSlot)) & ~freshSlot);
+    spectra_[assembly.filling].used = 0;
     if (&assembly == &liveAssembly_)
         spectrumsSinceLog_ = (spectrumsSinceLog_ + 1) % 5;
-}
-
-int32_t hwTunerChannelClassOstraEthSb::nextSpectrumCount() {
-    // Every count is taken under spectrumMutex_: no read-modify-write is needed.
-    const int32_t next = spectrumCount_.load(std::memory_order_relaxed) + 1;
-    spectrumCount_.store(next, std::memory_order_release);
-    return next;
 }
 
 bool hwTunerChannelClassOstraEthSb::getSpectrum(hardware::tunerChannelInfo_t& info) {
@@ -315,37 +306,36 @@ bool hwTunerChannelClassOstraEthSb::getSpectrum(hardware::tunerChannelInfo_t& in
     if (count == 0 || count == info.counter)
         return false;
     std::lock_guard view(transformMutex_);
-    {
-        std::lock_guard lock(spectrumMutex_);
-        // After a swap complete_ holds the older blocks, which stay put.
-        if (complete_.counter > shown_.counter)
-            std::swap(complete_, shown_);
-    }
-    if (shown_.counter == 0 || shown_.counter == info.counter || shown_.sampleRate < minSpectrumRate ||
-        shown_.sampleCount < minTransformLength)
+    // Only this side clears the fresh mark, so a fresh slot stays fresh
+    // until taken here, whatever the receiving thread puts in it meanwhile.
+    if (slot_.load() & freshSlot)
+        shown_ = uint8_t(slot_.exchange(shown_) & ~freshSlot);
+    const spectrumBlocks_t& shown = spectra_[shown_];
+    if (shown.counter == 0 || shown.counter == info.counter || shown.sampleRate < minSpectrumRate ||
+        shown.sampleCount < minTransformLength)
         return false;
-    if (spectrumCache_.counter != shown_.counter) {
-        if (transformed_ != shown_.counter) {
+    if (spectrumCache_.counter != shown.counter) {
+        if (transformed_ != shown.counter) {
             // The blocks were checked to cover the N samples in order.
-            transformInput_.resize(shown_.sampleCount);
-            for (size_t b = 0; b < shown_.used; ++b) {
-                const uint8_t* block = shown_.blocks[b]->data() + osvcProtocol::frameHeaderSize;
+            transformInput_.resize(shown.sampleCount);
+            for (size_t b = 0; b < shown.used; ++b) {
+                const uint8_t* block = shown.blocks[b]->data() + osvcProtocol::frameHeaderSize;
                 osvcProtocol::osvcSpectrumBlockHeader h;
                 std::memcpy(&h, block, sizeof h);
                 std::copy(block + sizeof h, block + sizeof h + h.blockLength,
                           transformInput_.begin() + h.firstIndex);
             }
             magnitudeSpectrum(transformInput_, transform_);
-            transformed_ = shown_.counter;
+            transformed_ = shown.counter;
         }
         const auto n = uint32_t(transform_.size());
-        const uint32_t rate = shown_.sampleRate;
+        const uint32_t rate = shown.sampleRate;
         const double d = double(uint32_t(2u * rate) / n);
         const double f = double(rate / 2) - d;
         const double e = double(n / 2);
-        const double offset = double(uint32_t(shown_.tunedFrequency) - shown_.windowCentre);
-        const double low = double(uint32_t(shown_.windowCentre - shown_.windowWidth / 2));
-        const double high = double(uint32_t(shown_.windowCentre + shown_.windowWidth / 2));
+        const double offset = double(uint32_t(shown.tunedFrequency) - shown.windowCentre);
+        const double low = double(uint32_t(shown.windowCentre - shown.windowWidth / 2));
+        const double high = double(uint32_t(shown.windowCentre + shown.windowWidth / 2));
         // A window reaching outside the sampled band (0 to half the rate,
         // indexes 0 to N/2) is cut to it.
         const auto index = [&](double hz) {
@@ -356,7 +346,7 @@ bool hwTunerChannelClassOstraEthSb::getSpectrum(hardware::tunerChannelInfo_t& in
         const int64_t hi = index(high);
         if (hi - lo + 1 <= 7)
             return false;
-        spectrumCache_.counter = shown_.counter;
+        spectrumCache_.counter = shown.counter;
         spectrumCache_.firstFrequency = double(lo) * f / e + d;
         spectrumCache_.lastFrequency = double(hi) * f / e + d;
         spectrumCache_.offsetFrequency = offset;
@@ -405,11 +395,7 @@ void hwTunerChannelClassOstraEthSb::simulateSnapshot(uint32_t kind, const void* 
         hardware::tunerChannelInfo_t spectrum;
         if (!simulator::decodeSpectrumSnapshot(data, size, spectrum))
             return;
-        int32_t counter = 0;
-        {
-            std::lock_guard lock(spectrumMutex_);
-            counter = nextSpectrumCount();
-        }
+        const int32_t counter = spectrumCount_.fetch_add(1) + 1;
         std::lock_guard lock(replayMutex_);
         replaySpectrum_ = std::move(spectrum);
         replaySpectrumPresent_ = true;

@@ -10,6 +10,7 @@
 #include "hardware/ostra-eth-sb/common/osvcProtocol.h"
 #include "hardware/simulating/componentInterface.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -78,7 +79,11 @@ private:
 
     mutable std::mutex statusMutex_;
     osvcProtocol::osvcTunerInfoRecord status_;
-    bool statusReceived_ = false;
+    // Written under statusMutex_ with status_; the frequency is read without
+    // it, so that neither a spectrum's start nor a session's look at the
+    // frequency waits for a status being stored.
+    std::atomic<bool> statusReceived_{false};
+    std::atomic<uint32_t> statusFrequency_{0};
 
     // One spectrum's blocks, each in the datagram buffer it came in, with
     // what the board said of them.
@@ -93,10 +98,17 @@ private:
         int32_t tunedFrequency = 0;
         int32_t counter = 0; // spectrumCount_ when it was complete
     };
+    // Four spectra change hands without a lock: each assembly fills its own,
+    // one waits in the slot, one is shown. A finished spectrum is swapped
+    // into the slot for what the slot held; the reader swaps what it showed
+    // for a fresh one. Neither touches a spectrum the other holds, so the
+    // receiving thread never waits for the reader.
+    static constexpr size_t spectrumSets = 4;
+    static constexpr uint8_t freshSlot = 0x80; // the slot's spectrum is not yet taken
     // A spectrum being filled, by one thread only: the connector's for live
     // packets, the replay's for replayed ones.
     struct spectrumAssembly_t {
-        spectrumBlocks_t filling;
+        uint8_t filling = 0; // index in spectra_
         uint32_t fillPosition = 0;
     };
     // The receiving thread only keeps the blocks' buffers; the samples are
@@ -105,18 +117,15 @@ private:
     void addSpectrumBlock(spectrumAssembly_t& assembly, const uint8_t* block,
                           osvcProtocol::datagram_t* holder);
     static void keepBlock(spectrumBlocks_t& spectrum, const uint8_t* block, osvcProtocol::datagram_t* holder);
-    // Under spectrumMutex_: spectrumCount_ advanced by one.
-    int32_t nextSpectrumCount();
-    spectrumAssembly_t liveAssembly_;
-    spectrumAssembly_t replayAssembly_;
+    std::array<spectrumBlocks_t, spectrumSets> spectra_;
+    spectrumAssembly_t liveAssembly_{0, 0};
+    spectrumAssembly_t replayAssembly_{1, 0};
+    std::atomic<uint8_t> slot_{2};
     int spectrumsSinceLog_ = 0; // connector's thread
-    // The three lists of buffers change hands under it: filling, complete, shown.
-    std::mutex spectrumMutex_;
-    spectrumBlocks_t complete_;
     std::atomic<int32_t> spectrumCount_{0};
-    // The reader's side, taken before spectrumMutex_ where both are held.
+    // The reader's side: one reader at a time.
     std::mutex transformMutex_;
-    spectrumBlocks_t shown_;
+    uint8_t shown_ = 3; // index in spectra_
     std::vector<double> transformInput_;
     std::vector<double> transform_;
     int32_t transformed_ = 0; // the counter of the spectrum in transform_

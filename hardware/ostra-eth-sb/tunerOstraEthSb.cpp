@@ -217,14 +217,16 @@ bool hwTunerClassOstraEthSb::PacketReceiveCallback(const osvcProtocol::osvcPacke
             return true;
         if (length > n && (p[n] == powerOnByte || p[n] == powerOffByte))
             StationPoweronStateReceived(p[n] == powerOnByte);
-        if (auto channel = channel_)
-            channel->processPacket(packet);
+        if (channel_)
+            channel_->processPacket(packet);
         return true;
     }
     case osvcProtocol::ptTelemetry:
     case osvcProtocol::ptSpectrumBlock:
-        if (auto channel = channel_)
-            channel->processPacket(packet);
+        // The channel is made before the handler is installed and let go only
+        // after the connector has stopped: no reference is taken per packet.
+        if (channel_)
+            channel_->processPacket(packet);
         return true;
     case osvcProtocol::ptPowerLines: {
         for (size_t k = 0; (k + 1) * powerLineRecord <= length; ++k) {

@@ -83,6 +83,7 @@ private:
     bool channelSimulating() const;
 
     std::unique_ptr<OstraUdpConnector> connector_;
+    // Set once in the constructor; the destructor stops the connector before it goes.
     std::shared_ptr<hwTunerChannelClassOstraEthSb> channel_;
     std::unique_ptr<OstraEthSbFinder> finder_;
     std::atomic<bool> linkConnected_{false};

@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <random>
 #include <regex>
 #include <sstream>
+#include <vector>
 
 using namespace kvUtils;
 
@@ -118,6 +121,35 @@ TEST(NumericUtilsCrc, Modbus) {
     frame[6] = static_cast<uint8_t>(crc & 0xFF);
     frame[7] = static_cast<uint8_t>(crc >> 8);
     EXPECT_EQ(crc16Modbus(frame, 8, 0xFFFF), 0) << "residue over block and appended checksum";
+}
+
+// The tables take eight bytes a step and the rest one by one: every length
+// and start value gives what the polynomial gives bit by bit.
+TEST(NumericUtilsCrc, ModbusByTablesEqualsBitByBit) {
+    const auto bitByBit = [](const uint8_t* bytes, size_t length, uint32_t crc) {
+        for (size_t i = 0; i < length; ++i) {
+            crc ^= bytes[i];
+            for (int bit = 0; bit < 8; ++bit)
+                crc = (crc & 1u) ? (crc >> 1) ^ 0xA001u : crc >> 1;
+        }
+        return static_cast<uint16_t>(crc);
+    };
+    std::mt19937 random(5);
+    std::vector<uint8_t> bytes(1312);
+    for (auto& b : bytes)
+        b = static_cast<uint8_t>(random());
+    std::vector<size_t> lengths;
+    for (size_t n = 0; n <= 40; ++n)
+        lengths.push_back(n);
+    lengths.insert(lengths.end(), {970, 1311, 1312});
+    for (const size_t n : lengths)
+        for (const uint32_t start : {0xFFFFu, 0x0000u, 0x1D0Fu, 0xA5C3u}) {
+            const size_t offset = n % 3; // not only from an aligned start
+            const size_t length = std::min(n, bytes.size() - offset);
+            ASSERT_EQ(crc16Modbus(bytes.data() + offset, uint32_t(length), start),
+                      bitByBit(bytes.data() + offset, length, start))
+                << n << " bytes from " << start;
+        }
 }
 
 TEST(NumericUtilsMercator, ProjectAtZoomZero) {

@@ -17,6 +17,7 @@
 #include "utilities/numberText.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -24,6 +25,7 @@
 #include <random>
 #include <set>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -540,6 +542,98 @@ TEST_F(spectrumTest, HandedOverBlocksStayWhileReadAndTheirBuffersAreRecycled) {
         // The filling, the complete and the shown spectrum's blocks, and the one being received.
         EXPECT_LE(buffers.size(), 3 * blocksPerSpectrum + 1);
     }
+}
+
+// The receiving thread hands spectra over while the reader transforms the
+// one it shows, as the connector's worker and the spectrum view do. Every
+// spectrum served is whole, however the two interleave: its length, window,
+// tuned frequency and values are those of one spectrum as the board sent
+// it. The datagram buffers go round: no more are ever made than three
+// spectra and the one being received hold.
+TEST_F(spectrumTest, SpectraServedWholeWhileTheReceivingThreadHandsOverMore) {
+    struct shape_t {
+        uint32_t n, centre, width, tunedHz;
+        double toneHz;
+    };
+    const shape_t shapes[] = {{4096, 2000000, 1000000, 402000000, 1600000.0},
+                              {8192, 3000000, 500000, 405000000, 3100000.0}};
+    constexpr uint32_t rate = 8000000;
+    constexpr size_t mostBlocks = (8192 + 1279) / 1280;
+    // Per shape: its status and blocks as frames, and what a channel given them alone serves.
+    std::vector<std::vector<std::vector<uint8_t>>> frames;
+    std::vector<hardware::tunerChannelInfo_t> want;
+    for (const shape_t& t : shapes) {
+        std::vector<std::vector<uint8_t>> f{
+            kvTest::boardFrame(osvcProtocol::ptTunerStatus, statusPayload(t.tunedHz, -70.0f, 25))};
+        std::vector<uint8_t> s(t.n);
+        for (size_t i = 0; i < s.size(); ++i)
+            s[i] = uint8_t(std::lround(128 + 100 * std::cos(6.283185307179586 * t.toneHz / rate * double(i))));
+        for (uint32_t at = 0; at < t.n; at += 1280) {
+            const uint32_t len = std::min<uint32_t>(1280, t.n - at);
+            f.push_back(kvTest::boardFrame(osvcProtocol::ptSpectrumBlock,
+                                           spectrumBlock(t.n, at, rate, t.centre, t.width,
+                                                         {s.begin() + at, s.begin() + at + len})));
+        }
+        bsOstraEth::hwTunerChannelClassOstraEthSb reference({}, nullptr, "channel-0");
+        for (const auto& frame : f) {
+            osvcProtocol::osvcPacket p{frame.data()};
+            reference.processPacket(&p);
+        }
+        hardware::tunerChannelInfo_t info;
+        ASSERT_TRUE(reference.getSpectrum(info));
+        ASSERT_EQ(info.offsetFrequency, double(t.tunedHz - t.centre));
+        want.push_back(info);
+        frames.push_back(std::move(f));
+    }
+
+    const int first = channel->spectrumCount();
+    std::atomic<int> served{0};
+    std::atomic<bool> done{false};
+    int sent = 0;
+    int fresh = 0;
+    // The connector: each datagram into the buffer it holds, a new one when it
+    // holds none; spectra of the two shapes by turns until the reader has
+    // served enough of them.
+    std::thread receiving([&] {
+        osvcProtocol::datagram_t holder;
+        for (; sent < 50000 && (sent < 200 || served.load() < 20); ++sent) {
+            for (const auto& frame : frames[size_t(sent % 2)]) {
+                if (!holder) {
+                    holder = std::make_unique<osvcProtocol::datagramBytes_t>();
+                    ++fresh;
+                }
+                std::copy(frame.begin(), frame.end(), holder->begin());
+                osvcProtocol::osvcPacket p{holder->data(), &holder};
+                tuner->PacketReceiveCallback(&p);
+            }
+        }
+        done.store(true);
+    });
+    hardware::tunerChannelInfo_t info;
+    int whole = 0;
+    const auto check = [&] {
+        const int r = info.counter - first - 1;
+        const auto& w = want[size_t(r % 2)];
+        whole += r >= 0 && info.values == w.values && info.firstFrequency == w.firstFrequency &&
+                 info.lastFrequency == w.lastFrequency && info.offsetFrequency == w.offsetFrequency;
+    };
+    while (!done.load()) {
+        if (channel->getSpectrum(info)) {
+            check();
+            served.fetch_add(1);
+        }
+    }
+    receiving.join();
+    EXPECT_EQ(channel->spectrumCount(), first + sent);
+    if (info.counter != channel->spectrumCount()) {
+        ASSERT_TRUE(channel->getSpectrum(info));
+        check();
+        served.fetch_add(1);
+    }
+    EXPECT_EQ(info.counter, first + sent);
+    EXPECT_GE(served.load(), 20);
+    EXPECT_EQ(whole, served.load());
+    EXPECT_LE(fresh, int(3 * mostBlocks + 1));
 }
 
 } // namespace
