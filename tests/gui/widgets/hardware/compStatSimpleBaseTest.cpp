@@ -34,7 +34,7 @@ template <class Tile> tileMaker_t maker() {
 
 const QColor solid(20, 160, 60);
 
-class tileTest : public ::testing::Test {
+class compStatTileTest : public ::testing::Test {
 protected:
     void SetUp() override {
         component = std::make_shared<scriptedComponent>(std::weak_ptr<hardware::zmBaseStationHardware>(), "c0",
@@ -68,7 +68,7 @@ protected:
 
 } // namespace
 
-TEST_F(tileTest, EachKindShowsItsPictureAndGraph) {
+TEST_F(compStatTileTest, EachKindShowsItsPictureAndGraph) {
     const struct {
         const char* name;
         tileMaker_t make;
@@ -101,7 +101,7 @@ TEST_F(tileTest, EachKindShowsItsPictureAndGraph) {
     }
 }
 
-TEST_F(tileTest, PictureAreaIsSquareToTheTileAndThePictureFitsCentred) {
+TEST_F(compStatTileTest, PictureAreaIsSquareToTheTileAndThePictureFitsCentred) {
     compStatFan tile(nullptr, component);
     // A picture twice as wide as high: it fits 34 x 30 at 34 x 17.
     tile.setIcon(solidPicture(64, 32));
@@ -120,7 +120,7 @@ TEST_F(tileTest, PictureAreaIsSquareToTheTileAndThePictureFitsCentred) {
     EXPECT_FALSE(isSolid(36, 26));
 }
 
-TEST_F(tileTest, PictureRescaledOnlyWhenItsFittedSizeChanges) {
+TEST_F(compStatTileTest, PictureRescaledOnlyWhenItsFittedSizeChanges) {
     compStatPowerline tile(nullptr, component);
     tile.setIcon(solidPicture(64, 64));
     show(tile, {300, 40});
@@ -140,7 +140,7 @@ TEST_F(tileTest, PictureRescaledOnlyWhenItsFittedSizeChanges) {
     EXPECT_NE(tile.icon()->scaled().cacheKey(), first);
 }
 
-TEST_F(tileTest, PictureThatDoesNotLoadLeavesTheGraph) {
+TEST_F(compStatTileTest, PictureThatDoesNotLoadLeavesTheGraph) {
     compStatComPort tile(nullptr, component);
     tile.setIcon(QString::fromStdString((folder.path() / "missing.png").string()));
     show(tile, {300, 40});
@@ -150,7 +150,7 @@ TEST_F(tileTest, PictureThatDoesNotLoadLeavesTheGraph) {
     EXPECT_EQ(tile.graph()->legends().size(), 1u);
 }
 
-TEST_F(tileTest, RefreshFailsOnceTheComponentIsGone) {
+TEST_F(compStatTileTest, RefreshFailsOnceTheComponentIsGone) {
     compStatFan tile(nullptr, component);
     show(tile, {300, 40});
     ASSERT_TRUE(tile.refresh());

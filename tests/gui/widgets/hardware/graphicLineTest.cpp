@@ -156,7 +156,8 @@ TEST_F(graphicLineTest, CursorReadsOutTheSamplesUnderIt) {
     addLine(item, ramp(fullWidth - 9, 0.0, 1.0)); // sample k has the value k and lies at x = 398 - k
     addLine(captioned("Short", 0, 1), ramp(20, 0.5, 0.0));
 
-    kvTest::movePointer(*graph, {40.0, 50.0});
+    // As the toolkit delivers the pointer: the graph follows it without a pressed button.
+    QTest::mouseMove(graph.get(), {40, 50});
     ASSERT_EQ(graph->hoverX(), 40);
     // Only the first line reaches x = 40; of its samples at 41, 40 and 39 the last one read wins.
     ASSERT_EQ(graph->readout().size(), 1u);
@@ -173,7 +174,7 @@ TEST_F(graphicLineTest, CursorReadsOutTheSamplesUnderIt) {
     EXPECT_TRUE(hasColour(image, 40, 0, palette(graphicLine::cursorColorIndex)));
 
     // Near the right edge the box goes to the left of the cursor.
-    kvTest::movePointer(*graph, {390.0, 50.0});
+    QTest::mouseMove(graph.get(), {390, 50});
     ASSERT_EQ(graph->readout().size(), 2u);
     EXPECT_EQ(graph->readout()[0].text, "Fan speed: 9 RPM");
     EXPECT_EQ(graph->readout()[1].text, "Short: 0.50");

@@ -15,6 +15,7 @@
 #include "hardware/hwComponents/hwComponentPowerLine.h"
 #include "hardware/hwComponents/hwComponentTelemetryView.h"
 #include "hardware/hwTestSupport.h"
+#include "hardware/ostra-eth-sb/tunerOstraEthSb.h"
 #include "support/waitUntil.h"
 
 #include <QLabel>
@@ -31,6 +32,11 @@ namespace {
 
 using hardware::hwComponentFan;
 using hardware::hwComponentPowerLine;
+
+QWidget* itemAtOf(hardwareStatusPage& page, int index) {
+    QLayoutItem* item = page.layout()->itemAt(index);
+    return item ? item->widget() : nullptr;
+}
 
 class statusPageTest : public kvTest::hardwareAppTest {
 protected:
@@ -77,10 +83,6 @@ protected:
         QCoreApplication::processEvents();
         page.refresh();
     }
-    static QWidget* itemAt(hardwareStatusPage& page, int index) {
-        QLayoutItem* item = page.layout()->itemAt(index);
-        return item ? item->widget() : nullptr;
-    }
     static QStringList legends(compStatSimpleBase* tile) {
         QStringList texts;
         if (tile)
@@ -102,17 +104,17 @@ TEST_F(statusPageTest, TitleAndOneTilePerShownKindInSortedOrder) {
     auto page = shownPage(first);
     ASSERT_TRUE(page->title());
     EXPECT_EQ(page->title()->text(), "Hardware components status for \"Hardware set 1\":");
-    EXPECT_EQ(itemAt(*page, 0), page->title());
+    EXPECT_EQ(itemAtOf(*page, 0), page->title());
     EXPECT_EQ(page->tilesCount(), 0);
 
     page->refresh();
     EXPECT_EQ(page->tilesCount(), 2);
     // The list is sorted by type: the fan first.
-    EXPECT_TRUE(dynamic_cast<compStatFan*>(itemAt(*page, 1)));
-    EXPECT_TRUE(dynamic_cast<compStatPowerline*>(itemAt(*page, 2)));
-    EXPECT_EQ(itemAt(*page, 3), nullptr);
-    EXPECT_EQ(page->tile("fan:0"), itemAt(*page, 1));
-    EXPECT_EQ(page->tile("pwrline:1"), itemAt(*page, 2));
+    EXPECT_TRUE(dynamic_cast<compStatFan*>(itemAtOf(*page, 1)));
+    EXPECT_TRUE(dynamic_cast<compStatPowerline*>(itemAtOf(*page, 2)));
+    EXPECT_EQ(itemAtOf(*page, 3), nullptr);
+    EXPECT_EQ(page->tile("fan:0"), itemAtOf(*page, 1));
+    EXPECT_EQ(page->tile("pwrline:1"), itemAtOf(*page, 2));
     // The unknown kind is known to the page, without a tile.
     EXPECT_EQ(page->knownComponents(), 3u);
     EXPECT_EQ(page->tile("gpsrx:gps"), nullptr);
@@ -183,8 +185,8 @@ TEST_F(statusPageTest, ReplacedComponentObjectGetsANewTileAtTheEnd) {
 
     page->refresh();
     ASSERT_TRUE(page->tile("fan:0"));
-    EXPECT_EQ(itemAt(*page, 2), page->tile("fan:0"));
-    EXPECT_TRUE(dynamic_cast<compStatPowerline*>(itemAt(*page, 1)));
+    EXPECT_EQ(itemAtOf(*page, 2), page->tile("fan:0"));
+    EXPECT_TRUE(dynamic_cast<compStatPowerline*>(itemAtOf(*page, 1)));
     EXPECT_EQ(page->tilesCount(), 2);
 }
 
@@ -219,6 +221,43 @@ TEST_F(statusPageTest, ComponentOrSetGoneLeavesTheTiles) {
     orphan.refresh();
     EXPECT_EQ(orphan.tilesCount(), 0);
     EXPECT_EQ(orphan.fixedPartHeight(), orphan.layout()->spacing() * 2);
+}
+
+// The station's base-station tuner, as in the demo: its two serial lines from
+// the start, its fans and supply lines once the board reports them.
+class stationStatusPage : public kvTest::hardwareAppTest {};
+
+TEST_F(stationStatusPage, BaseStationTunersComponents) {
+    storeOption("hw0.tunertype", std::string(bsOstraEth::tunerTypeName));
+    kvApp::kvApplication::startOptions_t options;
+    options.hardwareFactory = hardware::makeHardwareSetFactory();
+    makeApp(1, std::move(options));
+    auto station = set("hw0");
+    ASSERT_TRUE(station);
+    auto tuner = std::dynamic_pointer_cast<bsOstraEth::hwTunerClassOstraEthSb>(station->getTuner());
+    ASSERT_TRUE(tuner);
+
+    hardwareStatusPage page(nullptr, station);
+    page.resize(600, 400);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    EXPECT_EQ(page.title()->text(),
+              "Hardware components status for \"" + QString::fromStdString(station->getDescription(true)) + "\":");
+    page.refresh();
+    EXPECT_EQ(page.tilesCount(), 2);
+    EXPECT_TRUE(dynamic_cast<compStatComPort*>(page.tile("spport:sport0")));
+    EXPECT_TRUE(dynamic_cast<compStatComPort*>(page.tile("spport:sport1")));
+
+    // What the board's housekeeping packets make.
+    tuner->getFan(0)->setState(true, 0, 1800);
+    tuner->getPowerLine(1)->setState(12.0, 12.4, 0.0, 1.0, 2.0, 3.0, 4.0, 1);
+    page.refresh();
+    EXPECT_EQ(page.tilesCount(), 4);
+    EXPECT_TRUE(dynamic_cast<compStatFan*>(page.tile("fan:0")));
+    EXPECT_TRUE(dynamic_cast<compStatPowerline*>(page.tile("pwrline:1")));
+    // Appended after the tiles already shown.
+    EXPECT_EQ(itemAtOf(page, 3), page.tile("fan:0"));
+    EXPECT_EQ(itemAtOf(page, 4), page.tile("pwrline:1"));
 }
 
 TEST(hardwareStatusPageSizing, PagesShareTheViewByTiles) {
