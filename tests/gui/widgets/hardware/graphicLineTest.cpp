@@ -10,7 +10,6 @@
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <limits>
 #include <memory>
 
