@@ -81,6 +81,15 @@ TEST_F(graphicLineTest, LinesFromTheRightInSeriesColoursWithStackedLegends) {
     EXPECT_EQ(legends[1].color, series(1));
     EXPECT_EQ(legends[1].box.topLeft(), QPoint(2, legends[0].box.bottom() + 1));
     EXPECT_TRUE(graph->alive());
+
+    // Nothing is kept between paints: each asks again, and new samples replace the old line.
+    component->lines = {{captioned("A", 0, 10), ramp(50, 10.0, 0.0)}};
+    component->asked.clear();
+    const QImage next = kvTest::picture(*graph);
+    EXPECT_EQ(component->asked, std::vector<size_t>{graphWidth - 1});
+    EXPECT_FALSE(hasColour(next, newest, graphHeight - 1, series(0)));
+    EXPECT_TRUE(hasColour(next, newest, 1, series(0)));
+    EXPECT_EQ(graph->legends().size(), 1u);
 }
 
 TEST_F(graphicLineTest, RangeFromSamplesFlatLinesAndLevelMarks) {
