@@ -57,11 +57,6 @@ protected:
         held.push_back(component);
         return component;
     }
-    static void choose(mainWindowWidget& window, const QString& title) {
-        for (const auto& pane : window.panes())
-            if (pane.title == title)
-                pane.button->click();
-    }
 
     std::vector<std::shared_ptr<hardware::hwComponentBase>> held;
 };
@@ -81,7 +76,7 @@ TEST_F(statusPane, PagesPerSetRefreshedWhileTheirPaneShows) {
     EXPECT_TRUE(window.statusPages().empty());
 
     // Opened: the pages are made and refreshed at once, the set's number in each title.
-    choose(window, "BS status");
+    kvTest::selectPane(window, "BS status");
     const auto& pages = window.statusPages();
     ASSERT_EQ(pages.size(), 2u);
     EXPECT_EQ(pages[0]->tilesCount(), 1);
@@ -105,18 +100,18 @@ TEST_F(statusPane, PagesPerSetRefreshedWhileTheirPaneShows) {
     EXPECT_TRUE(kvTest::processUntil([&] { return pages[0]->tilesCount() == 2; }));
 
     // Another pane shows: the ticks leave the pages alone until the pane is opened again.
-    choose(window, "Telemetry");
+    kvTest::selectPane(window, "Telemetry");
     add<hardware::hwComponentComport>(0, "sport0");
     window.quadSecondTimer();
     EXPECT_EQ(pages[0]->tilesCount(), 2);
-    choose(window, "BS status");
+    kvTest::selectPane(window, "BS status");
     EXPECT_EQ(pages[0]->tilesCount(), 3);
     EXPECT_EQ(window.statusPages().size(), 2u);
 }
 
 TEST_F(statusPane, PagesWithoutTilesKeepTheirHeights) {
     auto& window = openWithSets(2);
-    choose(window, "BS status");
+    kvTest::selectPane(window, "BS status");
     ASSERT_EQ(window.statusPages().size(), 2u);
     for (auto* page : window.statusPages()) {
         EXPECT_EQ(page->tilesCount(), 0);
@@ -160,7 +155,7 @@ TEST_F(statusPane, BsStatusPaneScreenshot) {
         signal[i] = int8_t(std::lround(95.0 * std::sin(double(i) / 6.0) * std::cos(double(i) / 71.0)));
     view->putSamples(signal.data(), signal.size());
 
-    choose(window, "BS status");
+    kvTest::selectPane(window, "BS status");
     ASSERT_EQ(window.statusPages().size(), 2u);
     ASSERT_EQ(window.statusPages()[0]->tilesCount(), 3);
     // The pointer over the fan's graph: its cursor and read-out.
