@@ -16,6 +16,7 @@
 #include "gui/mainWindow/sessionLookup.h"
 #include "gui/mainWindow/timePanel.h"
 #include "gui/widgets/criticalFaultDialog.h"
+#include "gui/widgets/hardware/hardwareStatusPage.h"
 #include "gui/widgets/telemetry/qmodelPreflyData.h"
 #include "gui/widgets/taskListWindow.h"
 #include "gui/widgets/telemetry/qTelemetryToolBar.h"
@@ -298,6 +299,8 @@ void mainWindowWidget::buttonSelectorClicked(bool) {
             if (pane.pane == preparingPane_)
                 for (const auto& widgets : sessionWidgets_)
                     widgets->preflyModel()->refresh();
+            if (pane.pane == bsStatusPane_)
+                updateHardwareStatusPane(true);
         } else if (pane.active) {
             pane.pane->hide();
             pane.active = false;
@@ -395,6 +398,7 @@ void mainWindowWidget::quadSecondTimer() {
         startCloseTimer();
     for (const auto& widgets : sessionWidgets_)
         widgets->updateWidgets();
+    updateHardwareStatusPane(false);
     noteCriticalFaults();
     const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
     ++tickTimes_.count;
@@ -430,6 +434,30 @@ void mainWindowWidget::openTickDialogs() {
     }
     if (notifyWidget_)
         notifyWidget_->showDialogs(this);
+}
+
+void mainWindowWidget::updateHardwareStatusPane(bool force) {
+    if (!bsStatusPane_ || (!force && !bsStatusPane_->isVisible()))
+        return;
+    auto* layout = qobject_cast<QVBoxLayout*>(bsStatusPane_->layout());
+    if (!layout)
+        layout = new QVBoxLayout(bsStatusPane_);
+    int tilesSum = 0;
+    int fixedSum = 0;
+    for (size_t i = 0; i < app_.hardwareCount(); ++i) {
+        if (statusPages_.size() <= i) {
+            statusPages_.push_back(new hardwareStatusPage(bsStatusPane_, app_.getHardwareWeak(i)));
+            layout->addWidget(statusPages_.back());
+        }
+        statusPages_[i]->refresh();
+        tilesSum += statusPages_[i]->tilesCount();
+        fixedSum += statusPages_[i]->fixedPartHeight();
+    }
+    if (tilesSum < 1)
+        return;
+    for (hardwareStatusPage* page : statusPages_)
+        page->setFixedHeight(hardwareStatusPage::sharedHeight(page->fixedPartHeight(), page->tilesCount(),
+                                                              bsStatusPane_->height(), fixedSum, tilesSum));
 }
 
 // ---- small actions ---------------------------------------------------------------

@@ -40,6 +40,7 @@ class QWidgetAction;
 class ClickableLabel;
 class QNotifyWidget;
 class aboutWidget;
+class hardwareStatusPage;
 class mainInterfaceCtl;
 class mainInterfaceMSessionLinkedWidgets;
 class timePanel;
@@ -141,6 +142,10 @@ public:
     QStackedWidget* flyStack() const { return flyStack_; }
     QStackedWidget* telegramStack() const { return telegramStack_; }
     QStackedWidget* telemetryStack() const { return telemetryStack_; }
+    // The "BS status" pane (null without its option) and its pages, one per
+    // hardware set by index, made the first time the pane is refreshed.
+    QWidget* statusPane() const { return bsStatusPane_; }
+    const std::vector<hardwareStatusPage*>& statusPages() const { return statusPages_; }
 
     // The row of session selector buttons above the notifications, one button
     // per live session; returns the number of sessions.
@@ -199,6 +204,9 @@ private:
     void addArchiveEntry(QMenu* menu);
     void addDataLocksMenu(QMenu* menu);
     void makeTimePanel();
+    // Refreshes the status pages and shares the pane's height among them;
+    // only while the pane is visible unless forced.
+    void updateHardwareStatusPane(bool force);
 
     mainInterfaceCtl& controller_;
     kvApp::kvApplication& app_;
@@ -242,6 +250,7 @@ private:
     QStackedWidget* telemetryStack_ = nullptr;
     QWidget* preparingPane_ = nullptr;
     QWidget* bsStatusPane_ = nullptr;
+    std::vector<hardwareStatusPage*> statusPages_;
     QWidget* bottomStrip_ = nullptr;
     QVBoxLayout* rightColumn_ = nullptr;
     QButtonGroup* paneButtons_ = nullptr;

@@ -123,7 +123,11 @@ set(KV_PLAIN_IMAGES
   "images/remove128.png|images/remove128.svg|64|64"
   "images/stroke5x5red.png|images/stroke5x5red.svg|5|5"
   "images/stroke5x5blue.png|images/stroke5x5blue.svg|5|5"
-  "images/stroke5x5tropopa.png|images/stroke5x5tropopa.svg|5|5")
+  "images/stroke5x5tropopa.png|images/stroke5x5tropopa.svg|5|5"
+  "images/bat.png|images/bat.svg|64|64"
+  "images/comport.png|images/comport.svg|64|64"
+  "images/fan.png|images/fan.svg|64|64"
+  "images/telemetry.png|images/telemetry.svg|64|64")
 # Files taken as they are: resource alias, source.
 set(KV_PLAIN_FILES
   "styles/versions_en.html|styles/versions_en.html"

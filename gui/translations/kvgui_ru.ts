@@ -1378,4 +1378,75 @@ Do you want to replace it?</source>
         <translation>Напряжение батареи (В)</translation>
     </message>
 </context>
+<context>
+    <name>hardwareStatusPage</name>
+    <message>
+        <source>Hardware components status for &quot;%1&quot;:</source>
+        <translation>Состояние компонентов оборудования «%1»:</translation>
+    </message>
+</context>
+<context>
+    <name>hardware::hwComponentFan</name>
+    <message>
+        <source>Fan speed</source>
+        <translation>Скорость вентилятора</translation>
+    </message>
+    <message>
+        <source>RPM</source>
+        <translation>об/мин</translation>
+    </message>
+</context>
+<context>
+    <name>hardware::hwComponentPowerLine</name>
+    <message>
+        <source>Main power line</source>
+        <translation>Основная линия питания</translation>
+    </message>
+    <message>
+        <source>Backup power line</source>
+        <translation>Резервная линия питания</translation>
+    </message>
+    <message>
+        <source>PC commuted</source>
+        <translation>Коммутируемое питание ПК</translation>
+    </message>
+    <message>
+        <source>PC source</source>
+        <translation>Источник питания ПК</translation>
+    </message>
+    <message>
+        <source>LNA warmer</source>
+        <translation>Подогрев МШУ</translation>
+    </message>
+    <message>
+        <source>Main power line (AC)</source>
+        <translation>Основная линия питания (сеть)</translation>
+    </message>
+    <message>
+        <source>V</source>
+        <translation>В</translation>
+    </message>
+</context>
+<context>
+    <name>hardware::hwComponentComport</name>
+    <message>
+        <source>Receive bytes</source>
+        <translation>Принято байт</translation>
+    </message>
+    <message>
+        <source>Transmit bytes</source>
+        <translation>Передано байт</translation>
+    </message>
+    <message>
+        <source>Bytes</source>
+        <translation>байт</translation>
+    </message>
+</context>
+<context>
+    <name>hardware::hwComponentTelemetryView</name>
+    <message>
+        <source>Telemetry view</source>
+        <translation>Телеметрия</translation>
+    </message>
+</context>
 </TS>

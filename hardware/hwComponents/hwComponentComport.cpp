@@ -42,12 +42,13 @@ std::string hwComponentComport::getClassName() const {
 
 bool hwComponentComport::getStatusValue(hwStatusItem& item, std::vector<hwStatusPoint>& points, size_t maxPoints,
                                         int index) {
-    if (index != 0 && index != 1) {
-        item.unit = dt::trString("Bytes", trContext);
+    item.unit = dt::trString("Bytes", trContext);
+    if (index != 0 && index != 1)
         return false;
-    }
     const bool transmit = index == 0;
     item.caption = dt::trString(transmit ? "Transmit bytes" : "Receive bytes", trContext);
+    // Whole bytes: the counter and the bytes of each poll interval.
+    item.decimals = 0;
     item.value = double((transmit ? txBuffer_ : rxBuffer_).totalWritten());
     (transmit ? txHistory_ : rxHistory_).fill(item, points, maxPoints);
     return true;

@@ -37,11 +37,6 @@ protected:
         return open();
     }
     mainInterfaceMSessionLinkedWidgets& set() { return *controller_->mainWindow()->sessionWidgets().front(); }
-    static void selectPane(mainWindowWidget& window, const QString& title) {
-        for (const auto& pane : window.panes())
-            if (pane.title == title)
-                pane.button->click();
-    }
     // A record in the southern and eastern hemispheres with a locator fix.
     static record_t southernRecord() {
         record_t r;
@@ -117,7 +112,7 @@ TEST_F(flyPage, TickWritesTheGridWhileThePageIsShown) {
     set().updateWidgets();
     EXPECT_EQ(fly.coordValue(fly_t::coefA)->text(), "-.-");
 
-    selectPane(window, "Fly");
+    kvTest::selectPane(window, "Fly");
     ASSERT_TRUE(set().flyPage()->isVisible());
     set().updateWidgets();
     EXPECT_EQ(fly.coordValue(fly_t::coefA)->text(), "1.23457");

@@ -91,6 +91,13 @@ inline QStringList menuTexts(QMenu& menu) {
     return texts;
 }
 
+// The pane of that title chosen as the operator chooses it: by its button.
+inline void selectPane(mainWindowWidget& window, const QString& title) {
+    for (const auto& pane : window.panes())
+        if (pane.title == title)
+            pane.button->click();
+}
+
 // Processes events until pred holds (bounded).
 inline bool processUntil(const std::function<bool()>& pred, int seconds = 30) {
     return waitUntil(

@@ -59,11 +59,6 @@ protected:
         return window;
     }
 
-    static void selectPane(mainWindowWidget& window, const QString& title) {
-        for (const auto& pane : window.panes())
-            if (pane.title == title)
-                pane.button->click();
-    }
 };
 
 } // namespace
@@ -77,9 +72,9 @@ TEST_F(sessionWidgetsScreenshot, PreparingAndTelemetryPanesScreenshot) {
         DesignConfig::instance().setDesign(d.design);
         auto& window = openInFlight();
         EXPECT_EQ(window.size(), QSize(1000, 700));
-        selectPane(window, "Preparing");
+        kvTest::selectPane(window, "Preparing");
         EXPECT_TRUE(kvTest::checkScreenshot(window, QString("sessionPreparing_%1").arg(d.name), 8));
-        selectPane(window, "Telemetry");
+        kvTest::selectPane(window, "Telemetry");
         auto& widgets = *window.sessionWidgets().front();
         widgets.mainTabs()->setCurrentIndex(0);
         // The table learns of the records on its own poll.
@@ -92,7 +87,7 @@ TEST_F(sessionWidgetsScreenshot, ChartAndMapTabsScreenshot) {
     KV_SKIP_WITHOUT_SCREEN();
     DesignConfig::instance().setDesign(DesignConfig::designDarkIndex);
     auto& window = openInFlight();
-    selectPane(window, "Telemetry");
+    kvTest::selectPane(window, "Telemetry");
     QTabWidget& tabs = *window.sessionWidgets().front()->mainTabs();
     for (const char* tab : {"Temp-Humi", "Speed-dir", "Map"}) {
         SCOPED_TRACE(tab);

@@ -138,14 +138,21 @@ TEST(hwComponentComportTest, StatusHistories) {
     port.deviceDeliver(data.data(), 5);
     port.pollStatus();
     points.clear();
+    item = hwStatusItem();
     ASSERT_TRUE(port.getStatusValue(item, points, 10, 0));
+    // Shown as whole bytes with their unit.
+    EXPECT_EQ(item.decimals, 0);
+    EXPECT_EQ(item.unit, dt::trString("Bytes", "hardware::hwComponentComport"));
     ASSERT_EQ(points.size(), 2u);
     EXPECT_EQ(points[0].value, 10.0); // newest first: the bytes of each interval
     EXPECT_EQ(points[1].value, 30.0);
     EXPECT_EQ(item.minimum, 10.0);
     EXPECT_EQ(item.maximum, 30.0);
     points.clear();
+    item = hwStatusItem();
     ASSERT_TRUE(port.getStatusValue(item, points, 10, 1));
+    EXPECT_EQ(item.decimals, 0);
+    EXPECT_EQ(item.unit, dt::trString("Bytes", "hardware::hwComponentComport"));
     ASSERT_EQ(points.size(), 2u);
     EXPECT_EQ(points[0].value, 5.0);
     EXPECT_EQ(points[1].value, 0.0);
