@@ -649,10 +649,9 @@ void locatorServiceWindow::writeSunFileLine() {
     row.locElValid = elevation.valid;
     sunTable_->addRow(row);
 
-    if (!file.good()) {
+    // Stopping tells the operator: the stream stays failed through its close.
+    if (!file.good())
         recordButton_->click();
-        criticalBox(this, tr("Error while writing file: %1!").arg(QString::fromStdString(fileName_)));
-    }
 }
 
 void locatorServiceWindow::saveSunFileOptions() {

@@ -467,14 +467,30 @@ TEST_F(serviceWindow, RecordingFailuresAreToldAndLeaveTheWindowIdle) {
     window->recordButton()->click();
     ASSERT_TRUE(window->isRecording());
     window->writeSunFileLine();
-    boxAnswer seenBox;
-    kvTest::modalWatcher watcher(true);
-    watcher.expect(answer(seenBox, "Ok"));
+    {
+        boxAnswer seenBox;
+        kvTest::modalWatcher watcher(true);
+        watcher.expect(answer(seenBox, "Ok"));
+        window->recordButton()->click();
+        EXPECT_TRUE(seenBox.answered);
+        EXPECT_TRUE(seenBox.text.contains("Error while writing file: " + QString::fromStdString(name)))
+            << seenBox.text.toStdString();
+        EXPECT_FALSE(window->isRecording());
+    }
+
+    // Recording on: once the stream's buffer goes out and fails, the tick
+    // stops the recording by itself, and the operator is told once.
     window->recordButton()->click();
-    EXPECT_TRUE(seenBox.answered);
-    EXPECT_TRUE(seenBox.text.contains("Error while writing file: " + QString::fromStdString(name)))
-        << seenBox.text.toStdString();
+    ASSERT_TRUE(window->isRecording());
+    boxAnswer tickBox;
+    kvTest::modalWatcher tickWatcher(true);
+    tickWatcher.expect(answer(tickBox, "Ok"));
+    for (int tick = 0; tick < 2000 && window->isRecording(); ++tick)
+        window->writeSunFileLine();
     EXPECT_FALSE(window->isRecording());
+    EXPECT_EQ(window->recordButton()->text(), "Record sun file");
+    EXPECT_TRUE(tickBox.text.contains("Error while writing file: ")) << tickBox.text.toStdString();
+    EXPECT_EQ(opened.size(), 2u) << "each stop opens the file";
 }
 
 TEST_F(serviceWindow, SunChartPlotsTheShiftedLocatorTrackAgainstTheSun) {
