@@ -17,6 +17,8 @@
 #include "gui/mainWindow/timePanel.h"
 #include "gui/widgets/criticalFaultDialog.h"
 #include "gui/widgets/hardware/hardwareStatusPage.h"
+#include "gui/widgets/hardware/widgetTunerControl.h"
+#include "gui/widgets/locator/locatorServiceWindow.h"
 #include "gui/widgets/telemetry/qmodelPreflyData.h"
 #include "gui/widgets/taskListWindow.h"
 #include "gui/widgets/telemetry/qTelemetryToolBar.h"
@@ -796,8 +798,6 @@ void mainWindowWidget::aboutToShowMenu_Tools() {
     connect(tasks, &QAction::triggered, this, [this] { showTaskInfoWindow(false); });
 }
 
-// The locator's service window and its calibrate and flip commands come with
-// the locator panels.
 void mainWindowWidget::aboutToShowMenu_Hardware() {
     if (!hardwareMenu_)
         return;
@@ -807,6 +807,7 @@ void mainWindowWidget::aboutToShowMenu_Hardware() {
             addMenuSection(QString::fromStdString(set->getDescription(true)), hardwareMenu_);
     if (!activeSession_)
         return;
+    addLocatorEntries(hardwareMenu_);
     const auto channel = activeSession_->getTunerChannel().lock();
     hardware::hwTunerBase* tuner = channel ? channel->getTuner() : nullptr;
     if (!tuner || !tuner->hasPowerControl())
@@ -823,6 +824,23 @@ void mainWindowWidget::aboutToShowMenu_Hardware() {
                     if (hardware::hwTunerBase* t = live->getTuner())
                         t->setPower(!powered);
             });
+}
+
+// The service window serves a locator that offers its parameter tree (one
+// that is connected); calibration and flipping come from the tuner panel.
+void mainWindowWidget::addLocatorEntries(QMenu* menu) {
+    const auto locator = activeSession_->getLocator().lock();
+    if (!locator)
+        return;
+    if (locator->getParametersTree(-1, true)) {
+        QAction* service = menu->addAction(tr("Locator service window..."));
+        connect(service, &QAction::triggered, this,
+                [this, weakLocator = std::weak_ptr<hardware::hwLocatorBase>(locator)] {
+                    if (const auto live = weakLocator.lock())
+                        (new locatorServiceWindow(activeSession_, live, this))->show();
+                });
+    }
+    widgetTunerControl::addLocatorMenuActions(menu, activeSession_);
 }
 
 void mainWindowWidget::aboutToShowMenu_Telemetry() {

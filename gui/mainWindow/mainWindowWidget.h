@@ -202,6 +202,7 @@ private:
     // The section with the active session's title, when there is one.
     void addSessionSection(QMenu* menu);
     void addArchiveEntry(QMenu* menu);
+    void addLocatorEntries(QMenu* menu);
     void addDataLocksMenu(QMenu* menu);
     void makeTimePanel();
     // Refreshes the status pages and shares the pane's height among them;

@@ -428,6 +428,10 @@ Do you want to replace it?</source>
         <source>Active session</source>
         <translation>Активный сеанс</translation>
     </message>
+    <message>
+        <source>Locator service window...</source>
+        <translation>Сервисное окно локатора...</translation>
+    </message>
 </context>
 <context>
     <name>mpLayerMercatorTileMap</name>
@@ -1447,6 +1451,121 @@ Do you want to replace it?</source>
     <message>
         <source>Telemetry view</source>
         <translation>Телеметрия</translation>
+    </message>
+</context>
+<context>
+    <name>locatorServiceWindow</name>
+    <message>
+        <source>Locator service window</source>
+        <translation>Сервисное окно локатора</translation>
+    </message>
+    <message>
+        <source>Control</source>
+        <translation>Управление</translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation>Поиск</translation>
+    </message>
+    <message>
+        <source>Parameters</source>
+        <translation>Параметры</translation>
+    </message>
+    <message>
+        <source>Sun tracking</source>
+        <translation>Слежение за солнцем</translation>
+    </message>
+    <message>
+        <source>Options</source>
+        <translation>Настройки</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Стоп</translation>
+    </message>
+    <message>
+        <source>Hardware coords</source>
+        <translation>Аппаратные координаты</translation>
+    </message>
+    <message>
+        <source>Azimuth</source>
+        <translation>Азимут</translation>
+    </message>
+    <message>
+        <source>Elevation</source>
+        <translation>Угол места</translation>
+    </message>
+    <message>
+        <source>Geo coords</source>
+        <translation>Географические координаты</translation>
+    </message>
+    <message>
+        <source>Sun position</source>
+        <translation>Положение солнца</translation>
+    </message>
+    <message>
+        <source>Point to the sun</source>
+        <translation>Навести на солнце</translation>
+    </message>
+    <message>
+        <source>Record sun file</source>
+        <translation>Записать файл солнца</translation>
+    </message>
+    <message>
+        <source>Stop recording</source>
+        <translation>Остановить запись</translation>
+    </message>
+    <message>
+        <source>Steps</source>
+        <translation>Шаги</translation>
+    </message>
+    <message>
+        <source>GL (%)</source>
+        <translation>УУ (%)</translation>
+    </message>
+    <message>
+        <source>Azimuth offset:</source>
+        <translation>Смещение азимута:</translation>
+    </message>
+    <message>
+        <source>Elevation offset:</source>
+        <translation>Смещение угла места:</translation>
+    </message>
+    <message>
+        <source>Sun file recording</source>
+        <translation>Запись файла солнца</translation>
+    </message>
+    <message>
+        <source>File path:</source>
+        <translation>Путь к файлу:</translation>
+    </message>
+    <message>
+        <source>Time interval (s):</source>
+        <translation>Интервал времени (с):</translation>
+    </message>
+    <message>
+        <source>Invalid capture interval: %1!</source>
+        <translation>Неверный интервал записи: %1!</translation>
+    </message>
+    <message>
+        <source>Can not create file: %1!</source>
+        <translation>Не удалось создать файл: %1!</translation>
+    </message>
+    <message>
+        <source>Error while writing file: %1!</source>
+        <translation>Ошибка записи файла: %1!</translation>
+    </message>
+    <message>
+        <source>Select Directory</source>
+        <translation>Выбор папки</translation>
+    </message>
+    <message>
+        <source>Sun file is recording now: %1</source>
+        <translation>Идёт запись файла солнца: %1</translation>
+    </message>
+    <message>
+        <source>Close window and stop recording?</source>
+        <translation>Закрыть окно и остановить запись?</translation>
     </message>
 </context>
 </TS>

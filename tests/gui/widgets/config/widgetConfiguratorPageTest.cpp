@@ -1,0 +1,132 @@
+// The option page: the rows of one page of a descriptor set with the editor
+// each value type gets, groups, values shown and stored through the set, and
+// the refresh that never overwrites the editor being typed in.
+#include "configTestSupport.h"
+
+#include "gui/widgets/config/widgetConfiguratorPage.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+#include "support/waitUntil.h"
+
+namespace {
+
+class configPage : public ::testing::Test {
+protected:
+    void SetUp() override {
+        values.add("P", "name", kvOptions::dvtString, "First");
+        values.add("P", "height", kvOptions::dvtDouble, "First").setUnits("m");
+        values.add("P", "mode", kvOptions::dvtInteger, "Second").addChoice("0", "Near").addChoice("5", "Far");
+        values.add("P", "on", kvOptions::dvtBool, "Second");
+        values.add("P", "fixed", kvOptions::dvtString).setDisplayMode(1);
+        values.add("P", "notes", kvOptions::dvtString).setMultiLine(true);
+        values.add("Q", "elsewhere");
+        values.values = {{"name", "alpha"}, {"height", "12.5"}, {"mode", "5"}, {"on", "1"}, {"fixed", "x"}};
+        page.resize(400, 500);
+    }
+    const widgetControlInfo_t& row(const std::string& key) {
+        for (const auto& r : page.rows())
+            if (r.descriptor->shortKey() == key)
+                return r;
+        ADD_FAILURE() << "no row " << key;
+        static widgetControlInfo_t none;
+        return none;
+    }
+
+    configTest::mapSet values;
+    widgetConfiguratorPage page;
+};
+
+} // namespace
+
+TEST_F(configPage, RowsOfThePageWithTheirEditorsAndValues) {
+    page.rebuildPage(values.set, "P");
+    ASSERT_EQ(page.rows().size(), 5u) << "the multi-line text and the other page's option are not rows";
+    struct rowCase {
+        const char* key;
+        const char* editorClass;
+        const char* caption;
+        bool enabled;
+    };
+    const rowCase cases[] = {
+        {"name", "QLineEdit", "Caption name", true},
+        {"height", "QLineEdit", "Caption height, m", true},
+        {"mode", "QComboBox", "Caption mode", true},
+        {"on", "QCheckBox", "Caption on", true},
+        {"fixed", "QLineEdit", "Caption fixed", false},
+    };
+    for (const rowCase& c : cases) {
+        SCOPED_TRACE(c.key);
+        const widgetControlInfo_t& r = row(c.key);
+        ASSERT_TRUE(r.editor);
+        EXPECT_STREQ(r.editor->metaObject()->className(), c.editorClass);
+        EXPECT_EQ(r.captionText, c.caption);
+        EXPECT_EQ(r.editor->isEnabled(), c.enabled);
+    }
+    EXPECT_EQ(static_cast<QLineEdit*>(row("name").editor)->text(), "alpha");
+    auto* mode = static_cast<QComboBox*>(row("mode").editor);
+    EXPECT_EQ(mode->count(), 2);
+    EXPECT_EQ(mode->currentText(), "Far");
+    EXPECT_TRUE(static_cast<QCheckBox*>(row("on").editor)->isChecked());
+    EXPECT_EQ(row("on").label, nullptr);
+
+    QStringList groups;
+    for (auto* box : page.widget()->findChildren<QGroupBox*>())
+        groups << box->title();
+    EXPECT_EQ(groups, QStringList({"First", "Second"}));
+
+    values.values["mode"] = "3";
+    page.rebuildPage(values.set, "P");
+    EXPECT_EQ(static_cast<QComboBox*>(row("mode").editor)->currentIndex(), -1) << "no choice matches";
+
+    page.rebuildPage(values.set, widgetConfiguratorPage::noPage);
+    EXPECT_TRUE(page.rows().empty());
+    page.rebuildPage(values.set, "");
+    EXPECT_EQ(page.rows().size(), 6u) << "an empty filter shows every page";
+}
+
+TEST_F(configPage, EditsAreStoredThroughTheSet) {
+    page.rebuildPage(values.set, "P");
+    auto* name = static_cast<QLineEdit*>(row("name").editor);
+    name->setText("beta");
+    emit name->editingFinished();
+    EXPECT_EQ(values.values["name"], "beta");
+    static_cast<QComboBox*>(row("mode").editor)->setCurrentIndex(0);
+    EXPECT_EQ(values.values["mode"], "0");
+    static_cast<QCheckBox*>(row("on").editor)->setChecked(false);
+    EXPECT_EQ(values.values["on"], "0");
+    EXPECT_EQ(values.writes, 3);
+}
+
+TEST_F(configPage, RefreshFollowsTheStoredValuesButNotTheFocusedEditor) {
+    page.setFocusFirstAfterRebuild(true);
+    page.show();
+    QApplication::setActiveWindow(&page);
+    page.rebuildPageSlot(values.set, "P");
+    auto* name = static_cast<QLineEdit*>(row("name").editor);
+    auto* height = static_cast<QLineEdit*>(row("height").editor);
+    ASSERT_TRUE(kvTest::waitUntil([&] {
+        QApplication::processEvents();
+        return name->hasFocus();
+    }, 30)) << "the first editor gets the focus";
+    name->setText("typing");
+    values.values["name"] = "stored";
+    values.values["height"] = "99";
+    values.values["on"] = "0";
+    page.setRefreshInterval(10);
+    EXPECT_TRUE(kvTest::waitUntil([&] {
+        QApplication::processEvents();
+        return height->text() == "99";
+    }, 30));
+    EXPECT_EQ(name->text(), "typing");
+    EXPECT_FALSE(static_cast<QCheckBox*>(row("on").editor)->isChecked());
+    EXPECT_EQ(values.writes, 0) << "a refresh writes nothing back";
+    page.setRefreshInterval(0);
+}
