@@ -15,6 +15,7 @@
 #include "hardware/ostra-eth-sb/tunerChannelOstraEthSb.h"
 #include "hardware/ostra-eth-sb/tunerOstraEthSb.h"
 #include "options/kvOptionsHolder.h"
+#include "utilities/numberText.h"
 
 #include <asio.hpp>
 #include <benchmark/benchmark.h>
@@ -24,8 +25,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
+#include <iostream>
 #include <memory>
 #include <random>
 #include <string>
@@ -451,9 +452,20 @@ void BM_TelemetryLatencyOverLoopback(benchmark::State& state) {
                                "a whole spectrum before each packet"};
         const char* keys[] = {"alone", "spectra", "before"};
         const double p50 = measured[0].percentile(0.5), p99 = measured[0].percentile(0.99);
-        std::printf("telemetry latency over loopback, %zu packets each: median / 99th percentile, "
-                    "and as multiples of telemetry alone (at most %.1f)\n",
-                    size_t(rounds) * packetsPerRound, latencyLimit);
+        // Figures through the locale-free helper, padded as a table.
+        const auto padded = [](std::string text, size_t width) {
+            if (text.size() < width)
+                text.insert(0, width - text.size(), ' ');
+            return text;
+        };
+        const auto named = [](const char* name) {
+            std::string text = name;
+            text.resize(std::max<size_t>(text.size(), 38), ' ');
+            return text;
+        };
+        std::cout << "telemetry latency over loopback, " << kvUtils::integerText(size_t(rounds) * packetsPerRound)
+                  << " packets each: median / 99th percentile, and as multiples of telemetry alone (at most "
+                  << kvUtils::fixedText(latencyLimit, 1) << ")\n";
         int lost = 0;
         for (size_t i = 0; i < 3; ++i) {
             const double m = measured[i].percentile(0.5), q = measured[i].percentile(0.99);
@@ -461,18 +473,21 @@ void BM_TelemetryLatencyOverLoopback(benchmark::State& state) {
             state.counters[std::string(keys[i]) + "_p50_us"] = m;
             state.counters[std::string(keys[i]) + "_p99_us"] = q;
             if (i == 0) {
-                std::printf("  %-38s %7.1f / %7.1f us\n", names[i], m, q);
+                std::cout << "  " << named(names[i]) << " " << padded(kvUtils::fixedText(m, 1), 7) << " / "
+                          << padded(kvUtils::fixedText(q, 1), 7) << " us\n";
                 continue;
             }
             const double xm = p50 > 0 ? m / p50 : 0.0, xq = p99 > 0 ? q / p99 : 0.0;
             state.counters[std::string(keys[i]) + "_p50_x"] = xm;
             state.counters[std::string(keys[i]) + "_p99_x"] = xq;
-            std::printf("  %-38s %7.1f / %7.1f us   %.2fx / %.2fx  %s\n", names[i], m, q, xm, xq,
-                        xm <= latencyLimit && xq <= latencyLimit ? "within" : "OVER");
+            std::cout << "  " << named(names[i]) << " " << padded(kvUtils::fixedText(m, 1), 7) << " / "
+                      << padded(kvUtils::fixedText(q, 1), 7) << " us   " << kvUtils::fixedText(xm, 2) << "x / "
+                      << kvUtils::fixedText(xq, 2) << "x  "
+                      << (xm <= latencyLimit && xq <= latencyLimit ? "within" : "OVER") << "\n";
         }
-        std::printf("  lost %d, delivered while the channel had no status %d, spectra shown %d\n", lost,
-                    station.receiver().untuned(), station.spectraShown());
-        std::fflush(stdout);
+        std::cout << "  lost " << kvUtils::integerText(lost) << ", delivered while the channel had no status "
+                  << kvUtils::integerText(station.receiver().untuned()) << ", spectra shown "
+                  << kvUtils::integerText(station.spectraShown()) << std::endl;
         state.counters["lost"] = lost;
     }
 }
