@@ -1,6 +1,6 @@
 // The tracking locator device in the station program: the CPU that a second
 // of 48 kHz telemetry costs from the locator's socket to the session's
-// receiver, per set, with one to four sets (each with its own locator), and
+// receiver, per set (beside the set's CPU as a whole), with one to four sets (each with its own locator), and
 // the resident memory that a set with an idle locator adds, fresh and after
 // a long stream has run through its connection's FIFOs. The locators (the
 // tests' loopback peer) run in a child process made before any thread, so
@@ -290,9 +290,15 @@ void BM_IdleSetMemory(benchmark::State& state) {
 BENCHMARK(BM_IdleSetMemory)->Arg(1)->Arg(4)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The station's CPU per set and per second of 48 kHz telemetry (counted at
-// the session receivers), with everything the set does meanwhile (hardware
-// log, telemetry view, subscribed values, its idle threads); and the idle
-// share alone, measured first with the locators connected and silent.
+// the session receivers). "telemetry_core_percent_per_set" is what the
+// telemetry costs on its way from the socket to the receivers: the set's CPU
+// while the locators stream, less its CPU while they are connected and
+// silent. The silent share is what a set with a logged-in locator spends
+// without any telemetry (the subscribed values, each recorded in the
+// hardware log, and its threads' periodic passes); it is measured before and
+// after the stream and the two are averaged, so that a drift of the machine's
+// load during the run does not land on either figure.
+// "core_percent_per_set" is everything the set did during the stream.
 void BM_TelemetryCpu(benchmark::State& state) {
     const int sets = int(state.range(0));
     locatorProcess* locators = locatorsFor(state);
@@ -300,19 +306,22 @@ void BM_TelemetryCpu(benchmark::State& state) {
         return;
     constexpr double window = 20;
     double total = 0, idle = 0, streamSeconds = 0;
+    const auto silentShare = [](double seconds) {
+        const double cpu = stationCpuSeconds(), wall = wallSeconds();
+        sleepSeconds(seconds);
+        return (stationCpuSeconds() - cpu) / (wallSeconds() - wall);
+    };
     for (auto _ : state) {
         station s(sets);
         if (!online(s, state))
             return;
         sleepSeconds(3);
-        double cpu = stationCpuSeconds(), wall = wallSeconds();
-        sleepSeconds(window / 2);
-        idle = (stationCpuSeconds() - cpu) / (wallSeconds() - wall);
+        const double before = silentShare(window / 2);
         locators->stream(streamRate);
         sleepSeconds(3); // the stream's first pages and blocks
         const uint64_t samples = s.samples();
-        cpu = stationCpuSeconds();
-        wall = wallSeconds();
+        const double cpu = stationCpuSeconds();
+        const double wall = wallSeconds();
         sleepSeconds(window);
         const double used = stationCpuSeconds() - cpu;
         const double elapsed = wallSeconds() - wall;
@@ -320,8 +329,10 @@ void BM_TelemetryCpu(benchmark::State& state) {
         locators->stream(0);
         if (streamSeconds < window * 0.9)
             state.SkipWithError("the stream fell behind");
+        sleepSeconds(3); // the last blocks through the log writer
+        const double after = silentShare(window / 2);
         total = used / sets / streamSeconds;
-        idle = idle * elapsed / sets / streamSeconds;
+        idle = (before + after) / 2 * elapsed / sets / streamSeconds;
     }
     state.counters["core_percent_per_set"] = total * 100;
     state.counters["idle_core_percent_per_set"] = idle * 100;
