@@ -21,7 +21,7 @@ const char* const widestTexts[] = {"0000", "00.00.0000 00.00.00", ""};
 constexpr int cellTextMargin = 16;
 
 QString kilometres(double metres) {
-    return QString::number(metres / 1000.0, 'f', 1);
+    return QString::fromStdString(kvUtils::fixedText(metres / 1000.0, 1));
 }
 
 QString twoDigits(int value) {
