@@ -15,6 +15,7 @@
 #include "gui/mainWindow/mainInterfaceMSessionLinkedWidgets.h"
 #include "gui/mainWindow/sessionLookup.h"
 #include "gui/mainWindow/timePanel.h"
+#include "gui/widgets/archive/qArchiveViewWidget.h"
 #include "gui/widgets/criticalFaultDialog.h"
 #include "gui/widgets/hardware/hardwareStatusPage.h"
 #include "gui/widgets/hardware/widgetTunerControl.h"
@@ -236,6 +237,8 @@ void mainWindowWidget::makeInterfaceMainWindow() {
     addPane(tr("Telemetry"), nullptr, &telemetryStack_);
     if (app_.guiFlags.addBSStatPage())
         addPane(tr("BS status"), &bsStatusPane_);
+    archiveBrowser_ = new QArchiveViewWidget(app_, this);
+    addPane(tr("Archive"), nullptr, nullptr, archiveBrowser_);
     buttonSelectorClicked(false);
 
     const int32_t timePlace = app_.guiFlags.timePanel();
@@ -261,7 +264,8 @@ void mainWindowWidget::makeInterfaceMainWindow() {
     rebuildMenu_View();
 }
 
-QWidget* mainWindowWidget::addPane(const QString& title, QWidget** pane, QStackedWidget** stack) {
+QWidget* mainWindowWidget::addPane(const QString& title, QWidget** pane, QStackedWidget** stack,
+                                   QWidget* page) {
     if (!paneButtons_) {
         paneButtons_ = new QButtonGroup;
         paneButtons_->setExclusive(true);
@@ -273,11 +277,11 @@ QWidget* mainWindowWidget::addPane(const QString& title, QWidget** pane, QStacke
     button->setMinimumHeight(paneButtonHeight);
     rightColumn_->addWidget(button);
 
-    QWidget* widget = nullptr;
+    QWidget* widget = page;
     if (stack) {
         *stack = new QStackedWidget(paneStack_);
         widget = *stack;
-    } else {
+    } else if (!widget) {
         widget = new QWidget(paneStack_);
     }
     if (pane)
@@ -308,6 +312,16 @@ void mainWindowWidget::buttonSelectorClicked(bool) {
             pane.active = false;
         }
     }
+}
+
+void mainWindowWidget::showTelemetryPage() {
+    for (const auto& pane : panes_) {
+        if (pane.pane == telemetryStack_)
+            pane.button->setChecked(true);
+        else if (pane.pane == archiveBrowser_)
+            pane.button->setChecked(false);
+    }
+    buttonSelectorClicked(true);
 }
 
 void mainWindowWidget::selectPane(size_t index) {

@@ -14,6 +14,7 @@
 // geometry are options of the application holder under the window's id.
 #include "application/appEvents.h"
 #include "gui/guiUtils/syncEventCaller.h"
+#include "gui/widgets/archive/archiveBrowserHost.h"
 
 #include <QPoint>
 #include <QPointer>
@@ -37,6 +38,7 @@ class QStackedWidget;
 class QTimer;
 class QVBoxLayout;
 class QWidgetAction;
+class QArchiveViewWidget;
 class ClickableLabel;
 class QNotifyWidget;
 class aboutWidget;
@@ -56,7 +58,7 @@ namespace hardware {
 class zmBaseStationHardware;
 }
 
-class mainWindowWidget : public QWidget, public events::eventReceiver {
+class mainWindowWidget : public QWidget, public events::eventReceiver, public archiveBrowserHost {
     Q_OBJECT
 public:
     static constexpr const char* trContext = "mainWindowWidget";
@@ -142,6 +144,8 @@ public:
     QStackedWidget* flyStack() const { return flyStack_; }
     QStackedWidget* telegramStack() const { return telegramStack_; }
     QStackedWidget* telemetryStack() const { return telemetryStack_; }
+    // The "Archive" pane.
+    QArchiveViewWidget* archiveBrowser() const { return archiveBrowser_; }
     // The "BS status" pane (null without its option) and its pages, one per
     // hardware set by index, made the first time the pane is refreshed.
     QWidget* statusPane() const { return bsStatusPane_; }
@@ -155,6 +159,11 @@ public:
     std::shared_ptr<hardware::zmBaseStationHardware> sessionHardware() const;
 
     bool receiveMessage(const events::appEvent& event) override;
+
+    std::shared_ptr<meteoSession::MeteoSessionController> archiveTargetSession() const override {
+        return activeSession_;
+    }
+    void showTelemetryPage() override;
 
 public slots:
     void showTaskInfoWindow(bool whileShutdown);
@@ -184,8 +193,10 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    // A pane with its selector button; a per-session stack when stack is given.
-    QWidget* addPane(const QString& title, QWidget** pane, QStackedWidget** stack = nullptr);
+    // A pane with its selector button; a per-session stack when stack is
+    // given, the page itself when page is.
+    QWidget* addPane(const QString& title, QWidget** pane, QStackedWidget** stack = nullptr,
+                     QWidget* page = nullptr);
     void startCloseTimer();
     // Counts the tick for every fault record and queues the dialogs of new ones.
     void noteCriticalFaults();
@@ -251,6 +262,7 @@ private:
     QStackedWidget* telemetryStack_ = nullptr;
     QWidget* preparingPane_ = nullptr;
     QWidget* bsStatusPane_ = nullptr;
+    QArchiveViewWidget* archiveBrowser_ = nullptr;
     std::vector<hardwareStatusPage*> statusPages_;
     QWidget* bottomStrip_ = nullptr;
     QVBoxLayout* rightColumn_ = nullptr;

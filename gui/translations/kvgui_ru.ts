@@ -432,6 +432,10 @@ Do you want to replace it?</source>
         <source>Locator service window...</source>
         <translation>Сервисное окно локатора...</translation>
     </message>
+    <message>
+        <source>Archive</source>
+        <translation>Архив</translation>
+    </message>
 </context>
 <context>
     <name>mpLayerMercatorTileMap</name>
@@ -1566,6 +1570,226 @@ Do you want to replace it?</source>
     <message>
         <source>Close window and stop recording?</source>
         <translation>Закрыть окно и остановить запись?</translation>
+    </message>
+</context>
+<context>
+    <name>QArchiveTreeWidget</name>
+    <message>
+        <source>All records</source>
+        <translation>Все записи</translation>
+    </message>
+    <message>
+        <source>January</source>
+        <translation>Январь</translation>
+    </message>
+    <message>
+        <source>February</source>
+        <translation>Февраль</translation>
+    </message>
+    <message>
+        <source>March</source>
+        <translation>Март</translation>
+    </message>
+    <message>
+        <source>April</source>
+        <translation>Апрель</translation>
+    </message>
+    <message>
+        <source>May</source>
+        <translation>Май</translation>
+    </message>
+    <message>
+        <source>June</source>
+        <translation>Июнь</translation>
+    </message>
+    <message>
+        <source>July</source>
+        <translation>Июль</translation>
+    </message>
+    <message>
+        <source>August</source>
+        <translation>Август</translation>
+    </message>
+    <message>
+        <source>September</source>
+        <translation>Сентябрь</translation>
+    </message>
+    <message>
+        <source>October</source>
+        <translation>Октябрь</translation>
+    </message>
+    <message>
+        <source>November</source>
+        <translation>Ноябрь</translation>
+    </message>
+    <message>
+        <source>December</source>
+        <translation>Декабрь</translation>
+    </message>
+</context>
+<context>
+    <name>QArchiveTableWidget</name>
+    <message>
+        <source>##</source>
+        <translation>№</translation>
+    </message>
+    <message>
+        <source>Date/time</source>
+        <translation>Дата/время</translation>
+    </message>
+    <message>
+        <source>Description</source>
+        <translation>Описание</translation>
+    </message>
+    <message>
+        <source>Loading...</source>
+        <translation>Загрузка...</translation>
+    </message>
+    <message>
+        <source>Loading error</source>
+        <translation>Ошибка загрузки</translation>
+    </message>
+    <message>
+        <source>Wrong data</source>
+        <translation>Неверные данные</translation>
+    </message>
+    <message>
+        <source>%1.%2.%3</source>
+        <translation>%1.%2.%3</translation>
+    </message>
+    <message>
+        <source>%1.%2.%3 %4.%5.%6</source>
+        <translation>%1.%2.%3 %4.%5.%6</translation>
+    </message>
+    <message>
+        <source>%1km-%2km</source>
+        <translation>%1км-%2км</translation>
+    </message>
+    <message>
+        <source>%1km</source>
+        <translation>%1км</translation>
+    </message>
+    <message>
+        <source>(%1h%2m%3s)</source>
+        <translation>(%1ч%2м%3с)</translation>
+    </message>
+    <message>
+        <source>[%1km]</source>
+        <translation>[%1км]</translation>
+    </message>
+</context>
+<context>
+    <name>QArchiveFileInfoWidget</name>
+    <message>
+        <source>Detailed information</source>
+        <translation>Подробная информация</translation>
+    </message>
+    <message>
+        <source>Station</source>
+        <translation>Станция</translation>
+    </message>
+    <message>
+        <source>Description:</source>
+        <translation>Описание:</translation>
+    </message>
+    <message>
+        <source>Index:</source>
+        <translation>Индекс:</translation>
+    </message>
+    <message>
+        <source>District:</source>
+        <translation>Район:</translation>
+    </message>
+    <message>
+        <source>Pre-fly data</source>
+        <translation>Предполётные данные</translation>
+    </message>
+    <message>
+        <source>Wind:</source>
+        <translation>Ветер:</translation>
+    </message>
+    <message>
+        <source>Pressure:</source>
+        <translation>Давление:</translation>
+    </message>
+    <message>
+        <source>Temperature:</source>
+        <translation>Температура:</translation>
+    </message>
+    <message>
+        <source>Humidity:</source>
+        <translation>Влажность:</translation>
+    </message>
+    <message>
+        <source>Cloudiness:</source>
+        <translation>Облачность:</translation>
+    </message>
+    <message>
+        <source>Fly</source>
+        <translation>Полёт</translation>
+    </message>
+    <message>
+        <source>Start height:</source>
+        <translation>Начальная высота:</translation>
+    </message>
+    <message>
+        <source>End height:</source>
+        <translation>Конечная высота:</translation>
+    </message>
+    <message>
+        <source>Fly distance:</source>
+        <translation>Дальность полёта:</translation>
+    </message>
+    <message>
+        <source>Fly time:</source>
+        <translation>Время полёта:</translation>
+    </message>
+    <message>
+        <source>Additional</source>
+        <translation>Дополнительно</translation>
+    </message>
+    <message>
+        <source>Meteosonde:</source>
+        <translation>Радиозонд:</translation>
+    </message>
+    <message>
+        <source>Operator:</source>
+        <translation>Оператор:</translation>
+    </message>
+</context>
+<context>
+    <name>QArchiveViewWidget</name>
+    <message>
+        <source>Time filter tree</source>
+        <translation>Фильтр по времени</translation>
+    </message>
+    <message>
+        <source>Archived record table</source>
+        <translation>Таблица архивных записей</translation>
+    </message>
+    <message>
+        <source>Selected record info</source>
+        <translation>Сведения о выбранной записи</translation>
+    </message>
+    <message>
+        <source>Open file</source>
+        <translation>Открыть файл</translation>
+    </message>
+    <message>
+        <source>Refresh</source>
+        <translation>Обновить</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>Экспорт</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Ошибка</translation>
+    </message>
+    <message>
+        <source>Can not open file!</source>
+        <translation>Невозможно открыть файл!</translation>
     </message>
 </context>
 </TS>

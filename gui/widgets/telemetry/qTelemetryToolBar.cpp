@@ -111,12 +111,12 @@ QTelemetryToolBar::QTelemetryToolBar(telemetryToolBarOwner* owner,
 
 QTelemetryToolBar::~QTelemetryToolBar() = default;
 
-QToolButton* QTelemetryToolBar::addButton(const QString& text, const char* icon) {
-    auto* button = new QToolButton(this);
+QToolButton* addTextToolButton(QToolBar& bar, const QString& text, const char* icon) {
+    auto* button = new QToolButton(&bar);
     button->setText(text);
     button->setIcon(QIcon(icon));
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    addWidget(button);
+    bar.addWidget(button);
     return button;
 }
 

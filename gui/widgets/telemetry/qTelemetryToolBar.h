@@ -26,6 +26,10 @@ class MeteoSessionController;
 class telemetryDataClass;
 } // namespace meteoSession
 
+// A tool button showing its text beside the icon of that resource path,
+// appended to the bar; the tool bars of the session and the archive use it.
+QToolButton* addTextToolButton(QToolBar& bar, const QString& text, const char* icon);
+
 // What the tool bar needs of the session widget set that owns it.
 class telemetryToolBarOwner {
 public:
@@ -88,7 +92,9 @@ public slots:
     void actionSetStartPt();
 
 private:
-    QToolButton* addButton(const QString& text, const char* icon);
+    QToolButton* addButton(const QString& text, const char* icon) {
+        return addTextToolButton(*this, text, icon);
+    }
     void refreshOwnerModel();
     // True (after the locking message) when the session's data has data locks.
     bool refusedByDataLocks(const std::shared_ptr<meteoSession::MeteoSessionController>& session,

@@ -1,0 +1,52 @@
+#pragma once
+// The attributes of the archived record the browser has current, as a
+// two-level tree (station, pre-flight, flight, additional), and once the
+// file's full telemetry is loaded a chart of its filtered temperature and
+// humidity against height. It asks the archive for the full data and builds
+// on every refresh until the entry arrives loaded.
+#include <QWidget>
+
+#include <memory>
+#include <string>
+
+class QTreeWidget;
+class QVBoxLayout;
+class simpleDrawingWidget;
+
+namespace kvApp {
+class kvApplication;
+}
+namespace kvOptions {
+class optionsInterface;
+}
+namespace meteoSession {
+class telemetryDataClass;
+}
+
+class QArchiveFileInfoWidget : public QWidget {
+    Q_OBJECT
+public:
+    QArchiveFileInfoWidget(kvApp::kvApplication& application, QWidget* parent);
+
+    void setFile(const std::string& fileName);
+    void refresh();
+    void clearInfo();
+    void addInfoLine(const QString& section, kvOptions::optionsInterface& attributes, const QString& caption,
+                     const std::string& key);
+
+    const std::string& fileName() const { return fileName_; }
+    bool isComplete() const { return complete_; }
+    // Null until built.
+    QTreeWidget* detailsTree() const { return details_; }
+    simpleDrawingWidget* chart() const { return chart_; }
+
+private:
+    void buildChart(const std::shared_ptr<meteoSession::telemetryDataClass>& data);
+
+    kvApp::kvApplication& app_;
+    std::string fileName_;
+    bool complete_ = true;
+    QTreeWidget* details_ = nullptr;
+    simpleDrawingWidget* chart_ = nullptr; // owned through the widget tree
+    QVBoxLayout* layout_ = nullptr;
+};

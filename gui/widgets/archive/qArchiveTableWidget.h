@@ -1,0 +1,61 @@
+#pragma once
+// The archived records of the browser, one row per data file that passes the
+// year and month filter, newest flight first when the rows are made: the row
+// number, when the flight began, and a one-line summary of the flight.
+// Refreshes only append rows or update them in place; a filter change starts
+// the list again and announces its first row. Column widths are kept in the
+// application options.
+#include <QTableWidget>
+
+#include <string>
+#include <unordered_map>
+
+namespace kvApp {
+class kvApplication;
+}
+namespace archive {
+struct archEntry_t;
+}
+namespace meteoSession {
+class telemetryDataClass;
+}
+
+class QArchiveTableWidget : public QTableWidget {
+    Q_OBJECT
+public:
+    // Item data of column 0: the row's archive file name (UTF-8).
+    static constexpr int fileNameRole = 5;
+    static constexpr const char* columnWidthKey = "awt.cw.";
+
+    QArchiveTableWidget(kvApp::kvApplication& application, QWidget* parent);
+
+    // Year and month filters; 0 or below filters nothing.
+    void setFilter(int year, int month);
+    void refresh();
+    void selectFile(const std::string& fileName);
+    void setCellText(int row, int column, const QString& text);
+
+    const std::string& selectedFile() const { return selectedFile_; }
+    // The summary of a flight as the "Description" column shows it.
+    static QString summaryText(meteoSession::telemetryDataClass& data);
+
+signals:
+    void tableFileSelected(const std::string& fileName);
+
+public slots:
+    void currentChanged2(const QModelIndex& current, const QModelIndex& previous);
+    void currCellChanged(int row, int column);
+    void colResized(int logicalIndex, int oldSize, int newSize);
+
+private:
+    // Without a stored width: the table's share, but room for the column's texts.
+    int defaultColumnWidth(int column) const;
+    bool passesFilter(const archive::archEntry_t& entry) const;
+    int rowOf(const std::string& fileName);
+
+    kvApp::kvApplication& app_;
+    int yearFilter_ = -1;
+    int monthFilter_ = -1;
+    std::string selectedFile_;
+    std::unordered_map<std::string, int> rows_; // file name -> row
+};
