@@ -361,6 +361,10 @@ Do you want to replace it?</source>
 <context>
     <name>mainWindowWidget</name>
     <message>
+        <source>Telegramm view mode</source>
+        <translation>Режим просмотра телеграммы</translation>
+    </message>
+    <message>
         <source>View</source>
         <translation>Вид</translation>
     </message>
@@ -1566,6 +1570,79 @@ Do you want to replace it?</source>
     <message>
         <source>Close window and stop recording?</source>
         <translation>Закрыть окно и остановить запись?</translation>
+    </message>
+</context>
+<context>
+    <name>telegrammTextViewer</name>
+    <message>
+        <source>Data is not formed: %1</source>
+        <translation>Данные не сформированы: %1</translation>
+    </message>
+</context>
+<context>
+    <name>guiTabsOptionsTableCtl</name>
+    <message>
+        <source>##</source>
+        <translation>##</translation>
+    </message>
+    <message>
+        <source>Format</source>
+        <translation>Формат</translation>
+    </message>
+    <message>
+        <source>Configuration</source>
+        <translation>Конфигурация</translation>
+    </message>
+    <message>
+        <source>Tab caption</source>
+        <translation>Заголовок вкладки</translation>
+    </message>
+    <message>
+        <source>Add new telegramm</source>
+        <translation>Добавить телеграмму</translation>
+    </message>
+    <message>
+        <source>Edit telegramm</source>
+        <translation>Изменить телеграмму</translation>
+    </message>
+    <message>
+        <source>Move up</source>
+        <translation>Переместить вверх</translation>
+    </message>
+    <message>
+        <source>Move down</source>
+        <translation>Переместить вниз</translation>
+    </message>
+    <message>
+        <source>Delete telegramm</source>
+        <translation>Удалить телеграмму</translation>
+    </message>
+</context>
+<context>
+    <name>guiTelegTabsEditorDlg</name>
+    <message>
+        <source>Telegramm list element editor</source>
+        <translation>Редактор элемента списка телеграмм</translation>
+    </message>
+    <message>
+        <source>Caption</source>
+        <translation>Заголовок</translation>
+    </message>
+    <message>
+        <source>Format</source>
+        <translation>Формат</translation>
+    </message>
+    <message>
+        <source>Configuration</source>
+        <translation>Конфигурация</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>ОК</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
     </message>
 </context>
 </TS>
