@@ -220,11 +220,12 @@ TEST_F(TelegramViewer, RetriesWhenTheWriterAsks) {
 }
 
 TEST_F(TelegramViewer, EmptyTableAndGoneSession) {
-    // FM 35 of a session without records: whatever it says, the viewer shows it and survives.
+    // FM 35 of a session without records: the writer's complaint, and another try once data comes.
     auto& v = open("fm-35");
-    EXPECT_FALSE(plainText().isEmpty());
-    EXPECT_TRUE(v.plainView()->isVisible());
-    auto& c = open("cnt");
+    EXPECT_TRUE(plainText().startsWith("Data is not formed: ")) << plainText().toStdString();
+    EXPECT_GT(plainText().size(), QString("Data is not formed: ").size()) << "the writer says why";
+    EXPECT_EQ(v.lastDataCounter(), 0);
+    open("cnt");
     EXPECT_TRUE(plainText().startsWith("COUNT N0 "));
 
     // A viewer whose session is gone does nothing.
@@ -236,7 +237,8 @@ TEST_F(TelegramViewer, EmptyTableAndGoneSession) {
     orphan.updateTimerEvent();
     EXPECT_EQ(behaviour->writes, writes);
     EXPECT_TRUE(orphan.plainView()->toPlainText().isEmpty());
-    (void)c;
+    bool stored = false;
+    EXPECT_FALSE(appOption(telegrammTextViewer::modeKey("cnt", "default"), stored));
 }
 
 } // namespace
