@@ -122,14 +122,15 @@ void telegrammTextViewer::formTelegram() {
     drawing_->hide();
     toolBar_->hide();
     plain_->show();
+    // Plain text always: a telegram that begins like markup is still a telegram.
     if (!written) {
-        plain_->setText(message);
+        plain_->setPlainText(message);
         return;
     }
     // The operator keeps reading where he was.
     const int cursorPosition = plain_->textCursor().position();
     const int scrollValue = plain_->verticalScrollBar()->value();
-    plain_->setText(QString::fromStdString(out.str()));
+    plain_->setPlainText(QString::fromStdString(out.str()));
     QTextCursor cursor = plain_->textCursor();
     cursor.setPosition(std::min(cursorPosition, plain_->document()->characterCount() - 1));
     plain_->setTextCursor(cursor);

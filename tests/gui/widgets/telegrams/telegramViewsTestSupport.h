@@ -71,6 +71,8 @@ struct testFormatBehaviour {
     std::atomic<int> writes{0};
     std::atomic<bool> fails{false};
     std::atomic<int> resultCode{0};
+    // Written before the telegram; set before the viewer forms.
+    std::string lead;
 };
 
 // A text format of the tests: the record count of the session's table as a
@@ -92,6 +94,7 @@ public:
             const auto lock = data->lockRead();
             count = data->recordCount();
         }
+        out << behaviour_->lead;
         formats::telegramTextWriter writer(&out);
         writer.setDescriptions(context.withDescriptions());
         writer.writeDescription(0, "Part A");

@@ -158,6 +158,12 @@ TEST_F(TelegramViewer, KeepsTheReadersPlaceOnRefresh) {
     EXPECT_EQ(v.plainView()->textCursor().position(), 100);
 }
 
+TEST_F(TelegramViewer, ShowsMarkupAsItIs) {
+    behaviour->lead = "<b>ZCZC</b> ";
+    open("cnt");
+    EXPECT_TRUE(plainText().startsWith("<b>ZCZC</b> COUNT N0 ")) << plainText().toStdString();
+}
+
 TEST_F(TelegramViewer, ReportsWhatItCannotForm) {
     struct case_t {
         const char* name;
