@@ -3,10 +3,12 @@
 #include "application/core/kvApplication.h"
 #include "gui/mainWindow/mainWindowWidget.h"
 #include "gui/mainWindow/sessionLookup.h"
+#include "gui/widgets/telegrams/guiTabsOptionsTableCtl.h"
 #include "meteoSessions/MeteoSessionController.h"
 
 mainInterfaceCtl::mainInterfaceCtl(kvApp::kvApplication& application, QApplication& qtApplication)
     : app_(application), qtApp_(qtApplication) {
+    guiTabsOptionsTableCtl::registerForSessions(app_);
     rebuildInterface();
 }
 

@@ -137,6 +137,9 @@ mainInterfaceMSessionLinkedWidgets::mainInterfaceMSessionLinkedWidgets(
     buildFlyPage();
     bindGraphSources();
     buildStatusGrid();
+    rebuildTelegramTabs();
+    connect(specialPointsTabs_, &QTabWidget::currentChanged, &telegramTabs_,
+            &telegrammsGuiTabsWorker::tabChanged);
 }
 
 mainInterfaceMSessionLinkedWidgets::~mainInterfaceMSessionLinkedWidgets() {
@@ -452,6 +455,12 @@ void mainInterfaceMSessionLinkedWidgets::setSpDrawningSource(const std::shared_p
     if (!session || !drawing)
         return;
     ::setSpDrawningSource(*drawing, session->getTelemetryData(), session, kind);
+}
+
+void mainInterfaceMSessionLinkedWidgets::rebuildTelegramTabs() {
+    telegramTabs_.setTabWidget(specialPointsTabs_);
+    telegramTabs_.setOwner(this);
+    telegramTabs_.rebuildTabs();
 }
 
 specPointDrawning* mainInterfaceMSessionLinkedWidgets::spDrawing(int kind) const {

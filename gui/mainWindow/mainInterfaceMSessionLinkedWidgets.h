@@ -12,6 +12,7 @@
 // session collected a new record, so an idle session costs one counter
 // comparison; the decoder-state colour, the state controls, the local-weather
 // tab and the tool bars follow every tick.
+#include "gui/widgets/telegrams/telegrammsGuiTabsWorker.h"
 #include "gui/widgets/telemetry/qTelemetryToolBar.h"
 #include "meteoSessions/msStateControl/stateControllerBaseClass.h"
 #include "utilities/telemetryRecord.h"
@@ -59,7 +60,9 @@ namespace meteoSession {
 class MeteoSessionController;
 }
 
-class mainInterfaceMSessionLinkedWidgets : public QObject, public telemetryToolBarOwner {
+class mainInterfaceMSessionLinkedWidgets : public QObject,
+                                           public telemetryToolBarOwner,
+                                           public telegramTabsOwner {
     Q_OBJECT
 public:
     // One table tab: the outer page in the Telemetry pane stack, the tab page
@@ -120,7 +123,13 @@ public:
     mainInterfaceMSessionLinkedWidgets& operator=(const mainInterfaceMSessionLinkedWidgets&) = delete;
 
     // Empty once the session is gone.
-    std::shared_ptr<meteoSession::MeteoSessionController> getSession() const { return session_.lock(); }
+    std::shared_ptr<meteoSession::MeteoSessionController> getSession() const override {
+        return session_.lock();
+    }
+
+    // Brings the telegram tabs behind the special-point pages in line with the session's tab list.
+    void rebuildTelegramTabs();
+    telegrammsGuiTabsWorker& telegramTabs() { return telegramTabs_; }
 
     // The periodic refresh from the session.
     void updateWidgets();
@@ -273,4 +282,5 @@ private:
     std::string shownStateId_;
     QMenu* stateMenu_ = nullptr;
     QMenu* retiredStateMenu_ = nullptr;
+    telegrammsGuiTabsWorker telegramTabs_;
 };

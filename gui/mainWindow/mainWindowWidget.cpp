@@ -22,6 +22,7 @@
 #include "gui/widgets/locator/locatorServiceWindow.h"
 #include "gui/widgets/telemetry/qmodelPreflyData.h"
 #include "gui/widgets/taskListWindow.h"
+#include "gui/widgets/telegrams/telegrammTextViewer.h"
 #include "gui/widgets/telemetry/qTelemetryToolBar.h"
 #include "hardware/hwBaseStationHardware.h"
 #include "hardware/hwLocatorBase.h"
@@ -307,6 +308,14 @@ void mainWindowWidget::buttonSelectorClicked(bool) {
                     widgets->preflyModel()->refresh();
             if (pane.pane == bsStatusPane_)
                 updateHardwareStatusPane(true);
+            // The tab list may have changed in the options since the pane was last shown.
+            if (pane.pane == telegramStack_) {
+                for (const auto& widgets : sessionWidgets_)
+                    widgets->rebuildTelegramTabs();
+                // The telegram mode entry follows the visible viewer; queued, as
+                // this may run inside a triggered entry of that menu.
+                QMetaObject::invokeMethod(this, &mainWindowWidget::rebuildMenu_View, Qt::QueuedConnection);
+            }
         } else if (pane.active) {
             pane.pane->hide();
             pane.active = false;
@@ -366,6 +375,9 @@ void mainWindowWidget::setActiveSession(
         show(flyStack_, widgets->flyPage());
         show(telegramStack_, widgets->specialPointsPage());
         show(telemetryStack_, widgets->telemetryOuterPage());
+        // Its telegram, when shown now, is formed at once and then followed.
+        if (matches)
+            widgets->telegramTabs().tabChanged();
     }
     updateWindowTitle();
     rebuildMenu_View();
@@ -697,6 +709,18 @@ void mainWindowWidget::rebuildMenu_View() {
             options->setBool(windowedKey(), !options->getBool(windowedKey(), false), false);
         showWindow(true);
     });
+
+    if (activeWidgets_ && activeWidgets_->telegramTabs().currentViewer()) {
+        QAction* telegramMode = viewMenu_->addAction(tr("Telegramm view mode"));
+        telegramMode->setShortcut(functionKey(telegramModeKey));
+        // The viewer current when the command runs, not when the menu was built.
+        connect(telegramMode, &QAction::triggered, this, [this] {
+            if (!activeWidgets_)
+                return;
+            if (telegrammTextViewer* viewer = activeWidgets_->telegramTabs().currentViewer())
+                viewer->setShowDescriptions(!viewer->showDescriptions());
+        });
+    }
 
     addDesignMenu(viewMenu_);
     addPaneEntries(viewMenu_);

@@ -436,6 +436,10 @@ Do you want to replace it?</source>
         <source>Archive</source>
         <translation>Архив</translation>
     </message>
+    <message>
+        <source>Telegramm view mode</source>
+        <translation>Режим просмотра телеграммы</translation>
+    </message>
 </context>
 <context>
     <name>mpLayerMercatorTileMap</name>
@@ -1790,6 +1794,79 @@ Do you want to replace it?</source>
     <message>
         <source>Can not open file!</source>
         <translation>Невозможно открыть файл!</translation>
+    </message>
+</context>
+<context>
+    <name>telegrammTextViewer</name>
+    <message>
+        <source>Data is not formed: %1</source>
+        <translation>Данные не сформированы: %1</translation>
+    </message>
+</context>
+<context>
+    <name>guiTabsOptionsTableCtl</name>
+    <message>
+        <source>##</source>
+        <translation>##</translation>
+    </message>
+    <message>
+        <source>Format</source>
+        <translation>Формат</translation>
+    </message>
+    <message>
+        <source>Configuration</source>
+        <translation>Конфигурация</translation>
+    </message>
+    <message>
+        <source>Tab caption</source>
+        <translation>Заголовок вкладки</translation>
+    </message>
+    <message>
+        <source>Add new telegramm</source>
+        <translation>Добавить телеграмму</translation>
+    </message>
+    <message>
+        <source>Edit telegramm</source>
+        <translation>Изменить телеграмму</translation>
+    </message>
+    <message>
+        <source>Move up</source>
+        <translation>Переместить вверх</translation>
+    </message>
+    <message>
+        <source>Move down</source>
+        <translation>Переместить вниз</translation>
+    </message>
+    <message>
+        <source>Delete telegramm</source>
+        <translation>Удалить телеграмму</translation>
+    </message>
+</context>
+<context>
+    <name>guiTelegTabsEditorDlg</name>
+    <message>
+        <source>Telegramm list element editor</source>
+        <translation>Редактор элемента списка телеграмм</translation>
+    </message>
+    <message>
+        <source>Caption</source>
+        <translation>Заголовок</translation>
+    </message>
+    <message>
+        <source>Format</source>
+        <translation>Формат</translation>
+    </message>
+    <message>
+        <source>Configuration</source>
+        <translation>Конфигурация</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>ОК</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
     </message>
 </context>
 </TS>

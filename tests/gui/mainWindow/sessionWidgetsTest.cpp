@@ -6,11 +6,13 @@
 #include "hardware/hwTestSupport.h"
 #include "support/guiTestApp.h"
 
+#include "formats/formatsHost.h"
 #include "gui/guiUtils/designConfig.h"
 #include "gui/mainWindow/mainInterfaceMSessionLinkedWidgets.h"
 #include "gui/widgets/completeResonDialog.h"
 #include "gui/widgets/drawnings/simpleDrawingWidget.h"
 #include "gui/widgets/drawnings/specPointDrawning.h"
+#include "gui/widgets/telegrams/telegrammTextViewer.h"
 #include "gui/widgets/telemetry/qmodelPreflyData.h"
 #include "gui/widgets/telemetry/qmodelTelemetryData.h"
 #include "meteoSessions/MeteoSessionController.h"
@@ -35,6 +37,7 @@
 
 #include <cmath>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -666,4 +669,66 @@ TEST_F(sessionWidgets, WithoutTheProfileTabTheWindCurvesStillUseTheHeightAndWidt
         EXPECT_EQ(chart->sourceAt(0).yColumn.code, "hphef");
         EXPECT_DOUBLE_EQ(chart->sourceAt(0).lineWidth(), 2.2);
     }
+}
+
+TEST_F(sessionWidgets, TelegramTabsFollowTheListWhenTheirPaneIsShown) {
+    formatsFactory = formats::makeFormatsHost;
+    mainWindowWidget& window = openPlain();
+    sets_t& s = set();
+    auto options = session()->getOptions();
+    options->setLLong("guitlg.count", 2);
+    for (const auto& [n, format, caption] : {std::tuple{0, "fm-35", "TEMP"}, std::tuple{1, "bufr", "BUFR"}}) {
+        const std::string base = "guitlg." + std::to_string(n) + ".";
+        options->setString(base + "fmt", format, false);
+        options->setString(base + "cfg", "default", false);
+        options->setString(base + "name", caption, false);
+    }
+    EXPECT_EQ(tabTexts(*s.specialPointsTabs()), QStringList({"T/H", "Wind"}));
+    kvTest::selectPane(window, "Telegramms");
+    EXPECT_EQ(tabTexts(*s.specialPointsTabs()), QStringList({"T/H", "Wind", "TEMP", "BUFR"}));
+    EXPECT_EQ(s.telegramTabs().currentViewer(), nullptr);
+
+    // The TEMP tab shows its telegram; F10 in the View menu switches its view mode.
+    s.specialPointsTabs()->setCurrentIndex(2);
+    telegrammTextViewer* viewer = s.telegramTabs().currentViewer();
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_FALSE(viewer->plainView()->toPlainText().isEmpty());
+    QMenu& view = kvTest::openMenu(window.viewMenu());
+    QAction* mode = kvTest::entryNamed(view, "Telegramm view mode");
+    ASSERT_NE(mode, nullptr);
+    EXPECT_EQ(mode->shortcut(), QKeySequence("F10"));
+    const bool before = viewer->showDescriptions();
+    mode->trigger();
+    EXPECT_NE(viewer->showDescriptions(), before);
+
+    // A tab dropped from the list goes when the pane is shown again.
+    options->setLLong("guitlg.count", 1);
+    kvTest::selectPane(window, "Telemetry");
+    kvTest::selectPane(window, "Telegramms");
+    EXPECT_EQ(tabTexts(*s.specialPointsTabs()), QStringList({"T/H", "Wind", "TEMP"}));
+    EXPECT_EQ(s.telegramTabs().currentViewer(), viewer) << "the kept tab keeps its viewer";
+    s.specialPointsTabs()->setCurrentIndex(0);
+    kvTest::openMenu(window.viewMenu());
+    EXPECT_EQ(kvTest::entryNamed(*window.viewMenu(), "Telegramm view mode"), nullptr);
+}
+
+TEST_F(sessionWidgets, TheSelectedSessionsTelegramIsFormedAtOnce) {
+    formatsFactory = formats::makeFormatsHost;
+    auto& window = openWith([](kvOptions::kvOptionsHolder& holder) { holder.setLLong("app.meteosessions", 2); });
+    ASSERT_EQ(window.sessionWidgets().size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        auto options = session(i)->getOptions();
+        options->setLLong("guitlg.count", 1);
+        options->setString("guitlg.0.fmt", "fm-35", false);
+        options->setString("guitlg.0.cfg", "default", false);
+    }
+    kvTest::selectPane(window, "Telegramms");
+    // The second session's telegram tab is its current one while the first session is shown.
+    set(1).specialPointsTabs()->setCurrentIndex(2);
+    auto* viewer = set(1).specialPointsTabs()->widget(2)->findChild<telegrammTextViewer*>();
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_TRUE(viewer->plainView()->toPlainText().isEmpty()) << "hidden: nothing formed";
+    window.setActiveSession(session(1));
+    EXPECT_FALSE(viewer->plainView()->toPlainText().isEmpty());
+    EXPECT_TRUE(viewer->updateTimer()->isActive()) << "and followed from now on";
 }

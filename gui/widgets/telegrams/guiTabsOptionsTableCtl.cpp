@@ -1,0 +1,194 @@
+#include "gui/widgets/telegrams/guiTabsOptionsTableCtl.h"
+
+#include "application/core/kvAppConfiguration.h"
+#include "application/core/kvApplication.h"
+#include "formats/formatsHost.h"
+#include "gui/widgets/config/guiCallBacks.h"
+#include "gui/widgets/telegrams/guiTelegTabsEditorDlg.h"
+#include "gui/widgets/telegrams/telegrammsGuiTabsWorker.h"
+#include "meteoSessions/MeteoSessionController.h"
+#include "options/kvOptionDescriptor.h"
+#include "options/kvOptionsLinkedCollection.h"
+#include "utilities/numberText.h"
+
+#include <array>
+
+namespace {
+
+constexpr int columnCount = 4;
+constexpr std::array<const char*, 3> rowFields = {"fmt", "cfg", "name"};
+
+std::string rowKey(int row, const char* field) {
+    return telegrammsGuiTabsWorker::entryKey(row, field);
+}
+
+} // namespace
+
+guiTabsOptionsTableCtl::guiTabsOptionsTableCtl(std::weak_ptr<kvOptions::kvOptionDescriptor> descriptor,
+                                               std::weak_ptr<kvOptions::kvOptDescriptors> descriptors,
+                                               std::weak_ptr<meteoSession::MeteoSessionController> session)
+    : tableDescriptorHandlerBase(std::move(descriptor), std::move(descriptors), std::move(session)) {}
+
+std::shared_ptr<meteoSession::MeteoSessionController> guiTabsOptionsTableCtl::lockSession() const {
+    return std::dynamic_pointer_cast<meteoSession::MeteoSessionController>(getSession());
+}
+
+int guiTabsOptionsTableCtl::getRowsCount() {
+    const auto session = lockSession();
+    const auto options = session ? session->getOptions() : nullptr;
+    return options ? static_cast<int>(options->getLLong(telegrammsGuiTabsWorker::countKey, 0)) : 0;
+}
+
+int guiTabsOptionsTableCtl::getColumnsCount() {
+    return columnCount;
+}
+
+dt::trString guiTabsOptionsTableCtl::columnCaption(int column) {
+    static const std::array<const char*, columnCount> captions = {"##", "Format", "Configuration",
+                                                                  "Tab caption"};
+    if (column < 0 || column >= columnCount)
+        return dt::trString(std::string(), trContext);
+    return dt::trString(captions[static_cast<size_t>(column)], trContext);
+}
+
+dt::trString guiTabsOptionsTableCtl::cellText(int column, int row, bool) {
+    const auto session = lockSession();
+    if (!session)
+        return "error";
+    const auto options = session->getOptions();
+    const auto text = [&](const char* field) {
+        return options ? options->getString(rowKey(row, field), std::string()) : std::string();
+    };
+    kvApp::kvApplication* application = session->getApp();
+    const formats::formatsHost* host = application ? formats::formatsHost::of(*application) : nullptr;
+    switch (column) {
+    case 1: {
+        if (!host)
+            return dt::trString();
+        const formats::fmtBasicInfo_t info = host->registry().getInfoById(text("fmt"));
+        return dt::trString(info.name, info.className);
+    }
+    case 2:
+        return host ? dt::trString(host->configurations()->getNameById(text("fmt"), text("cfg")))
+                    : dt::trString();
+    case 3:
+        return dt::trString(text("name"));
+    default:
+        return dt::trString(kvUtils::integerText(row + 1));
+    }
+}
+
+bool guiTabsOptionsTableCtl::isActionEnabled(int action, int row) {
+    switch (action) {
+    case kvOptions::taMoveUp:
+        return row > 0 && row < getRowsCount();
+    case kvOptions::taMoveDown:
+        return row >= 0 && row < getRowsCount() - 1;
+    default:
+        return true;
+    }
+}
+
+dt::trString guiTabsOptionsTableCtl::actionCaption(int action) {
+    switch (action) {
+    case kvOptions::taAdd:
+        return dt::trString("Add new telegramm", trContext);
+    case kvOptions::taEdit:
+        return dt::trString("Edit telegramm", trContext);
+    case kvOptions::taMoveUp:
+        return dt::trString("Move up", trContext);
+    case kvOptions::taMoveDown:
+        return dt::trString("Move down", trContext);
+    case kvOptions::taDelete:
+        return dt::trString("Delete telegramm", trContext);
+    default:
+        return dt::trString(std::string(), trContext);
+    }
+}
+
+bool guiTabsOptionsTableCtl::editCell(int, int row) {
+    const guiCallBacks::telegTabEditor_t editor = guiCallBacks::instance().telegTabEditor;
+    if (!editor)
+        return false;
+    const auto session = lockSession();
+    if (!session || row < 0)
+        return false;
+    return editor(session, row, telegrammsGuiTabsWorker::keyBase);
+}
+
+void guiTabsOptionsTableCtl::addRow(int) {
+    const int count = getRowsCount();
+    if (!editCell(0, count))
+        return;
+    if (const auto session = lockSession())
+        if (const auto options = session->getOptions())
+            options->setLLong(telegrammsGuiTabsWorker::countKey, count + 1);
+}
+
+void guiTabsOptionsTableCtl::editRow(int row) {
+    editCell(0, row);
+}
+
+void guiTabsOptionsTableCtl::removeRow(int row) {
+    const auto session = lockSession();
+    const auto options = session ? session->getOptions() : nullptr;
+    if (!options)
+        return;
+    const int count = getRowsCount();
+    if (row < 0 || row >= count)
+        return;
+    // The former last row's keys stay behind with its values.
+    for (int i = row; i < count - 1; ++i)
+        for (const char* field : rowFields)
+            options->setString(rowKey(i, field), options->getString(rowKey(i + 1, field), std::string()),
+                               false);
+    options->setLLong(telegrammsGuiTabsWorker::countKey, count - 1);
+}
+
+void guiTabsOptionsTableCtl::moveRow(int row, int direction) {
+    const auto session = lockSession();
+    const auto options = session ? session->getOptions() : nullptr;
+    if (!options)
+        return;
+    const int count = getRowsCount();
+    const int target = direction >= 0 ? row - 1 : row + 1;
+    if (row < 0 || row >= count || target < 0 || target >= count)
+        return;
+    std::array<std::string, rowFields.size()> mine;
+    std::array<std::string, rowFields.size()> theirs;
+    for (size_t f = 0; f < rowFields.size(); ++f)
+        mine[f] = options->getString(rowKey(row, rowFields[f]), std::string());
+    for (size_t f = 0; f < rowFields.size(); ++f)
+        theirs[f] = options->getString(rowKey(target, rowFields[f]), std::string());
+    for (size_t f = 0; f < rowFields.size(); ++f)
+        options->setString(rowKey(row, rowFields[f]), theirs[f], false);
+    for (size_t f = 0; f < rowFields.size(); ++f)
+        options->setString(rowKey(target, rowFields[f]), mine[f], false);
+}
+
+void guiTabsOptionsTableCtl::registerForSessions(kvApp::kvApplication& application) {
+    auto& callBacks = guiCallBacks::instance();
+    if (!callBacks.telegTabEditor)
+        callBacks.telegTabEditor = &guiTelegTabsEditorDlg::editTelegTab;
+    const auto configuration = application.getConfiguration();
+    if (!configuration)
+        return;
+    for (size_t i = 0; i < application.sessionsCount(); ++i) {
+        const auto session = application.getSession(i);
+        if (!session)
+            continue;
+        const std::string uid = session->getUid();
+        const auto descriptors = configuration->getDescriptorsByUid(uid, kvOptions::ownerMeteoSession);
+        configuration->applyToDescriptors(
+            kvOptions::ownerMeteoSession, optionKey,
+            [&](const kvApp::kvAppConfiguration::descriptorPtr& descriptor, const std::string& ownerUid,
+                int) {
+                if (ownerUid != uid)
+                    return true;
+                descriptor->setAccessMask(actionMask);
+                descriptor->setTableHandler(
+                    std::make_shared<guiTabsOptionsTableCtl>(descriptor, descriptors, session));
+                return true;
+            });
+    }
+}
