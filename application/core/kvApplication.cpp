@@ -122,9 +122,9 @@ kvApplication::kvApplication(const std::string& appId, int argc, char** argv, co
                          formats_ ? formats_->formatList() : std::vector<formatInfo_t>{}},
         formatTableFactory(formats_));
 
-    logFilesSearcher_ = std::make_unique<logFilesSearcher>(logSearchHost_t{
-        *tasks_, *notifications_, makeConfigurationPath(false), "zmLogs/", [this] { return hardwareLogFolders(); },
-        {}, {}});
+    logSearchHost_t searchHost{*tasks_, *notifications_, makeConfigurationPath(false), "zmLogs/", {}, {}, {}};
+    searchHost.hardwareLogFolders = [this] { return hardwareLogFolders(); };
+    logFilesSearcher_ = std::make_unique<logFilesSearcher>(std::move(searchHost));
     textMacros_ = std::make_unique<formatStrings>(this);
 
     reinitEgmInterpolator();
@@ -219,7 +219,8 @@ std::vector<logsCleanerAppComp::hardwareLog_t> kvApplication::hardwareLogs() con
 std::vector<std::string> kvApplication::hardwareLogFolders() const {
     std::vector<std::string> folders;
     for (const auto& log : hardwareLogs()) {
-        std::string folder = log.currentFile.empty() ? log.logFolder : kvUtils::directoryOfPath(log.currentFile);
+        std::string folder =
+            log.currentFile.empty() ? log.logFolder : kvUtils::directoryOfPath(log.currentFile);
         // A log file named without a folder would make the whole working folder a search folder.
         if (folder.empty() || folder == log.currentFile)
             continue;

@@ -66,7 +66,8 @@ LogConfigureDialog::LogConfigureDialog(kvApp::kvApplication& application, QWidge
             box->addItem(levelName(level), level);
         selectLevelInBox(box);
         // Connected only now, so that building the table stores nothing.
-        connect(box, qOverload<int>(&QComboBox::currentIndexChanged), this, &LogConfigureDialog::cBoxIndexChanged);
+        connect(box, qOverload<int>(&QComboBox::currentIndexChanged), this,
+                &LogConfigureDialog::cBoxIndexChanged);
     }
 
     auto* buttons = new QHBoxLayout;
@@ -86,7 +87,8 @@ LogConfigureDialog::LogConfigureDialog(kvApp::kvApplication& application, QWidge
     };
     connect(defaults, &QPushButton::clicked, this,
             [setAll] { setAll([](const logGroup_t& g) { return g.defaultLevel(); }); });
-    connect(allMax, &QPushButton::clicked, this, [setAll] { setAll([](const logGroup_t&) { return maxLevel; }); });
+    connect(allMax, &QPushButton::clicked, this,
+            [setAll] { setAll([](const logGroup_t&) { return maxLevel; }); });
     // Critical errors stay on: the lowest level offered here is 1, not 0.
     connect(allMin, &QPushButton::clicked, this, [setAll] { setAll([](const logGroup_t&) { return 1; }); });
     connect(sets, &QPushButton::clicked, this, [this, sets] { showGroupSetsMenu(sets); });

@@ -61,7 +61,8 @@ QRamLogView::QRamLogView(kvApp::kvApplication& application, QWidget* parent)
 
     table_ = new QTableWidget(this);
     table_->setColumnCount(columnCount);
-    table_->setHorizontalHeaderLabels({tr("Time"), tr("Severity"), tr("File"), tr("Function"), tr("Message")});
+    table_->setHorizontalHeaderLabels(
+        {tr("Time"), tr("Severity"), tr("File"), tr("Function"), tr("Message")});
     table_->verticalHeader()->hide();
     table_->verticalHeader()->setDefaultSectionSize(
         static_cast<int>(0.7 * table_->verticalHeader()->defaultSectionSize()));

@@ -156,11 +156,10 @@ QTreeWidgetItem* makeLogReportDialog::runItem(const logRunGroup_t& group, bool& 
     const QString runId = QString::fromStdString(group.runId);
     int64_t startMs = 0;
     const bool dated = runStartMs(group.runId, startMs);
-    const QString caption =
-        dated ? tr("SW run at %1")
-                    .arg(QString::fromStdString(kvUtils::timeFormat("%d.%m.%Y %H-%M-%S",
-                                                                    static_cast<double>(startMs / 1000))))
-              : QString();
+    const QString caption = dated ? tr("SW run at %1")
+                                        .arg(QString::fromStdString(kvUtils::timeFormat(
+                                            "%d.%m.%Y %H-%M-%S", static_cast<double>(startMs / 1000))))
+                                  : QString();
 
     QTreeWidgetItem* item = nullptr;
     for (int i = 0; i < tree_->topLevelItemCount() && !item; ++i)
@@ -181,8 +180,8 @@ QTreeWidgetItem* makeLogReportDialog::runItem(const logRunGroup_t& group, bool& 
     uint64_t total = 0;
     for (size_t i = 0; i < group.files.size(); ++i) {
         const logFileEntry_t& file = group.files[i];
-        QTreeWidgetItem* child = static_cast<int>(i) < item->childCount() ? item->child(static_cast<int>(i))
-                                                                          : nullptr;
+        QTreeWidgetItem* child =
+            static_cast<int>(i) < item->childCount() ? item->child(static_cast<int>(i)) : nullptr;
         if (!child) {
             child = new QTreeWidgetItem(QStringList{QString(), QString(), QString()});
             child->setFlags(Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
@@ -258,9 +257,10 @@ void makeLogReportDialog::startExport() {
         name += QString(".") + zipSuffix;
         // The file dialog asked about the name typed, not about this one.
         if (QFileInfo::exists(name) &&
-            msgBox::create(this)->question(this, tr("Zip archive"),
-                                           tr("File %1 already exists.\r\nDo you want to replace it?").arg(name),
-                                           msgBox::Yes | msgBox::No, msgBox::No) != msgBox::Yes)
+            msgBox::create(this)->question(
+                this, tr("Zip archive"),
+                tr("File %1 already exists.\r\nDo you want to replace it?").arg(name),
+                msgBox::Yes | msgBox::No, msgBox::No) != msgBox::Yes)
             return;
     }
     const std::string target = kvUtils::toBackslashPath(QFile::encodeName(name).toStdString());

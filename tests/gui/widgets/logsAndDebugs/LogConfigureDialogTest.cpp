@@ -166,8 +166,10 @@ TEST_F(LogConfigureDialogTest, GroupSetsRaiseLowerAndResetTheirMembersOnly) {
         std::map<std::string, int> expected;
     };
     const menuCase cases[] = {
-        {{"Gui operations", "Up to ", "4. Information"}, {{"odsdia", 4}, {"luahd", 4}, {"ttip", 6}, {"guiStart", 3}}},
-        {{"Gui operations", "Down to", "3. Warning"}, {{"odsdia", 2}, {"luahd", 3}, {"ttip", 3}, {"guiStart", 3}}},
+        {{"Gui operations", "Up to ", "4. Information"},
+         {{"odsdia", 4}, {"luahd", 4}, {"ttip", 6}, {"guiStart", 3}}},
+        {{"Gui operations", "Down to", "3. Warning"},
+         {{"odsdia", 2}, {"luahd", 3}, {"ttip", 3}, {"guiStart", 3}}},
         {{"Gui operations", "Set to defaults"},
          {{"odsdia", group("odsdia").defaultLevel()},
           {"luahd", group("luahd").defaultLevel()},
@@ -211,8 +213,8 @@ TEST_F(LogConfigureDialogTest, MenuOffersEverySetWithItsLevels) {
     };
     EXPECT_EQ(levels(set->actions()[1]->menu()),
               QStringList({"2. Error", "3. Warning", "4. Information", "5. Debug info", "6. Tracing"}));
-    EXPECT_EQ(levels(set->actions()[2]->menu()),
-              QStringList({"1. Critical error", "2. Error", "3. Warning", "4. Information", "5. Debug info"}));
+    EXPECT_EQ(levels(set->actions()[2]->menu()), QStringList({"1. Critical error", "2. Error", "3. Warning",
+                                                              "4. Information", "5. Debug info"}));
 }
 
 TEST_F(LogConfigureDialogTest, Screenshot) {

@@ -117,10 +117,18 @@ TEST_F(QRamLogViewTest, CellsOfARecord) {
         QStringList cells;
     };
     const recordCase cases[] = {
-        {noon + milliseconds(7), 3, "void meteoSession::stateControllerFlyUp::switchState(int32_t, bool)",
-         {"12:34:56.007", "WARN", "stateControllerFlyUp.cpp:417", "meteoSession::stateControllerFlyUp::switchState", "m"}},
-        {noon + milliseconds(999), 1, "main", {"12:34:56.999", "FATAL", "stateControllerFlyUp.cpp:417", "main", "m"}},
-        {noon, 6, "static std::string kvUtils::text::join(const std::vector<std::string>&)",
+        {noon + milliseconds(7),
+         3,
+         "void meteoSession::stateControllerFlyUp::switchState(int32_t, bool)",
+         {"12:34:56.007", "WARN", "stateControllerFlyUp.cpp:417",
+          "meteoSession::stateControllerFlyUp::switchState", "m"}},
+        {noon + milliseconds(999),
+         1,
+         "main",
+         {"12:34:56.999", "FATAL", "stateControllerFlyUp.cpp:417", "main", "m"}},
+        {noon,
+         6,
+         "static std::string kvUtils::text::join(const std::vector<std::string>&)",
          {"12:34:56.000", "TRACE", "stateControllerFlyUp.cpp:417", "kvUtils::text::join", "m"}},
         {noon, 0, "f()", {"12:34:56.000", "NONE", "stateControllerFlyUp.cpp:417", "f", "m"}},
         {noon, 7, "int g(int)", {"12:34:56.000", "NONE", "stateControllerFlyUp.cpp:417", "g", "m"}},

@@ -57,8 +57,8 @@ private:
     std::unique_ptr<kvApp::kvApplication> makeApp() {
         kvApp::kvApplication::startOptions_t options;
         options.endWithoutSessions = false;
-        auto app = std::make_unique<kvApp::kvApplication>(appId, args_.argc(), args_.argv(), "runId:logDialogs",
-                                                          options);
+        auto app = std::make_unique<kvApp::kvApplication>(appId, args_.argc(), args_.argv(),
+                                                          "runId:logDialogs", options);
         app->getOptions()->setString("app.language", "en", false);
         app->run();
         return app;

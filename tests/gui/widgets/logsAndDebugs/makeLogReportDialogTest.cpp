@@ -124,7 +124,8 @@ protected:
                 if (button)
                     button->click();
                 else
-                    ADD_FAILURE() << "no button " << answer.toStdString() << " in " << box.metaObject()->className();
+                    ADD_FAILURE() << "no button " << answer.toStdString() << " in "
+                                  << box.metaObject()->className();
             });
         kvTest::buttonNamed(*dialog_, "Export")->click();
         EXPECT_TRUE(processUntil([&] { return watcher.allHandled(); }));
@@ -192,7 +193,8 @@ TEST_F(makeLogReportDialogTest, ListsTheFoundFilesByRunNewestFirst) {
         QTreeWidgetItem* row = item(c.name);
         ASSERT_NE(row, nullptr);
         EXPECT_EQ(row->text(2), c.information);
-        const uint64_t size = fs::file_size(fs::path(row->data(0, Qt::UserRole + 2).toString().toStdString()));
+        const uint64_t size =
+            fs::file_size(fs::path(row->data(0, Qt::UserRole + 2).toString().toStdString()));
         EXPECT_EQ(row->text(1), makeLogReportDialog::sizeText(size));
         if (row->parent() == older)
             olderTotal += size;
@@ -204,8 +206,7 @@ TEST_F(makeLogReportDialogTest, ListsTheFoundFilesByRunNewestFirst) {
 
 TEST_F(makeLogReportDialogTest, StatusCountsTheConfigurationAndTheChosenFiles) {
     open();
-    const QString configSize =
-        makeLogReportDialog::sizeText(fs::file_size(fs::path(appId) / "options.cfg"));
+    const QString configSize = makeLogReportDialog::sizeText(fs::file_size(fs::path(appId) / "options.cfg"));
     EXPECT_EQ(status(), QStringList({"Total files: 1", "Total size: " + configSize}));
     EXPECT_EQ(dialog_->exportList(), std::vector<std::string>({std::string(appId) + "/options.cfg"}));
 
@@ -218,7 +219,8 @@ TEST_F(makeLogReportDialogTest, StatusCountsTheConfigurationAndTheChosenFiles) {
     click(item("flight.hwbl"));
     click(item("logFile_new.log"));
     const uint64_t both = fs::file_size("zmLogs/hw/flight.hwbl") + fs::file_size("zmLogs/logFile_new.log");
-    EXPECT_EQ(status(), QStringList({"Total files: 2", "Total size: " + makeLogReportDialog::sizeText(both)}));
+    EXPECT_EQ(status(),
+              QStringList({"Total files: 2", "Total size: " + makeLogReportDialog::sizeText(both)}));
     // A second click takes the file out again.
     click(item("flight.hwbl"));
     EXPECT_EQ(status()[0], "Total files: 1");
@@ -284,7 +286,8 @@ TEST_F(makeLogReportDialogTest, AFileThatCannotBeReadLeavesAnEmptyEntryAndTheRes
     const auto entries = zipEntries(folder_.path() / "partial.zip");
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries.at(std::string(olderRun) + "/flight.zoro").data, "");
-    EXPECT_EQ(entries.at(std::string(newerRun) + "/logFile_new.log").data, files_.at("zmLogs/logFile_new.log"));
+    EXPECT_EQ(entries.at(std::string(newerRun) + "/logFile_new.log").data,
+              files_.at("zmLogs/logFile_new.log"));
 }
 
 TEST_F(makeLogReportDialogTest, TheTargetNameAndTheCompressionChoice) {
@@ -330,9 +333,9 @@ TEST_F(makeLogReportDialogTest, TheTargetNameAndTheCompressionChoice) {
 }
 
 TEST(makeLogReportDialogTexts, SizesInWholeUnits) {
-    const std::pair<uint64_t, const char*> cases[] = {{0, "0 Bytes"},       {1023, "1023 Bytes"},
-                                                      {1024, "1 kB"},       {1048575, "1023 kB"},
-                                                      {1048576, "1 MB"},    {5u * 1048576 + 1048575, "5 MB"}};
+    const std::pair<uint64_t, const char*> cases[] = {{0, "0 Bytes"},    {1023, "1023 Bytes"},
+                                                      {1024, "1 kB"},    {1048575, "1023 kB"},
+                                                      {1048576, "1 MB"}, {5u * 1048576 + 1048575, "5 MB"}};
     for (const auto& [bytes, text] : cases)
         EXPECT_EQ(makeLogReportDialog::sizeText(bytes), text) << bytes;
 }
