@@ -29,6 +29,7 @@
 #include "options/kvOptionsHolder.h"
 #include "options/networkProxy.h"
 #include "utilities/decoderInterfaces.h"
+#include "utilities/pathUtils.h"
 #include "utilities/stationEnvironment.h"
 #include "utilities/textMacros.h"
 
@@ -121,8 +122,9 @@ kvApplication::kvApplication(const std::string& appId, int argc, char** argv, co
                          formats_ ? formats_->formatList() : std::vector<formatInfo_t>{}},
         formatTableFactory(formats_));
 
-    logFilesSearcher_ = std::make_unique<logFilesSearcher>(
-        logSearchHost_t{*tasks_, *notifications_, makeConfigurationPath(false), "zmLogs/", {}, {}, {}});
+    logSearchHost_t searchHost{*tasks_, *notifications_, makeConfigurationPath(false), "zmLogs/", {}, {}, {}};
+    searchHost.hardwareLogFolders = [this] { return hardwareLogFolders(); };
+    logFilesSearcher_ = std::make_unique<logFilesSearcher>(std::move(searchHost));
     textMacros_ = std::make_unique<formatStrings>(this);
 
     reinitEgmInterpolator();
@@ -212,6 +214,20 @@ std::vector<logsCleanerAppComp::hardwareLog_t> kvApplication::hardwareLogs() con
     for (const auto& set : hardware_)
         logs.push_back(startOptions_.hardwareFactory->hardwareLog(*set));
     return logs;
+}
+
+std::vector<std::string> kvApplication::hardwareLogFolders() const {
+    std::vector<std::string> folders;
+    for (const auto& log : hardwareLogs()) {
+        std::string folder =
+            log.currentFile.empty() ? log.logFolder : kvUtils::directoryOfPath(log.currentFile);
+        // A log file named without a folder would make the whole working folder a search folder.
+        if (folder.empty() || folder == log.currentFile)
+            continue;
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end())
+            folders.push_back(std::move(folder));
+    }
+    return folders;
 }
 
 void kvApplication::createSessions() {

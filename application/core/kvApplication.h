@@ -196,6 +196,8 @@ public:
     std::weak_ptr<hardware::zmBaseStationHardware> getHardwareWeak(size_t index) const;
     // What the log cleaner asks of each set's hardware log, in index order.
     std::vector<logsCleanerAppComp::hardwareLog_t> hardwareLogs() const;
+    // The folders of the sets' current hardware log files, each once, for the log search.
+    std::vector<std::string> hardwareLogFolders() const;
     void setDecoderFactory(decoderFactory_t factory);
     std::unique_ptr<zmDecoders::decoderBase> createDecoder(const std::string& typeId,
                                                            zmDecoders::decoderSession* session) const;

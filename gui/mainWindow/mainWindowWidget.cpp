@@ -20,6 +20,9 @@
 #include "gui/widgets/hardware/hardwareStatusPage.h"
 #include "gui/widgets/hardware/widgetTunerControl.h"
 #include "gui/widgets/locator/locatorServiceWindow.h"
+#include "gui/widgets/logsAndDebugs/LogConfigureDialog.h"
+#include "gui/widgets/logsAndDebugs/QRamLogView.h"
+#include "gui/widgets/logsAndDebugs/makeLogReportDialog.h"
 #include "gui/widgets/telemetry/qmodelPreflyData.h"
 #include "gui/widgets/taskListWindow.h"
 #include "gui/widgets/telegrams/telegrammTextViewer.h"
@@ -85,6 +88,7 @@ constexpr const char* sessionButtonPrefix = "msselbtn.";
 enum menuIcon_t : size_t {
     iconMinimize = 0,
     iconExit = 1,
+    iconLog = 2,
     iconMonitor = 3,
     iconSimulate = 4,
     iconReport = 5,
@@ -504,6 +508,20 @@ void mainWindowWidget::showAboutApp(bool) {
     about_->setVisible(true);
 }
 
+void mainWindowWidget::showLogView(bool) {
+    (new QRamLogView(app_, this))->show();
+}
+
+void mainWindowWidget::configureLogging(bool) {
+    LogConfigureDialog dialog(app_, this);
+    dialog.exec();
+}
+
+void mainWindowWidget::makeLogReport(bool) {
+    makeLogReportDialog dialog(app_, this);
+    dialog.exec();
+}
+
 void mainWindowWidget::mainIconClickCloseApp(bool) {
     close();
 }
@@ -822,8 +840,6 @@ void mainWindowWidget::aboutToShowMenu_Application() {
     connect(about, &QAction::triggered, this, &mainWindowWidget::showAboutApp);
 }
 
-// The log view, logging configuration and debug report dialogs do not exist
-// yet: the menu has no "Debug tools" until they do.
 void mainWindowWidget::aboutToShowMenu_Tools() {
     if (!toolsMenu_)
         return;
@@ -832,6 +848,14 @@ void mainWindowWidget::aboutToShowMenu_Tools() {
     QAction* simulate = toolsMenu_->addAction(menuIcon(iconSimulate), tr("Simulate file..."));
     connect(simulate, &QAction::triggered, this, &mainWindowWidget::msSimulationStart);
     addMenuSection(tr("System tools"), toolsMenu_);
+    QMenu* debug = toolsMenu_->addMenu(menuIcon(iconLog), tr("Debug tools"));
+    DesignConfig::instance().applyMenuStyle(debug);
+    connect(debug->addAction(menuIcon(iconLog), tr("Show log")), &QAction::triggered, this,
+            &mainWindowWidget::showLogView);
+    connect(debug->addAction(menuIcon(iconLog), tr("Configure logging")), &QAction::triggered, this,
+            &mainWindowWidget::configureLogging);
+    connect(debug->addAction(menuIcon(iconLog), tr("Make debug report")), &QAction::triggered, this,
+            &mainWindowWidget::makeLogReport);
     QAction* tasks = toolsMenu_->addAction(menuIcon(iconList), tr("Executing tasks list"));
     connect(tasks, &QAction::triggered, this, [this] { showTaskInfoWindow(false); });
 }

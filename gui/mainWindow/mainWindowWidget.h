@@ -183,6 +183,11 @@ public slots:
     void msSimulationStart(bool);
     void msSelectorBtnToggled(bool pressed);
     void sessionBtnSelectorMenu(QPoint xy);
+    // The log dialogs of "Debug tools": the live log (non-modal, one more per
+    // call), the log levels and the debug report (both modal).
+    void showLogView(bool);
+    void configureLogging(bool);
+    void makeLogReport(bool);
 
 protected:
     bool event(QEvent* event) override;

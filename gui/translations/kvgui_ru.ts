@@ -440,6 +440,22 @@ Do you want to replace it?</source>
         <source>Telegramm view mode</source>
         <translation>Режим просмотра телеграммы</translation>
     </message>
+    <message>
+        <source>Debug tools</source>
+        <translation>Средства отладки</translation>
+    </message>
+    <message>
+        <source>Show log</source>
+        <translation>Показать журнал</translation>
+    </message>
+    <message>
+        <source>Configure logging</source>
+        <translation>Настройка журналирования</translation>
+    </message>
+    <message>
+        <source>Make debug report</source>
+        <translation>Создать отладочный отчёт</translation>
+    </message>
 </context>
 <context>
     <name>mpLayerMercatorTileMap</name>
@@ -1867,6 +1883,342 @@ Do you want to replace it?</source>
     <message>
         <source>Cancel</source>
         <translation>Отмена</translation>
+    </message>
+</context>
+<context>
+    <name>LogConfigureDialog</name>
+    <message>
+        <source>Logging configuration</source>
+        <translation>Настройка журналирования</translation>
+    </message>
+    <message>
+        <source>Log group</source>
+        <translation>Группа журнала</translation>
+    </message>
+    <message>
+        <source>Log level</source>
+        <translation>Уровень журнала</translation>
+    </message>
+    <message>
+        <source>Set to defaults values</source>
+        <translation>Значения по умолчанию</translation>
+    </message>
+    <message>
+        <source>Set all to max</source>
+        <translation>Все на максимум</translation>
+    </message>
+    <message>
+        <source>Set all to min</source>
+        <translation>Все на минимум</translation>
+    </message>
+    <message>
+        <source>Group sets</source>
+        <translation>Наборы групп</translation>
+    </message>
+    <message>
+        <source>0. None</source>
+        <translation>0. Нет</translation>
+    </message>
+    <message>
+        <source>1. Critical error</source>
+        <translation>1. Критическая ошибка</translation>
+    </message>
+    <message>
+        <source>2. Error</source>
+        <translation>2. Ошибка</translation>
+    </message>
+    <message>
+        <source>3. Warning</source>
+        <translation>3. Предупреждение</translation>
+    </message>
+    <message>
+        <source>4. Information</source>
+        <translation>4. Информация</translation>
+    </message>
+    <message>
+        <source>5. Debug info</source>
+        <translation>5. Отладочная информация</translation>
+    </message>
+    <message>
+        <source>6. Tracing</source>
+        <translation>6. Трассировка</translation>
+    </message>
+    <message>
+        <source>Set to defaults</source>
+        <translation>По умолчанию</translation>
+    </message>
+    <message>
+        <source>Up to </source>
+        <translation>Поднять до </translation>
+    </message>
+    <message>
+        <source>Down to</source>
+        <translation>Понизить до</translation>
+    </message>
+</context>
+<context>
+    <name>loggingGroupSets</name>
+    <message>
+        <source>Telemetry decoders</source>
+        <translation>Декодеры телеметрии</translation>
+    </message>
+    <message>
+        <source>Gui operations</source>
+        <translation>Работа интерфейса</translation>
+    </message>
+    <message>
+        <source>Audio</source>
+        <translation>Звук</translation>
+    </message>
+    <message>
+        <source>Internet/intranet funtions</source>
+        <translation>Функции интернета и локальной сети</translation>
+    </message>
+    <message>
+        <source>Telemetry processing</source>
+        <translation>Обработка телеметрии</translation>
+    </message>
+    <message>
+        <source>Reports</source>
+        <translation>Отчёты</translation>
+    </message>
+    <message>
+        <source>Telemetry data &amp; specpoints</source>
+        <translation>Данные телеметрии и особые точки</translation>
+    </message>
+    <message>
+        <source>Meteosession</source>
+        <translation>Метеосессия</translation>
+    </message>
+    <message>
+        <source>Application core routines</source>
+        <translation>Ядро приложения</translation>
+    </message>
+    <message>
+        <source>Options and configuration</source>
+        <translation>Параметры и конфигурация</translation>
+    </message>
+    <message>
+        <source>Geo math</source>
+        <translation>Геоматематика</translation>
+    </message>
+    <message>
+        <source>Application components</source>
+        <translation>Компоненты приложения</translation>
+    </message>
+    <message>
+        <source>Arhive</source>
+        <translation>Архив</translation>
+    </message>
+    <message>
+        <source>File formats</source>
+        <translation>Форматы файлов</translation>
+    </message>
+    <message>
+        <source>Tesseline locator</source>
+        <translation>Локатор Tesseline</translation>
+    </message>
+    <message>
+        <source>BS Ostra</source>
+        <translation>БС Ostra</translation>
+    </message>
+    <message>
+        <source>Hardware common</source>
+        <translation>Оборудование: общее</translation>
+    </message>
+</context>
+<context>
+    <name>QRamLogView</name>
+    <message>
+        <source>Log view</source>
+        <translation>Просмотр журнала</translation>
+    </message>
+    <message>
+        <source>Auto scroll log</source>
+        <translation>Автопрокрутка журнала</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>Время</translation>
+    </message>
+    <message>
+        <source>Severity</source>
+        <translation>Важность</translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation>Файл</translation>
+    </message>
+    <message>
+        <source>Function</source>
+        <translation>Функция</translation>
+    </message>
+    <message>
+        <source>Message</source>
+        <translation>Сообщение</translation>
+    </message>
+</context>
+<context>
+    <name>makeLogReportDialog</name>
+    <message>
+        <source>Make log report...</source>
+        <translation>Создание отчёта о журналах...</translation>
+    </message>
+    <message>
+        <source>Finded report elements</source>
+        <translation>Найденные элементы отчёта</translation>
+    </message>
+    <message>
+        <source>File name</source>
+        <translation>Имя файла</translation>
+    </message>
+    <message>
+        <source>File size</source>
+        <translation>Размер файла</translation>
+    </message>
+    <message>
+        <source>File information</source>
+        <translation>Сведения о файле</translation>
+    </message>
+    <message>
+        <source>Date-time</source>
+        <translation>Дата и время</translation>
+    </message>
+    <message>
+        <source>Report status</source>
+        <translation>Состояние отчёта</translation>
+    </message>
+    <message>
+        <source>Report config</source>
+        <translation>Настройка отчёта</translation>
+    </message>
+    <message>
+        <source>Include config file</source>
+        <translation>Включить файл конфигурации</translation>
+    </message>
+    <message>
+        <source>No compression</source>
+        <translation>Без сжатия</translation>
+    </message>
+    <message>
+        <source>Fast compression</source>
+        <translation>Быстрое сжатие</translation>
+    </message>
+    <message>
+        <source>Max compression</source>
+        <translation>Максимальное сжатие</translation>
+    </message>
+    <message>
+        <source>Problem description:</source>
+        <translation>Описание проблемы:</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>Экспорт</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Закрыть</translation>
+    </message>
+    <message>
+        <source>%1 Bytes</source>
+        <translation>%1 байт</translation>
+    </message>
+    <message>
+        <source>%1 kB</source>
+        <translation>%1 КБ</translation>
+    </message>
+    <message>
+        <source>%1 MB</source>
+        <translation>%1 МБ</translation>
+    </message>
+    <message>
+        <source>Unknown file type</source>
+        <translation>Неизвестный тип файла</translation>
+    </message>
+    <message>
+        <source>Binary hardware log</source>
+        <translation>Двоичный журнал оборудования</translation>
+    </message>
+    <message>
+        <source>Telemetry data</source>
+        <translation>Данные телеметрии</translation>
+    </message>
+    <message>
+        <source>Telemetry data, %1km, %2</source>
+        <translation>Данные телеметрии, %1 км, %2</translation>
+    </message>
+    <message>
+        <source>Text log file</source>
+        <translation>Текстовый файл журнала</translation>
+    </message>
+    <message>
+        <source>SW run at %1</source>
+        <translation>Запуск ПО %1</translation>
+    </message>
+    <message>
+        <source>Total files: %1</source>
+        <translation>Всего файлов: %1</translation>
+    </message>
+    <message>
+        <source>Total size: %1</source>
+        <translation>Общий размер: %1</translation>
+    </message>
+    <message>
+        <source>Zip archive</source>
+        <translation>Zip-архив</translation>
+    </message>
+    <message>
+        <source>zip file (*.zip)</source>
+        <translation>zip-файл (*.zip)</translation>
+    </message>
+    <message>
+        <source>File %1 already exists.&#xd;
+Do you want to replace it?</source>
+        <translation>Файл %1 уже существует.&#xd;
+Заменить его?</translation>
+    </message>
+</context>
+<context>
+    <name>logReportExporter</name>
+    <message>
+        <source>Exporting data...</source>
+        <translation>Экспорт данных...</translation>
+    </message>
+    <message>
+        <source>Compress report data...</source>
+        <translation>Сжатие данных отчёта...</translation>
+    </message>
+    <message>
+        <source>Compress file %1...</source>
+        <translation>Сжатие файла %1...</translation>
+    </message>
+    <message>
+        <source>Writing archive to disk...</source>
+        <translation>Запись архива на диск...</translation>
+    </message>
+    <message>
+        <source>Report data</source>
+        <translation>Данные отчёта</translation>
+    </message>
+    <message>
+        <source>Successfully writen: %1</source>
+        <translation>Успешно записан: %1</translation>
+    </message>
+    <message>
+        <source>Failure, file not written: %1</source>
+        <translation>Ошибка, файл не записан: %1</translation>
+    </message>
+    <message>
+        <source>Log report exporter</source>
+        <translation>Экспорт отчёта о журналах</translation>
+    </message>
+</context>
+<context>
+    <name>logFilesSearcher</name>
+    <message>
+        <source>Logs file searcher</source>
+        <translation>Поиск файлов журналов</translation>
     </message>
 </context>
 </TS>

@@ -6,6 +6,7 @@
 #include "support/runningHost.h"
 #include "support/tempDir.h"
 #include "support/waitUntil.h"
+#include "support/zipEntries.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -17,7 +18,6 @@
 #include <string>
 #include <sys/wait.h>
 #include <vector>
-#include <zip.h>
 
 namespace fs = std::filesystem;
 
@@ -42,37 +42,8 @@ int runCommand(const std::string& command, std::string& output) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-struct zipEntry {
-    std::string name;
-    std::string data;
-    int32_t method = -1;
-};
-
-// The entries in archive order and the archive comment, read with the zip library.
-bool readZip(const fs::path& path, std::vector<zipEntry>& entries, std::string& comment) {
-    int error = 0;
-    zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
-    if (!archive)
-        return false;
-    int length = 0;
-    const char* text = zip_get_archive_comment(archive, &length, ZIP_FL_ENC_RAW);
-    comment.assign(text ? text : "", text ? static_cast<size_t>(length) : 0);
-    const zip_int64_t count = zip_get_num_entries(archive, 0);
-    for (zip_int64_t i = 0; i < count; ++i) {
-        zip_stat_t stat;
-        if (zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &stat) != 0)
-            break;
-        zipEntry entry{stat.name, std::string(stat.size, '\0'), stat.comp_method};
-        zip_file_t* file = zip_fopen_index(archive, static_cast<zip_uint64_t>(i), 0);
-        if (file) {
-            zip_fread(file, entry.data.data(), stat.size);
-            zip_fclose(file);
-        }
-        entries.push_back(std::move(entry));
-    }
-    zip_discard(archive);
-    return true;
-}
+using kvTest::readZip;
+using kvTest::zipEntry;
 
 std::vector<std::string> splitLines(const std::string& text) {
     std::vector<std::string> lines;

@@ -1,8 +1,9 @@
 // Hardware sets in the application: made from "app.hardwares", found by uid
 // and index, disabled from the command line, offered to the sessions, asked
-// by the log cleaner; a session linked to a set's channel decodes what the
+// by the log cleaner and the log search; a session linked to a set's channel decodes what the
 // channel delivers and leaves the channel when it goes.
 #include "application/core/kvAppConfiguration.h"
+#include "debugging/logFilesSearcher.h"
 #include "decoders/decoderTestSupport.h"
 #include "decoders/decodersRegistry.h"
 #include "hardware/hwTestSupport.h"
@@ -13,12 +14,16 @@
 #include "options/kvOptionDescriptor.h"
 #include "options/kvOptionsLinkedCollection.h"
 #include "support/waitUntil.h"
+#include "utilities/pathUtils.h"
 #include "utilities/textMacros.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
 
 namespace {
 
@@ -78,6 +83,29 @@ TEST_F(hardwareInApplicationTest, SetsByUidIndexAndCommandLine) {
     for (const auto& path : logsCleanerAppComp::buildPaths(app.hardwareLogs(), "./zmLogs/"))
         folders.push_back(path.path);
     EXPECT_EQ(folders, (std::vector<std::string>{"./zmHwBinLogs/", "./otherLogs/", "./zmLogs/"}));
+}
+
+// The log search of the debug report looks into the folder of every set's hardware log.
+TEST_F(hardwareInApplicationTest, LogSearchLooksIntoEverySetsLogFolder) {
+    storeOption("hw1.logging.fileMask", std::string("./otherLogs/log%hw.index%.hwbl"));
+    auto& app = makeAppWithSessions(2);
+    const std::string marked = "runId:7_1700000000000_1x\r\n" + std::string(300, '.');
+    for (const char* path : {"zmHwBinLogs/earlier.hwbl", "otherLogs/sub/older.hwbl"}) {
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        std::ofstream(path, std::ios::binary) << marked;
+    }
+    app.run();
+    logFilesSearcher& searcher = *app.getLogFilesSearcher();
+    searcher.start();
+    std::set<std::string> found;
+    EXPECT_TRUE(kvTest::waitUntil([&] {
+        logRunGroup_t group;
+        for (int32_t seen = 0; searcher.nextChangedGroup(group, seen);)
+            for (const auto& file : group.files)
+                found.insert(kvUtils::fileNameOfPath(file.path));
+        return found.size() == 2;
+    }));
+    EXPECT_EQ(found, (std::set<std::string>{"earlier.hwbl", "older.hwbl"}));
 }
 
 TEST_F(hardwareInApplicationTest, CountsAndFactory) {

@@ -5,8 +5,10 @@
 #include "mainWindowTestSupport.h"
 
 #include "application/core/formatServices.h"
+#include "debugging/logControl/ramLogger.h"
 #include "gui/guiUtils/aboutWidget.h"
 #include "gui/guiUtils/qNotifyWidget.h"
+#include "gui/widgets/logsAndDebugs/QRamLogView.h"
 #include "hardware/hwTestSupport.h"
 #include "meteoSessions/MeteoSessionController.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
@@ -153,7 +155,40 @@ TEST_F(mainWindowMenus, ToolsMenuNamesTheActiveSession) {
     auto& window = open();
     const QString title = QString::fromStdString(app_->getSession(0)->getTitle());
     EXPECT_EQ(menuTexts(openMenu(window.toolsMenu())),
-              QStringList({"[" + title + "]", "Simulate file...", "[System tools]", "Executing tasks list"}));
+              QStringList({"[" + title + "]", "Simulate file...", "[System tools]", "Debug tools",
+                           "Executing tasks list"}));
+}
+
+TEST_F(mainWindowMenus, DebugToolsOpenTheThreeLogDialogs) {
+    configure(windowed);
+    auto& window = open();
+    QAction* tools = entryNamed(openMenu(window.toolsMenu()), "Debug tools");
+    ASSERT_TRUE(tools && tools->menu());
+    QMenu& debug = *tools->menu();
+    EXPECT_EQ(menuTexts(debug), QStringList({"Show log", "Configure logging", "Make debug report"}));
+
+    // The levels and the report run modally over the window until closed.
+    kvTest::modalWatcher watcher(true);
+    for (int i = 0; i < 2; ++i)
+        watcher.expect([&window](QWidget& dialog) {
+            EXPECT_EQ(dialog.parentWidget(), &window);
+            EXPECT_TRUE(dialog.windowFlags() & Qt::WindowStaysOnTopHint);
+            dialog.close();
+        });
+    entryNamed(debug, "Configure logging")->trigger();
+    entryNamed(debug, "Make debug report")->trigger();
+    EXPECT_EQ(watcher.seen(), std::vector<std::string>({"LogConfigureDialog", "makeLogReportDialog"}));
+
+    // The live log stays open beside the window, capturing while it is open.
+    entryNamed(debug, "Show log")->trigger();
+    QPointer<QRamLogView> view = window.findChild<QRamLogView*>();
+    ASSERT_TRUE(view);
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_TRUE(app_->getRamLogger()->isEnabled());
+    view->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(view);
+    EXPECT_FALSE(app_->getRamLogger()->isEnabled());
 }
 
 TEST_F(mainWindowMenus, PutToArchiveFollowsTheFlight) {
@@ -251,7 +286,7 @@ TEST_F(mainWindowMenus, WithoutAnActiveSessionTheMenusHaveNoSessionEntries) {
     auto& window = open({"--disable-ms", "msess0"});
     ASSERT_FALSE(window.activeSession());
     EXPECT_EQ(menuTexts(openMenu(window.toolsMenu())),
-              QStringList({"Simulate file...", "[System tools]", "Executing tasks list"}));
+              QStringList({"Simulate file...", "[System tools]", "Debug tools", "Executing tasks list"}));
     QMenu& telemetry = openMenu(window.telemetryMenu());
     EXPECT_EQ(menuTexts(telemetry), QStringList({"Put to archive", "Reports", "Export data", "Data locks"}));
     EXPECT_FALSE(entryNamed(telemetry, "Put to archive")->isEnabled());
