@@ -28,28 +28,26 @@ void playSourceRAWStream::setFormat(uint8_t channels, uint32_t sampleRate) {
 }
 
 void playSourceRAWStream::putSamples(const int8_t* data, size_t frames, uint8_t channels, uint32_t sampleRate) {
-    setFormat(channels, sampleRate);
-    const size_t count = frames * channels;
-    storedSamples_t block;
-    block.data.reset(static_cast<int16_t*>(std::malloc(std::max<size_t>(count, 1) * sizeof(int16_t))));
-    if (!block.data)
-        return;
-    for (size_t i = 0; i < count; ++i)
-        block.data[i] = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint8_t>(data[i])) << 8);
-    block.frames = frames;
-    block.channels = channels;
-    putBuffer(std::move(block));
+    putConverted(frames, channels, sampleRate, [data](int16_t* out, size_t count) {
+        for (size_t i = 0; i < count; ++i)
+            out[i] = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint8_t>(data[i])) << 8);
+    });
 }
 
 void playSourceRAWStream::putSamples(const int16_t* data, size_t frames, uint8_t channels, uint32_t sampleRate) {
+    putConverted(frames, channels, sampleRate,
+                 [data](int16_t* out, size_t count) { std::memcpy(out, data, count * sizeof(int16_t)); });
+}
+
+void playSourceRAWStream::putConverted(size_t frames, uint8_t channels, uint32_t sampleRate,
+                                       const std::function<void(int16_t*, size_t)>& fill) {
     setFormat(channels, sampleRate);
     const size_t count = frames * channels;
     storedSamples_t block;
     block.data.reset(static_cast<int16_t*>(std::malloc(std::max<size_t>(count, 1) * sizeof(int16_t))));
     if (!block.data)
-        return;
-    if (count)
-        std::memcpy(block.data.get(), data, count * sizeof(int16_t));
+        return; // dropped: the stream goes on without it
+    fill(block.data.get(), count);
     block.frames = frames;
     block.channels = channels;
     putBuffer(std::move(block));

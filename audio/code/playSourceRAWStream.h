@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -50,6 +51,9 @@ public:
 private:
     // Empties the queue when the format changes; the caller holds mutex_.
     void adoptFormatLocked(uint8_t channels, uint32_t sampleRate);
+    // Adopts the format and queues a block that fill writes count samples into.
+    void putConverted(size_t frames, uint8_t channels, uint32_t sampleRate,
+                      const std::function<void(int16_t*, size_t)>& fill);
     size_t queuedFramesLocked() const;
 
     // mutex_ guards the queue and the format, so a reader never sees half a change.
