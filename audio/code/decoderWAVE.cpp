@@ -9,6 +9,7 @@ namespace {
 
 constexpr size_t minimumHeader = 44;
 constexpr uint16_t formatIntegerPcm = 1;
+constexpr uint16_t sampleBits = 16;
 
 uint32_t le32(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
@@ -46,6 +47,7 @@ decodeResult_t decoderWAVE::detectFormat(const uint8_t* data, size_t size, fmtDe
         return drEndOfStream;
     bytesPerFrame_ = size_t(channels) * 2;
     dataOffset_ = static_cast<size_t>(p + 8);
+    bitsPerSample_ = bits;
 
     fmtDescription_t found;
     found.sampleRate = le32(data + 24);
@@ -65,7 +67,9 @@ decodeResult_t decoderWAVE::decodeNextPart(const uint8_t* data, size_t size, siz
                                            size_t outFrames, size_t* producedFrames) {
     if (format_.sampleRate == 0 && detectFormat(data, size, &format_) != drDecoded)
         return drEndOfStream;
-    if (format_.sampleRate < 8000 || (format_.channels != 1 && format_.channels != 2))
+    // Samples are read as 16-bit: other widths would play as noise.
+    if (format_.sampleRate < 8000 || (format_.channels != 1 && format_.channels != 2) ||
+        bitsPerSample_ != sampleBits)
         return drEndOfStream;
     if (*readPos < dataOffset_)
         *readPos = dataOffset_;

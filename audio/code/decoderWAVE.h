@@ -1,5 +1,6 @@
 #pragma once
-// 16-bit PCM straight out of a RIFF/WAVE file.
+// 16-bit PCM straight out of a RIFF/WAVE file. Other PCM widths are
+// recognised (their length estimate counts them) but not decoded.
 #include "audio/code/decoderInterface.h"
 
 namespace audio {
@@ -19,6 +20,7 @@ public:
 private:
     size_t bytesPerFrame_ = 0;
     size_t dataOffset_ = 0;
+    uint16_t bitsPerSample_ = 0;
     fmtDescription_t format_;
 };
 

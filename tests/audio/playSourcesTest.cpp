@@ -93,6 +93,11 @@ TEST(playSourceFile, recognisesMemoryByContent) {
     EXPECT_FALSE(empty.isReady());
     playSourceFile noise(std::vector<uint8_t>(3000, 7), asfAuto);
     EXPECT_FALSE(noise.isReady());
+    kvTest::waveSpec_t eightBit;
+    eightBit.bits = 8;
+    eightBit.payload.assign(4000, 0x80);
+    playSourceFile unplayable(kvTest::makeWave(eightBit), asfAuto);
+    EXPECT_FALSE(unplayable.isReady()) << "8-bit samples would play as noise";
 }
 
 TEST(playSourceFile, playsOnceAndCopiesShareTheSamples) {
