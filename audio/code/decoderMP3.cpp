@@ -4,6 +4,7 @@
 #include "platform/mp3FrameDecoder.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -25,7 +26,9 @@ int32_t inputBytes(size_t remaining) {
 
 } // namespace
 
-decoderMP3::decoderMP3() : frameDecoderState_(std::make_unique<platform::mp3FrameDecoder>()) {
+decoderMP3::decoderMP3()
+    : frameDecoderState_(std::make_unique<platform::mp3FrameDecoder>()),
+      frameOut_(size_t(platform::mp3FrameDecoder::maxFrameSamples) * 2) {
     KVLOGO_V << "Decoder ctor: " << static_cast<const void*>(this);
 }
 
@@ -81,12 +84,17 @@ decodeResult_t decoderMP3::decodeNextPart(const uint8_t* data, size_t size, size
     for (int attempt = 0; attempt < decodeAttempts; ++attempt) {
         const size_t remaining = *readPos < size ? size - *readPos : 0;
         platform::mp3FrameInfo_t info;
-        const int32_t samples =
-            frameDecoderState_->decodeFrame(remaining ? data + *readPos : data, inputBytes(remaining), out, &info);
+        int32_t samples = frameDecoderState_->decodeFrame(remaining ? data + *readPos : data, inputBytes(remaining),
+                                                          frameOut_.data(), &info);
+        // The output has room for the stream's channels only: a frame with
+        // other channels (a damaged or spliced stream) is passed over.
+        if (samples > 0 && info.channels != format_.channels)
+            samples = 0;
         KVLOGO_V << "decode frame for " << self << ": rdPtr = " << *readPos << ", dataSize = " << remaining
                  << ", result.samples = " << samples << ", result.fr_bytes = " << info.frameBytes;
         *readPos += static_cast<size_t>(info.frameBytes);
         if (info.frameBytes > 0 && samples > 0) {
+            std::memcpy(out, frameOut_.data(), size_t(samples) * format_.channels * sizeof(int16_t));
             *producedFrames = static_cast<size_t>(samples);
             KVLOGO_V << "Return drDecoded for " << self << ": samples written = " << samples
                      << " outSamples requested = " << outFrames;

@@ -3,6 +3,7 @@
 #include "audio/code/decoderInterface.h"
 
 #include <memory>
+#include <vector>
 
 namespace platform {
 class mp3FrameDecoder;
@@ -30,6 +31,7 @@ public:
 private:
     // Carries the decoding context from one part to the next.
     std::unique_ptr<platform::mp3FrameDecoder> frameDecoderState_;
+    std::vector<int16_t> frameOut_; // one frame of up to two channels
     fmtDescription_t format_;
 };
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 using namespace audio;
 
 namespace {
@@ -112,4 +114,56 @@ TEST(decoderMP3, refusesWhatItCannotDecode) {
     ASSERT_EQ(d.detected, drDecoded);
     EXPECT_GT(d.samples.size(), 44100u / 3);
     EXPECT_LT(d.samples.size(), 44100u * 2 / 3);
+}
+
+// A stereo stream spliced behind a mono one: the output has room for the
+// first stream's channels only, so the stereo frames are passed over.
+TEST(decoderMP3, passesOverFramesOfOtherChannels) {
+    const auto mono = kvTest::encodeMp3(1000, 44100, 1, 0.5);
+    const auto stereo = kvTest::encodeMp3(700, 44100, 2, 0.5);
+    ASSERT_FALSE(mono.empty() || stereo.empty());
+    std::vector<uint8_t> spliced = mono;
+    spliced.insert(spliced.end(), stereo.begin(), stereo.end());
+    decoderMP3 decoder;
+    std::vector<int16_t> out(1152); // room for mono frames exactly, watched by the sanitizers
+    size_t position = 0;
+    size_t total = 0;
+    for (int guard = 0; guard < 1000; ++guard) {
+        size_t produced = 0;
+        if (decoder.decodeNextPart(spliced.data(), spliced.size(), &position, out.data(), 1152, &produced) !=
+            drDecoded)
+            break;
+        total += produced;
+    }
+    EXPECT_GE(total, 44100u / 2 - 1152);
+    EXPECT_LE(total, 44100u / 2 + 3 * 1152);
+}
+
+// Damaged streams: bytes replaced anywhere and cut at random. Decoding ends,
+// never writes beyond a part, and never moves past the data.
+TEST(decoderMP3, survivesDamagedStreams) {
+    const auto mp3 = kvTest::encodeMp3(1000, 22050, 1, 0.5);
+    ASSERT_FALSE(mp3.empty());
+    std::mt19937 random(20261214);
+    for (int round = 0; round < 300; ++round) {
+        std::vector<uint8_t> file = mp3;
+        const int damages = 1 + static_cast<int>(random() % 30);
+        for (int d = 0; d < damages; ++d)
+            file[random() % file.size()] = static_cast<uint8_t>(random());
+        file.resize(random() % (file.size() + 1));
+        std::vector<uint8_t> exact(file.begin(), file.end());
+        exact.shrink_to_fit();
+        decoderMP3 decoder;
+        std::vector<int16_t> out(1152);
+        size_t position = 0;
+        for (int part = 0; part < 1000; ++part) {
+            size_t produced = 0;
+            if (decoder.decodeNextPart(exact.data(), exact.size(), &position, out.data(), 1152, &produced) !=
+                drDecoded)
+                break;
+            ASSERT_GE(produced, 1u);
+            ASSERT_LE(produced, 1152u);
+            ASSERT_LE(position, exact.size());
+        }
+    }
 }
