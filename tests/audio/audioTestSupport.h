@@ -3,6 +3,7 @@
 // instead of sounding it, WAVE images built in memory, and MP3 sounds encoded
 // from a known sine by the system's encoder.
 #include "audio/code/audioOutput.h"
+#include "audio/code/decoderInterface.h"
 #include "support/tempDir.h"
 
 #include <gtest/gtest.h>
@@ -132,6 +133,46 @@ inline std::vector<uint8_t> encodeMp3(double hz, uint32_t rate, uint8_t channels
     if (std::system(command.c_str()) != 0)
         return {};
     return readFile(mp3);
+}
+
+// ---- decoding ------------------------------------------------------------------
+
+struct decodedParts_t {
+    std::vector<size_t> parts; // frames of each part
+    std::vector<int16_t> samples;
+    size_t frames() const {
+        size_t total = 0;
+        for (size_t part : parts)
+            total += part;
+        return total;
+    }
+};
+
+// Decodes from position 0 to the end in parts of the capacity, from a copy of
+// exactly the data's bytes into an output of exactly capacity × channels
+// samples, so that the sanitizers catch a read or write beyond them. A part
+// out of bounds or a position past the data fails the test.
+inline decodedParts_t decodeToEnd(audio::decoderInterface& decoder, const std::vector<uint8_t>& data, size_t capacity,
+                                  uint8_t channels) {
+    std::vector<uint8_t> exact(data.begin(), data.end());
+    exact.shrink_to_fit();
+    std::vector<int16_t> out(capacity * channels);
+    decodedParts_t d;
+    size_t position = 0;
+    for (int guard = 0; guard < 100000; ++guard) {
+        size_t produced = 0;
+        if (decoder.decodeNextPart(exact.data(), exact.size(), &position, out.data(), capacity, &produced) !=
+            audio::drDecoded)
+            break;
+        EXPECT_GE(produced, 1u);
+        EXPECT_LE(produced, capacity);
+        EXPECT_LE(position, exact.size());
+        if (produced < 1 || produced > capacity || position > exact.size())
+            break;
+        d.parts.push_back(produced);
+        d.samples.insert(d.samples.end(), out.begin(), out.begin() + static_cast<ptrdiff_t>(produced * channels));
+    }
+    return d;
 }
 
 // ---- the collecting output ----------------------------------------------------

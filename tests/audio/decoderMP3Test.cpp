@@ -16,19 +16,13 @@ struct decoded_t {
     std::vector<size_t> parts;
 };
 
-decoded_t decodeAll(const std::vector<uint8_t>& file, size_t capacity = 1152) {
+decoded_t decodeAll(const std::vector<uint8_t>& file) {
     decoded_t d;
     decoderMP3 decoder;
     d.detected = decoder.detectFormat(file.data(), file.size(), &d.fmt);
-    std::vector<int16_t> out(capacity * 2);
-    size_t position = 0;
-    for (int guard = 0; guard < 100000; ++guard) {
-        size_t produced = 0;
-        if (decoder.decodeNextPart(file.data(), file.size(), &position, out.data(), capacity, &produced) != drDecoded)
-            break;
-        d.parts.push_back(produced);
-        d.samples.insert(d.samples.end(), out.begin(), out.begin() + produced * d.fmt.channels);
-    }
+    const auto parts = kvTest::decodeToEnd(decoder, file, 1152, d.fmt.channels ? d.fmt.channels : 1);
+    d.parts = parts.parts;
+    d.samples = parts.samples;
     return d;
 }
 
@@ -125,16 +119,7 @@ TEST(decoderMP3, passesOverFramesOfOtherChannels) {
     std::vector<uint8_t> spliced = mono;
     spliced.insert(spliced.end(), stereo.begin(), stereo.end());
     decoderMP3 decoder;
-    std::vector<int16_t> out(1152); // room for mono frames exactly, watched by the sanitizers
-    size_t position = 0;
-    size_t total = 0;
-    for (int guard = 0; guard < 1000; ++guard) {
-        size_t produced = 0;
-        if (decoder.decodeNextPart(spliced.data(), spliced.size(), &position, out.data(), 1152, &produced) !=
-            drDecoded)
-            break;
-        total += produced;
-    }
+    const size_t total = kvTest::decodeToEnd(decoder, spliced, 1152, 1).frames();
     EXPECT_GE(total, 44100u / 2 - 1152);
     EXPECT_LE(total, 44100u / 2 + 3 * 1152);
 }
@@ -151,19 +136,7 @@ TEST(decoderMP3, survivesDamagedStreams) {
         for (int d = 0; d < damages; ++d)
             file[random() % file.size()] = static_cast<uint8_t>(random());
         file.resize(random() % (file.size() + 1));
-        std::vector<uint8_t> exact(file.begin(), file.end());
-        exact.shrink_to_fit();
         decoderMP3 decoder;
-        std::vector<int16_t> out(1152);
-        size_t position = 0;
-        for (int part = 0; part < 1000; ++part) {
-            size_t produced = 0;
-            if (decoder.decodeNextPart(exact.data(), exact.size(), &position, out.data(), 1152, &produced) !=
-                drDecoded)
-                break;
-            ASSERT_GE(produced, 1u);
-            ASSERT_LE(produced, 1152u);
-            ASSERT_LE(position, exact.size());
-        }
+        kvTest::decodeToEnd(decoder, file, 1152, 1);
     }
 }

@@ -11,21 +11,13 @@ using kvTest::waveSpec_t;
 
 namespace {
 
-// Decodes with the given capacity until the end; the parts' frame counts.
+// The parts' frame counts of a stereo or mono file decoded to its end.
 std::vector<size_t> decodeParts(const std::vector<uint8_t>& file, size_t capacity, std::vector<int16_t>* all = nullptr) {
     decoderWAVE decoder;
-    std::vector<int16_t> out(capacity * 8);
-    std::vector<size_t> parts;
-    size_t position = 0;
-    for (int guard = 0; guard < 100000; ++guard) {
-        size_t produced = 0;
-        if (decoder.decodeNextPart(file.data(), file.size(), &position, out.data(), capacity, &produced) != drDecoded)
-            break;
-        parts.push_back(produced);
-        if (all)
-            all->insert(all->end(), out.begin(), out.begin() + produced * 2);
-    }
-    return parts;
+    auto d = kvTest::decodeToEnd(decoder, file, capacity, 2);
+    if (all)
+        *all = d.samples;
+    return d.parts;
 }
 
 struct waveCase_t {
@@ -149,22 +141,10 @@ TEST(decoderWAVE, survivesDamagedHeaders) {
             file[at] = static_cast<uint8_t>(random());
         }
         file.resize(random() % (file.size() + 1));
-        // A copy of exactly the bytes kept, so that reading past them is caught.
-        std::vector<uint8_t> exact(file.begin(), file.end());
-        exact.shrink_to_fit();
+        file.shrink_to_fit(); // reading past the bytes kept is caught
         decoderWAVE decoder;
         fmtDescription_t fmt;
-        (void)decoder.detectFormat(exact.data(), exact.size(), &fmt);
-        std::vector<int16_t> out(256 * 2 * 8);
-        size_t position = 0;
-        for (int part = 0; part < 200; ++part) {
-            size_t produced = 0;
-            if (decoder.decodeNextPart(exact.data(), exact.size(), &position, out.data(), 256, &produced) !=
-                drDecoded)
-                break;
-            ASSERT_GE(produced, 1u);
-            ASSERT_LE(produced, 256u);
-            ASSERT_LE(position, exact.size());
-        }
+        (void)decoder.detectFormat(file.data(), file.size(), &fmt);
+        kvTest::decodeToEnd(decoder, file, 256, 2);
     }
 }
