@@ -1,6 +1,7 @@
 #include "meteoSessions/MeteoSessionController.h"
 
 #include "application/appEvents.h"
+#include "application/core/audioServices.h"
 #include "application/core/formatServices.h"
 #include "application/core/kvAppConfiguration.h"
 #include "application/core/kvApplication.h"
@@ -389,7 +390,8 @@ int MeteoSessionController::receiveTelemetry(const int8_t* bytes, uint32_t count
         if (auto set = locator->getHardware())
             set->getUid().copy(signal.hardwareId, sizeof signal.hardwareId);
     decoder_->putData(bytes, count, this, signal, attributes);
-    // The telemetry sound comes with the audio controller.
+    if (kvApp::audioServices* audio = app_ ? app_->getAudio() : nullptr)
+        audio->telemetryPlay(uid_, bytes, count, attributes ? static_cast<uint32_t>(attributes->sampleRate) : 0);
     return 0;
 }
 

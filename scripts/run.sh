@@ -40,6 +40,7 @@ mkdir -p "$ROOT/run"
 source scripts/demoFlight.sh
 EGM_GRID="$ROOT/run/zmSysData/egm2.5.dat"
 kv_demo_geoid "$BUILD" "$EGM_GRID"
+bash scripts/makeEventSounds.sh "$ROOT/run/zmSysData"
 
 if [ -n "$DEMO" ]; then
   DEMO_DIR="$ROOT/run/demo"
@@ -47,6 +48,7 @@ if [ -n "$DEMO" ]; then
   rm -rf "$DEMO_DIR/station"
   mkdir -p "$DEMO_DIR/station"
   [ -f "$EGM_GRID" ] && mkdir -p "$DEMO_DIR/station/zmSysData" && cp "$EGM_GRID" "$DEMO_DIR/station/zmSysData/"
+  mkdir -p "$DEMO_DIR/station/zmSysData" && cp "$ROOT"/run/zmSysData/event*.mp3 "$DEMO_DIR/station/zmSysData/"
   if [ "$DEMO" = headless ]; then
     exec unshare --net sh -c "ip link set lo up && exec '$BUILD/bin/kvreplay' --folder '$DEMO_DIR/station' \
       --hwbl '$DEMO_DIR/flight.hwbl' --truth '$DEMO_DIR/flight.csv' --speed 30"

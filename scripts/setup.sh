@@ -8,6 +8,8 @@ PACKAGES=(
   qtbase5-dev qttools5-dev qttools5-dev-tools libqt5svg5-dev
   libcurl4-openssl-dev zlib1g-dev liblua5.4-dev libalglib-dev proj-data proj-bin
   portaudio19-dev nlohmann-json3-dev libasio-dev
+  libmpg123-dev  # the MPEG audio frame decoder of the event sounds
+  lame  # the audio tests encode their MP3 test sounds with it
   libspdlog-dev libfmt-dev libzip-dev zip unzip libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth iproute2 util-linux time python3 python3-crcmod python3-numpy libc-bin tzdata locales

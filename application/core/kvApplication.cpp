@@ -1,5 +1,7 @@
 #include "application/core/kvApplication.h"
 
+#include "application/core/audioServices.h"
+
 #include "application/cacheController.h"
 #include "application/core/appEventQueue.h"
 #include "application/core/commandLineActions.h"
@@ -97,7 +99,11 @@ kvApplication::kvApplication(const std::string& appId, int argc, char** argv, co
         cfgNetworkSettings* network = networkSettingsRef_.load();
         return network ? network->getSettings() : proxySettings_t{};
     });
-    notifications_ = std::make_unique<notifications::notifications>(*tasks_);
+    // The audio controller comes later; until then (and after it) notifications play nothing.
+    notifications_ = std::make_unique<notifications::notifications>(*tasks_, [this](int32_t soundEvent) {
+        if (audioServices* audio = audio_.load())
+            audio->playEvent(soundEvent);
+    });
     appRecoveryCtl::setNotifier(this, notifications_.get());
     weatherForecast_ = std::make_unique<weather::weatherForecast>(
         notifications_.get(), [this](events::appEvent* event) { postEvent(event); });
@@ -140,6 +146,9 @@ kvApplication::kvApplication(const std::string& appId, int argc, char** argv, co
     }
 
     createArchive();
+    if (startOptions_.audioFactory)
+        audioOwner_ = startOptions_.audioFactory(*this);
+    audio_.store(audioOwner_.get());
     networkSettings_ = std::make_unique<cfgNetworkSettings>(this);
     networkSettingsRef_.store(networkSettings_.get());
     if (startOptions_.componentsFactory)
@@ -388,6 +397,9 @@ void kvApplication::shutDown() {
     // before anything they use goes.
     eventsExecutor_.reset();
     recoverySaver_.reset();
+    // Its worker and players have ended with the other tasks.
+    audio_.store(nullptr);
+    audioOwner_.reset();
     // The components' workers have ended with the other tasks.
     if (componentsOwner_)
         componentsOwner_->unloadComponents();

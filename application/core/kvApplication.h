@@ -75,6 +75,7 @@ class decodersRegistryInterface;
 class formatServices;
 class archiveServices;
 class componentServices;
+class audioServices;
 
 class kvApplication : public taskControlHost,
                       public events::eventReceiverRegistry,
@@ -114,6 +115,9 @@ public:
         // Makes the components controller once the sessions and the network
         // settings exist; without one the application has no components.
         std::function<std::shared_ptr<componentServices>(kvApplication& app)> componentsFactory;
+        // Makes the audio controller once the sessions exist; without one the
+        // program plays no sound.
+        std::function<std::shared_ptr<audioServices>(kvApplication& app)> audioFactory;
     };
 
     // Builds a decoder of a type for a session; empty when the type is unknown.
@@ -174,6 +178,8 @@ public:
     // The components controller; null without a factory for it, and before
     // and after the components exist.
     componentServices* getComponents() const { return components_.load(); }
+    // The audio controller; null without a factory for it, and before and after it exists.
+    audioServices* getAudio() const { return audio_.load(); }
     // The store of weather forecasts; lives from the constructor to the shut-down.
     weather::weatherForecast* getWeatherForecast() const { return weatherForecast_.get(); }
 
@@ -321,6 +327,9 @@ private:
     // whole and withdrawn before it goes.
     std::shared_ptr<componentServices> componentsOwner_;
     std::atomic<componentServices*> components_{nullptr};
+    // Owned by audioOwner_, published and withdrawn like the components.
+    std::shared_ptr<audioServices> audioOwner_;
+    std::atomic<audioServices*> audio_{nullptr};
 
     // Filled by the constructor, emptied by the destructor; read-only in
     // between, though the log cleaner may ask while they go.

@@ -1,6 +1,7 @@
 #include "application/programStart/programStart.h"
 
 #include "archive/archiveHost.h"
+#include "audio/audioController.h"
 #include "components/appComponentsController.h"
 #include "decoders/decodersRegistry.h"
 #include "formats/formatsHost.h"
@@ -18,6 +19,7 @@ kvApp::kvApplication::startOptions_t stationStartOptions() {
     options.formatsFactory = formats::makeFormatsHost;
     options.archiveFactory = archive::makeArchiveHost;
     options.componentsFactory = comps::makeComponentsController;
+    options.audioFactory = audio::makeAudioController;
     return options;
 }
 

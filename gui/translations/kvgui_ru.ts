@@ -2221,4 +2221,67 @@ Do you want to replace it?</source>
         <translation>Поиск файлов журналов</translation>
     </message>
 </context>
+<context>
+    <name>audio::audioController</name>
+    <message>
+        <source>Audio manager</source>
+        <translation>Аудио менеджер</translation>
+    </message>
+    <message>
+        <source>Audio</source>
+        <translation>Аудио</translation>
+    </message>
+    <message>
+        <source>Audio/Events</source>
+        <translation>Аудио/События</translation>
+    </message>
+    <message>
+        <source>Output device</source>
+        <translation>Устройство вывода</translation>
+    </message>
+    <message>
+        <source>Test output device</source>
+        <translation>Проверить устройство вывода</translation>
+    </message>
+    <message>
+        <source>Master volume level (%)</source>
+        <translation>Общий уровень громкости (%)</translation>
+    </message>
+    <message>
+        <source>Play telemetry audio</source>
+        <translation>Воспроизводить телеметрию</translation>
+    </message>
+    <message>
+        <source>Telemetry volume</source>
+        <translation>Громкость телеметрии</translation>
+    </message>
+    <message>
+        <source>Play audio on events</source>
+        <translation>Звук при событиях</translation>
+    </message>
+    <message>
+        <source>Start flying</source>
+        <translation>Начало полёта</translation>
+    </message>
+    <message>
+        <source>Start falling</source>
+        <translation>Начало падения</translation>
+    </message>
+    <message>
+        <source>Fly completed</source>
+        <translation>Полёт завершён</translation>
+    </message>
+    <message>
+        <source>Notify with errors</source>
+        <translation>Уведомление об ошибке</translation>
+    </message>
+    <message>
+        <source>Notify with actions</source>
+        <translation>Уведомление с действиями</translation>
+    </message>
+    <message>
+        <source>Information notify</source>
+        <translation>Информационное уведомление</translation>
+    </message>
+</context>
 </TS>

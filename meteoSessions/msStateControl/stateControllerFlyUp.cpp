@@ -1,5 +1,6 @@
 #include "meteoSessions/msStateControl/stateControllerFlyUp.h"
 
+#include "application/core/audioServices.h"
 #include "application/core/formatServices.h"
 #include "application/core/kvAppConfiguration.h"
 #include "application/core/kvApplication.h"
@@ -574,8 +575,15 @@ void stateControllerFlyUp::runPendingActions(const tableLock* held) {
             break;
         case paPlayStateSound: {
             const int32_t kind = currentState().kind;
-            const int event = kind == 3 ? 1 : kind == 4 ? 2 : kind == 5 ? 3 : 0;
-            if (event != 0)
+            using audio_t = kvApp::audioServices;
+            const int32_t event = kind == 3   ? audio_t::evtStartFlying
+                                  : kind == 4 ? audio_t::evtStartFalling
+                                  : kind == 5 ? audio_t::evtFlyCompleted
+                                              : audio_t::evtNone;
+            audio_t* audio = app ? app->getAudio() : nullptr;
+            if (event != audio_t::evtNone && audio)
+                audio->playEvent(event);
+            else if (event != audio_t::evtNone)
                 KVLOGO_D << "No audio controller: state sound " << event << " not played";
             break;
         }

@@ -1,0 +1,22 @@
+#pragma once
+// The station's audio output through PortAudio's host interfaces.
+#include "audio/code/audioOutput.h"
+
+namespace audio {
+
+class portAudioOutput : public audioOutput {
+public:
+    int32_t initialize() override;
+    int32_t terminate() override;
+    int32_t version() override;
+    std::string versionText() override;
+    int32_t deviceCount() override;
+    int32_t defaultOutputDevice() override;
+    std::optional<outputDeviceInfo_t> deviceInfo(int32_t index) override;
+    int32_t openStream(const outputStreamParams_t& params, fillCallback_t fill,
+                       std::unique_ptr<outputStream>* stream) override;
+};
+
+std::shared_ptr<audioOutput> makePortAudioOutput();
+
+} // namespace audio
