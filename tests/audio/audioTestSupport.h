@@ -5,6 +5,7 @@
 #include "audio/code/audioOutput.h"
 #include "audio/code/decoderInterface.h"
 #include "support/tempDir.h"
+#include "utilities/numberText.h"
 
 #include <gtest/gtest.h>
 
@@ -128,7 +129,7 @@ inline std::vector<uint8_t> encodeMp3(double hz, uint32_t rate, uint8_t channels
     writeFile(wav, makeWave(spec));
     // The rate given again, or the encoder would choose one for the bit rate.
     const std::string command = "lame --quiet --noreplaygain -b " + std::string(rate >= 32000 ? "128" : "32") +
-                                " --resample " + std::to_string(rate / 1000.0) + (channels == 1 ? " -m m " : " -m s ") +
+                                " --resample " + kvUtils::fixedText(rate / 1000.0, 3) + (channels == 1 ? " -m m " : " -m s ") +
                                 "'" + wav + "' '" + mp3 + "'";
     if (std::system(command.c_str()) != 0)
         return {};
