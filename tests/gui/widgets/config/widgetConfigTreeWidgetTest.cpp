@@ -66,9 +66,10 @@ TEST_F(configTree, FoldersFollowThePagePaths) {
     tree.addConfigSet(values.set);
     QStringList shown = topLevel(tree);
     ASSERT_EQ(shown.size(), 1);
-    // Pages differing only in case give separate folders; the sort may put b
-    // before or after B.
+    // Pages differing only in case give separate folders; the sort follows
+    // the locale: b next to B, or after every capital in the C locale.
     shown[0].replace("B, b", "b, B");
+    shown[0].replace("B, C, b", "b, B, C");
     EXPECT_EQ(shown, QStringList({"testSet(A((B), b, B, C), D)"}))
         << "an empty folder name between two slashes; the empty page left out";
     EXPECT_TRUE(tree.isHeaderHidden());
