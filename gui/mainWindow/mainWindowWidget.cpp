@@ -16,6 +16,7 @@
 #include "gui/mainWindow/sessionLookup.h"
 #include "gui/mainWindow/timePanel.h"
 #include "gui/widgets/archive/qArchiveViewWidget.h"
+#include "gui/widgets/config/dataLockManualAddDialog.h"
 #include "gui/widgets/criticalFaultDialog.h"
 #include "gui/widgets/hardware/hardwareStatusPage.h"
 #include "gui/widgets/hardware/widgetTunerControl.h"
@@ -931,10 +932,13 @@ void mainWindowWidget::addArchiveEntry(QMenu* menu) {
     });
 }
 
-// The dialog that adds and edits a lock is still to come: the menu lists the
-// locks and removes them.
 void mainWindowWidget::addDataLocksMenu(QMenu* menu) {
     QMenu* locks = menu->addMenu(menuIcon(iconLock), tr("Data locks"));
+    addMenuSection(tr("Locks actions"), locks);
+    QAction* add = locks->addAction(menuIcon(iconLock), tr("Add data lock"));
+    add->setEnabled(activeSession_ != nullptr);
+    connect(add, &QAction::triggered, this, [this] { openDataLockDialog(-1); });
+
     addMenuSection(tr("Exist locks"), locks);
     const auto table = activeSession_ ? activeSession_->getTelemetryData() : nullptr;
     size_t listed = 0;
@@ -943,6 +947,8 @@ void mainWindowWidget::addDataLocksMenu(QMenu* menu) {
         const QString title =
             trStringToQString(lock.description()) + " (" + QString::fromStdString(lock.comment()) + ")";
         QMenu* entry = locks->addMenu(menuIcon(iconLock), title);
+        QAction* edit = entry->addAction(tr("Edit lock"));
+        connect(edit, &QAction::triggered, this, [this, n = static_cast<int>(listed)] { openDataLockDialog(n); });
         QAction* remove = entry->addAction(menuIcon(iconDelete), tr("Remove lock"));
         connect(remove, &QAction::triggered, this,
                 [weakTable = std::weak_ptr<meteoSession::telemetryDataClass>(table), n = listed] {
@@ -952,6 +958,13 @@ void mainWindowWidget::addDataLocksMenu(QMenu* menu) {
     }
     if (listed == 0)
         locks->addAction(tr("<No data locks>"))->setEnabled(false);
+}
+
+// For the session active when the entry is chosen; the operator's answer
+// needs no follow-up here.
+void mainWindowWidget::openDataLockDialog(int lockRow) {
+    if (activeSession_)
+        dataLockManualAddDialog::runForSession(activeSession_, lockRow, this);
 }
 
 // Report sequences are still to come: the submenu says that none is configured.

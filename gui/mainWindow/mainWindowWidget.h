@@ -220,6 +220,7 @@ private:
     void addArchiveEntry(QMenu* menu);
     void addLocatorEntries(QMenu* menu);
     void addDataLocksMenu(QMenu* menu);
+    void openDataLockDialog(int lockRow);
     void makeTimePanel();
     // Refreshes the status pages and shares the pane's height among them;
     // only while the pane is visible unless forced.

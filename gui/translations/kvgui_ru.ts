@@ -361,6 +361,18 @@ Do you want to replace it?</source>
 <context>
     <name>mainWindowWidget</name>
     <message>
+        <source>Locks actions</source>
+        <translation>Действия с блокировками</translation>
+    </message>
+    <message>
+        <source>Add data lock</source>
+        <translation>Добавить блокировку данных</translation>
+    </message>
+    <message>
+        <source>Edit lock</source>
+        <translation>Изменить блокировку</translation>
+    </message>
+    <message>
         <source>View</source>
         <translation>Вид</translation>
     </message>
@@ -2282,6 +2294,69 @@ Do you want to replace it?</source>
     <message>
         <source>Information notify</source>
         <translation>Информационное уведомление</translation>
+    </message>
+</context>
+<context>
+    <name>dataLockManualAddDialog</name>
+    <message>
+        <source>Add data lock</source>
+        <translation>Добавить блокировку данных</translation>
+    </message>
+    <message>
+        <source>Editing data lock</source>
+        <translation>Изменение блокировки данных</translation>
+    </message>
+    <message>
+        <source>Lock description:</source>
+        <translation>Описание блокировки:</translation>
+    </message>
+    <message>
+        <source>Lock data to point</source>
+        <translation>Блокировать данные до точки</translation>
+    </message>
+    <message>
+        <source>Lock data from point to point</source>
+        <translation>Блокировать данные от точки до точки</translation>
+    </message>
+    <message>
+        <source>Lock type</source>
+        <translation>Тип блокировки</translation>
+    </message>
+    <message>
+        <source>From point</source>
+        <translation>От точки</translation>
+    </message>
+    <message>
+        <source>from height</source>
+        <translation>от высоты</translation>
+    </message>
+    <message>
+        <source>To point</source>
+        <translation>До точки</translation>
+    </message>
+    <message>
+        <source>to height</source>
+        <translation>до высоты</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>----</source>
+        <translation>----</translation>
+    </message>
+    <message>
+        <source>&lt;No data&gt;</source>
+        <translation>&lt;Нет данных&gt;</translation>
+    </message>
+    <message>
+        <source>H=%1km, P=%2hPa</source>
+        <translation>H=%1км, P=%2гПа</translation>
     </message>
 </context>
 </TS>

@@ -15,6 +15,7 @@
 
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QRegularExpression>
 #include <QVBoxLayout>
@@ -247,7 +248,9 @@ TEST_F(mainWindowMenus, TelemetryMenuListsReportsExportAndDataLocks) {
 
     QMenu* locks = entryNamed(menu, "Data locks")->menu();
     ASSERT_TRUE(locks);
-    EXPECT_EQ(menuTexts(*locks), QStringList({"[Exist locks]", "<No data locks>"}));
+    EXPECT_EQ(menuTexts(*locks),
+              QStringList({"[Locks actions]", "Add data lock", "[Exist locks]", "<No data locks>"}));
+    EXPECT_TRUE(entryNamed(*locks, "Add data lock")->isEnabled());
     EXPECT_FALSE(entryNamed(*locks, "<No data locks>")->isEnabled());
 
     // Two locks: one submenu each, titled with the description and the comment.
@@ -268,13 +271,48 @@ TEST_F(mainWindowMenus, TelemetryMenuListsReportsExportAndDataLocks) {
         table->addDataLock(lock, meteoSession::noLockHeld);
     }
     locks = entryNamed(openMenu(window.telemetryMenu()), "Data locks")->menu();
-    EXPECT_EQ(menuTexts(*locks), QStringList({"[Exist locks]", "Operator lock (noise)", "Report lock (sent)"}));
+    EXPECT_EQ(menuTexts(*locks), QStringList({"[Locks actions]", "Add data lock", "[Exist locks]",
+                                              "Operator lock (noise)", "Report lock (sent)"}));
+
+    // "Add data lock" and "Edit lock" open the lock dialog over the active
+    // session's records, for a new lock and for the lock of the entry.
+    for (int i = 0; i < 4; ++i)
+        table->appendRecord(kvTest::makeRecord(1000.0 + i), meteoSession::noLockHeld);
+    const struct {
+        const char* lockEntry; // nullptr: "Add data lock"
+        const char* title;
+        const char* description;
+    } opened[] = {{nullptr, "Add data lock", ""}, {"Report lock (sent)", "Editing data lock", "Report lock"}};
+    for (const auto& o : opened) {
+        SCOPED_TRACE(o.title);
+        kvTest::modalWatcher watcher(true);
+        QString title;
+        QString description;
+        watcher.expect([&](QWidget& dialog) {
+            title = dialog.windowTitle();
+            if (auto* field = dialog.findChild<QLineEdit*>())
+                description = field->text();
+            if (QPushButton* cancel = kvTest::buttonNamed(dialog, "Cancel"))
+                cancel->click();
+            else
+                dialog.close();
+        });
+        locks = entryNamed(openMenu(window.telemetryMenu()), "Data locks")->menu();
+        if (o.lockEntry)
+            entryNamed(*entryNamed(*locks, o.lockEntry)->menu(), "Edit lock")->trigger();
+        else
+            entryNamed(*locks, "Add data lock")->trigger();
+        ASSERT_EQ(watcher.seen(), std::vector<std::string>({"dataLockManualAddDialog"}));
+        EXPECT_EQ(title, o.title);
+        EXPECT_EQ(description, o.description);
+    }
 
     // "Remove lock" removes the lock the entry was built for.
+    locks = entryNamed(openMenu(window.telemetryMenu()), "Data locks")->menu();
     QMenu* first = entryNamed(*locks, "Operator lock (noise)")->menu();
     ASSERT_TRUE(first);
-    EXPECT_EQ(menuTexts(*first), QStringList({"Remove lock"}));
-    first->actions().front()->trigger();
+    EXPECT_EQ(menuTexts(*first), QStringList({"Edit lock", "Remove lock"}));
+    entryNamed(*first, "Remove lock")->trigger();
     kvBaseTypes::dataLock_t left;
     ASSERT_TRUE(table->getDataLock(0, left, meteoSession::noLockHeld));
     EXPECT_EQ(left.comment(), "sent");
@@ -290,8 +328,10 @@ TEST_F(mainWindowMenus, WithoutAnActiveSessionTheMenusHaveNoSessionEntries) {
     QMenu& telemetry = openMenu(window.telemetryMenu());
     EXPECT_EQ(menuTexts(telemetry), QStringList({"Put to archive", "Reports", "Export data", "Data locks"}));
     EXPECT_FALSE(entryNamed(telemetry, "Put to archive")->isEnabled());
-    EXPECT_EQ(menuTexts(*entryNamed(telemetry, "Data locks")->menu()),
-              QStringList({"[Exist locks]", "<No data locks>"}));
+    QMenu* locks = entryNamed(telemetry, "Data locks")->menu();
+    EXPECT_EQ(menuTexts(*locks),
+              QStringList({"[Locks actions]", "Add data lock", "[Exist locks]", "<No data locks>"}));
+    EXPECT_FALSE(entryNamed(*locks, "Add data lock")->isEnabled());
     EXPECT_TRUE(openMenu(window.hardwareMenu()).actions().isEmpty());
 
     // "Simulate file..." asks for nothing without a session.
