@@ -948,7 +948,8 @@ void mainWindowWidget::addDataLocksMenu(QMenu* menu) {
             trStringToQString(lock.description()) + " (" + QString::fromStdString(lock.comment()) + ")";
         QMenu* entry = locks->addMenu(menuIcon(iconLock), title);
         QAction* edit = entry->addAction(tr("Edit lock"));
-        connect(edit, &QAction::triggered, this, [this, n = static_cast<int>(listed)] { openDataLockDialog(n); });
+        connect(edit, &QAction::triggered, this,
+                [this, n = static_cast<int>(listed)] { openDataLockDialog(n); });
         QAction* remove = entry->addAction(menuIcon(iconDelete), tr("Remove lock"));
         connect(remove, &QAction::triggered, this,
                 [weakTable = std::weak_ptr<meteoSession::telemetryDataClass>(table), n = listed] {

@@ -23,20 +23,14 @@ tableOf(const std::shared_ptr<meteoSession::MeteoSessionController>& session) {
     return session ? session->getTelemetryData() : nullptr;
 }
 
-QScrollBar* rangeBar(int first, int last, QWidget* parent) {
-    auto* bar = new QScrollBar(Qt::Horizontal, parent);
-    bar->setRange(first, last);
-    return bar;
-}
-
 QString valueText(double value, bool valid) {
     return valid ? QString::number(value, 'f', 1) : QStringLiteral("-.-");
 }
 
 } // namespace
 
-dataLockManualAddDialog::dataLockManualAddDialog(std::shared_ptr<meteoSession::MeteoSessionController> session,
-                                                 int lockRow, QWidget* parent)
+dataLockManualAddDialog::dataLockManualAddDialog(
+    std::shared_ptr<meteoSession::MeteoSessionController> session, int lockRow, QWidget* parent)
     : QDialog(parent), session_(std::move(session)), lockRow_(lockRow), result_(true) {
     setMinimumSize(400, 200);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
@@ -44,7 +38,8 @@ dataLockManualAddDialog::dataLockManualAddDialog(std::shared_ptr<meteoSession::M
 
     const auto table = tableOf(session_);
     kvBaseTypes::dataLock_t lock;
-    const bool editing = lockRow_ >= 0 && table && table->getDataLock(size_t(lockRow_), lock, meteoSession::noLockHeld);
+    const bool editing =
+        lockRow_ >= 0 && table && table->getDataLock(size_t(lockRow_), lock, meteoSession::noLockHeld);
 
     auto* layout = new QVBoxLayout(this);
     auto* grid = new QGridLayout();
@@ -79,28 +74,30 @@ dataLockManualAddDialog::dataLockManualAddDialog(std::shared_ptr<meteoSession::M
     type_->addItem(tr("Lock data from point to point"));
     if (editing)
         type_->setCurrentIndex(lock.lockType() != kvBaseTypes::dataLock_t::lockToPoint ? typeFromPointToPoint
-                                                                                      : typeToPoint);
-    connect(type_, qOverload<int>(&QComboBox::currentIndexChanged), this, &dataLockManualAddDialog::typeIndexChanged);
+                                                                                       : typeToPoint);
+    connect(type_, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            &dataLockManualAddDialog::typeIndexChanged);
     grid->addWidget(label(tr("Lock type")), 1, 0);
     grid->addWidget(type_, 1, 1, 1, 2);
 
-    fromBar_ = rangeBar(first, last, this);
-    if (editing)
-        fromBar_->setValue(lock.fromIndex());
-    connect(fromBar_, &QScrollBar::valueChanged, this, &dataLockManualAddDialog::fromMoved);
-    grid->addWidget(label(tr("From point")), 2, 0);
-    grid->addWidget(fromBar_, 2, 1, 1, 2);
-    fromLabel_ = label(tr("from height"));
-    grid->addWidget(fromLabel_, 3, 0, 1, 3);
-
-    toBar_ = rangeBar(first, last, this);
-    if (editing)
-        toBar_->setValue(lock.toIndex());
-    connect(toBar_, &QScrollBar::valueChanged, this, &dataLockManualAddDialog::toMoved);
-    grid->addWidget(label(tr("To point")), 4, 0);
-    grid->addWidget(toBar_, 4, 1, 1, 2);
-    toLabel_ = label(tr("to height"));
-    grid->addWidget(toLabel_, 5, 0, 1, 3);
+    // A bar over the working range at row, and its point label below it.
+    auto addPointRows = [&](int row, const QString& caption, const QString& pointText, int value, auto moved,
+                            QLabel*& pointLabel) {
+        auto* bar = new QScrollBar(Qt::Horizontal, this);
+        bar->setRange(first, last);
+        if (editing)
+            bar->setValue(value);
+        connect(bar, &QScrollBar::valueChanged, this, moved);
+        grid->addWidget(label(caption), row, 0);
+        grid->addWidget(bar, row, 1, 1, 2);
+        pointLabel = label(pointText);
+        grid->addWidget(pointLabel, row + 1, 0, 1, 3);
+        return bar;
+    };
+    fromBar_ = addPointRows(2, tr("From point"), tr("from height"), lock.fromIndex(),
+                            &dataLockManualAddDialog::fromMoved, fromLabel_);
+    toBar_ = addPointRows(4, tr("To point"), tr("to height"), lock.toIndex(),
+                          &dataLockManualAddDialog::toMoved, toLabel_);
 
     auto* buttons = new QHBoxLayout();
     layout->addLayout(buttons);
@@ -133,8 +130,9 @@ QString dataLockManualAddDialog::pointText(int index) const {
     if (!table || !table->getRecord(record, index, meteoSession::noLockHeld))
         return tr("<No data>");
     return tr("H=%1km, P=%2hPa")
-        .arg(valueText(record.coordFilt.geopotentialHeight / 1000.0, record.coordFilt.geopotentialHeightValid),
-             valueText(record.pressureCalc, record.pressureCalcValid));
+        .arg(
+            valueText(record.coordFilt.geopotentialHeight / 1000.0, record.coordFilt.geopotentialHeightValid),
+            valueText(record.pressureCalc, record.pressureCalcValid));
 }
 
 void dataLockManualAddDialog::typeIndexChanged(int index) {

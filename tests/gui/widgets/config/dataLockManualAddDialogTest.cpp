@@ -49,7 +49,9 @@ struct dialogParts {
             toLabel = labels[5];
         }
     }
-    bool complete() const { return description && type && from && to && ok && cancel && fromLabel && toLabel; }
+    bool complete() const {
+        return description && type && from && to && ok && cancel && fromLabel && toLabel;
+    }
 
     QLineEdit* description = nullptr;
     QComboBox* type = nullptr;
@@ -191,7 +193,8 @@ TEST_F(dataLockDialog, NewLockIsMergedOrAppendedAsTheTableDecides) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.from);
         table->clearDataLocks(meteoSession::noLockHeld);
-        table->addDataLock(makeLock(dataLock_t::lockFromPointToPoint, 2, 4, "first"), meteoSession::noLockHeld);
+        table->addDataLock(makeLock(dataLock_t::lockFromPointToPoint, 2, 4, "first"),
+                           meteoSession::noLockHeld);
         EXPECT_TRUE(run(-1, [&](QDialog&, dialogParts& parts) {
             parts.type->setCurrentIndex(c.typeIndex);
             parts.to->setValue(c.to);
