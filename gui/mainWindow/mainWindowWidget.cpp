@@ -143,6 +143,7 @@ mainWindowWidget::~mainWindowWidget() {
     activeWidgets_.reset();
     sessionWidgets_.clear();
     delete about_;
+    delete simulationWindow_;
     delete closeTimer_;
     delete tickTimer_;
     delete paneButtons_;
@@ -976,8 +977,8 @@ void mainWindowWidget::aboutToShowMenu_Reports() {
     reportsMenu_->addAction(tr("<No configured reports>"))->setEnabled(false);
 }
 
-// The simulation control window is still to come: the replay runs at the
-// simulator's own speed until another file is replayed.
+// The replay gets its control window; the window of an earlier replay goes
+// first, which ends that replay.
 void mainWindowWidget::msSimulationStart(bool) {
     if (!activeSession_)
         return;
@@ -988,8 +989,13 @@ void mainWindowWidget::msSimulationStart(bool) {
     const auto set = activeSession_->getHardware();
     if (!set)
         return;
+    delete simulationWindow_;
     const auto simulator = set->createSimulator(file.toLocal8Bit().toStdString());
     KVLOGO_I << "Simulation of " << file.toStdString() << (simulator ? " started" : " not possible");
+    if (!simulator)
+        return;
+    simulationWindow_ = new simulationCtlToolWin(nullptr, simulator);
+    simulationWindow_->show();
 }
 
 std::shared_ptr<hardware::zmBaseStationHardware> mainWindowWidget::sessionHardware() const {

@@ -15,6 +15,7 @@
 #include "application/appEvents.h"
 #include "gui/guiUtils/syncEventCaller.h"
 #include "gui/widgets/archive/archiveBrowserHost.h"
+#include "gui/widgets/config/simulationCtlToolWin.h"
 
 #include <QPoint>
 #include <QPointer>
@@ -127,6 +128,8 @@ public:
     const tickTimes_t& tickTimes() const { return tickTimes_; }
     QNotifyWidget* notifyWidget() const { return notifyWidget_; }
     aboutWidget* about() const { return about_; }
+    // The control window of the newest replay; null once it closed.
+    simulationCtlToolWin* simulationWindow() const { return simulationWindow_; }
     QLabel* titleLabel() const { return titleLabel_; }
     int monitorIndex() const { return monitorIndex_; }
     bool isWindowed() const { return windowed_; }
@@ -275,6 +278,7 @@ private:
     QButtonGroup* paneButtons_ = nullptr;
     QNotifyWidget* notifyWidget_ = nullptr;
     aboutWidget* about_ = nullptr;
+    QPointer<simulationCtlToolWin> simulationWindow_; // parentless: the window deletes it
     QTimer* closeTimer_ = nullptr;
     QTimer* tickTimer_ = nullptr;
 };

@@ -2359,4 +2359,35 @@ Do you want to replace it?</source>
         <translation>H=%1км, P=%2гПа</translation>
     </message>
 </context>
+<context>
+    <name>simulationCtlToolWin</name>
+    <message>
+        <source>Position:</source>
+        <translation>Позиция:</translation>
+    </message>
+    <message>
+        <source>Speed:</source>
+        <translation>Скорость:</translation>
+    </message>
+    <message>
+        <source>Loading simulation file, %1%...</source>
+        <translation>Загрузка файла симуляции, %1%...</translation>
+    </message>
+    <message>
+        <source>Wrong hardware type, can&apos;t link interfaces</source>
+        <translation>Неверный тип оборудования, невозможно связать интерфейсы</translation>
+    </message>
+    <message>
+        <source>Simulating %1%...</source>
+        <translation>Симуляция %1%...</translation>
+    </message>
+    <message>
+        <source>Completed</source>
+        <translation>Завершено</translation>
+    </message>
+    <message>
+        <source>File open failed, error %1</source>
+        <translation>Ошибка открытия файла, ошибка %1</translation>
+    </message>
+</context>
 </TS>

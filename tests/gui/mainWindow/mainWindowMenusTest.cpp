@@ -8,6 +8,7 @@
 #include "debugging/logControl/ramLogger.h"
 #include "gui/guiUtils/aboutWidget.h"
 #include "gui/guiUtils/qNotifyWidget.h"
+#include "gui/widgets/config/simulationCtlToolWin.h"
 #include "gui/widgets/logsAndDebugs/QRamLogView.h"
 #include "hardware/hwTestSupport.h"
 #include "meteoSessions/MeteoSessionController.h"
@@ -421,6 +422,15 @@ TEST_F(mainWindowMenus, SimulateFileReplaysTheChosenLogThroughTheSessionsSet) {
         EXPECT_EQ(caption, "Open log file");
         EXPECT_EQ(filters, QStringList({"System/binary-log files (*.zmsl *.hwbl)"}));
         EXPECT_EQ(set->getSimulator() != nullptr, c.replays);
+        // A replay gets its control window; without one the last window goes.
+        EXPECT_TRUE(kvTest::waitUntil([&] {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            simulationCtlToolWin* control = window.simulationWindow();
+            return c.replays ? control && control->isVisible() &&
+                                   control->windowTitle() == "File open failed, error 3"
+                             : !control;
+        }));
     }
     set->setSimulator(nullptr);
 }
