@@ -7,7 +7,7 @@
 #include "gui/guiUtils/qHeaderViewCustom.h"
 #include "gui/guiUtils/translationInstaller.h"
 #include "gui/mainWindow/flyPageWidgets.h"
-#include "gui/mainWindow/mainWindowWidget.h"
+#include "gui/mainWindow/menuSection.h"
 #include "gui/mainWindow/tunerPanelClockMaker.h"
 #include "gui/widgets/completeResonDialog.h"
 #include "gui/widgets/components/mapPainter/telemetryMapWidget.h"
@@ -41,7 +41,6 @@
 #include <QIcon>
 #include <QLabel>
 #include <QMenu>
-#include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolBar>
@@ -104,9 +103,9 @@ template <typename Layout> QWidget* pageWith(Layout** layout, QWidget* parent = 
 
 } // namespace
 
-mainInterfaceMSessionLinkedWidgets::mainInterfaceMSessionLinkedWidgets(
-    mainInterfaceCtl& controller, mainWindowWidget& window, std::weak_ptr<MeteoSessionController> session)
-    : QObject(nullptr), controller_(controller), window_(window), session_(std::move(session)) {
+mainInterfaceMSessionLinkedWidgets::mainInterfaceMSessionLinkedWidgets(std::weak_ptr<MeteoSessionController> session,
+                                                                       int windowHeight)
+    : QObject(nullptr), session_(std::move(session)) {
     const auto live = session_.lock();
     application_ = live ? live->getApp() : nullptr;
     lastRecord_.clear();
@@ -116,25 +115,17 @@ mainInterfaceMSessionLinkedWidgets::mainInterfaceMSessionLinkedWidgets(
     summaryWidget_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     preparationWidget_ = new QWidget;
     preparationWidget_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    window_.preparingLayout()->addWidget(preparationWidget_);
-    window_.bottomStripLayout()->addWidget(summaryWidget_);
     preparationLayout_ = new QVBoxLayout(preparationWidget_);
     preparationLayout_->setContentsMargins(0, 0, 0, 0);
 
-    buildLiveRow();
+    buildLiveRow(windowHeight);
     buildPreflyPanel();
 
-    if (QStackedWidget* stack = window_.telegramStack()) {
-        QVBoxLayout* layout = nullptr;
-        specialPointsPage_ = pageWith(&layout);
-        stack->addWidget(specialPointsPage_);
-    }
     telemetry_ = addTablePage(trText("Telemetry data"), telemetryColumnsKey, qmodelTelemetryData::modeRecords);
     weather_ = addTablePage(trText("Local weather"), localWeatherColumnsKey, qmodelTelemetryData::modeLocalWeather);
 
     buildChartTabs();
     buildSpecialPointTabs();
-    buildFlyPage();
     bindGraphSources();
     buildStatusGrid();
     rebuildTelegramTabs();
@@ -154,6 +145,16 @@ mainInterfaceMSessionLinkedWidgets::~mainInterfaceMSessionLinkedWidgets() {
     // Without a Telegramms pane nothing took the special-point tabs.
     if (specialPointsTabs_ && !specialPointsTabs_->parent())
         delete specialPointsTabs_;
+    // Pages no pane took (a set built without a window).
+    fly_.reset();
+    for (QWidget* page : {summaryWidget_, preparationWidget_, specialPointsPage_, flyPage_, telemetry_.outerPage,
+                          weather_.outerPage})
+        if (page && !page->parent())
+            delete page;
+}
+
+QWidget* mainInterfaceMSessionLinkedWidgets::dialogParent() const {
+    return summaryWidget_->window();
 }
 
 // ---- construction ------------------------------------------------------------------
@@ -178,7 +179,7 @@ QString mainInterfaceMSessionLinkedWidgets::pressureText(const record_t& r, bool
 }
 
 // The tuner and locator panels above the prefly tool bar, by the hardware the session is linked to.
-void mainInterfaceMSessionLinkedWidgets::buildLiveRow() {
+void mainInterfaceMSessionLinkedWidgets::buildLiveRow(int windowHeight) {
     const auto session = session_.lock();
     const auto set = session ? session->getHardware() : nullptr;
     if (!set)
@@ -187,7 +188,7 @@ void mainInterfaceMSessionLinkedWidgets::buildLiveRow() {
     const auto locator = set->getLocator();
     const auto channel = session->getTunerChannel().lock();
     const bool spectrum = channel && channel->hasSpectrum();
-    const int quarterHeight = static_cast<int>(window_.height() * 0.25);
+    const int quarterHeight = static_cast<int>(windowHeight * 0.25);
     const std::string key = session->getUid() + ".prep";
     const auto makeSpectrum = [&] {
         spectrum_ = new QSpectrPainter(application_, key);
@@ -223,14 +224,22 @@ void mainInterfaceMSessionLinkedWidgets::buildLiveRow() {
     row->addWidget(esaControl_, 0);
 }
 
-void mainInterfaceMSessionLinkedWidgets::buildFlyPage() {
-    QStackedWidget* stack = window_.flyStack();
+QWidget* mainInterfaceMSessionLinkedWidgets::buildFlyPage() {
     const auto session = session_.lock();
-    if (!stack || !session || (application_ && !application_->guiFlags.addFlyPage()))
-        return;
+    if (flyPage_ || !session || (application_ && !application_->guiFlags.addFlyPage()))
+        return flyPage_;
     flyPage_ = new QWidget;
-    stack->addWidget(flyPage_);
     fly_ = std::make_unique<flyPageWidgets>(flyPage_, session);
+    return flyPage_;
+}
+
+QWidget* mainInterfaceMSessionLinkedWidgets::buildSpecialPointsPage() {
+    if (!specialPointsPage_) {
+        QVBoxLayout* layout = nullptr;
+        specialPointsPage_ = pageWith(&layout);
+        layout->addWidget(specialPointsTabs_);
+    }
+    return specialPointsPage_;
 }
 
 void mainInterfaceMSessionLinkedWidgets::buildPreflyPanel() {
@@ -271,7 +280,6 @@ mainInterfaceMSessionLinkedWidgets::addTablePage(const QString& caption, const c
     tablePage_t page;
     QVBoxLayout* outerLayout = nullptr;
     page.outerPage = pageWith(&outerLayout);
-    window_.telemetryStack()->addWidget(page.outerPage);
     if (!mainTabs_)
         mainTabs_ = new QTabWidget;
 
@@ -371,9 +379,6 @@ void mainInterfaceMSessionLinkedWidgets::buildSpecialPointTabs() {
     addPage(trText("T/H"), spTemperature_, spHumidity_);
     addPage(trText("Wind"), spWindSpeed_, spWindDirection_);
     // The telegram tabs follow these two.
-    if (specialPointsPage_)
-        specialPointsPage_->layout()->addWidget(specialPointsTabs_);
-    connect(specialPointsTabs_, &QTabWidget::currentChanged, &window_, &mainWindowWidget::rebuildMenu_View);
 }
 
 void mainInterfaceMSessionLinkedWidgets::buildStatusGrid() {
@@ -685,7 +690,8 @@ void mainInterfaceMSessionLinkedWidgets::requestStateChange(const std::string& t
         const QString text = errorText.isEmpty() ? trText("Can not change session state!")
                                                  : trText("Can not change state: %1").arg(errorText);
         KVLOGO_I << "State switch to " << target << " refused: " << text.toStdString();
-        msgBox::create(&window_)->critical(&window_, trText("Error"), text, msgBox::Ok, msgBox::Ok);
+        QWidget* parent = dialogParent();
+        msgBox::create(parent)->critical(parent, trText("Error"), text, msgBox::Ok, msgBox::Ok);
         return;
     }
     refreshStateControls(session);
@@ -698,7 +704,7 @@ bool mainInterfaceMSessionLinkedWidgets::confirmCompletionReason(
         return true;
     std::string comment;
     kvBaseTypes::flyCompletionCode code = kvBaseTypes::fccNone;
-    if (!completeResonDialog::selectReason(comment, code, &window_))
+    if (!completeResonDialog::selectReason(comment, code, dialogParent()))
         return false;
     if (const auto table = session->getTelemetryData()) {
         meteoSession::sessionAttributes attributes(*table);
@@ -769,7 +775,7 @@ void mainInterfaceMSessionLinkedWidgets::telemetryMenuContextMenuRequest(QTableV
     delete columnMenu_;
     columnMenu_ = new QMenu;
     DesignConfig::instance().applyMenuStyle(columnMenu_);
-    window_.addMenuSection(trText("Visible columns"), columnMenu_);
+    addMenuSection(trText("Visible columns"), columnMenu_);
     const auto session = session_.lock();
     const auto data = session ? session->getTelemetryData() : nullptr;
     if (!data || !table || !model)

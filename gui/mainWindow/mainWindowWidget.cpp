@@ -1,6 +1,5 @@
 #include "gui/mainWindow/mainWindowWidget.h"
 
-#include "application/core/formatServices.h"
 #include "application/core/kvApplication.h"
 #include "application/taskControl.h"
 #include "debugging/crashHandler.h"
@@ -13,28 +12,17 @@
 #include "gui/guiUtils/signalWidgets.h"
 #include "gui/guiUtils/translationInstaller.h"
 #include "gui/mainWindow/mainInterfaceMSessionLinkedWidgets.h"
+#include "gui/mainWindow/mainWindowPanes.h"
+#include "gui/mainWindow/menuSection.h"
+#include "gui/mainWindow/sessionMenus.h"
 #include "gui/mainWindow/sessionLookup.h"
 #include "gui/mainWindow/timePanel.h"
-#include "gui/widgets/archive/qArchiveViewWidget.h"
-#include "gui/widgets/config/dataLockManualAddDialog.h"
 #include "gui/widgets/criticalFaultDialog.h"
-#include "gui/widgets/hardware/hardwareStatusPage.h"
-#include "gui/widgets/hardware/widgetTunerControl.h"
-#include "gui/widgets/locator/locatorServiceWindow.h"
 #include "gui/widgets/logsAndDebugs/LogConfigureDialog.h"
 #include "gui/widgets/logsAndDebugs/QRamLogView.h"
 #include "gui/widgets/logsAndDebugs/makeLogReportDialog.h"
-#include "gui/widgets/telemetry/qmodelPreflyData.h"
 #include "gui/widgets/taskListWindow.h"
-#include "gui/widgets/telegrams/telegrammTextViewer.h"
-#include "gui/widgets/telemetry/qTelemetryToolBar.h"
-#include "hardware/hwBaseStationHardware.h"
-#include "hardware/hwLocatorBase.h"
-#include "hardware/hwTunerBase.h"
 #include "meteoSessions/MeteoSessionController.h"
-#include "meteoSessions/dataContainers/telemetryDataClass.h"
-#include "meteoSessions/msStateControl/sessionStateFlags.h"
-#include "meteoSessions/msStateControl/stateControllerFlyUp.h"
 #include "options/kvOptionsHolder.h"
 #include "utilities/buildInfo.h"
 #include "utilities/numericUtils.h"
@@ -45,7 +33,6 @@
 #include <QButtonGroup>
 #include <QChildEvent>
 #include <QCloseEvent>
-#include <QFileDialog>
 #include <QFrame>
 #include <QGraphicsEffect>
 #include <QHBoxLayout>
@@ -76,31 +63,13 @@ constexpr const char* logoPath = ":/images/logobig.png";
 constexpr const char* activeSessionIcon = ":/dark/checkbox_checked.svg";
 // The shortcuts the View menu keeps for itself.
 const QString windowModeKey = QStringLiteral("F11");
-const QString telegramModeKey = QStringLiteral("F10");
+const QString telegramModeKey = QString::fromLatin1(telegramsPane::viewModeKey);
 // Session entries are numbered from this function key.
 constexpr int firstSessionKey = 9;
 
-constexpr const char* archiveIconPath = ":/images/archive.png";
 // Dynamic property of the session selector buttons: the session's uid.
 constexpr const char* sessionIdProperty = "sessionId";
 constexpr const char* sessionButtonPrefix = "msselbtn.";
-
-// Menu icons of the design, by number.
-enum menuIcon_t : size_t {
-    iconMinimize = 0,
-    iconExit = 1,
-    iconLog = 2,
-    iconMonitor = 3,
-    iconSimulate = 4,
-    iconReport = 5,
-    iconExport = 6,
-    iconLock = 9,
-    iconDelete = 10,
-    iconInfo = 13,
-    iconBrush = 14,
-    iconList = 15,
-    iconFullScreen = 16,
-};
 
 QFrame* line(QFrame::Shape shape, QWidget* parent) {
     auto* frame = new QFrame(parent);
@@ -113,10 +82,6 @@ QFrame* line(QFrame::Shape shape, QWidget* parent) {
     return frame;
 }
 
-QIcon menuIcon(size_t icon) {
-    return QIcon(DesignConfig::instance().menuIconPath(icon));
-}
-
 QKeySequence functionKey(const QString& text) {
     return QKeySequence(text, QKeySequence::NativeText);
 }
@@ -126,7 +91,8 @@ QKeySequence functionKey(const QString& text) {
 mainWindowWidget::mainWindowWidget(mainInterfaceCtl& controller, kvApp::kvApplication& application,
                                    QApplication& qtApplication)
     : QWidget(nullptr), events::eventReceiver(application, events::eventReceiver::listLater),
-      controller_(controller), app_(application), qtApp_(qtApplication), caller_(&application, this) {
+      controller_(controller), app_(application), qtApp_(qtApplication), caller_(&application, this),
+      sessionMenus_(std::make_unique<sessionMenus>(application, *this, [this] { return activeSession_; })) {
     sessionMenu_ = new QMenu;
     content_ = new QWidget(this);
     content_->setProperty(fullSizeProperty, true);
@@ -236,16 +202,15 @@ void mainWindowWidget::makeInterfaceMainWindow() {
     body->addWidget(column);
 
     // Panes in creation order; their function keys follow it.
-    addPane(tr("Preparing"), &preparingPane_);
+    preparing_ = addPane(std::make_shared<preparingPane>());
     if (app_.guiFlags.addFlyPage() && hasSessionWithHardware(app_))
-        addPane(tr("Fly"), nullptr, &flyStack_);
+        fly_ = addPane(std::make_shared<flyPane>());
     if (app_.guiFlags.addTlgPage())
-        addPane(tr("Telegramms"), nullptr, &telegramStack_);
-    addPane(tr("Telemetry"), nullptr, &telemetryStack_);
+        telegrams_ = addPane(std::make_shared<telegramsPane>([this] { rebuildMenu_View(); }));
+    telemetry_ = addPane(std::make_shared<telemetryPane>());
     if (app_.guiFlags.addBSStatPage())
-        addPane(tr("BS status"), &bsStatusPane_);
-    archiveBrowser_ = new QArchiveViewWidget(app_, this);
-    addPane(tr("Archive"), nullptr, nullptr, archiveBrowser_);
+        status_ = addPane(std::make_shared<bsStatusPane>(app_));
+    archive_ = addPane(std::make_shared<archivePane>(app_, *this));
     buttonSelectorClicked(false);
 
     const int32_t timePlace = app_.guiFlags.timePanel();
@@ -257,8 +222,7 @@ void mainWindowWidget::makeInterfaceMainWindow() {
     if (timePlace == kvApp::appGuiFlags::timePanelBelowNotify)
         makeTimePanel();
 
-    // Every session's panels will stand side by side in these two.
-    new QHBoxLayout(preparingPane_);
+    // Every session's status grid will stand side by side in it.
     new QHBoxLayout(bottomStrip_);
 
     tickTimer_ = new QTimer;
@@ -271,12 +235,12 @@ void mainWindowWidget::makeInterfaceMainWindow() {
     rebuildMenu_View();
 }
 
-QWidget* mainWindowWidget::addPane(const QString& title, QWidget** pane, QStackedWidget** stack,
-                                   QWidget* page) {
+template <typename Pane> Pane* mainWindowWidget::addPane(std::shared_ptr<Pane> pane) {
     if (!paneButtons_) {
         paneButtons_ = new QButtonGroup;
         paneButtons_->setExclusive(true);
     }
+    const QString title = pane->title();
     auto* button = new QPushButton(title, content_);
     paneButtons_->addButton(button);
     button->setCheckable(true);
@@ -284,22 +248,14 @@ QWidget* mainWindowWidget::addPane(const QString& title, QWidget** pane, QStacke
     button->setMinimumHeight(paneButtonHeight);
     rightColumn_->addWidget(button);
 
-    QWidget* widget = page;
-    if (stack) {
-        *stack = new QStackedWidget(paneStack_);
-        widget = *stack;
-    } else if (!widget) {
-        widget = new QWidget(paneStack_);
-    }
-    if (pane)
-        *pane = widget;
+    QWidget* widget = pane->buildPage(paneStack_);
     const int index = paneStack_->addWidget(widget);
     widget->setVisible(index == 0);
     button->setChecked(index == 0);
     widget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    panes_.push_back(pane_t{button, widget, title, false});
+    panes_.push_back(pane_t{button, widget, title, false, pane});
     connect(button, &QPushButton::clicked, this, &mainWindowWidget::buttonSelectorClicked);
-    return widget;
+    return pane.get();
 }
 
 void mainWindowWidget::buttonSelectorClicked(bool) {
@@ -309,19 +265,7 @@ void mainWindowWidget::buttonSelectorClicked(bool) {
             pane.pane->show();
             pane.active = true;
             paneStack_->setCurrentWidget(pane.pane);
-            if (pane.pane == preparingPane_)
-                for (const auto& widgets : sessionWidgets_)
-                    widgets->preflyModel()->refresh();
-            if (pane.pane == bsStatusPane_)
-                updateHardwareStatusPane(true);
-            // The tab list may have changed in the options since the pane was last shown.
-            if (pane.pane == telegramStack_) {
-                for (const auto& widgets : sessionWidgets_)
-                    widgets->rebuildTelegramTabs();
-                // The telegram mode entry follows the visible viewer; queued, as
-                // this may run inside a triggered entry of that menu.
-                QMetaObject::invokeMethod(this, &mainWindowWidget::rebuildMenu_View, Qt::QueuedConnection);
-            }
+            pane.content->selected();
         } else if (pane.active) {
             pane.pane->hide();
             pane.active = false;
@@ -331,9 +275,9 @@ void mainWindowWidget::buttonSelectorClicked(bool) {
 
 void mainWindowWidget::showTelemetryPage() {
     for (const auto& pane : panes_) {
-        if (pane.pane == telemetryStack_)
+        if (pane.content.get() == telemetry_)
             pane.button->setChecked(true);
-        else if (pane.pane == archiveBrowser_)
+        else if (pane.content.get() == archive_)
             pane.button->setChecked(false);
     }
     buttonSelectorClicked(true);
@@ -351,12 +295,43 @@ void mainWindowWidget::selectPane(size_t index) {
 // ---- sessions and title ----------------------------------------------------------
 
 void mainWindowWidget::addSessionWidgets(const std::shared_ptr<meteoSession::MeteoSessionController>& session) {
-    if (session)
-        sessionWidgets_.push_back(std::make_shared<mainInterfaceMSessionLinkedWidgets>(controller_, *this, session));
+    if (!session)
+        return;
+    auto widgets = std::make_shared<mainInterfaceMSessionLinkedWidgets>(session, height());
+    if (QHBoxLayout* strip = bottomStripLayout())
+        strip->addWidget(widgets->summaryWidget());
+    for (const auto& pane : panes_)
+        pane.content->bindSession(widgets);
+    sessionWidgets_.push_back(std::move(widgets));
 }
 
 QHBoxLayout* mainWindowWidget::preparingLayout() const {
-    return preparingPane_ ? qobject_cast<QHBoxLayout*>(preparingPane_->layout()) : nullptr;
+    return preparing_ ? preparing_->layout() : nullptr;
+}
+
+QStackedWidget* mainWindowWidget::flyStack() const {
+    return fly_ ? fly_->stack() : nullptr;
+}
+
+QStackedWidget* mainWindowWidget::telegramStack() const {
+    return telegrams_ ? telegrams_->stack() : nullptr;
+}
+
+QStackedWidget* mainWindowWidget::telemetryStack() const {
+    return telemetry_ ? telemetry_->stack() : nullptr;
+}
+
+QArchiveViewWidget* mainWindowWidget::archiveBrowser() const {
+    return archive_ ? archive_->browser() : nullptr;
+}
+
+QWidget* mainWindowWidget::statusPane() const {
+    return status_ ? status_->page() : nullptr;
+}
+
+const std::vector<hardwareStatusPage*>& mainWindowWidget::statusPages() const {
+    static const std::vector<hardwareStatusPage*> none;
+    return status_ ? status_->pages() : none;
 }
 
 QHBoxLayout* mainWindowWidget::bottomStripLayout() const {
@@ -367,24 +342,12 @@ void mainWindowWidget::setActiveSession(
     const std::shared_ptr<meteoSession::MeteoSessionController>& session) {
     activeSession_ = session;
     activeWidgets_.reset();
-    for (const auto& widgets : sessionWidgets_) {
-        const bool matches = widgets->getSession() == session;
-        if (matches)
+    // A set whose session is gone matches only an empty session.
+    for (const auto& widgets : sessionWidgets_)
+        if (widgets->getSession() == session)
             activeWidgets_ = widgets;
-        const auto show = [matches](QStackedWidget* stack, QWidget* page) {
-            if (!stack || !page)
-                return;
-            if (matches)
-                stack->setCurrentWidget(page);
-            page->setVisible(matches);
-        };
-        show(flyStack_, widgets->flyPage());
-        show(telegramStack_, widgets->specialPointsPage());
-        show(telemetryStack_, widgets->telemetryOuterPage());
-        // Its telegram, when shown now, is formed at once and then followed.
-        if (matches)
-            widgets->telegramTabs().tabChanged();
-    }
+    for (const auto& pane : panes_)
+        pane.content->showSession(session);
     updateWindowTitle();
     rebuildMenu_View();
     aboutToShowMenu_Hardware();
@@ -432,7 +395,8 @@ void mainWindowWidget::quadSecondTimer() {
         startCloseTimer();
     for (const auto& widgets : sessionWidgets_)
         widgets->updateWidgets();
-    updateHardwareStatusPane(false);
+    for (const auto& pane : panes_)
+        pane.content->tick();
     noteCriticalFaults();
     const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
     ++tickTimes_.count;
@@ -468,30 +432,6 @@ void mainWindowWidget::openTickDialogs() {
     }
     if (notifyWidget_)
         notifyWidget_->showDialogs(this);
-}
-
-void mainWindowWidget::updateHardwareStatusPane(bool force) {
-    if (!bsStatusPane_ || (!force && !bsStatusPane_->isVisible()))
-        return;
-    auto* layout = qobject_cast<QVBoxLayout*>(bsStatusPane_->layout());
-    if (!layout)
-        layout = new QVBoxLayout(bsStatusPane_);
-    int tilesSum = 0;
-    int fixedSum = 0;
-    for (size_t i = 0; i < app_.hardwareCount(); ++i) {
-        if (statusPages_.size() <= i) {
-            statusPages_.push_back(new hardwareStatusPage(bsStatusPane_, app_.getHardwareWeak(i)));
-            layout->addWidget(statusPages_.back());
-        }
-        statusPages_[i]->refresh();
-        tilesSum += statusPages_[i]->tilesCount();
-        fixedSum += statusPages_[i]->fixedPartHeight();
-    }
-    if (tilesSum < 1)
-        return;
-    for (hardwareStatusPage* page : statusPages_)
-        page->setFixedHeight(hardwareStatusPage::sharedHeight(page->fixedPartHeight(), page->tilesCount(),
-                                                              bsStatusPane_->height(), fixedSum, tilesSum));
 }
 
 // ---- small actions ---------------------------------------------------------------
@@ -704,15 +644,7 @@ void mainWindowWidget::storeGeometry() {
 // ---- the View menu ------------------------------------------------------------------
 
 QWidgetAction* mainWindowWidget::addMenuSection(const QString& title, QMenu* menu) {
-    auto* label = new QLabel(title);
-    label->setStyleSheet(DesignConfig::instance().menuSectionStyle);
-    auto* action = new QWidgetAction(menu);
-    action->setDefaultWidget(label);
-    action->setEnabled(false);
-    if (!menu->actions().isEmpty())
-        action->setSeparator(true);
-    menu->addAction(action);
-    return action;
+    return ::addMenuSection(title, menu);
 }
 
 void mainWindowWidget::rebuildMenu_View() {
@@ -730,17 +662,8 @@ void mainWindowWidget::rebuildMenu_View() {
         showWindow(true);
     });
 
-    if (activeWidgets_ && activeWidgets_->telegramTabs().currentViewer()) {
-        QAction* telegramMode = viewMenu_->addAction(tr("Telegramm view mode"));
-        telegramMode->setShortcut(functionKey(telegramModeKey));
-        // The viewer current when the command runs, not when the menu was built.
-        connect(telegramMode, &QAction::triggered, this, [this] {
-            if (!activeWidgets_)
-                return;
-            if (telegrammTextViewer* viewer = activeWidgets_->telegramTabs().currentViewer())
-                viewer->setShowDescriptions(!viewer->showDescriptions());
-        });
-    }
+    for (const auto& pane : panes_)
+        pane.content->addViewEntries(*viewMenu_);
 
     addDesignMenu(viewMenu_);
     addPaneEntries(viewMenu_);
@@ -866,45 +789,7 @@ void mainWindowWidget::aboutToShowMenu_Hardware() {
     if (!hardwareMenu_)
         return;
     clearMenu(hardwareMenu_);
-    if (app_.sessionsCount() > 0)
-        if (const auto set = sessionHardware())
-            addMenuSection(QString::fromStdString(set->getDescription(true)), hardwareMenu_);
-    if (!activeSession_)
-        return;
-    addLocatorEntries(hardwareMenu_);
-    const auto channel = activeSession_->getTunerChannel().lock();
-    hardware::hwTunerBase* tuner = channel ? channel->getTuner() : nullptr;
-    if (!tuner || !tuner->hasPowerControl())
-        return;
-    const auto power = tuner->getPowerState();
-    if (!power.isValid())
-        return;
-    const bool powered = power.value;
-    QAction* entry = hardwareMenu_->addAction(powered ? tr("Shutdown tuner") : tr("Power on tuner"));
-    // The tuner is reached again at the trigger: the menu may outlive it.
-    connect(entry, &QAction::triggered, this,
-            [weakChannel = std::weak_ptr<hardware::hwTunerChannelBase>(channel), powered] {
-                if (const auto live = weakChannel.lock())
-                    if (hardware::hwTunerBase* t = live->getTuner())
-                        t->setPower(!powered);
-            });
-}
-
-// The service window serves a locator that offers its parameter tree (one
-// that is connected); calibration and flipping come from the tuner panel.
-void mainWindowWidget::addLocatorEntries(QMenu* menu) {
-    const auto locator = activeSession_->getLocator().lock();
-    if (!locator)
-        return;
-    if (locator->getParametersTree(-1, true)) {
-        QAction* service = menu->addAction(tr("Locator service window..."));
-        connect(service, &QAction::triggered, this,
-                [this, weakLocator = std::weak_ptr<hardware::hwLocatorBase>(locator)] {
-                    if (const auto live = weakLocator.lock())
-                        (new locatorServiceWindow(activeSession_, live, this))->show();
-                });
-    }
-    widgetTunerControl::addLocatorMenuActions(menu, activeSession_);
+    sessionMenus_->fillHardware(*hardwareMenu_);
 }
 
 void mainWindowWidget::aboutToShowMenu_Telemetry() {
@@ -912,102 +797,23 @@ void mainWindowWidget::aboutToShowMenu_Telemetry() {
         return;
     clearMenu(telemetryMenu_);
     addSessionSection(telemetryMenu_);
-    addArchiveEntry(telemetryMenu_);
-
-    reportsMenu_ = telemetryMenu_->addMenu(menuIcon(iconReport), tr("Reports"));
+    reportsMenu_ = sessionMenus_->fillTelemetry(*telemetryMenu_);
     aboutToShowMenu_Reports();
-
-    QMenu* exportMenu = telemetryMenu_->addMenu(menuIcon(iconExport), tr("Export data"));
-    QTelemetryToolBar::buildExportMenu(activeSession_, {}, exportMenu, this);
-
-    addDataLocksMenu(telemetryMenu_);
 }
 
-void mainWindowWidget::addArchiveEntry(QMenu* menu) {
-    QAction* archive = menu->addAction(QIcon(archiveIconPath), tr("Put to archive"));
-    const auto states = activeSession_ ? activeSession_->getStateController() : nullptr;
-    archive->setEnabled(states && (states->stateFlags() & meteoSession::sessionStates::stHasFlightData) != 0);
-    connect(archive, &QAction::triggered, this, [this] {
-        if (kvApp::archiveServices* archiveServices = app_.getArchiveServices(); archiveServices && activeSession_)
-            archiveServices->archivate(activeSession_, 1, meteoSession::noLockHeld);
-    });
-}
-
-void mainWindowWidget::addDataLocksMenu(QMenu* menu) {
-    QMenu* locks = menu->addMenu(menuIcon(iconLock), tr("Data locks"));
-    addMenuSection(tr("Locks actions"), locks);
-    QAction* add = locks->addAction(menuIcon(iconLock), tr("Add data lock"));
-    add->setEnabled(activeSession_ != nullptr);
-    connect(add, &QAction::triggered, this, [this] { openDataLockDialog(-1); });
-
-    addMenuSection(tr("Exist locks"), locks);
-    const auto table = activeSession_ ? activeSession_->getTelemetryData() : nullptr;
-    size_t listed = 0;
-    kvBaseTypes::dataLock_t lock;
-    for (; table && table->getDataLock(listed, lock, meteoSession::noLockHeld); ++listed) {
-        const QString title =
-            trStringToQString(lock.description()) + " (" + QString::fromStdString(lock.comment()) + ")";
-        QMenu* entry = locks->addMenu(menuIcon(iconLock), title);
-        QAction* edit = entry->addAction(tr("Edit lock"));
-        connect(edit, &QAction::triggered, this,
-                [this, n = static_cast<int>(listed)] { openDataLockDialog(n); });
-        QAction* remove = entry->addAction(menuIcon(iconDelete), tr("Remove lock"));
-        connect(remove, &QAction::triggered, this,
-                [weakTable = std::weak_ptr<meteoSession::telemetryDataClass>(table), n = listed] {
-                    if (const auto live = weakTable.lock())
-                        live->removeDataLock(n, meteoSession::noLockHeld);
-                });
-    }
-    if (listed == 0)
-        locks->addAction(tr("<No data locks>"))->setEnabled(false);
-}
-
-// For the session active when the entry is chosen; the operator's answer
-// needs no follow-up here.
-void mainWindowWidget::openDataLockDialog(int lockRow) {
-    if (activeSession_)
-        dataLockManualAddDialog::runForSession(activeSession_, lockRow, this);
-}
-
-// Report sequences are still to come: the submenu says that none is configured.
 void mainWindowWidget::aboutToShowMenu_Reports() {
     if (!reportsMenu_)
         return;
     clearMenu(reportsMenu_);
-    reportsMenu_->addAction(tr("<No configured reports>"))->setEnabled(false);
+    sessionMenus_->fillReports(*reportsMenu_);
 }
 
-// The replay gets its control window; the window of an earlier replay goes
-// first, which ends that replay.
 void mainWindowWidget::msSimulationStart(bool) {
-    if (!activeSession_)
-        return;
-    const QString file = QFileDialog::getOpenFileName(this, tr("Open log file"), QString(),
-                                                      tr("System/binary-log files (*.zmsl *.hwbl)"));
-    if (file.isEmpty())
-        return;
-    const auto set = activeSession_->getHardware();
-    if (!set)
-        return;
-    delete simulationWindow_;
-    const auto simulator = set->createSimulator(file.toLocal8Bit().toStdString());
-    KVLOGO_I << "Simulation of " << file.toStdString() << (simulator ? " started" : " not possible");
-    if (!simulator)
-        return;
-    simulationWindow_ = new simulationCtlToolWin(nullptr, simulator);
-    simulationWindow_->show();
+    sessionMenus_->startSimulation(simulationWindow_);
 }
 
 std::shared_ptr<hardware::zmBaseStationHardware> mainWindowWidget::sessionHardware() const {
-    if (!activeSession_)
-        return {};
-    if (const auto channel = activeSession_->getTunerChannel().lock())
-        if (hardware::hwTunerBase* tuner = channel->getTuner())
-            if (auto set = tuner->getHardware())
-                return set;
-    if (const auto locator = activeSession_->getLocator().lock())
-        return locator->getHardware();
-    return {};
+    return sessionMenus::hardwareOf(activeSession_);
 }
 
 // ---- the session selector ---------------------------------------------------------------

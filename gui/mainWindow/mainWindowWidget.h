@@ -12,7 +12,13 @@
 //
 // Placement (windowed or full screen on a chosen monitor) and the windowed
 // geometry are options of the application holder under the window's id.
+//
+// The window lists its panes (mainWindowPane) and drives them through that
+// interface alone: each builds its page into the pane stack, takes its part
+// of every session's widget set, shows the active session's page and adds its
+// View menu entries; the selector buttons and the View menu follow the list.
 #include "application/appEvents.h"
+#include "gui/mainWindow/mainWindowPane.h"
 #include "gui/guiUtils/syncEventCaller.h"
 #include "gui/widgets/archive/archiveBrowserHost.h"
 #include "gui/widgets/config/simulationCtlToolWin.h"
@@ -43,9 +49,16 @@ class QArchiveViewWidget;
 class ClickableLabel;
 class QNotifyWidget;
 class aboutWidget;
+class archivePane;
+class flyPane;
 class hardwareStatusPage;
+class preparingPane;
+class bsStatusPane;
+class telegramsPane;
+class telemetryPane;
 class mainInterfaceCtl;
 class mainInterfaceMSessionLinkedWidgets;
+class sessionMenus;
 class timePanel;
 struct criticalFaultRecord_t;
 
@@ -90,6 +103,7 @@ public:
         QWidget* pane = nullptr;
         QString title;
         bool active = false;
+        std::shared_ptr<mainWindowPane> content;
     };
 
     mainWindowWidget(mainInterfaceCtl& controller, kvApp::kvApplication& application,
@@ -103,7 +117,7 @@ public:
     void showWindow(bool geometryForced);
     void updateWindowTitle();
     void setActiveSession(const std::shared_ptr<meteoSession::MeteoSessionController>& session);
-    // Builds the session's widget set into the panes and appends it to the list.
+    // Builds the session's widget set, gives it to every pane and appends it to the list.
     void addSessionWidgets(const std::shared_ptr<meteoSession::MeteoSessionController>& session);
     // Stores the windowed geometry, only while the window is placed and windowed.
     void storeGeometry();
@@ -141,18 +155,18 @@ public:
         return sessionWidgets_;
     }
     const std::shared_ptr<mainInterfaceMSessionLinkedWidgets>& activeWidgets() const { return activeWidgets_; }
-    // Where the widget sets put their panels; the stacks are null when their pane is absent.
+    // Where the widget sets' panels stand; the stacks are null when their pane is absent.
     QHBoxLayout* preparingLayout() const;
     QHBoxLayout* bottomStripLayout() const;
-    QStackedWidget* flyStack() const { return flyStack_; }
-    QStackedWidget* telegramStack() const { return telegramStack_; }
-    QStackedWidget* telemetryStack() const { return telemetryStack_; }
+    QStackedWidget* flyStack() const;
+    QStackedWidget* telegramStack() const;
+    QStackedWidget* telemetryStack() const;
     // The "Archive" pane.
-    QArchiveViewWidget* archiveBrowser() const { return archiveBrowser_; }
+    QArchiveViewWidget* archiveBrowser() const;
     // The "BS status" pane (null without its option) and its pages, one per
     // hardware set by index, made the first time the pane is refreshed.
-    QWidget* statusPane() const { return bsStatusPane_; }
-    const std::vector<hardwareStatusPage*>& statusPages() const { return statusPages_; }
+    QWidget* statusPane() const;
+    const std::vector<hardwareStatusPage*>& statusPages() const;
 
     // The row of session selector buttons above the notifications, one button
     // per live session; returns the number of sessions.
@@ -201,10 +215,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    // A pane with its selector button; a per-session stack when stack is
-    // given, the page itself when page is.
-    QWidget* addPane(const QString& title, QWidget** pane, QStackedWidget** stack = nullptr,
-                     QWidget* page = nullptr);
+    // A pane with its selector button, its page in the pane stack; returns the pane.
+    template <typename Pane> Pane* addPane(std::shared_ptr<Pane> pane);
     void startCloseTimer();
     // Counts the tick for every fault record and queues the dialogs of new ones.
     void noteCriticalFaults();
@@ -220,19 +232,13 @@ private:
     void clearMenu(QMenu* menu) const;
     // The section with the active session's title, when there is one.
     void addSessionSection(QMenu* menu);
-    void addArchiveEntry(QMenu* menu);
-    void addLocatorEntries(QMenu* menu);
-    void addDataLocksMenu(QMenu* menu);
-    void openDataLockDialog(int lockRow);
     void makeTimePanel();
-    // Refreshes the status pages and shares the pane's height among them;
-    // only while the pane is visible unless forced.
-    void updateHardwareStatusPane(bool force);
 
     mainInterfaceCtl& controller_;
     kvApp::kvApplication& app_;
     QApplication& qtApp_;
     syncEventCaller caller_;
+    std::unique_ptr<sessionMenus> sessionMenus_;
 
     const std::string windowId_ = defaultWindowId;
     bool windowed_ = false;
@@ -266,13 +272,13 @@ private:
     QWidget* sessionSelector_ = nullptr;
     timePanel* timePanel_ = nullptr;
     QStackedWidget* paneStack_ = nullptr;
-    QStackedWidget* flyStack_ = nullptr;
-    QStackedWidget* telegramStack_ = nullptr;
-    QStackedWidget* telemetryStack_ = nullptr;
-    QWidget* preparingPane_ = nullptr;
-    QWidget* bsStatusPane_ = nullptr;
-    QArchiveViewWidget* archiveBrowser_ = nullptr;
-    std::vector<hardwareStatusPage*> statusPages_;
+    // The panes the window's own accessors name; null when absent. The list owns them.
+    preparingPane* preparing_ = nullptr;
+    flyPane* fly_ = nullptr;
+    telegramsPane* telegrams_ = nullptr;
+    telemetryPane* telemetry_ = nullptr;
+    bsStatusPane* status_ = nullptr;
+    archivePane* archive_ = nullptr;
     QWidget* bottomStrip_ = nullptr;
     QVBoxLayout* rightColumn_ = nullptr;
     QButtonGroup* paneButtons_ = nullptr;
