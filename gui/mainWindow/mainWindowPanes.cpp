@@ -8,7 +8,6 @@
 #include "gui/widgets/telemetry/qmodelPreflyData.h"
 
 #include <QAction>
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QMenu>
@@ -16,19 +15,10 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-namespace {
-
-// The titles and entries stand in the main window and are translated as its texts.
-QString trText(const char* text) {
-    return QCoreApplication::translate("mainWindowWidget", text);
-}
-
-} // namespace
-
 // ---- Preparing ------------------------------------------------------------------
 
 QString preparingPane::title() const {
-    return trText("Preparing");
+    return tr("Preparing");
 }
 
 QWidget* preparingPane::buildPage(QWidget* parent) {
@@ -101,7 +91,7 @@ void sessionStackPane::showSession(const session_t& session) {
 }
 
 QString flyPane::title() const {
-    return trText("Fly");
+    return tr("Fly");
 }
 
 std::vector<QWidget*> flyPane::takePages(mainInterfaceMSessionLinkedWidgets& widgets) {
@@ -120,7 +110,7 @@ telegramsPane::~telegramsPane() {
 }
 
 QString telegramsPane::title() const {
-    return trText("Telegramms");
+    return tr("Telegramms");
 }
 
 std::vector<QWidget*> telegramsPane::takePages(mainInterfaceMSessionLinkedWidgets& widgets) {
@@ -152,7 +142,7 @@ void telegramsPane::addViewEntries(QMenu& menu) {
     const auto& active = activeWidgets();
     if (!active || !active->telegramTabs().currentViewer())
         return;
-    QAction* entry = menu.addAction(trText("Telegramm view mode"));
+    QAction* entry = menu.addAction(tr("Telegramm view mode"));
     entry->setShortcut(QKeySequence(QString::fromLatin1(viewModeKey), QKeySequence::NativeText));
     // The viewer current when the command runs, not when the menu was built.
     QObject::connect(entry, &QAction::triggered, stack(), [this] {
@@ -163,7 +153,7 @@ void telegramsPane::addViewEntries(QMenu& menu) {
 }
 
 QString telemetryPane::title() const {
-    return trText("Telemetry");
+    return tr("Telemetry");
 }
 
 std::vector<QWidget*> telemetryPane::takePages(mainInterfaceMSessionLinkedWidgets& widgets) {
@@ -175,7 +165,7 @@ std::vector<QWidget*> telemetryPane::takePages(mainInterfaceMSessionLinkedWidget
 bsStatusPane::bsStatusPane(kvApp::kvApplication& application) : app_(application) {}
 
 QString bsStatusPane::title() const {
-    return trText("BS status");
+    return tr("BS status");
 }
 
 QWidget* bsStatusPane::buildPage(QWidget* parent) {
@@ -214,7 +204,7 @@ archivePane::archivePane(kvApp::kvApplication& application, QWidget& hostWindow)
     : app_(application), hostWindow_(hostWindow) {}
 
 QString archivePane::title() const {
-    return trText("Archive");
+    return tr("Archive");
 }
 
 QWidget* archivePane::buildPage(QWidget* parent) {

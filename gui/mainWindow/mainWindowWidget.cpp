@@ -34,7 +34,6 @@
 #include <QChildEvent>
 #include <QCloseEvent>
 #include <QFrame>
-#include <QGraphicsEffect>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QKeySequence>
@@ -48,7 +47,6 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QWidgetAction>
 #include <QWindow>
 
 #include <algorithm>

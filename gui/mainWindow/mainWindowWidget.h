@@ -18,8 +18,8 @@
 // of every session's widget set, shows the active session's page and adds its
 // View menu entries; the selector buttons and the View menu follow the list.
 #include "application/appEvents.h"
-#include "gui/mainWindow/mainWindowPane.h"
 #include "gui/guiUtils/syncEventCaller.h"
+#include "gui/mainWindow/mainWindowPane.h"
 #include "gui/widgets/archive/archiveBrowserHost.h"
 #include "gui/widgets/config/simulationCtlToolWin.h"
 
@@ -50,15 +50,15 @@ class ClickableLabel;
 class QNotifyWidget;
 class aboutWidget;
 class archivePane;
+class bsStatusPane;
 class flyPane;
 class hardwareStatusPage;
-class preparingPane;
-class bsStatusPane;
-class telegramsPane;
-class telemetryPane;
 class mainInterfaceCtl;
 class mainInterfaceMSessionLinkedWidgets;
+class preparingPane;
 class sessionMenus;
+class telegramsPane;
+class telemetryPane;
 class timePanel;
 struct criticalFaultRecord_t;
 
@@ -103,6 +103,7 @@ public:
         QWidget* pane = nullptr;
         QString title;
         bool active = false;
+        // The pane itself; button, pane and title are its selector, page and title.
         std::shared_ptr<mainWindowPane> content;
     };
 
