@@ -103,8 +103,8 @@ template <typename Layout> QWidget* pageWith(Layout** layout, QWidget* parent = 
 
 } // namespace
 
-mainInterfaceMSessionLinkedWidgets::mainInterfaceMSessionLinkedWidgets(std::weak_ptr<MeteoSessionController> session,
-                                                                       int windowHeight)
+mainInterfaceMSessionLinkedWidgets::mainInterfaceMSessionLinkedWidgets(
+    std::weak_ptr<MeteoSessionController> session, int windowHeight)
     : QObject(nullptr), session_(std::move(session)) {
     const auto live = session_.lock();
     application_ = live ? live->getApp() : nullptr;
@@ -147,8 +147,8 @@ mainInterfaceMSessionLinkedWidgets::~mainInterfaceMSessionLinkedWidgets() {
         delete specialPointsTabs_;
     // Pages no pane took (a set built without a window).
     fly_.reset();
-    for (QWidget* page : {summaryWidget_, preparationWidget_, specialPointsPage_, flyPage_, telemetry_.outerPage,
-                          weather_.outerPage})
+    for (QWidget* page : {summaryWidget_, preparationWidget_, specialPointsPage_, flyPage_,
+                          telemetry_.outerPage, weather_.outerPage})
         if (page && !page->parent())
             delete page;
 }

@@ -14,8 +14,8 @@
 #include "gui/mainWindow/mainInterfaceMSessionLinkedWidgets.h"
 #include "gui/mainWindow/mainWindowPanes.h"
 #include "gui/mainWindow/menuSection.h"
-#include "gui/mainWindow/sessionMenus.h"
 #include "gui/mainWindow/sessionLookup.h"
+#include "gui/mainWindow/sessionMenus.h"
 #include "gui/mainWindow/timePanel.h"
 #include "gui/widgets/criticalFaultDialog.h"
 #include "gui/widgets/logsAndDebugs/LogConfigureDialog.h"
@@ -292,7 +292,8 @@ void mainWindowWidget::selectPane(size_t index) {
 
 // ---- sessions and title ----------------------------------------------------------
 
-void mainWindowWidget::addSessionWidgets(const std::shared_ptr<meteoSession::MeteoSessionController>& session) {
+void mainWindowWidget::addSessionWidgets(
+    const std::shared_ptr<meteoSession::MeteoSessionController>& session) {
     if (!session)
         return;
     auto widgets = std::make_shared<mainInterfaceMSessionLinkedWidgets>(session, height());
