@@ -11,7 +11,7 @@
 // the simulated one while a replay drives the device, the TCP client
 // otherwise; the locator's parameters are reached by name.
 //
-// The device's own locks (found list, recording bookkeeping) are leaves.
+// The found list's lock is a leaf; the recorder's order is in locatorRecording.h.
 #include "hardware/hwLocatorBase.h"
 #include "hardware/hwLocatorTesseline/locatorDiscovery/discoveryFrame.h"
 #include "hardware/hwLocatorTesseline/locatorFlipSequence.h"

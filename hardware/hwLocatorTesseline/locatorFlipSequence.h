@@ -5,9 +5,9 @@
 // One step runs each time the command core finds it due; the caller hands in
 // the tick count (ms), so the sequence keeps no clock of its own.
 //
-// start() and isRunning() may be called from any thread; step() only from
-// the command core. start() writes the step and its tick before it sets the
-// running flag (release), and the core reads the flag first (acquire).
+// startFlip() and isRunning() may be called from any thread; step() only
+// from the command core. startFlip() writes the step and its tick before it
+// sets the running flag (release), and the core reads the flag first (acquire).
 #include "hardware/hwLocatorBase.h"
 
 #include <atomic>
