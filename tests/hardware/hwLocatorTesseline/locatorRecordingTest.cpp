@@ -302,6 +302,12 @@ TEST_F(LocatorRecording, ConcurrentTrapsWriteEachDescriptionOnceAndEveryValueOnc
     auto& device = start(false);
     auto writer = set("hw0")->getStreamWriter();
     ASSERT_TRUE(writer->isEnabled());
+    // The file is open and begun (its run id record follows the count of
+    // files opened): every trap sees this one file, whose first sight clears
+    // the bookkeeping once.
+    const std::string path = writer->getFileName();
+    ASSERT_FALSE(path.empty());
+    ASSERT_TRUE(waitUntil([&] { return writer->hasOpenFile() && !kvTest::readLog(path).empty(); }, 30));
     constexpr uint32_t threads = 4;
     constexpr uint32_t perThread = 300;
     constexpr uint16_t parameters = 16;
@@ -325,8 +331,6 @@ TEST_F(LocatorRecording, ConcurrentTrapsWriteEachDescriptionOnceAndEveryValueOnc
     for (auto& w : workers)
         w.join();
 
-    const std::string path = writer->getFileName();
-    ASSERT_FALSE(path.empty());
     const auto locatorRecords = [&](uint32_t kind) {
         std::vector<kvTest::loggedRecord_t> out;
         int index = -1;
