@@ -977,7 +977,8 @@ public:
         device.setOscilloscopeData(second, first, header);
     }
     void replayParameterValue(lcp::cfgType_t tree, uint16_t id, const std::vector<uint8_t>& data) override {
-        if (!device.simulatedClient || !device.simulatedClient->getConnParameters()->injectValue(id, tree, data))
+        if (!device.simulatedClient ||
+            !device.simulatedClient->getConnParameters()->injectValue(id, tree, data))
             KVLOG_LOCATOR(::kvLog::warning, &device)
                 << "Parameter value not accepted: "
                 << "  cfgt = " << uint16_t(tree) << "  idx = " << id << "  dlen = " << data.size();
@@ -1002,7 +1003,8 @@ public:
     void replaySpectrum(double startFrequency, double stopFrequency, double minLevel, double maxLevel,
                         const uint8_t* levels, uint16_t count) override {
         if (device.tunerChannel)
-            device.tunerChannel->storeSpectrum(startFrequency, stopFrequency, minLevel, maxLevel, levels, count);
+            device.tunerChannel->storeSpectrum(startFrequency, stopFrequency, minLevel, maxLevel, levels,
+                                               count);
     }
 
 private:

@@ -158,7 +158,8 @@ public:
     // Switching on empties the simulated client's store first.
     void setSimulationMode(bool on) override;
     // The parameters trap: records descriptions, lists (once per log file)
-    // and every value the locator sends into the hardware log.
+    // and every value the locator sends into the hardware log. Fully locked
+    // (locatorParameterRecorder): callers may be on any thread.
     void recordParameter(const lcp::transValue& value, const lcp::parameterDescription& description,
                          lcp::cfgType_t tree);
 

@@ -75,7 +75,8 @@ void locatorFlipSequence::step(uint64_t now) {
         const double errel = std::fabs(he.value - flipTargetEl);
         const double erraz = std::fabs(az.value - flipTargetAz);
         KVLOG_LOCATOR(::kvLog::info, device)
-            << "Flip+: step 2: " << " tick: " << flipTick << " errel: " << errel << " erraz: " << erraz;
+            << "Flip+: step 2: "
+            << " tick: " << flipTick << " errel: " << errel << " erraz: " << erraz;
         ++flipTick;
         if (flipTick > maxPositionChecks || (errel < arrivedWithin && erraz < arrivedWithin)) {
             endFlip();

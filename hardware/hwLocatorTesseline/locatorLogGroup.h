@@ -9,4 +9,5 @@ logGroup_t& locatorLogGroup();
 } // namespace hardware
 
 // A record of the device's group about the given object.
-#define KVLOG_LOCATOR(sev, object) KVLOG_AT(::hardware::locatorLogGroup(), sev, static_cast<const void*>(object))
+#define KVLOG_LOCATOR(sev, object)                                                                           \
+    KVLOG_AT(::hardware::locatorLogGroup(), sev, static_cast<const void*>(object))

@@ -89,8 +89,8 @@ std::vector<uint8_t> window(const lcp::dataWindowHeader_t& header, const std::ve
                             const std::vector<uint8_t>& second) {
     payloadBuilder p;
     p.number<uint32_t>(windowBlockSize).number<uint32_t>(windowBlockSize);
-    for (uint16_t field : {header.marker, header.start, header.stop, header.highlightBegin, header.highlightEnd,
-                           header.points})
+    for (uint16_t field : {header.marker, header.start, header.stop, header.highlightBegin,
+                           header.highlightEnd, header.points})
         p.number<uint16_t>(field);
     const uint8_t zeros[windowPadding] = {};
     p.append(zeros, sizeof zeros);
@@ -129,7 +129,8 @@ std::vector<uint8_t> parameterDescription(lcp::cfgType_t tree, const lcp::parame
     return std::move(p.bytes);
 }
 
-std::vector<uint8_t> listItem(lcp::cfgType_t tree, uint16_t listId, uint16_t index, const lcp::listItem_t& item) {
+std::vector<uint8_t> listItem(lcp::cfgType_t tree, uint16_t listId, uint16_t index,
+                              const lcp::listItem_t& item) {
     payloadBuilder p;
     p.number<uint16_t>(uint16_t(tree))
         .number<uint16_t>(listId)
@@ -238,7 +239,8 @@ bool replayLocatorRecord(uint32_t kind, const void* data, size_t size, locatorRe
 
 void locatorParameterRecorder::recordParameter(simulator::streamWriter& writer, lcp::connParameters* lists,
                                                const lcp::transValue& value,
-                                               const lcp::parameterDescription& description, lcp::cfgType_t tree) {
+                                               const lcp::parameterDescription& description,
+                                               lcp::cfgType_t tree) {
     std::lock_guard<std::mutex> lock(mutex);
     const bool logging = writer.isEnabled();
     if (writer.fileChanged(logFileSerial) && logging) {
@@ -251,11 +253,12 @@ void locatorParameterRecorder::recordParameter(simulator::streamWriter& writer, 
     const uint32_t key = uint32_t(description.getId()) * 65536u + uint32_t(tree);
     if (!describedParameters[key]) {
         if (logging)
-            write(simulator::locatorKindParameterDescription, locatorRecords::parameterDescription(tree, description));
+            write(simulator::locatorKindParameterDescription,
+                  locatorRecords::parameterDescription(tree, description));
         KVLOG_LOCATOR(::kvLog::verbose, logObject)
             << "Locator write description: "
-            << "  succ = " << (logging ? "YES" : "NO") << "  cfgt = " << tree << "  index = " << description.getId()
-            << "  name = " << description.getName();
+            << "  succ = " << (logging ? "YES" : "NO") << "  cfgt = " << tree
+            << "  index = " << description.getId() << "  name = " << description.getName();
         describedParameters[key] = logging;
         if (description.getValueType() == lcp::valueType::listChoice) {
             const uint32_t listKey = uint32_t(description.getListId()) * 65536u + uint32_t(tree);
@@ -269,7 +272,8 @@ void locatorParameterRecorder::recordParameter(simulator::streamWriter& writer, 
         }
     }
     if (logging)
-        write(simulator::locatorKindParameterValue, locatorRecords::parameterValue(tree, description.getId(), value.data()));
+        write(simulator::locatorKindParameterValue,
+              locatorRecords::parameterValue(tree, description.getId(), value.data()));
 }
 
 } // namespace hardware

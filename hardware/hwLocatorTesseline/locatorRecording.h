@@ -43,7 +43,8 @@ std::vector<uint8_t> parameterValue(lcp::cfgType_t tree, uint16_t id, const std:
 // 8-byte minimum and maximum.
 std::vector<uint8_t> parameterDescription(lcp::cfgType_t tree, const lcp::parameterDescription& description);
 // Tree, list id, item index, name, value, label.
-std::vector<uint8_t> listItem(lcp::cfgType_t tree, uint16_t listId, uint16_t index, const lcp::listItem_t& item);
+std::vector<uint8_t> listItem(lcp::cfgType_t tree, uint16_t listId, uint16_t index,
+                              const lcp::listItem_t& item);
 
 } // namespace locatorRecords
 
@@ -57,7 +58,8 @@ public:
     virtual void replayParameterValue(lcp::cfgType_t tree, uint16_t id, const std::vector<uint8_t>& data) = 0;
     virtual void replayParameterDescription(lcp::cfgType_t tree,
                                             std::shared_ptr<lcp::parameterDescription> description) = 0;
-    virtual void replayListItem(lcp::cfgType_t tree, uint16_t listId, uint16_t index, lcp::listItem_t item) = 0;
+    virtual void replayListItem(lcp::cfgType_t tree, uint16_t listId, uint16_t index,
+                                lcp::listItem_t item) = 0;
     virtual void replaySpectrum(double startFrequency, double stopFrequency, double minLevel, double maxLevel,
                                 const uint8_t* levels, uint16_t count) = 0;
 };
@@ -81,13 +83,14 @@ public:
         : component(component), logObject(logObject) {}
 
     // lists: where the value lists are read (may be null: none are written).
-    void recordParameter(simulator::streamWriter& writer, lcp::connParameters* lists, const lcp::transValue& value,
-                         const lcp::parameterDescription& description, lcp::cfgType_t tree);
+    void recordParameter(simulator::streamWriter& writer, lcp::connParameters* lists,
+                         const lcp::transValue& value, const lcp::parameterDescription& description,
+                         lcp::cfgType_t tree);
 
 private:
     const simulator::componentInterface& component;
     const void* const logObject;
-    std::mutex mutex; // guards the three below
+    std::mutex mutex;       // guards the three below
     int logFileSerial = -1; // the hardware log file seen last
     std::unordered_map<uint32_t, bool> describedParameters;
     std::unordered_map<uint32_t, bool> loggedLists;

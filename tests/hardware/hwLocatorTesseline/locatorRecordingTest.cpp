@@ -342,7 +342,9 @@ TEST_F(LocatorRecording, ConcurrentTrapsWriteEachDescriptionOnceAndEveryValueOnc
         }
         return out;
     };
-    ASSERT_TRUE(waitUntil([&] { return locatorRecords(simulator::locatorKindParameterValue).size() >= threads * perThread; }, 60));
+    ASSERT_TRUE(waitUntil(
+        [&] { return locatorRecords(simulator::locatorKindParameterValue).size() >= threads * perThread; },
+        60));
     writer->setEnabled(false);
     ASSERT_TRUE(waitUntil([&] { return !writer->hasOpenFile(); }, 30));
 

@@ -145,8 +145,8 @@ TEST(LocatorRecords, ParameterValueRoundTrip) {
 TEST(LocatorRecords, ParameterDescriptionRoundTrip) {
     const uint8_t minimum[8] = {1, 2, 3, 4, 5, 6, 7, 8};
     const uint8_t maximum[8] = {0xF0, 0, 0, 0, 0, 0, 0, 0x7F};
-    const lcp::parameterDescription d("Angle_auto_track", "Angle auto tracking", 77, 12, lcp::valueType::listChoice,
-                                      1, 5, minimum, maximum, false);
+    const lcp::parameterDescription d("Angle_auto_track", "Angle auto tracking", 77, 12,
+                                      lcp::valueType::listChoice, 1, 5, minimum, maximum, false);
     const auto payload = locatorRecords::parameterDescription(lcp::configuration, d);
     // Tree, id, type, list, size, parent, caption and name behind their
     // lengths, the two 8-byte limits.
