@@ -8,10 +8,11 @@
 #include "hardware/hwBaseStationHardware.h"
 #include "hardware/hwComponents/hwComponentTelemetryView.h"
 #include "hardware/hwLocatorTesseline/locatorDiscovery/locatorFinder.h"
+#include "hardware/hwLocatorTesseline/locatorLogGroup.h"
 #include "hardware/hwLocatorTesseline/locatorSimulatedClient.h"
 #include "hardware/hwLocatorTesseline/locatorTcpClient.h"
 #include "hardware/hwLocatorTesseline/tesseLineTunerChannel.h"
-#include "hardware/simulating/hwLogRecord.h"
+#include "hardware/simulating/hwLogFormat.h"
 #include "hardware/simulating/streamWriter.h"
 #include "locatorControlProtocol/lcp/conns/clientTools/connParameters.h"
 #include "locatorControlProtocol/lcp/conns/locatorConnection.h"
@@ -23,9 +24,17 @@
 #include <cmath>
 #include <cstring>
 
-KV_LOG_GROUP("hwLocTs", "Tesseline locator hardware", 4);
-
 namespace hardware {
+
+logGroup_t& locatorLogGroup() {
+    static logGroup_t group("hwLocTs", "Tesseline locator hardware", 4);
+    return group;
+}
+
+namespace {
+// Registered with the program's groups as the device's code loads.
+logGroup_t& kv_logGroup_ = locatorLogGroup();
+} // namespace
 
 namespace {
 
@@ -87,7 +96,7 @@ hwLocatorTesseline::hwLocatorTesseline(const std::string&, std::weak_ptr<zmBaseS
     : hwLocatorBase(componentName, hardware),
       hwTunerBase("TesselineTuner", hardware), simulator::componentInterface("locator-" + uidOfSet(hardware),
                                                                              componentType),
-      bindings(std::make_unique<bindings_t>()) {
+      bindings(std::make_unique<bindings_t>()), replay(std::make_unique<replayTarget>(*this)) {
     auto set = hardware.lock();
     if (set)
         tunerChannel = std::make_shared<tesseLineTunerChannel>(this, *set->getApp());
@@ -869,84 +878,7 @@ int hwLocatorTesseline::doCommand(unsigned command) {
 // ---- Flip ----------------------------------------------------------------------
 
 bool hwLocatorTesseline::startFlip() {
-    const vDouble az = getTargetAzimuth();
-    const vDouble he = getTargetElevation();
-    if (!az.valid || !he.valid || he.value > 0.0 || flipRunning.load(std::memory_order_acquire))
-        return false;
-    flipStep.store(0);
-    flipStepTick.store(nowMs());
-    flipRunning.store(true, std::memory_order_release);
-    return true;
-}
-
-void hwLocatorTesseline::endFlip() {
-    flipRunning.store(false, std::memory_order_release);
-    blanking.store(false);
-    if (savedAngleAutoTracking.valid)
-        setAutoTracking(savedAngleAutoTracking.value);
-}
-
-void hwLocatorTesseline::flipStepOnce() {
-    const uint64_t now = nowMs();
-    switch (flipStep.load()) {
-    case 0: {
-        const vBool tracking = getAutoTracking();
-        savedAngleAutoTracking = {tracking.value, tracking.valid};
-        flipStepTick.store(now + 2000);
-        blanking.store(true);
-        flipStep.store(1);
-        setAutoTracking(false);
-        KVLOGO_I << "Flip+: step 0 done";
-        break;
-    }
-    case 1: {
-        const vDouble he = getTargetElevation();
-        const vDouble az = getTargetAzimuth();
-        if (!he.valid || !az.valid || he.value >= 0) {
-            endFlip();
-            KVLOGO_E << "Invalid flip criteria, cancelled";
-            break;
-        }
-        flipTargetEl = -he.value;
-        flipTargetAz = az.value < 0 ? az.value + 180.0 : az.value - 180.0;
-        flipTick = 0;
-        flipStepTick.store(now + 100);
-        flipStep.store(2);
-        const bool ok = setTargetElevation(flipTargetEl) && setTargetAzimuth(flipTargetAz);
-        if (ok) {
-            KVLOGO_I << "Flip+: step 1 done";
-        } else {
-            KVLOGO_E << "Can not set flip targets: el=" << flipTargetEl << " az=" << flipTargetAz
-                     << ", cancelled";
-            endFlip();
-        }
-        break;
-    }
-    case 2: {
-        const vDouble he = getElevation();
-        const vDouble az = getAzimuth();
-        if (!he.valid || !az.valid) {
-            endFlip();
-            KVLOGO_E << "Flip+: error getting coords, step 2";
-            break;
-        }
-        const double errel = std::fabs(he.value - flipTargetEl);
-        const double erraz = std::fabs(az.value - flipTargetAz);
-        KVLOGO_I << "Flip+: step 2: "
-                 << " tick: " << flipTick << " errel: " << errel << " erraz: " << erraz;
-        ++flipTick;
-        if (flipTick > 50 || (errel < 0.5 && erraz < 0.5)) {
-            endFlip();
-            KVLOGO_I << "Flip+: step 3 done";
-        } else {
-            flipStepTick.store(now + 100);
-        }
-        break;
-    }
-    default:
-        flipRunning.store(false, std::memory_order_release);
-        break;
-    }
+    return flip.startFlip(nowMs());
 }
 
 void hwLocatorTesseline::cmdCoreWorkerProc() {
@@ -960,8 +892,8 @@ void hwLocatorTesseline::cmdCoreWorkerProc() {
         return;
     while (!stopRequested.load() && !tasks->isShuttingDown()) {
         task->sleep(isFlipRunning() ? 10 : 200, 100);
-        if (isFlipRunning() && nowMs() > flipStepTick.load())
-            flipStepOnce();
+        if (flip.isDue(nowMs()))
+            flip.step(nowMs());
     }
 }
 
@@ -973,10 +905,11 @@ void hwLocatorTesseline::telemetrySamples(const std::vector<int16_t>& samples, i
     std::vector<int8_t> bytes(samples.size());
     for (size_t i = 0; i < samples.size(); ++i)
         bytes[i] = int8_t(samples[i] / 256);
-    const int32_t count = int32_t(bytes.size());
     if (auto set = hwLocatorBase::getHardware())
-        if (simulator::streamWriter* writer = set->getStreamWriter())
-            writer->writeRecord(this, 6, {{&sampleRate, 4}, {&count, 4}, {bytes.data(), bytes.size()}});
+        if (simulator::streamWriter* writer = set->getStreamWriter(); writer && writer->isEnabled()) {
+            const auto payload = locatorRecords::telemetry(sampleRate, bytes.data(), bytes.size());
+            writer->writeRecord(this, simulator::locatorKindTelemetry, {{payload.data(), payload.size()}});
+        }
     kvBaseTypes::telemetryAttributes_t attributes;
     attributes.sampleRate = sampleRate;
     distributeTelemetry(bytes.data(), uint32_t(bytes.size()), attributes);
@@ -990,22 +923,9 @@ void hwLocatorTesseline::dataWindow(const std::vector<uint8_t>& firstBlock,
     if (getSimulationMode())
         return;
     if (auto set = hwLocatorBase::getHardware())
-        if (simulator::streamWriter* writer = set->getStreamWriter()) {
-            const uint32_t blockSize = 32;
-            uint8_t block[32] = {};
-            std::memcpy(block, &blockSize, 4);
-            const uint16_t fields[6] = {header.marker,         header.start,        header.stop,
-                                        header.highlightBegin, header.highlightEnd, header.points};
-            std::memcpy(block + 4, fields, sizeof fields);
-            const uint32_t a = uint32_t(firstBlock.size());
-            const uint32_t b = uint32_t(secondBlock.size());
-            writer->writeRecord(this, 7,
-                                {{&blockSize, 4},
-                                 {block, sizeof block},
-                                 {&a, 4},
-                                 {firstBlock.data(), a},
-                                 {&b, 4},
-                                 {secondBlock.data(), b}});
+        if (simulator::streamWriter* writer = set->getStreamWriter(); writer && writer->isEnabled()) {
+            const auto payload = locatorRecords::window(header, firstBlock, secondBlock);
+            writer->writeRecord(this, simulator::locatorKindWindow, {{payload.data(), payload.size()}});
         }
     setOscilloscopeData(secondBlock, firstBlock, header);
 }
@@ -1017,14 +937,11 @@ void hwLocatorTesseline::spectrumData(double startFrequency, double stopFrequenc
     if (tunerChannel)
         tunerChannel->storeSpectrum(startFrequency, stopFrequency, minLevel, maxLevel, levels, count);
     if (auto set = hwLocatorBase::getHardware())
-        if (simulator::streamWriter* writer = set->getStreamWriter())
-            writer->writeRecord(this, 12,
-                                {{&startFrequency, 8},
-                                 {&stopFrequency, 8},
-                                 {&minLevel, 8},
-                                 {&maxLevel, 8},
-                                 {&count, 2},
-                                 {levels, count}});
+        if (simulator::streamWriter* writer = set->getStreamWriter(); writer && writer->isEnabled()) {
+            const auto payload =
+                locatorRecords::spectrum(startFrequency, stopFrequency, minLevel, maxLevel, levels, count);
+            writer->writeRecord(this, simulator::locatorKindSpectrum, {{payload.data(), payload.size()}});
+        }
 }
 
 void hwLocatorTesseline::remoteLog(unsigned char severity, const std::string& text) const {
@@ -1041,65 +958,58 @@ void hwLocatorTesseline::remoteLog(unsigned char severity, const std::string& te
 
 // ---- Recording and replay ------------------------------------------------------
 
-namespace {
-
-// Little-endian fields one after the other; a field that does not fit reads
-// as zero (a text as empty) and marks the record short.
-class payloadReader {
+// What the replay of the device's records rebuilds: the simulated client's
+// parameters, the telemetry, the window and the channel's spectrum.
+class hwLocatorTesseline::replayTarget : public locatorReplayTarget {
 public:
-    payloadReader(const void* data, size_t size) : at(static_cast<const uint8_t*>(data)), left(size) {}
-    template <class T> T number() {
-        T v{};
-        if (left < sizeof(T)) {
-            isShort = true;
-            left = 0;
-            return v;
-        }
-        std::memcpy(&v, at, sizeof(T));
-        at += sizeof(T);
-        left -= sizeof(T);
-        return v;
+    explicit replayTarget(hwLocatorTesseline& device) : device(device) {}
+
+    void replayTelemetry(int32_t sampleRate, const int8_t* samples, uint32_t count) override {
+        kvBaseTypes::telemetryAttributes_t attributes;
+        attributes.sampleRate = sampleRate;
+        attributes.replayed = 1;
+        device.distributeTelemetry(samples, count, attributes);
+        if (device.telemetryView)
+            device.telemetryView->putSamples(samples, size_t(count));
     }
-    std::vector<uint8_t> bytes(size_t n) {
-        if (left < n) {
-            isShort = true;
-            left = 0;
-            return {};
-        }
-        std::vector<uint8_t> out(at, at + n);
-        at += n;
-        left -= n;
-        return out;
+    void replayWindow(const std::vector<uint8_t>& first, const std::vector<uint8_t>& second,
+                      const lcp::dataWindowHeader_t& header) override {
+        device.setOscilloscopeData(second, first, header);
     }
-    std::string text() {
-        const auto b = bytes(number<uint16_t>());
-        return std::string(b.begin(), b.end());
+    void replayParameterValue(lcp::cfgType_t tree, uint16_t id, const std::vector<uint8_t>& data) override {
+        if (!device.simulatedClient ||
+            !device.simulatedClient->getConnParameters()->injectValue(id, tree, data))
+            KVLOG_LOCATOR(::kvLog::warning, &device)
+                << "Parameter value not accepted: "
+                << "  cfgt = " << uint16_t(tree) << "  idx = " << id << "  dlen = " << data.size();
     }
-    size_t remaining() const { return left; }
-    const uint8_t* position() const { return at; }
-    bool isShort = false;
+    void replayParameterDescription(lcp::cfgType_t tree,
+                                    std::shared_ptr<lcp::parameterDescription> description) override {
+        if (!device.simulatedClient)
+            return;
+        KVLOG_LOCATOR(::kvLog::verbose, &device)
+            << "putting: type = " << description->getValueType() << "  cfgt = " << uint16_t(tree)
+            << "  listIdx = " << description->getListId() << "  size = " << int(description->getValueSize())
+            << "  parentindex = " << description->getParentId()
+            << "  maxbuf = " << hwLocatorBase::hexPairsText(description->getMin().data(), ':')
+            << "  minbuf = " << hwLocatorBase::hexPairsText(description->getMax().data(), ':')
+            << "  mnemo = " << description->getName() << "  name = " << description->getDescription();
+        device.simulatedClient->getConnParameters()->storeDescription(description, tree);
+    }
+    void replayListItem(lcp::cfgType_t tree, uint16_t listId, uint16_t index, lcp::listItem_t item) override {
+        if (device.simulatedClient)
+            device.simulatedClient->getConnParameters()->addListItem(tree, listId, index, std::move(item));
+    }
+    void replaySpectrum(double startFrequency, double stopFrequency, double minLevel, double maxLevel,
+                        const uint8_t* levels, uint16_t count) override {
+        if (device.tunerChannel)
+            device.tunerChannel->storeSpectrum(startFrequency, stopFrequency, minLevel, maxLevel, levels,
+                                               count);
+    }
 
 private:
-    const uint8_t* at;
-    size_t left;
+    hwLocatorTesseline& device;
 };
-
-// Little-endian fields appended to a record under construction.
-class recordBuilder {
-public:
-    template <class T> void number(T v) { append(&v, sizeof v); }
-    void text(const std::string& t) {
-        number<uint16_t>(uint16_t(t.size()));
-        append(t.data(), t.size());
-    }
-    void append(const void* data, size_t n) {
-        const auto* b = static_cast<const uint8_t*>(data);
-        bytes.insert(bytes.end(), b, b + n);
-    }
-    std::vector<uint8_t> bytes;
-};
-
-} // namespace
 
 void hwLocatorTesseline::setSimulationMode(bool on) {
     if (on && simulatedClient)
@@ -1112,187 +1022,12 @@ void hwLocatorTesseline::recordParameter(const lcp::transValue& value,
     if (getSimulationMode())
         return;
     auto set = hwLocatorBase::getHardware();
-    simulator::streamWriter* writer = set ? set->getStreamWriter() : nullptr;
-    if (!writer)
-        return;
-    const bool logging = writer->isEnabled();
-    if (writer->fileChanged(logFileSerial) && logging) {
-        std::lock_guard<std::mutex> a(describedMutex);
-        describedParameters.clear();
-        std::lock_guard<std::mutex> b(listsMutex);
-        loggedLists.clear();
-    }
-    const uint32_t key = uint32_t(description.getId()) * 65536u + uint32_t(tree);
-    bool described = false;
-    {
-        std::lock_guard<std::mutex> lock(describedMutex);
-        described = describedParameters[key];
-    }
-    if (!described) {
-        if (logging) {
-            recordBuilder r;
-            r.number<uint16_t>(uint16_t(tree));
-            r.number<uint16_t>(description.getId());
-            r.number<uint16_t>(uint16_t(description.getValueType()));
-            r.number<uint16_t>(description.getListId());
-            r.number<uint8_t>(description.getValueSize());
-            r.number<uint16_t>(description.getParentId());
-            r.text(description.getDescription());
-            r.text(description.getName());
-            r.append(description.getMin().data(), 8);
-            r.append(description.getMax().data(), 8);
-            writer->writeRecord(this, 9, {{r.bytes.data(), r.bytes.size()}});
-        }
-        KVLOGO_V << "Locator write description: "
-                 << "  succ = " << (logging ? "YES" : "NO") << "  cfgt = " << tree
-                 << "  index = " << description.getId() << "  name = " << description.getName();
-        {
-            std::lock_guard<std::mutex> lock(describedMutex);
-            describedParameters[key] = logging;
-        }
-        if (description.getValueType() == lcp::valueType::listChoice) {
-            const uint32_t listKey = uint32_t(description.getListId()) * 65536u + uint32_t(tree);
-            bool listed = false;
-            {
-                std::lock_guard<std::mutex> lock(listsMutex);
-                listed = loggedLists[listKey];
-            }
-            std::vector<lcp::listItem_t> items;
-            lcp::connParameters* p = activeParameters();
-            if (!listed && p && p->getListItems(tree, description.getListId(), items)) {
-                {
-                    std::lock_guard<std::mutex> lock(listsMutex);
-                    loggedLists[listKey] = true;
-                }
-                for (size_t i = 0; i < items.size() && logging; ++i) {
-                    recordBuilder r;
-                    r.number<uint16_t>(uint16_t(tree));
-                    r.number<uint16_t>(description.getListId());
-                    r.number<uint16_t>(uint16_t(i));
-                    r.text(items[i].getName());
-                    r.number<uint16_t>(items[i].getValue());
-                    r.text(items[i].getLabel());
-                    writer->writeRecord(this, 10, {{r.bytes.data(), r.bytes.size()}});
-                }
-            }
-        }
-    }
-    if (logging) {
-        recordBuilder r;
-        r.number<uint16_t>(uint16_t(tree));
-        r.number<uint16_t>(description.getId());
-        r.number<uint32_t>(uint32_t(value.data().size()));
-        r.append(value.data().data(), value.data().size());
-        writer->writeRecord(this, 8, {{r.bytes.data(), r.bytes.size()}});
-    }
+    if (simulator::streamWriter* writer = set ? set->getStreamWriter() : nullptr)
+        recorder.recordParameter(*writer, activeParameters(), value, description, tree);
 }
 
 void hwLocatorTesseline::simulateMessage(uint32_t kind, const void* data, size_t size) {
-    payloadReader in(data, size);
-    switch (kind) {
-    case 6: {
-        const int32_t rate = in.number<int32_t>();
-        const int32_t count = in.number<int32_t>();
-        // The count comes from the file: a damaged log must not make it reach
-        // past the payload, nor turn negative into a huge length.
-        if (in.isShort || count < 0 || size_t(count) > in.remaining())
-            return;
-        const auto* samples = reinterpret_cast<const int8_t*>(in.position());
-        kvBaseTypes::telemetryAttributes_t attributes;
-        attributes.sampleRate = rate;
-        attributes.replayed = 1;
-        distributeTelemetry(samples, uint32_t(count), attributes);
-        if (telemetryView)
-            telemetryView->putSamples(samples, size_t(count));
-        break;
-    }
-    case 7: {
-        if (in.number<uint32_t>() != 32)
-            return;
-        in.number<uint32_t>();
-        lcp::dataWindowHeader_t header;
-        header.marker = in.number<uint16_t>();
-        header.start = in.number<uint16_t>();
-        header.stop = in.number<uint16_t>();
-        header.highlightBegin = in.number<uint16_t>();
-        header.highlightEnd = in.number<uint16_t>();
-        header.points = in.number<uint16_t>();
-        in.bytes(16);
-        const uint32_t a = in.number<uint32_t>();
-        if (in.isShort || a > in.remaining())
-            return;
-        const auto first = in.bytes(a);
-        const uint32_t b = in.number<uint32_t>();
-        if (in.isShort || b > in.remaining())
-            return;
-        const auto second = in.bytes(b);
-        setOscilloscopeData(second, first, header);
-        break;
-    }
-    case 8: {
-        const auto tree = in.number<uint16_t>();
-        const auto id = in.number<uint16_t>();
-        const auto length = in.number<uint32_t>();
-        if (in.isShort || length > in.remaining())
-            return;
-        const auto bytes = in.bytes(length);
-        if (!simulatedClient ||
-            !simulatedClient->getConnParameters()->injectValue(id, lcp::cfgType_t(tree), bytes))
-            KVLOGO_W << "Parameter value not accepted: "
-                     << "  cfgt = " << tree << "  idx = " << id << "  dlen = " << length;
-        break;
-    }
-    case 9: {
-        const auto tree = in.number<uint16_t>();
-        auto description = std::make_shared<lcp::parameterDescription>(in.number<uint16_t>());
-        description->setValueType(in.number<uint16_t>());
-        description->setListId(in.number<uint16_t>());
-        description->setValueSize(in.number<uint8_t>());
-        description->setParentId(in.number<uint16_t>());
-        description->setDescription(in.text());
-        description->setName(in.text());
-        const auto first = in.bytes(8);
-        const auto second = in.bytes(8);
-        if (in.isShort || !simulatedClient)
-            return;
-        description->setMin(first.data());
-        description->setMax(second.data());
-        KVLOGO_V << "putting: type = " << description->getValueType() << "  cfgt = " << tree
-                 << "  listIdx = " << description->getListId()
-                 << "  size = " << int(description->getValueSize())
-                 << "  parentindex = " << description->getParentId()
-                 << "  maxbuf = " << hwLocatorBase::hexPairsText(description->getMin().data(), ':')
-                 << "  minbuf = " << hwLocatorBase::hexPairsText(description->getMax().data(), ':')
-                 << "  mnemo = " << description->getName() << "  name = " << description->getDescription();
-        simulatedClient->getConnParameters()->storeDescription(description, lcp::cfgType_t(tree));
-        break;
-    }
-    case 10: {
-        const auto tree = in.number<uint16_t>();
-        const auto list = in.number<uint16_t>();
-        const auto index = in.number<uint16_t>();
-        const std::string name = in.text();
-        const auto value = in.number<uint16_t>();
-        const std::string label = in.text();
-        if (simulatedClient)
-            simulatedClient->getConnParameters()->addListItem(lcp::cfgType_t(tree), list, index,
-                                                              lcp::listItem_t(value, name, label));
-        break;
-    }
-    case 12: {
-        const double start = in.number<double>();
-        const double stop = in.number<double>();
-        const double minLevel = in.number<double>();
-        const double maxLevel = in.number<double>();
-        const uint16_t count = in.number<uint16_t>();
-        if (in.isShort || count > in.remaining() || !tunerChannel)
-            return;
-        tunerChannel->storeSpectrum(start, stop, minLevel, maxLevel, in.position(), count);
-        break;
-    }
-    default:
-        break;
-    }
+    replayLocatorRecord(kind, data, size, *replay);
 }
 
 } // namespace hardware

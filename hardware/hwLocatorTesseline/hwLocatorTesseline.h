@@ -1,16 +1,21 @@
 #pragma once
 // The station's object for one tracking locator: a locator (antenna angles,
-// range, data window, power, commands, parameter trees), a tuner with one
-// receiver channel, the receiver of the locator's telemetry, windows and
+// range, data window, power, commands, options, parameter trees), the
+// hardware set's tuner with the locator's one receiver channel (no power
+// switch, no pairing), the receiver of the locator's telemetry, windows and
 // spectra, and a component of the hardware log. It owns the TCP client to
-// the real locator, the locator finder, the tuner channel and the thread of
-// its command core (the flip sequence). Every operation works on the active
-// connection: the simulated one while a replay drives the device, the TCP
-// client otherwise; the locator's parameters are reached by name.
+// the real locator, the locator finder, the tuner channel, the flip sequence
+// (locatorFlipSequence.h) with the thread of its command core, and the
+// recorder of its parameters (locatorRecording.h, which also reads its
+// records back on replay). Every operation works on the active connection:
+// the simulated one while a replay drives the device, the TCP client
+// otherwise; the locator's parameters are reached by name.
 //
-// The device's own locks (found list, recording bookkeeping) are leaves.
+// The found list's lock is a leaf; the recorder's order is in locatorRecording.h.
 #include "hardware/hwLocatorBase.h"
 #include "hardware/hwLocatorTesseline/locatorDiscovery/discoveryFrame.h"
+#include "hardware/hwLocatorTesseline/locatorFlipSequence.h"
+#include "hardware/hwLocatorTesseline/locatorRecording.h"
 #include "hardware/hwTunerBase.h"
 #include "hardware/simulating/componentInterface.h"
 #include "locatorControlProtocol/lcp/conns/clientTools/paramBinding.h"
@@ -22,7 +27,6 @@
 #include <mutex>
 #include <string>
 #include <thread>
-#include <unordered_map>
 #include <vector>
 
 namespace kvApp {
@@ -154,23 +158,22 @@ public:
     // Switching on empties the simulated client's store first.
     void setSimulationMode(bool on) override;
     // The parameters trap: records descriptions, lists (once per log file)
-    // and every value the locator sends into the hardware log.
+    // and every value the locator sends into the hardware log. Fully locked
+    // (locatorParameterRecorder): callers may be on any thread.
     void recordParameter(const lcp::transValue& value, const lcp::parameterDescription& description,
                          lcp::cfgType_t tree);
 
     // ---- Tuner ------------------------------------------------------------
+    // The locator's receiver channel, its power (on while online) and the
+    // locators found; it has no power switch and pairs with nothing, so the
+    // base's inert pairing calls stay.
     std::shared_ptr<hwTunerChannelBase> getChannel(int index) override;
     int getChannelsCount() const override { return 1; }
     kvBaseTypes::validatableValue<bool> getPowerState() const override;
-    void setPower(bool) override {}
     bool hasPowerControl() const override { return false; }
     bool isLinkConnected() const override { return isOnline(); }
     int getFoundDevicesCount() const override;
     tunerDeviceInfo_t getFoundDevice(int index) const override;
-    int getPairingState(const std::string&) const override { return pairingPaired; }
-    int startPairing(const std::string&) override { return 0; }
-    int cancelPairing(const std::string&) override { return 0; }
-    int unpair(const std::string&) override { return 0; }
     bool hasPairing() const override { return false; }
 
     // ---- Own --------------------------------------------------------------
@@ -183,7 +186,7 @@ public:
     void applyOptions(uint32_t flags);
     void readOffsets();
     bool startFlip();
-    bool isFlipRunning() const { return flipRunning.load(std::memory_order_acquire); }
+    bool isFlipRunning() const { return flip.isRunning(); }
     // The finder's found callback.
     void onLocatorFound(const lfinder::locaterFinded_t& record);
     lfinder::locaterFinded_t findFoundLocator(const std::string& uid) const;
@@ -206,6 +209,7 @@ public:
 
 private:
     struct bindings_t;
+    class replayTarget;
 
     bool connected() const { return isOnline(); }
     vDouble aboveThreshold(lcp::paramBinding& binding) const;
@@ -216,8 +220,6 @@ private:
     void buildConfigDescriptors();
     void buildSubscriptionRow(lcp::locatorConnection& connection);
     void cmdCoreWorkerProc();
-    void flipStepOnce();
-    void endFlip();
     std::shared_ptr<kvOptions::kvOptDescriptors> treeSet(int tree, bool withRoot);
     std::shared_ptr<void> finderTask(const char* name);
 
@@ -235,18 +237,9 @@ private:
     mutable std::atomic<bool> configsRegistered{false};
     mutable std::mutex foundMutex;
     std::vector<lfinder::locaterFinded_t> foundLocators;
-    int logFileSerial = -1; // the hardware log file the trap saw last
-    std::mutex describedMutex;
-    std::unordered_map<uint32_t, bool> describedParameters;
-    std::mutex listsMutex;
-    std::unordered_map<uint32_t, bool> loggedLists;
-    std::atomic<uint32_t> flipStep{0};
-    std::atomic<uint64_t> flipStepTick{0};
-    std::atomic<bool> flipRunning{false};
-    kvBaseTypes::validatableValue<bool> savedAngleAutoTracking; // command core only
-    double flipTargetAz = 0.0;
-    double flipTargetEl = 0.0;
-    int flipTick = 0;
+    locatorParameterRecorder recorder{*this, static_cast<const hwLocatorBase*>(this)};
+    locatorFlipSequence flip{*this};
+    std::unique_ptr<replayTarget> replay;
 };
 
 } // namespace hardware

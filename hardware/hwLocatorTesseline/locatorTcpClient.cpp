@@ -176,6 +176,7 @@ void locatorTcpClient::workProc() {
             io->run_for(std::chrono::milliseconds(ioPeriodMs));
             if (reconnectRequested.load())
                 break;
+            ++passes;
         }
     }
     closeConnection();

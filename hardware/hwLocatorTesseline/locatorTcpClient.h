@@ -56,6 +56,10 @@ public:
     uint32_t cyclesStarted() const { return cycles.load(); }
     uint32_t connectsMade() const { return connects.load(); }
     uint32_t connectsTimedOut() const { return timeouts.load(); }
+    // Passes of the running cycle's event loop that ended without a
+    // reconnect request: two more than at some moment mean the worker has
+    // since looked for one.
+    uint32_t quietPasses() const { return passes.load(); }
 
 private:
     struct endpoints_t {
@@ -117,6 +121,7 @@ private:
     std::atomic<uint32_t> cycles{0};
     std::atomic<uint32_t> connects{0};
     std::atomic<uint32_t> timeouts{0};
+    std::atomic<uint32_t> passes{0};
 };
 
 } // namespace ltcp

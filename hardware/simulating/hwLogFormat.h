@@ -52,6 +52,15 @@ inline constexpr uint32_t channelKindSpectrumBlock = 4;
 inline constexpr uint32_t channelKindStatus = 5;
 inline constexpr uint32_t channelKindTelemetryBits = 11;
 
+// Kinds of the data records the tracking locator writes and takes back on
+// replay, numbered in the same space as the channel's.
+inline constexpr uint32_t locatorKindTelemetry = 6;
+inline constexpr uint32_t locatorKindWindow = 7;
+inline constexpr uint32_t locatorKindParameterValue = 8;
+inline constexpr uint32_t locatorKindParameterDescription = 9;
+inline constexpr uint32_t locatorKindListItem = 10;
+inline constexpr uint32_t locatorKindSpectrum = 12;
+
 // ---- Session log -----------------------------------------------------------
 
 inline constexpr uint32_t zmslMagic = 0x44000005;

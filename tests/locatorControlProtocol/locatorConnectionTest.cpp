@@ -18,6 +18,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -102,6 +103,35 @@ struct replyRecord {
     }
 };
 
+// The test locator's echo, a code of its own so that it meets no other reply.
+constexpr uint16_t echoRequestCode = 0x7F01;
+constexpr uint16_t echoReplyCode = 0x7F02;
+
+bool answerEcho(const rawFrame& f, const rawLocator::send_t& send) {
+    if (f.command != echoRequestCode)
+        return false;
+    send(echoReplyCode, f.requestId, {});
+    return true;
+}
+
+// Two echo round trips (the locator must answer them with answerEcho). The
+// station's worker takes what the locator sent before the first reply, and
+// writes what that makes it send, before the reply; the second request goes
+// out behind all of that. Once its reply is in, the locator has received
+// everything the station sent on the packets before, and the station has
+// handled those packets: an absence checked now has had its chance to show.
+bool drained(locatorConnection& station) {
+    for (int trip = 0; trip < 2; ++trip) {
+        auto result = std::make_shared<std::atomic<int>>(-1);
+        packet echo(echoRequestCode, 0);
+        station.sendRequest(
+            echo, [result](packet&, requestResult_t r) { result->store(int(r)); }, 30000);
+        if (!waitUntil([&] { return result->load() >= 0; }) || result->load() != int(lcp::received))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 TEST(LcpStationLogin, WrongKeyFailsRightKeyIsReady) {
@@ -173,6 +203,7 @@ TEST(LcpStationRequests, ADisconnectCancelsEveryWaitingRequest) {
 }
 
 TEST(LcpStationRequests, DisconnectDuringTheLoginEndsDisconnected) {
+    replyRecord probe; // outlives the station's worker
     // This locator never answers the login.
     rawLocator locator([](const rawFrame&, const rawLocator::send_t&) {});
     stationEnd station("right");
@@ -181,8 +212,12 @@ TEST(LcpStationRequests, DisconnectDuringTheLoginEndsDisconnected) {
     ASSERT_TRUE(waitUntil([&] { return locator.count(cmdAuthInitiateCode) == 1; }));
     locator.hangUp();
     ASSERT_TRUE(reaches(*station.connection, disconnected));
-    // Well past the login's time-out: still disconnected, not failed.
-    std::this_thread::sleep_for(std::chrono::milliseconds(2300));
+    // A request registered now expires after the login's would have: once it
+    // has timed out, the login has had its chance to fail.
+    packet late(echoRequestCode, 0);
+    station.connection->sendRequest(late, probe.function(), locatorConnection::requestTimeoutMs + 100);
+    ASSERT_TRUE(waitUntil([&] { return probe.size() == 1; }));
+    EXPECT_EQ(probe.results[0], timeout);
     EXPECT_EQ(station.connection->getConnState(), disconnected);
 }
 
@@ -206,7 +241,7 @@ TEST(LcpStationConfiguration, ConfigurationAnswersAndRetries) {
     for (const auto& c : cases) {
         loginScript login;
         rawLocator locator([&](const rawFrame& f, const rawLocator::send_t& send) {
-            if (login.answer(f, send))
+            if (login.answer(f, send) || answerEcho(f, send))
                 return;
             if (f.command == cmdConfigureTelemetryCode)
                 send(c.telemetryCode, f.requestId, c.telemetryPayload);
@@ -223,7 +258,7 @@ TEST(LcpStationConfiguration, ConfigurationAnswersAndRetries) {
             return locator.count(cmdConfigureTelemetryCode) >= c.telemetrySends &&
                    locator.count(cmdConfigureDebugCode) >= c.debugSends;
         })) << c.name;
-        std::this_thread::sleep_for(std::chrono::milliseconds(300)); // another would follow at once
+        ASSERT_TRUE(drained(*station.connection)) << c.name; // another would have followed at once
         EXPECT_EQ(locator.count(cmdConfigureTelemetryCode), c.telemetrySends) << c.name;
         EXPECT_EQ(locator.count(cmdConfigureDebugCode), c.debugSends) << c.name;
         for (const auto& f : locator.received()) {
@@ -261,7 +296,7 @@ TEST(LcpStationTrees, FourValueRequestsInFlight) {
     std::mutex mutex;
     std::vector<rawFrame> held;
     rawLocator locator([&](const rawFrame& f, const rawLocator::send_t& send) {
-        if (login.answer(f, send))
+        if (login.answer(f, send) || answerEcho(f, send))
             return;
         const uint16_t id = f.payload.size() >= 3 ? getU16(f.payload, 1) : 0;
         if (f.command == cmdConfigGetDescriptionCode) {
@@ -294,7 +329,7 @@ TEST(LcpStationTrees, FourValueRequestsInFlight) {
     for (int round = 0; round < 10 && answered < 10; ++round) {
         const size_t window = std::min<size_t>(4, 10 - answered);
         ASSERT_TRUE(waitUntil([&] { return heldCount() >= window; })) << round;
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        ASSERT_TRUE(drained(*station.connection)) << round;
         ASSERT_EQ(heldCount(), window) << "round " << round;
         answered += window;
         answerHeld();
@@ -510,7 +545,10 @@ bytes_t debugRecords(std::vector<std::pair<uint8_t, std::string>> records) {
 TEST(LcpStationDispatch, UnaskedPacketsWaitForTheOperationalTree) {
     loginScript login;
     login.mask = 0x41; // data and debug, no tree
-    rawLocator locator([&](const rawFrame& f, const rawLocator::send_t& send) { login.answer(f, send); });
+    rawLocator locator([&](const rawFrame& f, const rawLocator::send_t& send) {
+        if (!login.answer(f, send))
+            answerEcho(f, send);
+    });
     messageLog messages;
     recordingReceiver receiver;
     stationEnd station("right"); // after what its worker reports into
@@ -522,7 +560,7 @@ TEST(LcpStationDispatch, UnaskedPacketsWaitForTheOperationalTree) {
     locator.send(cmdDebugMessageCode, 0, debugRecords({{3, "early"}}));
     ASSERT_TRUE(
         waitUntil([&] { return messages.has(2, "Telemetry not allowed on incompleted connection"); }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(drained(*station.connection));
     EXPECT_EQ(receiver.total(), 0u);
     EXPECT_FALSE(messages.has(3, "early"));
 }
@@ -531,7 +569,7 @@ TEST(LcpStationDispatch, UnaskedPacketsReachTheirTargets) {
     loginScript login;
     login.mask = 0x61; // data, debug, operational tree
     rawLocator locator([&](const rawFrame& f, const rawLocator::send_t& send) {
-        if (login.answer(f, send))
+        if (login.answer(f, send) || answerEcho(f, send))
             return;
         if (f.command == cmdConfigGetDescriptionCode)
             send(cmdConfigGetDescriptionAckCode, f.requestId, {0, 1, 0, 0, 0});
@@ -576,7 +614,7 @@ TEST(LcpStationDispatch, UnaskedPacketsReachTheirTargets) {
     ASSERT_TRUE(waitUntil([&] { return receiver.total() == 5 && messages.has(1, "\n"); }));
     EXPECT_TRUE(messages.has(5, "lconn msg: Bad data in buffers"));
     ASSERT_TRUE(waitUntil([&] { return lastValue == 42; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(drained(*station.connection));
     EXPECT_EQ(lastValue, 42);
     std::lock_guard<std::mutex> lock(receiver.mutex);
     ASSERT_EQ(receiver.telemetry.size(), 2u);
@@ -595,7 +633,7 @@ TEST(LcpStationDispatch, RepliesReachEveryRequestOfTheirId) {
     loginScript login;
     rawLocator locator([&](const rawFrame& f, const rawLocator::send_t& send) {
         // Answered once the second of the two requests came: both wait.
-        if (!login.answer(f, send) && f.command == 0x7003)
+        if (!login.answer(f, send) && !answerEcho(f, send) && f.command == 0x7003)
             send(0x7002, f.requestId, {});
     });
     replyRecord record;
@@ -612,7 +650,7 @@ TEST(LcpStationDispatch, RepliesReachEveryRequestOfTheirId) {
     // A second report of the same link changes nothing.
     const size_t before = locator.count(cmdAuthInitiateCode);
     station.connection->onConnected();
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(drained(*station.connection));
     EXPECT_EQ(station.connection->getConnState(), ready);
     EXPECT_EQ(locator.count(cmdAuthInitiateCode), before);
 }

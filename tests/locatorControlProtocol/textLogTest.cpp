@@ -1,15 +1,12 @@
-// The protocol text log: line format, threshold, the file and the hand-over to
-// the program's logger.
+// The protocol text log: line format, threshold and the hand-over to the
+// program's logger.
 #include "locatorControlProtocol/lcp/conns/textLog.h"
 #include "debugging/logControl/processLogger.h"
 #include "debugging/logControl/ramLogger.h"
 
-#include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <regex>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 using namespace lcp;
@@ -29,7 +26,6 @@ struct textLogFixture : ::testing::Test {
     void TearDown() override {
         textLog::instance().removeSink(sink);
         textLog::instance().setThreshold(threshold);
-        textLog::instance().setFilePath("");
         setLogContext(nullptr);
     }
 };
@@ -73,29 +69,6 @@ TEST_F(textLogFixture, RaisedThresholdAndContext) {
     EXPECT_TRUE(lines[1].second.starts_with("WARN "));
 }
 
-TEST_F(textLogFixture, FileLinesCarryTheLocalTime) {
-    const auto path =
-        std::filesystem::temp_directory_path() / ("lcpTextLog_" + std::to_string(getpid()) + ".log");
-    std::filesystem::remove(path);
-    textLog::instance().setFilePath(path.string());
-    LCP_TEXT_LOG(logError) << "first";
-    LCP_TEXT_LOG(logError) << "second";
-    textLog::instance().setFilePath("");
-    std::ifstream in(path, std::ios::binary);
-    const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::filesystem::remove(path);
-    const std::regex line(
-        "\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2} ERROR  >> textLogTest\\.cpp\\[\\d+\\]::TestBody: "
-        "(first|second)\r\n");
-    size_t count = 0;
-    for (auto it = std::sregex_iterator(content.begin(), content.end(), line); it != std::sregex_iterator();
-         ++it)
-        ++count;
-    EXPECT_EQ(count, 2u) << content;
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_TRUE(lines[0].second.starts_with("ERROR")) << "the sink's copy has no time";
-}
-
 TEST_F(textLogFixture, LinesGoToTheProgramLog) {
     auto ram = std::make_shared<ramLogger>();
     kvLog::initProcessLoggerWithoutFile(kvLog::verbose);
@@ -108,5 +81,6 @@ TEST_F(textLogFixture, LinesGoToTheProgramLog) {
     kvLog::shutdownProcessLogger();
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].severity, kvLog::error);
+    EXPECT_TRUE(records[0].message.starts_with("ERROR  >> textLogTest.cpp[")) << records[0].message;
     EXPECT_TRUE(records[0].message.ends_with("TestBody: to the program")) << records[0].message;
 }

@@ -3,9 +3,6 @@
 #include "debugging/logControl/processLogger.h"
 #include "utilities/numberText.h"
 
-#include <cstdio>
-#include <ctime>
-
 KV_LOG_GROUP("lcpText", "LCP protocol text log", 4);
 
 namespace lcp {
@@ -46,16 +43,6 @@ textLog& textLog::instance() {
     return log;
 }
 
-void textLog::setProgramLog(bool on) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    programLog_ = on;
-}
-
-void textLog::setFilePath(const std::string& path) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    filePath_ = path;
-}
-
 int textLog::addSink(textLogSink sink) {
     std::lock_guard<std::mutex> lock(mutex_);
     sinks_.emplace_back(nextSinkId_, std::move(sink));
@@ -71,26 +58,11 @@ void textLog::write(int level, const std::ostringstream& line) {
     if (level > threshold())
         return;
     std::lock_guard<std::mutex> lock(mutex_);
-    if (programLog_) {
-        // The program's logger ends its records itself.
-        std::string text = line.str();
-        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-            text.pop_back();
-        KVLOG(programSeverity(level)) << text;
-    }
-    if (!filePath_.empty()) {
-        if (FILE* file = std::fopen(filePath_.c_str(), "ab")) {
-            char stamp[80];
-            const std::time_t now = std::time(nullptr);
-            std::tm local{};
-            localtime_r(&now, &local);
-            const size_t n = std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S ", &local);
-            const std::string text = line.str();
-            std::fwrite(stamp, 1, n, file);
-            std::fwrite(text.data(), 1, text.size(), file);
-            std::fclose(file);
-        }
-    }
+    // The program's logger ends its records itself.
+    std::string text = line.str();
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    KVLOG(programSeverity(level)) << text;
     for (const auto& [id, sink] : sinks_)
         if (sink)
             sink(level, line);

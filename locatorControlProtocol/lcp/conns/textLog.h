@@ -7,7 +7,8 @@
 //
 // The log keeps its own threshold (logError at start) and line format, and
 // hands every finished line to the program's logger (log group "lcpText"),
-// to an optional file and to the registered sinks.
+// which owns the files and the console, and to the registered sinks. Nothing
+// asks for a file of its own, so it keeps none.
 #include <atomic>
 #include <concepts>
 #include <cstdint>
@@ -39,11 +40,6 @@ public:
 
     int threshold() const { return threshold_.load(std::memory_order_relaxed); }
     void setThreshold(int level) { threshold_.store(level, std::memory_order_relaxed); }
-    // Lines go to the program's logger while set (at start).
-    void setProgramLog(bool on);
-    // Each line is appended to this file with the local time in front; empty:
-    // no file.
-    void setFilePath(const std::string& path);
     // Returns an id for removeSink.
     int addSink(textLogSink sink);
     void removeSink(int id);
@@ -53,10 +49,8 @@ private:
 
     std::atomic<int> threshold_{logError};
     std::mutex mutex_;
-    std::string filePath_;
     std::vector<std::pair<int, textLogSink>> sinks_;
     int nextSinkId_ = 1;
-    bool programLog_ = true;
 };
 
 // One line being built on the caller's stack; written when it goes out of

@@ -120,7 +120,9 @@ TEST_F(LocatorDevice, ConnectsLogsInAndANewKeyNeitherReconnectsNorReachesTheLog)
     EXPECT_EQ(device.getTcpClient()->getAuthKey(), "Secret-Of-The-Test");
     // A host stored again is no change either.
     descriptor("tcp.host")->runChangeHandler();
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    // Two quiet passes of the client's loop: it has looked for a reconnect since.
+    const uint32_t passes = device.getTcpClient()->quietPasses();
+    ASSERT_TRUE(kvTest::waitUntil([&] { return device.getTcpClient()->quietPasses() >= passes + 2; }, 30));
     EXPECT_EQ(device.getTcpClient()->cyclesStarted(), cycles);
     EXPECT_EQ(peer.connections(), 1);
     for (const std::string& m : log.messages())

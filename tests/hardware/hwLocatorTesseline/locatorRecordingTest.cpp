@@ -13,8 +13,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <latch>
 #include <map>
 #include <mutex>
+#include <thread>
 
 using kvTest::waitUntil;
 using locatorTest::locatorDeviceTest;
@@ -291,4 +293,83 @@ TEST_F(LocatorRecording, AMinuteRecordedReplaysTheSameTelemetryAndAzimuths) {
     ASSERT_TRUE(device.getTunerChannel()->getSpectrum(spectrum));
     ASSERT_EQ(spectrum.values.size(), levels.size());
     EXPECT_DOUBLE_EQ(spectrum.values[0], -120 + levels[0] * 100.0 / 255);
+}
+
+// The parameters trap is fully locked: traps on several threads at once
+// write each description once into the file and every value exactly once.
+// Each value carries its own serial number, so a lost or doubled record shows.
+TEST_F(LocatorRecording, ConcurrentTrapsWriteEachDescriptionOnceAndEveryValueOnce) {
+    auto& device = start(false);
+    auto writer = set("hw0")->getStreamWriter();
+    ASSERT_TRUE(writer->isEnabled());
+    // The file is open and begun (its run id record follows the count of
+    // files opened): every trap sees this one file, whose first sight clears
+    // the bookkeeping once.
+    const std::string path = writer->getFileName();
+    ASSERT_FALSE(path.empty());
+    ASSERT_TRUE(waitUntil([&] { return writer->hasOpenFile() && !kvTest::readLog(path).empty(); }, 30));
+    constexpr uint32_t threads = 4;
+    constexpr uint32_t perThread = 300;
+    constexpr uint16_t parameters = 16;
+    std::vector<lcp::parameterDescription> descriptions;
+    const uint8_t limit[8] = {};
+    for (uint16_t id = 0; id < parameters; ++id)
+        descriptions.emplace_back("p" + std::to_string(id), "Parameter", id, lcp::noParent,
+                                  lcp::valueType::signedInteger, 4, 0, limit, limit, false);
+    std::latch begin(threads);
+    std::vector<std::thread> workers;
+    for (uint32_t t = 0; t < threads; ++t)
+        workers.emplace_back([&, t] {
+            begin.arrive_and_wait();
+            for (uint32_t i = 0; i < perThread; ++i) {
+                const uint32_t serial = t * perThread + i;
+                lcp::transValue value(lcp::valueType::signedInteger, 4);
+                std::memcpy(value.data().data(), &serial, 4);
+                device.recordParameter(value, descriptions[serial % parameters], lcp::operational);
+            }
+        });
+    for (auto& w : workers)
+        w.join();
+
+    const auto locatorRecords = [&](uint32_t kind) {
+        std::vector<kvTest::loggedRecord_t> out;
+        int index = -1;
+        for (const auto& r : kvTest::readLog(path)) {
+            if (r.componentId == device.getComponentId())
+                index = r.componentIndex;
+            else if (r.componentId.empty() && int(r.index) == index && r.kind == kind)
+                out.push_back(r);
+        }
+        return out;
+    };
+    ASSERT_TRUE(waitUntil(
+        [&] { return locatorRecords(simulator::locatorKindParameterValue).size() >= threads * perThread; },
+        60));
+    writer->setEnabled(false);
+    ASSERT_TRUE(waitUntil([&] { return !writer->hasOpenFile(); }, 30));
+
+    std::vector<int> seen(threads * perThread, 0);
+    const auto values = locatorRecords(simulator::locatorKindParameterValue);
+    EXPECT_EQ(values.size(), threads * perThread);
+    for (const auto& r : values) {
+        ASSERT_EQ(r.payload.size(), 2u + 2u + 4u + 4u);
+        uint16_t id = 0;
+        uint32_t serial = 0;
+        std::memcpy(&id, r.payload.data() + 2, 2);
+        std::memcpy(&serial, r.payload.data() + 8, 4);
+        ASSERT_LT(serial, seen.size());
+        ++seen[serial];
+        EXPECT_EQ(id, serial % parameters) << serial;
+    }
+    for (uint32_t serial = 0; serial < seen.size(); ++serial)
+        EXPECT_EQ(seen[serial], 1) << "value " << serial;
+    std::map<uint16_t, int> described;
+    for (const auto& r : locatorRecords(simulator::locatorKindParameterDescription)) {
+        uint16_t id = 0;
+        std::memcpy(&id, r.payload.data() + 2, 2);
+        ++described[id];
+    }
+    EXPECT_EQ(described.size(), size_t(parameters));
+    for (const auto& [id, count] : described)
+        EXPECT_EQ(count, 1) << "description " << id;
 }
