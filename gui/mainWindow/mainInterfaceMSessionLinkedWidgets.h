@@ -87,7 +87,8 @@ public:
     static constexpr double graphLineWidth = 2.2;
     static constexpr int statusGridMargin = 4;
     // Header alignment of the prefly table: centred, word-wrapped.
-    static constexpr int preflyHeaderAlignment = 0x1084;
+    static constexpr int preflyHeaderAlignment =
+        static_cast<int>(Qt::AlignCenter) | static_cast<int>(Qt::TextWordWrap);
 
     // Values of the status grid, by meaning.
     enum statusValue_t : size_t {

@@ -33,11 +33,11 @@
 #include "hardware/hwTunerBase.h"
 #include "meteoSessions/MeteoSessionController.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
-#include "meteoSessions/msStateControl/sessionStateFlags.h"
 #include "meteoSessions/msStateControl/stateControllerFlyUp.h"
 #include "options/kvOptionsHolder.h"
 #include "utilities/buildInfo.h"
 #include "utilities/numericUtils.h"
+#include "utilities/sessionStateFlags.h"
 #include "utilities/textMacros.h"
 
 #include <QAction>
