@@ -171,8 +171,21 @@ archEntry_t archiveController::getFullEntry(const std::string& fileName) {
     return entry;
 }
 
+void archiveController::setResultWait(std::chrono::milliseconds period, std::function<void()> beforeWait) {
+    std::lock_guard lock(signalMutex_);
+    resultWaitPeriod_ = period;
+    beforeResultWait_ = std::move(beforeWait);
+}
+
 int32_t archiveController::syncWaitLoadResult(const std::string& fileName, archEntry_t& out) {
     for (;;) {
+        uint64_t seen = 0;
+        std::function<void()> beforeWait;
+        {
+            std::lock_guard lock(signalMutex_);
+            seen = signalCount_;
+            beforeWait = beforeResultWait_;
+        }
         {
             std::lock_guard guard(entriesMutex_);
             const int64_t at = findLocked(fileName);
@@ -187,9 +200,13 @@ int32_t archiveController::syncWaitLoadResult(const std::string& fileName, archE
         // Nothing will load it any more.
         if (stopping())
             return failed;
-        // A wake-up given between the look and the wait is lost; the bound covers it.
+        if (beforeWait)
+            beforeWait();
+        // A result placed since the count was taken ends the wait at once; only the
+        // application's shut-down is not signalled, and the period looks for it.
         std::unique_lock lock(signalMutex_);
-        signal_.wait_for(lock, std::chrono::milliseconds(30));
+        signal_.wait_for(lock, resultWaitPeriod_,
+                         [&] { return signalCount_ != seen || stopRequested_.load(); });
     }
 }
 
@@ -226,7 +243,10 @@ void archiveController::placeLoadResult(const std::string& fileName, std::shared
 }
 
 void archiveController::wakeWaiters() {
-    { std::lock_guard lock(signalMutex_); }
+    {
+        std::lock_guard lock(signalMutex_);
+        ++signalCount_;
+    }
     signal_.notify_all();
 }
 

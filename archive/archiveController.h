@@ -13,6 +13,7 @@
 #include "utilities/timeUtils.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -95,6 +96,9 @@ public:
     // or the controller stops or the application shuts down first; 3 partial;
     // 4 full.
     int32_t syncWaitLoadResult(const std::string& fileName, archEntry_t& out);
+    // The wait's look without a wake-up, which only the application's shut-down
+    // needs (100 ms), and a call just before each wait; tests set them.
+    void setResultWait(std::chrono::milliseconds period, std::function<void()> beforeWait = {});
     // A loader's result; dropped when the entry no longer waits for it.
     void placeLoadResult(const std::string& fileName, std::shared_ptr<meteoSession::telemetryDataClass> table,
                          bool full);
@@ -156,6 +160,9 @@ private:
     // Signalled when a load result is placed, a rescan is asked for or the controller stops.
     std::mutex signalMutex_;
     std::condition_variable signal_;
+    uint64_t signalCount_ = 0; // under signalMutex_, like the two below: a waiter sees a signal it looked past
+    std::chrono::milliseconds resultWaitPeriod_{100};
+    std::function<void()> beforeResultWait_;
 
     std::thread worker_;
 };

@@ -2,6 +2,7 @@
 // 7,200 records (cost per record), and the BUFR encoding of the 7,200-record
 // ascent's levels side by side with ecCodes' own encoder on the same levels.
 #include "formats/bufr/bufrFileFormat.h"
+#include "formats/bufr/bufrSignificance.h"
 #include "formats/fm35/fm35FileFormat.h"
 #include "formats/fmtIOContext.h"
 #include "formats/preparedDataFlags.h"
@@ -118,7 +119,7 @@ void BM_BufrEncodeEcCodes(benchmark::State& state) {
     for (const auto* item : maxWinds) {
         const auto& l = levels[item->levelIndex];
         time.push_back(orMissing(l.flightTime, l.flightTime.value));
-        significance.push_back(0x4800);
+        significance.push_back(formats::bufrSignificance::maxWind | formats::bufrSignificance::wind);
         pressure.push_back(l.pressure * 100.0);
         lat.push_back(orMissing(l.latitude, l.latitude.value - lat0));
         lon.push_back(orMissing(l.longitude, l.longitude.value - lon0));

@@ -18,12 +18,12 @@
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
 #include "meteoSessions/geoMath/geoUtils.h"
 #include "meteoSessions/msStateControl/replayFollowingClock.h"
-#include "meteoSessions/msStateControl/sessionStateFlags.h"
 #include "meteoSessions/msStateControl/stateControllerFlyUp.h"
 #include "meteoSessions/msTelemetryProcessing/processingRequests.h"
 #include "options/kvOptionsHolder.h"
 #include "options/kvOptionsLinkedCollection.h"
 #include "options/msClock.h"
+#include "utilities/sessionStateFlags.h"
 #include "utilities/stringUtils.h"
 #include "utilities/timeUtils.h"
 

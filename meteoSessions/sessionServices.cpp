@@ -13,12 +13,12 @@
 #include "meteoSessions/dataContainers/indexBasedExtendedData.h"
 #include "meteoSessions/dataContainers/sessionAttributes.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
-#include "meteoSessions/msStateControl/sessionStateFlags.h"
 #include "meteoSessions/msStateControl/stateControllerFlyUp.h"
 #include "options/kvOptDescriptors.h"
 #include "options/kvOptionsHolder.h"
 #include "options/kvOptionsLinkedCollection.h"
 #include "platform/platformInfo.h"
+#include "utilities/sessionStateFlags.h"
 #include "utilities/stringUtils.h"
 #include "utilities/timeUtils.h"
 

@@ -4,9 +4,9 @@
 #include "application/notificationElement.h"
 #include "application/notifications.h"
 #include "meteoSessions/MeteoSessionController.h"
-#include "meteoSessions/msStateControl/sessionStateFlags.h"
 #include "meteoSessions/msStateControl/stateControllerFlyUp.h"
 #include "platform/platformInfo.h"
+#include "utilities/sessionStateFlags.h"
 
 #include <string>
 

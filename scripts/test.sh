@@ -12,6 +12,8 @@ bash scripts/setup.sh
 # Layering before anything is built: every project include stays within the
 # including library and the libraries it links.
 /usr/bin/python3 scripts/checkIncludes.py
+# Flag words are named, not restated as hex literals.
+/usr/bin/python3 scripts/checkHexLiterals.py
 
 BUILD="${KV_TEST_BUILD_DIR:-$ROOT/build/test}"
 JOBS="${KV_JOBS:-$(nproc)}"

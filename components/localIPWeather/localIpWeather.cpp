@@ -135,7 +135,22 @@ int64_t localIpWeather::nowMs() const {
     return clock_ ? clock_() : steadyMs();
 }
 
+void localIpWeather::setIdleWait(std::chrono::milliseconds period, std::function<void()> beforeWait) {
+    std::lock_guard guard(wakeLock_);
+    idlePeriod_ = period;
+    beforeIdleWait_ = std::move(beforeWait);
+}
+
 void localIpWeather::wake() {
+    {
+        // Set under the lock, so the worker cannot look and then miss the wake-up.
+        std::lock_guard guard(wakeLock_);
+        wakePending_ = true;
+    }
+    wake_.notify_all();
+}
+
+void localIpWeather::notifyTransfer() {
     {
         std::lock_guard guard(wakeLock_);
     }
@@ -199,6 +214,11 @@ void localIpWeather::workerProc() {
         return true;
     });
     while (!stop_.load() && !tasks->isShuttingDown()) {
+        {
+            // Wake-ups given from here on ask for the next cycle; this one looks at the requests so far.
+            std::lock_guard guard(wakeLock_);
+            wakePending_ = false;
+        }
         bool changed = false;
         for (size_t i = 0; i < records_.size(); ++i) {
             sessionWeather_t& record = *records_[i];
@@ -216,8 +236,13 @@ void localIpWeather::workerProc() {
         if (changed)
             continue;
         std::unique_lock guard(wakeLock_);
+        if (const std::function<void()> beforeWait = beforeIdleWait_) {
+            guard.unlock();
+            beforeWait();
+            guard.lock();
+        }
         task->heartbeat(kvApp::taskElement::idle, 0);
-        wake_.wait_for(guard, std::chrono::seconds(5));
+        wake_.wait_for(guard, idlePeriod_, [this] { return wakePending_ || stop_.load(); });
         task->heartbeat(kvApp::taskElement::working, 100);
     }
     task->setStopCallback({});
@@ -308,7 +333,8 @@ bool localIpWeather::retreiveData(std::string& reply, const std::string& urlTemp
         url = kvUtils::replaceAll(url, "{LON}", kvUtils::fixedText(record.position.lon, 6));
         url = kvUtils::replaceAll(url, "{LANG}", record.position.lang);
     }
-    auto download = std::make_shared<kvUtils::libcurlDownload>(url, [this](const kvUtils::libcurlDownload&) { wake(); });
+    auto download =
+        std::make_shared<kvUtils::libcurlDownload>(url, [this](const kvUtils::libcurlDownload&) { notifyTransfer(); });
     if (!key.empty())
         download->setSecret(key);
     download->setUserAgent(userAgent);

@@ -8,6 +8,7 @@
 #include "components/appComponentBase.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -95,6 +96,10 @@ public:
     using clock_t = std::function<int64_t()>;
     void setClock(clock_t clock);
     int64_t nowMs() const;
+    // The worker's look between cycles when nothing wakes it (5 s), and a call
+    // on the worker just before each such wait; tests set them before the
+    // application runs.
+    void setIdleWait(std::chrono::milliseconds period, std::function<void()> beforeWait = {});
 
     // The requests of one cycle (each answers whether it stored new data).
     bool owm_updateWeather(sessionWeather_t& record);
@@ -107,7 +112,10 @@ private:
     // block is valid (and holds a record, when asked).
     template <typename Copy> bool readCurrent(size_t index, bool needsRecord, Copy&& copy);
     void workerProc();
+    // Wakes the worker for a new cycle: a request made while it runs one is kept.
     void wake();
+    // Wakes a wait for a transfer; no new cycle.
+    void notifyTransfer();
     bool isDue(weatherData_t& block) const;
     // Fills the template and fetches it; false when the transfer failed.
     bool retreiveData(std::string& reply, const std::string& urlTemplate, sessionWeather_t& record,
@@ -123,6 +131,9 @@ private:
     std::atomic<bool> stop_{false};
     std::mutex wakeLock_;
     std::condition_variable wake_;
+    bool wakePending_ = false; // under wakeLock_, like the two below
+    std::chrono::milliseconds idlePeriod_{5000};
+    std::function<void()> beforeIdleWait_;
     std::vector<std::unique_ptr<sessionWeather_t>> records_;
     mutable std::mutex clockLock_;
     clock_t clock_;

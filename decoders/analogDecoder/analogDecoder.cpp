@@ -68,6 +68,11 @@ void analogDecoder_t::stopThread() {
         worker_.join();
 }
 
+void analogDecoder_t::setIdleWait(std::chrono::milliseconds period, std::function<void()> beforeWait) {
+    idlePeriod_ = period;
+    beforeIdleWait_ = std::move(beforeWait);
+}
+
 void analogDecoder_t::startThread() {
     if (!worker_.joinable())
         worker_ = std::thread([this] { thread_worker(); });
@@ -108,6 +113,11 @@ bool analogDecoder_t::putData(const int8_t* samples, uint32_t count, int32_t sam
         dropped_.fetch_add(count - take);
         resyncPending_.store(true);
     }
+    {
+        // Set under the mutex, so the worker cannot look and then miss the wake-up.
+        std::lock_guard lock(wakeMutex_);
+        wakePending_ = true;
+    }
     wake_.notify_one();
     return take == count;
 }
@@ -119,11 +129,14 @@ void analogDecoder_t::thread_worker() {
     if (!beginWorkerTask(session_, title_, stopRequested_, task, tasks))
         return;
     while (!stopRequested_.load() && !(tasks && tasks->isShuttingDown())) {
+        if (beforeIdleWait_)
+            beforeIdleWait_();
         {
             std::unique_lock lock(wakeMutex_);
             if (task)
                 task->heartbeat(kvApp::taskElement::idle, 0);
-            wake_.wait_for(lock, std::chrono::milliseconds(100));
+            wake_.wait_for(lock, idlePeriod_, [this] { return wakePending_ || stopRequested_.load(); });
+            wakePending_ = false;
             if (task)
                 task->heartbeat(kvApp::taskElement::working, 100);
         }

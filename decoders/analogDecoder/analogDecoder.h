@@ -19,6 +19,7 @@
 #include "utilities/trString.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -100,6 +101,9 @@ public:
 
     void setCoeffsCallback(coeffsCallback_t callback) { coeffsCallback_ = std::move(callback); }
     void setRecordCallback(recordCallback_t callback) { recordCallback_ = std::move(callback); }
+    // The idle worker's look without a wake-up (its heartbeat, 100 ms), and a
+    // call on the worker just before each idle wait; set before startThread.
+    void setIdleWait(std::chrono::milliseconds period, std::function<void()> beforeWait = {});
     // Once; a second call does nothing.
     void startThread();
     // Ends and joins the worker; the callbacks are not called afterwards.
@@ -162,6 +166,9 @@ private:
     std::thread worker_;
     std::mutex wakeMutex_;
     std::condition_variable wake_;
+    bool wakePending_ = false; // guarded by wakeMutex_: samples given while the worker decodes are not missed
+    std::chrono::milliseconds idlePeriod_{100};
+    std::function<void()> beforeIdleWait_;
 
     uint64_t readPosition_ = 0;
     double microsecondsPerSample_ = 100.0;

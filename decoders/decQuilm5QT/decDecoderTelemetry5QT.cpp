@@ -12,6 +12,7 @@
 #include "options/kvOptionsHolder.h"
 #include "utilities/monotonicTime.h"
 #include "utilities/numberText.h"
+#include "utilities/sessionStateFlags.h"
 
 #include <algorithm>
 #include <bit>
@@ -254,7 +255,7 @@ void TelemetryDecoder5QT::checkBattery(double volts) {
         return;
     batteryLow_ = low;
     decoderSession* s = session();
-    if (low && s && (s->currentStateFlags() & ovk5QT::preFlightStateFlag))
+    if (low && s && (s->currentStateFlags() & meteoSession::sessionStates::stPreFlight))
         postBatteryWarning(volts);
 }
 

@@ -28,8 +28,6 @@ inline constexpr int headerBytes = 5;
 inline constexpr int longestFrame = 41;
 inline constexpr const char* batteryOptionKey = "probe.bat.vmin";
 inline constexpr double defaultBatteryMin = 3.8; // V
-// The state flag of the pre-flight states ("prep", "checked", "ready").
-inline constexpr uint32_t preFlightStateFlag = 0x1000000;
 
 // The frame length of a type byte (low four bits): 34, 41, 8, 0, 24 for types
 // 1 to 5; 0 for the others, which cannot be decoded.

@@ -4,6 +4,7 @@
 #include "application/core/kvApplication.h"
 #include "debugging/logControl/processLogger.h"
 #include "formats/bufr/bufrBitWriter.h"
+#include "formats/bufr/bufrSignificance.h"
 #include "formats/fmtIOContext.h"
 #include "formats/preparedDataFlags.h"
 #include "formats/sondeCodes.h"
@@ -28,14 +29,14 @@ namespace formats {
 
 namespace {
 
-constexpr uint32_t sigSurface = 0x20000;
-constexpr uint32_t sigStandard = 0x10000;
-constexpr uint32_t sigTropopause = 0x8000;
-constexpr uint32_t sigMaxWind = 0x4000;
-constexpr uint32_t sigTemperature = 0x2000;
-constexpr uint32_t sigHumidity = 0x1000;
-constexpr uint32_t sigWind = 0x800;
-constexpr uint32_t sigTopOfWind = 0x10;
+constexpr uint32_t sigSurface = bufrSignificance::surface;
+constexpr uint32_t sigStandard = bufrSignificance::standard;
+constexpr uint32_t sigTropopause = bufrSignificance::tropopause;
+constexpr uint32_t sigMaxWind = bufrSignificance::maxWind;
+constexpr uint32_t sigTemperature = bufrSignificance::temperature;
+constexpr uint32_t sigHumidity = bufrSignificance::humidity;
+constexpr uint32_t sigWind = bufrSignificance::wind;
+constexpr uint32_t sigTopOfWind = bufrSignificance::topOfWind;
 
 constexpr double kelvin = 27315.0; // 0 °C in hundredths of a kelvin
 constexpr double latitudeOffset = 9000000;

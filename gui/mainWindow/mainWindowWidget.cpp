@@ -26,6 +26,7 @@
 #include "options/kvOptionsHolder.h"
 #include "utilities/buildInfo.h"
 #include "utilities/numericUtils.h"
+#include "utilities/sessionStateFlags.h"
 #include "utilities/textMacros.h"
 
 #include <QAction>

@@ -3,8 +3,8 @@
 #include "gui/guiUtils/designConfig.h"
 #include "meteoSessions/MeteoSessionController.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
-#include "meteoSessions/msStateControl/sessionStateFlags.h"
 #include "meteoSessions/msStateControl/stateControllerFlyUp.h"
+#include "utilities/sessionStateFlags.h"
 #include "utilities/timeUtils.h"
 
 #include <QFontMetrics>

@@ -6,8 +6,8 @@
 #include "hardware/hwLocatorTesseline/hwLocatorTesseline.h"
 #include "locatorControlProtocol/lcp/conns/clientTools/connParameters.h"
 #include "meteoSessions/MeteoSessionController.h"
-#include "meteoSessions/msStateControl/sessionStateFlags.h"
 #include "meteoSessions/msStateControl/stateControllerFlyUp.h"
+#include "utilities/sessionStateFlags.h"
 
 namespace hardware {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "meteoSessions/msStateControl/sessionStateFlags.h"
+#include "utilities/sessionStateFlags.h"
 #include "utilities/trString.h"
 
 namespace meteoSession {

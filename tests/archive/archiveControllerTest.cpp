@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <future>
 #include <set>
@@ -226,6 +228,41 @@ TEST_F(archiveList, ShutDownEndsAWait) {
     EXPECT_TRUE(app_->getTaskControl()->waitFullStop());
     ASSERT_EQ(waiter.wait_for(std::chrono::seconds(60)), std::future_status::ready);
     EXPECT_EQ(waiter.get(), archive::failed);
+}
+
+// A result placed after the waiter's last look and before its wait ends the
+// wait: with a period of an hour, only the kept signal brings the next look.
+TEST_F(archiveList, ResultPlacedBeforeTheWaitIsNotLost) {
+    makeArchiveApp(false);
+    configure("zoro");
+    writeDataFile(archiveDir / "a.zoro", formatsTest::makeTable(12, "A"));
+    // Not running yet: the request stays pending until the hook lets the loaders run.
+    controller().getFullEntry(path("a.zoro"));
+    std::promise<void> atWait;
+    std::promise<void> placed;
+    std::shared_future<void> placedSeen = placed.get_future().share();
+    std::atomic<int> waits{0};
+    controller().setResultWait(std::chrono::hours(1), [&] {
+        if (waits.fetch_add(1) == 0) {
+            atWait.set_value();
+            placedSeen.wait_for(std::chrono::seconds(60));
+        }
+    });
+    auto waiter = std::async(std::launch::async, [&] {
+        archEntry_t out;
+        return controller().syncWaitLoadResult(path("a.zoro"), out);
+    });
+    EXPECT_EQ(atWait.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    app_->run();
+    EXPECT_TRUE(kvTest::waitUntil(
+        [&] { return controller().getEntryByFileName(path("a.zoro")).loadStatus == archive::full; }));
+    placed.set_value();
+    const bool woken = waiter.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    if (!woken)
+        controller().requestRescan(); // a signal after the wait began: the waiter ends
+    EXPECT_TRUE(woken) << "the result waited for the period";
+    EXPECT_EQ(waiter.get(), archive::full);
+    EXPECT_EQ(waits.load(), 1);
 }
 
 TEST_F(archiveList, ArchivePathAndMissingFolders) {

@@ -6,11 +6,14 @@
 #include "decoderTestSupport.h"
 #include "decoders/analogDecoder/analogDecoder.h"
 #include "decoders/decQuilm5QB2/decDecoderTelemetry5QB2.h"
+#include "support/waitUntil.h"
 #include "tests/support/testLocator.h"
 #include "utilities/numberText.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -173,6 +176,24 @@ TEST(analogDecoderTest, OversizedDeliveryTakesTheFreeSpaceOnly) {
     // The next pass re-synchronises: the ring is empty again and takes a block whole.
     decoder.decodeBuffered();
     EXPECT_TRUE(decoder.putData(samples.data(), 4800, 48000, signal, 0));
+}
+
+// Samples delivered after the worker's last look and before its wait wake it:
+// with an idle period of an hour, only the kept wake-up brings a second wait.
+TEST(analogDecoderTest, SamplesGivenBeforeTheWorkerWaitsAreNotLost) {
+    std::vector<int8_t> samples(4800, 50);
+    zmDecoders::signalRecord_t signal;
+    std::atomic<int> idleWaits{0};
+    analogDecoder_t decoder(dt::trString("test", "test"), nullptr);
+    decoder.setIdleWait(std::chrono::hours(1), [&] {
+        if (idleWaits.fetch_add(1) == 0)
+            decoder.putData(samples.data(), uint32_t(samples.size()), 48000, signal, 0);
+    });
+    decoder.startThread();
+    EXPECT_TRUE(kvTest::waitUntil([&] { return idleWaits.load() >= 2; }, 60))
+        << "the samples waited for the idle period";
+    decoder.stopThread();
+    EXPECT_EQ(idleWaits.load(), 2) << "one pass for the samples, then idle until the stop";
 }
 
 TEST(qb2DecoderTest, CoefficientsFollowTheOptions) {

@@ -5,6 +5,7 @@
 #include "decoderTestSupport.h"
 #include "decoders/decQuilm5QT/decDecoderTelemetry5QT.h"
 #include "tests/support/testLocator.h"
+#include "utilities/sessionStateFlags.h"
 
 #include <gtest/gtest.h>
 
@@ -165,7 +166,7 @@ sonde::bytes_t batteryFrame(double volts, uint16_t counter) {
 TEST_F(decoder5QTTest, BatteryWarningBeforeLaunchOnly) {
     kvTest::decoderBench<TelemetryDecoder5QT> bench(run());
     EXPECT_DOUBLE_EQ(bench.decoder.batteryMinVoltage(), 3.8);
-    bench.session.stateFlags = ovk5QT::preFlightStateFlag; // "ready"
+    bench.session.stateFlags = meteoSession::sessionStates::stPreFlight; // "ready"
     uint16_t counter = 0;
     const auto send = [&](double volts) { bench.feed(kvTest::framed({batteryFrame(volts, ++counter)})); };
     send(3.6);
@@ -181,7 +182,7 @@ TEST_F(decoder5QTTest, BatteryWarningBeforeLaunchOnly) {
     send(3.9);
     bench.session.stateFlags = 0; // "flyup"
     send(3.4);
-    bench.session.stateFlags = ovk5QT::preFlightStateFlag;
+    bench.session.stateFlags = meteoSession::sessionStates::stPreFlight;
     send(3.4);
     EXPECT_EQ(warnings.texts().size(), 2u);
     send(3.8);
@@ -193,7 +194,7 @@ TEST_F(decoder5QTTest, BatteryWarningBeforeLaunchOnly) {
 TEST_F(decoder5QTTest, BatteryMinimumFollowsTheSessionOption) {
     kvTest::decoderBench<TelemetryDecoder5QT> bench(run());
     bench.session.options->setDouble(ovk5QT::batteryOptionKey, 3.0, false);
-    bench.session.stateFlags = ovk5QT::preFlightStateFlag;
+    bench.session.stateFlags = meteoSession::sessionStates::stPreFlight;
     bench.feed(kvTest::framed({batteryFrame(3.6, 1)}));
     EXPECT_DOUBLE_EQ(bench.decoder.batteryMinVoltage(), 3.0);
     EXPECT_TRUE(warnings.texts().empty());

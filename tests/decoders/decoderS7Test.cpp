@@ -76,34 +76,42 @@ void expectRecord(const zmTelemetryRecordStruct& expected, const zmTelemetryReco
                  got.pressureCalcValid || got.raeValid || got.systemTimeValid || got.flyTimeValid);
 }
 
-// What the field table says the fields mean.
-zmTelemetryRecordStruct recordOf(const s7Fields_t& f, const zmDecoders::signalRecord_t& signal) {
+// The golden packet (the default fields) read by hand with the field table's
+// units: positions in cm, speeds in cm/s, vertical accuracy in tenths,
+// milliseconds in 1/250 s, temperature in 0.01 °C, humidity in 0.01 %,
+// pressure in 0.1 hPa; the additional parameter 10 with selector 0 is the
+// battery voltage w × 6.6 / 4095 V.
+zmTelemetryRecordStruct goldenRecord(const zmDecoders::signalRecord_t& signal) {
+    static_assert(s7Fields_t{}.posX == 287306872 && s7Fields_t{}.speedX == -1234 && s7Fields_t{}.temp == -2345 &&
+                      s7Fields_t{}.humid == 6789 && s7Fields_t{}.pressure == 9876 && s7Fields_t{}.paramId == 10 &&
+                      s7Fields_t{}.paramValue == 2048,
+                  "the values below are those of the default fields");
     zmTelemetryRecordStruct r;
     r.clear();
     r.navi.sat0Type = 1;
-    r.navi.sat0Count = static_cast<int8_t>(f.satellites);
-    r.coord.ecef = {f.posX / 100.0, f.posY / 100.0, f.posZ / 100.0};
+    r.navi.sat0Count = 9;
+    r.coord.ecef = {2873068.72, 2204583.17, 5233935.88}; // m
     r.coord.ecefValid = true;
-    r.ecefSpeed = {f.speedX / 100.0, f.speedY / 100.0, f.speedZ / 100.0};
+    r.ecefSpeed = {-12.34, 5.67, 5.01}; // m/s
     r.ecefSpeedValid = true;
-    r.navi.precisionXZ = f.accuracyXYZ;
+    r.navi.precisionXZ = 3;
     r.navi.precisionXZValid = true;
-    r.navi.precisionY = f.accuracyV / 10.0;
+    r.navi.precisionY = 1.5;
     r.navi.precisionYValid = true;
-    r.referenceTime = f.hour * 3600 + f.minute * 60 + f.second + f.millisecond / 250.0;
+    r.referenceTime = 45296.5; // 12:34:56 and 125/250 s
     r.referenceTimeValid = true;
-    r.humiTemp.temperatureNoRadCorr = f.temp / 100.0;
+    r.humiTemp.temperatureNoRadCorr = -23.45;
     r.humiTemp.temperatureNoRadCorrValid = true;
-    r.humiTemp.humidity = f.humid / 100.0;
+    r.humiTemp.humidity = 67.89;
     r.humiTemp.humidityValid = true;
-    r.pressureMeasured = f.pressure / 10.0;
+    r.pressureMeasured = 987.6;
     r.pressureMeasuredValid = true;
     r.tuner.frequency = signal.frequency;
     r.tuner.frequencyValid = signal.frequencyValid;
     r.tuner.rssi = signal.signalLevel;
     r.tuner.rssiValid = signal.signalLevelValid;
     std::memcpy(&r.spare, signal.hardwareId, sizeof(r.spare));
-    r.extended.setNumber(extendedTelemetryRecord::typeBatVoltage, f.paramValue * 6.6 / 4095);
+    r.extended.setNumber(extendedTelemetryRecord::typeBatVoltage, 2048 * 6.6 / 4095);
     return r;
 }
 
@@ -132,7 +140,7 @@ TEST(decoderS7, GoldenPacketGivesExactlyItsRecord) {
         bench.feed(framed({buildS7(fields)}, rate), rate);
         const auto records = bench.receiver.records();
         ASSERT_EQ(records.size(), 1u);
-        expectRecord(recordOf(fields, bench.signal), records[0]);
+        expectRecord(goldenRecord(bench.signal), records[0]);
         EXPECT_TRUE(records[0].signalQualityValid);
         EXPECT_DOUBLE_EQ(records[0].signalQuality, 1.0); // a clean signal has no doubtful bit
         EXPECT_EQ(bench.receiver.signals(), std::vector<int>{0});
@@ -151,7 +159,12 @@ TEST(decoderS7, PacketEdgeCases) {
     const packetCase cases[] = {
         {"all-FF position ends the flight", [](s7Fields_t& f) { f.posX = f.posY = f.posZ = -1; }, noPosition,
          1},
-        {"two satellites", [](s7Fields_t& f) { f.satellites = 2; }, noPosition, 0},
+        {"two satellites", [](s7Fields_t& f) { f.satellites = 2; },
+         [](zmTelemetryRecordStruct& r) {
+             noPosition(r);
+             r.navi.sat0Count = 2;
+         },
+         0},
         {"one coordinate 0", [](s7Fields_t& f) { f.posY = 0; }, noPosition, 0},
         {"no pressure", [](s7Fields_t& f) { f.pressure = 0xFFFF; },
          [](zmTelemetryRecordStruct& r) { r.pressureMeasuredValid = false; }, 0},
@@ -178,10 +191,10 @@ TEST(decoderS7, PacketEdgeCases) {
         bench.feed(framed({buildS7(fields)}));
         const auto records = bench.receiver.records();
         ASSERT_EQ(records.size(), 1u);
-        auto expected = recordOf(fields, bench.signal);
+        auto expected = goldenRecord(bench.signal);
         c.expect(expected);
         expectRecord(expected, records[0]);
-        EXPECT_EQ(records[0].humiTemp.temperatureNoRadCorr, fields.temp / 100.0);
+        EXPECT_EQ(records[0].humiTemp.temperatureNoRadCorr, -23.45);
         EXPECT_EQ(bench.receiver.signals(), std::vector<int>{c.completion});
     }
 }
@@ -313,7 +326,7 @@ TEST(decoderS7, VoteRepairsTwoDamagedCopies) {
     pair.feed(damaged(ones[17], 2));
     const auto records = pair.receiver.records();
     ASSERT_EQ(records.size(), 1u);
-    expectRecord(recordOf(fields, pair.signal), records[0]);
+    expectRecord(goldenRecord(pair.signal), records[0]);
     EXPECT_LT(records[0].signalQuality, 1.0);
     // Copies more than 2 s apart do not vote together.
     s7Bench apart;

@@ -10,8 +10,8 @@
 #include "gui/widgets/archive/qArchiveTreeWidget.h"
 #include "gui/widgets/telemetry/qTelemetryToolBar.h"
 #include "meteoSessions/MeteoSessionController.h"
-#include "meteoSessions/msStateControl/sessionStateFlags.h"
 #include "meteoSessions/msStateControl/stateControllerFlyUp.h"
+#include "utilities/sessionStateFlags.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

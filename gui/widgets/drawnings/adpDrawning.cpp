@@ -7,9 +7,9 @@
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
 #include "meteoSessions/dataContainers/temperatureSpecPoints.h"
 #include "meteoSessions/geoMath/parcelThermodynamics.h"
-#include "meteoSessions/msStateControl/sessionStateFlags.h"
 #include "meteoSessions/msStateControl/stateControllerFlyUp.h"
 #include "utilities/numberText.h"
+#include "utilities/sessionStateFlags.h"
 
 #include <QBrush>
 #include <QEvent>

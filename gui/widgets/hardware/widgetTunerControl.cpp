@@ -12,8 +12,8 @@
 #include "hardware/hwLocatorTesseline/hwLocatorTesseline.h"
 #include "hardware/hwTunerBase.h"
 #include "meteoSessions/MeteoSessionController.h"
-#include "meteoSessions/msStateControl/sessionStateFlags.h"
 #include "meteoSessions/msStateControl/stateControllerFlyUp.h"
+#include "utilities/sessionStateFlags.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

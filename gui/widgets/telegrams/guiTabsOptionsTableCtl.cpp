@@ -3,7 +3,6 @@
 #include "application/core/kvAppConfiguration.h"
 #include "application/core/kvApplication.h"
 #include "formats/formatsHost.h"
-#include "gui/widgets/config/guiCallBacks.h"
 #include "gui/widgets/telegrams/guiTelegTabsEditorDlg.h"
 #include "gui/widgets/telegrams/telegrammsGuiTabsWorker.h"
 #include "meteoSessions/MeteoSessionController.h"
@@ -26,8 +25,10 @@ std::string rowKey(int row, const char* field) {
 
 guiTabsOptionsTableCtl::guiTabsOptionsTableCtl(std::weak_ptr<kvOptions::kvOptionDescriptor> descriptor,
                                                std::weak_ptr<kvOptions::kvOptDescriptors> descriptors,
-                                               std::weak_ptr<meteoSession::MeteoSessionController> session)
-    : tableDescriptorHandlerBase(std::move(descriptor), std::move(descriptors), std::move(session)) {}
+                                               std::weak_ptr<meteoSession::MeteoSessionController> session,
+                                               rowEditor_t editor)
+    : tableDescriptorHandlerBase(std::move(descriptor), std::move(descriptors), std::move(session)),
+      editor_(editor ? std::move(editor) : rowEditor_t(&guiTelegTabsEditorDlg::editTelegTab)) {}
 
 std::shared_ptr<meteoSession::MeteoSessionController> guiTabsOptionsTableCtl::lockSession() const {
     return std::dynamic_pointer_cast<meteoSession::MeteoSessionController>(getSession());
@@ -107,13 +108,10 @@ dt::trString guiTabsOptionsTableCtl::actionCaption(int action) {
 }
 
 bool guiTabsOptionsTableCtl::editCell(int, int row) {
-    const guiCallBacks::telegTabEditor_t editor = guiCallBacks::instance().telegTabEditor;
-    if (!editor)
-        return false;
     const auto session = lockSession();
     if (!session || row < 0)
         return false;
-    return editor(session, row, telegrammsGuiTabsWorker::keyBase);
+    return editor_(session, row, telegrammsGuiTabsWorker::keyBase);
 }
 
 void guiTabsOptionsTableCtl::addRow(int) {
@@ -167,9 +165,6 @@ void guiTabsOptionsTableCtl::moveRow(int row, int direction) {
 }
 
 void guiTabsOptionsTableCtl::registerForSessions(kvApp::kvApplication& application) {
-    auto& callBacks = guiCallBacks::instance();
-    if (!callBacks.telegTabEditor)
-        callBacks.telegTabEditor = &guiTelegTabsEditorDlg::editTelegTab;
     const auto configuration = application.getConfiguration();
     if (!configuration)
         return;

@@ -2,10 +2,10 @@
 // The table option "telegs.gui.table" of a meteo session: its rows are the
 // session's telegram tab list ("guitlg.count", "guitlg.<n>.fmt", ".cfg",
 // ".name"), read anew at every call and rewritten by the row operations;
-// adding and editing a row open the tab editor through the configuration
-// UI's call-backs.
+// adding and editing a row open the tab editor.
 #include "options/tableDescriptorHandler.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -23,9 +23,16 @@ public:
     // Every row action is offered.
     static constexpr uint64_t actionMask = 127;
 
+    // Edits one row of a session's telegram tab list (row, option key base);
+    // true when the operator confirmed it.
+    using rowEditor_t =
+        std::function<bool(std::shared_ptr<meteoSession::MeteoSessionController>, int, const std::string&)>;
+
+    // The editor defaults to the tab editor dialog (guiTelegTabsEditorDlg).
     guiTabsOptionsTableCtl(std::weak_ptr<kvOptions::kvOptionDescriptor> descriptor,
                            std::weak_ptr<kvOptions::kvOptDescriptors> descriptors,
-                           std::weak_ptr<meteoSession::MeteoSessionController> session);
+                           std::weak_ptr<meteoSession::MeteoSessionController> session,
+                           rowEditor_t editor = {});
 
     int getRowsCount() override;
     int getColumnsCount() override;
@@ -41,10 +48,11 @@ public:
     void removeRow(int row) override;
     void moveRow(int row, int direction) override;
 
-    // Installs the tab editor call-back when none is, and a handler on the
-    // option of every session of the application.
+    // A handler on the option of every session of the application.
     static void registerForSessions(kvApp::kvApplication& application);
 
 private:
     std::shared_ptr<meteoSession::MeteoSessionController> lockSession() const;
+
+    const rowEditor_t editor_;
 };

@@ -11,10 +11,11 @@
 #include "meteoSessions/MeteoSessionController.h"
 #include "meteoSessions/dataContainers/sessionAttributes.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
-#include "meteoSessions/msStateControl/sessionStateFlags.h"
 #include "meteoSessions/msTelemetryProcessing/processingManager.h"
+#include "meteoSessions/msTelemetryProcessing/processingRequests.h"
 #include "options/kvOptionsHolder.h"
 #include "options/kvOptionsLinkedCollection.h"
+#include "utilities/sessionStateFlags.h"
 #include "utilities/textEncodings.h"
 
 #include <QAction>
@@ -228,7 +229,7 @@ void QTelemetryToolBar::recalcRCData() {
     const auto session = session_.lock();
     if (!session || refusedByDataLocks(session, tr("Telemetry lockings exist! Can not recalculate!")))
         return;
-    session->recalcProcessedData(true, false, radCorrectionHandlers);
+    session->recalcProcessedData(true, false, meteoSession::telemetryProcessing::stageDewPointRadCorr);
     refreshOwnerModel();
 }
 

@@ -47,8 +47,6 @@ public:
     static constexpr double surfacePressureMin = 900.0;
     static constexpr double surfacePressureMax = 1100.0;
     static constexpr double surfacePressureDefault = 1000.0;
-    // The processing stages a radiation correction recalculation reruns.
-    static constexpr uint32_t radCorrectionHandlers = 0x1E000;
     // The design's menu icons of the export entries.
     static constexpr size_t iconTextExport = 7;
     static constexpr size_t iconBinaryExport = 8;

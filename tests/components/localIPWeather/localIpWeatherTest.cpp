@@ -19,9 +19,12 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include <curl/curl.h>
 
@@ -227,6 +230,35 @@ TEST_F(localIpWeatherTest, SelfSignedServiceIsRefused) {
     makeProvider("https://127.0.0.1:" + std::to_string(tls.port()));
     EXPECT_FALSE(provider->owm_updateWeather(provider->record(0)));
     EXPECT_FALSE(provider->record(0).current.valid);
+}
+
+// A refresh asked for after the worker's last look and before its wait is
+// not lost: with an idle period of an hour, only the kept wake-up brings the
+// next cycle, which asks the service again.
+TEST_F(localIpWeatherTest, RefreshAskedForBeforeTheWorkerWaitsIsNotLost) {
+    makeProvider(server.url(""));
+    std::mutex lock;
+    std::vector<size_t> askedAtWait; // weather requests the server saw at each idle wait
+    provider->setIdleWait(std::chrono::hours(1), [&] {
+        const std::string log = requested();
+        size_t asked = 0;
+        for (size_t at = log.find("/owm/data/2.5/weather"); at != std::string::npos;
+             at = log.find("/owm/data/2.5/weather", at + 1))
+            ++asked;
+        std::lock_guard guard(lock);
+        askedAtWait.push_back(asked);
+        if (askedAtWait.size() == 1)
+            provider->requestUpdate(0);
+    });
+    app_->run();
+    EXPECT_TRUE(kvTest::waitUntil([&] {
+        std::lock_guard guard(lock);
+        return askedAtWait.size() >= 2;
+    }, 60)) << "the refresh waited for the idle period";
+    std::lock_guard guard(lock);
+    ASSERT_GE(askedAtWait.size(), 2u);
+    EXPECT_GE(askedAtWait[0], 1u);
+    EXPECT_EQ(askedAtWait[1], askedAtWait[0] + 1) << "the refresh asks for the current weather once more";
 }
 
 // The whole road: the provider made from the component table fills the

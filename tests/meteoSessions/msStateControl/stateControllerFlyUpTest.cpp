@@ -3,9 +3,9 @@
 #include "meteoSessions/MeteoSessionController.h"
 #include "meteoSessions/dataContainers/sessionAttributes.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
-#include "meteoSessions/msStateControl/sessionStateFlags.h"
 #include "options/kvOptionsHolder.h"
 #include "options/kvOptionsLinkedCollection.h"
+#include "utilities/sessionStateFlags.h"
 
 #include <gtest/gtest.h>
 

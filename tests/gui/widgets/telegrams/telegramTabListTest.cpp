@@ -5,7 +5,6 @@
 
 #include "application/core/kvAppConfiguration.h"
 #include "formats/formatConfigurations.h"
-#include "gui/widgets/config/guiCallBacks.h"
 #include "options/kvOptionDescriptor.h"
 #include "support/modalWatcher.h"
 #include "telegramViewsTestSupport.h"
@@ -31,17 +30,15 @@ protected:
     void SetUp() override {
         telegramViewsFixture::SetUp();
         registerCountFormat(host->registry(), "bin", behaviour, 0);
-        savedEditor = guiCallBacks::instance().telegTabEditor;
-        tabList =
-            std::make_shared<guiTabsOptionsTableCtl>(std::weak_ptr<kvOptions::kvOptionDescriptor>(),
-                                                     std::weak_ptr<kvOptions::kvOptDescriptors>(), session);
+        tabList = std::make_shared<guiTabsOptionsTableCtl>(
+            std::weak_ptr<kvOptions::kvOptionDescriptor>(), std::weak_ptr<kvOptions::kvOptDescriptors>(), session,
+            [this](auto s, int row, const std::string& base) { return editor(s, row, base); });
         const auto& configurations = host->configurations();
         const int32_t index = configurations->addConfiguration("cnt");
         secondId = configurations->getId("cnt", index);
         app_->getOptions()->setString("fmtc.cnt." + secondId + ".name", "Second", false);
     }
     void TearDown() override {
-        guiCallBacks::instance().telegTabEditor = savedEditor;
         tabList.reset();
         telegramViewsFixture::TearDown();
     }
@@ -70,8 +67,7 @@ protected:
     }
     // An editor stub that writes the row it is given, or cancels.
     void stubEditor(bool confirm, std::vector<int>* rows = nullptr) {
-        guiCallBacks::instance().telegTabEditor = [this, confirm, rows](auto s, int row,
-                                                                        const std::string& base) {
+        editor = [this, confirm, rows](auto s, int row, const std::string& base) {
             EXPECT_EQ(s, session);
             EXPECT_EQ(base, "guitlg");
             if (rows)
@@ -82,8 +78,9 @@ protected:
         };
     }
 
+    // The fixture's list opens this editor; a stub by default that cancels.
+    guiTabsOptionsTableCtl::rowEditor_t editor = [](auto, int, const std::string&) { return false; };
     std::shared_ptr<guiTabsOptionsTableCtl> tabList;
-    guiCallBacks::telegTabEditor_t savedEditor;
     std::string secondId;
     const row_t a{"cnt", "default", "A"};
     const row_t b{"bin", "default", "B"};
@@ -164,12 +161,6 @@ TEST_F(TelegramTabList, RowOperationsRewriteTheOptions) {
 }
 
 TEST_F(TelegramTabList, AddAndEditGoThroughTheEditor) {
-    // No editor installed: nothing opens and nothing is stored.
-    guiCallBacks::instance().telegTabEditor = nullptr;
-    tabList->runAction(kvOptions::taAdd, -1);
-    EXPECT_EQ(tabList->getRowsCount(), 0);
-    EXPECT_FALSE(tabList->editCell(0, 0));
-
     std::vector<int> opened;
     stubEditor(false, &opened);
     tabList->runAction(kvOptions::taAdd, -1);
@@ -184,9 +175,7 @@ TEST_F(TelegramTabList, AddAndEditGoThroughTheEditor) {
 }
 
 TEST_F(TelegramTabList, RegisteredOnTheSessionsOption) {
-    guiCallBacks::instance().telegTabEditor = nullptr;
     guiTabsOptionsTableCtl::registerForSessions(*app_);
-    EXPECT_TRUE(guiCallBacks::instance().telegTabEditor) << "the editor dialog is installed";
     const auto descriptor =
         app_->getConfiguration()->findDescriptor(0, kvOptions::ownerMeteoSession, "telegs.gui.table");
     ASSERT_TRUE(descriptor);
@@ -287,7 +276,8 @@ TEST_F(TelegramTabEditor, WritesOnlyOnOk) {
     EXPECT_EQ(readRow(0), (row_t{"cnt", secondId, "Renamed"}));
 }
 
-TEST_F(TelegramTabEditor, RunsModallyThroughTheCallBack) {
+// The handler on the session's option opens the dialog itself.
+TEST_F(TelegramTabEditor, RegisteredHandlerRunsTheDialogModally) {
     kvTest::modalWatcher watcher(true);
     watcher.expect([](QWidget& dialog) {
         auto* editor = qobject_cast<guiTelegTabsEditorDlg*>(&dialog);
@@ -302,12 +292,16 @@ TEST_F(TelegramTabEditor, RunsModallyThroughTheCallBack) {
         editor->reject();
     });
     guiTabsOptionsTableCtl::registerForSessions(*app_);
-    guiCallBacks::instance().telegTabEditor = &guiTelegTabsEditorDlg::editTelegTab;
-    tabList->runAction(kvOptions::taAdd, -1);
-    ASSERT_EQ(tabList->getRowsCount(), 1);
+    const auto descriptor =
+        app_->getConfiguration()->findDescriptor(0, kvOptions::ownerMeteoSession, "telegs.gui.table");
+    ASSERT_TRUE(descriptor);
+    const auto handler = descriptor->tableHandler();
+    ASSERT_TRUE(handler);
+    handler->runAction(kvOptions::taAdd, -1);
+    ASSERT_EQ(handler->getRowsCount(), 1);
     EXPECT_EQ(readRow(0).name, "Modal");
-    tabList->runAction(kvOptions::taAdd, -1);
-    EXPECT_EQ(tabList->getRowsCount(), 1) << "Escape: nothing added";
+    handler->runAction(kvOptions::taAdd, -1);
+    EXPECT_EQ(handler->getRowsCount(), 1) << "Escape: nothing added";
     EXPECT_TRUE(watcher.allHandled());
 }
 

@@ -7,6 +7,7 @@
 #include "application/notifications.h"
 #include "gui/guiUtils/designConfig.h"
 #include "gui/widgets/telemetry/qmodelTelemetryData.h"
+#include "meteoSessions/dataContainers/sessionAttributes.h"
 #include "meteoSessions/dataContainers/telemetryColumns.h"
 #include "options/kvOptionsLinkedCollection.h"
 #include "telemetryViewsTestSupport.h"
@@ -18,6 +19,7 @@
 #include <QToolButton>
 #include <QtTest/QTest>
 
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -273,6 +275,54 @@ TEST_F(TelemetryToolBar, ClearingFollowsTheStateAndRefreshesTheTableAtOnce) {
     run(bar->recalcAction());
     EXPECT_EQ(changes.count(), 3);
     EXPECT_EQ(owner.asked, (std::vector<std::string>{"mtt", "mtt", "mtt"}));
+}
+
+namespace {
+
+// Dew point by the Magnus formula over water with Tetens' constants
+// (a = 17.27, b = 237.3 °C): gamma = ln(RH / 100) + a t / (b + t),
+// Td = b gamma / (a - gamma).
+double magnusDewPoint(double t, double rh) {
+    constexpr double a = 17.27;
+    constexpr double b = 237.3;
+    const double gamma = std::log(rh / 100.0) + a * t / (b + t);
+    return b * gamma / (a - gamma);
+}
+
+} // namespace
+
+// The recalculation reruns the radiation correction with the coefficients the
+// operator set since, and the dew points after it. With k1 = 0 the correction
+// exp(k1 (h / 1 km - 1 / (k2 e + k3))) is 1 °C wherever the sun is up and the
+// sonde is above the full-correction height (10 km by default).
+TEST_F(TelemetryToolBar, RecalculationRerunsTheCorrectionAndTheDewPointsWithNewCoefficients) {
+    // 09:00 to 09:00:14 UTC on 21 June at 55 N 37 E, 32.6 km and higher: the sun stands high.
+    feed(*session, 31400, 15);
+    meteoSession::sessionAttributes(*table).flyOutDate(1718928000.0, false);
+    const double t = 21.25;
+    const double rh = 50.0;
+    struct expected_t {
+        const char* coefficients;
+        double correction;
+    };
+    // Unset coefficients: no correction at all; then k3 = 1 alone.
+    for (const expected_t& k : {expected_t{"none", 0.0}, expected_t{"k3 = 1", 1.0}}) {
+        if (k.correction != 0) {
+            app_->getOptions()->setDouble("sessTest.decTypeS7.decopts.rcorr.k3", 1.0, false);
+            session->getOptions()->setString("decoder", "decTypeS7", false);
+            session->reinitDecoder(false);
+        }
+        run(bar->recalcAction());
+        const auto lock = table->lockRead();
+        const auto& records = table->telemetry().records();
+        ASSERT_EQ(records.size(), 15u);
+        for (const auto& r : records)
+            for (const auto* part : {&r.humiTemp, &r.humiTempFilt}) {
+                ASSERT_TRUE(part->temperatureValid && part->dewPointValid) << k.coefficients;
+                EXPECT_NEAR(part->temperature, t - k.correction, 1e-9) << k.coefficients;
+                EXPECT_NEAR(part->dewPoint, magnusDewPoint(t - k.correction, rh), 0.01) << k.coefficients;
+            }
+    }
 }
 
 TEST_F(TelemetryToolBar, SavedAsTheNativeFileAndOpenedAgain) {
