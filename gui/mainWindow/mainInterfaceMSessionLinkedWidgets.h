@@ -1,11 +1,14 @@
 #pragma once
-// Everything the main window shows of one meteo session: its column in the
+// Everything the main window shows of one meteo session: its column for the
 // Preparing pane (the tuner and locator panels, prefly tool bar and table),
-// its status grid in the bottom strip with the state switch, and its page in
-// the Telemetry pane (the tables, graphs, aerological diagram, map and user
-// drawings in mainTabs), in the Telegramms pane (the special-point drawings)
-// and in the Fly pane (flyPageWidgets). The panels live in the window's panes and die with the window;
-// the set deletes only the models and pages it owns.
+// its status grid for the bottom strip with the state switch, and its pages
+// for the Telemetry pane (the tables, graphs, aerological diagram, map and
+// user drawings in mainTabs), the Telegramms pane (the special-point
+// drawings) and the Fly pane (flyPageWidgets). The set builds its pages
+// without parent and knows nothing of the window: the window's panes take the
+// pages they show (mainWindowPane), the Telegramms and Fly pages are built
+// only when a pane asks for them. Placed pages die with the window; the set
+// deletes the models, the pages it owns and the pages nobody took.
 //
 // The set follows its session weakly and is fed by polling: the window's
 // 250 ms tick calls updateWidgets. The status grid is rewritten only when the
@@ -42,8 +45,6 @@ class QSpectrPainter;
 class QWindowOscPainter;
 class adpDrawning;
 class flyPageWidgets;
-class mainInterfaceCtl;
-class mainWindowWidget;
 class qmodelPreflyData;
 class qmodelTelemetryData;
 class simpleDrawingWidget;
@@ -87,8 +88,7 @@ public:
     static constexpr double graphLineWidth = 2.2;
     static constexpr int statusGridMargin = 4;
     // Header alignment of the prefly table: centred, word-wrapped.
-    static constexpr int preflyHeaderAlignment =
-        static_cast<int>(Qt::AlignCenter) | static_cast<int>(Qt::TextWordWrap);
+    static constexpr int preflyHeaderAlignment = Qt::AlignCenter | Qt::TextWordWrap;
 
     // Values of the status grid, by meaning.
     enum statusValue_t : size_t {
@@ -116,9 +116,10 @@ public:
         styleCompleted = 5,
     };
 
-    // The session must be alive while the constructor runs.
-    mainInterfaceMSessionLinkedWidgets(mainInterfaceCtl& controller, mainWindowWidget& window,
-                                       std::weak_ptr<meteoSession::MeteoSessionController> session);
+    // The session must be alive while the constructor runs. The live panels
+    // are sized from the height of the window the set is built for.
+    mainInterfaceMSessionLinkedWidgets(std::weak_ptr<meteoSession::MeteoSessionController> session,
+                                       int windowHeight);
     ~mainInterfaceMSessionLinkedWidgets() override;
     mainInterfaceMSessionLinkedWidgets(const mainInterfaceMSessionLinkedWidgets&) = delete;
     mainInterfaceMSessionLinkedWidgets& operator=(const mainInterfaceMSessionLinkedWidgets&) = delete;
@@ -169,7 +170,12 @@ public:
 
     qmodelTelemetryData* tableModel(const std::string& optionsPrefix) override;
 
-    // ---- panels, for the main window and tests
+    // The session's page of the Telegramms pane and of the Fly pane, built on
+    // the first call (the Fly page only with its option); the page afterwards.
+    QWidget* buildSpecialPointsPage();
+    QWidget* buildFlyPage();
+
+    // ---- panels, for the main window's panes and tests
     QWidget* summaryWidget() const { return summaryWidget_; }
     QWidget* preparationWidget() const { return preparationWidget_; }
     QWidget* telemetryOuterPage() const { return telemetry_.outerPage; }
@@ -224,8 +230,7 @@ private:
         void apply(QLabel* label, int value, void (DesignConfig::*style)(QLabel*) const);
     };
 
-    void buildLiveRow();
-    void buildFlyPage();
+    void buildLiveRow(int windowHeight);
     tablePage_t addTablePage(const QString& caption, const char* columnsKey, int modelKind);
     void buildPreflyPanel();
     void buildChartTabs();
@@ -236,9 +241,10 @@ private:
     // Shows or hides the local-weather tab and the action that copies its reading.
     void followLocalWeather(const std::shared_ptr<meteoSession::MeteoSessionController>& session);
 
+    // The window the set's dialogs open over: the one its status grid stands in.
+    QWidget* dialogParent() const;
+
     kvApp::kvApplication* application_ = nullptr;
-    mainInterfaceCtl& controller_;
-    mainWindowWidget& window_;
     std::weak_ptr<meteoSession::MeteoSessionController> session_;
     QMenu* columnMenu_ = nullptr;
     bool localWeatherShown_ = true;
