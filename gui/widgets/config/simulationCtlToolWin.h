@@ -1,9 +1,10 @@
 #pragma once
 // The small always-on-top window that steers a replay: the simulator's state
 // in the title, a position bar to seek and a speed bar in tenths of real
-// time; when the file is refused, why, under the bars. It only watches the simulator through a weak pointer, so the hardware
-// set stays free to drop it; the window then closes itself. Destroying the
-// window while the replay is still the set's own ends it. GUI thread only.
+// time; when the file is refused, why, under the bars. It only watches the
+// simulator through a weak pointer, so the hardware set stays free to drop
+// it; the window then closes itself. Destroying the window while the replay
+// is still the set's own ends it. GUI thread only.
 #include <QLabel>
 #include <QScrollBar>
 #include <QTimer>

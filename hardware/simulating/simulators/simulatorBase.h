@@ -9,7 +9,6 @@
 #include "utilities/trString.h"
 
 #include <atomic>
-#include <climits>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>

@@ -114,8 +114,9 @@ TEST_F(simulationWindowTest, TitleFollowsTheSimulatorsState) {
         open(sim).updTmrEvent();
         EXPECT_EQ(window_->windowTitle(), c.title);
         EXPECT_EQ(window_->reasonLabel()->isVisible(), !c.reason.isEmpty());
-        if (!c.reason.isEmpty())
+        if (!c.reason.isEmpty()) {
             EXPECT_EQ(window_->reasonLabel()->text(), c.reason);
+        }
         delete window_;
     }
 
