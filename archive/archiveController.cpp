@@ -317,6 +317,8 @@ std::shared_ptr<telemetryDataClass> archiveController::loadFile(const std::strin
     try {
         if (format->loadFromFile(fileName, context))
             return table;
+        if (!context.getError().isEmpty())
+            KVLOGO_W << "Archive file refused: " << fileName << ": " << context.getError().text;
     } catch (const std::exception& e) {
         KVLOGO_E << "Archive file not read: " << fileName << ": " << e.what();
     }

@@ -68,7 +68,8 @@ std::shared_ptr<telemetryDataClass> makeTable(size_t n) {
         r->clear();
         r->referenceTime = static_cast<double>(i);
         r->referenceTimeValid = true;
-        r->coordFilt.geopotentialHeight = i * 4.5;
+        // 35 km at the largest table: a height a balloon reaches, which a data file accepts.
+        r->coordFilt.geopotentialHeight = static_cast<double>(i) * 0.7;
         r->coordFilt.geopotentialHeightValid = true;
         r->humiTempFilt.temperature = 15.0 - i * 0.003;
         r->humiTempFilt.temperatureValid = true;

@@ -12,7 +12,9 @@
 #include "options/kvOptionDescriptor.h"
 #include "options/kvOptionsHolder.h"
 #include "utilities/buildInfo.h"
+#include "utilities/numberText.h"
 #include "utilities/numericUtils.h"
+#include "utilities/telemetryRecordCheck.h"
 
 #include <array>
 #include <cstring>
@@ -186,6 +188,25 @@ bool readDirectory(std::iostream& in, std::vector<chunkEntry_t>& chunks) {
     return true;
 }
 
+// The file has no check value over its bodies: random bytes in a body read
+// as values. A row that holds one that cannot be makes the file damaged,
+// named in the context's error; true when every row can be.
+template <typename Table>
+bool rowsPossible(const Table& table, const char* what, fmtIOContext_t& context) {
+    const auto& rows = table.records();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const std::string found = kvBaseTypes::impossibleValue(rows[i]);
+        if (found.empty())
+            continue;
+        const std::string text = std::string(what) + " " + kvUtils::integerText(i + 1) + " of " +
+                                 kvUtils::integerText(rows.size()) + " is damaged: " + found;
+        KVLOG_W << "Sounding data file refused: " << text;
+        context.setError(text);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 const fmtBasicInfo_t& crossMeteoDataFile::staticBasicInfo() {
@@ -347,11 +368,13 @@ bool crossMeteoDataFile::loadFromStream(std::iostream& in, fmtIOContext_t& conte
                         in.seekg(body + bodyLength);
                         result = !in.fail();
                     } else if (chunk.type == chunkRecords) {
-                        result = table->loadRecords(in, bodyLength, chunk.items);
+                        result = table->loadRecords(in, bodyLength, chunk.items) &&
+                                 rowsPossible(table->telemetry(), "Telemetry record", context);
                     } else if (chunk.type == chunkDataLocks) {
                         result = table->loadDataLocks(in, bodyLength, chunk.items);
                     } else if (chunk.type == chunkLocalWeather) {
-                        result = table->loadLocalWeather(in, bodyLength, chunk.items);
+                        result = table->loadLocalWeather(in, bodyLength, chunk.items) &&
+                                 rowsPossible(table->localWeather(), "Local weather reading", context);
                     } else {
                         auto* container = table->findExtendedData(chunk.name);
                         result = container && container->load(in, bodyLength, chunk.items);

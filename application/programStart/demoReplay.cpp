@@ -77,6 +77,12 @@ demoReplayResult_t replayDemoFlights(kvApp::kvApplication& app, const demoReplay
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         if (!f.simulator || f.simulator->getState() != simulator::simulatorPlaying) {
             result.error = "the replay of " + replay.hwbl + " does not play";
+            if (!f.simulator)
+                result.error += ": the file is not a hardware log";
+            else if (f.simulator->getState() == simulator::simulatorFailed)
+                result.error += ": " + f.simulator->getErrorText();
+            else if (f.simulator->getState() == simulator::simulatorNotLinked)
+                result.error += ": a component it was recorded from is not in the set";
             stopAll();
             return result;
         }

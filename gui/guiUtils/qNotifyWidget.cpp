@@ -12,6 +12,7 @@
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTextOption>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -403,14 +404,22 @@ void QNotifyWidget::drawCard(QPainter& painter, notifyPopup_t& popup, notificati
     const double b = x + w - m;
     if (c + 2 < b) {
         const int bodyTop = static_cast<int>(y + 2 * m + titleHeight);
-        const QRect area(static_cast<int>(c), bodyTop, static_cast<int>(b - c), 500);
-        QRect bound = painter.boundingRect(area, wrapFlags | Qt::AlignLeft | Qt::AlignTop, popup.bodyText);
-        popup.contentHeight = 3 * m + titleHeight + bound.height();
+        const QRectF area(static_cast<int>(c), bodyTop, static_cast<int>(b - c), 500);
+        // A word wider than the card (a file's path) is broken where it must:
+        // whole, it would widen every line past the card.
+        QTextOption wrap(Qt::AlignLeft | Qt::AlignTop);
+        wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        QRectF bound = painter.boundingRect(area, popup.bodyText, wrap);
+        bound.setWidth(std::min(bound.width(), area.width()));
+        popup.contentHeight = 3 * m + titleHeight + std::ceil(bound.height());
         const double bottom = y + h - m;
         if (bound.bottom() > bottom)
-            bound.setBottom(static_cast<int>(bottom));
+            bound.setBottom(bottom);
         painter.setPen(design.foregroundColor);
-        painter.drawText(bound, wrapFlags, popup.bodyText);
+        painter.save();
+        painter.setClipRect(bound, Qt::IntersectClip);
+        painter.drawText(QRectF(bound.topLeft(), area.size()), popup.bodyText, wrap);
+        painter.restore();
     }
     if (popup.contentHeight > 0 && popup.contentHeight < s)
         popup.contentHeight = s;

@@ -492,6 +492,8 @@ void mainInterfaceMSessionLinkedWidgets::updateWidgets() {
     const bool fresh = session->getLastRecord(lastRecord_);
     if (fresh)
         showRecord(lastRecord_);
+    else if (lastRecord_.addingCounter < 0)
+        showStoredRecord(*session);
     if (fly_ && flyPage_->isVisible())
         fly_->update(session, lastRecord_, fresh);
 
@@ -576,6 +578,21 @@ void mainInterfaceMSessionLinkedWidgets::showRecord(const record_t& r) {
                                         .arg(r.signalQuality * 100.0, 0, 'f', 1)
                                         .arg(r.fifoLoadValid ? fixed(r.fifoLoad * 100.0, 0) : QStringLiteral("-"))
                                   : dashes);
+}
+
+void mainInterfaceMSessionLinkedWidgets::showStoredRecord(MeteoSessionController& session) {
+    const auto table = session.getTelemetryData();
+    if (!table)
+        return;
+    record_t last;
+    {
+        const auto lock = table->lockRead();
+        const size_t count = table->recordCount();
+        if (count == storedRecordsShown_ || !table->getRecord(last, -1, &lock))
+            return;
+        storedRecordsShown_ = count;
+    }
+    showRecord(last);
 }
 
 void mainInterfaceMSessionLinkedWidgets::followLocalWeather(const std::shared_ptr<MeteoSessionController>& session) {

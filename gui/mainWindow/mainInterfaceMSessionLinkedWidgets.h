@@ -26,6 +26,7 @@
 #include <QString>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -236,6 +237,9 @@ private:
     void buildChartTabs();
     void buildSpecialPointTabs();
     void buildStatusGrid();
+    // Until the session collects a record, the last one its table holds (a
+    // restored flight's), written again only when the table's count changed.
+    void showStoredRecord(meteoSession::MeteoSessionController& session);
     // Colours the signal quality by the decoder's reception state.
     void showDecoderState(int state);
     // Shows or hides the local-weather tab and the action that copies its reading.
@@ -249,6 +253,7 @@ private:
     QMenu* columnMenu_ = nullptr;
     bool localWeatherShown_ = true;
     kvBaseTypes::zmTelemetryRecordStruct lastRecord_;
+    size_t storedRecordsShown_ = 0;
 
     QWidget* summaryWidget_ = nullptr;
     QWidget* preparationWidget_ = nullptr;

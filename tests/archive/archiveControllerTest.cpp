@@ -144,6 +144,19 @@ TEST_F(archiveList, FullLoadsAndWaits) {
     controller().getFullEntry(path("broken.zoro"));
     EXPECT_EQ(controller().syncWaitLoadResult(path("broken.zoro"), out), archive::failed);
 
+    // A file whose third record holds a temperature no sonde reports: refused,
+    // and the log names the file and the record.
+    const auto hot = formatsTest::makeTable(5, "G");
+    hot->telemetry().records()[2].humiTempFilt.temperature = 1e214;
+    hot->telemetry().records()[2].humiTempFilt.temperatureValid = true;
+    writeDataFile(dir_ / "elsewhere" / "g.zoro", hot);
+    const std::string damaged = (dir_ / "elsewhere" / "g.zoro").string();
+    controller().getFullEntry(damaged);
+    EXPECT_EQ(controller().syncWaitLoadResult(damaged, out), archive::failed);
+    EXPECT_TRUE(kvTest::waitUntil([&] {
+        return log->contains("Archive file refused: " + damaged + ": Telemetry record 3 of 5 is damaged: temperature 1e+214");
+    }));
+
     // A file outside the folder is loaded, then dropped by the next rescan.
     writeDataFile(dir_ / "elsewhere" / "f.zoro", formatsTest::makeTable(5, "F"));
     const std::string outside = (dir_ / "elsewhere" / "f.zoro").string();

@@ -15,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -109,3 +111,91 @@ TEST_F(replayEndToEnd, ACompactFlightThroughTheTunerIsDoneAndArchived) {
 }
 
 } // namespace
+
+namespace {
+
+// The start of every record of a hardware log, walked by its headers: the
+// stored length at +24 after the 36-byte header.
+std::vector<size_t> recordStarts(const std::string& bytes) {
+    std::vector<size_t> starts;
+    for (size_t at = 0; bytes.size() - at >= 36;) {
+        starts.push_back(at);
+        uint32_t stored = 0;
+        std::memcpy(&stored, bytes.data() + at + 24, 4);
+        at += 36 + size_t(stored);
+    }
+    return starts;
+}
+
+// The first record whose header has a byte in [from, to).
+size_t firstHeaderTouched(const std::vector<size_t>& starts, size_t from, size_t to) {
+    for (size_t s : starts)
+        if (s + 36 > from && s < to)
+            return s;
+    return std::string::npos;
+}
+
+} // namespace
+
+// The model flight cut at three places and with noise over its middle: kvreplay
+// refuses each and says why, naming the byte where the record chain broke.
+TEST_F(replayEndToEnd, DamagedFlightLogsAreRefusedWithTheirReason) {
+    const std::string bin = KV_TEST_BIN_DIR;
+    const kvTest::e2eFlight_t flight = kvTest::sharedE2eFlight();
+    ASSERT_TRUE(flight.present()) << flight.hwbl << " is written by CTest's setup test e2eFlight";
+    const std::string whole = formatsTest::readFile(flight.hwbl);
+    const std::vector<size_t> starts = recordStarts(whole);
+    ASSERT_GT(starts.size(), 100u);
+    ASSERT_EQ(starts.back() + 36 + [&] {
+        uint32_t stored = 0;
+        std::memcpy(&stored, whole.data() + starts.back() + 24, 4);
+        return size_t(stored);
+    }(), whole.size()) << "the flight's log is whole";
+
+    // Where a cut at this share of the file leaves the chain: at the record it falls in.
+    const auto cutAt = [&](double share) {
+        size_t length = size_t(share * double(whole.size()));
+        if (std::find(starts.begin(), starts.end(), length) != starts.end())
+            ++length; // a cut between records leaves a whole, shorter log
+        const size_t broken = *(std::upper_bound(starts.begin(), starts.end(), length) - 1);
+        return std::make_pair(whole.substr(0, length), broken);
+    };
+    std::string noisy = whole;
+    const size_t noiseFrom = whole.size() / 2;
+    const size_t noiseTo = noiseFrom + 4096;
+    uint32_t x = 41;
+    for (size_t i = noiseFrom; i < noiseTo; ++i) {
+        x = x * 1103515245u + 12345u;
+        noisy[i] = char(x >> 16);
+    }
+    const auto early = cutAt(0.1);
+    const auto middle = cutAt(0.5);
+    const auto late = cutAt(0.97);
+    const struct {
+        const char* name;
+        std::string bytes;
+        size_t byte;
+    } cases[] = {
+        {"cut at a tenth", early.first, early.second},
+        {"cut in the middle", middle.first, middle.second},
+        {"cut near the end", late.first, late.second},
+        {"noise in the middle", noisy, firstHeaderTouched(starts, noiseFrom, noiseTo)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path damaged = std::filesystem::absolute(dir_ / "damaged.hwbl");
+        {
+            std::ofstream out(damaged, std::ios::binary | std::ios::trunc);
+            out << c.bytes;
+        }
+        const auto replay = kvTest::runCommand(bin + "/kvreplay --folder " + (dir_ / "station").string() +
+                                               " --hwbl " + damaged.string() + " --truth " + flight.truth +
+                                               " --timeout 120 2>&1");
+        EXPECT_NE(replay.status, 0) << replay.output;
+        EXPECT_NE(replay.output.find("kvreplay: the replay of " + damaged.string() +
+                                     " does not play: the record chain ends before the end of the file at byte " +
+                                     kvUtils::integerText(c.byte)),
+                  std::string::npos)
+            << replay.output;
+    }
+}

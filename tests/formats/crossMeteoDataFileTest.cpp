@@ -7,6 +7,7 @@
 #include "formats/formatsTestSupport.h"
 #include "meteoSessions/dataContainers/indexBasedExtendedData.h"
 #include "utilities/buildInfo.h"
+#include "utilities/numberText.h"
 #include "utilities/numericUtils.h"
 
 #include <gtest/gtest.h>
@@ -282,6 +283,84 @@ TEST_F(nativeFile, BodyFaultsLeaveTheTableEmpty) {
         EXPECT_EQ(table->recordCount(), 0u);
         EXPECT_FALSE(table->options());
         EXPECT_EQ(table->specPointsTemp()->size(), 0u);
+    }
+}
+
+// The file has no check value over its bodies, so random bytes over records
+// are found by their values: the file is refused, the message names the first
+// record hit, and no value of theirs reaches the table. Records and readings
+// are written back to back at the end of their chunks (not packed), each of
+// the size stored at +8 of the chunk's body.
+TEST_F(nativeFile, RandomBytesOverRecordsAreRefusedWithTheRecordNumber) {
+    const int count = 40;
+    const std::string file = save(formatsTest::makeTable(count));
+    const auto chunks = chunksOf(file);
+    const auto chunkNamed = [&](const std::string& name) {
+        for (const chunk_t& c : chunks)
+            if (c.name == name)
+                return c;
+        ADD_FAILURE() << name;
+        return chunk_t{};
+    };
+    const chunk_t records = chunkNamed("DataRecords");
+    const chunk_t weather = chunkNamed("LocalWeathe");
+    const size_t recordSize = u32(file, records.position + 30 + 8);
+    const size_t readingSize = u32(file, weather.position + 30 + 8);
+    ASSERT_EQ(recordSize, sizeof(formatsTest::record_t));
+    const auto recordAt = [&](size_t i) { return records.position + records.length - (count - i) * recordSize; };
+    const auto readingAt = [&](size_t i) { return weather.position + weather.length - (2 - i) * readingSize; };
+
+    uint32_t x = 0;
+    const auto noise = [&](size_t from, size_t length, uint32_t seed) {
+        std::string damaged = file;
+        x = seed;
+        for (size_t i = from; i < from + length && i < damaged.size(); ++i) {
+            x = x * 1103515245u + 12345u;
+            damaged[i] = static_cast<char>(x >> 16);
+        }
+        return damaged;
+    };
+    const auto refusal = [&](const std::string& bytes) {
+        const auto table = std::make_shared<telemetryDataClass>(true, true);
+        fmtIOContext_t ctx(nullptr, table, 0, format.get(), app_.get(), "default");
+        std::stringstream in(bytes, std::ios::in | std::ios::out | std::ios::binary);
+        const bool loaded = format->loadFromStream(in, ctx);
+        EXPECT_FALSE(loaded);
+        EXPECT_EQ(table->recordCount(), 0u) << "nothing of the file stays";
+        return loaded ? std::string("loaded") : ctx.getError().text;
+    };
+    const auto startsWith = [](const std::string& text, const std::string& head) {
+        return text.compare(0, head.size(), head) == 0;
+    };
+
+    const struct {
+        const char* name;
+        size_t from;
+        size_t length;
+        std::string named;
+    } cases[] = {
+        {"4 KB from the first record", recordAt(0), 4096, "Telemetry record 1 of 40 is damaged: "},
+        {"4 KB from inside record 21", recordAt(20) + 100, 4096, "Telemetry record 21 of 40 is damaged: "},
+        {"one whole record, the last", recordAt(39), recordSize, "Telemetry record 40 of 40 is damaged: "},
+        {"the second weather reading", readingAt(1), readingSize, "Local weather reading 2 of 2 is damaged: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string error = refusal(noise(c.from, c.length, 7));
+        EXPECT_TRUE(startsWith(error, c.named)) << error;
+    }
+
+    // 4 KB anywhere over the records: the record named is one the noise touched.
+    for (uint32_t seed = 1; seed <= 16; ++seed) {
+        SCOPED_TRACE(seed);
+        const size_t from = recordAt(0) + (seed * 2654435761u) % (count * recordSize - 4096);
+        const std::string error = refusal(noise(from, 4096, seed));
+        const size_t first = (from - recordAt(0)) / recordSize + 1;
+        const size_t last = (from + 4095 - recordAt(0)) / recordSize + 1;
+        ASSERT_TRUE(startsWith(error, "Telemetry record ")) << error;
+        const int64_t named = kvUtils::parseInteger(error.substr(17)).value_or(0);
+        EXPECT_GE(named, int64_t(first)) << error;
+        EXPECT_LE(named, int64_t(last)) << error;
     }
 }
 

@@ -106,6 +106,16 @@ inline constexpr double launchSeconds = 6 * 3600.0 + 30 * 60.0;
 // A table with records, attributes, special points, inversions, local weather
 // and data locks. Records are made value-initialised, so bytes outside their
 // values are zero as in a table read back.
+// The stamp's hundreds give temperatures and humidities that no sonde
+// reports once there are more than a few records, and a data file refuses
+// those: scaled into the air's range, still distinct.
+inline void keepInTheAirsRange(kvBaseTypes::zmTelemetryPartHumiTempStruct& h) {
+    h.temperatureNoRadCorr /= -10.0;
+    h.temperature /= -10.0;
+    h.dewPoint /= -10.0;
+    h.humidity /= 100.0;
+}
+
 inline std::shared_ptr<telemetryDataClass> makeTable(int records = 12, const std::string& flyUid = "F-1") {
     auto table = std::make_shared<telemetryDataClass>(true, true);
     auto attributes = std::make_shared<kvOptions::kvOptionsHolder>(std::string());
@@ -129,6 +139,8 @@ inline std::shared_ptr<telemetryDataClass> makeTable(int records = 12, const std
         auto record = std::make_unique<record_t>();
         record->clear();
         kvTest::stampRecord(record.get(), columns, i + 1);
+        keepInTheAirsRange(record->humiTemp);
+        keepInTheAirsRange(record->humiTempFilt);
         table->appendRecord(*record, meteoSession::noLockHeld);
     }
     if (records > 2) {
@@ -145,6 +157,8 @@ inline std::shared_ptr<telemetryDataClass> makeTable(int records = 12, const std
         auto reading = std::make_unique<telemetryDataClass::localWeather_t>();
         reading->clear();
         kvTest::stampRecord(reading.get(), weatherColumns, 40 + i);
+        reading->temperature /= -100.0;
+        reading->humidity /= 100.0;
         table->appendLocalWeather(*reading, "station " + std::to_string(i));
     }
 

@@ -1,5 +1,6 @@
 #include "gui/widgets/config/simulationCtlToolWin.h"
 
+#include "gui/guiUtils/translationInstaller.h"
 #include "hardware/hwBaseStationHardware.h"
 #include "hardware/simulating/simulators/simulatorBase.h"
 
@@ -43,6 +44,11 @@ simulationCtlToolWin::simulationCtlToolWin(QWidget* parent, std::weak_ptr<simula
     speedbar_ = makeBar(this);
     form->addRow(tr("Position:"), timebar_);
     form->addRow(tr("Speed:"), speedbar_);
+    reason_ = new QLabel(this);
+    reason_->setWordWrap(true);
+    reason_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    reason_->hide();
+    form->addRow(reason_);
 
     connect(speedbar_, &QScrollBar::valueChanged, this, &simulationCtlToolWin::speedbarvalueChanged);
     connect(timebar_, &QScrollBar::valueChanged, this, &simulationCtlToolWin::timebarvalueChanged);
@@ -93,6 +99,19 @@ void simulationCtlToolWin::showState(const simulator::simulatorBase& sim) {
     default:
         break;
     }
+    const bool failed = sim.getState() == simulator::simulatorFailed;
+    if (failed) {
+        const uint64_t byte = sim.getErrorByte();
+        QString reason = trStringToQString(simulator::simulatorBase::errorTemplate(error));
+        if (reason.contains(QLatin1String("%1")))
+            reason = reason.arg(byte == simulator::noErrorByte ? QStringLiteral("?") : QString::number(byte));
+        if (!reason.isEmpty())
+            reason[0] = reason[0].toUpper();
+        if (reason_->text() != reason)
+            reason_->setText(reason);
+    }
+    if (reason_->isHidden() == failed)
+        reason_->setVisible(failed);
 }
 
 void simulationCtlToolWin::updTmrEvent() {

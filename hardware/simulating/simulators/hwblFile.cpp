@@ -21,6 +21,7 @@ uint32_t hwblFile::load(const std::function<bool()>& stop, const std::function<v
     offsets_.clear();
     times_.clear();
     componentRecords_.clear();
+    errorByte_ = noErrorByte;
     if (const uint32_t error = simulatorBase::openRecording(reader_, path_))
         return error;
     fileSize_ = reader_.fileSize();
@@ -58,6 +59,7 @@ uint32_t hwblFile::load(const std::function<bool()>& stop, const std::function<v
         offsets_.clear();
         times_.clear();
         componentRecords_.clear();
+        errorByte_ = at;
         return simulatorErrorChain;
     }
     return simulatorErrorNone;
@@ -70,8 +72,10 @@ size_t hwblFile::firstAtOrAfter(uint64_t ms) const {
 uint32_t hwblFile::header(size_t index, hwLogRecordHeader& out) {
     reader_.seek(offsets_[index]);
     if (reader_.read(&out, sizeof out) != sizeof out ||
-        !hwLogRecord::isChainHeader(out, offsets_[index], fileSize_))
+        !hwLogRecord::isChainHeader(out, offsets_[index], fileSize_)) {
+        errorByte_ = offsets_[index];
         return simulatorErrorRead;
+    }
     out.time = times_[index];
     return simulatorErrorNone;
 }
@@ -92,6 +96,7 @@ uint32_t hwblFile::components(std::vector<simulatorBase::componentEntry_t>& out)
 }
 
 const uint8_t* hwblFile::body(const hwLogRecordHeader& header, uint32_t& size, uint32_t& error) {
+    errorByte_ = header.fileOffset;
     // The load checked the chain; a header is checked again before it is used to allocate.
     if (header.headerSize != hwLogHeaderSize || header.rawLength > hwLogMaxRawLength ||
         header.storedLength > hwLogMaxRawLength) {

@@ -41,11 +41,16 @@ public:
     // A record's body, inflated when it was compressed; null with the error
     // (read, inflate) when it cannot be had. Valid until the next call.
     const uint8_t* body(const hwLogRecordHeader& header, uint32_t& size, uint32_t& error);
+    // Where in the file the last error that has a place was found: the
+    // record at which the chain broke, or whose header or body failed.
+    uint64_t errorByte() const { return errorByte_; }
+    const std::string& path() const { return path_; }
 
 private:
     const std::string path_;
     kvUtils::blockFileReader reader_{524288, 2};
     uint64_t fileSize_ = 0;
+    uint64_t errorByte_ = noErrorByte;
     std::vector<uint64_t> offsets_;
     std::vector<uint32_t> times_;
     std::vector<size_t> componentRecords_;

@@ -37,13 +37,19 @@ void hwblSimulator::loadFile() {
     startLoad();
     uint32_t error = file_.load([this] { return stopping(); }, [this](float p) { setProgress(p); });
     if (error)
-        return fail(error);
+        return refuse(error);
     std::vector<componentEntry_t> table;
     if ((error = file_.components(table)))
-        return fail(error);
+        return refuse(error);
     duration_.store(file_.time(file_.count() - 1));
     anchorTime_ = file_.time(0);
     finishLoad(std::move(table), lock);
+}
+
+void hwblSimulator::refuse(uint32_t error) {
+    const uint64_t byte = file_.errorByte();
+    KVLOGO_W << "Hardware log \"" << file_.path() << "\" does not play: " << errorText(error, byte);
+    fail(error, byte);
 }
 
 void hwblSimulator::dispatchRecord(const uint8_t* body, uint32_t size) {
@@ -86,7 +92,7 @@ uint32_t hwblSimulator::playDueRecords() {
         if (body)
             dispatchRecord(body, size);
         else if (error)
-            fail(error); // the records due with it still go
+            refuse(error); // the records due with it still go
     }
     return endPauseMs;
 }

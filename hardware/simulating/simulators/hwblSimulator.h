@@ -22,6 +22,8 @@ public:
 private:
     void loadFile() override;
     uint32_t playDueRecords() override;
+    // Fails with the error, logged with its place in the file.
+    void refuse(uint32_t error);
     void dispatchRecord(const uint8_t* body, uint32_t size);
 
     mutable std::shared_mutex headerLock_; // guards everything below

@@ -5,6 +5,7 @@
 #include "hardware/hwComponents/hwComponentBase.h"
 #include "hardware/simulating/componentInterface.h"
 #include "platform/platformInfo.h"
+#include "utilities/numberText.h"
 
 #include <algorithm>
 #include <chrono>
@@ -111,9 +112,54 @@ void simulatorBase::getLoadStatus(uint32_t& progressBits, uint32_t& errorCode) c
     errorCode = errorCode_.load();
 }
 
-void simulatorBase::fail(uint32_t error) {
+void simulatorBase::fail(uint32_t error, uint64_t byte) {
+    errorByte_.store(byte);
     errorCode_.store(error);
     setState(simulatorFailed);
+}
+
+dt::trString simulatorBase::errorTemplate(uint32_t code) {
+    const char* text = nullptr;
+    switch (code) {
+    case simulatorErrorNone:
+        return {};
+    case simulatorErrorOpen:
+        text = "the file cannot be opened";
+        break;
+    case simulatorErrorShort:
+        text = "the file is shorter than 1024 bytes";
+        break;
+    case simulatorErrorChain:
+        text = "the record chain ends before the end of the file at byte %1";
+        break;
+    case simulatorErrorAbandoned:
+        text = "loading was abandoned because the replay was closed";
+        break;
+    case simulatorErrorInflate:
+        text = "the body of the record at byte %1 does not inflate";
+        break;
+    case simulatorErrorInflateInit:
+        text = "the inflate stream for the record at byte %1 could not be initialised";
+        break;
+    case simulatorErrorRead:
+        text = "the record at byte %1 could not be read";
+        break;
+    default:
+        text = "an unknown fault";
+        break;
+    }
+    return dt::trString(text, "simulator::simulatorBase");
+}
+
+std::string simulatorBase::errorText(uint32_t code, uint64_t byte) {
+    std::string text = errorTemplate(code).text;
+    if (const size_t at = text.find("%1"); at != std::string::npos)
+        text.replace(at, 2, byte == noErrorByte ? std::string("?") : kvUtils::integerText(byte));
+    return text;
+}
+
+std::string simulatorBase::getErrorText() const {
+    return errorText(errorCode_.load(), errorByte_.load());
 }
 
 uint32_t simulatorBase::floatBits(float value) {
@@ -137,6 +183,7 @@ void simulatorBase::startLoad() {
     speed_.store(1.0);
     setProgress(0.0f);
     errorCode_.store(simulatorErrorNone);
+    errorByte_.store(noErrorByte);
     setComponentTable({});
     setState(simulatorLoading);
 }

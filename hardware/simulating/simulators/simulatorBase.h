@@ -50,6 +50,9 @@ enum simulatorError : uint32_t {
     simulatorErrorRead = 19,
 };
 
+// The byte of the file an error names; noErrorByte when it names none.
+inline constexpr uint64_t noErrorByte = UINT64_MAX;
+
 class simulatorBase {
 public:
     struct componentEntry_t {
@@ -87,6 +90,15 @@ public:
     // Progress 0..1 as the bit pattern of a float, and the error code.
     virtual void getLoadStatus(uint32_t& progressBits, uint32_t& errorCode) const;
     virtual int getState() const;
+    // Why the replay failed, in words: the byte of the file where the fault
+    // was found is part of the text. Empty while nothing failed.
+    std::string getErrorText() const;
+    // The byte of the file that the error names; noErrorByte for none.
+    uint64_t getErrorByte() const { return errorByte_.load(); }
+    // The text of an error code: %1 stands for the byte, where the code has one.
+    static dt::trString errorTemplate(uint32_t code);
+    // The text of an error code with its byte filled in.
+    static std::string errorText(uint32_t code, uint64_t byte);
     // Where the replay stands in the recording's time, in seconds: the last
     // record played plus the time since, at the speed. It runs as the
     // recorded flight ran, whatever the speed. Lock-free.
@@ -119,7 +131,8 @@ protected:
     void dispatch(size_t entry, uint32_t kind, const void* data, size_t size);
     // A snapshot built by the replay itself, through the typed entry point.
     void dispatchSnapshot(size_t entry, uint32_t kind, const void* data, size_t size);
-    void fail(uint32_t error);
+    // byte: where in the file the fault was found.
+    void fail(uint32_t error, uint64_t byte = noErrorByte);
     void setProgress(float progress) { progressBits_.store(floatBits(progress)); }
     // A record of this time (ms) was handed over now.
     void markPlayed(uint32_t timeMs);
@@ -131,6 +144,7 @@ protected:
     std::atomic<uint32_t> currentTime_{0};
     std::atomic<double> speed_{1.0};
     std::atomic<uint32_t> errorCode_{simulatorErrorNone};
+    std::atomic<uint64_t> errorByte_{noErrorByte};
     std::atomic<uint64_t> playedTick_{0}; // 0: nothing played yet
 
 private:

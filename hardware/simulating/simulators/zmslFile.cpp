@@ -63,6 +63,7 @@ uint32_t zmslFile::load(const std::function<bool()>& stop, const std::function<v
     if (offset < size || index_.empty()) {
         index_.clear();
         latest_.clear();
+        chainEnd_ = offset;
         return simulatorErrorChain;
     }
     return simulatorErrorNone;

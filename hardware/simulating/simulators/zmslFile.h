@@ -26,6 +26,8 @@ public:
     // (open, short, chain, abandoned when stop answered true).
     uint32_t load(const std::function<bool()>& stop, const std::function<void(float)>& progress);
     const std::vector<entry_t>& index() const { return index_; }
+    // Where a refused chain broke off.
+    uint64_t chainEnd() const { return chainEnd_; }
     // The first channel status, else the first record.
     size_t startIndex() const;
     // The first record (in file order) whose time is at or after ms; the
@@ -39,6 +41,7 @@ private:
     const std::string path_;
     kvUtils::blockFileReader reader_{524288, 2};
     std::vector<entry_t> index_;
+    uint64_t chainEnd_ = 0;
     // The latest time up to each record, for a binary search.
     std::vector<uint32_t> latest_;
     std::vector<uint8_t> readBuffer_;

@@ -34,7 +34,7 @@ void zmslSimulator::loadFile() {
         return;
     }
     if (error)
-        return fail(error);
+        return fail(error, error == simulatorErrorChain ? file_.chainEnd() : noErrorByte);
     duration_.store(file_.index().back().header.time);
     // Playing starts at the first channel status, so the channel is tuned before telemetry comes.
     nextIndex_ = file_.startIndex();

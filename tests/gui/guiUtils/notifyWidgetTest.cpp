@@ -10,6 +10,7 @@
 #include "gui/guiUtils/designConfig.h"
 #include "support/dialogButtons.h"
 #include "support/runningHost.h"
+#include "support/screenshotCheck.h"
 #include "support/waitUntil.h"
 
 #include <QApplication>
@@ -315,6 +316,60 @@ TEST_F(NotifyWidget, TextArgumentFillsTheMarker) {
     widget->updateView(false, true);
     EXPECT_EQ(popup(withArg).bodyText, "Delivered to ops@station");
     EXPECT_EQ(popup(without).bodyText, "Literal %1 stays");
+}
+
+namespace {
+
+// The main window's notification column.
+constexpr int columnWidth = 200;
+
+// The notice the application gives when it kept a damaged configuration
+// aside: it names the kept file, a path without a space in it.
+notificationElement& postDamagedConfiguration(notifications::notifications& centre) {
+    auto* element = centre.create();
+    element->setKind({2, 0})
+        .setTitle("Configuration damaged")
+        .setText("The configuration could not be read and the program started with default settings. "
+                 "The damaged file is kept as %1")
+        .setTextArg("/home/operator/kestrovin/zmConfig/options.cfg.damaged-2026.12.14_18-11-13")
+        .setPriority(1000)
+        .setVisible(true, false)
+        .setSticky(true);
+    return *element;
+}
+
+} // namespace
+
+// The kept file's name wraps inside the card: nothing is drawn over the card's
+// right border or in the margin inside it, along the whole body.
+TEST_F(NotifyWidget, ALongFileNameWrapsInsideItsCard) {
+    widget->resize(columnWidth, 400);
+    auto& element = postDamagedConfiguration(*centre);
+    showWidget();
+    const notifyPopup_t& p = popup(element);
+    ASSERT_GT(p.contentHeight, 0);
+    ASSERT_DOUBLE_EQ(p.height, p.contentHeight) << "the card is as tall as its text";
+    const QImage image = widget->image().toImage();
+    const int border = int(p.left + p.width);
+    const int top = int(p.top - widget->scrollOffset());
+    const QFontMetricsF metrics(widget->font());
+    const int bodyTop = top + int(metrics.height()) + 5;
+    const QColor frame = image.pixelColor(border, top);
+    const QColor card = image.pixelColor(border - 1, top + int(p.height) - 1);
+    int crossed = 0;
+    for (int y = bodyTop; y < top + int(p.height); ++y)
+        crossed += image.pixelColor(border, y) != frame || image.pixelColor(border - 1, y) != card;
+    EXPECT_EQ(crossed, 0) << "rows where the text runs into the right border";
+    // The whole notice is there: the file's name ends the last line.
+    EXPECT_TRUE(p.bodyText.endsWith("options.cfg.damaged-2026.12.14_18-11-13"));
+}
+
+TEST_F(NotifyWidget, DamagedConfigurationScreenshot) {
+    KV_SKIP_WITHOUT_SCREEN();
+    widget->resize(columnWidth, 220);
+    postDamagedConfiguration(*centre);
+    showWidget();
+    EXPECT_TRUE(kvTest::checkScreenshot(*widget, "notify_configurationDamaged", 4));
 }
 
 TEST_F(NotifyWidget, NothingVisibleLeavesAnEmptyImage) {

@@ -341,6 +341,54 @@ TEST_F(sessionWidgets, TheTickWritesTheGridOnlyForANewRecordButColoursEveryTime)
     EXPECT_EQ(quality->text(), "25.0%[-]");
 }
 
+// A restored flight: its records are in the session's table, but the session
+// has collected none since the start. The grid shows the last of them until
+// telemetry comes.
+TEST_F(sessionWidgets, AfterARestoreTheGridShowsTheLastRestoredRecord) {
+    openPlain();
+    sets_t& s = set();
+    const auto table = session()->getTelemetryData();
+    ASSERT_TRUE(table);
+    const auto restored = [&](double height, double pressure, double seconds) {
+        record_t r;
+        r.clear();
+        r.coordFilt.geopotentialHeightValid = true;
+        r.coordFilt.geopotentialHeight = height;
+        r.pressureCalcValid = true;
+        r.pressureCalc = pressure;
+        r.humiTempFilt.temperatureValid = true;
+        r.humiTempFilt.temperature = -41.26;
+        r.referenceTimeValid = true;
+        r.referenceTime = seconds;
+        r.navi.sat0Count = 9;
+        table->appendRecord(r, meteoSession::noLockHeld);
+    };
+    restored(13990.0, 150.2, 3000.0);
+    restored(14012.34, 149.96, 3723.0);
+    s.updateWidgets();
+    const struct {
+        sets_t::statusValue_t value;
+        const char* text;
+    } shown[] = {
+        {sets_t::statusHeight, "14012.3 m"},
+        {sets_t::statusPressure, "150.0 hPa"},
+        {sets_t::statusTemperature, "-41.3 °C"},
+        {sets_t::statusSondeTime, "01:02:03 (9)"},
+    };
+    for (const auto& cell : shown)
+        EXPECT_EQ(s.statusLabel(cell.value)->text(), cell.text) << cell.value;
+
+    // Telemetry takes over.
+    record_t fresh;
+    fresh.clear();
+    fresh.referenceTimeValid = true;
+    fresh.referenceTime = 3724.0;
+    collect(fresh);
+    s.updateWidgets();
+    EXPECT_EQ(s.statusLabel(sets_t::statusSondeTime)->text(), "01:02:04");
+    EXPECT_EQ(s.statusLabel(sets_t::statusHeight)->text(), "---");
+}
+
 TEST_F(sessionWidgets, LocalWeatherTabLeavesAndComesBackAfterTheTelemetryTab) {
     openPlain();
     sets_t& s = set();

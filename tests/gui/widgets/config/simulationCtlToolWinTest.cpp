@@ -87,14 +87,25 @@ TEST_F(simulationWindowTest, TitleFollowsTheSimulatorsState) {
         const char* name;
         std::function<std::shared_ptr<simulatorBase>()> start;
         QString title;
+        QString reason; // empty: no reason shown
+    };
+    // A log whose second record (after the 36 + 12 bytes of the first) is cut in its body.
+    const auto cutLog = [&] {
+        kvTest::hwblBuilder log;
+        log.data(0, runIdComponentIndex, runIdRecordKind, {0, 0, 0, 0});
+        log.data(0, runIdComponentIndex, runIdRecordKind, std::vector<uint8_t>(2000, 0));
+        log.bytes.resize(48 + 36 + 1000);
+        return replay(log.bytes);
     };
     const fileCase files[] = {
         {"a file that is not there", [&] { return hw->createSimulator("missing.hwbl"); },
-         "File open failed, error 1"},
+         "File open failed, error 1", "The file cannot be opened"},
         {"a file of 1023 bytes", [&] { return replay(std::vector<uint8_t>(1023, 0)); },
-         "File open failed, error 2"},
+         "File open failed, error 2", "The file is shorter than 1024 bytes"},
+        {"a log cut in its second record", cutLog, "File open failed, error 3",
+         "The record chain ends before the end of the file at byte 48"},
         {"a component the set lacks", [&] { return flight("fan"); },
-         "Wrong hardware type, can't link interfaces"},
+         "Wrong hardware type, can't link interfaces", ""},
     };
     for (const auto& c : files) {
         SCOPED_TRACE(c.name);
@@ -102,6 +113,10 @@ TEST_F(simulationWindowTest, TitleFollowsTheSimulatorsState) {
         settledState(*sim);
         open(sim).updTmrEvent();
         EXPECT_EQ(window_->windowTitle(), c.title);
+        EXPECT_EQ(window_->reasonLabel()->isVisible(), !c.reason.isEmpty());
+        if (!c.reason.isEmpty()) {
+            EXPECT_EQ(window_->reasonLabel()->text(), c.reason);
+        }
         delete window_;
     }
 

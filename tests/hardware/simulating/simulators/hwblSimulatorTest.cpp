@@ -3,6 +3,7 @@
 // cannot be inflated.
 #include "hardware/simulating/simulators/hwblSimulator.h"
 #include "hardware/simulating/simulators/simulatorFixture.h"
+#include "support/traceLog.h"
 
 #include <gtest/gtest.h>
 
@@ -75,6 +76,70 @@ TEST_F(hwblSimulatorTest, LoadRejects) {
     EXPECT_EQ(errorOf(*missing), simulatorErrorOpen);
     hw->setSimulator(nullptr);
     EXPECT_TRUE(hooks[0]->messages().empty());
+}
+
+// A log cut or overwritten in its middle is refused whole, and the refusal
+// says where its record chain broke: in the load status, in words, and in
+// the log. The places come from the file's own layout: every record is its
+// 36-byte header and its body.
+TEST_F(hwblSimulatorTest, DamagedLogsSayWhereTheChainBreaks) {
+    addHook("channel-0", "tunerChannel");
+    hwblBuilder log;
+    std::vector<size_t> starts;
+    const auto mark = [&] { starts.push_back(log.bytes.size()); };
+    mark();
+    log.data(1000000, runIdComponentIndex, runIdRecordKind, {0, 0});
+    mark();
+    log.component(1000000, "tunerChannel", "channel-0", 0);
+    for (uint8_t i = 0; i < 40; ++i) {
+        mark();
+        log.data(1000000 + 100u * i, 0, 1, std::vector<uint8_t>(60, i));
+    }
+    const std::vector<uint8_t> whole = log.bytes;
+    ASSERT_GT(whole.size(), 2048u);
+    const size_t record = 36 + 8 + 60; // a data record of these
+    const size_t middle = starts[20];
+    const size_t last = starts.back();
+    ASSERT_EQ(whole.size(), last + record);
+
+    // 200 bytes of noise from the middle of one record's body over the next record's header.
+    std::vector<uint8_t> garbage = whole;
+    uint32_t x = 20261214;
+    for (size_t i = middle + 50; i < middle + 250; ++i) {
+        x = x * 1103515245u + 12345u;
+        garbage[i] = static_cast<uint8_t>(x >> 16);
+    }
+    const auto cut = [&](size_t length) { return std::vector<uint8_t>(whole.begin(), whole.begin() + long(length)); };
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        size_t byte;
+    } cases[] = {
+        {"cut in a header", cut(middle + 20), middle},
+        {"cut in a body", cut(middle + 36 + 30), middle},
+        {"last byte missing", cut(whole.size() - 1), last},
+        {"noise in the middle", garbage, middle + record},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kvTest::traceLog trace({"hwblSim"});
+        auto sim = replay(c.bytes);
+        EXPECT_EQ(settledState(*sim), simulatorFailed);
+        EXPECT_EQ(errorOf(*sim), simulatorErrorChain);
+        EXPECT_EQ(sim->getErrorByte(), c.byte);
+        const std::string reason =
+            "the record chain ends before the end of the file at byte " + std::to_string(c.byte);
+        EXPECT_EQ(sim->getErrorText(), reason);
+        EXPECT_TRUE(trace.has(reason)) << "the log says why";
+        hw->setSimulator(nullptr);
+    }
+    EXPECT_TRUE(hooks[0]->messages().empty());
+
+    // The whole log plays and has nothing to say.
+    auto sound = replay(whole);
+    EXPECT_EQ(settledState(*sound), simulatorPlaying);
+    EXPECT_EQ(sound->getErrorText(), "");
+    hw->setSimulator(nullptr);
 }
 
 TEST_F(hwblSimulatorTest, PlaysToTheLinkedComponents) {
@@ -192,11 +257,14 @@ TEST_F(hwblSimulatorTest, BodiesThatDoNotInflateEndTheReplay) {
         const auto raw = hwblBuilder::dataBody(0, 1, std::vector<uint8_t>(3000, 7));
         auto stored = kvTest::deflated(raw);
         stored.resize(stored.size() - c.cutBy);
+        const size_t bad = log.bytes.size();
         log.record(hwLogDataRecord, 1000010, raw, true, c.spoil, &stored);
         log.data(1000020, 0, 1, {2});
         auto sim = replay(log.padTo(2000, 1000020).bytes);
         EXPECT_TRUE(kvTest::waitUntil([&] { return sim->getState() == simulatorFailed; }));
         EXPECT_EQ(errorOf(*sim), simulatorErrorInflate);
+        EXPECT_EQ(sim->getErrorText(),
+                  "the body of the record at byte " + std::to_string(bad) + " does not inflate");
         // The record due with it in the same pass may come; the bad body never does.
         for (const auto& m : channel->messages())
             EXPECT_EQ(m.bytes.size(), 1u);

@@ -149,15 +149,20 @@ TEST_F(zmslSimulatorTest, LoadRejects) {
         const char* name;
         std::vector<uint8_t> bytes;
         uint32_t error;
+        std::string reason;
     };
-    const loadCase cases[] = {{"short", small.bytes, simulatorErrorShort},
-                              {"cut", cut.bytes, simulatorErrorChain},
-                              {"foreign", foreign.bytes, simulatorErrorChain}};
+    // The cut record is the second: it starts where the first (small's only one) ends.
+    const std::string chainAt = "the record chain ends before the end of the file at byte ";
+    const loadCase cases[] = {
+        {"short", small.bytes, simulatorErrorShort, "the file is shorter than 1024 bytes"},
+        {"cut", cut.bytes, simulatorErrorChain, chainAt + std::to_string(small.bytes.size())},
+        {"foreign", foreign.bytes, simulatorErrorChain, chainAt + "0"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto sim = replayLog(c.bytes);
         EXPECT_EQ(settledState(*sim), simulatorFailed);
         EXPECT_EQ(errorOf(*sim), c.error);
+        EXPECT_EQ(sim->getErrorText(), c.reason);
     }
     hw->setSimulator(nullptr);
     EXPECT_EQ(channel->count(), 0u);
