@@ -10,10 +10,12 @@ hex). Leaves when its standard input closes.
 import argparse
 import asyncio
 import json
+import logging
 import os
 import ssl
 import sys
 import threading
+import warnings
 from email import policy
 from email.header import decode_header, make_header
 from email.parser import BytesParser
@@ -73,6 +75,9 @@ class handler:
 
 
 def main():
+    # aiosmtpd's own notices (deprecations, AUTH over implicit TLS) are no news here.
+    warnings.simplefilter("ignore")
+    logging.disable(logging.CRITICAL)
     p = argparse.ArgumentParser()
     p.add_argument("--mode", choices=["starttls", "implicit"], required=True)
     p.add_argument("--cert", required=True)
@@ -88,7 +93,8 @@ def main():
 
     def authenticate(server, session, envelope, mechanism, auth_data):
         ok = auth_data.login == a.login.encode() and auth_data.password == a.password.encode()
-        return AuthResult(success=ok)
+        # Not handled: the server itself answers 535 to a refused login.
+        return AuthResult(success=ok, handled=False)
 
     h = handler(a.out, a.refuse_rcpt)
 
