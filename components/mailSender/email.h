@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <istream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace mail {
@@ -104,6 +105,8 @@ public:
     void setServer(const smtpServer_t& server) { server_ = server; }
     const std::vector<attachment_t>& attachments() const { return attachments_; }
     void addAttachment(const attachment_t& attachment) { attachments_.push_back(attachment); }
+    // Takes the bytes over: a large attachment is not held twice.
+    void addAttachment(attachment_t&& attachment) { attachments_.push_back(std::move(attachment)); }
     void clearAttachments() { attachments_.clear(); }
 
 private:

@@ -3,7 +3,7 @@
 
 Modes: "starttls" (STARTTLS and AUTH required), "implicit" (TLS from the
 first byte, AUTH required). Prints its port on the first line. Every DATA is
-written as <out>/msg-<n>.eml and parsed with the email package into
+written as <out>/msg-<n>.eml and (unless --raw-only) parsed with the email package into
 <out>/msg-<n>.json (envelope, headers, parts with their decoded bytes in
 hex). Leaves when its standard input closes.
 """
@@ -48,8 +48,9 @@ def describe(raw, envelope_from, envelope_to):
 
 
 class handler:
-    def __init__(self, out, refuse_rcpt):
+    def __init__(self, out, refuse_rcpt, raw_only):
         self.out = out
+        self.raw_only = raw_only
         self.count = 0
         self.refuse_rcpt = refuse_rcpt
 
@@ -67,6 +68,8 @@ class handler:
         base = os.path.join(self.out, "msg-%d" % n)
         with open(base + ".eml", "wb") as f:
             f.write(raw)
+        if self.raw_only:
+            return "250 OK"
         summary = describe(raw, envelope.mail_from, list(envelope.rcpt_tos))
         with open(base + ".json.tmp", "w") as f:
             json.dump(summary, f)
@@ -86,6 +89,7 @@ def main():
     p.add_argument("--login", default="station")
     p.add_argument("--password", default="secret")
     p.add_argument("--refuse-rcpt", type=int, default=0, help="refuse this many RCPT commands first")
+    p.add_argument("--raw-only", action="store_true", help="keep the raw messages only (benchmark)")
     a = p.parse_args()
 
     context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
@@ -96,7 +100,7 @@ def main():
         # Not handled: the server itself answers 535 to a refused login.
         return AuthResult(success=ok, handled=False)
 
-    h = handler(a.out, a.refuse_rcpt)
+    h = handler(a.out, a.refuse_rcpt, a.raw_only)
 
     def factory():
         if a.mode == "starttls":

@@ -79,6 +79,7 @@ public:
     }
 
     uint16_t port() const { return port_; }
+    const std::filesystem::path& folder() const { return out_.path(); }
 
     // The messages received so far, in order.
     std::vector<nlohmann::json> messages() const {
