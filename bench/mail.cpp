@@ -81,6 +81,17 @@ struct mailBench {
         o->setString(mail::mailSender::senderKey, "Station <ua@example.org>", false);
         o->setString(mail::mailSender::caFileKey, identity.cert, false);
         app->run();
+        // One small e-mail first: the TLS libraries' code pages and the
+        // connection's first buffers do not count as the big one's memory.
+        auto warmUp = std::make_shared<mail::email>();
+        warmUp->setSubject("warm-up");
+        warmUp->addRecipient(mail::address_t("", "ops@example.org", false));
+        auto entry = std::make_shared<mail::queuedEmail>();
+        entry->email = std::move(warmUp);
+        sender->sendMail(entry);
+        while (!entry->completed.load(std::memory_order_acquire))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        sent = 1;
     }
     ~mailBench() {
         sender.reset();

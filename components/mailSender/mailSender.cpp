@@ -16,6 +16,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -230,8 +231,13 @@ void mailSender::setTransferLimits(long connectTimeoutMs, long lowSpeedSeconds) 
 // ---- Queueing --------------------------------------------------------------------
 
 void mailSender::sendMail(std::shared_ptr<queuedEmail> entry) {
-    if (!entry || !entry->email)
+    if (!entry)
         return;
+    if (!entry->email) {
+        // Nothing to send, but its caller waits for the outcome.
+        reportOutcome(entry, errInvalidSender, senderText("Invalid sender"));
+        return;
+    }
     email& message = *entry->email;
     auto options = getOptions();
     if (options) {
@@ -384,6 +390,8 @@ void mailSender::doSendMail(const std::shared_ptr<queuedEmail>& entry) {
             task->heartbeat(kvApp::taskElement::working, deadlineMs);
     };
     beat(startDeadlineMs);
+    if (!entry->email)
+        return reportOutcome(entry, errInvalidSender, senderText("Invalid sender"));
     const email& message = *entry->email;
 
     if (!message.sender().isValid())

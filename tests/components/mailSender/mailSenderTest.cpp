@@ -3,7 +3,10 @@
 #include "application/notifications.h"
 #include "components/componentFactory.h"
 #include "components/componentsTestSupport.h"
+#include "options/kvOptDescriptors.h"
+#include "options/kvOptionDescriptor.h"
 #include "options/kvOptionsLinkedCollection.h"
+#include "options/secretKeys.h"
 #include "smtpTestPeer.h"
 #include "support/traceLog.h"
 
@@ -179,6 +182,16 @@ TEST_F(mailSenderTest, DescriptionAndSecretPassword) {
         EXPECT_EQ(options->getString(key, std::string("?")), "") << key;
     EXPECT_EQ(options->getLLong(mail::mailSender::portKey, int64_t{0}), 465);
     EXPECT_TRUE(options->getBool(mail::mailSender::securedKey, false));
+    auto descriptors = sender_->getConfigDescriptors();
+    ASSERT_TRUE(descriptors);
+    auto secret = descriptors->findByShortKey(mail::mailSender::passwordKey);
+    ASSERT_TRUE(secret);
+    EXPECT_TRUE(secret->isPassword());
+    for (const char* key : {mail::mailSender::serverKey, mail::mailSender::portKey, mail::mailSender::securedKey,
+                            mail::mailSender::loginKey, mail::mailSender::senderKey, mail::mailSender::caFileKey,
+                            mail::mailSender::recipientsKey, mail::mailSender::testButtonKey})
+        EXPECT_TRUE(descriptors->findByShortKey(key)) << key;
+    EXPECT_TRUE(kvOptions::isSecretKey("compOpts.M1.smtp-password"));
 }
 
 // The test e-mail over STARTTLS with AUTH, to the default recipients.
@@ -253,6 +266,9 @@ TEST_F(mailSenderTest, ContentArrivesIntactOverImplicitTls) {
     m->addRecipient(mail::address_t("Hidden", "archive@example.org", true));
     m->addRecipient(mail::address_t("Copy\r\nBcc: z@y.org", "copy@example.org", false));
     m->addAttachment(mail::attachment_t(binary.data(), binary.size(), "flight.bufr", ""));
+    // "Отчёт 27612.txt"
+    const std::string nationalName = "\xd0\x9e\xd1\x82\xd1\x87\xd1\x91\xd1\x82 27612.txt";
+    m->addAttachment(mail::attachment_t("TEMP", 4, nationalName, ""));
     auto entry = entryOf(m);
     sender_->sendMail(entry);
     ASSERT_TRUE(completes(*entry));
@@ -272,13 +288,16 @@ TEST_F(mailSenderTest, ContentArrivesIntactOverImplicitTls) {
         EXPECT_EQ(h.at(1).get<std::string>().find("archive@"), std::string::npos) << h.at(0);
 
     const auto& parts = msg.at("parts");
-    ASSERT_EQ(parts.size(), 2u);
+    ASSERT_EQ(parts.size(), 3u);
     EXPECT_EQ(parts[0].at("charset"), "koi8-r");
     EXPECT_EQ(parts[0].at("encoding"), "quoted-printable");
     EXPECT_EQ(parts[0].at("hex"), kvTest::hexOf(koi8));
     EXPECT_EQ(parts[1].at("fileName"), "flight.bufr");
     EXPECT_EQ(parts[1].at("encoding"), "base64");
     EXPECT_EQ(parts[1].at("hex"), kvTest::hexOf(binary));
+    EXPECT_EQ(parts[2].at("fileName"), nationalName);
+    EXPECT_EQ(parts[2].at("contentType"), "text/plain");
+    EXPECT_EQ(parts[2].at("hex"), kvTest::hexOf("TEMP"));
 }
 
 struct transferFailure_t {
