@@ -1,6 +1,7 @@
 #include "components/mailSender/mailSender.h"
 
 #include "application/notifications.h"
+#include "application/programStart/programStart.h"
 #include "components/componentFactory.h"
 #include "components/componentsTestSupport.h"
 #include "options/kvOptDescriptors.h"
@@ -192,6 +193,15 @@ TEST_F(mailSenderTest, DescriptionAndSecretPassword) {
                             mail::mailSender::recipientsKey, mail::mailSender::testButtonKey})
         EXPECT_TRUE(descriptors->findByShortKey(key)) << key;
     EXPECT_TRUE(kvOptions::isSecretKey("compOpts.M1.smtp-password"));
+}
+
+// The station program's component factory offers the type.
+TEST_F(mailSenderTest, ProgramEntryOffersTheComponent) {
+    auto services = programStart::stationStartOptions().componentsFactory(*app_);
+    auto* components = dynamic_cast<comps::componentsController*>(services.get());
+    ASSERT_TRUE(components);
+    EXPECT_EQ(components->getFactory()->findDescription("comp.mailSend").title.text, "E-Mail sender component");
+    EXPECT_TRUE(std::dynamic_pointer_cast<mail::mailSender>(components->getFactory()->createComponent("comp.mailSend")));
 }
 
 // The test e-mail over STARTTLS with AUTH, to the default recipients.
