@@ -15,6 +15,7 @@ PACKAGES=(
   xvfb xauth iproute2 util-linux time python3 python3-crcmod python3-numpy libc-bin tzdata locales
   python3-openpyxl  # the isobar journal tests make and read workbooks with it
   ca-certificates openssl
+  python3-aiosmtpd media-types curl  # the mail tests' SMTP peer; the MIME table checked against mime.types; the mail benchmark's peer upload
   libeccodes-tools libeccodes-dev  # BUFR checked by ecCodes: tools in the tests, the library in the benchmark only
 )
 

@@ -1,0 +1,30 @@
+#pragma once
+// Header texts of an outgoing e-mail: free texts (subject, display names,
+// file names) lose their line breaks, so that they cannot add header lines,
+// and non-ASCII texts become RFC 2047 encoded words.
+#include "components/mailSender/email.h"
+
+#include <string>
+#include <string_view>
+
+namespace mail {
+
+// Without CR, LF and NUL.
+std::string withoutLineBreaks(std::string_view text);
+
+// The text unchanged when it is printable ASCII, else RFC 2047 "B" words in
+// the charset (the texts of the program are UTF-8), at most 75 characters
+// each, folded onto continuation lines; a multi-byte UTF-8 character is
+// never split between words.
+std::string encodedText(std::string_view text, std::string_view charset = "UTF-8");
+
+// A display name for an address header: encoded words when it is not ASCII,
+// a quoted string when it holds RFC 5322 specials.
+std::string headerPhrase(std::string_view name);
+
+// "Name <address>" with the name made safe, or "<address>" alone.
+std::string headerAddress(const address_t& address);
+
+std::string base64Text(std::string_view bytes);
+
+} // namespace mail

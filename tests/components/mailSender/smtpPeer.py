@@ -1,0 +1,129 @@
+#!/usr/bin/python3
+"""SMTP test peer on 127.0.0.1 (aiosmtpd).
+
+Modes: "starttls" (STARTTLS and AUTH required), "implicit" (TLS from the
+first byte, AUTH required). Prints its port on the first line. Every DATA is
+written as <out>/msg-<n>.eml and (unless --raw-only) parsed with the email package into
+<out>/msg-<n>.json (envelope, headers, parts with their decoded bytes in
+hex). Leaves when its standard input closes.
+"""
+import argparse
+import asyncio
+import json
+import logging
+import os
+import ssl
+import sys
+import threading
+import warnings
+from email import policy
+from email.header import decode_header, make_header
+from email.parser import BytesParser
+
+from aiosmtpd.smtp import SMTP, AuthResult
+
+
+def decoded(text):
+    return str(make_header(decode_header(text))) if text is not None else None
+
+
+def describe(raw, envelope_from, envelope_to):
+    msg = BytesParser(policy=policy.compat32).parsebytes(raw)
+    headers = [[name, decoded(value)] for name, value in msg.items()]
+    parts = []
+    for part in msg.walk():
+        if part.is_multipart():
+            continue
+        payload = part.get_payload(decode=True) or b""
+        parts.append({
+            "contentType": part.get_content_type(),
+            "charset": part.get_content_charset(),
+            "encoding": part.get("Content-Transfer-Encoding"),
+            "fileName": decoded(part.get_filename()),
+            "disposition": part.get("Content-Disposition"),
+            "hex": payload.hex(),
+        })
+    return {"from": envelope_from, "to": envelope_to, "headers": headers, "parts": parts,
+            "rawSize": len(raw)}
+
+
+class handler:
+    def __init__(self, out, refuse_rcpt, raw_only):
+        self.out = out
+        self.raw_only = raw_only
+        self.count = 0
+        self.refuse_rcpt = refuse_rcpt
+
+    async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
+        if self.refuse_rcpt > 0:
+            self.refuse_rcpt -= 1
+            return "450 mailbox busy, try later"
+        envelope.rcpt_tos.append(address)
+        return "250 OK"
+
+    async def handle_DATA(self, server, session, envelope):
+        raw = envelope.original_content or envelope.content
+        n = self.count
+        self.count += 1
+        base = os.path.join(self.out, "msg-%d" % n)
+        with open(base + ".eml", "wb") as f:
+            f.write(raw)
+        if self.raw_only:
+            return "250 OK"
+        summary = describe(raw, envelope.mail_from, list(envelope.rcpt_tos))
+        with open(base + ".json.tmp", "w") as f:
+            json.dump(summary, f)
+        os.rename(base + ".json.tmp", base + ".json")
+        return "250 OK"
+
+
+def main():
+    # aiosmtpd's own notices (deprecations, AUTH over implicit TLS) are no news here.
+    warnings.simplefilter("ignore")
+    logging.disable(logging.CRITICAL)
+    p = argparse.ArgumentParser()
+    p.add_argument("--mode", choices=["starttls", "implicit"], required=True)
+    p.add_argument("--cert", required=True)
+    p.add_argument("--key", required=True)
+    p.add_argument("--out", required=True)
+    p.add_argument("--login", default="station")
+    p.add_argument("--password", default="secret")
+    p.add_argument("--refuse-rcpt", type=int, default=0, help="refuse this many RCPT commands first")
+    p.add_argument("--raw-only", action="store_true", help="keep the raw messages only (benchmark)")
+    a = p.parse_args()
+
+    context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+    context.load_cert_chain(a.cert, a.key)
+
+    def authenticate(server, session, envelope, mechanism, auth_data):
+        ok = auth_data.login == a.login.encode() and auth_data.password == a.password.encode()
+        # Not handled: the server itself answers 535 to a refused login.
+        return AuthResult(success=ok, handled=False)
+
+    h = handler(a.out, a.refuse_rcpt, a.raw_only)
+
+    def factory():
+        if a.mode == "starttls":
+            return SMTP(h, tls_context=context, require_starttls=True, authenticator=authenticate,
+                        auth_required=True, auth_require_tls=True, hostname="localhost")
+        return SMTP(h, authenticator=authenticate, auth_required=True, auth_require_tls=False,
+                    hostname="localhost")
+
+    loop = asyncio.new_event_loop()
+    server = loop.run_until_complete(loop.create_server(
+        factory, host="127.0.0.1", port=0, ssl=context if a.mode == "implicit" else None))
+    print(server.sockets[0].getsockname()[1], flush=True)
+
+    def watch_stdin():
+        sys.stdin.read()
+        loop.call_soon_threadsafe(loop.stop)
+
+    threading.Thread(target=watch_stdin, daemon=True).start()
+    try:
+        loop.run_forever()
+    finally:
+        server.close()
+
+
+if __name__ == "__main__":
+    main()
