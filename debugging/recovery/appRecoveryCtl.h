@@ -1,7 +1,7 @@
 #pragma once
 // The crash recovery controller: one process-wide object that
 //  - supervises the program's own process (the launcher restarts the
-//    application process in recovery mode after exit code 35; launcher.cpp),
+//    application process in recovery mode after exit code 35; launcher.cpp and appRecoveryCtlLauncher.cpp),
 //  - keeps the latest keyed data blocks of every recoverable object of every
 //    registered application,
 //  - writes them into the alternating recovery zip files and restores the
@@ -189,7 +189,7 @@ public:
     static bool isSkipRecovery() { return instance().skipRecovery.load(); }
     static void setSkipRecovery(bool on) { instance().skipRecovery.store(on); }
 
-    // ---- Launcher (launcher.cpp) -------------------------------------------
+    // ---- Launcher (appRecoveryCtlLauncher.cpp) -------------------------------------------
     // Program path for the application process; platform::programPath() when not set.
     static void setProgramPath(const std::string& path);
     static std::string getProgramPath();
