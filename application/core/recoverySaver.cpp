@@ -36,6 +36,9 @@ recoverySaver::~recoverySaver() {
 void recoverySaver::start() {
     if (started_.exchange(true))
         return;
+    if (const std::string restored = appRecoveryCtl::restoredRecoveryFile();
+        !restored.empty() && restored == makeRecoveryFilePath(nextFile_.load()))
+        nextFile_.store((nextFile_.load() + 1) % 2);
     thread_ = std::thread([this] { proc(); });
 }
 
@@ -131,15 +134,30 @@ void recoverySaver::proc() {
             continue;
         // The zip write may take a while before the task counts as hung.
         task->sleep(1, 3000);
-        const auto level = static_cast<int>(host_.options->getLLong("app.recovery.compression", 1));
-        const int32_t index = nextFile_.load();
-        if (host_.application &&
-            appRecoveryCtl::saveRecoveryFile(makeRecoveryFilePath(index), level, host_.application))
-            filesWritten_.fetch_add(1);
-        nextFile_.store((index + 1) % 2);
+        saveNext();
     }
     if (!appRecoveryCtl::isCrashed())
         deleteRecoveryFiles();
+}
+
+bool recoverySaver::saveNow() {
+    if (!host_.options)
+        return false;
+    saveOptionsRecoveryData();
+    return saveNext();
+}
+
+bool recoverySaver::saveNext() {
+    const std::lock_guard lock(saveMutex_);
+    const auto level = static_cast<int>(host_.options->getLLong("app.recovery.compression", 1));
+    const int32_t index = nextFile_.load();
+    const bool written =
+        host_.application &&
+        appRecoveryCtl::saveRecoveryFile(makeRecoveryFilePath(index), level, host_.application);
+    if (written)
+        filesWritten_.fetch_add(1);
+    nextFile_.store((index + 1) % 2);
+    return written;
 }
 
 void recoverySaver::deleteRecoveryFiles() {
