@@ -36,9 +36,6 @@ recoverySaver::~recoverySaver() {
 void recoverySaver::start() {
     if (started_.exchange(true))
         return;
-    if (const std::string restored = appRecoveryCtl::restoredRecoveryFile();
-        !restored.empty() && restored == makeRecoveryFilePath(nextFile_.load()))
-        nextFile_.store((nextFile_.load() + 1) % 2);
     thread_ = std::thread([this] { proc(); });
 }
 
@@ -112,6 +109,11 @@ void recoverySaver::proc() {
         return;
     if (!task->waitRun())
         return;
+    // The start-up restore is done once the application runs. The file it
+    // came from may be the only one that restores: write the other first.
+    if (const std::string restored = appRecoveryCtl::restoredRecoveryFile();
+        !restored.empty() && restored == makeRecoveryFilePath(nextFile_.load()))
+        nextFile_.store((nextFile_.load() + 1) % 2);
     uint64_t cycle = 0;
     for (;;) {
         bool stopping = false;

@@ -50,7 +50,7 @@ public:
     recoverySaver& operator=(const recoverySaver&) = delete;
 
     // Starts the thread; only the first call does anything. The first file
-    // written is not the one the start-up restored from.
+    // it writes is not the one the start-up restored from.
     void start();
     // Writes the next recovery file now (the termination request's last
     // save). False when it could not be written.

@@ -1,14 +1,18 @@
 // A session's flight across the ends of the program: a termination request
 // in flight, a restore followed by a second crash, and records that run back
 // in time after a restore or a replay seeked back.
+#include "application/core/recoverySaver.h"
 #include "debugging/recovery/appRecoveryCtl.h"
 #include "debugging/recovery/recoverable.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
 #include "sessionTestSupport.h"
 #include "support/waitUntil.h"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -120,6 +124,50 @@ TEST_F(sessionRecoveryTest, SecondCrashComesBackInTheRestoredState) {
     auto& again = restartFrom(second);
     EXPECT_EQ(again.getSession(0)->getStateController()->currentStateId(), "flyup");
     EXPECT_EQ(again.getSession(0)->getTelemetryData()->recordCount(), 5u);
+}
+
+// Fault: a newer file whose records failed wiped the flight, the older file
+// was not tried, and the next save overwrote it. Now the older file restores
+// and stays on disk until a newer file is written beside it.
+TEST_F(sessionRecoveryTest, OlderFileRestoresWhereTheNewerOnesRecordsFailAndIsKept) {
+    const fs::path older = dir_ / "older.rf";
+    flyAndCrash(older);
+    const fs::path newer = dir_ / "newer.rf";
+    {
+        // Records no writer makes: not a whole record.
+        recoveryOwner writer;
+        appRecoveryCtl::registerApplication(&writer, {"writer", dir_.string(), nullptr, nullptr});
+        {
+            recoverable table("msess0.tm", &writer);
+            ASSERT_TRUE(table.saveRecoveryData(meteoSession::telemetryDataClass::keyRecords, "12345", 5, 1));
+            ASSERT_TRUE(appRecoveryCtl::saveRecoveryInfoToFile(newer.string(), 1, &writer));
+        }
+        appRecoveryCtl::unregisterApplication(&writer);
+    }
+    auto& app = makeApp();
+    const std::vector<fs::path> files{app.makeRecoveryFilePath(0), app.makeRecoveryFilePath(1)};
+    fs::create_directories(files[0].parent_path());
+    fs::copy_file(older, files[0]);
+    fs::copy_file(newer, files[1]);
+    fs::last_write_time(files[0], fs::file_time_type::clock::now() - std::chrono::hours(1));
+    const std::string olderBytes = [&] {
+        std::ifstream in(files[0], std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    app.run();
+    EXPECT_EQ(app.getStartStatus(), kvApp::kvApplication::recovered);
+    auto session = app.getSession(0);
+    EXPECT_EQ(session->getTelemetryData()->recordCount(), 5u);
+    EXPECT_EQ(session->getStateController()->currentStateId(), "flyup");
+    EXPECT_EQ(appRecoveryCtl::restoredRecoveryFile(), files[0].string());
+
+    // The first save goes beside the file that restored.
+    auto* saver = app.getRecoverySaver();
+    ASSERT_NE(saver, nullptr);
+    ASSERT_TRUE(kvTest::waitUntil([&] { return saver->filesWritten() >= 1; }, 60));
+    EXPECT_EQ(saver->nextFileIndex(), 0) << "the first file written was the second one";
+    std::ifstream in(files[0], std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), olderBytes);
 }
 
 // Fault: after a restore, and after a replay seeked back, records older than
