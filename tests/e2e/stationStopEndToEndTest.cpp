@@ -32,6 +32,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -154,6 +155,31 @@ protected:
         appRecoveryCtl::enableDataStoring(true);
         fs::remove(dir_ / kAppId / (appRecoveryCtl::kRecoveryFileBase + std::string("2")));
         return expected;
+    }
+
+    // The flight as the next start restores it, completed by the operator: the
+    // records it restored and whether its native file reached the archive.
+    std::pair<size_t, bool> completeRestoredFlight() {
+        char arg0[] = "kestrovin";
+        char* argv[] = {arg0, nullptr};
+        kvApp::kvApplication app(kAppId, 1, argv, "runId:complete", programStart::stationStartOptions());
+        app.run();
+        auto session = app.getSession(0);
+        auto states = session->getStateController();
+        const size_t restored = session->getTelemetryData()->recordCount();
+        EXPECT_EQ(states->currentStateId(), "flyup");
+        states->doSwitchToState("done", meteoSession::sessionStates::stateSrcOperator, true, nullptr);
+        states->runPendingActions(meteoSession::noLockHeld);
+        const bool archived = kvTest::waitUntil(
+            [&] {
+                std::error_code ec;
+                for (const auto& entry : fs::directory_iterator(dir_ / "arch", ec))
+                    if (entry.path().extension() == ".zoro")
+                        return true;
+                return false;
+            },
+            60);
+        return {restored, archived};
     }
 
     // The program as the user starts it (the launcher); its terminal output goes to a file.
@@ -320,8 +346,14 @@ TEST_F(stationStopEndToEnd, EveryWayOfStoppingBringsTheFlightBack) {
             ::kill(pid, SIGKILL);
         waitStation(launcher, 60);
         ASSERT_TRUE(kvTest::waitUntil([&] { return stationProcesses().empty(); }, 60));
-        fs::remove_all(dir_ / kAppId / (appRecoveryCtl::kRecoveryFileBase + std::string("1")));
-        fs::remove_all(dir_ / kAppId / (appRecoveryCtl::kRecoveryFileBase + std::string("2")));
+
+        // Brought back once more, the flight completes and is archived; its
+        // end removes the recovery files for the next row.
+        fs::remove_all(dir_ / "arch");
+        fs::create_directories(dir_ / "arch");
+        const auto [restored, archived] = completeRestoredFlight();
+        EXPECT_EQ(restored, kFlightRecords);
+        EXPECT_TRUE(archived);
     }
 }
 
