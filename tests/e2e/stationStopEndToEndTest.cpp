@@ -14,6 +14,8 @@
 #include "meteoSessions/msStateControl/stateControllerFlyUp.h"
 #include "options/kvOptionsHolder.h"
 #include "support/e2eFlight.h"
+#include "support/flatGeoid.h"
+#include "support/flightTruth.h"
 #include "support/tempDir.h"
 #include "support/waitUntil.h"
 
@@ -26,6 +28,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -97,6 +100,8 @@ protected:
         previous_ = fs::current_path();
         fs::current_path(dir_);
         ASSERT_TRUE(programStart::writeDemoConfiguration(kAppId, flight.truth, (dir_ / "arch").string() + "/", 1));
+        // Heights without geoid undulation, as the flight was made.
+        kvTest::writeFlatGeoid(dir_ / "zmSysData" / "egm2.5.dat", 45.0);
     }
     void TearDown() override {
         for (int pid : stationProcesses())
@@ -287,6 +292,132 @@ protected:
     std::string uid_;
     fs::file_time_type startedAt_;
 };
+
+// The model flight's packets as decoded records, fed to a session.
+class truthFeed {
+public:
+    explicit truthFeed(const kvTest::flightTruth_t& truth) {
+        for (const auto& [ms, p] : truth.bySondeTime) {
+            kvBaseTypes::zmTelemetryRecordStruct r;
+            r.clear();
+            r.referenceTime = static_cast<double>(ms) / 1000.0;
+            r.referenceTimeValid = true;
+            r.coord.ecef.x = p.x;
+            r.coord.ecef.y = p.y;
+            r.coord.ecef.z = p.z;
+            r.coord.ecefValid = true;
+            r.humiTemp.temperatureNoRadCorr = p.temperature;
+            r.humiTemp.temperatureNoRadCorrValid = true;
+            r.humiTemp.humidity = 50.0;
+            r.humiTemp.humidityValid = true;
+            r.pressureMeasured = p.pressure;
+            r.pressureMeasuredValid = true;
+            records_.push_back(r);
+        }
+        // The launch: the first packet 2 hPa below the ground's pressure.
+        while (launch_ < records_.size() &&
+               records_[launch_].pressureMeasured > records_.front().pressureMeasured - 2.0)
+            ++launch_;
+    }
+    size_t size() const { return records_.size(); }
+    size_t launch() const { return launch_; }
+    void feed(meteoSession::MeteoSessionController& session, size_t from, size_t to) const {
+        for (size_t i = from; i < to && i < records_.size(); ++i) {
+            kvBaseTypes::zmTelemetryRecordStruct r = records_[i];
+            kvBaseTypes::telemetryAttributes_t attributes{48000, 0, 0};
+            session.collectDecodedData(r, &attributes);
+        }
+    }
+
+private:
+    std::vector<kvBaseTypes::zmTelemetryRecordStruct> records_;
+    size_t launch_ = 0;
+};
+
+// Fault: after a restore the stream came again from an earlier packet, and
+// those records were appended behind the flight's last: another TEMP.
+TEST_F(stationStopEndToEnd, RecordsRunningBackAfterARestoreLeaveTheTempAsACleanRun) {
+    const truthFeed packets(kvTest::readFlightTruth(kvTest::sharedE2eFlight().truth));
+    ASSERT_GT(packets.size(), 2000u);
+    const size_t restoreAt = packets.size() / 2;
+    ASSERT_LT(packets.launch() + 300, restoreAt);
+    const size_t resumeAt = restoreAt - 300;
+    char arg0[] = "kestrovin";
+    char* argv[] = {arg0, nullptr};
+
+    const auto switchTo = [](meteoSession::MeteoSessionController& session, const std::string& id) {
+        auto states = session.getStateController();
+        states->doSwitchToState(id, meteoSession::sessionStates::stateSrcOperator, true, nullptr);
+        states->runPendingActions(meteoSession::noLockHeld);
+    };
+    // Completes the flight, waits for its TEMP in the archive and gives its text.
+    const auto completeAndReadTemp = [&](meteoSession::MeteoSessionController& session) {
+        if (session.getStateController()->currentStateId() != "done")
+            switchTo(session, "done");
+        std::string temp;
+        EXPECT_TRUE(kvTest::waitUntil(
+            [&] {
+                std::error_code ec;
+                for (const auto& entry : fs::directory_iterator(dir_ / "arch", ec))
+                    if (entry.path().extension() == ".FM35")
+                        temp = readFile(entry.path());
+                return !temp.empty();
+            },
+            120));
+        return temp;
+    };
+
+    std::string clean;
+    {
+        kvApp::kvApplication app(kAppId, 1, argv, "runId:clean", programStart::stationStartOptions());
+        app.run();
+        auto session = app.getSession(0);
+        switchTo(*session, "ready");
+        packets.feed(*session, 0, packets.launch());
+        switchTo(*session, "flyup");
+        packets.feed(*session, packets.launch(), packets.size());
+        EXPECT_EQ(session->recordsRanBack(), 0u);
+        clean = completeAndReadTemp(*session);
+
+    }
+    ASSERT_FALSE(clean.empty());
+    fs::remove_all(dir_ / "arch");
+    fs::create_directories(dir_ / "arch");
+
+    {
+        kvApp::kvApplication app(kAppId, 1, argv, "runId:first", programStart::stationStartOptions());
+        app.run();
+        auto session = app.getSession(0);
+        switchTo(*session, "ready");
+        packets.feed(*session, 0, packets.launch());
+        switchTo(*session, "flyup");
+        packets.feed(*session, packets.launch(), restoreAt);
+        session->getTelemetryData()->saveRecoveryBlocks(meteoSession::noLockHeld);
+        app.saveOptionsRecoveryData();
+        ASSERT_TRUE(appRecoveryCtl::saveRecoveryFile(app.makeRecoveryFilePath(0), 1, &app));
+        // As a crash: the files stay, and nothing after this save reaches them.
+        appRecoveryCtl::setKeepRecoveryFiles(true);
+        appRecoveryCtl::enableDataStoring(false);
+        switchTo(*session, "prep");
+    }
+    appRecoveryCtl::setKeepRecoveryFiles(false);
+    appRecoveryCtl::enableDataStoring(true);
+    fs::remove(dir_ / kAppId / (appRecoveryCtl::kRecoveryFileBase + std::string("2")));
+
+    std::string restored;
+    {
+        kvApp::kvApplication app(kAppId, 1, argv, "runId:restored", programStart::stationStartOptions());
+        app.run();
+        auto session = app.getSession(0);
+        ASSERT_EQ(session->getStateController()->currentStateId(), "flyup");
+        ASSERT_EQ(session->getTelemetryData()->recordCount(), restoreAt);
+        // The stream picks up again some minutes before where the restore left it.
+        packets.feed(*session, resumeAt, packets.size());
+        EXPECT_EQ(session->recordsRanBack(), restoreAt - resumeAt);
+        restored = completeAndReadTemp(*session);
+    }
+    EXPECT_EQ(restored, clean);
+}
 
 TEST_F(stationStopEndToEnd, EveryWayOfStoppingBringsTheFlightBack) {
     enum class stop_t { terminateApplication, terminateLauncher, killTwice };
