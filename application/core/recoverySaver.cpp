@@ -153,9 +153,8 @@ bool recoverySaver::saveNext() {
     const std::lock_guard lock(saveMutex_);
     const auto level = static_cast<int>(host_.options->getLLong("app.recovery.compression", 1));
     const int32_t index = nextFile_.load();
-    const bool written =
-        host_.application &&
-        appRecoveryCtl::saveRecoveryFile(makeRecoveryFilePath(index), level, host_.application);
+    const bool written = host_.application && appRecoveryCtl::saveRecoveryFile(makeRecoveryFilePath(index),
+                                                                               level, host_.application);
     if (written)
         filesWritten_.fetch_add(1);
     nextFile_.store((index + 1) % 2);

@@ -659,14 +659,16 @@ appRecoveryStatus_t appRecoveryCtl::_loadRecoveryInfoFromFiles(const std::vector
                             }
                             if (!ok) {
                                 restoredAll = false;
-                                essentialFailed = essentialFailed || obj.object->isEssentialRecoveryBlock(block->key);
+                                essentialFailed =
+                                    essentialFailed || obj.object->isEssentialRecoveryBlock(block->key);
                             }
                         }
                 }
             }
             if (essentialFailed) {
                 // Whatever this file restored is overwritten by the older file's blocks.
-                KVLOGO_E << "Recovery file " << file.name << " lost the records of a flight; trying an older file";
+                KVLOGO_E << "Recovery file " << file.name
+                         << " lost the records of a flight; trying an older file";
                 continue;
             }
             if (restoredAny) {

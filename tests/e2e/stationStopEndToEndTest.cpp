@@ -28,8 +28,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cmath>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -65,8 +65,8 @@ struct flightKept_t {
 // Read through a probe application of this process, as a start would restore it.
 flightKept_t flightIn(const std::string& file, const std::string& uid) {
     recoveryOwner probeOwner;
-    appRecoveryCtl::registerApplication(&probeOwner, {"probe", fs::path(file).parent_path().string(), nullptr,
-                                                      nullptr});
+    appRecoveryCtl::registerApplication(&probeOwner,
+                                        {"probe", fs::path(file).parent_path().string(), nullptr, nullptr});
     flightKept_t kept;
     {
         recoverable table(uid + ".tm", &probeOwner);
@@ -99,7 +99,8 @@ protected:
         ASSERT_TRUE(fs::exists(kProgram)) << "build kestrovin before test_e2e";
         previous_ = fs::current_path();
         fs::current_path(dir_);
-        ASSERT_TRUE(programStart::writeDemoConfiguration(kAppId, flight.truth, (dir_ / "arch").string() + "/", 1));
+        ASSERT_TRUE(
+            programStart::writeDemoConfiguration(kAppId, flight.truth, (dir_ / "arch").string() + "/", 1));
         // Heights without geoid undulation, as the flight was made.
         kvTest::writeFlatGeoid(dir_ / "zmSysData" / "egm2.5.dat", 45.0);
     }
@@ -256,7 +257,8 @@ protected:
         kvTest::waitUntil(
             [&] {
                 for (int index : {1, 2}) {
-                    const fs::path file = dir_ / kAppId / (appRecoveryCtl::kRecoveryFileBase + std::to_string(index));
+                    const fs::path file =
+                        dir_ / kAppId / (appRecoveryCtl::kRecoveryFileBase + std::to_string(index));
                     std::error_code ec;
                     if (fs::last_write_time(file, ec) <= startedAt_ || ec)
                         continue;
@@ -378,7 +380,6 @@ TEST_F(stationStopEndToEnd, RecordsRunningBackAfterARestoreLeaveTheTempAsACleanR
         packets.feed(*session, packets.launch(), packets.size());
         EXPECT_EQ(session->recordsRanBack(), 0u);
         clean = completeAndReadTemp(*session);
-
     }
     ASSERT_FALSE(clean.empty());
     fs::remove_all(dir_ / "arch");

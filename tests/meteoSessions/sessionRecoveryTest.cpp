@@ -28,8 +28,8 @@ namespace {
 // through a probe application of its own.
 std::vector<uint8_t> blockInFile(const std::string& file, const std::string& object, int32_t key) {
     recoveryOwner probeOwner;
-    appRecoveryCtl::registerApplication(&probeOwner, {"probe", fs::path(file).parent_path().string(), nullptr,
-                                                      nullptr});
+    appRecoveryCtl::registerApplication(&probeOwner,
+                                        {"probe", fs::path(file).parent_path().string(), nullptr, nullptr});
     std::vector<uint8_t> found;
     {
         recoverable probe(object, &probeOwner);

@@ -15,14 +15,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <functional>
-#include <unistd.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using meteoSession::telemetryDataClass;
@@ -674,7 +674,9 @@ TEST_F(TelemetryDataRecoveryController, EveryCutBlockFails) {
     };
     const auto anything = [](const table_t&) { return true; };
     // Never part of a reading, and the records stay.
-    const auto noReadings = [](const table_t& t) { return t.localWeather().size() == 0 && t.recordCount() == 4; };
+    const auto noReadings = [](const table_t& t) {
+        return t.localWeather().size() == 0 && t.recordCount() == 4;
+    };
     const auto extendedEmptied = [](int32_t key) {
         return [key](const table_t& t) {
             return t.recordCount() == 4 && t.extendedData()[static_cast<size_t>(key - 2)]->size() == 0;
@@ -728,15 +730,15 @@ TEST_F(TelemetryDataRecoveryController, DamagedBlockLosesOnlyItsOwnPart) {
         const char* name;
         int32_t key;
         appRecoveryStatus_t status;
-        size_t records;      // the older file holds 4, the newer 6
-        size_t readings;     // local weather readings
+        size_t records;  // the older file holds 4, the newer 6
+        size_t readings; // local weather readings
         size_t temperaturePoints;
         bool fromOlder;
     };
     const damageCase cases[] = {
         {"local weather", table_t::keyLocalWeather, appRecoveryStatus_t::partiallyRecovered, 6, 0, 1, false},
-        {"temperature points", table_t::keyExtendedFirst + 1, appRecoveryStatus_t::partiallyRecovered, 6, 2, 0,
-         false},
+        {"temperature points", table_t::keyExtendedFirst + 1, appRecoveryStatus_t::partiallyRecovered, 6, 2,
+         0, false},
         {"records", table_t::keyRecords, appRecoveryStatus_t::recovered, 4, 1, 1, true},
     };
     const auto paths = appRecoveryCtl::recoveryFilePaths(app());
@@ -770,8 +772,8 @@ TEST_F(TelemetryDataRecoveryController, DamagedBlockLosesOnlyItsOwnPart) {
             ASSERT_TRUE(t.saveRecoveryData(c.key, damaged, 5, 1000));
             ASSERT_TRUE(appRecoveryCtl::saveRecoveryInfoToFile(paths[1], 1, app()));
         }
-        std::filesystem::last_write_time(paths[0],
-                                         std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+        std::filesystem::last_write_time(paths[0], std::filesystem::file_time_type::clock::now() -
+                                                       std::chrono::hours(1));
 
         table_t back(true, true, "dmg.tm", app());
         EXPECT_EQ(appRecoveryCtl::loadRecoveryInfoFromFiles(paths, app()), c.status);
