@@ -119,11 +119,14 @@ int main(int argc, char** argv) {
         setGuiFaultReportPrinter(printGuiFaultReportToStdCerr);
         if (terminationFd >= 0) {
             auto* termination = new QSocketNotifier(terminationFd, QSocketNotifier::Read, qtApp.get());
-            QObject::connect(termination, &QSocketNotifier::activated, [] {
+            QObject::connect(termination, &QSocketNotifier::activated, [app] {
                 const int signo = platform::takeTerminationRequest();
                 if (signo == 0)
                     return;
                 KVLOG_I << "Termination requested by signal " << signo << ", closing";
+                // The system goes down whatever the sessions' states allow: a
+                // flight under way is kept in the recovery files for the next start.
+                app->keepFlightAtTermination();
                 QApplication::quit();
             });
         }

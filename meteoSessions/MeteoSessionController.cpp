@@ -96,6 +96,7 @@ MeteoSessionController::MeteoSessionController(const std::string& uid,
 }
 
 MeteoSessionController::~MeteoSessionController() {
+    endRunBackRun();
     ready_.store(false);
     stopWorker_.store(true);
     {
@@ -525,8 +526,10 @@ void MeteoSessionController::delayedTasksProcessing(kvApp::taskElement* task) {
     }
     // A sonde that went silent sends no record that could end its flight, so
     // the lost-signal completion is watched from here.
-    if (auto states = getStateController())
+    if (auto states = getStateController()) {
+        states->handRestoredState();
         states->checkLostSignal();
+    }
 }
 
 // ---- station position ------------------------------------------------------------
@@ -615,18 +618,20 @@ bool MeteoSessionController::collectDecodedData(kvBaseTypes::zmTelemetryRecordSt
     }
 
     bool shown = false;
+    bool ranBack = false;
     if (accepted) {
         if (state & stPreparing)
             storeSondeInfo(record);
         // The change is announced, and the worker woken, as the section ends.
-        shown = storeRecord(*table, record);
+        shown = storeRecord(*table, record, ranBack);
         // The detection takes the state controller's mutex before the table's
         // lock, so it runs after the section.
-        if (controller)
+        if (controller && !ranBack)
             controller->meteosessionDataReceivedNew(this);
         postStateEvent(true);
     }
-    if (!shown) {
+    // A record the flight has passed is not shown as the latest either.
+    if (!shown && !ranBack) {
         processing_.prepareNewRecord(record);
         publishLastRecord(record);
         if (ready_.load())
@@ -636,8 +641,21 @@ bool MeteoSessionController::collectDecodedData(kvBaseTypes::zmTelemetryRecordSt
 }
 
 bool MeteoSessionController::storeRecord(telemetryDataClass& table,
-                                         const kvBaseTypes::zmTelemetryRecordStruct& record) {
+                                         const kvBaseTypes::zmTelemetryRecordStruct& record, bool& ranBack) {
     const auto lock = table.lockWrite();
+    // A replay started again or seeked back, or a restore behind the sonde's
+    // stream, brings records the flight has passed: they would fold back
+    // into the profile.
+    kvBaseTypes::zmTelemetryRecordStruct previous;
+    ranBack = (currentStateFlags() & stInFlight) && record.referenceTimeValid &&
+              table.getRecord(previous, -1, &lock) && previous.referenceTimeValid &&
+              !(record.referenceTime > previous.referenceTime);
+    if (ranBack) {
+        recordsRanBack_.fetch_add(1);
+        ranBackRun_.fetch_add(1);
+        return false;
+    }
+    endRunBackRun();
     table.appendRecord(record, &lock);
     processing_.processNewRecords(table, &lock);
     kvBaseTypes::zmTelemetryRecordStruct last;
@@ -656,6 +674,12 @@ bool MeteoSessionController::storeRecord(telemetryDataClass& table,
             table.indexDataProcessDataToIdx(static_cast<size_t>(stable), false, &lock);
     }
     return stored;
+}
+
+void MeteoSessionController::endRunBackRun() {
+    if (const uint64_t run = ranBackRun_.exchange(0))
+        KVLOGO_W << "Session " << uid_ << ": " << run
+                 << " records not after the last stored one in time were not stored";
 }
 
 uint32_t MeteoSessionController::processingRequestsFor(const kvBaseTypes::zmTelemetryRecordStruct& record) {

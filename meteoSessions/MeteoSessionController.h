@@ -102,6 +102,9 @@ public:
     // The processing requests the intake adds to a decoded record's word: the
     // stages whose output the record lacks, and those every record gets.
     static uint32_t processingRequestsFor(const kvBaseTypes::zmTelemetryRecordStruct& record);
+    // Records refused in flight since the session was made because their time
+    // was not after the last stored record's.
+    uint64_t recordsRanBack() const { return recordsRanBack_.load(); }
     void sondeCompletionSignal(int signal) override;
     // Raw bytes from the tuner channel or locator; always 0.
     int receiveTelemetry(const int8_t* bytes, uint32_t count,
@@ -234,7 +237,12 @@ private:
     void copyDecoderTypeData(telemetryDataClass& table);
     // Stores an accepted record, runs the chain over it, publishes it and
     // follows the special points, all in one writer section of the table.
-    bool storeRecord(telemetryDataClass& table, const kvBaseTypes::zmTelemetryRecordStruct& record);
+    // In flight a record whose time is not after the last stored record's is
+    // refused (ranBack set) and counted.
+    bool storeRecord(telemetryDataClass& table, const kvBaseTypes::zmTelemetryRecordStruct& record,
+                     bool& ranBack);
+    // Logs the count of the run of refused records that just ended, if any.
+    void endRunBackRun();
     // The session's own shared pointer (from init, else the application's list).
     std::shared_ptr<MeteoSessionController> sharedSelf() const;
     void postStateEvent(bool telemetryCollected);
@@ -278,6 +286,9 @@ private:
     double lastTimeError_ = 0;
     std::shared_ptr<notifications::notificationElement> timeWarning_;
     std::atomic<int32_t> recordCounter_{0};
+    // Records refused in flight for running back in time: all, and those of the current run.
+    std::atomic<uint64_t> recordsRanBack_{0};
+    std::atomic<uint64_t> ranBackRun_{0};
     // The newest processed record; the counter lets readers skip the copy.
     mutable std::mutex lastRecordMutex_;
     kvBaseTypes::zmTelemetryRecordStruct lastRecord_;

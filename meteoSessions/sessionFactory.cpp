@@ -1,6 +1,7 @@
 #include "meteoSessions/sessionFactory.h"
 
 #include "meteoSessions/MeteoSessionController.h"
+#include "meteoSessions/msStateControl/sessionStateFlags.h"
 #include "options/kvOptionsLinkedCollection.h"
 
 namespace meteoSession {
@@ -31,6 +32,10 @@ public:
         session.invalidateStationPosition();
     }
     std::string uid(MeteoSessionController& session) override { return session.getUid(); }
+    bool flightInProgress(MeteoSessionController& session) override {
+        const uint32_t flags = session.currentStateFlags();
+        return (flags & sessionStates::stNotPreparing) != 0 && (flags & sessionStates::stCompleted) == 0;
+    }
     std::shared_ptr<kvOptions::optionsInterface> options(MeteoSessionController& session) override {
         return session.getOptions();
     }

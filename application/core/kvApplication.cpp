@@ -36,6 +36,7 @@
 #include "utilities/textMacros.h"
 
 #include <algorithm>
+#include <iterator>
 #include <mutex>
 
 KV_LOG_GROUP("zmapp", "Application instance", 4);
@@ -475,6 +476,30 @@ void kvApplication::run() {
     notifyConfigurationKeptAside();
 }
 
+bool kvApplication::flightInProgress() const {
+    if (!startOptions_.sessionFactory)
+        return false;
+    for (const auto& session : sessions_)
+        if (session && startOptions_.sessionFactory->flightInProgress(*session))
+            return true;
+    return false;
+}
+
+bool kvApplication::keepFlightAtTermination() {
+    if (!flightInProgress())
+        return false;
+    // Kept before the save: should the save fail, the files of the last
+    // periodic saves still carry the flight.
+    appRecoveryCtl::setKeepRecoveryFiles(true);
+    appRecoveryCtl::setShutdownNote(true);
+    const bool saved = recoverySaver_ && recoverySaver_->saveNow();
+    // What the sessions hand over while they are taken down is no flight state.
+    appRecoveryCtl::enableDataStoring(false);
+    KVLOGO_W << "Termination requested during a flight: recovery files kept"
+             << (saved ? "" : " (the last save failed)") << "; the next start restores the flight";
+    return true;
+}
+
 std::shared_ptr<kvOptions::configurationTree> kvApplication::getConfigurationTree() const {
     return configuration_;
 }
@@ -566,9 +591,10 @@ void kvApplication::notifyStartStatus() {
         {"Application recovery failed!", 0, 100, true},
         {"Applicaton recovered after crash. Some data can be lost.", 1, 1000, true},
         {"Applicaton partial recovered. Some data has lost.", 1, 1000, true},
+        {appRecoveryStatusText(appRecoveryStatus_t::recoveredAfterShutdown), 1, 1000, true},
     };
     const int32_t status = startStatus_.load();
-    if (status < 0 || status > 3 || !notifications_)
+    if (status < 0 || status >= static_cast<int32_t>(std::size(table)) || !notifications_)
         return;
     const statusText_t& entry = table[status];
     notifications::notificationElement* element = notifications_->create();

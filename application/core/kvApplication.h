@@ -125,7 +125,13 @@ public:
         const std::string& typeId, zmDecoders::decoderSession* session)>;
 
     // The start status of run (appRecoveryStatus_t values).
-    enum startStatus_t : int32_t { started = 0, recoveryFailed = 1, recovered = 2, partiallyRecovered = 3 };
+    enum startStatus_t : int32_t {
+        started = 0,
+        recoveryFailed = 1,
+        recovered = 2,
+        partiallyRecovered = 3,
+        recoveredAfterShutdown = 4
+    };
 
     kvApplication(const std::string& appId, int argc, char** argv, const std::string& runId);
     kvApplication(const std::string& appId, int argc, char** argv, const std::string& runId,
@@ -255,6 +261,12 @@ public:
     bool saveOptionsRecoveryData();
     bool loadOptionsRecoveryData(std::istream& in, int64_t size);
     recoverySaver* getRecoverySaver() const { return recoverySaver_.get(); }
+    // True when a session is past its preparation and its flight not completed.
+    bool flightInProgress() const;
+    // At a termination request: during a flight the recovery files are written
+    // once more and kept, so that the next start restores the flight as after a
+    // crash. True when they were kept; otherwise the end goes on as usual.
+    bool keepFlightAtTermination();
 
     // ---- Configuration file ---------------------------------------------------
     bool loadConfiguration();

@@ -40,6 +40,8 @@ public:
 
     // What the application answers for its sessions.
     virtual std::string uid(meteoSession::MeteoSessionController& session) = 0;
+    // Past its preparation and not completed: a termination request keeps the flight.
+    virtual bool flightInProgress(meteoSession::MeteoSessionController& session) = 0;
     virtual std::shared_ptr<kvOptions::optionsInterface>
     options(meteoSession::MeteoSessionController& session) = 0;
     // The session as the text macros see it.

@@ -109,6 +109,11 @@ void recoverySaver::proc() {
         return;
     if (!task->waitRun())
         return;
+    // The start-up restore is done once the application runs. The file it
+    // came from may be the only one that restores: write the other first.
+    if (const std::string restored = appRecoveryCtl::restoredRecoveryFile();
+        !restored.empty() && restored == makeRecoveryFilePath(nextFile_.load()))
+        nextFile_.store((nextFile_.load() + 1) % 2);
     uint64_t cycle = 0;
     for (;;) {
         bool stopping = false;
@@ -131,15 +136,29 @@ void recoverySaver::proc() {
             continue;
         // The zip write may take a while before the task counts as hung.
         task->sleep(1, 3000);
-        const auto level = static_cast<int>(host_.options->getLLong("app.recovery.compression", 1));
-        const int32_t index = nextFile_.load();
-        if (host_.application &&
-            appRecoveryCtl::saveRecoveryFile(makeRecoveryFilePath(index), level, host_.application))
-            filesWritten_.fetch_add(1);
-        nextFile_.store((index + 1) % 2);
+        saveNext();
     }
     if (!appRecoveryCtl::isCrashed())
         deleteRecoveryFiles();
+}
+
+bool recoverySaver::saveNow() {
+    if (!host_.options)
+        return false;
+    saveOptionsRecoveryData();
+    return saveNext();
+}
+
+bool recoverySaver::saveNext() {
+    const std::lock_guard lock(saveMutex_);
+    const auto level = static_cast<int>(host_.options->getLLong("app.recovery.compression", 1));
+    const int32_t index = nextFile_.load();
+    const bool written = host_.application && appRecoveryCtl::saveRecoveryFile(makeRecoveryFilePath(index),
+                                                                               level, host_.application);
+    if (written)
+        filesWritten_.fetch_add(1);
+    nextFile_.store((index + 1) % 2);
+    return written;
 }
 
 void recoverySaver::deleteRecoveryFiles() {

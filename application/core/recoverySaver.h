@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <istream>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -48,8 +49,12 @@ public:
     recoverySaver(const recoverySaver&) = delete;
     recoverySaver& operator=(const recoverySaver&) = delete;
 
-    // Starts the thread; only the first call does anything.
+    // Starts the thread; only the first call does anything. The first file
+    // it writes is not the one the start-up restored from.
     void start();
+    // Writes the next recovery file now (the termination request's last
+    // save). False when it could not be written.
+    bool saveNow();
     bool isStarted() const { return started_.load(); }
 
     // "app.recovery.store.path" (default the application folder) with a
@@ -75,6 +80,7 @@ public:
 private:
     void proc();
     void deleteRecoveryFiles();
+    bool saveNext();
 
     const host_t host_;
     std::atomic<bool> started_{false};
@@ -82,6 +88,7 @@ private:
     std::atomic<int32_t> nextFile_{0};
     std::atomic<uint64_t> cycles_{0};
     std::atomic<uint64_t> filesWritten_{0};
+    std::mutex saveMutex_; // one file write at a time
     std::thread thread_;
 };
 

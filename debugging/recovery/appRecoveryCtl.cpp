@@ -270,6 +270,8 @@ const char* appRecoveryStatusText(appRecoveryStatus_t status) {
         return "Applicaton recovered after crash. Some data can be lost.";
     case appRecoveryStatus_t::partiallyRecovered:
         return "Applicaton partial recovered. Some data has lost.";
+    case appRecoveryStatus_t::recoveredAfterShutdown:
+        return "The flight was restored after a shutdown. The last seconds before it can be lost.";
     }
     return "";
 }
@@ -468,6 +470,10 @@ bool appRecoveryCtl::_saveRecoveryInfoToFile(const std::string& fileName, int le
                     return false;
                 }
             }
+    if (shutdownNote.load() && !writer.add(kShutdownNoteEntry, {'1'}, 0, now)) {
+        reportSaveFailure(fileName, "write error", application);
+        return false;
+    }
     std::vector<uint8_t> archive;
     if (!writer.build(archive)) {
         reportSaveFailure(fileName, "zip archive cannot be finished", application);
@@ -480,12 +486,27 @@ bool appRecoveryCtl::_saveRecoveryInfoToFile(const std::string& fileName, int le
         reportSaveFailure(fileName, "folder cannot be created", application);
         return false;
     }
-    if (!platform::writePrivateFile(fileName, archive.data(), archive.size())) {
+    // Written beside the old file, then put in its place: a cut write never
+    // destroys a file that restores.
+    const std::string fresh = fileName + ".new";
+    if (!platform::writePrivateFile(fresh, archive.data(), archive.size())) {
         reportSaveFailure(fileName, "file cannot be written", application);
+        return false;
+    }
+    std::error_code renameError;
+    fs::rename(fresh, fileName, renameError);
+    if (renameError) {
+        fs::remove(fresh, renameError);
+        reportSaveFailure(fileName, "file cannot be replaced", application);
         return false;
     }
     saveFailureReported.store(false);
     return true;
+}
+
+std::string appRecoveryCtl::_restoredRecoveryFile() {
+    std::lock_guard lock(restoredFileMutex);
+    return restoredFile;
 }
 
 bool appRecoveryCtl::isBrokenRecoveryFile(const std::string& path) {
@@ -612,6 +633,7 @@ appRecoveryStatus_t appRecoveryCtl::_loadRecoveryInfoFromFiles(const std::vector
 
             bool restoredAny = false;
             bool restoredAll = true;
+            bool essentialFailed = false;
             {
                 std::unique_lock lock(registryLock);
                 for (const auto& app : applications) {
@@ -622,24 +644,46 @@ appRecoveryStatus_t appRecoveryCtl::_loadRecoveryInfoFromFiles(const std::vector
                             const std::string entry =
                                 _makeRecoveryDataName("cf-", app, obj, block->key, false);
                             std::vector<uint8_t> data;
-                            if (!reader.extract(entry, data)) {
+                            bool ok = reader.extract(entry, data);
+                            if (!ok) {
                                 KVLOGO_E << "Failed extract reference data from file: " << file.name
                                          << " ref " << entry;
-                                restoredAll = false;
-                                continue;
-                            }
-                            std::istringstream in(std::string(data.begin(), data.end()));
-                            if (obj.object->restoreRecoveryData(block->key, in, data.size())) {
-                                restoredAny = true;
                             } else {
-                                KVLOGO_E << "State recovery failed for file: " << file.name;
+                                std::istringstream in(std::string(data.begin(), data.end()));
+                                ok = obj.object->restoreRecoveryData(block->key, in, data.size());
+                                if (ok)
+                                    restoredAny = true;
+                                else
+                                    KVLOGO_E << "State recovery failed for file: " << file.name << " block "
+                                             << obj.name << "." << block->key << ": its data is lost";
+                            }
+                            if (!ok) {
                                 restoredAll = false;
+                                essentialFailed =
+                                    essentialFailed || obj.object->isEssentialRecoveryBlock(block->key);
                             }
                         }
                 }
             }
-            if (restoredAny)
-                return restoredAll ? appRecoveryStatus_t::recovered : appRecoveryStatus_t::recoveryFailed;
+            if (essentialFailed) {
+                // Whatever this file restored is overwritten by the older file's blocks.
+                KVLOGO_E << "Recovery file " << file.name
+                         << " lost the records of a flight; trying an older file";
+                continue;
+            }
+            if (restoredAny) {
+                {
+                    std::lock_guard lock(restoredFileMutex);
+                    restoredFile = file.name;
+                }
+                if (!restoredAll)
+                    return appRecoveryStatus_t::partiallyRecovered;
+                if (reader.extract(kShutdownNoteEntry, bytes)) {
+                    KVLOGO_I << "Flight restored after a shutdown from " << file.name;
+                    return appRecoveryStatus_t::recoveredAfterShutdown;
+                }
+                return appRecoveryStatus_t::recovered;
+            }
         } catch (const std::exception& e) {
             KVLOGO_E << "recovering from " << file.name << " FAILED! " << e.what();
         } catch (...) {

@@ -1,7 +1,7 @@
 #pragma once
 // The crash recovery controller: one process-wide object that
 //  - supervises the program's own process (the launcher restarts the
-//    application process in recovery mode after exit code 35; launcher.cpp),
+//    application process in recovery mode after exit code 35; launcher.cpp and appRecoveryCtlLauncher.cpp),
 //  - keeps the latest keyed data blocks of every recoverable object of every
 //    registered application,
 //  - writes them into the alternating recovery zip files and restores the
@@ -39,6 +39,8 @@ enum class appRecoveryStatus_t : int32_t {
     recoveryFailed = 1,
     recovered = 2,
     partiallyRecovered = 3,
+    // The files were kept at a termination request during a flight.
+    recoveredAfterShutdown = 4,
 };
 
 // The start notification text of a status.
@@ -158,6 +160,16 @@ public:
     // True when the file cannot be read or opened as zip, or an entry fails to
     // extract or its CRC-32 differs.
     static bool isBrokenRecoveryFile(const std::string& path);
+    // The file the last restore came from; empty when none restored. The
+    // saver writes the other file first so that it is not overwritten while
+    // it is the only one known to restore.
+    static std::string restoredRecoveryFile() { return instance()._restoredRecoveryFile(); }
+    // Marks every recovery file written from now on as kept at a termination
+    // request: the restore from it reports recoveredAfterShutdown.
+    static void setShutdownNote(bool on) { instance().shutdownNote.store(on); }
+    static bool hasShutdownNote() { return instance().shutdownNote.load(); }
+    // Entry name of the note inside a recovery file.
+    static constexpr const char* kShutdownNoteEntry = "shutdown.note";
 
     // ---- Separate files (critical faults) ----------------------------------
     // Every block of every application as "<base or .>/<app id>/reco/<object>.<key>.bin".
@@ -189,7 +201,7 @@ public:
     static bool isSkipRecovery() { return instance().skipRecovery.load(); }
     static void setSkipRecovery(bool on) { instance().skipRecovery.store(on); }
 
-    // ---- Launcher (launcher.cpp) -------------------------------------------
+    // ---- Launcher (appRecoveryCtlLauncher.cpp) -------------------------------------------
     // Program path for the application process; platform::programPath() when not set.
     static void setProgramPath(const std::string& path);
     static std::string getProgramPath();
@@ -225,6 +237,7 @@ public:
     appRecoveryStatus_t _loadRecoveryInfoFromFiles(const std::vector<std::string>& fileNames,
                                                    recoveryOwner* application);
     bool _saveRecoveryInfoToSeparateFiles(const std::string& base);
+    std::string _restoredRecoveryFile();
     bool _loadRecoveryInfoFromSeparateFiles(const std::string& base);
 
     // The name of a block: base empty: "./<id>/reco/<object>.<key>.bin"; base
@@ -248,5 +261,8 @@ private:
     std::atomic<bool> skipRecovery{false};
     std::atomic<bool> storingEnabled{true};
     std::atomic<bool> saveFailureReported{false};
+    std::atomic<bool> shutdownNote{false};
+    std::mutex restoredFileMutex; // guards restoredFile
+    std::string restoredFile;
     std::vector<appRecord_t> applications;
 };

@@ -4,13 +4,8 @@
 #include "debugging/recovery/appRecoveryCtl.h"
 #include "utilities/pathUtils.h"
 
-#include <atomic>
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <deque>
-#include <mutex>
 
 namespace kvRecovery {
 
@@ -93,66 +88,3 @@ int runLauncher(const std::string& programPath, const std::vector<std::string>& 
 }
 
 } // namespace kvRecovery
-
-namespace {
-
-std::mutex& programPathMutex() {
-    static std::mutex m;
-    return m;
-}
-
-std::string& storedProgramPath() {
-    static std::string path;
-    return path;
-}
-
-// The application process's end of the launcher's "window up" signal; -1 once raised or when none.
-std::atomic<int>& windowUpSignal() {
-    static std::atomic<int> fd{-1};
-    return fd;
-}
-
-} // namespace
-
-void appRecoveryCtl::setProgramPath(const std::string& path) {
-    std::lock_guard lock(programPathMutex());
-    storedProgramPath() = path;
-}
-
-std::string appRecoveryCtl::getProgramPath() {
-    {
-        std::lock_guard lock(programPathMutex());
-        if (!storedProgramPath().empty())
-            return storedProgramPath();
-    }
-    return platform::programPath();
-}
-
-void appRecoveryCtl::superviseApplication(int argc, char** argv) {
-    if (argc > 1 && std::strcmp(argv[1], kvRecovery::kRunAppArg) == 0) {
-        windowUpSignal().store(platform::takeReadySignal());
-        for (int i = 1; i < argc; ++i) {
-            if (std::strcmp(argv[i], kvRecovery::kRecoveryArg) == 0)
-                setRecoveryMode(true);
-            if (std::strcmp(argv[i], kvRecovery::kSkipRecoveryArg) == 0)
-                setSkipRecovery(true);
-        }
-        return;
-    }
-    std::vector<std::string> args;
-    for (int i = 1; i < argc; ++i)
-        args.emplace_back(argv[i]);
-    std::string program = getProgramPath();
-    if (program.empty() && argc > 0)
-        program = argv[0];
-    std::exit(kvRecovery::runLauncher(program, args, {}));
-}
-
-void appRecoveryCtl::reportWindowUp() {
-    platform::raiseReadySignal(windowUpSignal().exchange(-1));
-}
-
-void appRecoveryCtl::exitForRecovery() {
-    std::fflush(nullptr);
-    std::_Exit(kRecoveryExitCode);
-}

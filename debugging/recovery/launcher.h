@@ -6,7 +6,7 @@
 // came up failed to start: starting it again would fail the same way, so it
 // is not repeated (except that a failed recovery start is followed by one
 // start without recovery). The static entry is
-// appRecoveryCtl::superviseApplication; the parts here are what it is made
+// appRecoveryCtl::superviseApplication (appRecoveryCtlLauncher.cpp); the parts here are what it is made
 // of, open to tests.
 #include "platform/platformInfo.h"
 #include "platform/processControl.h"

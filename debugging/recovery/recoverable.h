@@ -28,6 +28,9 @@ public:
     // One stored block back; the stream is at its first byte, size its byte
     // count. Default: the handler's answer, true without one.
     virtual bool restoreRecoveryData(int32_t key, std::istream& in, uint64_t size);
+    // A block without which the rest of the file is of no use (a flight's
+    // records): when it fails, the controller tries the older file instead.
+    virtual bool isEssentialRecoveryBlock(int32_t /*key*/) const { return false; }
 
     void setRestoreHandler(restoreHandler_t handler);
     const std::string& getName() const { return name; }

@@ -685,7 +685,17 @@ void telemetryDataClass::saveRecoveryBlocks(const tableLock* held, const progres
 
 bool telemetryDataClass::restoreRecoveryData(int32_t key, std::istream& in, uint64_t size) {
     const auto lock = lockWrite();
-    return restoreLocked(key, in, size, lock);
+    const bool ok = restoreLocked(key, in, size, lock);
+    if (!ok) {
+        const char* part = key == keyRecords        ? "the records"
+                           : key == keyLocalWeather ? "the local weather readings"
+                           : key == keyIndexes      ? "the start and end index"
+                           : key == keyDataLocks    ? "the data locks"
+                           : key == keyOptions      ? "the session options"
+                                                    : "one list of special points";
+        KVLOGO_E << "Recovery block " << key << " of " << getName() << " damaged: " << part << " lost";
+    }
+    return ok;
 }
 
 bool telemetryDataClass::restoreLocked(int32_t key, std::istream& in, uint64_t size, const tableLock& held) {
@@ -772,7 +782,18 @@ bool telemetryDataClass::restoreLocked(int32_t key, std::istream& in, uint64_t s
         uint32_t budget = 0;
         if (!budgetAfterCount(budget) || !tableStream::readUint32(in, count))
             return false;
-        return loadLocalWeather(in, budget, count);
+        // Not through loadLocalWeather: a failed stream load there empties the
+        // whole table, and here only the readings are lost.
+        localWeather_.records().clear();
+        int32_t start = -1;
+        int32_t final = -1;
+        if (!readDescribedTable(in, budget, count, localWeather_, start, final)) {
+            localWeather_.records().clear();
+            notifyDataChanged();
+            return false;
+        }
+        notifyDataChanged();
+        return true;
     }
     if (key >= keyExtendedFirst && static_cast<size_t>(key - keyExtendedFirst) < extended_.size()) {
         uint32_t count = 0;

@@ -198,7 +198,10 @@ public:
     // ---- crash recovery
     void saveRecoveryBlocks(const tableLock* held, const progressCallback_t& progress = {});
     // Takes the writer lock for each block.
+    // A failed block loses only its own part (the records, the readings, one
+    // list); without the records the file is passed over for the older one.
     bool restoreRecoveryData(int32_t key, std::istream& in, uint64_t size) override;
+    bool isEssentialRecoveryBlock(int32_t key) const override { return key == keyRecords; }
 
 private:
     friend class tableLock;

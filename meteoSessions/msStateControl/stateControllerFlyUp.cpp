@@ -634,6 +634,14 @@ bool stateControllerFlyUp::restoreFromStream(int32_t key, std::istream& in, uint
     if (index < states.size())
         currentIndex.store(index);
     dynamicFlags.store(flags);
+    restoredUnhanded.store(true);
+    return true;
+}
+
+bool stateControllerFlyUp::handRestoredState() {
+    if (!restoredUnhanded.exchange(false))
+        return false;
+    saveRecoveryState();
     return true;
 }
 

@@ -83,6 +83,11 @@ public:
     void checkLostSignal();
     void checkLostSignal(double now);
     void setClock(clock_t clock);
+    // A restore cannot hand blocks (it runs under the recovery registry's
+    // lock), so the controller still holds the block from before it: hand
+    // the restored state once. For the session's delayed-task thread; true
+    // when it handed a block.
+    bool handRestoredState();
 
     // The switch itself; the caller holds the controller's mutex.
     stateControlResult doSwitchToState(const std::string& targetId, stateSwithSrc_t source, bool skipChecks,
@@ -157,6 +162,7 @@ private:
     std::vector<sessionStateDescription_t> states;
     sessionStateDescription_t emptyState;
     std::atomic<uint32_t> recoverySaveCount{0};
+    std::atomic<bool> restoredUnhanded{false};
     std::mutex mutex;
     std::atomic<bool> pending[paCount] = {};
     // Also cleared by the refindBegin action, which runs without the mutex.

@@ -55,6 +55,7 @@ protected:
         appRecoveryCtl::setStoringEnabled(true);
         appRecoveryCtl::setRecoveryMode(false);
         appRecoveryCtl::setSkipRecovery(false);
+        appRecoveryCtl::setShutdownNote(false);
         fs::current_path(oldCwd);
     }
 
@@ -194,22 +195,110 @@ TEST_F(AppRecoveryCtlTest, StatusWithoutUsableFiles) {
     EXPECT_TRUE(restored.empty());
 }
 
-TEST_F(AppRecoveryCtlTest, FailedOrMissingBlockMakesRecoveryFailed) {
+// A failed block loses its own data only: the start says the restore was partial.
+TEST_F(AppRecoveryCtlTest, FailedOrMissingBlockMakesRecoveryPartial) {
     auto& good = object("good");
     auto& bad = object("bad", false);
     good.saveRecoveryData(1, "g", 1, 1);
     bad.saveRecoveryData(1, "b", 1, 1);
     const auto paths = files();
     ASSERT_TRUE(appRecoveryCtl::saveRecoveryInfoToFile(paths[0], 1, app()));
-    EXPECT_EQ(appRecoveryCtl::loadRecoveryInfoFromFiles(paths, app()), appRecoveryStatus_t::recoveryFailed);
+    EXPECT_EQ(appRecoveryCtl::loadRecoveryInfoFromFiles(paths, app()),
+              appRecoveryStatus_t::partiallyRecovered);
     EXPECT_EQ(restored, (std::vector<std::string>{"good.1=g", "bad.1=b"})); // the good one stays restored
 
     // A key the file does not hold counts against the result too.
     restored.clear();
     objects.erase(objects.begin() + 1);
     good.saveRecoveryData(2, "new key", 7, 1);
-    EXPECT_EQ(appRecoveryCtl::loadRecoveryInfoFromFiles(paths, app()), appRecoveryStatus_t::recoveryFailed);
+    EXPECT_EQ(appRecoveryCtl::loadRecoveryInfoFromFiles(paths, app()),
+              appRecoveryStatus_t::partiallyRecovered);
     EXPECT_EQ(restored, (std::vector<std::string>{"good.1=g"}));
+}
+
+namespace {
+// Key 0 is its records: without them the file is of no use.
+class essentialObject : public recoverable {
+public:
+    essentialObject(const std::string& name, recoveryOwner* owner) : recoverable(name, owner) {}
+    bool isEssentialRecoveryBlock(int32_t key) const override { return key == 0; }
+};
+} // namespace
+
+// Two files, the newer one damaged in one block: a damaged essential block
+// sends the restore to the older file, any other block is lost alone.
+TEST_F(AppRecoveryCtlTest, NewerFileWithFailedEssentialBlockIsPassedOverForTheOlder) {
+    struct damageCase {
+        const char* name;
+        int32_t damagedKey;
+        appRecoveryStatus_t status;
+        std::string restoredFrom; // "older" or "newer"
+        std::vector<std::string> kept;
+    };
+    const damageCase cases[] = {
+        {"records", 0, appRecoveryStatus_t::recovered, "older", {"tm.5=newer", "tm.0=older", "tm.5=older"}},
+        {"one list", 5, appRecoveryStatus_t::partiallyRecovered, "newer", {"tm.0=newer"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto paths = files();
+        std::vector<std::string> kept;
+        {
+            essentialObject writer("tm", app());
+            for (const char* when : {"older", "newer"}) {
+                writer.saveRecoveryData(0, when, 5, when[0]);
+                writer.saveRecoveryData(5, when, 5, when[0]);
+                ASSERT_TRUE(appRecoveryCtl::saveRecoveryInfoToFile(paths[when[0] == 'o' ? 0 : 1], 1, app()));
+            }
+        }
+        fs::last_write_time(paths[0], fs::file_time_type::clock::now() - std::chrono::hours(1));
+        essentialObject reader("tm", app());
+        reader.saveRecoveryData(0, nullptr, 0, -1);
+        reader.saveRecoveryData(5, nullptr, 0, -1);
+        reader.setRestoreHandler([&](int32_t key, std::istream& in, uint64_t size) {
+            const std::string data = readAll(in, size);
+            if (data == "newer" && key == c.damagedKey)
+                return false;
+            kept.push_back("tm." + std::to_string(key) + "=" + data);
+            return true;
+        });
+        EXPECT_EQ(appRecoveryCtl::loadRecoveryInfoFromFiles(paths, app()), c.status);
+        EXPECT_EQ(kept, c.kept);
+        EXPECT_EQ(appRecoveryCtl::restoredRecoveryFile(), c.restoredFrom == "older" ? paths[0] : paths[1]);
+        fs::remove(paths[0]);
+        fs::remove(paths[1]);
+    }
+}
+
+// A file written after a termination request in flight says so when it restores.
+TEST_F(AppRecoveryCtlTest, ShutdownNoteMakesTheRestoreSayShutdown) {
+    auto& mo = object("mo");
+    mo.saveRecoveryData(1, "x", 1, 1);
+    const auto paths = files();
+    ASSERT_TRUE(appRecoveryCtl::saveRecoveryInfoToFile(paths[0], 1, app()));
+    EXPECT_EQ(appRecoveryCtl::loadRecoveryInfoFromFiles(paths, app()), appRecoveryStatus_t::recovered);
+    appRecoveryCtl::setShutdownNote(true);
+    ASSERT_TRUE(appRecoveryCtl::saveRecoveryInfoToFile(paths[0], 1, app()));
+    appRecoveryCtl::setShutdownNote(false);
+    EXPECT_EQ(appRecoveryCtl::loadRecoveryInfoFromFiles(paths, app()),
+              appRecoveryStatus_t::recoveredAfterShutdown);
+    EXPECT_EQ(restored, (std::vector<std::string>{"mo.1=x", "mo.1=x"}));
+}
+
+// A save that cannot be finished leaves the file it would replace as it was.
+TEST_F(AppRecoveryCtlTest, FailedSaveLeavesTheOldFileWhole) {
+    auto& mo = object("mo");
+    mo.saveRecoveryData(1, "old", 3, 1);
+    const auto paths = files();
+    ASSERT_TRUE(appRecoveryCtl::saveRecoveryInfoToFile(paths[0], 1, app()));
+    EXPECT_FALSE(fs::exists(paths[0] + ".new")) << "the fresh file takes the old one's place";
+    const std::string before = readFile(paths[0]);
+    fs::create_directories(paths[0] + ".new"); // the fresh file cannot be written
+    mo.saveRecoveryData(1, "new", 3, 2);
+    EXPECT_FALSE(appRecoveryCtl::saveRecoveryInfoToFile(paths[0], 1, app()));
+    EXPECT_EQ(readFile(paths[0]), before);
+    EXPECT_EQ(appRecoveryCtl::loadRecoveryInfoFromFiles(paths, app()), appRecoveryStatus_t::recovered);
+    EXPECT_EQ(restored, (std::vector<std::string>{"mo.1=old"}));
 }
 
 TEST_F(AppRecoveryCtlTest, ClosedGateRefusesBlocks) {
@@ -381,6 +470,8 @@ TEST(AppRecoveryStatusText, StartNotificationTexts) {
                  "Applicaton recovered after crash. Some data can be lost.");
     EXPECT_STREQ(appRecoveryStatusText(appRecoveryStatus_t::partiallyRecovered),
                  "Applicaton partial recovered. Some data has lost.");
+    EXPECT_STREQ(appRecoveryStatusText(appRecoveryStatus_t::recoveredAfterShutdown),
+                 "The flight was restored after a shutdown. The last seconds before it can be lost.");
 }
 
 } // namespace

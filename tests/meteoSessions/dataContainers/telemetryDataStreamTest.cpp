@@ -13,15 +13,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
-#include <functional>
-#include <unistd.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using meteoSession::telemetryDataClass;
@@ -410,9 +411,9 @@ TEST(TelemetryDataRecovery, ZeroRecordBlockOfAHugeRecordSizeFailsWithoutAllocati
             EXPECT_LT(probe.largest(), size_t{1} << 20);
         }
     }
-    // A failed stream form empties the table.
+    // A failed local weather block loses the readings, never the records.
     EXPECT_EQ(t.localWeather().size(), 0u);
-    EXPECT_EQ(t.recordCount(), 0u);
+    EXPECT_EQ(t.recordCount(), 1u);
 
     // The same as the stream form of the records.
     t.appendRecord(record_t{}, meteoSession::noLockHeld);
@@ -672,8 +673,10 @@ TEST_F(TelemetryDataRecoveryController, EveryCutBlockFails) {
         std::function<bool(const table_t&)> leftByCutStream;
     };
     const auto anything = [](const table_t&) { return true; };
-    // Cut inside its count the block leaves the table as it was, later it empties it: never part of a reading.
-    const auto noReadings = [](const table_t& t) { return t.localWeather().size() == 0; };
+    // Never part of a reading, and the records stay.
+    const auto noReadings = [](const table_t& t) {
+        return t.localWeather().size() == 0 && t.recordCount() == 4;
+    };
     const auto extendedEmptied = [](int32_t key) {
         return [key](const table_t& t) {
             return t.recordCount() == 4 && t.extendedData()[static_cast<size_t>(key - 2)]->size() == 0;
@@ -716,6 +719,70 @@ TEST_F(TelemetryDataRecoveryController, EveryCutBlockFails) {
                 }
             }
         }
+    }
+}
+
+// Two recovery files, the newer one with one damaged block of a kind: what the
+// restore keeps, and which file it came from.
+TEST_F(TelemetryDataRecoveryController, DamagedBlockLosesOnlyItsOwnPart) {
+    using table_t = telemetryDataClass;
+    struct damageCase {
+        const char* name;
+        int32_t key;
+        appRecoveryStatus_t status;
+        size_t records;  // the older file holds 4, the newer 6
+        size_t readings; // local weather readings
+        size_t temperaturePoints;
+        bool fromOlder;
+    };
+    const damageCase cases[] = {
+        {"local weather", table_t::keyLocalWeather, appRecoveryStatus_t::partiallyRecovered, 6, 0, 1, false},
+        {"temperature points", table_t::keyExtendedFirst + 1, appRecoveryStatus_t::partiallyRecovered, 6, 2,
+         0, false},
+        {"records", table_t::keyRecords, appRecoveryStatus_t::recovered, 4, 1, 1, true},
+    };
+    const auto paths = appRecoveryCtl::recoveryFilePaths(app());
+    ASSERT_EQ(paths.size(), 2u);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            table_t t(true, true, "dmg.tm", app());
+            const auto add = [&t](int n) {
+                for (int i = 0; i < n; ++i) {
+                    record_t r{};
+                    r.clear();
+                    r.referenceTime = static_cast<double>(t.recordCount());
+                    r.referenceTimeValid = true;
+                    t.appendRecord(r, meteoSession::noLockHeld);
+                }
+            };
+            add(4);
+            t.appendLocalWeather(table_t::localWeather_t{}, "w");
+            {
+                auto w = t.lockWrite();
+                ASSERT_NE(t.specPointsTemp()->setPoint(2, meteoSession::spManual), nullptr);
+            }
+            t.saveRecoveryBlocks(meteoSession::noLockHeld);
+            ASSERT_TRUE(appRecoveryCtl::saveRecoveryInfoToFile(paths[0], 1, app()));
+            add(2);
+            t.appendLocalWeather(table_t::localWeather_t{}, "w");
+            t.saveRecoveryBlocks(meteoSession::noLockHeld);
+            // Bytes no writer makes: a count far beyond the block, or a part of a record.
+            const char damaged[] = "\xff\xff\xff\x7f\x01";
+            ASSERT_TRUE(t.saveRecoveryData(c.key, damaged, 5, 1000));
+            ASSERT_TRUE(appRecoveryCtl::saveRecoveryInfoToFile(paths[1], 1, app()));
+        }
+        std::filesystem::last_write_time(paths[0], std::filesystem::file_time_type::clock::now() -
+                                                       std::chrono::hours(1));
+
+        table_t back(true, true, "dmg.tm", app());
+        EXPECT_EQ(appRecoveryCtl::loadRecoveryInfoFromFiles(paths, app()), c.status);
+        EXPECT_EQ(back.recordCount(), c.records);
+        EXPECT_EQ(back.localWeather().size(), c.readings);
+        EXPECT_EQ(back.specPointsTemp()->size(), c.temperaturePoints);
+        EXPECT_EQ(appRecoveryCtl::restoredRecoveryFile(), c.fromOlder ? paths[0] : paths[1]);
+        std::filesystem::remove(paths[0]);
+        std::filesystem::remove(paths[1]);
     }
 }
 

@@ -1,0 +1,75 @@
+// The launcher-side members of appRecoveryCtl: the program path, the
+// supervision entry and the application's end of the "window up" signal.
+#include "debugging/recovery/appRecoveryCtl.h"
+#include "debugging/recovery/launcher.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::mutex& programPathMutex() {
+    static std::mutex m;
+    return m;
+}
+
+std::string& storedProgramPath() {
+    static std::string path;
+    return path;
+}
+
+// The application process's end of the launcher's "window up" signal; -1 once raised or when none.
+std::atomic<int>& windowUpSignal() {
+    static std::atomic<int> fd{-1};
+    return fd;
+}
+
+} // namespace
+
+void appRecoveryCtl::setProgramPath(const std::string& path) {
+    std::lock_guard lock(programPathMutex());
+    storedProgramPath() = path;
+}
+
+std::string appRecoveryCtl::getProgramPath() {
+    {
+        std::lock_guard lock(programPathMutex());
+        if (!storedProgramPath().empty())
+            return storedProgramPath();
+    }
+    return platform::programPath();
+}
+
+void appRecoveryCtl::superviseApplication(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], kvRecovery::kRunAppArg) == 0) {
+        windowUpSignal().store(platform::takeReadySignal());
+        for (int i = 1; i < argc; ++i) {
+            if (std::strcmp(argv[i], kvRecovery::kRecoveryArg) == 0)
+                setRecoveryMode(true);
+            if (std::strcmp(argv[i], kvRecovery::kSkipRecoveryArg) == 0)
+                setSkipRecovery(true);
+        }
+        return;
+    }
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i)
+        args.emplace_back(argv[i]);
+    std::string program = getProgramPath();
+    if (program.empty() && argc > 0)
+        program = argv[0];
+    std::exit(kvRecovery::runLauncher(program, args, {}));
+}
+
+void appRecoveryCtl::reportWindowUp() {
+    platform::raiseReadySignal(windowUpSignal().exchange(-1));
+}
+
+void appRecoveryCtl::exitForRecovery() {
+    std::fflush(nullptr);
+    std::_Exit(kRecoveryExitCode);
+}

@@ -1,0 +1,491 @@
+// The station program stopped in every way while a flight is under way: a
+// termination request to the application process or to the launcher, and a
+// crash (kill -9) twice in a row. Each next start must bring the flight back
+// with all its records and its state. The flight is put past launch by the
+// program's own code in this process and left as a crash leaves it; the
+// program itself (kestrovin, as the user starts it) takes it from there.
+#include "application/core/kvApplication.h"
+#include "application/programStart/demoConfiguration.h"
+#include "application/programStart/programStart.h"
+#include "debugging/recovery/appRecoveryCtl.h"
+#include "debugging/recovery/recoverable.h"
+#include "meteoSessions/MeteoSessionController.h"
+#include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "meteoSessions/msStateControl/stateControllerFlyUp.h"
+#include "options/kvOptionsHolder.h"
+#include "support/e2eFlight.h"
+#include "support/flatGeoid.h"
+#include "support/flightTruth.h"
+#include "support/tempDir.h"
+#include "support/waitUntil.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kProgram = KV_TEST_BIN_DIR "/kestrovin";
+constexpr const char* kAppId = kvApp::kvApplication::defaultAppId;
+constexpr size_t kFlightRecords = 40;
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// What a recovery file brings back of the session.
+struct flightKept_t {
+    size_t records = 0;
+    std::vector<uint8_t> state; // the state controller's block
+    bool operator==(const flightKept_t&) const = default;
+};
+
+// Read through a probe application of this process, as a start would restore it.
+flightKept_t flightIn(const std::string& file, const std::string& uid) {
+    recoveryOwner probeOwner;
+    appRecoveryCtl::registerApplication(&probeOwner,
+                                        {"probe", fs::path(file).parent_path().string(), nullptr, nullptr});
+    flightKept_t kept;
+    {
+        recoverable table(uid + ".tm", &probeOwner);
+        recoverable states(uid + ".st", &probeOwner);
+        table.saveRecoveryData(meteoSession::telemetryDataClass::keyRecords, nullptr, 0, -1);
+        states.saveRecoveryData(0, nullptr, 0, -1);
+        table.setRestoreHandler([&](int32_t key, std::istream&, uint64_t size) {
+            if (key == meteoSession::telemetryDataClass::keyRecords)
+                kept.records = size / sizeof(kvBaseTypes::zmTelemetryRecordStruct);
+            return true;
+        });
+        states.setRestoreHandler([&](int32_t key, std::istream& in, uint64_t size) {
+            if (key == 0) {
+                kept.state.resize(size);
+                in.read(reinterpret_cast<char*>(kept.state.data()), static_cast<std::streamsize>(size));
+            }
+            return true;
+        });
+        appRecoveryCtl::loadRecoveryInfoFromFiles({file}, &probeOwner);
+    }
+    appRecoveryCtl::unregisterApplication(&probeOwner);
+    return kept;
+}
+
+class stationStopEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const kvTest::e2eFlight_t flight = kvTest::sharedE2eFlight();
+        ASSERT_TRUE(flight.present()) << flight.hwbl << " is written by CTest's setup test e2eFlight";
+        ASSERT_TRUE(fs::exists(kProgram)) << "build kestrovin before test_e2e";
+        previous_ = fs::current_path();
+        fs::current_path(dir_);
+        ASSERT_TRUE(
+            programStart::writeDemoConfiguration(kAppId, flight.truth, (dir_ / "arch").string() + "/", 1));
+        // Heights without geoid undulation, as the flight was made.
+        kvTest::writeFlatGeoid(dir_ / "zmSysData" / "egm2.5.dat", 45.0);
+    }
+    void TearDown() override {
+        for (int pid : stationProcesses())
+            ::kill(pid, SIGKILL);
+        std::error_code ec;
+        fs::current_path(previous_, ec);
+    }
+
+    // A flight past launch with kFlightRecords records, left in the recovery
+    // files as a crash leaves it. Returns what a start must bring back.
+    flightKept_t seedFlight() {
+        flightKept_t expected;
+        {
+            char arg0[] = "kestrovin";
+            char* argv[] = {arg0, nullptr};
+            kvApp::kvApplication app(kAppId, 1, argv, "runId:seed", programStart::stationStartOptions());
+            // Saved with the configuration: the program writes a recovery file every second.
+            app.getOptions()->setLLong("app.recovery.store.interval", 1, false);
+            app.run();
+            auto session = app.getSession(0);
+            auto states = session->getStateController();
+            uid_ = session->getUid();
+            states->doSwitchToState("flyup", meteoSession::sessionStates::stateSrcOperator, true, nullptr);
+            states->runPendingActions(meteoSession::noLockHeld);
+            EXPECT_EQ(states->currentStateId(), "flyup");
+            kvBaseTypes::Wgs84Coord_t station{};
+            session->getStationPosition(nullptr, &station);
+            for (size_t i = 0; i < kFlightRecords; ++i) {
+                kvBaseTypes::zmTelemetryRecordStruct r;
+                r.clear();
+                r.referenceTime = 36000.0 + static_cast<double>(i);
+                r.referenceTimeValid = true;
+                kvBaseTypes::Wgs84Coord_t at{station.lat + 1e-5 * static_cast<double>(i), station.lon,
+                                             station.alt + 5.0 * static_cast<double>(i)};
+                at.toEcef(r.coord.ecef);
+                r.coord.ecefValid = true;
+                r.humiTemp.temperatureNoRadCorr = 15.0 - 0.03 * static_cast<double>(i);
+                r.humiTemp.temperatureNoRadCorrValid = true;
+                r.humiTemp.humidity = 60.0;
+                r.humiTemp.humidityValid = true;
+                kvBaseTypes::telemetryAttributes_t attributes{48000, 0, 0};
+                session->collectDecodedData(r, &attributes);
+            }
+            EXPECT_EQ(session->getTelemetryData()->recordCount(), kFlightRecords);
+            expected = {session->getTelemetryData()->recordCount(), states->recoveryBlock()};
+            session->getTelemetryData()->saveRecoveryBlocks(meteoSession::noLockHeld);
+            app.saveOptionsRecoveryData();
+            EXPECT_TRUE(appRecoveryCtl::saveRecoveryFile(app.makeRecoveryFilePath(0), 1, &app));
+            // As a crash: the files stay, and nothing after this save reaches them.
+            appRecoveryCtl::setKeepRecoveryFiles(true);
+            appRecoveryCtl::enableDataStoring(false);
+            states->doSwitchToState("done", meteoSession::sessionStates::stateSrcOperator, true, nullptr);
+            states->runPendingActions(meteoSession::noLockHeld);
+        }
+        appRecoveryCtl::setKeepRecoveryFiles(false);
+        appRecoveryCtl::enableDataStoring(true);
+        fs::remove(dir_ / kAppId / (appRecoveryCtl::kRecoveryFileBase + std::string("2")));
+        return expected;
+    }
+
+    // The flight as the next start restores it, completed by the operator: the
+    // records it restored and whether its native file reached the archive.
+    std::pair<size_t, bool> completeRestoredFlight() {
+        char arg0[] = "kestrovin";
+        char* argv[] = {arg0, nullptr};
+        kvApp::kvApplication app(kAppId, 1, argv, "runId:complete", programStart::stationStartOptions());
+        app.run();
+        auto session = app.getSession(0);
+        auto states = session->getStateController();
+        const size_t restored = session->getTelemetryData()->recordCount();
+        EXPECT_EQ(states->currentStateId(), "flyup");
+        states->doSwitchToState("done", meteoSession::sessionStates::stateSrcOperator, true, nullptr);
+        states->runPendingActions(meteoSession::noLockHeld);
+        const bool archived = kvTest::waitUntil(
+            [&] {
+                std::error_code ec;
+                for (const auto& entry : fs::directory_iterator(dir_ / "arch", ec))
+                    if (entry.path().extension() == ".zoro")
+                        return true;
+                return false;
+            },
+            60);
+        return {restored, archived};
+    }
+
+    // The program as the user starts it (the launcher); its terminal output goes to a file.
+    pid_t startStation() {
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e)
+            if (std::string(*e).rfind("QT_QPA_PLATFORM=", 0) != 0)
+                env.emplace_back(*e);
+        env.emplace_back("QT_QPA_PLATFORM=offscreen");
+        std::vector<char*> envp;
+        for (auto& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        std::string program = kProgram;
+        char* argv[] = {program.data(), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addchdir_np(&actions, dir_.c_str());
+        const std::string terminal = (dir_ / "terminal.txt").string();
+        posix_spawn_file_actions_addopen(&actions, 1, terminal.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, terminal.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        pid_t pid = -1;
+        const int spawned = posix_spawn(&pid, kProgram, &actions, nullptr, argv, envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        startedAt_ = fs::file_time_type::clock::now();
+        return spawned == 0 ? pid : -1;
+    }
+
+    // The launcher's exit status (128 + signal when one ended it); -1 when it had to be killed.
+    static int waitStation(pid_t pid, int limitSeconds) {
+        int status = 0;
+        pid_t done = 0;
+        const bool ended = kvTest::waitUntil(
+            [&] {
+                done = ::waitpid(pid, &status, WNOHANG);
+                return done == pid || (done < 0 && errno != EINTR);
+            },
+            limitSeconds);
+        if (!ended) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            return -1;
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+    // Processes working in the folder but this one: the launcher and the application process.
+    std::vector<int> stationProcesses(bool applicationOnly = false) const {
+        std::vector<int> found;
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator("/proc", error)) {
+            const std::string name = entry.path().filename();
+            if (name.find_first_not_of("0123456789") != std::string::npos || std::stoi(name) == ::getpid())
+                continue;
+            std::error_code linkError;
+            if (fs::read_symlink(entry.path() / "cwd", linkError) != dir_ || linkError)
+                continue;
+            const std::string cmdline = readFile(entry.path() / "cmdline");
+            if (!applicationOnly || cmdline.find("--run-app") != std::string::npos)
+                found.push_back(std::stoi(name));
+        }
+        return found;
+    }
+
+    // Waits until the running program wrote a recovery file after its start
+    // that holds the flight; what the newest such file holds.
+    flightKept_t waitForItsFirstSave(const flightKept_t& expected) {
+        flightKept_t seen;
+        kvTest::waitUntil(
+            [&] {
+                for (int index : {1, 2}) {
+                    const fs::path file =
+                        dir_ / kAppId / (appRecoveryCtl::kRecoveryFileBase + std::to_string(index));
+                    std::error_code ec;
+                    if (fs::last_write_time(file, ec) <= startedAt_ || ec)
+                        continue;
+                    seen = flightIn(file.string(), uid_);
+                    if (seen == expected)
+                        return true;
+                }
+                return false;
+            },
+            120);
+        return seen;
+    }
+
+    // How many starts said they restored a flight after a shutdown.
+    size_t shutdownRestores() const {
+        size_t count = 0;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(dir_ / "zmLogs", ec)) {
+            const std::string text = readFile(entry.path());
+            const std::string name = entry.path().filename();
+            if (name.find(".stdout.") != std::string::npos || name.find(".error.") != std::string::npos)
+                continue;
+            for (size_t at = text.find("Flight restored after a shutdown"); at != std::string::npos;
+                 at = text.find("Flight restored after a shutdown", at + 1))
+                ++count;
+        }
+        return count;
+    }
+
+    kvTest::tempDir tmp_{"kvStationStop"};
+    fs::path dir_ = fs::canonical(tmp_.path());
+    fs::path previous_;
+    std::string uid_;
+    fs::file_time_type startedAt_;
+};
+
+// The model flight's packets as decoded records, fed to a session.
+class truthFeed {
+public:
+    explicit truthFeed(const kvTest::flightTruth_t& truth) {
+        for (const auto& [ms, p] : truth.bySondeTime) {
+            kvBaseTypes::zmTelemetryRecordStruct r;
+            r.clear();
+            r.referenceTime = static_cast<double>(ms) / 1000.0;
+            r.referenceTimeValid = true;
+            r.coord.ecef.x = p.x;
+            r.coord.ecef.y = p.y;
+            r.coord.ecef.z = p.z;
+            r.coord.ecefValid = true;
+            r.humiTemp.temperatureNoRadCorr = p.temperature;
+            r.humiTemp.temperatureNoRadCorrValid = true;
+            r.humiTemp.humidity = 50.0;
+            r.humiTemp.humidityValid = true;
+            r.pressureMeasured = p.pressure;
+            r.pressureMeasuredValid = true;
+            records_.push_back(r);
+        }
+        // The launch: the first packet 2 hPa below the ground's pressure.
+        while (launch_ < records_.size() &&
+               records_[launch_].pressureMeasured > records_.front().pressureMeasured - 2.0)
+            ++launch_;
+    }
+    size_t size() const { return records_.size(); }
+    size_t launch() const { return launch_; }
+    void feed(meteoSession::MeteoSessionController& session, size_t from, size_t to) const {
+        for (size_t i = from; i < to && i < records_.size(); ++i) {
+            kvBaseTypes::zmTelemetryRecordStruct r = records_[i];
+            kvBaseTypes::telemetryAttributes_t attributes{48000, 0, 0};
+            session.collectDecodedData(r, &attributes);
+        }
+    }
+
+private:
+    std::vector<kvBaseTypes::zmTelemetryRecordStruct> records_;
+    size_t launch_ = 0;
+};
+
+// Fault: after a restore the stream came again from an earlier packet, and
+// those records were appended behind the flight's last: another TEMP.
+TEST_F(stationStopEndToEnd, RecordsRunningBackAfterARestoreLeaveTheTempAsACleanRun) {
+    const truthFeed packets(kvTest::readFlightTruth(kvTest::sharedE2eFlight().truth));
+    ASSERT_GT(packets.size(), 2000u);
+    const size_t restoreAt = packets.size() / 2;
+    ASSERT_LT(packets.launch() + 300, restoreAt);
+    const size_t resumeAt = restoreAt - 300;
+    char arg0[] = "kestrovin";
+    char* argv[] = {arg0, nullptr};
+
+    const auto switchTo = [](meteoSession::MeteoSessionController& session, const std::string& id) {
+        auto states = session.getStateController();
+        states->doSwitchToState(id, meteoSession::sessionStates::stateSrcOperator, true, nullptr);
+        states->runPendingActions(meteoSession::noLockHeld);
+    };
+    // Completes the flight, waits for its TEMP in the archive and gives its text.
+    const auto completeAndReadTemp = [&](meteoSession::MeteoSessionController& session) {
+        if (session.getStateController()->currentStateId() != "done")
+            switchTo(session, "done");
+        std::string temp;
+        EXPECT_TRUE(kvTest::waitUntil(
+            [&] {
+                std::error_code ec;
+                for (const auto& entry : fs::directory_iterator(dir_ / "arch", ec))
+                    if (entry.path().extension() == ".FM35")
+                        temp = readFile(entry.path());
+                return !temp.empty();
+            },
+            120));
+        return temp;
+    };
+
+    std::string clean;
+    {
+        kvApp::kvApplication app(kAppId, 1, argv, "runId:clean", programStart::stationStartOptions());
+        app.run();
+        auto session = app.getSession(0);
+        switchTo(*session, "ready");
+        packets.feed(*session, 0, packets.launch());
+        switchTo(*session, "flyup");
+        packets.feed(*session, packets.launch(), packets.size());
+        EXPECT_EQ(session->recordsRanBack(), 0u);
+        clean = completeAndReadTemp(*session);
+    }
+    ASSERT_FALSE(clean.empty());
+    fs::remove_all(dir_ / "arch");
+    fs::create_directories(dir_ / "arch");
+
+    {
+        kvApp::kvApplication app(kAppId, 1, argv, "runId:first", programStart::stationStartOptions());
+        app.run();
+        auto session = app.getSession(0);
+        switchTo(*session, "ready");
+        packets.feed(*session, 0, packets.launch());
+        switchTo(*session, "flyup");
+        packets.feed(*session, packets.launch(), restoreAt);
+        session->getTelemetryData()->saveRecoveryBlocks(meteoSession::noLockHeld);
+        app.saveOptionsRecoveryData();
+        ASSERT_TRUE(appRecoveryCtl::saveRecoveryFile(app.makeRecoveryFilePath(0), 1, &app));
+        // As a crash: the files stay, and nothing after this save reaches them.
+        appRecoveryCtl::setKeepRecoveryFiles(true);
+        appRecoveryCtl::enableDataStoring(false);
+        switchTo(*session, "prep");
+    }
+    appRecoveryCtl::setKeepRecoveryFiles(false);
+    appRecoveryCtl::enableDataStoring(true);
+    fs::remove(dir_ / kAppId / (appRecoveryCtl::kRecoveryFileBase + std::string("2")));
+
+    std::string restored;
+    {
+        kvApp::kvApplication app(kAppId, 1, argv, "runId:restored", programStart::stationStartOptions());
+        app.run();
+        auto session = app.getSession(0);
+        ASSERT_EQ(session->getStateController()->currentStateId(), "flyup");
+        ASSERT_EQ(session->getTelemetryData()->recordCount(), restoreAt);
+        // The stream picks up again some minutes before where the restore left it.
+        packets.feed(*session, resumeAt, packets.size());
+        EXPECT_EQ(session->recordsRanBack(), restoreAt - resumeAt);
+        restored = completeAndReadTemp(*session);
+    }
+    EXPECT_EQ(restored, clean);
+}
+
+TEST_F(stationStopEndToEnd, EveryWayOfStoppingBringsTheFlightBack) {
+    enum class stop_t { terminateApplication, terminateLauncher, killTwice };
+    struct stopCase {
+        const char* name;
+        stop_t stop;
+        bool saysShutdown;
+    };
+    const stopCase cases[] = {
+        {"SIGTERM to the application", stop_t::terminateApplication, true},
+        {"SIGTERM to the launcher", stop_t::terminateLauncher, true},
+        {"kill -9 twice", stop_t::killTwice, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const flightKept_t expected = seedFlight();
+        ASSERT_EQ(expected.records, kFlightRecords);
+
+        // The first start restores the flight left as by a crash.
+        pid_t launcher = startStation();
+        ASSERT_GT(launcher, 0);
+        ASSERT_EQ(waitForItsFirstSave(expected), expected) << readFile(dir_ / "terminal.txt");
+        const size_t shutdownsBefore = shutdownRestores();
+
+        const int rounds = c.stop == stop_t::killTwice ? 2 : 1;
+        for (int round = 0; round < rounds; ++round) {
+            SCOPED_TRACE(round);
+            if (round > 0) {
+                launcher = startStation();
+                ASSERT_GT(launcher, 0);
+                ASSERT_EQ(waitForItsFirstSave(expected), expected);
+            }
+            const auto application = stationProcesses(true);
+            ASSERT_EQ(application.size(), 1u);
+            const int expectedExit = c.stop == stop_t::killTwice ? 128 + SIGKILL : 0;
+            switch (c.stop) {
+            case stop_t::terminateApplication:
+                ::kill(application.front(), SIGTERM);
+                break;
+            case stop_t::terminateLauncher:
+                ::kill(launcher, SIGTERM);
+                break;
+            case stop_t::killTwice:
+                ::kill(application.front(), SIGKILL);
+                break;
+            }
+            EXPECT_EQ(waitStation(launcher, 120), expectedExit);
+            ASSERT_TRUE(kvTest::waitUntil([&] { return stationProcesses().empty(); }, 60));
+        }
+
+        // The next start: the same records, the same state.
+        launcher = startStation();
+        ASSERT_GT(launcher, 0);
+        EXPECT_EQ(waitForItsFirstSave(expected), expected);
+        EXPECT_EQ(shutdownRestores(), shutdownsBefore + (c.saysShutdown ? 1 : 0));
+        for (int pid : stationProcesses(true))
+            ::kill(pid, SIGKILL);
+        waitStation(launcher, 60);
+        ASSERT_TRUE(kvTest::waitUntil([&] { return stationProcesses().empty(); }, 60));
+
+        // Brought back once more, the flight completes and is archived; its
+        // end removes the recovery files for the next row.
+        fs::remove_all(dir_ / "arch");
+        fs::create_directories(dir_ / "arch");
+        const auto [restored, archived] = completeRestoredFlight();
+        EXPECT_EQ(restored, kFlightRecords);
+        EXPECT_TRUE(archived);
+    }
+}
+
+} // namespace

@@ -1,0 +1,263 @@
+// A session's flight across the ends of the program: a termination request
+// in flight, a restore followed by a second crash, and records that run back
+// in time after a restore or a replay seeked back.
+#include "application/core/recoverySaver.h"
+#include "debugging/recovery/appRecoveryCtl.h"
+#include "debugging/recovery/recoverable.h"
+#include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "sessionTestSupport.h"
+#include "support/waitUntil.h"
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+using kvTest::forceState;
+using kvTest::makeRecord;
+using meteoSession::MeteoSessionController;
+using record_t = kvBaseTypes::zmTelemetryRecordStruct;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The block of one recoverable object as a recovery file holds it, read
+// through a probe application of its own.
+std::vector<uint8_t> blockInFile(const std::string& file, const std::string& object, int32_t key) {
+    recoveryOwner probeOwner;
+    appRecoveryCtl::registerApplication(&probeOwner,
+                                        {"probe", fs::path(file).parent_path().string(), nullptr, nullptr});
+    std::vector<uint8_t> found;
+    {
+        recoverable probe(object, &probeOwner);
+        probe.saveRecoveryData(key, nullptr, 0, -1);
+        probe.setRestoreHandler([&](int32_t k, std::istream& in, uint64_t size) {
+            if (k == key) {
+                found.resize(size);
+                in.read(reinterpret_cast<char*>(found.data()), static_cast<std::streamsize>(size));
+            }
+            return true;
+        });
+        appRecoveryCtl::loadRecoveryInfoFromFiles({file}, &probeOwner);
+    }
+    appRecoveryCtl::unregisterApplication(&probeOwner);
+    return found;
+}
+
+class sessionRecoveryTest : public kvTest::appFolderTest {
+protected:
+    void TearDown() override {
+        if (app_)
+            if (auto session = app_->getSession(0))
+                forceState(*session, "done");
+        kvTest::appFolderTest::TearDown();
+        // A termination request leaves these set for the rest of the process.
+        appRecoveryCtl::setKeepRecoveryFiles(false);
+        appRecoveryCtl::setShutdownNote(false);
+        appRecoveryCtl::enableDataStoring(true);
+    }
+
+    // Records at these times, each with a position.
+    static void feed(MeteoSessionController& session, const std::vector<double>& times) {
+        for (double t : times) {
+            record_t r = makeRecord(t, true);
+            kvBaseTypes::telemetryAttributes_t attributes{48000, 0, 0};
+            session.collectDecodedData(r, &attributes);
+        }
+    }
+
+    // An application whose session flies with records at 100..104 s, saved
+    // as a recovery file at `file`, then ended as by a crash (files kept).
+    void flyAndCrash(const fs::path& file) {
+        auto& app = makeApp();
+        app.run();
+        auto session = app.getSession(0);
+        forceState(*session, "flyup");
+        feed(*session, {100, 101, 102, 103, 104});
+        ASSERT_EQ(session->getTelemetryData()->recordCount(), 5u);
+        // As the saver does before each file.
+        session->getTelemetryData()->saveRecoveryBlocks(meteoSession::noLockHeld);
+        app.saveOptionsRecoveryData();
+        ASSERT_TRUE(appRecoveryCtl::saveRecoveryFile(file.string(), 1, &app));
+        forceState(*session, "done");
+        app_.reset();
+    }
+
+    // The next start with the file as its newest recovery file.
+    kvApp::kvApplication& restartFrom(const fs::path& file) {
+        auto& app = makeApp();
+        const fs::path target = app.makeRecoveryFilePath(0);
+        fs::create_directories(target.parent_path());
+        fs::copy_file(file, target, fs::copy_options::overwrite_existing);
+        app.run();
+        return app;
+    }
+};
+
+// Fault: after a restore the state controller's block stayed the one from
+// before the restore, so the files written next brought the flight back in
+// "Preparing". The records must come back with the state.
+TEST_F(sessionRecoveryTest, SecondCrashComesBackInTheRestoredState) {
+    const fs::path first = dir_ / "first.rf";
+    flyAndCrash(first);
+    auto& app = restartFrom(first);
+    EXPECT_EQ(app.getStartStatus(), kvApp::kvApplication::recovered);
+    auto session = app.getSession(0);
+    EXPECT_EQ(session->getStateController()->currentStateId(), "flyup");
+    EXPECT_EQ(session->getTelemetryData()->recordCount(), 5u);
+
+    // What a crash now would leave: the state the restore brought back.
+    const std::vector<uint8_t> restored = session->getStateController()->recoveryBlock();
+    const fs::path second = dir_ / "second.rf";
+    EXPECT_TRUE(kvTest::waitUntil(
+        [&] {
+            return appRecoveryCtl::saveRecoveryFile(second.string(), 1, &app) &&
+                   blockInFile(second.string(), "msess0.st", 0) == restored;
+        },
+        30));
+    forceState(*session, "done");
+    app_.reset();
+
+    auto& again = restartFrom(second);
+    EXPECT_EQ(again.getSession(0)->getStateController()->currentStateId(), "flyup");
+    EXPECT_EQ(again.getSession(0)->getTelemetryData()->recordCount(), 5u);
+}
+
+// Fault: a newer file whose records failed wiped the flight, the older file
+// was not tried, and the next save overwrote it. Now the older file restores
+// and stays on disk until a newer file is written beside it.
+TEST_F(sessionRecoveryTest, OlderFileRestoresWhereTheNewerOnesRecordsFailAndIsKept) {
+    const fs::path older = dir_ / "older.rf";
+    flyAndCrash(older);
+    const fs::path newer = dir_ / "newer.rf";
+    {
+        // Records no writer makes: not a whole record.
+        recoveryOwner writer;
+        appRecoveryCtl::registerApplication(&writer, {"writer", dir_.string(), nullptr, nullptr});
+        {
+            recoverable table("msess0.tm", &writer);
+            ASSERT_TRUE(table.saveRecoveryData(meteoSession::telemetryDataClass::keyRecords, "12345", 5, 1));
+            ASSERT_TRUE(appRecoveryCtl::saveRecoveryInfoToFile(newer.string(), 1, &writer));
+        }
+        appRecoveryCtl::unregisterApplication(&writer);
+    }
+    auto& app = makeApp();
+    const std::vector<fs::path> files{app.makeRecoveryFilePath(0), app.makeRecoveryFilePath(1)};
+    fs::create_directories(files[0].parent_path());
+    fs::copy_file(older, files[0]);
+    fs::copy_file(newer, files[1]);
+    fs::last_write_time(files[0], fs::file_time_type::clock::now() - std::chrono::hours(1));
+    const std::string olderBytes = [&] {
+        std::ifstream in(files[0], std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    app.run();
+    EXPECT_EQ(app.getStartStatus(), kvApp::kvApplication::recovered);
+    auto session = app.getSession(0);
+    EXPECT_EQ(session->getTelemetryData()->recordCount(), 5u);
+    EXPECT_EQ(session->getStateController()->currentStateId(), "flyup");
+    EXPECT_EQ(appRecoveryCtl::restoredRecoveryFile(), files[0].string());
+
+    // The first save goes beside the file that restored.
+    auto* saver = app.getRecoverySaver();
+    ASSERT_NE(saver, nullptr);
+    ASSERT_TRUE(kvTest::waitUntil([&] { return saver->filesWritten() >= 1; }, 60));
+    EXPECT_EQ(saver->nextFileIndex(), 0) << "the first file written was the second one";
+    std::ifstream in(files[0], std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), olderBytes);
+}
+
+// Fault: after a restore, and after a replay seeked back, records older than
+// the flight's last were appended and folded the profile back.
+TEST_F(sessionRecoveryTest, RecordsRunningBackAreCountedAndNotStored) {
+    const fs::path first = dir_ / "first.rf";
+    flyAndCrash(first);
+    auto& app = restartFrom(first);
+    auto session = app.getSession(0);
+    auto table = session->getTelemetryData();
+    ASSERT_EQ(table->recordCount(), 5u);
+    ASSERT_EQ(session->getStateController()->currentStateId(), "flyup");
+
+    // The sonde's stream picked up again from the ground, the last stored time once more.
+    feed(*session, {40, 41, 104});
+    EXPECT_EQ(session->recordsRanBack(), 3u);
+    EXPECT_EQ(table->recordCount(), 5u);
+    feed(*session, {105});
+    EXPECT_EQ(table->recordCount(), 6u);
+
+    // A replay seeked back delivers the sonde's records of that moment again.
+    feed(*session, {106, 107});
+    feed(*session, {60, 61, 62, 107});
+    EXPECT_EQ(session->recordsRanBack(), 7u);
+    EXPECT_EQ(table->recordCount(), 8u);
+    feed(*session, {108});
+    EXPECT_EQ(table->recordCount(), 9u);
+
+    // Their times rise through the table.
+    record_t previous{};
+    for (int32_t i = 0; i < static_cast<int32_t>(table->recordCount()); ++i) {
+        record_t r{};
+        ASSERT_TRUE(table->getRecord(r, i, meteoSession::noLockHeld));
+        if (i > 0)
+            EXPECT_GT(r.referenceTime, previous.referenceTime) << "record " << i;
+        previous = r;
+    }
+}
+
+// Before launch and after the flight the records' times are not checked: a
+// sonde checked on the ground may be switched off and on again.
+TEST_F(sessionRecoveryTest, OnlyAFlightRefusesRecordsRunningBack) {
+    auto& app = makeApp();
+    app.run();
+    auto session = app.getSession(0);
+    feed(*session, {10, 5});
+    EXPECT_EQ(session->getTelemetryData()->recordCount(), 2u);
+    EXPECT_EQ(session->recordsRanBack(), 0u);
+}
+
+// A termination request keeps the recovery files only while a flight is under
+// way; the next start then says it restored the flight after a shutdown.
+TEST_F(sessionRecoveryTest, TerminationRequestKeepsOnlyAFlightUnderWay) {
+    struct stopCase {
+        const char* state;
+        bool kept;
+    };
+    for (const stopCase c : {stopCase{"prep", false}, stopCase{"done", false}, stopCase{"flyup", true}}) {
+        SCOPED_TRACE(c.state);
+        {
+            auto& app = makeApp();
+            app.run();
+            auto session = app.getSession(0);
+            if (std::string(c.state) != "prep")
+                forceState(*session, "flyup");
+            feed(*session, {100, 101, 102});
+            session->getTelemetryData()->saveRecoveryBlocks(meteoSession::noLockHeld);
+            if (std::string(c.state) == "done")
+                forceState(*session, "done");
+            EXPECT_EQ(app.keepFlightAtTermination(), c.kept);
+            const std::vector<fs::path> files{app.makeRecoveryFilePath(0), app.makeRecoveryFilePath(1)};
+            app_.reset();
+            EXPECT_EQ(fs::exists(files[0]) || fs::exists(files[1]), c.kept);
+        }
+        // The next start is another process.
+        appRecoveryCtl::setKeepRecoveryFiles(false);
+        appRecoveryCtl::setShutdownNote(false);
+        appRecoveryCtl::enableDataStoring(true);
+        auto& next = makeApp();
+        next.run();
+        if (c.kept) {
+            EXPECT_EQ(next.getStartStatus(), kvApp::kvApplication::recoveredAfterShutdown);
+            EXPECT_EQ(next.getSession(0)->getStateController()->currentStateId(), "flyup");
+            EXPECT_EQ(next.getSession(0)->getTelemetryData()->recordCount(), 3u);
+        } else {
+            EXPECT_EQ(next.getStartStatus(), kvApp::kvApplication::started);
+        }
+        forceState(*next.getSession(0), "done");
+        app_.reset();
+    }
+}
+
+} // namespace
