@@ -1,7 +1,7 @@
 #include "meteoSessions/sessionFactory.h"
 
 #include "meteoSessions/MeteoSessionController.h"
-#include "meteoSessions/msStateControl/sessionStateFlags.h"
+#include "utilities/sessionStateFlags.h"
 #include "options/kvOptionsLinkedCollection.h"
 
 namespace meteoSession {
