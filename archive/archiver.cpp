@@ -22,6 +22,7 @@
 #include "utilities/pathUtils.h"
 #include "utilities/textEncodings.h"
 #include "utilities/textMacros.h"
+#include "formats/soundingSource.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -225,7 +226,8 @@ bool archiver::doArchivate(const std::weak_ptr<telemetryDataClass>& tableRef, ar
             }
             auto io = context.ioContext;
             if (!io)
-                io = std::make_shared<formats::fmtIOContext_t>(session, table, 1, format.get(), session->getApp(),
+                io = std::make_shared<formats::fmtIOContext_t>(formats::sourceOfSession(session), table, 1,
+                                                               format.get(), session->getApp(),
                                                                entry.configName);
             io->setNonInteractive(context.inBackground);
             if (!kvUtils::createDirectories(entry.filePath)) {

@@ -1,6 +1,6 @@
 #pragma once
-// The context of one save or load of a format: which session and telemetry
-// table, which format configuration (its options view "fmtc.<format
+// The context of one save or load of a format: which sounding (its source:
+// a session or a snapshot) and telemetry table, which format configuration (its options view "fmtc.<format
 // id>.<configuration id>."), what the caller wants, and what the format
 // reports back (error text, result code). Built by the caller for one
 // operation, used by one thread, then dropped.
@@ -18,13 +18,13 @@ namespace kvOptions {
 class optionsInterface;
 }
 namespace meteoSession {
-class MeteoSessionController;
 class telemetryDataClass;
 } // namespace meteoSession
 
 namespace formats {
 
 class formatBase;
+class soundingSource;
 
 // What a save preparation hands the writer: the monthly outputs list here the
 // archived files they will use, and the operator may leave some out.
@@ -51,14 +51,15 @@ struct fmtPrepareSaveContext {
 class fmtIOContext_t {
 public:
     // ioMode 1: the session's own flow (a data file reader then tells the
-    // session's state controller the outcome); 0: detached. Binds the options
-    // of the named configuration of the format (of "fmtc." + configId without
-    // a format) and runs the configured check.
-    fmtIOContext_t(std::shared_ptr<meteoSession::MeteoSessionController> session,
-                   std::shared_ptr<meteoSession::telemetryDataClass> telemetry, int32_t ioMode,
-                   formatBase* format, kvApp::kvApplication* application, const std::string& configId);
+    // source how the load ended); 0: detached. The source may be empty, the
+    // telemetry another table than the source's (an archived flight). Binds
+    // the options of the named configuration of the format (of "fmtc." +
+    // configId without a format) and runs the configured check.
+    fmtIOContext_t(std::shared_ptr<soundingSource> source, std::shared_ptr<meteoSession::telemetryDataClass> telemetry,
+                   int32_t ioMode, formatBase* format, kvApp::kvApplication* application,
+                   const std::string& configId);
 
-    const std::shared_ptr<meteoSession::MeteoSessionController>& getSession() const { return session_; }
+    const std::shared_ptr<soundingSource>& getSource() const { return source_; }
     const std::shared_ptr<meteoSession::telemetryDataClass>& getTelemetryData() const { return telemetry_; }
     void setTelemetryData(std::shared_ptr<meteoSession::telemetryDataClass> telemetry);
     int32_t getIOMode() const { return ioMode_; }
@@ -106,7 +107,7 @@ public:
     std::string expandTemplate(const std::string& text) const;
 
 private:
-    std::shared_ptr<meteoSession::MeteoSessionController> session_;
+    std::shared_ptr<soundingSource> source_;
     std::shared_ptr<meteoSession::telemetryDataClass> telemetry_;
     int32_t ioMode_ = 0;
     std::shared_ptr<kvOptions::optionsInterface> configOptions_;

@@ -8,6 +8,7 @@
 #include "meteoSessions/MeteoSessionController.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
 #include "options/kvOptionsHolder.h"
+#include "formats/soundingSource.h"
 
 #include <exception>
 
@@ -57,7 +58,8 @@ bool formatsHost::loadDataFile(const std::shared_ptr<meteoSession::MeteoSessionC
     auto format = registry_.makeFormatForFile(path, true);
     if (!format)
         return false;
-    fmtIOContext_t context(session, session->getTelemetryData(), 1, format.get(), &application_, "default");
+    fmtIOContext_t context(sourceOfSession(session), session->getTelemetryData(), 1, format.get(), &application_,
+                           "default");
     try {
         return format->loadFromFile(path, context);
     } catch (const std::exception& e) {

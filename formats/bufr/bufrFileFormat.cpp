@@ -5,6 +5,7 @@
 #include "debugging/logControl/processLogger.h"
 #include "formats/bufr/bufrBitWriter.h"
 #include "formats/fmtIOContext.h"
+#include "formats/soundingSource.h"
 #include "formats/preparedDataFlags.h"
 #include "formats/sondeCodes.h"
 #include "formats/tae3Table.h"
@@ -217,7 +218,7 @@ bool bufrFileFormat::saveToStreamDefault(std::iostream& out, fmtIOContext_t& con
     request.excludeStartPoint = true;
     request.pressureDecimals = 1;
     request.stopAt100hPa = context.isPreliminary();
-    const tae3::tae3Table table(context.getApplication(), context.getSession().get(), telemetry, request);
+    const tae3::tae3Table table(context.getApplication(), context.getSource().get(), telemetry, request);
     if (table.levels.empty()) {
         context.setError("Not enough data for building telegram", className);
         return false;

@@ -4,6 +4,7 @@
 #include "application/core/formatServices.h"
 #include "application/core/kvApplication.h"
 #include "formats/fmtIOContext.h"
+#include "formats/soundingSource.h"
 #include "formats/formatsHost.h"
 #include "formats/preparedDataFlags.h"
 #include "formats/tae3Table.h"
@@ -59,7 +60,7 @@ std::shared_ptr<const tae3::tae3Table> makeClimatTable(const fmtIOContext_t& con
     request.kind = tableClimat;
     request.excludeStartPoint = true;
     request.pressureDecimals = 3;
-    return std::make_shared<tae3::tae3Table>(context.getApplication(), context.getSession().get(),
+    return std::make_shared<tae3::tae3Table>(context.getApplication(), context.getSource().get(),
                                              context.getTelemetryData(), request);
 }
 

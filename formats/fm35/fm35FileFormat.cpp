@@ -4,6 +4,7 @@
 #include "application/core/kvApplication.h"
 #include "formats/fm35/fm35Groups.h"
 #include "formats/fmtIOContext.h"
+#include "formats/soundingSource.h"
 #include "formats/preparedDataFlags.h"
 #include "formats/sondeCodes.h"
 #include "formats/tae3Table.h"
@@ -169,8 +170,8 @@ bool fm35FileFormat::saveToStreamDefault(std::iostream& out, fmtIOContext_t& con
     writer_->setDescriptions(context.withDescriptions());
     const meteoSession::tableLock lock = telemetry->lockRead();
     sessionOptions_ = telemetry->options();
-    if (!sessionOptions_ && context.getSession())
-        sessionOptions_ = context.getSession()->getOptions();
+    if (!sessionOptions_ && context.getSource())
+        sessionOptions_ = context.getSource()->options();
 
     const auto& configuration = context.getConfigOptions();
     tempType_ = static_cast<int32_t>(configuration ? configuration->getLLong("tempType", int64_t{-1}) : -1);
@@ -183,7 +184,7 @@ bool fm35FileFormat::saveToStreamDefault(std::iostream& out, fmtIOContext_t& con
     request.pressureDecimals = 1;
     request.maxWindCount = static_cast<uint32_t>(std::max<int64_t>(sessionInteger("fm-35.maxw.maxpc", 3), 0));
     request.stopAt100hPa = context.isPreliminary();
-    table_ = std::make_unique<tae3::tae3Table>(context.getApplication(), context.getSession().get(),
+    table_ = std::make_unique<tae3::tae3Table>(context.getApplication(), context.getSource().get(),
                                                telemetry, request);
     const bool written = writeMessage();
     table_.reset();

@@ -3,6 +3,7 @@
 #include "application/core/kvApplication.h"
 #include "formats/exportFormatInfo.h"
 #include "formats/fmtIOContext.h"
+#include "formats/soundingSource.h"
 #include "formats/fmtOptionsSource.h"
 #include "formats/fmtPreparedLevel.h"
 #include "formats/preparedDataFlags.h"
@@ -91,7 +92,7 @@ bool layerFileFormat::saveToStreamDefault(std::iostream& out, fmtIOContext_t& co
     request.kind = tableLayer;
     request.pressureDecimals = 1;
     request.stopAt100hPa = context.isPreliminary();
-    const tae3::tae3Table table(application, context.getSession().get(), telemetry, request);
+    const tae3::tae3Table table(application, context.getSource().get(), telemetry, request);
     const std::string word = options->getString("layer.hdrtext", std::string("LAYER"));
     const std::string index = kvUtils::padLeft(table.synIndex, 5, '0');
     const std::string term = kvUtils::padRight(table.dayHourText, 5, '0');

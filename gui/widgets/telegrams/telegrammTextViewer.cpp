@@ -10,6 +10,7 @@
 #include "meteoSessions/MeteoSessionController.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
 #include "options/kvOptionsHolder.h"
+#include "formats/soundingSource.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -85,7 +86,7 @@ void telegrammTextViewer::formTelegram() {
     formats::formatsHost* host = application ? formats::formatsHost::of(*application) : nullptr;
     const std::unique_ptr<formats::formatBase> format =
         host ? host->registry().makeFormat(formatId_) : nullptr;
-    formats::fmtIOContext_t context(session, table, 1, format.get(), application, configId_);
+    formats::fmtIOContext_t context(formats::sourceOfSession(session), table, 1, format.get(), application, configId_);
     context.setWithDescriptions(format && format->getBasicInfo().descriptionsSupported && descriptions_);
 
     std::stringstream out;

@@ -16,6 +16,7 @@
 #include "options/kvOptionsHolder.h"
 #include "options/kvOptionsLinkedCollection.h"
 #include "utilities/textEncodings.h"
+#include "formats/soundingSource.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -195,7 +196,8 @@ void QTelemetryToolBar::saveAsTelemetryFile() {
     const auto format = host->registry().makeFormat(nativeFormatId);
     if (!format)
         return;
-    formats::fmtIOContext_t context(session, session->getTelemetryData(), 1, format.get(), app_, "default");
+    formats::fmtIOContext_t context(formats::sourceOfSession(session), session->getTelemetryData(), 1, format.get(), app_,
+                                    "default");
     writeFile(*format, context, name, *app_, this);
 }
 
@@ -348,7 +350,8 @@ void QTelemetryToolBar::exportToFile(const std::string& formatId, const std::str
     const auto format = host->registry().makeFormat(formatId);
     if (!format)
         return;
-    auto context = std::make_shared<formats::fmtIOContext_t>(alive, table, own ? 1 : 0, format.get(), app, configId);
+    auto context = std::make_shared<formats::fmtIOContext_t>(formats::sourceOfSession(alive), table, own ? 1 : 0,
+                                                             format.get(), app, configId);
     if (format->prepareSaveMode() != 0) {
         formats::fmtPrepareSaveContext prepare;
         prepare.flyTime = table ? table->flyBeginTime() : 0;
