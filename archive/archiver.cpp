@@ -303,8 +303,8 @@ void archiver::askAboutOldFiles(kvApp::kvApplication* app, std::shared_ptr<const
                         [app, oldFiles](notifications::notifiAction_t*, notifications::notificationElement*) {
                             for (const auto& file : *oldFiles)
                                 std::remove(file.c_str());
-                            if (archiveHost* host = archiveHost::of(*app))
-                                host->controller().requestRescan();
+                            if (kvApp::archiveServices* archive = app->getArchiveServices())
+                                archive->rescan();
                             return int(notifications::resultDone);
                         },
                         true, -1});

@@ -45,11 +45,16 @@ namespace {
 
 // The formats and the archive, the native data file's configurations set up.
 kvBench::benchApplication& environment() {
-    static kvBench::benchApplication e("kvFormatsBench", archive::makeArchiveHost, [](kvApp::kvApplication& app) {
-        app.getOptions()->setBool("fmtc.zoro.default.configured", true, false);
-        app.getOptions()->setBool("fmtc.zoro.packed.configured", true, false);
-        app.getOptions()->setBool("fmtc.zoro.packed.shrinkDataFile", true, false);
-    });
+    static const auto formatsKeeper = std::make_shared<formats::formatsHostKeeper>();
+    static const auto archiveKeeper = std::make_shared<archive::archiveHostKeeper>();
+    static kvBench::benchApplication e(
+        "kvFormatsBench", archiveKeeper->factory(formatsKeeper),
+        [](kvApp::kvApplication& app) {
+            app.getOptions()->setBool("fmtc.zoro.default.configured", true, false);
+            app.getOptions()->setBool("fmtc.zoro.packed.configured", true, false);
+            app.getOptions()->setBool("fmtc.zoro.packed.shrinkDataFile", true, false);
+        },
+        formatsKeeper);
     return e;
 }
 

@@ -20,10 +20,6 @@ formatsHost::formatsHost(kvApp::kvApplication& application)
     : application_(application), registry_(&application),
       configurations_(std::make_shared<formatConfigurations>(application.getOptions())) {}
 
-formatsHost* formatsHost::of(const kvApp::kvApplication& application) {
-    return dynamic_cast<formatsHost*>(application.getFormatServices());
-}
-
 std::vector<kvApp::formatInfo_t> formatsHost::formatList() const {
     std::vector<kvApp::formatInfo_t> list;
     const size_t count = registry_.count();
@@ -86,6 +82,14 @@ std::shared_ptr<void> formatsHost::buildDerivedTable(const std::shared_ptr<meteo
 
 std::shared_ptr<kvApp::formatServices> makeFormatsHost(kvApp::kvApplication& application) {
     return std::make_shared<formatsHost>(application);
+}
+
+formatsHostKeeper::factory_t formatsHostKeeper::factory() {
+    return [keeper = shared_from_this()](kvApp::kvApplication& application) -> std::shared_ptr<kvApp::formatServices> {
+        auto host = std::make_shared<formatsHost>(application);
+        keeper->host_ = host;
+        return host;
+    };
 }
 
 std::shared_ptr<const tae3::tae3Table> derivedTableOf(const cache::element_t& element) {

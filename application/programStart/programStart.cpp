@@ -11,15 +11,20 @@
 
 namespace programStart {
 
-kvApp::kvApplication::startOptions_t stationStartOptions() {
+kvApp::kvApplication::startOptions_t stationStartOptions(archive::stationHosts_t* hosts) {
     kvApp::kvApplication::startOptions_t options;
+    auto formatsKeeper = std::make_shared<formats::formatsHostKeeper>();
+    auto archiveKeeper = std::make_shared<archive::archiveHostKeeper>();
     options.sessionFactory = meteoSession::makeSessionFactory();
     options.hardwareFactory = hardware::makeHardwareSetFactory(hardware::makeStationDevices);
-    options.decodersRegistry = std::make_shared<zmDecoders::decodersRegistry>();
-    options.formatsFactory = formats::makeFormatsHost;
-    options.archiveFactory = archive::makeArchiveHost;
-    options.componentsFactory = comps::makeComponentsController;
+    auto decoders = std::make_shared<zmDecoders::decodersRegistry>();
+    options.decodersRegistry = decoders;
+    options.formatsFactory = formatsKeeper->factory();
+    options.archiveFactory = archiveKeeper->factory(formatsKeeper);
+    options.componentsFactory = comps::componentsControllerFactory(decoders);
     options.audioFactory = audio::makeAudioController;
+    if (hosts)
+        *hosts = {std::move(formatsKeeper), std::move(archiveKeeper)};
     return options;
 }
 

@@ -7,6 +7,7 @@
 #include "gui/guiUtils/qHeaderViewCustom.h"
 #include "gui/guiUtils/translationInstaller.h"
 #include "gui/mainWindow/flyPageWidgets.h"
+#include "gui/mainWindow/mainInterfaceCtl.h"
 #include "gui/mainWindow/mainWindowWidget.h"
 #include "gui/mainWindow/tunerPanelClockMaker.h"
 #include "gui/widgets/completeResonDialog.h"
@@ -140,6 +141,10 @@ mainInterfaceMSessionLinkedWidgets::mainInterfaceMSessionLinkedWidgets(
     rebuildTelegramTabs();
     connect(specialPointsTabs_, &QTabWidget::currentChanged, &telegramTabs_,
             &telegrammsGuiTabsWorker::tabChanged);
+}
+
+archive::stationHosts_t mainInterfaceMSessionLinkedWidgets::stationHosts() const {
+    return controller_.stationHosts();
 }
 
 mainInterfaceMSessionLinkedWidgets::~mainInterfaceMSessionLinkedWidgets() {
@@ -281,7 +286,7 @@ mainInterfaceMSessionLinkedWidgets::addTablePage(const QString& caption, const c
     page.tabPage->setWindowTitle(caption);
     mainTabs_->addTab(page.tabPage, caption);
 
-    page.toolBar = new QTelemetryToolBar(this, session_);
+    page.toolBar = new QTelemetryToolBar(this, session_, controller_.stationHosts());
     layout->addWidget(page.toolBar);
     page.table = new QTableView;
     page.table->setSelectionBehavior(QAbstractItemView::SelectRows);

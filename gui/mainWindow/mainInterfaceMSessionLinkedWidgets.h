@@ -126,6 +126,7 @@ public:
     std::shared_ptr<meteoSession::MeteoSessionController> getSession() const override {
         return session_.lock();
     }
+    archive::stationHosts_t stationHosts() const override;
 
     // Brings the telegram tabs behind the special-point pages in line with the session's tab list.
     void rebuildTelegramTabs();

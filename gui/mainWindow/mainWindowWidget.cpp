@@ -5,6 +5,7 @@
 #include "application/taskControl.h"
 #include "debugging/crashHandler.h"
 #include "debugging/criticalFaults.h"
+#include "gui/mainWindow/mainInterfaceCtl.h"
 #include "gui/guiUtils/aboutWidget.h"
 #include "gui/guiUtils/designConfig.h"
 #include "gui/guiUtils/guiLogGroups.h"
@@ -244,7 +245,7 @@ void mainWindowWidget::makeInterfaceMainWindow() {
     addPane(tr("Telemetry"), nullptr, &telemetryStack_);
     if (app_.guiFlags.addBSStatPage())
         addPane(tr("BS status"), &bsStatusPane_);
-    archiveBrowser_ = new QArchiveViewWidget(app_, this);
+    archiveBrowser_ = new QArchiveViewWidget(app_, this, controller_.stationHosts(), this);
     addPane(tr("Archive"), nullptr, nullptr, archiveBrowser_);
     buttonSelectorClicked(false);
 
@@ -918,7 +919,7 @@ void mainWindowWidget::aboutToShowMenu_Telemetry() {
     aboutToShowMenu_Reports();
 
     QMenu* exportMenu = telemetryMenu_->addMenu(menuIcon(iconExport), tr("Export data"));
-    QTelemetryToolBar::buildExportMenu(activeSession_, {}, exportMenu, this);
+    QTelemetryToolBar::buildExportMenu(controller_.stationHosts(), activeSession_, {}, exportMenu, this);
 
     addDataLocksMenu(telemetryMenu_);
 }

@@ -26,8 +26,10 @@ std::string rowKey(int row, const char* field) {
 
 guiTabsOptionsTableCtl::guiTabsOptionsTableCtl(std::weak_ptr<kvOptions::kvOptionDescriptor> descriptor,
                                                std::weak_ptr<kvOptions::kvOptDescriptors> descriptors,
-                                               std::weak_ptr<meteoSession::MeteoSessionController> session)
-    : tableDescriptorHandlerBase(std::move(descriptor), std::move(descriptors), std::move(session)) {}
+                                               std::weak_ptr<meteoSession::MeteoSessionController> session,
+                                               archive::stationHosts_t hosts)
+    : tableDescriptorHandlerBase(std::move(descriptor), std::move(descriptors), std::move(session)),
+      hosts_(std::move(hosts)) {}
 
 std::shared_ptr<meteoSession::MeteoSessionController> guiTabsOptionsTableCtl::lockSession() const {
     return std::dynamic_pointer_cast<meteoSession::MeteoSessionController>(getSession());
@@ -59,8 +61,7 @@ dt::trString guiTabsOptionsTableCtl::cellText(int column, int row, bool) {
     const auto text = [&](const char* field) {
         return options ? options->getString(rowKey(row, field), std::string()) : std::string();
     };
-    kvApp::kvApplication* application = session->getApp();
-    const formats::formatsHost* host = application ? formats::formatsHost::of(*application) : nullptr;
+    const std::shared_ptr<formats::formatsHost> host = hosts_.formats();
     switch (column) {
     case 1: {
         if (!host)
@@ -166,10 +167,14 @@ void guiTabsOptionsTableCtl::moveRow(int row, int direction) {
         options->setString(rowKey(target, rowFields[f]), mine[f], false);
 }
 
-void guiTabsOptionsTableCtl::registerForSessions(kvApp::kvApplication& application) {
+void guiTabsOptionsTableCtl::registerForSessions(kvApp::kvApplication& application,
+                                                 const archive::stationHosts_t& hosts) {
     auto& callBacks = guiCallBacks::instance();
     if (!callBacks.telegTabEditor)
-        callBacks.telegTabEditor = &guiTelegTabsEditorDlg::editTelegTab;
+        callBacks.telegTabEditor = [hosts](std::shared_ptr<meteoSession::MeteoSessionController> session, int row,
+                                           const std::string& keyBase) {
+            return guiTelegTabsEditorDlg::editTelegTab(hosts.formats(), std::move(session), row, keyBase);
+        };
     const auto configuration = application.getConfiguration();
     if (!configuration)
         return;
@@ -187,7 +192,7 @@ void guiTabsOptionsTableCtl::registerForSessions(kvApp::kvApplication& applicati
                     return true;
                 descriptor->setAccessMask(actionMask);
                 descriptor->setTableHandler(
-                    std::make_shared<guiTabsOptionsTableCtl>(descriptor, descriptors, session));
+                    std::make_shared<guiTabsOptionsTableCtl>(descriptor, descriptors, session, hosts));
                 return true;
             });
     }

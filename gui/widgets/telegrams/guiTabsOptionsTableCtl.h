@@ -4,6 +4,7 @@
 // ".name"), read anew at every call and rewritten by the row operations;
 // adding and editing a row open the tab editor through the configuration
 // UI's call-backs.
+#include "archive/archiveHost.h"
 #include "options/tableDescriptorHandler.h"
 
 #include <memory>
@@ -25,7 +26,8 @@ public:
 
     guiTabsOptionsTableCtl(std::weak_ptr<kvOptions::kvOptionDescriptor> descriptor,
                            std::weak_ptr<kvOptions::kvOptDescriptors> descriptors,
-                           std::weak_ptr<meteoSession::MeteoSessionController> session);
+                           std::weak_ptr<meteoSession::MeteoSessionController> session,
+                           archive::stationHosts_t hosts);
 
     int getRowsCount() override;
     int getColumnsCount() override;
@@ -42,9 +44,11 @@ public:
     void moveRow(int row, int direction) override;
 
     // Installs the tab editor call-back when none is, and a handler on the
-    // option of every session of the application.
-    static void registerForSessions(kvApp::kvApplication& application);
+    // option of every session of the application; hosts name the formats.
+    static void registerForSessions(kvApp::kvApplication& application, const archive::stationHosts_t& hosts);
 
 private:
     std::shared_ptr<meteoSession::MeteoSessionController> lockSession() const;
+
+    const archive::stationHosts_t hosts_;
 };

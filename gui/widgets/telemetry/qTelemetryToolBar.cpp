@@ -79,8 +79,9 @@ QString formatName(const formats::fmtBasicInfo_t& info) {
 } // namespace
 
 QTelemetryToolBar::QTelemetryToolBar(telemetryToolBarOwner* owner,
-                                     std::weak_ptr<meteoSession::MeteoSessionController> session)
-    : QToolBar(nullptr), owner_(owner), session_(std::move(session)) {
+                                     std::weak_ptr<meteoSession::MeteoSessionController> session,
+                                     archive::stationHosts_t hosts)
+    : QToolBar(nullptr), owner_(owner), session_(std::move(session)), hosts_(std::move(hosts)) {
     if (const auto alive = session_.lock())
         app_ = alive->getApp();
 
@@ -159,7 +160,7 @@ void QTelemetryToolBar::refreshOwnerModel() {
 void QTelemetryToolBar::openTelemetryFile() {
     if (!app_)
         return;
-    const formats::formatsHost* host = formats::formatsHost::of(*app_);
+    const std::shared_ptr<formats::formatsHost> host = hosts_.formats();
     QStringList patterns;
     QString filters;
     if (host) {
@@ -190,7 +191,7 @@ void QTelemetryToolBar::saveAsTelemetryFile() {
     if (name.isEmpty())
         return;
     const auto session = session_.lock();
-    const formats::formatsHost* host = app_ ? formats::formatsHost::of(*app_) : nullptr;
+    const std::shared_ptr<formats::formatsHost> host = hosts_.formats();
     if (!session || !host)
         return;
     const auto format = host->registry().makeFormat(nativeFormatId);
@@ -206,7 +207,7 @@ void QTelemetryToolBar::aboutToShowExportMenu() {
         exportMenu_ = std::make_unique<QMenu>();
     exportMenu_->clear();
     DesignConfig::instance().applyMenuStyle(exportMenu_.get());
-    buildExportMenu(session_, {}, exportMenu_.get(), this);
+    buildExportMenu(hosts_, session_, {}, exportMenu_.get(), this);
     exportMenu_->popup(exportButton_->mapToGlobal(QPoint(0, exportButton_->height())));
 }
 
@@ -281,13 +282,12 @@ void QTelemetryToolBar::actionSetStartPt() {
     meteoSession::sessionAttributes(*data).calcFlyStatistics(noLockHeld, true);
 }
 
-void QTelemetryToolBar::buildExportMenu(const std::weak_ptr<meteoSession::MeteoSessionController>& session,
+void QTelemetryToolBar::buildExportMenu(const archive::stationHosts_t& hosts,
+                                        const std::weak_ptr<meteoSession::MeteoSessionController>& session,
                                         const std::weak_ptr<meteoSession::telemetryDataClass>& data, QMenu* menu,
                                         QWidget* parent) {
-    const auto alive = session.lock();
-    kvApp::kvApplication* app = alive ? alive->getApp() : nullptr;
-    const formats::formatsHost* host = app ? formats::formatsHost::of(*app) : nullptr;
-    if (!menu || !host)
+    const std::shared_ptr<formats::formatsHost> host = hosts.formats();
+    if (!menu || !host || !session.lock())
         return;
     const auto& registry = host->registry();
     const auto& configurations = host->configurations();
@@ -315,8 +315,8 @@ void QTelemetryToolBar::buildExportMenu(const std::weak_ptr<meteoSession::MeteoS
             auto* action = new QAction(icon, text, parent);
             into->addAction(action);
             QObject::connect(action, &QAction::triggered,
-                             [formatId = info.id, configId, data, session, parent = QPointer<QWidget>(parent)] {
-                                 exportToFile(formatId, configId, data, session, parent);
+                             [hosts, formatId = info.id, configId, data, session, parent = QPointer<QWidget>(parent)] {
+                                 exportToFile(hosts, formatId, configId, data, session, parent);
                              });
         };
         if (exportable.size() == 1) {
@@ -332,7 +332,8 @@ void QTelemetryToolBar::buildExportMenu(const std::weak_ptr<meteoSession::MeteoS
     }
 }
 
-void QTelemetryToolBar::exportToFile(const std::string& formatId, const std::string& configId,
+void QTelemetryToolBar::exportToFile(const archive::stationHosts_t& hosts, const std::string& formatId,
+                                     const std::string& configId,
                                      const std::weak_ptr<meteoSession::telemetryDataClass>& data,
                                      const std::weak_ptr<meteoSession::MeteoSessionController>& session,
                                      QWidget* parent) {
@@ -340,8 +341,8 @@ void QTelemetryToolBar::exportToFile(const std::string& formatId, const std::str
     if (!alive)
         return;
     kvApp::kvApplication* app = alive->getApp();
-    const formats::formatsHost* host = app ? formats::formatsHost::of(*app) : nullptr;
-    if (!host)
+    const std::shared_ptr<formats::formatsHost> host = hosts.formats();
+    if (!host || !app)
         return;
     std::shared_ptr<meteoSession::telemetryDataClass> table = data.lock();
     const bool own = !table;
@@ -369,7 +370,7 @@ void QTelemetryToolBar::exportToFile(const std::string& formatId, const std::str
     if (name.isEmpty())
         return;
     if (info.exportViaArchiver) {
-        archive::archiveHost* archive = archive::archiveHost::of(*app);
+        const std::shared_ptr<archive::archiveHost> archive = hosts.archive();
         // The data the entry was made for (an archived flight's, not the live
         // session's); the archiver writes its own snapshot of it, so the run
         // gets no context of ours (nothing was prepared).

@@ -34,7 +34,7 @@ protected:
         savedEditor = guiCallBacks::instance().telegTabEditor;
         tabList =
             std::make_shared<guiTabsOptionsTableCtl>(std::weak_ptr<kvOptions::kvOptionDescriptor>(),
-                                                     std::weak_ptr<kvOptions::kvOptDescriptors>(), session);
+                                                     std::weak_ptr<kvOptions::kvOptDescriptors>(), session, hosts);
         const auto& configurations = host->configurations();
         const int32_t index = configurations->addConfiguration("cnt");
         secondId = configurations->getId("cnt", index);
@@ -185,7 +185,7 @@ TEST_F(TelegramTabList, AddAndEditGoThroughTheEditor) {
 
 TEST_F(TelegramTabList, RegisteredOnTheSessionsOption) {
     guiCallBacks::instance().telegTabEditor = nullptr;
-    guiTabsOptionsTableCtl::registerForSessions(*app_);
+    guiTabsOptionsTableCtl::registerForSessions(*app_, hosts);
     EXPECT_TRUE(guiCallBacks::instance().telegTabEditor) << "the editor dialog is installed";
     const auto descriptor =
         app_->getConfiguration()->findDescriptor(0, kvOptions::ownerMeteoSession, "telegs.gui.table");
@@ -203,7 +203,7 @@ TEST_F(TelegramTabList, GoneSession) {
     stubEditor(true);
     auto orphan = std::make_shared<guiTabsOptionsTableCtl>(
         std::weak_ptr<kvOptions::kvOptionDescriptor>(), std::weak_ptr<kvOptions::kvOptDescriptors>(),
-        std::weak_ptr<meteoSession::MeteoSessionController>());
+        std::weak_ptr<meteoSession::MeteoSessionController>(), hosts);
     EXPECT_EQ(orphan->getRowsCount(), 0);
     EXPECT_EQ(orphan->getCellText(1, 0).text, "error");
     EXPECT_FALSE(orphan->editCell(0, 0));
@@ -217,7 +217,7 @@ TEST_F(TelegramTabList, GoneSession) {
 class TelegramTabEditor : public TelegramTabList {
 protected:
     std::unique_ptr<guiTelegTabsEditorDlg> open(int row) {
-        return std::make_unique<guiTelegTabsEditorDlg>(session, row, "guitlg");
+        return std::make_unique<guiTelegTabsEditorDlg>(hosts.formats(), session, row, "guitlg");
     }
     static QStringList items(const QComboBox& box) {
         QStringList texts;
@@ -301,8 +301,11 @@ TEST_F(TelegramTabEditor, RunsModallyThroughTheCallBack) {
         editor->captionField()->setText("Never");
         editor->reject();
     });
-    guiTabsOptionsTableCtl::registerForSessions(*app_);
-    guiCallBacks::instance().telegTabEditor = &guiTelegTabsEditorDlg::editTelegTab;
+    guiTabsOptionsTableCtl::registerForSessions(*app_, hosts);
+    guiCallBacks::instance().telegTabEditor = [this](std::shared_ptr<meteoSession::MeteoSessionController> s, int row,
+                                                     const std::string& keyBase) {
+        return guiTelegTabsEditorDlg::editTelegTab(hosts.formats(), std::move(s), row, keyBase);
+    };
     tabList->runAction(kvOptions::taAdd, -1);
     ASSERT_EQ(tabList->getRowsCount(), 1);
     EXPECT_EQ(readRow(0).name, "Modal");
