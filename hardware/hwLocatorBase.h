@@ -11,7 +11,7 @@
 // Three independent locks (receivers, data window, status texts); no
 // operation holds two of them.
 #include "hardware/hwComponents/hwComponentBase.h"
-#include "hardware/keyedTextTable.h"
+#include "utilities/keyedTextTable.h"
 #include "hardware/telemetryReceivers.h"
 #include "locatorControlProtocol/lcp/conns/clientTools/dataWindowHeader.h"
 #include "utilities/telemetryRecord.h"

@@ -1,7 +1,7 @@
 #include "gui/widgets/locator/sondeAutoSearchConfigFragment.h"
 
 #include "hardware/hwLocatorBase.h"
-#include "hardware/keyedTextTable.h"
+#include "utilities/keyedTextTable.h"
 #include "meteoSessions/MeteoSessionController.h"
 #include "utilities/extendedTelemetry.h"
 
