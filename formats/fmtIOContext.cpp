@@ -42,6 +42,11 @@ fmtIOContext_t::fmtIOContext_t(std::shared_ptr<soundingSource> source,
       application_(application), format_(format) {
     const std::string prefix =
         format ? "fmtc." + format->getBasicInfo().id + "." + configId : "fmtc." + configId;
+    if (application_) {
+        decoders_ = application_->getDecodersRegistry();
+        archive_ = application_->getArchiveServices();
+        dataCache_ = application_->getDataCache();
+    }
     if (application_ && application_->getOptions())
         configOptions_ = std::make_shared<kvOptions::kvOptionsLinkedCollection>(prefix, application_->getOptions());
     checkConfigured(format);

@@ -11,9 +11,14 @@
 #include <string>
 #include <vector>
 
-namespace kvApp {
-class kvApplication;
+namespace cache {
+class controller;
 }
+namespace kvApp {
+class archiveServices;
+class decodersRegistryInterface;
+class kvApplication;
+} // namespace kvApp
 namespace kvOptions {
 class optionsInterface;
 }
@@ -67,6 +72,15 @@ public:
     const std::shared_ptr<kvOptions::optionsInterface>& getConfigOptions() const { return configOptions_; }
     const std::string& getConfigId() const { return configId_; }
     kvApp::kvApplication* getApplication() const { return application_; }
+    // The services a writer reads, the application's unless set otherwise;
+    // null without one: the decoder types' sonde codes, the archived
+    // flights, the data cache of their tables.
+    const kvApp::decodersRegistryInterface* getDecoders() const { return decoders_; }
+    void setDecoders(const kvApp::decodersRegistryInterface* decoders) { decoders_ = decoders; }
+    kvApp::archiveServices* getArchive() const { return archive_; }
+    void setArchive(kvApp::archiveServices* archive) { archive_ = archive; }
+    cache::controller* getDataCache() const { return dataCache_; }
+    void setDataCache(cache::controller* dataCache) { dataCache_ = dataCache; }
     formatBase* getFormat() const { return format_; }
 
     bool isConfigured() const { return configured_; }
@@ -118,6 +132,9 @@ private:
     bool partialData_ = false;
     bool withDescriptions_ = false;
     kvApp::kvApplication* application_ = nullptr;
+    const kvApp::decodersRegistryInterface* decoders_ = nullptr;
+    kvApp::archiveServices* archive_ = nullptr;
+    cache::controller* dataCache_ = nullptr;
     formatBase* format_ = nullptr;
     fmtPrepareSaveContext prepareContext_;
     bool nonInteractive_ = false;

@@ -177,7 +177,7 @@ std::string bufrFileFormat::attributeText(const char* key) const {
 }
 
 int64_t bufrFileFormat::sondeCode(const char* name) const {
-    return readSondeCode(table_->telemetry(), ioContext_->getApplication(), name);
+    return readSondeCode(table_->telemetry(), ioContext_->getDecoders(), name);
 }
 
 void bufrFileFormat::code(int64_t value, unsigned width, const char* element) {

@@ -65,8 +65,7 @@ std::shared_ptr<const tae3::tae3Table> makeClimatTable(const fmtIOContext_t& con
 }
 
 bool climatBasic::prepareMonthlyDaysContext(fmtIOContext_t& context, const fmtPrepareSaveContext& prepare) {
-    const kvApp::kvApplication* app = context.getApplication();
-    const kvApp::archiveServices* archive = app ? app->getArchiveServices() : nullptr;
+    const kvApp::archiveServices* archive = context.getArchive();
     if (!archive)
         return false;
     const std::vector<kvApp::archivedFlight_t> flights = archive->selectFlights([](const kvApp::archivedFlight_t&) { return true; });
@@ -116,7 +115,7 @@ bool climatBasic::prepareMonthlyData(fmtIOContext_t& context) {
         if (item.include && std::find(names.begin(), names.end(), item.name) == names.end())
             names.push_back(item.name);
     if (!names.empty()) {
-        cache::controller* cache = context.getApplication() ? context.getApplication()->getDataCache() : nullptr;
+        cache::controller* cache = context.getDataCache();
         if (!cache) {
             context.setError(translated(context, "Unable to load file table:") + names.front());
             context.setResultCode(retryLaterCode);

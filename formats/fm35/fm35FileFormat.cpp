@@ -612,7 +612,7 @@ bool fm35FileFormat::writePartB() {
                         0, noValue);
     int64_t sondeType = sessionInteger("consts.0-02-011fm", 19);
     if (sondeType <= 0)
-        sondeType = readSondeCode(table_->telemetry(), context_->getApplication(), "0-02-011fm");
+        sondeType = readSondeCode(table_->telemetry(), context_->getDecoders(), "0-02-011fm");
     writer_->writeGroup(sondeType < 0 ? "//" : digits(sondeType, 2), " Tracking technique", 0, noValue);
     writer_->writeGroup(digits(sessionInteger("consts.0-02-014", 8), 2), "Follow method", 0, noValue);
     writer_->nextGroup();

@@ -90,8 +90,8 @@ void meteoAverage::completeCalculator(meteoCalculator& calculator) {
 
 void meteoAverage::extrapolate(meteoCalculator& calculator) {
     kvApp::kvApplication* application = context_->getApplication();
-    kvApp::archiveServices* archive = application ? application->getArchiveServices() : nullptr;
-    cache::controller* dataCache = application ? application->getDataCache() : nullptr;
+    kvApp::archiveServices* archive = context_->getArchive();
+    cache::controller* dataCache = context_->getDataCache();
     if (!archive || !dataCache)
         return;
     KVLOGO_V << "Extrapolation required, max height = " << calculator.records.back().height

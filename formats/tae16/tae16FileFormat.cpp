@@ -273,7 +273,7 @@ bool tae16FileFormat::saveToStreamDefault(std::iostream& out, fmtIOContext_t& co
     auto attributeDouble = [&](const char* key) { return attributes ? attributes->getDouble(key, 0.0) : 0.0; };
     int64_t sondeType = attributes ? attributes->getLLong("consts.0-02-011fm", int64_t{19}) : 19;
     if (sondeType < 1)
-        sondeType = readSondeCode(*telemetry, app, "0-02-011fm");
+        sondeType = readSondeCode(*telemetry, context.getDecoders(), "0-02-011fm");
     const std::vector<std::string> header = {
         tr("Station") + " " + attributeText("station.descript"),
         tr("Latitude:") + " " + positionText(attributeDouble("station.pos.lat"), tr("S"), tr("N")),
