@@ -10,6 +10,7 @@
 #include "debugging/logControl/processLogger.h"
 #include "formats/fmtIOContext.h"
 #include "formats/formatsFactory.h"
+#include "formats/soundingSource.h"
 #include "meteoSessions/MeteoSessionController.h"
 #include "meteoSessions/dataContainers/sessionAttributes.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
@@ -22,7 +23,6 @@
 #include "utilities/pathUtils.h"
 #include "utilities/textEncodings.h"
 #include "utilities/textMacros.h"
-#include "formats/soundingSource.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -2,10 +2,10 @@
 
 #include "formats/exportFormatInfo.h"
 #include "formats/fmtIOContext.h"
-#include "formats/soundingSource.h"
 #include "formats/fmtOptionsSource.h"
 #include "formats/preparedDataFlags.h"
 #include "formats/sondeCodes.h"
+#include "formats/soundingSource.h"
 #include "formats/tae3Table.h"
 #include "meteoSessions/dataContainers/tableLock.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"

@@ -2,10 +2,10 @@
 
 #include "formats/exportFormatInfo.h"
 #include "formats/fmtIOContext.h"
-#include "formats/soundingSource.h"
 #include "formats/fmtOptionsSource.h"
 #include "formats/fmtPreparedLevel.h"
 #include "formats/preparedDataFlags.h"
+#include "formats/soundingSource.h"
 #include "formats/tae3Table.h"
 #include "formats/telegramHeadTail.h"
 #include "formats/telegramTextWriter.h"

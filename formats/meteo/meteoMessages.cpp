@@ -2,8 +2,8 @@
 
 #include "formats/exportFormatInfo.h"
 #include "formats/fmtIOContext.h"
-#include "formats/soundingSource.h"
 #include "formats/fmtOptionsSource.h"
+#include "formats/soundingSource.h"
 #include "formats/telegramHeadTail.h"
 #include "meteoSessions/MeteoSessionController.h"
 #include "meteoSessions/dataContainers/tableLock.h"

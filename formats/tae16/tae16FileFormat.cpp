@@ -2,9 +2,9 @@
 
 #include "application/core/kvApplication.h"
 #include "formats/fmtIOContext.h"
-#include "formats/soundingSource.h"
 #include "formats/preparedDataFlags.h"
 #include "formats/sondeCodes.h"
+#include "formats/soundingSource.h"
 #include "formats/stationTableText.h"
 #include "formats/tae3Table.h"
 #include "formats/telegramHeadTail.h"

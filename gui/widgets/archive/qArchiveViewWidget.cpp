@@ -1,9 +1,9 @@
 #include "gui/widgets/archive/qArchiveViewWidget.h"
 
+#include "archive/archiveController.h"
 #include "gui/guiUtils/designConfig.h"
 #include "gui/guiUtils/msgBox.h"
 #include "gui/widgets/archive/archiveBrowserHost.h"
-#include "archive/archiveController.h"
 #include "gui/widgets/archive/qArchiveFileInfoWidget.h"
 #include "gui/widgets/archive/qArchiveTableWidget.h"
 #include "gui/widgets/archive/qArchiveTreeWidget.h"

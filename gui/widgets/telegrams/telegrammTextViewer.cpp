@@ -4,13 +4,13 @@
 #include "formats/fmtIOContext.h"
 #include "formats/formatBase.h"
 #include "formats/formatsHost.h"
+#include "formats/soundingSource.h"
 #include "gui/guiUtils/translationInstaller.h"
 #include "gui/widgets/telegrams/formattedTextStreamViewer.h"
 #include "gui/widgets/telemetry/qSpecpointsToolBar.h"
 #include "meteoSessions/MeteoSessionController.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
 #include "options/kvOptionsHolder.h"
-#include "formats/soundingSource.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>

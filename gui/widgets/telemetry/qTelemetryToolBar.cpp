@@ -4,6 +4,7 @@
 #include "archive/archiveHost.h"
 #include "formats/fmtIOContext.h"
 #include "formats/formatsHost.h"
+#include "formats/soundingSource.h"
 #include "gui/guiUtils/designConfig.h"
 #include "gui/guiUtils/msgBox.h"
 #include "gui/guiUtils/translationInstaller.h"
@@ -16,7 +17,6 @@
 #include "options/kvOptionsHolder.h"
 #include "options/kvOptionsLinkedCollection.h"
 #include "utilities/textEncodings.h"
-#include "formats/soundingSource.h"
 
 #include <QAction>
 #include <QCoreApplication>
