@@ -5,30 +5,22 @@
 
 namespace archive {
 
-namespace {
-
-const formats::formatsFactory* registryOf(const kvApp::kvApplication& application) {
-    const formats::formatsHost* formats = formats::formatsHost::of(application);
-    return formats ? &formats->registry() : nullptr;
-}
-
-} // namespace
-
-archiveHost::archiveHost(kvApp::kvApplication& application, const std::string& folder)
-    : controller_(std::make_unique<archiveController>(application, registryOf(application), folder)),
-      archiver_(std::make_unique<archiver>(application, registryOf(application), controller_.get())) {}
+archiveHost::archiveHost(kvApp::kvApplication& application, const formats::formatsFactory* registry,
+                         const std::string& folder)
+    : controller_(std::make_unique<archiveController>(application, registry, folder)),
+      archiver_(std::make_unique<archiver>(application, registry, controller_.get())) {}
 
 archiveHost::~archiveHost() {
     archiver_.reset();
     controller_.reset();
 }
 
-archiveHost* archiveHost::of(const kvApp::kvApplication& application) {
-    return dynamic_cast<archiveHost*>(application.getArchiveServices());
-}
-
 void archiveHost::setArchivePath(const std::string& path) {
     controller_->setArchivePath(path);
+    controller_->requestRescan();
+}
+
+void archiveHost::rescan() {
     controller_->requestRescan();
 }
 
@@ -68,9 +60,22 @@ int32_t archiveHost::loadFull(const std::string& name, std::shared_ptr<meteoSess
     return result;
 }
 
-std::shared_ptr<kvApp::archiveServices> makeArchiveHost(kvApp::kvApplication& application,
-                                                        const std::string& folder) {
-    return std::make_shared<archiveHost>(application, folder);
+archiveHostKeeper::factory_t archiveHostKeeper::factory(std::shared_ptr<formats::formatsHostKeeper> formats) {
+    return [keeper = shared_from_this(), formats = std::move(formats)](
+               kvApp::kvApplication& application, const std::string& folder) -> std::shared_ptr<kvApp::archiveServices> {
+        const std::shared_ptr<formats::formatsHost> formatsHost = formats ? formats->host() : nullptr;
+        auto host = std::make_shared<archiveHost>(application, formatsHost ? &formatsHost->registry() : nullptr, folder);
+        keeper->host_ = host;
+        return host;
+    };
+}
+
+std::shared_ptr<formats::formatsHost> stationHosts_t::formats() const {
+    return formatsKeeper ? formatsKeeper->host() : nullptr;
+}
+
+std::shared_ptr<archiveHost> stationHosts_t::archive() const {
+    return archiveKeeper ? archiveKeeper->host() : nullptr;
 }
 
 } // namespace archive

@@ -10,6 +10,7 @@
 #include "debugging/logControl/processLogger.h"
 #include "formats/fmtIOContext.h"
 #include "formats/formatsFactory.h"
+#include "formats/soundingSource.h"
 #include "meteoSessions/MeteoSessionController.h"
 #include "meteoSessions/dataContainers/sessionAttributes.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
@@ -225,7 +226,8 @@ bool archiver::doArchivate(const std::weak_ptr<telemetryDataClass>& tableRef, ar
             }
             auto io = context.ioContext;
             if (!io)
-                io = std::make_shared<formats::fmtIOContext_t>(session, table, 1, format.get(), session->getApp(),
+                io = std::make_shared<formats::fmtIOContext_t>(formats::sourceOfSession(session), table, 1,
+                                                               format.get(), session->getApp(),
                                                                entry.configName);
             io->setNonInteractive(context.inBackground);
             if (!kvUtils::createDirectories(entry.filePath)) {
@@ -301,8 +303,8 @@ void archiver::askAboutOldFiles(kvApp::kvApplication* app, std::shared_ptr<const
                         [app, oldFiles](notifications::notifiAction_t*, notifications::notificationElement*) {
                             for (const auto& file : *oldFiles)
                                 std::remove(file.c_str());
-                            if (archiveHost* host = archiveHost::of(*app))
-                                host->controller().requestRescan();
+                            if (kvApp::archiveServices* archive = app->getArchiveServices())
+                                archive->rescan();
                             return int(notifications::resultDone);
                         },
                         true, -1});

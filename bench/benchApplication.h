@@ -24,16 +24,20 @@ public:
     using archiveFactory_t =
         std::function<std::shared_ptr<kvApp::archiveServices>(kvApp::kvApplication&, const std::string&)>;
 
-    // prepare runs on the application before it runs.
+    // prepare runs on the application before it runs; formats: where the
+    // formats host is kept (one of its own when not given; an archive made
+    // over the same keeper gets its registry).
     benchApplication(const std::string& name, archiveFactory_t archive,
-                     const std::function<void(kvApp::kvApplication&)>& prepare = {}) {
+                     const std::function<void(kvApp::kvApplication&)>& prepare = {},
+                     std::shared_ptr<formats::formatsHostKeeper> formats = nullptr)
+        : formats_(formats ? std::move(formats) : std::make_shared<formats::formatsHostKeeper>()) {
         constexpr int limit = 1 << 30;
         if (mallopt(M_MMAP_THRESHOLD, limit) != 1 || mallopt(M_TRIM_THRESHOLD, limit) != 1)
             std::fputs("allocator thresholds not set: the per-record figures count page faults\n", stderr);
         folder_ = std::make_unique<benchFolder>(name);
         kvApp::kvApplication::startOptions_t options;
         options.endWithoutSessions = false;
-        options.formatsFactory = formats::makeFormatsHost;
+        options.formatsFactory = formats_->factory();
         options.archiveFactory = std::move(archive);
         app_ = std::make_unique<kvApp::kvApplication>(name, 1, argv_, "bench", options);
         if (prepare)
@@ -49,9 +53,10 @@ public:
 
     kvApp::kvApplication& app() { return *app_; }
     const std::filesystem::path& folder() const { return folder_->path(); }
-    const formats::formatsFactory& registry() { return formats::formatsHost::of(*app_)->registry(); }
+    const formats::formatsFactory& registry() { return formats_->host()->registry(); }
 
 private:
+    const std::shared_ptr<formats::formatsHostKeeper> formats_;
     std::unique_ptr<benchFolder> folder_;
     char program_[10] = "kestrovin";
     char* argv_[2] = {program_, nullptr};

@@ -3,7 +3,8 @@
 // record at 10,000 and 50,000 records (whole and packed records), in memory
 // and through a file; the copy an archiving run costs its caller against the
 // save it queues; and a first scan of the archive per file at 500 and 5,000
-// files.
+// files; TEMP, BUFR and the native file written from a snapshot of a table
+// without a session against the same write through a session.
 //
 // Freed memory stays with the allocator for the whole run: otherwise blocks
 // above glibc's largest mmap threshold (32 MB; the records of 50,000 rows
@@ -17,10 +18,13 @@
 #include "formats/crossMeteoDataFile.h"
 #include "formats/fmtIOContext.h"
 #include "formats/formatsHost.h"
+#include "formats/soundingSource.h"
+#include "meteoSessions/MeteoSessionController.h"
 #include "meteoSessions/dataContainers/specialPointFlags.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
 #include "meteoSessions/dataContainers/temperatureSpecPoints.h"
 #include "options/kvOptionsHolder.h"
+#include "tests/support/soundingFlight.h"
 
 #include <benchmark/benchmark.h>
 
@@ -45,11 +49,16 @@ namespace {
 
 // The formats and the archive, the native data file's configurations set up.
 kvBench::benchApplication& environment() {
-    static kvBench::benchApplication e("kvFormatsBench", archive::makeArchiveHost, [](kvApp::kvApplication& app) {
-        app.getOptions()->setBool("fmtc.zoro.default.configured", true, false);
-        app.getOptions()->setBool("fmtc.zoro.packed.configured", true, false);
-        app.getOptions()->setBool("fmtc.zoro.packed.shrinkDataFile", true, false);
-    });
+    static const auto formatsKeeper = std::make_shared<formats::formatsHostKeeper>();
+    static const auto archiveKeeper = std::make_shared<archive::archiveHostKeeper>();
+    static kvBench::benchApplication e(
+        "kvFormatsBench", archiveKeeper->factory(formatsKeeper),
+        [](kvApp::kvApplication& app) {
+            app.getOptions()->setBool("fmtc.zoro.default.configured", true, false);
+            app.getOptions()->setBool("fmtc.zoro.packed.configured", true, false);
+            app.getOptions()->setBool("fmtc.zoro.packed.shrinkDataFile", true, false);
+        },
+        formatsKeeper);
     return e;
 }
 
@@ -240,10 +249,68 @@ void BM_ArchiveFirstScan(benchmark::State& state) {
 
 } // namespace
 
+// One format's output from a sounding source, both ways in every iteration
+// (in turns, first one way, then the other): as the program writes today,
+// through a meteo session's source with the table handed beside it, and from
+// a snapshot source over a copy of the table, no session anywhere. The
+// figure is the snapshot's time; "vsSession" is the ratio of the two sums.
+// Formats: 0 TEMP, 1 BUFR, 2 the native file; a 7,200-record ascent.
+void BM_WriteFromSnapshot(benchmark::State& state) {
+    static const char* const formatIds[] = {"fm-35", "bufr", "zoro"};
+    auto& env = environment();
+    static const auto flight = [] {
+        soundingTest::flight_t f;
+        f.topPressure = soundingTest::icaoPressure(5.0 * 7199);
+        return soundingTest::makeSoundingWithPoints(f);
+    }();
+    auto session = std::make_shared<meteoSession::MeteoSessionController>(
+        "msess0", std::make_shared<kvOptions::kvOptionsHolder>("app"), nullptr, 0);
+    session->init(session);
+    const auto format = env.registry().makeFormat(formatIds[state.range(0)]);
+    formats::fmtIOContext_t bySession(formats::sourceOfSession(session), flight, 0, format.get(), &env.app(),
+                                      "default");
+    const auto snapshot =
+        std::make_shared<formats::snapshotSoundingSource>(*flight, meteoSession::noLockHeld, session->getUid());
+    formats::fmtIOContext_t bySnapshot(snapshot, snapshot->telemetry(), 0, format.get(), &env.app(), "default");
+    std::stringstream out(std::ios::in | std::ios::out | std::ios::binary);
+    std::chrono::duration<double> sessionTime{0};
+    std::chrono::duration<double> snapshotTime{0};
+    size_t sessionBytes = 0;
+    size_t snapshotBytes = 0;
+    bool first = true;
+    const auto write = [&](formats::fmtIOContext_t& context, std::chrono::duration<double>& sum, size_t& bytes) {
+        out.seekp(0);
+        const auto start = std::chrono::steady_clock::now();
+        if (!format->saveToStreamDefault(out, context))
+            state.SkipWithError("not written");
+        const auto end = std::chrono::steady_clock::now();
+        bytes = static_cast<size_t>(out.tellp());
+        sum += end - start;
+        return std::chrono::duration<double>(end - start).count();
+    };
+    for (auto _ : state) {
+        double seconds = 0;
+        if (first) {
+            write(bySession, sessionTime, sessionBytes);
+            seconds = write(bySnapshot, snapshotTime, snapshotBytes);
+        } else {
+            seconds = write(bySnapshot, snapshotTime, snapshotBytes);
+            write(bySession, sessionTime, sessionBytes);
+        }
+        first = !first;
+        state.SetIterationTime(seconds);
+    }
+    if (sessionBytes != snapshotBytes)
+        state.SkipWithError("the two ways wrote different sizes");
+    state.counters["vsSession"] = snapshotTime.count() / sessionTime.count();
+    state.counters["bytes"] = static_cast<double>(snapshotBytes);
+}
+
 BENCHMARK(BM_NativeSave)->ArgsProduct({{10000, 50000}, {0, 1}})->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_NativeLoad)->ArgsProduct({{10000, 50000}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RecordImagesCopied)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArchiveSnapshot)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NativeSaveToFile)->ArgsProduct({{10000, 50000}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_NativeLoadFromFile)->ArgsProduct({{10000, 50000}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WriteFromSnapshot)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_ArchiveFirstScan)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

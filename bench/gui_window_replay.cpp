@@ -74,8 +74,9 @@ int main(int argc, char** argv) {
 
     int result = 1;
     {
+        archive::stationHosts_t hosts;
         char* appArgv[] = {argv[0], nullptr};
-        kvApp::kvApplication app(appId, 1, appArgv, "runId:windowReplay", programStart::stationStartOptions());
+        kvApp::kvApplication app(appId, 1, appArgv, "runId:windowReplay", programStart::stationStartOptions(&hosts));
         if (app.endRequested()) {
             std::cerr << "window_replay: the program made no session\n";
             return 1;
@@ -85,7 +86,7 @@ int main(int argc, char** argv) {
         QApplication qtApp(qtArgc, appArgv);
         guiStartup::startGui(app, qtApp);
         app.run();
-        mainInterfaceCtl interface(app, qtApp);
+        mainInterfaceCtl interface(app, qtApp, hosts);
         mainWindowWidget& window = *interface.mainWindow();
         for (const auto& pane : window.panes())
             if (pane.title == mainWindowWidget::tr("Telemetry"))

@@ -66,8 +66,8 @@ public:
     std::unique_ptr<kvApp::kvApplication> makeApp() {
         kvApp::kvApplication::startOptions_t options;
         options.endWithoutSessions = false;
-        options.formatsFactory = formats::makeFormatsHost;
-        options.archiveFactory = archive::makeArchiveHost;
+        options.formatsFactory = formats_->factory();
+        options.archiveFactory = archive_->factory(formats_);
         auto app = std::make_unique<kvApp::kvApplication>("monthBench", 1, argv_, "bench", options);
         app->getOptions()->setBool("fmtc.zoro.default.configured", true, false);
         app->run();
@@ -92,8 +92,8 @@ public:
 
     // The format's output for the month's first sounding, written as a report would.
     static bool write(kvApp::kvApplication& app, const std::string& id, std::string& out) {
-        auto* host = formats::formatsHost::of(app);
-        auto format = host->registry().makeFormat(id);
+        const formats::formatsFactory* host = &formatsRegistry();
+        auto format = host->makeFormat(id);
         soundingTest::flight_t f;
         f.topPressure = 100;
         f.date = may2024;
@@ -110,17 +110,23 @@ public:
     const fs::path& templatePath() const { return template_; }
     const fs::path& templateParts() const { return parts_; }
     const fs::path& folder() const { return folder_; }
+    // The format classes the writes and loads make their formats from (the
+    // formats are the same whichever application's registry makes them).
+    static const formats::formatsFactory& formatsRegistry() {
+        static const formats::formatsFactory registry(nullptr);
+        return registry;
+    }
 
 private:
     void writeMonth(kvApp::kvApplication& app, const std::string& name, int count) {
-        auto* host = formats::formatsHost::of(app);
+        const formats::formatsFactory* host = &formatsRegistry();
         for (int i = 0; i < count; ++i) {
             soundingTest::flight_t f;
             f.topPressure = 100;
             f.date = may2024 + (i / 2) * day;
             f.launchOfDay = (i % 2 ? 18.5 : 6.5) * 3600.0;
             auto table = soundingTest::makeSounding(f);
-            auto format = host->registry().makeFormat("zoro");
+            auto format = host->makeFormat("zoro");
             formats::fmtIOContext_t ctx(nullptr, table, 0, format.get(), &app, "default");
             fs::create_directories(folder_ / name);
             if (!format->saveToFile((folder_ / name / ("s" + std::to_string(i) + ".zoro")).string(), ctx, nullptr))
@@ -159,6 +165,9 @@ private:
 
     fs::path folder_;
     fs::path previous_;
+    // The hosts the application makes, kept as the program entry keeps them.
+    const std::shared_ptr<formats::formatsHostKeeper> formats_ = std::make_shared<formats::formatsHostKeeper>();
+    const std::shared_ptr<archive::archiveHostKeeper> archive_ = std::make_shared<archive::archiveHostKeeper>();
     fs::path template_;
     fs::path parts_;
     char program_[10] = "kestrovin";
@@ -297,10 +306,10 @@ void BM_LegacyImport(benchmark::State& state) {
     if (!fs::exists(path))
         writeFile(path, legacyFile(records));
     static auto app = env.makeApp();
-    auto* host = formats::formatsHost::of(*app);
+    const formats::formatsFactory* host = &monthEnvironment::formatsRegistry();
     for (auto _ : state) {
         auto table = std::make_shared<telemetryDataClass>(true, true);
-        auto format = host->registry().makeFormatForFile(path.string(), true);
+        auto format = host->makeFormatForFile(path.string(), true);
         formats::fmtIOContext_t ctx(nullptr, table, 0, format.get(), app.get(), "default");
         if (!format->loadFromFile(path.string(), ctx) || table->recordCount() != records)
             state.SkipWithError("legacy file not imported");

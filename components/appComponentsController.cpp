@@ -29,8 +29,8 @@ bool cellText(kvOptions::tableDescriptorHandlerStd& table, const char* column, i
 
 } // namespace
 
-componentsController::componentsController(kvApp::kvApplication& application)
-    : application_(application), factory_(std::make_unique<componentFactory>(application)) {
+componentsController::componentsController(kvApp::kvApplication& application, zmDecoders::decodersRegistry* decoders)
+    : application_(application), factory_(std::make_unique<componentFactory>(application, *this, decoders)) {
     KVLOGO_I << "Components controller created for app " << application_.getAppId();
 }
 
@@ -292,6 +292,13 @@ void componentsController::forEachComPort(const comPortVisitor_t& visit) {
 
 std::shared_ptr<kvApp::componentServices> makeComponentsController(kvApp::kvApplication& application) {
     return std::make_shared<componentsController>(application);
+}
+
+std::function<std::shared_ptr<kvApp::componentServices>(kvApp::kvApplication&)>
+componentsControllerFactory(std::shared_ptr<zmDecoders::decodersRegistry> decoders) {
+    return [decoders = std::move(decoders)](kvApp::kvApplication& application) -> std::shared_ptr<kvApp::componentServices> {
+        return std::make_shared<componentsController>(application, decoders.get());
+    };
 }
 
 } // namespace comps

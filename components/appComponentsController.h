@@ -32,7 +32,8 @@ struct loadedComponent_t {
     int32_t syncMark = 0;
 };
 
-class componentsController : public kvApp::componentServices {
+class componentsController : public kvApp::componentServices,
+                             public std::enable_shared_from_this<componentsController> {
 public:
     static constexpr const char* trContext = "comps::componentsController";
     static constexpr const char* tableKey = "appComps";
@@ -40,7 +41,8 @@ public:
     static constexpr const char* uidColumn = "compUid";
     static constexpr const char* descriptionColumn = "compDescr";
 
-    explicit componentsController(kvApp::kvApplication& application);
+    // decoders: where the operator-defined decoder types go; null: nowhere.
+    explicit componentsController(kvApp::kvApplication& application, zmDecoders::decodersRegistry* decoders = nullptr);
     ~componentsController() override;
     componentsController(const componentsController&) = delete;
     componentsController& operator=(const componentsController&) = delete;
@@ -83,7 +85,11 @@ private:
     std::shared_ptr<kvOptions::tableDescriptorHandlerStd> table_;
 };
 
-// The components factory of the application's start options.
+// The components factory of the application's start options, without a decoders registry.
 std::shared_ptr<kvApp::componentServices> makeComponentsController(kvApp::kvApplication& application);
+// The components factory of the application's start options; the operator's
+// analog decoder types go to decoders (the registry handed to the application).
+std::function<std::shared_ptr<kvApp::componentServices>(kvApp::kvApplication&)>
+componentsControllerFactory(std::shared_ptr<zmDecoders::decodersRegistry> decoders);
 
 } // namespace comps

@@ -1,5 +1,6 @@
 #include "components/componentFactory.h"
 
+#include "components/appComponentsController.h"
 #include "components/customAnalogDecoder/customAnalogDecoder.h"
 #include "components/localIPWeather/localIpWeather.h"
 #include "components/localWeatherStation/weatherStationKMMIK.h"
@@ -8,14 +9,20 @@
 
 namespace comps {
 
-componentFactory::componentFactory(kvApp::kvApplication& application) : application_(application) {
+componentFactory::componentFactory(kvApp::kvApplication& application, componentsController& controller,
+                                   zmDecoders::decodersRegistry* decoders)
+    : application_(application) {
     // The built-in types in their fixed order; the types of later modules
     // (control API, mail, scripted formats) are added by them.
     addEntry(entryOf<weatherStationWS500UMB>());
     addEntry(entryOf<weatherStationKMMIK>());
     addEntry(entryOf<weather::localIpWeather>());
     addEntry(entryOf<systemCPort>());
-    addEntry(entryOf<customAnalogDecoder>());
+    // Made while the controller is owned, so it can be referred to weakly.
+    addEntry({[&controller, decoders](kvApp::kvApplication& app) -> std::shared_ptr<appComponentBase> {
+                  return std::make_shared<customAnalogDecoder>(app, controller.weak_from_this(), decoders);
+              },
+              [] { return customAnalogDecoder::description(); }});
 }
 
 void componentFactory::addEntry(componentTypeEntry_t entry) {

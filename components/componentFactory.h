@@ -12,8 +12,13 @@
 namespace kvApp {
 class kvApplication;
 }
+namespace zmDecoders {
+class decodersRegistry;
+}
 
 namespace comps {
+
+class componentsController;
 
 struct componentTypeEntry_t {
     std::function<std::shared_ptr<appComponentBase>(kvApp::kvApplication&)> create;
@@ -22,7 +27,10 @@ struct componentTypeEntry_t {
 
 class componentFactory {
 public:
-    explicit componentFactory(kvApp::kvApplication& application);
+    // controller: the controller whose components this factory makes;
+    // decoders: where the operator-defined decoder types go (may be null).
+    componentFactory(kvApp::kvApplication& application, componentsController& controller,
+                     zmDecoders::decodersRegistry* decoders);
     componentFactory(const componentFactory&) = delete;
     componentFactory& operator=(const componentFactory&) = delete;
 

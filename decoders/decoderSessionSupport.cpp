@@ -1,7 +1,6 @@
 #include "decoders/decoderSessionSupport.h"
 
 #include "application/core/kvAppConfiguration.h"
-#include "application/core/kvApplication.h"
 #include "application/taskControl.h"
 #include "application/taskElement.h"
 #include "options/fastOptionsBase.h"
@@ -24,11 +23,10 @@ void bindSessionOptions(kvOptions::fastOptionsBase& cache, decoderSession* sessi
 }
 
 std::shared_ptr<kvApp::kvAppConfiguration> liveConfiguration(decoderSession* session) {
-    kvApp::kvApplication* app = session ? session->getApp() : nullptr;
-    kvApp::taskControl* tasks = app ? app->getTaskControl() : nullptr;
-    if (!app || (tasks && tasks->isShuttingDown()))
+    kvApp::taskControl* tasks = session ? session->decoderTasks() : nullptr;
+    if (!session || (tasks && tasks->isShuttingDown()))
         return nullptr;
-    return app->getConfiguration();
+    return session->decoderConfiguration();
 }
 
 int64_t locatorSondeCode(const std::string& key, int64_t typeCode) {
@@ -54,15 +52,14 @@ decoderRegistration_t locatorSondeRegistration(decltype(decoderRegistration_t::f
 
 bool beginWorkerTask(decoderSession* session, const dt::trString& title, const std::atomic<bool>& stop,
                      std::shared_ptr<kvApp::taskElement>& task, kvApp::taskControl*& tasks) {
-    kvApp::kvApplication* app = session ? session->getApp() : nullptr;
-    tasks = app ? app->getTaskControl() : nullptr;
-    if (!app)
+    tasks = session ? session->decoderTasks() : nullptr;
+    if (!tasks)
         return true;
     task = tasks ? tasks->createTask(title) : nullptr;
     if (!task)
         return false;
     // Like waitRun, but a decoder destroyed before the application runs must not hang here.
-    while (!app->isRunning()) {
+    while (!session->applicationRunning()) {
         if (stop.load() || tasks->isShuttingDown())
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -3,7 +3,7 @@
 #include "application/core/kvApplication.h"
 #include "debugging/logControl/processLogger.h"
 #include "formats/fmtIOContext.h"
-#include "meteoSessions/MeteoSessionController.h"
+#include "formats/soundingSource.h"
 #include "meteoSessions/dataContainers/indexBasedExtendedData.h"
 #include "meteoSessions/dataContainers/sessionAttributes.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
@@ -334,10 +334,11 @@ bool crossMeteoDataFile::loadFromStream(std::iostream& in, fmtIOContext_t& conte
         return false;
     }
 
-    const auto& session = context.getSession();
+    const auto& source = context.getSource();
     const bool partial = context.isPartialData();
-    kvApp::kvApplication* const application = session ? session->getApp() : nullptr;
-    const bool ownTable = session && session->getTelemetryData() == table;
+    // Attributes read for a sounding's own flow belong to the application; a detached load's to none.
+    kvApp::kvApplication* const application = source ? context.getApplication() : nullptr;
+    const bool ownTable = source && source->telemetry() == table;
     bool ok = false;
     {
         tableLock lock = table->lockWrite();

@@ -2,7 +2,7 @@
 
 #include "application/core/kvApplication.h"
 #include "formats/formatBase.h"
-#include "meteoSessions/MeteoSessionController.h"
+#include "formats/soundingSource.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
 #include "options/kvOptionsHolder.h"
 #include "options/kvOptionsLinkedCollection.h"
@@ -34,14 +34,19 @@ void fmtPrepareSaveContext::saveExclusions(kvApp::kvApplication& application) co
     }
 }
 
-fmtIOContext_t::fmtIOContext_t(std::shared_ptr<meteoSession::MeteoSessionController> session,
+fmtIOContext_t::fmtIOContext_t(std::shared_ptr<soundingSource> source,
                                std::shared_ptr<meteoSession::telemetryDataClass> telemetry, int32_t ioMode,
                                formatBase* format, kvApp::kvApplication* application,
                                const std::string& configId)
-    : session_(std::move(session)), telemetry_(std::move(telemetry)), ioMode_(ioMode), configId_(configId),
+    : source_(std::move(source)), telemetry_(std::move(telemetry)), ioMode_(ioMode), configId_(configId),
       application_(application), format_(format) {
     const std::string prefix =
         format ? "fmtc." + format->getBasicInfo().id + "." + configId : "fmtc." + configId;
+    if (application_) {
+        decoders_ = application_->getDecodersRegistry();
+        archive_ = application_->getArchiveServices();
+        dataCache_ = application_->getDataCache();
+    }
     if (application_ && application_->getOptions())
         configOptions_ = std::make_shared<kvOptions::kvOptionsLinkedCollection>(prefix, application_->getOptions());
     checkConfigured(format);
@@ -89,7 +94,7 @@ void fmtIOContext_t::setError(const std::string& text, const std::string& contex
 
 std::string fmtIOContext_t::expandTemplate(const std::string& text) const {
     kvApp::formatContext_t macros;
-    macros.setSessionData(session_.get(), telemetry_.get());
+    macros.setSessionData(source_ ? source_->macroSession() : nullptr, telemetry_.get());
     macros.setApp(application_);
     if (format_)
         macros.formatId = format_->getBasicInfo().id;

@@ -1,6 +1,6 @@
 #pragma once
-// The context of one save or load of a format: which session and telemetry
-// table, which format configuration (its options view "fmtc.<format
+// The context of one save or load of a format: which sounding (its source:
+// a session or a snapshot) and telemetry table, which format configuration (its options view "fmtc.<format
 // id>.<configuration id>."), what the caller wants, and what the format
 // reports back (error text, result code). Built by the caller for one
 // operation, used by one thread, then dropped.
@@ -11,20 +11,25 @@
 #include <string>
 #include <vector>
 
-namespace kvApp {
-class kvApplication;
+namespace cache {
+class controller;
 }
+namespace kvApp {
+class archiveServices;
+class decodersRegistryInterface;
+class kvApplication;
+} // namespace kvApp
 namespace kvOptions {
 class optionsInterface;
 }
 namespace meteoSession {
-class MeteoSessionController;
 class telemetryDataClass;
 } // namespace meteoSession
 
 namespace formats {
 
 class formatBase;
+class soundingSource;
 
 // What a save preparation hands the writer: the monthly outputs list here the
 // archived files they will use, and the operator may leave some out.
@@ -51,14 +56,15 @@ struct fmtPrepareSaveContext {
 class fmtIOContext_t {
 public:
     // ioMode 1: the session's own flow (a data file reader then tells the
-    // session's state controller the outcome); 0: detached. Binds the options
-    // of the named configuration of the format (of "fmtc." + configId without
-    // a format) and runs the configured check.
-    fmtIOContext_t(std::shared_ptr<meteoSession::MeteoSessionController> session,
-                   std::shared_ptr<meteoSession::telemetryDataClass> telemetry, int32_t ioMode,
-                   formatBase* format, kvApp::kvApplication* application, const std::string& configId);
+    // source how the load ended); 0: detached. The source may be empty, the
+    // telemetry another table than the source's (an archived flight). Binds
+    // the options of the named configuration of the format (of "fmtc." +
+    // configId without a format) and runs the configured check.
+    fmtIOContext_t(std::shared_ptr<soundingSource> source, std::shared_ptr<meteoSession::telemetryDataClass> telemetry,
+                   int32_t ioMode, formatBase* format, kvApp::kvApplication* application,
+                   const std::string& configId);
 
-    const std::shared_ptr<meteoSession::MeteoSessionController>& getSession() const { return session_; }
+    const std::shared_ptr<soundingSource>& getSource() const { return source_; }
     const std::shared_ptr<meteoSession::telemetryDataClass>& getTelemetryData() const { return telemetry_; }
     void setTelemetryData(std::shared_ptr<meteoSession::telemetryDataClass> telemetry);
     int32_t getIOMode() const { return ioMode_; }
@@ -66,6 +72,15 @@ public:
     const std::shared_ptr<kvOptions::optionsInterface>& getConfigOptions() const { return configOptions_; }
     const std::string& getConfigId() const { return configId_; }
     kvApp::kvApplication* getApplication() const { return application_; }
+    // The services a writer reads, the application's unless set otherwise;
+    // null without one: the decoder types' sonde codes, the archived
+    // flights, the data cache of their tables.
+    const kvApp::decodersRegistryInterface* getDecoders() const { return decoders_; }
+    void setDecoders(const kvApp::decodersRegistryInterface* decoders) { decoders_ = decoders; }
+    kvApp::archiveServices* getArchive() const { return archive_; }
+    void setArchive(kvApp::archiveServices* archive) { archive_ = archive; }
+    cache::controller* getDataCache() const { return dataCache_; }
+    void setDataCache(cache::controller* dataCache) { dataCache_ = dataCache; }
     formatBase* getFormat() const { return format_; }
 
     bool isConfigured() const { return configured_; }
@@ -106,7 +121,7 @@ public:
     std::string expandTemplate(const std::string& text) const;
 
 private:
-    std::shared_ptr<meteoSession::MeteoSessionController> session_;
+    std::shared_ptr<soundingSource> source_;
     std::shared_ptr<meteoSession::telemetryDataClass> telemetry_;
     int32_t ioMode_ = 0;
     std::shared_ptr<kvOptions::optionsInterface> configOptions_;
@@ -117,6 +132,9 @@ private:
     bool partialData_ = false;
     bool withDescriptions_ = false;
     kvApp::kvApplication* application_ = nullptr;
+    const kvApp::decodersRegistryInterface* decoders_ = nullptr;
+    kvApp::archiveServices* archive_ = nullptr;
+    cache::controller* dataCache_ = nullptr;
     formatBase* format_ = nullptr;
     fmtPrepareSaveContext prepareContext_;
     bool nonInteractive_ = false;

@@ -1,7 +1,7 @@
 #include "formats/fmtOptionsSource.h"
 
 #include "formats/fmtIOContext.h"
-#include "meteoSessions/MeteoSessionController.h"
+#include "formats/soundingSource.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
 #include "options/kvOptionsLinkedCollection.h"
 
@@ -11,8 +11,8 @@ std::shared_ptr<kvOptions::optionsInterface> sessionOptionsOf(const fmtIOContext
     if (const auto& telemetry = context.getTelemetryData())
         if (auto attributes = telemetry->options())
             return attributes;
-    if (const auto& session = context.getSession())
-        return session->getOptions();
+    if (const auto& source = context.getSource())
+        return source->options();
     return {};
 }
 

@@ -3,10 +3,10 @@
 #include "application/core/kvAppConfiguration.h"
 #include "application/core/kvApplication.h"
 #include "meteoSessions/MeteoSessionController.h"
-#include "meteoSessions/msStateControl/stateControllerFlyUp.h"
 
 #include "debugging/logControl/processLogger.h"
 #include "formats/fmtIOContext.h"
+#include "formats/soundingSource.h"
 #include "options/kvOptDescriptors.h"
 #include "options/kvOptionDescriptor.h"
 #include "options/kvOptionsHolder.h"
@@ -116,11 +116,10 @@ formatBase::newConfigDescriptors(const std::shared_ptr<kvOptions::optionsInterfa
 }
 
 void formatBase::reportLoadToSession(const fmtIOContext_t& context, bool loaded, const meteoSession::tableLock* held) {
-    const auto& session = context.getSession();
-    if (context.getIOMode() == 0 || !session)
+    const auto& source = context.getSource();
+    if (context.getIOMode() == 0 || !source)
         return;
-    if (auto controller = session->getStateController())
-        controller->completeSession(loaded, held);
+    source->completeLoad(loaded, held);
 }
 
 void formatBase::declareSessionOption(const std::shared_ptr<meteoSession::MeteoSessionController>& session,

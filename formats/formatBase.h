@@ -92,10 +92,10 @@ protected:
     static std::shared_ptr<kvOptions::kvOptDescriptors>
     newConfigDescriptors(const std::shared_ptr<kvOptions::optionsInterface>& options, const std::string& page,
                          const std::string& group, const std::string& ownerClass, bool exportable = true);
-    // A reader in the session's own flow (I/O mode not 0) tells the session's
-    // state controller how the load ended: held is the caller's writer token
+    // A reader in the session's own flow (I/O mode not 0) tells the context's
+    // sounding source how the load ended: held is the caller's writer token
     // of the session's own table, or noLockHeld when it loaded another table
-    // and holds no lock. Nothing without a session.
+    // and holds no lock. Nothing without a source.
     static void reportLoadToSession(const fmtIOContext_t& context, bool loaded, const meteoSession::tableLock* held);
     // One option of a meteo session that the format declares: on its page,
     // owned by the session (key prefix its uid), its editor disabled while the

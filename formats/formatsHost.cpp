@@ -4,6 +4,7 @@
 #include "debugging/logControl/processLogger.h"
 #include "formats/fmtIOContext.h"
 #include "formats/preparedDataFlags.h"
+#include "formats/soundingSource.h"
 #include "formats/tae3Table.h"
 #include "meteoSessions/MeteoSessionController.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
@@ -18,10 +19,6 @@ namespace formats {
 formatsHost::formatsHost(kvApp::kvApplication& application)
     : application_(application), registry_(&application),
       configurations_(std::make_shared<formatConfigurations>(application.getOptions())) {}
-
-formatsHost* formatsHost::of(const kvApp::kvApplication& application) {
-    return dynamic_cast<formatsHost*>(application.getFormatServices());
-}
 
 std::vector<kvApp::formatInfo_t> formatsHost::formatList() const {
     std::vector<kvApp::formatInfo_t> list;
@@ -57,7 +54,8 @@ bool formatsHost::loadDataFile(const std::shared_ptr<meteoSession::MeteoSessionC
     auto format = registry_.makeFormatForFile(path, true);
     if (!format)
         return false;
-    fmtIOContext_t context(session, session->getTelemetryData(), 1, format.get(), &application_, "default");
+    fmtIOContext_t context(sourceOfSession(session), session->getTelemetryData(), 1, format.get(), &application_,
+                           "default");
     try {
         return format->loadFromFile(path, context);
     } catch (const std::exception& e) {
@@ -84,6 +82,14 @@ std::shared_ptr<void> formatsHost::buildDerivedTable(const std::shared_ptr<meteo
 
 std::shared_ptr<kvApp::formatServices> makeFormatsHost(kvApp::kvApplication& application) {
     return std::make_shared<formatsHost>(application);
+}
+
+formatsHostKeeper::factory_t formatsHostKeeper::factory() {
+    return [keeper = shared_from_this()](kvApp::kvApplication& application) -> std::shared_ptr<kvApp::formatServices> {
+        auto host = std::make_shared<formatsHost>(application);
+        keeper->host_ = host;
+        return host;
+    };
 }
 
 std::shared_ptr<const tae3::tae3Table> derivedTableOf(const cache::element_t& element) {

@@ -1,13 +1,15 @@
 #pragma once
 // The format framework as the application owns it: the formats registry and
 // the format configurations, offered to the application core and the
-// sessions through kvApp::formatServices. The program entry passes
-// makeFormatsHost to the application.
+// sessions through kvApp::formatServices. The program entry hands the
+// application a formatsHostKeeper's factory and the typed host to the parts
+// above the application core that need the formats themselves.
 #include "application/cacheController.h"
 #include "application/core/formatServices.h"
 #include "formats/formatConfigurations.h"
 #include "formats/formatsFactory.h"
 
+#include <functional>
 #include <memory>
 
 namespace kvApp {
@@ -25,9 +27,6 @@ class formatsHost : public kvApp::formatServices,
                     public std::enable_shared_from_this<formatsHost> {
 public:
     explicit formatsHost(kvApp::kvApplication& application);
-
-    // The application's host; null when it has none or another implementation.
-    static formatsHost* of(const kvApp::kvApplication& application);
 
     formatsFactory& registry() { return registry_; }
     const formatsFactory& registry() const { return registry_; }
@@ -57,6 +56,22 @@ private:
 };
 
 std::shared_ptr<kvApp::formatServices> makeFormatsHost(kvApp::kvApplication& application);
+
+// Where the program entry (and a tool or test in its place) keeps the host it
+// has the application make, to hand it on typed: to the archive host, the
+// GUI, the tools. The application owns the host; the keeper only refers to it.
+class formatsHostKeeper : public std::enable_shared_from_this<formatsHostKeeper> {
+public:
+    using factory_t = std::function<std::shared_ptr<kvApp::formatServices>(kvApp::kvApplication&)>;
+
+    // The startOptions_t formats factory: makes the host and keeps it here.
+    factory_t factory();
+    // Null before the application made its host and after it dropped it.
+    std::shared_ptr<formatsHost> host() const { return host_.lock(); }
+
+private:
+    std::weak_ptr<formatsHost> host_;
+};
 
 // The prepared table of a loaded derived-table element of the data cache; empty otherwise.
 std::shared_ptr<const tae3::tae3Table> derivedTableOf(const cache::element_t& element);

@@ -1,16 +1,14 @@
 #include "formats/sondeCodes.h"
 
 #include "application/core/decodersRegistryInterface.h"
-#include "application/core/kvApplication.h"
 #include "meteoSessions/dataContainers/sessionAttributes.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
 #include "options/kvOptionsHolder.h"
 
 namespace formats {
 
-int64_t readSondeCode(meteoSession::telemetryDataClass& telemetry, const kvApp::kvApplication* application,
+int64_t readSondeCode(meteoSession::telemetryDataClass& telemetry, const kvApp::decodersRegistryInterface* registry,
                       const std::string& name) {
-    const kvApp::decodersRegistryInterface* registry = application ? application->getDecodersRegistry() : nullptr;
     meteoSession::sondeCodeLookup_t lookup;
     if (registry) {
         const auto options = telemetry.options();

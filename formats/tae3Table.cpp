@@ -2,7 +2,7 @@
 
 #include "application/core/kvApplication.h"
 #include "formats/preparedDataFlags.h"
-#include "meteoSessions/MeteoSessionController.h"
+#include "formats/soundingSource.h"
 #include "meteoSessions/dataContainers/humiditySpecPoints.h"
 #include "meteoSessions/dataContainers/sessionAttributes.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
@@ -533,15 +533,14 @@ void tae3Table::builder::addLevel(fmtPreparedLevel_t level) {
     t_.levels.push_back(level);
 }
 
-tae3Table::tae3Table(const kvApp::kvApplication* application,
-                     const meteoSession::MeteoSessionController* session,
+tae3Table::tae3Table(const kvApp::kvApplication* application, const soundingSource* source,
                      std::shared_ptr<meteoSession::telemetryDataClass> telemetry,
                      fmtPreparedDataRequest_t& request)
     : request_(request), telemetry_(std::move(telemetry)) {
     if (telemetry_)
         attributes_ = telemetry_->options();
-    if (!attributes_ && session)
-        attributes_ = session->getOptions();
+    if (!attributes_ && source)
+        attributes_ = source->options();
     if (telemetry_)
         builder(*this, application).run();
     else

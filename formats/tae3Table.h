@@ -26,11 +26,12 @@ namespace kvOptions {
 class optionsInterface;
 }
 namespace meteoSession {
-class MeteoSessionController;
 class telemetryDataClass;
 } // namespace meteoSession
 
 namespace formats {
+
+class soundingSource;
 
 // The time moved to a full hour: back when its minutes are 22 or fewer,
 // forward otherwise (seconds since 1970).
@@ -49,9 +50,9 @@ inline constexpr size_t standardIsobarCount = sizeof(standardIsobars) / sizeof(s
 
 class tae3Table {
 public:
-    // session may be null; the table keeps the telemetry alive and a copy of
+    // source may be null; the table keeps the telemetry alive and a copy of
     // the request, and sets the request's pressureFactor.
-    tae3Table(const kvApp::kvApplication* application, const meteoSession::MeteoSessionController* session,
+    tae3Table(const kvApp::kvApplication* application, const soundingSource* source,
               std::shared_ptr<meteoSession::telemetryDataClass> telemetry, fmtPreparedDataRequest_t& request);
     tae3Table(const tae3Table&) = delete;
     tae3Table& operator=(const tae3Table&) = delete;
@@ -67,7 +68,7 @@ public:
 
     const fmtPreparedDataRequest_t& request() const { return request_; }
     meteoSession::telemetryDataClass& telemetry() const { return *telemetry_; }
-    // The session attributes the table read (the telemetry's, else the session's); may be empty.
+    // The session attributes the table read (the telemetry's, else the source's options); may be empty.
     const std::shared_ptr<kvOptions::optionsInterface>& attributes() const { return attributes_; }
 
     std::vector<fmtPreparedLevel_t> levels;

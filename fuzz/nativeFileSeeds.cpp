@@ -70,9 +70,9 @@ std::shared_ptr<telemetryDataClass> makeFlight(int records) {
     return table;
 }
 
-bool writeSeed(kvApp::kvApplication& app, const fs::path& file, const std::shared_ptr<telemetryDataClass>& table,
-               const std::string& configId) {
-    const auto format = formats::formatsHost::of(app)->registry().makeFormat("zoro");
+bool writeSeed(kvApp::kvApplication& app, const formats::formatsFactory& registry, const fs::path& file,
+               const std::shared_ptr<telemetryDataClass>& table, const std::string& configId) {
+    const auto format = registry.makeFormat("zoro");
     formats::fmtIOContext_t context(nullptr, table, 0, format.get(), &app, configId);
     std::stringstream out(std::ios::in | std::ios::out | std::ios::binary);
     if (!format->saveToStream(out, context, nullptr)) {
@@ -105,15 +105,17 @@ int main(int argc, char** argv) {
         char* args[] = {program, nullptr};
         kvApp::kvApplication::startOptions_t options;
         options.endWithoutSessions = false;
-        options.formatsFactory = formats::makeFormatsHost;
+        const auto formatsKeeper = std::make_shared<formats::formatsHostKeeper>();
+        options.formatsFactory = formatsKeeper->factory();
         kvApp::kvApplication app("seeds", 1, args, "seeds", options);
         app.getOptions()->setBool("fmtc.zoro.default.configured", true, false);
         app.getOptions()->setBool("fmtc.zoro.packed.configured", true, false);
         app.getOptions()->setBool("fmtc.zoro.packed.shrinkDataFile", true, false);
+        const formats::formatsFactory& registry = formatsKeeper->host()->registry();
         const auto flight = makeFlight(6);
-        ok = writeSeed(app, folder / "flight.zoro", flight, "default") && ok;
-        ok = writeSeed(app, folder / "packed.zoro", flight, "packed") && ok;
-        ok = writeSeed(app, folder / "attributes.zoro", makeFlight(0), "default") && ok;
+        ok = writeSeed(app, registry, folder / "flight.zoro", flight, "default") && ok;
+        ok = writeSeed(app, registry, folder / "packed.zoro", flight, "packed") && ok;
+        ok = writeSeed(app, registry, folder / "attributes.zoro", makeFlight(0), "default") && ok;
     }
     fs::current_path(previous);
     std::error_code ec;

@@ -90,7 +90,8 @@ int main(int argc, char** argv) {
         KVLOG_E << "Libcurl init error: " << static_cast<int>(curlInit);
 
     KVLOG_V << "Create app...";
-    kvApp::kvApplication::startOptions_t startOptions = programStart::stationStartOptions();
+    archive::stationHosts_t hosts;
+    kvApp::kvApplication::startOptions_t startOptions = programStart::stationStartOptions(&hosts);
     startOptions.programLogFiles = {logBase + ".log", logBase + ".stdout.log", logBase + ".error.log"};
     auto* app = new kvApp::kvApplication(kvApp::kvApplication::defaultAppId, argc, argv, runId,
                                          std::move(startOptions));
@@ -141,7 +142,7 @@ int main(int argc, char** argv) {
         const bool buildGui = !users || !users->isEnabled() || users->isLoggedOn();
         if (buildGui) {
             KVLOG_D << "Creating gui...";
-            mainInterfaceCtl interfaceCtl(*app, *qtApp);
+            mainInterfaceCtl interfaceCtl(*app, *qtApp, hosts);
             appRecoveryCtl::reportWindowUp();
             KVLOG_D << "Exec gui...";
             g_exitCode = QApplication::exec();

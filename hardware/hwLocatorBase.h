@@ -11,9 +11,9 @@
 // Three independent locks (receivers, data window, status texts); no
 // operation holds two of them.
 #include "hardware/hwComponents/hwComponentBase.h"
-#include "hardware/keyedTextTable.h"
 #include "hardware/telemetryReceivers.h"
 #include "locatorControlProtocol/lcp/conns/clientTools/dataWindowHeader.h"
+#include "utilities/keyedTextTable.h"
 #include "utilities/telemetryRecord.h"
 #include "utilities/validatableValue.h"
 

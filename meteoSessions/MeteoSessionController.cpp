@@ -223,6 +223,32 @@ std::weak_ptr<hardware::hwLocatorBase> MeteoSessionController::getLocator() cons
     return linked(locator_);
 }
 
+kvApp::taskControl* MeteoSessionController::decoderTasks() const {
+    return app_ ? app_->getTaskControl() : nullptr;
+}
+
+bool MeteoSessionController::applicationRunning() const {
+    return !app_ || app_->isRunning();
+}
+
+std::shared_ptr<kvApp::kvAppConfiguration> MeteoSessionController::decoderConfiguration() const {
+    return app_ ? app_->getConfiguration() : nullptr;
+}
+
+notifications::notifications* MeteoSessionController::decoderNotifications() const {
+    return app_ ? app_->getNotifications() : nullptr;
+}
+
+bool MeteoSessionController::locatorSample(kvBaseTypes::RaeVector_t& out) const {
+    const auto locator = getLocator().lock();
+    return locator && locator->getRae(out);
+}
+
+void MeteoSessionController::showOnLocator(const zmDecoders::keyedTextTable& texts) {
+    if (const auto locator = getLocator().lock())
+        locator->setStatusTexts(texts);
+}
+
 std::shared_ptr<kvApp::textMacroData> MeteoSessionController::getMacroData() const {
     return telemetry_;
 }

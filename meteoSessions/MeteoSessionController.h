@@ -11,7 +11,6 @@
 // (text macros, table and tree owner, event subject, table notifier).
 #include "application/appEvents.h"
 #include "application/core/kvApplication.h"
-#include "decoders/locatorSession.h"
 #include "meteoSessions/dataContainers/telemetryTableOwner.h"
 #include "meteoSessions/msStateControl/replayFollowingClock.h"
 #include "meteoSessions/msStateControl/stateControllerBaseClass.h"
@@ -74,7 +73,6 @@ class stateControllerFlyUp;
 
 class MeteoSessionController : public zmDecoders::decodedTelemetryReceiver,
                                public zmDecoders::decoderSession,
-                               public zmDecoders::locatorSession,
                                public kvBaseTypes::telemetryReceiver,
                                public kvApp::textMacroSession,
                                public kvOptions::configurationOwner,
@@ -148,16 +146,23 @@ public:
     std::shared_ptr<kvOptions::kvOptionsLinkedCollection> getOptions() const { return options_; }
     std::shared_ptr<telemetryDataClass> getTelemetryData() const { return telemetry_; }
     kvApp::kvApplication* getApp() const override { return app_; }
+    // The application's services as the session's decoder uses them.
+    kvApp::taskControl* decoderTasks() const override;
+    bool applicationRunning() const override;
+    std::shared_ptr<kvApp::kvAppConfiguration> decoderConfiguration() const override;
+    notifications::notifications* decoderNotifications() const override;
     std::shared_ptr<hardware::zmBaseStationHardware> getHardware() const;
     std::shared_ptr<hardware::hwTunerBase> getTuner() const;
     // The linked hardware set and the telemetry table for the text macros.
     std::shared_ptr<kvApp::textMacroHardware> getMacroHardware() const override;
     std::shared_ptr<kvApp::textMacroData> getMacroData() const override;
     std::weak_ptr<hardware::hwTunerChannelBase> getTunerChannel() const;
-    std::weak_ptr<hardware::hwLocatorBase> getLocator() const override;
+    std::weak_ptr<hardware::hwLocatorBase> getLocator() const;
     // The session as its decoder reads it.
     std::shared_ptr<kvOptions::optionsInterface> sessionOptions() const override;
     bool hasLinkedLocator() const override { return !getLocator().expired(); }
+    bool locatorSample(kvBaseTypes::RaeVector_t& out) const override;
+    void showOnLocator(const zmDecoders::keyedTextTable& texts) override;
     static std::shared_ptr<hardware::hwTunerChannelBase>
     lockTunerChannel(const std::weak_ptr<MeteoSessionController>& session);
     static std::shared_ptr<hardware::hwLocatorBase>

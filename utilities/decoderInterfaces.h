@@ -13,13 +13,19 @@
 #include <string>
 
 namespace kvApp {
-class kvApplication;
+class kvAppConfiguration;
+class taskControl;
+} // namespace kvApp
+namespace notifications {
+class notifications;
 }
 namespace kvOptions {
 class optionsInterface;
 }
 
 namespace zmDecoders {
+
+class keyedTextTable;
 
 // Radio conditions of one raw block, passed along with the samples.
 struct signalRecord_t {
@@ -49,13 +55,24 @@ public:
 class decoderSession {
 public:
     virtual ~decoderSession() = default;
-    // Null without an application (tests, tools): the decoder's worker then
-    // runs without a task of the task control.
-    virtual kvApp::kvApplication* getApp() const = 0;
+    // The application's task control; null without an application (tests,
+    // tools): the decoder's worker then runs without a task.
+    virtual kvApp::taskControl* decoderTasks() const = 0;
+    // The application runs (its start-up is over); true without an application.
+    virtual bool applicationRunning() const = 0;
+    // Where the decoder declares its options; null without an application.
+    virtual std::shared_ptr<kvApp::kvAppConfiguration> decoderConfiguration() const = 0;
+    // Where the decoder's warnings go; null without an application.
+    virtual notifications::notifications* decoderNotifications() const = 0;
     // The session's options, short keys ("sonde.serial").
     virtual std::shared_ptr<kvOptions::optionsInterface> sessionOptions() const = 0;
     virtual std::string getUid() const = 0;
     virtual bool hasLinkedLocator() const = 0;
+    // The linked locator's latest range, azimuth and elevation; false without
+    // a locator or while it has none.
+    virtual bool locatorSample(kvBaseTypes::RaeVector_t& out) const = 0;
+    // The decoder's status lines on the linked locator's panel; nothing without a locator.
+    virtual void showOnLocator(const keyedTextTable& texts) = 0;
     // The current flight state's flag word.
     virtual uint32_t currentStateFlags() const = 0;
 };

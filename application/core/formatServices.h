@@ -70,6 +70,8 @@ public:
 
     // The operator chose another archive folder: the list is rebuilt from it.
     virtual void setArchivePath(const std::string& path) = 0;
+    // Files of the folder changed behind the archive's back: the list is rebuilt.
+    virtual void rescan() {}
     // Writes the session's flight as its archive formats table says; mode 1 queues
     // the run, mode 0 runs it on the calling thread. held: the caller's token of
     // the session's table, or noLockHeld. False when nothing was started.

@@ -12,19 +12,24 @@
 
 namespace programStart {
 
-kvApp::kvApplication::startOptions_t stationStartOptions() {
+kvApp::kvApplication::startOptions_t stationStartOptions(archive::stationHosts_t* hosts) {
     kvApp::kvApplication::startOptions_t options;
+    auto formatsKeeper = std::make_shared<formats::formatsHostKeeper>();
+    auto archiveKeeper = std::make_shared<archive::archiveHostKeeper>();
     options.sessionFactory = meteoSession::makeSessionFactory();
     options.hardwareFactory = hardware::makeHardwareSetFactory(hardware::makeStationDevices);
-    options.decodersRegistry = std::make_shared<zmDecoders::decodersRegistry>();
-    options.formatsFactory = formats::makeFormatsHost;
-    options.archiveFactory = archive::makeArchiveHost;
-    options.componentsFactory = [](kvApp::kvApplication& app) {
-        auto components = std::make_shared<comps::componentsController>(app);
+    auto decoders = std::make_shared<zmDecoders::decodersRegistry>();
+    options.decodersRegistry = decoders;
+    options.formatsFactory = formatsKeeper->factory();
+    options.archiveFactory = archiveKeeper->factory(formatsKeeper);
+    options.componentsFactory = [decoders](kvApp::kvApplication& app) {
+        auto components = std::make_shared<comps::componentsController>(app, decoders.get());
         components->getFactory()->addEntry(comps::componentFactory::entryOf<mail::mailSender>());
         return std::shared_ptr<kvApp::componentServices>(std::move(components));
     };
     options.audioFactory = audio::makeAudioController;
+    if (hosts)
+        *hosts = {std::move(formatsKeeper), std::move(archiveKeeper)};
     return options;
 }
 

@@ -3,9 +3,12 @@
 // decoders, formats and archive. The program entry and the headless replay
 // start the application with the same ones.
 #include "application/core/kvApplication.h"
+#include "archive/archiveHost.h"
 
 namespace programStart {
 
-kvApp::kvApplication::startOptions_t stationStartOptions();
+// hosts, when given, gets the keepers of the format and archive hosts the
+// application will make, for the parts above it that use them typed.
+kvApp::kvApplication::startOptions_t stationStartOptions(archive::stationHosts_t* hosts = nullptr);
 
 } // namespace programStart

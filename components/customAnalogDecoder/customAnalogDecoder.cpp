@@ -63,13 +63,12 @@ constexpr codeOption_t codeOptions[] = {
 constexpr const char* codePrefix = "code.";
 constexpr int64_t missingCode = 255;
 
-zmDecoders::decodersRegistry* registryOf(kvApp::kvApplication& app) {
-    return dynamic_cast<zmDecoders::decodersRegistry*>(app.getDecodersRegistry());
-}
-
 } // namespace
 
-customAnalogDecoder::customAnalogDecoder(kvApp::kvApplication& application) : appComponentBase(application) {}
+customAnalogDecoder::customAnalogDecoder(kvApp::kvApplication& application,
+                                         std::weak_ptr<const componentsController> components,
+                                         zmDecoders::decodersRegistry* decoders)
+    : appComponentBase(application), components_(std::move(components)), decoders_(decoders) {}
 
 customAnalogDecoder::~customAnalogDecoder() {
     reRegistrate(true);
@@ -186,8 +185,7 @@ int64_t customAnalogDecoder::getTelegramCode(const std::string& key) const {
 }
 
 void customAnalogDecoder::reRegistrate(bool removeOnly) {
-    kvApp::kvApplication& app = getApplication();
-    zmDecoders::decodersRegistry* registry = registryOf(app);
+    zmDecoders::decodersRegistry* registry = decoders_;
     if (!registry)
         return;
     const std::string uid = getUid();
@@ -195,7 +193,7 @@ void customAnalogDecoder::reRegistrate(bool removeOnly) {
     if (removeOnly || uid.empty())
         return;
     zmDecoders::decoderRegistration_t record;
-    const zmDecoders::customAnalogFinder_t find = finder(app);
+    const zmDecoders::customAnalogFinder_t find = finder(components_);
     record.factory = [uid, find](zmDecoders::decoderSession* session, bool declareOptions) {
         return zmDecoders::decCustomAnalog::create(session, declareOptions, uid, find);
     };
@@ -209,9 +207,9 @@ void customAnalogDecoder::reRegistrate(bool removeOnly) {
     registry->addType(record);
 }
 
-zmDecoders::customAnalogFinder_t customAnalogDecoder::finder(kvApp::kvApplication& application) {
-    return [app = &application](const std::string& uid) -> std::shared_ptr<zmDecoders::customAnalogSource> {
-        auto* controller = dynamic_cast<componentsController*>(app->getComponents());
+zmDecoders::customAnalogFinder_t customAnalogDecoder::finder(std::weak_ptr<const componentsController> components) {
+    return [components = std::move(components)](const std::string& uid) -> std::shared_ptr<zmDecoders::customAnalogSource> {
+        const std::shared_ptr<const componentsController> controller = components.lock();
         if (!controller)
             return nullptr;
         std::shared_ptr<customAnalogDecoder> found;

@@ -9,15 +9,25 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 
+namespace zmDecoders {
+class decodersRegistry;
+}
+
 namespace comps {
+
+class componentsController;
 
 class customAnalogDecoder : public appComponentBase, public zmDecoders::customAnalogSource {
 public:
     static constexpr const char* trContext = "comps::customAnalogDecoder";
 
-    explicit customAnalogDecoder(kvApp::kvApplication& application);
+    // components: the controller that lists it; decoders: where its decoder
+    // type goes (null: nowhere).
+    customAnalogDecoder(kvApp::kvApplication& application, std::weak_ptr<const componentsController> components,
+                        zmDecoders::decodersRegistry* decoders);
     ~customAnalogDecoder() override;
 
     static const componentDescription& description();
@@ -37,11 +47,13 @@ public:
     void reRegistrate(bool removeOnly);
     int32_t configCounter() const { return configCounter_.load(); }
 
-    // Finds the live component of this class with that uid in the
-    // application's components, under their read lock.
-    static zmDecoders::customAnalogFinder_t finder(kvApp::kvApplication& application);
+    // Finds the live component of this class with that uid among the
+    // controller's components, under their read lock; none once it is gone.
+    static zmDecoders::customAnalogFinder_t finder(std::weak_ptr<const componentsController> components);
 
 private:
+    const std::weak_ptr<const componentsController> components_;
+    zmDecoders::decodersRegistry* const decoders_;
     // Changes of the timing options since the component was made.
     std::atomic<int32_t> configCounter_{0};
 };

@@ -4,8 +4,6 @@
 #include "application/taskElement.h"
 #include "debugging/logControl/processLogger.h"
 #include "decoders/decoderSessionSupport.h"
-#include "decoders/locatorSession.h"
-#include "hardware/hwLocatorBase.h"
 #include "platform/platformInfo.h"
 #include "utilities/monotonicTime.h"
 #include "utilities/numberText.h"
@@ -460,12 +458,9 @@ void analogDecoder_t::doCollectActualData(uint64_t position) {
     validAtRecord_ = validCount_;
     r.fifoLoad = static_cast<double>((writeIndex_.load() + ringSize - readIndex_.load()) % ringSize) / ringSize;
     r.fifoLoadValid = true;
-    if (auto locator = linkedLocator(session_)) {
-        kvBaseTypes::RaeVector_t rae;
-        if (locator->getRae(rae)) {
-            r.rae = rae;
-            r.raeValid = true;
-        }
+    if (kvBaseTypes::RaeVector_t rae; session_ && session_->locatorSample(rae)) {
+        r.rae = rae;
+        r.raeValid = true;
     }
     {
         std::lock_guard lock(signalMutex_);
@@ -489,8 +484,8 @@ void analogDecoder_t::doCollectActualData(uint64_t position) {
 void analogDecoder_t::publishStatusTexts() {
     if (!statusTexts_.changedSince(publishedCounter_))
         return;
-    if (auto locator = linkedLocator(session_))
-        locator->setStatusTexts(statusTexts_);
+    if (session_)
+        session_->showOnLocator(statusTexts_);
 }
 
 } // namespace zmDecoders::analogDecoder

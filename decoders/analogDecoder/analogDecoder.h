@@ -13,8 +13,8 @@
 // thread; the rest (both owner callbacks included) on the decoder's worker,
 // or on the caller of decodeBuffered for a decoder run without one.
 #include "decoders/decoderStatusTracker.h"
-#include "hardware/keyedTextTable.h"
 #include "utilities/decoderInterfaces.h"
+#include "utilities/keyedTextTable.h"
 #include "utilities/telemetryRecord.h"
 #include "utilities/trString.h"
 

@@ -1,13 +1,10 @@
 #include "decoders/decQuilm5QT/decDecoderTelemetry5QT.h"
 
 #include "application/core/kvAppConfiguration.h"
-#include "application/core/kvApplication.h"
 #include "application/notificationElement.h"
 #include "application/notifications.h"
 #include "debugging/logControl/processLogger.h"
 #include "decoders/decoderSessionSupport.h"
-#include "decoders/locatorSession.h"
-#include "hardware/hwLocatorBase.h"
 #include "options/kvOptionDescriptor.h"
 #include "options/kvOptionsHolder.h"
 #include "utilities/monotonicTime.h"
@@ -224,12 +221,9 @@ int TelemetryDecoder5QT::fillRecord(const uint8_t* packet, kvBaseTypes::zmTeleme
         r.humiTemp.humidityValid = true;
     }
     referenceTimeOf(r);
-    if (auto locator = linkedLocator(session())) {
-        kvBaseTypes::RaeVector_t rae;
-        if (locator->getRae(rae)) {
-            r.rae = rae;
-            r.raeValid = true;
-        }
+    if (kvBaseTypes::RaeVector_t rae; session() && session()->locatorSample(rae)) {
+        r.rae = rae;
+        r.raeValid = true;
     }
     if (f.hasParameter) {
         ovk5QT::additionalParameter(f.parameterId, f.parameterWord, r.extended);
@@ -266,8 +260,7 @@ void TelemetryDecoder5QT::postBatteryWarning(double volts) {
         sondeWarning_(argument);
         return;
     }
-    kvApp::kvApplication* app = session() ? session()->getApp() : nullptr;
-    notifications::notifications* centre = app ? app->getNotifications() : nullptr;
+    notifications::notifications* centre = session() ? session()->decoderNotifications() : nullptr;
     if (!centre)
         return;
     auto element = std::make_shared<notifications::notificationElement>(*centre);

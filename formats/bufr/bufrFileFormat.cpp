@@ -8,6 +8,7 @@
 #include "formats/fmtIOContext.h"
 #include "formats/preparedDataFlags.h"
 #include "formats/sondeCodes.h"
+#include "formats/soundingSource.h"
 #include "formats/tae3Table.h"
 #include "formats/telegramTextWriter.h"
 #include "meteoSessions/MeteoSessionController.h"
@@ -177,7 +178,7 @@ std::string bufrFileFormat::attributeText(const char* key) const {
 }
 
 int64_t bufrFileFormat::sondeCode(const char* name) const {
-    return readSondeCode(table_->telemetry(), ioContext_->getApplication(), name);
+    return readSondeCode(table_->telemetry(), ioContext_->getDecoders(), name);
 }
 
 void bufrFileFormat::code(int64_t value, unsigned width, const char* element) {
@@ -218,7 +219,7 @@ bool bufrFileFormat::saveToStreamDefault(std::iostream& out, fmtIOContext_t& con
     request.excludeStartPoint = true;
     request.pressureDecimals = 1;
     request.stopAt100hPa = context.isPreliminary();
-    const tae3::tae3Table table(context.getApplication(), context.getSession().get(), telemetry, request);
+    const tae3::tae3Table table(context.getApplication(), context.getSource().get(), telemetry, request);
     if (table.levels.empty()) {
         context.setError("Not enough data for building telegram", className);
         return false;

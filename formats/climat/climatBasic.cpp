@@ -6,6 +6,7 @@
 #include "formats/fmtIOContext.h"
 #include "formats/formatsHost.h"
 #include "formats/preparedDataFlags.h"
+#include "formats/soundingSource.h"
 #include "formats/tae3Table.h"
 #include "meteoSessions/dataContainers/sessionAttributes.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
@@ -59,13 +60,12 @@ std::shared_ptr<const tae3::tae3Table> makeClimatTable(const fmtIOContext_t& con
     request.kind = tableClimat;
     request.excludeStartPoint = true;
     request.pressureDecimals = 3;
-    return std::make_shared<tae3::tae3Table>(context.getApplication(), context.getSession().get(),
+    return std::make_shared<tae3::tae3Table>(context.getApplication(), context.getSource().get(),
                                              context.getTelemetryData(), request);
 }
 
 bool climatBasic::prepareMonthlyDaysContext(fmtIOContext_t& context, const fmtPrepareSaveContext& prepare) {
-    const kvApp::kvApplication* app = context.getApplication();
-    const kvApp::archiveServices* archive = app ? app->getArchiveServices() : nullptr;
+    const kvApp::archiveServices* archive = context.getArchive();
     if (!archive)
         return false;
     const std::vector<kvApp::archivedFlight_t> flights = archive->selectFlights([](const kvApp::archivedFlight_t&) { return true; });
@@ -115,7 +115,7 @@ bool climatBasic::prepareMonthlyData(fmtIOContext_t& context) {
         if (item.include && std::find(names.begin(), names.end(), item.name) == names.end())
             names.push_back(item.name);
     if (!names.empty()) {
-        cache::controller* cache = context.getApplication() ? context.getApplication()->getDataCache() : nullptr;
+        cache::controller* cache = context.getDataCache();
         if (!cache) {
             context.setError(translated(context, "Unable to load file table:") + names.front());
             context.setResultCode(retryLaterCode);

@@ -5,6 +5,7 @@
 #include "formats/fmtOptionsSource.h"
 #include "formats/preparedDataFlags.h"
 #include "formats/sondeCodes.h"
+#include "formats/soundingSource.h"
 #include "formats/tae3Table.h"
 #include "meteoSessions/dataContainers/tableLock.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
@@ -46,7 +47,7 @@ tae3::tae3Table eolTable(const fmtIOContext_t& context) {
     request.excludeStartPoint = true;
     request.pressureDecimals = 1;
     request.stopAt100hPa = context.isPreliminary();
-    return tae3::tae3Table(context.getApplication(), context.getSession().get(), context.getTelemetryData(),
+    return tae3::tae3Table(context.getApplication(), context.getSource().get(), context.getTelemetryData(),
                            request);
 }
 

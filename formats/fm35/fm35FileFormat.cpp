@@ -6,6 +6,7 @@
 #include "formats/fmtIOContext.h"
 #include "formats/preparedDataFlags.h"
 #include "formats/sondeCodes.h"
+#include "formats/soundingSource.h"
 #include "formats/tae3Table.h"
 #include "meteoSessions/MeteoSessionController.h"
 #include "meteoSessions/dataContainers/sessionAttributes.h"
@@ -169,8 +170,8 @@ bool fm35FileFormat::saveToStreamDefault(std::iostream& out, fmtIOContext_t& con
     writer_->setDescriptions(context.withDescriptions());
     const meteoSession::tableLock lock = telemetry->lockRead();
     sessionOptions_ = telemetry->options();
-    if (!sessionOptions_ && context.getSession())
-        sessionOptions_ = context.getSession()->getOptions();
+    if (!sessionOptions_ && context.getSource())
+        sessionOptions_ = context.getSource()->options();
 
     const auto& configuration = context.getConfigOptions();
     tempType_ = static_cast<int32_t>(configuration ? configuration->getLLong("tempType", int64_t{-1}) : -1);
@@ -183,7 +184,7 @@ bool fm35FileFormat::saveToStreamDefault(std::iostream& out, fmtIOContext_t& con
     request.pressureDecimals = 1;
     request.maxWindCount = static_cast<uint32_t>(std::max<int64_t>(sessionInteger("fm-35.maxw.maxpc", 3), 0));
     request.stopAt100hPa = context.isPreliminary();
-    table_ = std::make_unique<tae3::tae3Table>(context.getApplication(), context.getSession().get(),
+    table_ = std::make_unique<tae3::tae3Table>(context.getApplication(), context.getSource().get(),
                                                telemetry, request);
     const bool written = writeMessage();
     table_.reset();
@@ -611,7 +612,7 @@ bool fm35FileFormat::writePartB() {
                         0, noValue);
     int64_t sondeType = sessionInteger("consts.0-02-011fm", 19);
     if (sondeType <= 0)
-        sondeType = readSondeCode(table_->telemetry(), context_->getApplication(), "0-02-011fm");
+        sondeType = readSondeCode(table_->telemetry(), context_->getDecoders(), "0-02-011fm");
     writer_->writeGroup(sondeType < 0 ? "//" : digits(sondeType, 2), " Tracking technique", 0, noValue);
     writer_->writeGroup(digits(sessionInteger("consts.0-02-014", 8), 2), "Follow method", 0, noValue);
     writer_->nextGroup();

@@ -5,6 +5,7 @@
 #include "formats/fmtOptionsSource.h"
 #include "formats/fmtPreparedLevel.h"
 #include "formats/preparedDataFlags.h"
+#include "formats/soundingSource.h"
 #include "formats/tae3Table.h"
 #include "formats/telegramHeadTail.h"
 #include "formats/telegramTextWriter.h"
@@ -51,7 +52,7 @@ bool gLayerFileFormat::saveToStreamDefault(std::iostream& out, fmtIOContext_t& c
     request.kind = tableGLayer;
     request.pressureDecimals = 1;
     request.stopAt100hPa = context.isPreliminary();
-    const tae3::tae3Table table(context.getApplication(), context.getSession().get(), telemetry, request);
+    const tae3::tae3Table table(context.getApplication(), context.getSource().get(), telemetry, request);
     if (table.layerLevels.empty()) {
         context.setError("Not enough data for building telegram", className);
         return false;

@@ -334,8 +334,7 @@ bool isoJournal::saveToStreamDefault(std::iostream& out, fmtIOContext_t& context
     const auto& configuration = context.getConfigOptions();
     const std::string templatePath =
         configuration ? configuration->getString("template-file", std::string()) : std::string();
-    kvApp::kvApplication* app = context.getApplication();
-    cache::controller* cache = app ? app->getDataCache() : nullptr;
+    cache::controller* cache = context.getDataCache();
     // Asked for before the month, so an interactive write loads both at once.
     cache::elementPtr element;
     if (cache && !templatePath.empty())

@@ -6,6 +6,7 @@
 #include "formats/fmtOptionsSource.h"
 #include "formats/fmtPreparedLevel.h"
 #include "formats/preparedDataFlags.h"
+#include "formats/soundingSource.h"
 #include "formats/tae3Table.h"
 #include "formats/telegramHeadTail.h"
 #include "formats/telegramTextWriter.h"
@@ -91,7 +92,7 @@ bool layerFileFormat::saveToStreamDefault(std::iostream& out, fmtIOContext_t& co
     request.kind = tableLayer;
     request.pressureDecimals = 1;
     request.stopAt100hPa = context.isPreliminary();
-    const tae3::tae3Table table(application, context.getSession().get(), telemetry, request);
+    const tae3::tae3Table table(application, context.getSource().get(), telemetry, request);
     const std::string word = options->getString("layer.hdrtext", std::string("LAYER"));
     const std::string index = kvUtils::padLeft(table.synIndex, 5, '0');
     const std::string term = kvUtils::padRight(table.dayHourText, 5, '0');

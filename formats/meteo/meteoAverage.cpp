@@ -6,6 +6,7 @@
 #include "debugging/logControl/processLogger.h"
 #include "formats/exportFormatInfo.h"
 #include "formats/fmtIOContext.h"
+#include "formats/soundingSource.h"
 #include "meteoSessions/MeteoSessionController.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
 #include "options/kvOptDescriptors.h"
@@ -89,8 +90,8 @@ void meteoAverage::completeCalculator(meteoCalculator& calculator) {
 
 void meteoAverage::extrapolate(meteoCalculator& calculator) {
     kvApp::kvApplication* application = context_->getApplication();
-    kvApp::archiveServices* archive = application ? application->getArchiveServices() : nullptr;
-    cache::controller* dataCache = application ? application->getDataCache() : nullptr;
+    kvApp::archiveServices* archive = context_->getArchive();
+    cache::controller* dataCache = context_->getDataCache();
     if (!archive || !dataCache)
         return;
     KVLOGO_V << "Extrapolation required, max height = " << calculator.records.back().height
@@ -114,15 +115,15 @@ void meteoAverage::extrapolate(meteoCalculator& calculator) {
         names.push_back(f.fileName);
 
     // Each earlier flight gets its calculator on a loader thread, through a
-    // context of its own over this save's session and configuration.
-    const auto session = context_->getSession();
+    // context of its own over this save's source and configuration.
+    const auto source = context_->getSource();
     const int32_t ioMode = context_->getIOMode();
     const std::string configId = context_->getConfigId();
     const auto format = std::make_shared<meteoAverage>();
     const cache::element_t::callback_t derive =
-        [session, ioMode, configId, application,
+        [source, ioMode, configId, application,
          format](cache::elementPtr& element, std::shared_ptr<meteoSession::telemetryDataClass>& telemetry) {
-            fmtIOContext_t context(session, telemetry, ioMode, format.get(), application, configId);
+            fmtIOContext_t context(source, telemetry, ioMode, format.get(), application, configId);
             auto derived = std::make_shared<meteoCalculator>(
                 context, meteo::averageHeights, std::size(meteo::averageHeights), meteo::calcAverage);
             if (!derived->valid)
@@ -132,7 +133,7 @@ void meteoAverage::extrapolate(meteoCalculator& calculator) {
         };
     const int64_t referenceKind = configuration ? configuration->getLLong("ref.height", int64_t{0}) : 0;
     const uint64_t parameter =
-        cacheParameter(session ? session->getUid() : std::string(), configId, referenceKind);
+        cacheParameter(source ? source->uid() : std::string(), configId, referenceKind);
     const auto elements = dataCache->requestFiles(names, cache::element_t::kindTelemetryCallback, parameter,
                                                   !context_->isNonInteractive(), derive);
 

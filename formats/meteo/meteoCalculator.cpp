@@ -3,10 +3,10 @@
 #include "formats/fmtIOContext.h"
 #include "formats/fmtOptionsSource.h"
 #include "formats/preparedDataFlags.h"
+#include "formats/soundingSource.h"
 #include "formats/tae3Table.h"
 #include "formats/telegramHeadTail.h"
 #include "formats/telegramTextWriter.h"
-#include "meteoSessions/MeteoSessionController.h"
 #include "meteoSessions/dataContainers/sessionAttributes.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
 #include "options/kvOptionsHolder.h"
@@ -87,7 +87,7 @@ meteoCalculator::meteoCalculator(fmtIOContext_t& context, const double* heights,
     request.kind = tableMeteo;
     request.pressureDecimals = 1;
     request.stopAt100hPa = context.isPreliminary();
-    table = std::make_shared<tae3::tae3Table>(context.getApplication(), context.getSession().get(), telemetry,
+    table = std::make_shared<tae3::tae3Table>(context.getApplication(), context.getSource().get(), telemetry,
                                               request);
     launchTimeUTC = table->launchTime;
     if (kind == calcActual)
@@ -331,8 +331,8 @@ void meteoCalculator::computeTexts(fmtIOContext_t& context) {
         station = 0;
         const auto options = sessionOptionsOf(context);
         if (!options || !options->getLLong("meteo.statnum", station))
-            if (const auto& session = context.getSession())
-                if (const auto sessionOptions = session->getOptions())
+            if (const auto& source = context.getSource())
+                if (const auto sessionOptions = source->options())
                     station = sessionOptions->getLLong("meteo.statnum", int64_t{0});
     }
     stationNumberText = kvUtils::padLeft(kvUtils::integerText(station), 2, '0');

@@ -3,6 +3,7 @@
 #include "formats/exportFormatInfo.h"
 #include "formats/fmtIOContext.h"
 #include "formats/fmtOptionsSource.h"
+#include "formats/soundingSource.h"
 #include "formats/telegramHeadTail.h"
 #include "meteoSessions/MeteoSessionController.h"
 #include "meteoSessions/dataContainers/tableLock.h"
@@ -107,8 +108,8 @@ bool meteoMessageFormat::saveToStreamDefault(std::iostream& out, fmtIOContext_t&
     writer.writeDescription(1, traits_.partHeader);
 
     std::string word = traits_.literalWord;
-    if (const auto& session = context.getSession())
-        if (const auto options = session->getOptions())
+    if (const auto& source = context.getSource())
+        if (const auto options = source->options())
             word = options->getStringOr(traits_.wordKey, word);
     if (sessionOptions_)
         word = sessionOptions_->getStringOr(traits_.wordKey, word);

@@ -2,7 +2,7 @@
 
 #include "application/core/kvApplication.h"
 #include "formats/fmtIOContext.h"
-#include "meteoSessions/MeteoSessionController.h"
+#include "formats/soundingSource.h"
 #include "meteoSessions/dataContainers/telemetryColumns.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
 #include "options/kvOptDescriptors.h"
@@ -99,8 +99,8 @@ bool rawText::saveToStreamDefault(std::iostream& out, fmtIOContext_t& context) {
     const meteoSession::tableLock lock = table->lockRead();
 
     std::shared_ptr<kvOptions::optionsInterface> attributes = table->options();
-    if (!attributes && context.getSession())
-        attributes = context.getSession()->getOptions();
+    if (!attributes && context.getSource())
+        attributes = context.getSource()->options();
     const auto& configuration = context.getConfigOptions();
     const std::string delimiter =
         configuration ? configuration->getString("delimiter", std::string(defaultDelimiter)) : defaultDelimiter;

@@ -5,6 +5,7 @@
 #include "formats/fmtIOContext.h"
 #include "formats/fmtOptionsSource.h"
 #include "formats/preparedDataFlags.h"
+#include "formats/soundingSource.h"
 #include "formats/tae3Table.h"
 #include "formats/telegramHeadTail.h"
 #include "meteoSessions/MeteoSessionController.h"
@@ -106,7 +107,7 @@ bool stormFileFormat::saveToStreamDefault(std::iostream& out, fmtIOContext_t& co
     request.kind = tableLayer;
     request.pressureDecimals = 1;
     request.stopAt100hPa = context.isPreliminary();
-    const tae3::tae3Table table(context.getApplication(), context.getSession().get(), telemetry, request);
+    const tae3::tae3Table table(context.getApplication(), context.getSource().get(), telemetry, request);
 
     out << headTailText(context, "hdr-b");
     out << word << ' ' << table.synIndex << ' ' << table.dayHourText << "3 11111 6"

@@ -4,10 +4,10 @@
 #include "formats/fmtIOContext.h"
 #include "formats/preparedDataFlags.h"
 #include "formats/sondeCodes.h"
+#include "formats/soundingSource.h"
 #include "formats/stationTableText.h"
 #include "formats/tae3Table.h"
 #include "formats/telegramHeadTail.h"
-#include "meteoSessions/MeteoSessionController.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
 #include "options/kvOptDescriptors.h"
 #include "options/kvOptionDescriptor.h"
@@ -187,8 +187,8 @@ bool tae16FileFormat::saveToStreamDefault(std::iostream& out, fmtIOContext_t& co
     auto tr = [&](const std::string& text) { return translated(app, text); };
     const meteoSession::tableLock lock = telemetry->lockRead();
     std::shared_ptr<kvOptions::optionsInterface> attributes = telemetry->options();
-    if (!attributes && context.getSession())
-        attributes = context.getSession()->getOptions();
+    if (!attributes && context.getSource())
+        attributes = context.getSource()->options();
 
     fmtPreparedDataRequest_t request;
     request.kind = tableT16;
@@ -196,7 +196,7 @@ bool tae16FileFormat::saveToStreamDefault(std::iostream& out, fmtIOContext_t& co
     request.blankAfter100hPa = false;
     request.pressureDecimals = 1;
     request.stopAt100hPa = context.isPreliminary();
-    const tae3::tae3Table table(app, context.getSession().get(), telemetry, request);
+    const tae3::tae3Table table(app, context.getSource().get(), telemetry, request);
     if (table.levels.empty())
         return false;
 
@@ -273,7 +273,7 @@ bool tae16FileFormat::saveToStreamDefault(std::iostream& out, fmtIOContext_t& co
     auto attributeDouble = [&](const char* key) { return attributes ? attributes->getDouble(key, 0.0) : 0.0; };
     int64_t sondeType = attributes ? attributes->getLLong("consts.0-02-011fm", int64_t{19}) : 19;
     if (sondeType < 1)
-        sondeType = readSondeCode(*telemetry, app, "0-02-011fm");
+        sondeType = readSondeCode(*telemetry, context.getDecoders(), "0-02-011fm");
     const std::vector<std::string> header = {
         tr("Station") + " " + attributeText("station.descript"),
         tr("Latitude:") + " " + positionText(attributeDouble("station.pos.lat"), tr("S"), tr("N")),

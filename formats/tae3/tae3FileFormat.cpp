@@ -4,11 +4,11 @@
 #include "application/core/kvApplication.h"
 #include "formats/fmtIOContext.h"
 #include "formats/preparedDataFlags.h"
+#include "formats/soundingSource.h"
 #include "formats/stationTableText.h"
 #include "formats/tae3Table.h"
 #include "formats/telegramHeadTail.h"
 #include "formats/telegramTextWriter.h"
-#include "meteoSessions/MeteoSessionController.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
 #include "options/kvOptDescriptors.h"
 #include "options/kvOptionDescriptor.h"
@@ -221,7 +221,7 @@ bool tae3FileFormat::saveToStreamDefault(std::iostream& out, fmtIOContext_t& con
     request.blankAfter100hPa = false;
     request.pressureDecimals = decimals;
     request.stopAt100hPa = context.isPreliminary();
-    const tae3::tae3Table table(context.getApplication(), context.getSession().get(), telemetry, request);
+    const tae3::tae3Table table(context.getApplication(), context.getSource().get(), telemetry, request);
     if (table.levels.empty()) {
         context.setError(notEnoughData, className);
         return false;
@@ -233,8 +233,8 @@ bool tae3FileFormat::saveToStreamDefault(std::iostream& out, fmtIOContext_t& con
     const bool digits = coding == codingDigits;
 
     std::shared_ptr<kvOptions::optionsInterface> attributes = telemetry->options();
-    if (!attributes && context.getSession())
-        attributes = context.getSession()->getOptions();
+    if (!attributes && context.getSource())
+        attributes = context.getSource()->options();
     auto attributeText = [&](const char* key) {
         return attributes ? attributes->getString(key, std::string()) : std::string();
     };

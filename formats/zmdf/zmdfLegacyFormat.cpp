@@ -3,9 +3,9 @@
 #include "application/core/kvApplication.h"
 #include "debugging/logControl/processLogger.h"
 #include "formats/fmtIOContext.h"
+#include "formats/soundingSource.h"
 #include "formats/zmdf/zmdfFieldLinkage.h"
 #include "formats/zmdf/zmdfStreamReader.h"
-#include "meteoSessions/MeteoSessionController.h"
 #include "meteoSessions/dataContainers/groundInversions.h"
 #include "meteoSessions/dataContainers/indexBasedExtendedData.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
@@ -197,9 +197,9 @@ bool zmdfLegacyFormat::fileImportMDRfromZMDFv2(std::istream& in, fmtIOContext_t&
     in.clear();
     in.seekg(h.length);
 
-    const auto& session = context.getSession();
-    kvApp::kvApplication* application = session ? session->getApp() : context.getApplication();
-    const bool ownTable = session && session->getTelemetryData() == table;
+    const auto& source = context.getSource();
+    kvApp::kvApplication* application = context.getApplication();
+    const bool ownTable = source && source->telemetry() == table;
     zmdf::streamReader_t reader(in);
     bool ok = true;
     {

@@ -6,9 +6,10 @@
 #include "gui/widgets/telegrams/guiTabsOptionsTableCtl.h"
 #include "meteoSessions/MeteoSessionController.h"
 
-mainInterfaceCtl::mainInterfaceCtl(kvApp::kvApplication& application, QApplication& qtApplication)
-    : app_(application), qtApp_(qtApplication) {
-    guiTabsOptionsTableCtl::registerForSessions(app_);
+mainInterfaceCtl::mainInterfaceCtl(kvApp::kvApplication& application, QApplication& qtApplication,
+                                   archive::stationHosts_t hosts)
+    : app_(application), qtApp_(qtApplication), hosts_(std::move(hosts)) {
+    guiTabsOptionsTableCtl::registerForSessions(app_, hosts_);
     rebuildInterface();
 }
 

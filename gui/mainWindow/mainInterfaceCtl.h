@@ -3,6 +3,8 @@
 // the application runs (and the operator logged on, when logon is on); it
 // builds the main window at once. A rebuild (after a language change)
 // replaces the main window with a fresh one.
+#include "archive/archiveHost.h"
+
 #include <QObject>
 
 #include <vector>
@@ -17,7 +19,10 @@ class kvApplication;
 class mainInterfaceCtl : public QObject {
     Q_OBJECT
 public:
-    mainInterfaceCtl(kvApp::kvApplication& application, QApplication& qtApplication);
+    // hosts: the formats and the archive the windows' views use (none: the
+    // views offer no formats and show no archive).
+    mainInterfaceCtl(kvApp::kvApplication& application, QApplication& qtApplication,
+                     archive::stationHosts_t hosts = {});
     ~mainInterfaceCtl() override;
 
     // Hides the current windows (deleted later) and builds the main window
@@ -29,9 +34,11 @@ public:
     // The windows in creation order; the main window is the last.
     const std::vector<mainWindowWidget*>& windows() const { return windows_; }
     mainWindowWidget* mainWindow() const { return windows_.empty() ? nullptr : windows_.back(); }
+    const archive::stationHosts_t& stationHosts() const { return hosts_; }
 
 private:
     kvApp::kvApplication& app_;
     QApplication& qtApp_;
+    const archive::stationHosts_t hosts_;
     std::vector<mainWindowWidget*> windows_;
 };

@@ -104,8 +104,8 @@ template <typename Layout> QWidget* pageWith(Layout** layout, QWidget* parent = 
 } // namespace
 
 mainInterfaceMSessionLinkedWidgets::mainInterfaceMSessionLinkedWidgets(
-    std::weak_ptr<MeteoSessionController> session, int windowHeight)
-    : QObject(nullptr), session_(std::move(session)) {
+    std::weak_ptr<MeteoSessionController> session, int windowHeight, archive::stationHosts_t hosts)
+    : QObject(nullptr), session_(std::move(session)), hosts_(std::move(hosts)) {
     const auto live = session_.lock();
     application_ = live ? live->getApp() : nullptr;
     lastRecord_.clear();
@@ -289,7 +289,7 @@ mainInterfaceMSessionLinkedWidgets::addTablePage(const QString& caption, const c
     page.tabPage->setWindowTitle(caption);
     mainTabs_->addTab(page.tabPage, caption);
 
-    page.toolBar = new QTelemetryToolBar(this, session_);
+    page.toolBar = new QTelemetryToolBar(this, session_, hosts_);
     layout->addWidget(page.toolBar);
     page.table = new QTableView;
     page.table->setSelectionBehavior(QAbstractItemView::SelectRows);

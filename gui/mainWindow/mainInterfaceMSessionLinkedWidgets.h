@@ -119,8 +119,9 @@ public:
 
     // The session must be alive while the constructor runs. The live panels
     // are sized from the height of the window the set is built for.
+    // hosts: the formats and the archive its tool bars and telegram tabs use.
     mainInterfaceMSessionLinkedWidgets(std::weak_ptr<meteoSession::MeteoSessionController> session,
-                                       int windowHeight);
+                                       int windowHeight, archive::stationHosts_t hosts = {});
     ~mainInterfaceMSessionLinkedWidgets() override;
     mainInterfaceMSessionLinkedWidgets(const mainInterfaceMSessionLinkedWidgets&) = delete;
     mainInterfaceMSessionLinkedWidgets& operator=(const mainInterfaceMSessionLinkedWidgets&) = delete;
@@ -129,6 +130,7 @@ public:
     std::shared_ptr<meteoSession::MeteoSessionController> getSession() const override {
         return session_.lock();
     }
+    archive::stationHosts_t stationHosts() const override { return hosts_; }
 
     // Brings the telegram tabs behind the special-point pages in line with the session's tab list.
     void rebuildTelegramTabs();
@@ -250,6 +252,7 @@ private:
 
     kvApp::kvApplication* application_ = nullptr;
     std::weak_ptr<meteoSession::MeteoSessionController> session_;
+    const archive::stationHosts_t hosts_;
     QMenu* columnMenu_ = nullptr;
     bool localWeatherShown_ = true;
     kvBaseTypes::zmTelemetryRecordStruct lastRecord_;

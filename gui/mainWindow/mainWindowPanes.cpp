@@ -200,20 +200,17 @@ void bsStatusPane::refresh(bool force) {
 
 // ---- Archive ------------------------------------------------------------------------------
 
-archivePane::archivePane(kvApp::kvApplication& application, QWidget& hostWindow)
-    : app_(application), hostWindow_(hostWindow) {}
+archivePane::archivePane(kvApp::kvApplication& application, archiveBrowserHost& host,
+                         archive::stationHosts_t hosts)
+    : app_(application), host_(host), hosts_(std::move(hosts)) {}
 
 QString archivePane::title() const {
     return tr("Archive");
 }
 
 QWidget* archivePane::buildPage(QWidget* parent) {
-    // Built under the window, for the browser to find it; the pane stack takes it then.
-    if (!browser_) {
-        browser_ = new QArchiveViewWidget(app_, &hostWindow_);
-        if (parent)
-            browser_->setParent(parent);
-    }
+    if (!browser_)
+        browser_ = new QArchiveViewWidget(app_, &host_, hosts_, parent);
     return browser_;
 }
 

@@ -3,6 +3,7 @@
 // column side by side; Fly, Telegramms and Telemetry keep one page per
 // session in a stack of their own and show the active session's; BS status
 // shows one status page per hardware set; Archive is the archive browser.
+#include "archive/archiveHost.h"
 #include "gui/mainWindow/mainWindowPane.h"
 
 #include <QObject>
@@ -11,6 +12,7 @@
 #include <vector>
 
 class QArchiveViewWidget;
+class archiveBrowserHost;
 class QHBoxLayout;
 class QStackedWidget;
 class hardwareStatusPage;
@@ -132,8 +134,9 @@ private:
 
 class archivePane : public mainWindowPane {
 public:
-    // The browser finds the window that opens its records as its parent.
-    archivePane(kvApp::kvApplication& application, QWidget& hostWindow);
+    // host: where the browser opens records into; hosts: the archive it shows
+    // and the formats it exports with.
+    archivePane(kvApp::kvApplication& application, archiveBrowserHost& host, archive::stationHosts_t hosts);
     QString title() const override;
     QWidget* buildPage(QWidget* parent) override;
     QWidget* page() const override;
@@ -141,6 +144,7 @@ public:
 
 private:
     kvApp::kvApplication& app_;
-    QWidget& hostWindow_;
+    archiveBrowserHost& host_;
+    const archive::stationHosts_t hosts_;
     QArchiveViewWidget* browser_ = nullptr;
 };

@@ -11,6 +11,7 @@
 #include "gui/guiUtils/qNotifyWidget.h"
 #include "gui/guiUtils/signalWidgets.h"
 #include "gui/guiUtils/translationInstaller.h"
+#include "gui/mainWindow/mainInterfaceCtl.h"
 #include "gui/mainWindow/mainInterfaceMSessionLinkedWidgets.h"
 #include "gui/mainWindow/mainWindowPanes.h"
 #include "gui/mainWindow/menuSection.h"
@@ -91,7 +92,8 @@ mainWindowWidget::mainWindowWidget(mainInterfaceCtl& controller, kvApp::kvApplic
                                    QApplication& qtApplication)
     : QWidget(nullptr), events::eventReceiver(application, events::eventReceiver::listLater),
       controller_(controller), app_(application), qtApp_(qtApplication), caller_(&application, this),
-      sessionMenus_(std::make_unique<sessionMenus>(application, *this, [this] { return activeSession_; })) {
+      sessionMenus_(std::make_unique<sessionMenus>(application, *this, [this] { return activeSession_; },
+                                                   controller.stationHosts())) {
     sessionMenu_ = new QMenu;
     content_ = new QWidget(this);
     content_->setProperty(fullSizeProperty, true);
@@ -209,7 +211,7 @@ void mainWindowWidget::makeInterfaceMainWindow() {
     telemetry_ = addPane(std::make_shared<telemetryPane>());
     if (app_.guiFlags.addBSStatPage())
         status_ = addPane(std::make_shared<bsStatusPane>(app_));
-    archive_ = addPane(std::make_shared<archivePane>(app_, *this));
+    archive_ = addPane(std::make_shared<archivePane>(app_, *this, controller_.stationHosts()));
     buttonSelectorClicked(false);
 
     const int32_t timePlace = app_.guiFlags.timePanel();
@@ -297,7 +299,7 @@ void mainWindowWidget::addSessionWidgets(
     const std::shared_ptr<meteoSession::MeteoSessionController>& session) {
     if (!session)
         return;
-    auto widgets = std::make_shared<mainInterfaceMSessionLinkedWidgets>(session, height());
+    auto widgets = std::make_shared<mainInterfaceMSessionLinkedWidgets>(session, height(), controller_.stationHosts());
     if (QHBoxLayout* strip = bottomStripLayout())
         strip->addWidget(widgets->summaryWidget());
     for (const auto& pane : panes_)

@@ -31,8 +31,9 @@ constexpr const char* archiveIconPath = ":/images/archive.png";
 
 } // namespace
 
-sessionMenus::sessionMenus(kvApp::kvApplication& application, QWidget& parent, sessionSource_t activeSession)
-    : app_(application), parent_(parent), activeSession_(std::move(activeSession)) {}
+sessionMenus::sessionMenus(kvApp::kvApplication& application, QWidget& parent, sessionSource_t activeSession,
+                           archive::stationHosts_t hosts)
+    : app_(application), parent_(parent), activeSession_(std::move(activeSession)), hosts_(std::move(hosts)) {}
 
 std::shared_ptr<hardware::zmBaseStationHardware> sessionMenus::hardwareOf(const session_t& session) {
     if (!session)
@@ -101,7 +102,7 @@ QMenu* sessionMenus::fillTelemetry(QMenu& menu) const {
     QMenu* reports = menu.addMenu(menuIcon(iconReport), tr("Reports"));
 
     QMenu* exportMenu = menu.addMenu(menuIcon(iconExport), tr("Export data"));
-    QTelemetryToolBar::buildExportMenu(session, {}, exportMenu, &parent_);
+    QTelemetryToolBar::buildExportMenu(hosts_, session, {}, exportMenu, &parent_);
 
     addDataLocksMenu(menu, session);
     return reports;

@@ -4,6 +4,8 @@
 // Telemetry (archive, reports, export, data locks) and the replay of a
 // recorded log. The session is read when a menu is rebuilt and again when an
 // entry is chosen, so an entry acts on the session active at that moment.
+#include "archive/archiveHost.h"
+
 #include <QCoreApplication>
 #include <QPointer>
 
@@ -31,8 +33,10 @@ public:
     using session_t = std::shared_ptr<meteoSession::MeteoSessionController>;
     using sessionSource_t = std::function<session_t()>;
 
-    // Dialogs and windows the entries open stand over parent.
-    sessionMenus(kvApp::kvApplication& application, QWidget& parent, sessionSource_t activeSession);
+    // Dialogs and windows the entries open stand over parent; hosts: the
+    // formats the export menu offers.
+    sessionMenus(kvApp::kvApplication& application, QWidget& parent, sessionSource_t activeSession,
+                 archive::stationHosts_t hosts);
 
     void fillHardware(QMenu& menu) const;
     // Fills the Telemetry menu; returns its Reports submenu, still empty.
@@ -55,4 +59,5 @@ private:
     kvApp::kvApplication& app_;
     QWidget& parent_;
     sessionSource_t activeSession_;
+    const archive::stationHosts_t hosts_;
 };

@@ -58,11 +58,12 @@ protected:
     kvApp::kvApplication& makeArchiveApp(bool sessions) {
         parts_t parts;
         parts.sessions = sessions;
-        parts.archive = archive::makeArchiveHost;
+        parts.archive = archiveKeeper_->factory(formats_);
         parts.textOptions = {{"app.arch.path", archiveDir.string()}};
         return makeApp(parts);
     }
-    archive::archiveHost& host() { return *archive::archiveHost::of(*app_); }
+    archive::archiveHost& host() { return *archiveKeeper_->host(); }
+    std::shared_ptr<archive::archiveHostKeeper> archiveKeeper_ = std::make_shared<archive::archiveHostKeeper>();
     archive::archiveController& controller() { return host().controller(); }
 
     // Writes a data file of the table with the "default" configuration.

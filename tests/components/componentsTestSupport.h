@@ -47,19 +47,21 @@ protected:
         }
         kvApp::kvApplication::startOptions_t options;
         options.sessionFactory = meteoSession::makeSessionFactory();
-        options.componentsFactory = comps::makeComponentsController;
+        const auto decoders = withDecoders_ ? std::make_shared<zmDecoders::decodersRegistry>() : nullptr;
+        options.decodersRegistry = decoders;
+        options.componentsFactory = [this, decoders](kvApp::kvApplication& app) -> std::shared_ptr<kvApp::componentServices> {
+            auto made = std::make_shared<comps::componentsController>(app, decoders.get());
+            controller_ = made;
+            return made;
+        };
         if (hardwareSets > 0)
             options.hardwareFactory = hardware::makeHardwareSetFactory();
-        if (withDecoders_)
-            options.decodersRegistry = std::make_shared<zmDecoders::decodersRegistry>();
         options.fullStopLimitMs = 20000;
         app_ = std::make_unique<kvApp::kvApplication>("compTest", args_.argc(), args_.argv(), "run-1", options);
         return *app_;
     }
 
-    comps::componentsController& controller() {
-        return *static_cast<comps::componentsController*>(app_->getComponents());
-    }
+    comps::componentsController& controller() { return *controller_.lock(); }
 
     // Replaces the whole table and resyncs.
     void setRows(const std::vector<componentRow_t>& rows, bool resync = true) {
@@ -77,6 +79,8 @@ protected:
 
     // Set before makeApp: the sessions get decoders from the registry.
     bool withDecoders_ = false;
+    // The controller the application made, as the program entry keeps it.
+    std::weak_ptr<comps::componentsController> controller_;
     workingFolder folder_{"kvComponentsTest"};
     argumentList args_;
     std::unique_ptr<kvApp::kvApplication> app_;

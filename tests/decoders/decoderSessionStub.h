@@ -2,7 +2,6 @@
 // The session side of a decoder without a meteo session: its options only
 // (for "sonde.serial"), a flight state and a locator the test sets, no application. Used by the decoder tests, the
 // benchmark and the fuzz target.
-#include "decoders/locatorSession.h"
 #include "hardware/hwLocatorBase.h"
 #include "options/kvOptionsHolder.h"
 #include "utilities/decoderInterfaces.h"
@@ -13,14 +12,21 @@
 
 namespace kvTest {
 
-class fakeDecoderSession : public zmDecoders::decoderSession, public zmDecoders::locatorSession {
+class fakeDecoderSession : public zmDecoders::decoderSession {
 public:
-    kvApp::kvApplication* getApp() const override { return nullptr; }
+    kvApp::taskControl* decoderTasks() const override { return nullptr; }
+    bool applicationRunning() const override { return true; }
+    std::shared_ptr<kvApp::kvAppConfiguration> decoderConfiguration() const override { return nullptr; }
+    notifications::notifications* decoderNotifications() const override { return nullptr; }
     std::shared_ptr<kvOptions::optionsInterface> sessionOptions() const override { return options; }
     std::string getUid() const override { return "msess0"; }
-    bool hasLinkedLocator() const override { return !getLocator().expired(); }
+    bool hasLinkedLocator() const override { return locator != nullptr; }
+    bool locatorSample(kvBaseTypes::RaeVector_t& out) const override { return locator && locator->getRae(out); }
+    void showOnLocator(const zmDecoders::keyedTextTable& texts) override {
+        if (locator)
+            locator->setStatusTexts(texts);
+    }
     uint32_t currentStateFlags() const override { return stateFlags.load(); }
-    std::weak_ptr<hardware::hwLocatorBase> getLocator() const override { return locator; }
 
     std::atomic<uint32_t> stateFlags{0};
     std::shared_ptr<hardware::hwLocatorBase> locator; // set before the decoder is made

@@ -518,6 +518,7 @@ TEST_F(bufrMessage, AllDefaults) {
 }
 
 TEST_F(bufrMessage, UpdateSequenceNumbers) {
+    fromSnapshot_ = false;
     const auto table = fixture(500);
     auto a = table->options();
     a->remove("exportUpdateNumber");

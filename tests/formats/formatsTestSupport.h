@@ -177,7 +177,7 @@ protected:
 
     struct parts_t {
         bool sessions = false;
-        // The archive tests pass archive::makeArchiveHost.
+        // The archive tests pass an archive::archiveHostKeeper's factory over formats_.
         std::function<std::shared_ptr<kvApp::archiveServices>(kvApp::kvApplication&, const std::string&)> archive;
         // Options stored in the configuration file before the application starts.
         std::vector<std::pair<std::string, std::string>> textOptions;
@@ -198,7 +198,7 @@ protected:
         kvApp::kvApplication::startOptions_t options;
         options.endWithoutSessions = false;
         options.fullStopLimitMs = 20000;
-        options.formatsFactory = formats::makeFormatsHost;
+        options.formatsFactory = formats_->factory();
         if (parts.sessions)
             options.sessionFactory = meteoSession::makeSessionFactory();
         options.archiveFactory = parts.archive;
@@ -208,7 +208,7 @@ protected:
     }
     kvApp::kvApplication& makeApp() { return makeApp(parts_t{}); }
 
-    formats::formatsFactory& registry() { return formats::formatsHost::of(*app_)->registry(); }
+    formats::formatsFactory& registry() { return formats_->host()->registry(); }
 
     // Marks the "default" configuration of the format as accepted by the operator.
     void configure(const std::string& formatId, const std::string& configId = "default") {
@@ -219,6 +219,8 @@ protected:
     std::filesystem::path dir_ = folder_.path();
     char program_[10] = "kestrovin";
     char* argv_[2] = {program_, nullptr};
+    // The formats host the application makes, kept as the program entry keeps it.
+    std::shared_ptr<formats::formatsHostKeeper> formats_ = std::make_shared<formats::formatsHostKeeper>();
     std::unique_ptr<kvApp::kvApplication> app_;
 };
 

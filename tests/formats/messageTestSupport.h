@@ -5,6 +5,7 @@
 // maximum wind, wind levels), and a writer run in an application of the test.
 #include "formats/fmtIOContext.h"
 #include "formats/formatBase.h"
+#include "formats/soundingSource.h"
 #include "formatsTestSupport.h"
 #include "support/soundingFlight.h"
 
@@ -47,7 +48,12 @@ protected:
     std::string write(const std::string& formatId, const std::shared_ptr<telemetryDataClass>& table,
                       bool preliminary = false, bool* ok = nullptr, std::string* error = nullptr) {
         auto format = registry().makeFormat(formatId);
-        formats::fmtIOContext_t ctx(nullptr, table, 0, format.get(), app_.get(), "default");
+        // A snapshot of the table, no session: what the writers get outside the session's flow.
+        const auto source = table && fromSnapshot_
+                                ? std::make_shared<formats::snapshotSoundingSource>(*table, meteoSession::noLockHeld)
+                                : nullptr;
+        formats::fmtIOContext_t ctx(source, source ? source->telemetry() : table, 0, format.get(), app_.get(),
+                                    "default");
         ctx.setPreliminary(preliminary);
         std::stringstream out;
         const bool written = format->saveToStream(out, ctx, nullptr);
@@ -59,6 +65,10 @@ protected:
             *error = ctx.getError().text;
         return out.str();
     }
+
+    // False: the writer gets the table itself, for what it stores back in the
+    // sounding's attributes (a snapshot keeps those in its own copy).
+    bool fromSnapshot_ = true;
 
     kvOptions::kvOptionsHolder& appOptions() { return *app_->getOptions(); }
     void setConfig(const std::string& formatId, const std::string& key, const std::string& value) {

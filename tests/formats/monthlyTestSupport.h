@@ -71,10 +71,12 @@ protected:
 
     kvApp::kvApplication& makeArchiveApp() {
         parts_t parts;
-        parts.archive = archive::makeArchiveHost;
+        parts.archive = archiveKeeper_->factory(formats_);
         parts.textOptions = {{"app.arch.path", archiveDir.string()}};
         return makeApp(parts);
     }
+
+    std::shared_ptr<archive::archiveHostKeeper> archiveKeeper_ = std::make_shared<archive::archiveHostKeeper>();
 
     void writeDataFile(const std::filesystem::path& path, const std::shared_ptr<telemetryDataClass>& table) {
         const auto format = registry().makeFormat("zoro");

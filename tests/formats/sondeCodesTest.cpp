@@ -23,12 +23,12 @@ TEST_F(sondeCodes, StoredElseTheDecoderTypesElseUnknown) {
     auto table = soundingTest::makeSounding(flight);
     auto attributes = table->options();
     attributes->setString("decoder", "decTest", false);
-    EXPECT_EQ(formats::readSondeCode(*table, app_.get(), "0-02-011b"), 109);
+    EXPECT_EQ(formats::readSondeCode(*table, app_->getDecodersRegistry(), "0-02-011b"), 109);
     attributes->setLLong("sondeCode.0-02-011b", 141);
-    EXPECT_EQ(formats::readSondeCode(*table, app_.get(), "0-02-011b"), 141);
+    EXPECT_EQ(formats::readSondeCode(*table, app_->getDecodersRegistry(), "0-02-011b"), 141);
     // A type the registry does not know, or no registry: unknown.
     attributes->setString("decoder", "decOther", false);
-    EXPECT_EQ(formats::readSondeCode(*table, app_.get(), "0-02-015"), -1);
+    EXPECT_EQ(formats::readSondeCode(*table, app_->getDecodersRegistry(), "0-02-015"), -1);
     attributes->setString("decoder", "decTest", false);
     EXPECT_EQ(formats::readSondeCode(*table, nullptr, "0-02-015"), -1);
 }

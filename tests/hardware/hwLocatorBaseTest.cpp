@@ -2,8 +2,8 @@
 // device's, the data window with its markers and change counter, the status
 // texts, the blanked delivery, and the keyed status text table itself.
 #include "hardware/hwLocatorBase.h"
-#include "hardware/keyedTextTable.h"
 #include "tests/support/testLocator.h"
+#include "utilities/keyedTextTable.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,6 @@
 #include "gui/widgets/archive/qArchiveFileInfoWidget.h"
 
 #include "archive/archiveController.h"
-#include "gui/widgets/archive/archiveOfApplication.h"
 #include "gui/widgets/drawnings/drawSource.h"
 #include "gui/widgets/drawnings/simpleDrawingWidget.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
@@ -70,8 +69,9 @@ kvBaseTypes::zmFieldDescriptorStruct columnOf(const meteoSession::telemetryDataC
 
 } // namespace
 
-QArchiveFileInfoWidget::QArchiveFileInfoWidget(kvApp::kvApplication& application, QWidget* parent)
-    : QWidget(parent), app_(application) {
+QArchiveFileInfoWidget::QArchiveFileInfoWidget(kvApp::kvApplication& application, archive::archiveController* archive,
+                                               QWidget* parent)
+    : QWidget(parent), app_(application), archive_(archive) {
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(0, 0, 0, 0);
 }
@@ -93,7 +93,7 @@ void QArchiveFileInfoWidget::clearInfo() {
 void QArchiveFileInfoWidget::refresh() {
     if (complete_)
         return;
-    archive::archiveController* controller = archiveControllerOf(app_);
+    archive::archiveController* controller = archive_;
     if (!controller)
         return;
     const archive::archEntry_t entry = controller->getFullEntry(fileName_);

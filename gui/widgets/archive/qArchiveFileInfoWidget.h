@@ -13,6 +13,9 @@ class QTreeWidget;
 class QVBoxLayout;
 class simpleDrawingWidget;
 
+namespace archive {
+class archiveController;
+}
 namespace kvApp {
 class kvApplication;
 }
@@ -26,7 +29,8 @@ class telemetryDataClass;
 class QArchiveFileInfoWidget : public QWidget {
     Q_OBJECT
 public:
-    QArchiveFileInfoWidget(kvApp::kvApplication& application, QWidget* parent);
+    // archive: the controller whose entries it shows; null: none.
+    QArchiveFileInfoWidget(kvApp::kvApplication& application, archive::archiveController* archive, QWidget* parent);
 
     void setFile(const std::string& fileName);
     void refresh();
@@ -44,6 +48,7 @@ private:
     void buildChart(const std::shared_ptr<meteoSession::telemetryDataClass>& data);
 
     kvApp::kvApplication& app_;
+    archive::archiveController* const archive_;
     std::string fileName_;
     bool complete_ = true;
     QTreeWidget* details_ = nullptr;

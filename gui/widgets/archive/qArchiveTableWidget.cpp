@@ -1,8 +1,8 @@
 #include "gui/widgets/archive/qArchiveTableWidget.h"
 
+#include "application/core/kvApplication.h"
 #include "archive/archiveController.h"
 #include "gui/guiUtils/translationInstaller.h"
-#include "gui/widgets/archive/archiveOfApplication.h"
 #include "meteoSessions/dataContainers/sessionAttributes.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
 #include "options/kvOptionsHolder.h"
@@ -30,8 +30,9 @@ QString twoDigits(int value) {
 
 } // namespace
 
-QArchiveTableWidget::QArchiveTableWidget(kvApp::kvApplication& application, QWidget* parent)
-    : QTableWidget(parent), app_(application) {
+QArchiveTableWidget::QArchiveTableWidget(kvApp::kvApplication& application, archive::archiveController* archive,
+                                         QWidget* parent)
+    : QTableWidget(parent), app_(application), archive_(archive) {
     for (int column = 0; column < columns; ++column)
         insertColumn(column);
     auto* vertical = new QHeaderView(Qt::Vertical, this);
@@ -131,7 +132,7 @@ int QArchiveTableWidget::rowOf(const std::string& fileName) {
 }
 
 void QArchiveTableWidget::refresh() {
-    archive::archiveController* controller = archiveControllerOf(app_);
+    archive::archiveController* controller = archive_;
     if (!controller)
         return;
     for (const archive::archEntry_t& entry : controller->getSortedEntries()) {

@@ -14,6 +14,7 @@ namespace kvApp {
 class kvApplication;
 }
 namespace archive {
+class archiveController;
 struct archEntry_t;
 }
 namespace meteoSession {
@@ -27,7 +28,8 @@ public:
     static constexpr int fileNameRole = 5;
     static constexpr const char* columnWidthKey = "awt.cw.";
 
-    QArchiveTableWidget(kvApp::kvApplication& application, QWidget* parent);
+    // archive: the controller whose entries it shows; null: none.
+    QArchiveTableWidget(kvApp::kvApplication& application, archive::archiveController* archive, QWidget* parent);
 
     // Year and month filters; 0 or below filters nothing.
     void setFilter(int year, int month);
@@ -54,6 +56,7 @@ private:
     int rowOf(const std::string& fileName);
 
     kvApp::kvApplication& app_;
+    archive::archiveController* const archive_;
     int yearFilter_ = -1;
     int monthFilter_ = -1;
     std::string selectedFile_;

@@ -1,7 +1,6 @@
 #include "gui/widgets/archive/qArchiveTreeWidget.h"
 
 #include "archive/archiveController.h"
-#include "gui/widgets/archive/archiveOfApplication.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
 #include "utilities/timeUtils.h"
 
@@ -19,8 +18,9 @@ QTreeWidgetItem* childWith(QTreeWidgetItem* parent, int role, int value) {
 
 } // namespace
 
-QArchiveTreeWidget::QArchiveTreeWidget(kvApp::kvApplication& application, QWidget* parent)
-    : QTreeWidget(parent), app_(application) {
+QArchiveTreeWidget::QArchiveTreeWidget(kvApp::kvApplication& application, archive::archiveController* archive,
+                                       QWidget* parent)
+    : QTreeWidget(parent), app_(application), archive_(archive) {
     setHeaderHidden(true);
     connect(this, &QTreeWidget::itemClicked, this, &QArchiveTreeWidget::itemClickedCT);
 }
@@ -54,7 +54,7 @@ void QArchiveTreeWidget::itemClickedCT(QTreeWidgetItem* item, int) {
 }
 
 void QArchiveTreeWidget::refresh() {
-    archive::archiveController* controller = archiveControllerOf(app_);
+    archive::archiveController* controller = archive_;
     if (!controller)
         return;
     if (topLevelItemCount() == 0) {

@@ -5,6 +5,9 @@
 // the year and month to filter by (-1 for none).
 #include <QTreeWidget>
 
+namespace archive {
+class archiveController;
+}
 namespace kvApp {
 class kvApplication;
 }
@@ -16,7 +19,8 @@ public:
     static constexpr int yearRole = 5;
     static constexpr int monthRole = 6;
 
-    QArchiveTreeWidget(kvApp::kvApplication& application, QWidget* parent);
+    // archive: the controller whose entries it shows; null: none.
+    QArchiveTreeWidget(kvApp::kvApplication& application, archive::archiveController* archive, QWidget* parent);
 
     void refresh();
     static QString monthName(int month);
@@ -29,5 +33,6 @@ public slots:
 
 private:
     kvApp::kvApplication& app_;
+    archive::archiveController* const archive_;
     QTreeWidgetItem* lastClicked_ = nullptr;
 };

@@ -4,7 +4,6 @@
 #include "gui/guiUtils/designConfig.h"
 #include "gui/guiUtils/msgBox.h"
 #include "gui/widgets/archive/archiveBrowserHost.h"
-#include "gui/widgets/archive/archiveOfApplication.h"
 #include "gui/widgets/archive/qArchiveFileInfoWidget.h"
 #include "gui/widgets/archive/qArchiveTableWidget.h"
 #include "gui/widgets/archive/qArchiveTreeWidget.h"
@@ -35,8 +34,10 @@ bool mayLoadFile(const std::shared_ptr<meteoSession::MeteoSessionController>& se
 
 } // namespace
 
-QArchiveViewWidget::QArchiveViewWidget(kvApp::kvApplication& application, QWidget* parent)
-    : QWidget(parent), app_(application), host_(dynamic_cast<archiveBrowserHost*>(parent)) {
+QArchiveViewWidget::QArchiveViewWidget(kvApp::kvApplication& application, archiveBrowserHost* host,
+                                       archive::stationHosts_t hosts, QWidget* parent)
+    : QWidget(parent), app_(application), host_(host), hosts_(std::move(hosts)),
+      archive_(hosts_.archive() ? &hosts_.archive()->controller() : nullptr) {
     auto* columns = new QHBoxLayout(this);
     const auto column = [&](const QString& caption, int stretch) {
         auto* layout = new QVBoxLayout;
@@ -50,7 +51,7 @@ QArchiveViewWidget::QArchiveViewWidget(kvApp::kvApplication& application, QWidge
         return widget;
     };
 
-    tree_ = new QArchiveTreeWidget(app_, this);
+    tree_ = new QArchiveTreeWidget(app_, archive_, this);
     column(tr("Time filter tree"), treeStretch)->addWidget(expanding(tree_));
 
     QVBoxLayout* middle = column(QString(), tableStretch);
@@ -60,11 +61,11 @@ QArchiveViewWidget::QArchiveViewWidget(kvApp::kvApplication& application, QWidge
     refreshButton_ = addTextToolButton(*toolBar_, tr("Refresh"), ":/images/update.png");
     exportButton_ = addTextToolButton(*toolBar_, tr("Export"), ":/images/save256.ico");
     middle->addWidget(new QLabel(tr("Archived record table"), this));
-    table_ = new QArchiveTableWidget(app_, this);
+    table_ = new QArchiveTableWidget(app_, archive_, this);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     middle->addWidget(expanding(table_));
 
-    info_ = new QArchiveFileInfoWidget(app_, this);
+    info_ = new QArchiveFileInfoWidget(app_, archive_, this);
     column(tr("Selected record info"), infoStretch)->addWidget(expanding(info_));
 
     timer_ = new QTimer(this);
@@ -76,7 +77,7 @@ QArchiveViewWidget::QArchiveViewWidget(kvApp::kvApplication& application, QWidge
     connect(table_, &QTableWidget::cellDoubleClicked, this, &QArchiveViewWidget::openSelected);
     connect(openButton_, &QToolButton::clicked, this, &QArchiveViewWidget::openSelected);
     connect(refreshButton_, &QToolButton::clicked, this, [this] {
-        if (archive::archiveController* controller = archiveControllerOf(app_))
+        if (archive::archiveController* controller = archive_)
             controller->requestRescan();
     });
     connect(exportButton_, &QToolButton::clicked, this, &QArchiveViewWidget::aboutToShowExportMenu);
@@ -98,7 +99,7 @@ void QArchiveViewWidget::onTmr() {
         timer_->stop();
         return;
     }
-    if (archive::archiveController* controller = archiveControllerOf(app_);
+    if (archive::archiveController* controller = archive_;
         controller && controller->checkChanged(lastChange_))
         refreshAll();
     updateOpenButton();
@@ -109,7 +110,7 @@ void QArchiveViewWidget::updateOpenButton() {
 }
 
 void QArchiveViewWidget::refreshAll() {
-    if (archive::archiveController* controller = archiveControllerOf(app_))
+    if (archive::archiveController* controller = archive_)
         controller->checkChanged(lastChange_);
     tree_->refresh();
     table_->refresh();
@@ -142,7 +143,7 @@ void QArchiveViewWidget::aboutToShowExportMenu() {
     exportMenu_->clear();
     DesignConfig::instance().applyMenuStyle(exportMenu_.get());
 
-    archive::archiveController* controller = archiveControllerOf(app_);
+    archive::archiveController* controller = archive_;
     if (!controller)
         return;
     const archive::archEntry_t entry = controller->getEntryByFileName(selectedFile_);
@@ -151,6 +152,6 @@ void QArchiveViewWidget::aboutToShowExportMenu() {
     std::weak_ptr<meteoSession::MeteoSessionController> session;
     if (host_)
         session = host_->archiveTargetSession();
-    QTelemetryToolBar::buildExportMenu(session, entry.data, exportMenu_.get(), this);
+    QTelemetryToolBar::buildExportMenu(hosts_, session, entry.data, exportMenu_.get(), this);
     exportMenu_->popup(button->mapToGlobal(QPoint(0, button->height())));
 }

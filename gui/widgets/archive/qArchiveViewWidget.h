@@ -5,9 +5,10 @@
 // controller every 200 ms and refreshes everything when a background load
 // has finished; hidden, it does nothing.
 //
-// The parent given at construction is the window it is a page of; when that
-// window implements archiveBrowserHost, records can be opened and exported
-// through its current session.
+// The window it is a page of hands itself in as archiveBrowserHost: records
+// are then opened and exported through its current session.
+#include "archive/archiveHost.h"
+
 #include <QWidget>
 
 #include <cstdint>
@@ -32,7 +33,10 @@ class QArchiveViewWidget : public QWidget {
 public:
     static constexpr int tickMs = 200;
 
-    QArchiveViewWidget(kvApp::kvApplication& application, QWidget* parent);
+    // host: where it opens records into (may be null); hosts: the archive it
+    // shows and the formats it exports with.
+    QArchiveViewWidget(kvApp::kvApplication& application, archiveBrowserHost* host, archive::stationHosts_t hosts,
+                       QWidget* parent);
     ~QArchiveViewWidget() override;
 
     void refreshAll();
@@ -62,6 +66,8 @@ private:
     uint32_t lastChange_ = 0;
     kvApp::kvApplication& app_;
     archiveBrowserHost* host_ = nullptr;
+    const archive::stationHosts_t hosts_;
+    archive::archiveController* const archive_;
     QArchiveTreeWidget* tree_ = nullptr;
     QArchiveTableWidget* table_ = nullptr;
     QArchiveFileInfoWidget* info_ = nullptr;

@@ -1,9 +1,9 @@
 #include "gui/widgets/locator/sondeAutoSearchConfigFragment.h"
 
 #include "hardware/hwLocatorBase.h"
-#include "hardware/keyedTextTable.h"
 #include "meteoSessions/MeteoSessionController.h"
 #include "utilities/extendedTelemetry.h"
+#include "utilities/keyedTextTable.h"
 
 #include <QFormLayout>
 #include <QLabel>

@@ -26,9 +26,14 @@ std::string rowKey(int row, const char* field) {
 guiTabsOptionsTableCtl::guiTabsOptionsTableCtl(std::weak_ptr<kvOptions::kvOptionDescriptor> descriptor,
                                                std::weak_ptr<kvOptions::kvOptDescriptors> descriptors,
                                                std::weak_ptr<meteoSession::MeteoSessionController> session,
-                                               rowEditor_t editor)
+                                               archive::stationHosts_t hosts, rowEditor_t editor)
     : tableDescriptorHandlerBase(std::move(descriptor), std::move(descriptors), std::move(session)),
-      editor_(editor ? std::move(editor) : rowEditor_t(&guiTelegTabsEditorDlg::editTelegTab)) {}
+      editor_(editor ? std::move(editor)
+                     : rowEditor_t([formats = hosts.formats()](
+                                       std::shared_ptr<meteoSession::MeteoSessionController> session, int row,
+                                       const std::string& keyBase) {
+                           return guiTelegTabsEditorDlg::editTelegTab(formats, std::move(session), row, keyBase);
+                       })) {}
 
 std::shared_ptr<meteoSession::MeteoSessionController> guiTabsOptionsTableCtl::lockSession() const {
     return std::dynamic_pointer_cast<meteoSession::MeteoSessionController>(getSession());
@@ -60,8 +65,7 @@ dt::trString guiTabsOptionsTableCtl::cellText(int column, int row, bool) {
     const auto text = [&](const char* field) {
         return options ? options->getString(rowKey(row, field), std::string()) : std::string();
     };
-    kvApp::kvApplication* application = session->getApp();
-    const formats::formatsHost* host = application ? formats::formatsHost::of(*application) : nullptr;
+    const std::shared_ptr<formats::formatsHost> host = hosts_.formats();
     switch (column) {
     case 1: {
         if (!host)
@@ -164,7 +168,8 @@ void guiTabsOptionsTableCtl::moveRow(int row, int direction) {
         options->setString(rowKey(target, rowFields[f]), mine[f], false);
 }
 
-void guiTabsOptionsTableCtl::registerForSessions(kvApp::kvApplication& application) {
+void guiTabsOptionsTableCtl::registerForSessions(kvApp::kvApplication& application,
+                                                 const archive::stationHosts_t& hosts) {
     const auto configuration = application.getConfiguration();
     if (!configuration)
         return;
@@ -182,7 +187,7 @@ void guiTabsOptionsTableCtl::registerForSessions(kvApp::kvApplication& applicati
                     return true;
                 descriptor->setAccessMask(actionMask);
                 descriptor->setTableHandler(
-                    std::make_shared<guiTabsOptionsTableCtl>(descriptor, descriptors, session));
+                    std::make_shared<guiTabsOptionsTableCtl>(descriptor, descriptors, session, hosts));
                 return true;
             });
     }

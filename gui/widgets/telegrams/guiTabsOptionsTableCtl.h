@@ -3,6 +3,7 @@
 // session's telegram tab list ("guitlg.count", "guitlg.<n>.fmt", ".cfg",
 // ".name"), read anew at every call and rewritten by the row operations;
 // adding and editing a row open the tab editor.
+#include "archive/archiveHost.h"
 #include "options/tableDescriptorHandler.h"
 
 #include <functional>
@@ -28,11 +29,11 @@ public:
     using rowEditor_t =
         std::function<bool(std::shared_ptr<meteoSession::MeteoSessionController>, int, const std::string&)>;
 
-    // The editor defaults to the tab editor dialog (guiTelegTabsEditorDlg).
+    // The editor defaults to the tab editor dialog (guiTelegTabsEditorDlg) over hosts' formats.
     guiTabsOptionsTableCtl(std::weak_ptr<kvOptions::kvOptionDescriptor> descriptor,
                            std::weak_ptr<kvOptions::kvOptDescriptors> descriptors,
                            std::weak_ptr<meteoSession::MeteoSessionController> session,
-                           rowEditor_t editor = {});
+                           archive::stationHosts_t hosts, rowEditor_t editor = {});
 
     int getRowsCount() override;
     int getColumnsCount() override;
@@ -48,8 +49,8 @@ public:
     void removeRow(int row) override;
     void moveRow(int row, int direction) override;
 
-    // A handler on the option of every session of the application.
-    static void registerForSessions(kvApp::kvApplication& application);
+    // A handler on the option of every session of the application; hosts name the formats.
+    static void registerForSessions(kvApp::kvApplication& application, const archive::stationHosts_t& hosts);
 
 private:
     std::shared_ptr<meteoSession::MeteoSessionController> lockSession() const;

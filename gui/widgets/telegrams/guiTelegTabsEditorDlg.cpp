@@ -21,24 +21,22 @@ constexpr int dialogMinWidth = 360;
 constexpr int dialogMinHeight = 100;
 constexpr int buttonStretch = 2;
 
-formats::formatsHost* hostOf(const std::shared_ptr<meteoSession::MeteoSessionController>& session) {
-    kvApp::kvApplication* application = session ? session->getApp() : nullptr;
-    return application ? formats::formatsHost::of(*application) : nullptr;
-}
-
 } // namespace
 
-bool guiTelegTabsEditorDlg::editTelegTab(std::shared_ptr<meteoSession::MeteoSessionController> session,
-                                         int row, const std::string& keyBase) {
-    auto* dialog = new guiTelegTabsEditorDlg(std::move(session), row, keyBase, QApplication::activeWindow());
+bool guiTelegTabsEditorDlg::editTelegTab(std::shared_ptr<formats::formatsHost> formats,
+                                         std::shared_ptr<meteoSession::MeteoSessionController> session, int row,
+                                         const std::string& keyBase) {
+    auto* dialog = new guiTelegTabsEditorDlg(std::move(formats), std::move(session), row, keyBase,
+                                             QApplication::activeWindow());
     const bool accepted = dialog->runDialog();
     delete dialog;
     return accepted;
 }
 
-guiTelegTabsEditorDlg::guiTelegTabsEditorDlg(std::shared_ptr<meteoSession::MeteoSessionController> session,
+guiTelegTabsEditorDlg::guiTelegTabsEditorDlg(std::shared_ptr<formats::formatsHost> formats,
+                                             std::shared_ptr<meteoSession::MeteoSessionController> session,
                                              int row, const std::string& keyBase, QWidget* parent)
-    : QDialog(parent), session_(std::move(session)), row_(row), keyBase_(keyBase),
+    : QDialog(parent), formatsHost_(std::move(formats)), session_(std::move(session)), row_(row), keyBase_(keyBase),
       keyPrefix_(keyBase + "." + kvUtils::integerText(row) + ".") {
     setWindowTitle(tr("Telegramm list element editor"));
     setMinimumSize(dialogMinWidth, dialogMinHeight);
@@ -71,7 +69,7 @@ guiTelegTabsEditorDlg::guiTelegTabsEditorDlg(std::shared_ptr<meteoSession::Meteo
     caption_->setText(QString::fromStdString(text("name")));
     const std::string storedFormat = text("fmt");
     int found = -1;
-    if (const formats::formatsHost* host = hostOf(session_)) {
+    if (const formats::formatsHost* host = formatsHost_.get()) {
         const auto& registry = host->registry();
         kvApp::kvApplication* application = session_->getApp();
         for (size_t i = 0; i < registry.count(); ++i) {
@@ -107,7 +105,7 @@ bool guiTelegTabsEditorDlg::runDialog() {
 
 void guiTelegTabsEditorDlg::fmtBoxItemChanged(int) {
     configurations_->clear();
-    const formats::formatsHost* host = hostOf(session_);
+    const formats::formatsHost* host = formatsHost_.get();
     if (!host || formats_->currentIndex() < 0)
         return;
     const std::string formatId = formats_->currentData().toString().toStdString();

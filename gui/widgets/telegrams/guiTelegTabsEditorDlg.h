@@ -12,6 +12,9 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 
+namespace formats {
+class formatsHost;
+}
 namespace meteoSession {
 class MeteoSessionController;
 }
@@ -20,10 +23,13 @@ class guiTelegTabsEditorDlg : public QDialog {
     Q_OBJECT
 public:
     // Runs the editor on the row under the application's active window; true when confirmed.
-    static bool editTelegTab(std::shared_ptr<meteoSession::MeteoSessionController> session, int row,
+    static bool editTelegTab(std::shared_ptr<formats::formatsHost> formats,
+                             std::shared_ptr<meteoSession::MeteoSessionController> session, int row,
                              const std::string& keyBase);
 
-    guiTelegTabsEditorDlg(std::shared_ptr<meteoSession::MeteoSessionController> session, int row,
+    // formats: the formats and configurations offered; none without it.
+    guiTelegTabsEditorDlg(std::shared_ptr<formats::formatsHost> formats,
+                          std::shared_ptr<meteoSession::MeteoSessionController> session, int row,
                           const std::string& keyBase, QWidget* parent = nullptr);
     ~guiTelegTabsEditorDlg() override;
 
@@ -46,6 +52,7 @@ private:
     std::string text(const char* field) const;
 
     bool accepted_ = false;
+    const std::shared_ptr<formats::formatsHost> formatsHost_;
     const std::shared_ptr<meteoSession::MeteoSessionController> session_;
     const int row_;
     const std::string keyBase_;

@@ -4,6 +4,7 @@
 #include "formats/fmtIOContext.h"
 #include "formats/formatBase.h"
 #include "formats/formatsHost.h"
+#include "formats/soundingSource.h"
 #include "gui/guiUtils/translationInstaller.h"
 #include "gui/widgets/telegrams/formattedTextStreamViewer.h"
 #include "gui/widgets/telemetry/qSpecpointsToolBar.h"
@@ -30,8 +31,9 @@ constexpr int layoutSpacing = 8;
 
 telegrammTextViewer::telegrammTextViewer(const std::string& formatId, const std::string& configId,
                                          std::weak_ptr<meteoSession::MeteoSessionController> session,
-                                         QWidget* parent)
-    : QWidget(parent), configId_(configId), formatId_(formatId), session_(std::move(session)) {
+                                         std::shared_ptr<formats::formatsHost> formats, QWidget* parent)
+    : QWidget(parent), configId_(configId), formatId_(formatId), session_(std::move(session)),
+      formats_(std::move(formats)) {
     const auto live = session_.lock();
     plain_ = new QTextEdit;
     plain_->setFont(QFont(QStringLiteral("Courier New")));
@@ -82,10 +84,10 @@ void telegrammTextViewer::formTelegram() {
     const auto appOptions = application ? application->getOptions() : nullptr;
     descriptions_ = appOptions && appOptions->getBool(modeKey(formatId_, configId_), false);
 
-    formats::formatsHost* host = application ? formats::formatsHost::of(*application) : nullptr;
+    formats::formatsHost* host = formats_.get();
     const std::unique_ptr<formats::formatBase> format =
         host ? host->registry().makeFormat(formatId_) : nullptr;
-    formats::fmtIOContext_t context(session, table, 1, format.get(), application, configId_);
+    formats::fmtIOContext_t context(formats::sourceOfSession(session), table, 1, format.get(), application, configId_);
     context.setWithDescriptions(format && format->getBasicInfo().descriptionsSupported && descriptions_);
 
     std::stringstream out;

@@ -21,6 +21,9 @@ class QTextEdit;
 class QTimer;
 class formattedTextStreamViewer;
 
+namespace formats {
+class formatsHost;
+}
 namespace meteoSession {
 class MeteoSessionController;
 }
@@ -34,10 +37,11 @@ public:
     // A writer's retry request is honoured after at most this long.
     static constexpr int longestRetryMs = 1000;
 
-    // Neither forms the telegram nor starts the timer.
+    // Neither forms the telegram nor starts the timer; formats: where the
+    // format comes from (no telegram without it).
     telegrammTextViewer(const std::string& formatId, const std::string& configId,
                         std::weak_ptr<meteoSession::MeteoSessionController> session,
-                        QWidget* parent = nullptr);
+                        std::shared_ptr<formats::formatsHost> formats, QWidget* parent = nullptr);
     ~telegrammTextViewer() override;
 
     // Forms the telegram now and shows it.
@@ -78,6 +82,7 @@ private:
     const std::string configId_;
     const std::string formatId_;
     const std::weak_ptr<meteoSession::MeteoSessionController> session_;
+    const std::shared_ptr<formats::formatsHost> formats_;
     QTimer* timer_ = nullptr;
     bool descriptions_ = true;
 };

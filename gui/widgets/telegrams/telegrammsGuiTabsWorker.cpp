@@ -46,8 +46,8 @@ void telegrammsGuiTabsWorker::rebuildTabs() {
     if (!session || !tabs_)
         return;
     const auto options = session->getOptions();
-    kvApp::kvApplication* application = session->getApp();
-    const formats::formatsHost* host = application ? formats::formatsHost::of(*application) : nullptr;
+    const archive::stationHosts_t hosts = owner_->stationHosts();
+    const std::shared_ptr<formats::formatsHost> host = hosts.formats();
     const int64_t count = options ? options->getLLong(countKey, 0) : 0;
     for (int64_t n = 0; n < count; ++n) {
         const std::string formatId = options->getString(entryKey(n, "fmt"), std::string());
@@ -64,7 +64,7 @@ void telegrammsGuiTabsWorker::rebuildTabs() {
                 host ? host->registry().getInfoById(formatId) : formats::fmtBasicInfo_t{};
             if (!info.id.empty() && info.textFormat == 1) {
                 auto* layout = new QVBoxLayout(page);
-                layout->addWidget(new telegrammTextViewer(formatId, configId, session));
+                layout->addWidget(new telegrammTextViewer(formatId, configId, session, hosts.formats()));
             }
         }
         page->setProperty(updateProperty, updateCounter_);

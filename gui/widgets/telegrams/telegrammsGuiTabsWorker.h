@@ -5,6 +5,8 @@
 // widget, with a telegram viewer when the format writes text. Pages are told
 // apart from the widget set's by their properties; an existing page keeps its
 // place and its viewer across rebuilds, new ones are appended.
+#include "archive/archiveHost.h"
+
 #include <QObject>
 #include <QPointer>
 
@@ -26,6 +28,8 @@ public:
     virtual ~telegramTabsOwner() = default;
     // Empty once the session is gone.
     virtual std::shared_ptr<meteoSession::MeteoSessionController> getSession() const = 0;
+    // The formats the pages write their telegrams with.
+    virtual archive::stationHosts_t stationHosts() const = 0;
 };
 
 class telegrammsGuiTabsWorker : public QObject {

@@ -4,6 +4,7 @@
 #include "archive/archiveHost.h"
 #include "formats/fmtIOContext.h"
 #include "formats/formatsHost.h"
+#include "formats/soundingSource.h"
 #include "gui/guiUtils/designConfig.h"
 #include "gui/guiUtils/msgBox.h"
 #include "gui/guiUtils/translationInstaller.h"
@@ -79,8 +80,9 @@ QString formatName(const formats::fmtBasicInfo_t& info) {
 } // namespace
 
 QTelemetryToolBar::QTelemetryToolBar(telemetryToolBarOwner* owner,
-                                     std::weak_ptr<meteoSession::MeteoSessionController> session)
-    : QToolBar(nullptr), owner_(owner), session_(std::move(session)) {
+                                     std::weak_ptr<meteoSession::MeteoSessionController> session,
+                                     archive::stationHosts_t hosts)
+    : QToolBar(nullptr), owner_(owner), session_(std::move(session)), hosts_(std::move(hosts)) {
     if (const auto alive = session_.lock())
         app_ = alive->getApp();
 
@@ -159,7 +161,7 @@ void QTelemetryToolBar::refreshOwnerModel() {
 void QTelemetryToolBar::openTelemetryFile() {
     if (!app_)
         return;
-    const formats::formatsHost* host = formats::formatsHost::of(*app_);
+    const std::shared_ptr<formats::formatsHost> host = hosts_.formats();
     QStringList patterns;
     QString filters;
     if (host) {
@@ -190,13 +192,14 @@ void QTelemetryToolBar::saveAsTelemetryFile() {
     if (name.isEmpty())
         return;
     const auto session = session_.lock();
-    const formats::formatsHost* host = app_ ? formats::formatsHost::of(*app_) : nullptr;
+    const std::shared_ptr<formats::formatsHost> host = hosts_.formats();
     if (!session || !host)
         return;
     const auto format = host->registry().makeFormat(nativeFormatId);
     if (!format)
         return;
-    formats::fmtIOContext_t context(session, session->getTelemetryData(), 1, format.get(), app_, "default");
+    formats::fmtIOContext_t context(formats::sourceOfSession(session), session->getTelemetryData(), 1, format.get(), app_,
+                                    "default");
     writeFile(*format, context, name, *app_, this);
 }
 
@@ -205,7 +208,7 @@ void QTelemetryToolBar::aboutToShowExportMenu() {
         exportMenu_ = std::make_unique<QMenu>();
     exportMenu_->clear();
     DesignConfig::instance().applyMenuStyle(exportMenu_.get());
-    buildExportMenu(session_, {}, exportMenu_.get(), this);
+    buildExportMenu(hosts_, session_, {}, exportMenu_.get(), this);
     exportMenu_->popup(exportButton_->mapToGlobal(QPoint(0, exportButton_->height())));
 }
 
@@ -280,13 +283,12 @@ void QTelemetryToolBar::actionSetStartPt() {
     meteoSession::sessionAttributes(*data).calcFlyStatistics(noLockHeld, true);
 }
 
-void QTelemetryToolBar::buildExportMenu(const std::weak_ptr<meteoSession::MeteoSessionController>& session,
+void QTelemetryToolBar::buildExportMenu(const archive::stationHosts_t& hosts,
+                                        const std::weak_ptr<meteoSession::MeteoSessionController>& session,
                                         const std::weak_ptr<meteoSession::telemetryDataClass>& data, QMenu* menu,
                                         QWidget* parent) {
-    const auto alive = session.lock();
-    kvApp::kvApplication* app = alive ? alive->getApp() : nullptr;
-    const formats::formatsHost* host = app ? formats::formatsHost::of(*app) : nullptr;
-    if (!menu || !host)
+    const std::shared_ptr<formats::formatsHost> host = hosts.formats();
+    if (!menu || !host || !session.lock())
         return;
     const auto& registry = host->registry();
     const auto& configurations = host->configurations();
@@ -314,8 +316,8 @@ void QTelemetryToolBar::buildExportMenu(const std::weak_ptr<meteoSession::MeteoS
             auto* action = new QAction(icon, text, parent);
             into->addAction(action);
             QObject::connect(action, &QAction::triggered,
-                             [formatId = info.id, configId, data, session, parent = QPointer<QWidget>(parent)] {
-                                 exportToFile(formatId, configId, data, session, parent);
+                             [hosts, formatId = info.id, configId, data, session, parent = QPointer<QWidget>(parent)] {
+                                 exportToFile(hosts, formatId, configId, data, session, parent);
                              });
         };
         if (exportable.size() == 1) {
@@ -331,7 +333,8 @@ void QTelemetryToolBar::buildExportMenu(const std::weak_ptr<meteoSession::MeteoS
     }
 }
 
-void QTelemetryToolBar::exportToFile(const std::string& formatId, const std::string& configId,
+void QTelemetryToolBar::exportToFile(const archive::stationHosts_t& hosts, const std::string& formatId,
+                                     const std::string& configId,
                                      const std::weak_ptr<meteoSession::telemetryDataClass>& data,
                                      const std::weak_ptr<meteoSession::MeteoSessionController>& session,
                                      QWidget* parent) {
@@ -339,8 +342,8 @@ void QTelemetryToolBar::exportToFile(const std::string& formatId, const std::str
     if (!alive)
         return;
     kvApp::kvApplication* app = alive->getApp();
-    const formats::formatsHost* host = app ? formats::formatsHost::of(*app) : nullptr;
-    if (!host)
+    const std::shared_ptr<formats::formatsHost> host = hosts.formats();
+    if (!host || !app)
         return;
     std::shared_ptr<meteoSession::telemetryDataClass> table = data.lock();
     const bool own = !table;
@@ -349,7 +352,8 @@ void QTelemetryToolBar::exportToFile(const std::string& formatId, const std::str
     const auto format = host->registry().makeFormat(formatId);
     if (!format)
         return;
-    auto context = std::make_shared<formats::fmtIOContext_t>(alive, table, own ? 1 : 0, format.get(), app, configId);
+    auto context = std::make_shared<formats::fmtIOContext_t>(formats::sourceOfSession(alive), table, own ? 1 : 0,
+                                                             format.get(), app, configId);
     if (format->prepareSaveMode() != 0) {
         formats::fmtPrepareSaveContext prepare;
         prepare.flyTime = table ? table->flyBeginTime() : 0;
@@ -367,7 +371,7 @@ void QTelemetryToolBar::exportToFile(const std::string& formatId, const std::str
     if (name.isEmpty())
         return;
     if (info.exportViaArchiver) {
-        archive::archiveHost* archive = archive::archiveHost::of(*app);
+        const std::shared_ptr<archive::archiveHost> archive = hosts.archive();
         // The data the entry was made for (an archived flight's, not the live
         // session's); the archiver writes its own snapshot of it, so the run
         // gets no context of ours (nothing was prepared).

@@ -6,6 +6,8 @@
 // export itself are shared with the main window's menu and the archive view.
 //
 // The session is held weakly: every operation does nothing once it is gone.
+#include "archive/archiveHost.h"
+
 #include <QAbstractItemView>
 #include <QPointer>
 #include <QToolBar>
@@ -51,8 +53,10 @@ public:
     static constexpr size_t iconTextExport = 7;
     static constexpr size_t iconBinaryExport = 8;
 
-    // The caller's layout takes the bar; owner may be null.
-    QTelemetryToolBar(telemetryToolBarOwner* owner, std::weak_ptr<meteoSession::MeteoSessionController> session);
+    // The caller's layout takes the bar; owner may be null; hosts: the
+    // formats it opens, saves and exports with and the archive it exports through.
+    QTelemetryToolBar(telemetryToolBarOwner* owner, std::weak_ptr<meteoSession::MeteoSessionController> session,
+                      archive::stationHosts_t hosts);
     ~QTelemetryToolBar() override;
 
     // The view whose selected row gives the start point; not owned.
@@ -70,12 +74,14 @@ public:
 
     // Appends one entry per exportable configuration of every format that can
     // save; data empty: the session's own telemetry.
-    static void buildExportMenu(const std::weak_ptr<meteoSession::MeteoSessionController>& session,
+    static void buildExportMenu(const archive::stationHosts_t& hosts,
+                                const std::weak_ptr<meteoSession::MeteoSessionController>& session,
                                 const std::weak_ptr<meteoSession::telemetryDataClass>& data, QMenu* menu,
                                 QWidget* parent);
     // One export: asks for the file name, then writes (or hands the archiver)
     // the data; data empty or gone: the session's own.
-    static void exportToFile(const std::string& formatId, const std::string& configId,
+    static void exportToFile(const archive::stationHosts_t& hosts, const std::string& formatId,
+                             const std::string& configId,
                              const std::weak_ptr<meteoSession::telemetryDataClass>& data,
                              const std::weak_ptr<meteoSession::MeteoSessionController>& session, QWidget* parent);
 
@@ -111,4 +117,5 @@ private:
     QPointer<QAbstractItemView> tableView_;
     kvApp::kvApplication* app_ = nullptr;
     std::weak_ptr<meteoSession::MeteoSessionController> session_;
+    const archive::stationHosts_t hosts_;
 };

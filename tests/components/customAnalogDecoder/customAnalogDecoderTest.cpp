@@ -178,11 +178,11 @@ TEST_F(customAnalogDecoderTest, ASessionKeepsItsDecoderWhileTheComponentGoes) {
     for (int i = 0; i < 5; ++i)
         session->decodeSamples(noise.data(), uint32_t(noise.size()), signal, &attributes);
     // The component gone, the 5QB2's codes answer for the session's sonde.
-    EXPECT_EQ(zmDecoders::decCustomAnalog::sondeCode(customAnalogDecoder::finder(*app_), "U", "0-02-011fm"), 89);
+    EXPECT_EQ(zmDecoders::decCustomAnalog::sondeCode(customAnalogDecoder::finder(controller_), "U", "0-02-011fm"), 89);
 
     // Made again under the same uid: found again, and its codes answer.
     setRows({{"comp.cAnDecd", "U", "My sonde"}});
-    EXPECT_EQ(zmDecoders::decCustomAnalog::sondeCode(customAnalogDecoder::finder(*app_), "U", "0-02-011fm"), 90);
+    EXPECT_EQ(zmDecoders::decCustomAnalog::sondeCode(customAnalogDecoder::finder(controller_), "U", "0-02-011fm"), 90);
 
     // The decoder goes with its descriptors.
     session->getOptions()->setString("decoder", "decTypeS7", false);

@@ -90,7 +90,7 @@ TEST_F(windowReplayEndToEnd, ACompactFlightSimulatedFromToolsCompletesLiveWithSc
         windowed(h);
         h.setLLong("app.gui.timepanel", kvApp::appGuiFlags::timePanelAboveNotify);
     });
-    const auto start = programStart::stationStartOptions();
+    const auto start = programStart::stationStartOptions(&hosts_);
     decodersRegistry = start.decodersRegistry;
     formatsFactory = start.formatsFactory;
     archiveFactory = start.archiveFactory;

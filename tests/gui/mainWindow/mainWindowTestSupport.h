@@ -3,6 +3,8 @@
 // of its own, the options it starts with, and a watcher that answers the
 // modal dialogs the window opens from its tick or its close.
 #include "application/taskControl.h"
+#include "archive/archiveHost.h"
+#include "formats/formatsHost.h"
 #include "gui/guiUtils/designConfig.h"
 #include "gui/mainWindow/mainInterfaceCtl.h"
 #include "gui/mainWindow/mainWindowWidget.h"
@@ -134,7 +136,7 @@ protected:
     mainWindowWidget& open(std::vector<std::string> args = {}) {
         makeApp(std::move(args));
         app_->run();
-        controller_ = std::make_unique<mainInterfaceCtl>(*app_, *qApp);
+        controller_ = std::make_unique<mainInterfaceCtl>(*app_, *qApp, hosts_);
         return *controller_->mainWindow();
     }
 
@@ -166,6 +168,19 @@ protected:
     }
 
     std::unique_ptr<mainInterfaceCtl> controller_;
+    // The hosts the windows get, as the program entry hands them on.
+    archive::stationHosts_t hosts_;
+
+    // The application makes the formats host (and, withArchive, the archive
+    // host) and the windows get them.
+    void keepStationHosts(bool withArchive) {
+        hosts_.formatsKeeper = std::make_shared<formats::formatsHostKeeper>();
+        formatsFactory = hosts_.formatsKeeper->factory();
+        if (!withArchive)
+            return;
+        hosts_.archiveKeeper = std::make_shared<archive::archiveHostKeeper>();
+        archiveFactory = hosts_.archiveKeeper->factory(hosts_.formatsKeeper);
+    }
     bool quitOnLastWindow_ = true;
 };
 

@@ -720,7 +720,7 @@ TEST_F(sessionWidgets, WithoutTheProfileTabTheWindCurvesStillUseTheHeightAndWidt
 }
 
 TEST_F(sessionWidgets, TelegramTabsFollowTheListWhenTheirPaneIsShown) {
-    formatsFactory = formats::makeFormatsHost;
+    keepStationHosts(false);
     mainWindowWidget& window = openPlain();
     sets_t& s = set();
     auto options = session()->getOptions();
@@ -761,7 +761,7 @@ TEST_F(sessionWidgets, TelegramTabsFollowTheListWhenTheirPaneIsShown) {
 }
 
 TEST_F(sessionWidgets, TheSelectedSessionsTelegramIsFormedAtOnce) {
-    formatsFactory = formats::makeFormatsHost;
+    keepStationHosts(false);
     auto& window = openWith([](kvOptions::kvOptionsHolder& holder) { holder.setLLong("app.meteosessions", 2); });
     ASSERT_EQ(window.sessionWidgets().size(), 2u);
     for (size_t i = 0; i < 2; ++i) {

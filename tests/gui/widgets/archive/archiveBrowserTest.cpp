@@ -344,7 +344,7 @@ TEST_F(archiveBrowser, ColumnWidthsAreStoredAndRestored) {
     EXPECT_EQ(options->getLLong("awt.cw.0", int64_t{0}), 57);
     EXPECT_EQ(options->getLLong("awt.cw.1", int64_t{0}), 143);
 
-    QArchiveTableWidget restored(*app_, nullptr);
+    QArchiveTableWidget restored(*app_, &controller(), nullptr);
     EXPECT_EQ(restored.columnWidth(0), 57);
     EXPECT_EQ(restored.columnWidth(1), 143);
     EXPECT_EQ(restored.horizontalHeaderItem(2)->text(), "Description");

@@ -42,8 +42,7 @@ class archiveBrowser : public kvTest::mainWindowTest {
 protected:
     void SetUp() override {
         mainWindowTest::SetUp();
-        formatsFactory = formats::makeFormatsHost;
-        archiveFactory = archive::makeArchiveHost;
+        keepStationHosts(true);
         std::filesystem::create_directories(archiveDir());
         configure([this](kvOptions::kvOptionsHolder& h) {
             windowed(h);
@@ -55,7 +54,7 @@ protected:
 
     std::filesystem::path archiveDir() const { return dir_ / "arch"; }
     std::string archived(const char* file) const { return (archiveDir() / file).string(); }
-    archive::archiveController& controller() { return archive::archiveHost::of(*app_)->controller(); }
+    archive::archiveController& controller() { return hosts_.archive()->controller(); }
 
     // A short sounding (to 500 hPa) with the attributes the panel shows.
     static std::shared_ptr<meteoSession::telemetryDataClass> sounding(const flight_t& flight) {
@@ -82,7 +81,7 @@ protected:
         context.app = app_.get();
         context.rememberNames = false;
         context.exports.push_back({"zoro", "default", "", archived(file.c_str()), ""});
-        ASSERT_TRUE(archive::archiveHost::of(*app_)->getArchiver().startArchivating(
+        ASSERT_TRUE(hosts_.archive()->getArchiver().startArchivating(
             0, std::move(context), meteoSession::noLockHeld));
     }
     void archiveFlight(const flight_t& flight) { archiveTable(flight.file, sounding(flight)); }

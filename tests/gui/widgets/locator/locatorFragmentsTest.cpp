@@ -9,10 +9,10 @@
 #include "gui/widgets/locator/locatorPauseFindCtlFragment.h"
 #include "gui/widgets/locator/locatorWindowFollowCtlFragment.h"
 #include "gui/widgets/locator/sondeAutoSearchConfigFragment.h"
-#include "hardware/keyedTextTable.h"
 #include "meteoSessions/sessionTestSupport.h"
 #include "support/waitUntil.h"
 #include "utilities/extendedTelemetry.h"
+#include "utilities/keyedTextTable.h"
 
 #include <QApplication>
 #include <QCheckBox>

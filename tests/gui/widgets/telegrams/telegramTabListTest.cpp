@@ -32,7 +32,7 @@ protected:
         registerCountFormat(host->registry(), "bin", behaviour, 0);
         tabList = std::make_shared<guiTabsOptionsTableCtl>(
             std::weak_ptr<kvOptions::kvOptionDescriptor>(), std::weak_ptr<kvOptions::kvOptDescriptors>(), session,
-            [this](auto s, int row, const std::string& base) { return editor(s, row, base); });
+            hosts, [this](auto s, int row, const std::string& base) { return editor(s, row, base); });
         const auto& configurations = host->configurations();
         const int32_t index = configurations->addConfiguration("cnt");
         secondId = configurations->getId("cnt", index);
@@ -175,7 +175,7 @@ TEST_F(TelegramTabList, AddAndEditGoThroughTheEditor) {
 }
 
 TEST_F(TelegramTabList, RegisteredOnTheSessionsOption) {
-    guiTabsOptionsTableCtl::registerForSessions(*app_);
+    guiTabsOptionsTableCtl::registerForSessions(*app_, hosts);
     const auto descriptor =
         app_->getConfiguration()->findDescriptor(0, kvOptions::ownerMeteoSession, "telegs.gui.table");
     ASSERT_TRUE(descriptor);
@@ -192,7 +192,7 @@ TEST_F(TelegramTabList, GoneSession) {
     stubEditor(true);
     auto orphan = std::make_shared<guiTabsOptionsTableCtl>(
         std::weak_ptr<kvOptions::kvOptionDescriptor>(), std::weak_ptr<kvOptions::kvOptDescriptors>(),
-        std::weak_ptr<meteoSession::MeteoSessionController>());
+        std::weak_ptr<meteoSession::MeteoSessionController>(), hosts);
     EXPECT_EQ(orphan->getRowsCount(), 0);
     EXPECT_EQ(orphan->getCellText(1, 0).text, "error");
     EXPECT_FALSE(orphan->editCell(0, 0));
@@ -206,7 +206,7 @@ TEST_F(TelegramTabList, GoneSession) {
 class TelegramTabEditor : public TelegramTabList {
 protected:
     std::unique_ptr<guiTelegTabsEditorDlg> open(int row) {
-        return std::make_unique<guiTelegTabsEditorDlg>(session, row, "guitlg");
+        return std::make_unique<guiTelegTabsEditorDlg>(hosts.formats(), session, row, "guitlg");
     }
     static QStringList items(const QComboBox& box) {
         QStringList texts;
@@ -291,7 +291,7 @@ TEST_F(TelegramTabEditor, RegisteredHandlerRunsTheDialogModally) {
         editor->captionField()->setText("Never");
         editor->reject();
     });
-    guiTabsOptionsTableCtl::registerForSessions(*app_);
+    guiTabsOptionsTableCtl::registerForSessions(*app_, hosts);
     const auto descriptor =
         app_->getConfiguration()->findDescriptor(0, kvOptions::ownerMeteoSession, "telegs.gui.table");
     ASSERT_TRUE(descriptor);

@@ -23,6 +23,7 @@ protected:
         telegramViewsTest::fillFlight(*table, 3400, flight);
     }
     std::shared_ptr<meteoSession::MeteoSessionController> getSession() const override { return session; }
+    archive::stationHosts_t stationHosts() const override { return hosts; }
 };
 
 TEST_F(TelegramTabsScreenshot, TempTabPlainAndDescribed) {

@@ -4,6 +4,7 @@
 // formats registry and one session, a format of the tests that writes the
 // session's record count as an annotated telegram, and the session's table
 // filled with a flight through the standard atmosphere.
+#include "archive/archiveHost.h"
 #include "formats/fmtIOContext.h"
 #include "formats/formatBase.h"
 #include "formats/formatsHost.h"
@@ -168,13 +169,14 @@ inline bool processUntil(const std::function<bool()>& pred, int seconds = 20) {
 class telegramViewsFixture : public kvTest::appFolderTest {
 protected:
     void SetUp() override {
-        formatsFactory = formats::makeFormatsHost;
+        hosts.formatsKeeper = std::make_shared<formats::formatsHostKeeper>();
+        formatsFactory = hosts.formatsKeeper->factory();
         auto& app = makeApp();
         ASSERT_EQ(app.sessionsCount(), 1u);
         session = app.getSession(0);
         ASSERT_TRUE(session);
         table = session->getTelemetryData();
-        host = formats::formatsHost::of(app);
+        host = hosts.formats().get();
         ASSERT_NE(host, nullptr);
         behaviour = std::make_shared<testFormatBehaviour>();
         registerCountFormat(host->registry(), "cnt", behaviour);
@@ -190,6 +192,8 @@ protected:
     std::shared_ptr<meteoSession::MeteoSessionController> session;
     std::shared_ptr<meteoSession::telemetryDataClass> table;
     formats::formatsHost* host = nullptr;
+    // The hosts the views get, as the program entry hands them on.
+    archive::stationHosts_t hosts;
     std::shared_ptr<testFormatBehaviour> behaviour;
 };
 

@@ -30,7 +30,7 @@ protected:
         telegramViewsFixture::TearDown();
     }
     telegrammTextViewer& open(const std::string& formatId, const std::string& configId = "default") {
-        viewer = std::make_unique<telegrammTextViewer>(formatId, configId, session);
+        viewer = std::make_unique<telegrammTextViewer>(formatId, configId, session, hosts.formats());
         viewer->resize(900, 500);
         viewer->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(viewer.get()));
@@ -235,7 +235,7 @@ TEST_F(TelegramViewer, EmptyTableAndGoneSession) {
     EXPECT_TRUE(plainText().startsWith("COUNT N0 "));
 
     // A viewer whose session is gone does nothing.
-    telegrammTextViewer orphan("cnt", "default", std::weak_ptr<meteoSession::MeteoSessionController>());
+    telegrammTextViewer orphan("cnt", "default", std::weak_ptr<meteoSession::MeteoSessionController>(), hosts.formats());
     orphan.show();
     const int writes = behaviour->writes;
     orphan.formTelegram();

@@ -40,6 +40,7 @@ protected:
         QObject::connect(&tabs, &QTabWidget::currentChanged, &worker, &telegrammsGuiTabsWorker::tabChanged);
     }
     std::shared_ptr<meteoSession::MeteoSessionController> getSession() const override { return session; }
+    archive::stationHosts_t stationHosts() const override { return hosts; }
     void writeList(const std::vector<entry_t>& entries) {
         auto& o = sessionOptions();
         o.setLLong("guitlg.count", static_cast<int64_t>(entries.size()));

@@ -30,7 +30,7 @@ protected:
     void SetUp() override {
         sessionViewsTest::SetUp();
         ASSERT_TRUE(startSession(true));
-        auto* host = formats::formatsHost::of(*app_);
+        const auto host = hosts.formats();
         ASSERT_NE(host, nullptr);
         auto& registry = host->registry();
         using telemetryViewsTest::registerTestFormat;
@@ -83,7 +83,7 @@ protected:
 } // namespace
 
 TEST_F(ExportMenu, OffersEveryExportableConfigurationOfTheFormatsThatSave) {
-    QTelemetryToolBar::buildExportMenu(session, {}, &menu, &parent);
+    QTelemetryToolBar::buildExportMenu(hosts, session, {}, &menu, &parent);
     const QImage textIcon = iconImage(QIcon(DesignConfig::instance().menuIconPath(QTelemetryToolBar::iconTextExport)));
     const QImage binaryIcon =
         iconImage(QIcon(DesignConfig::instance().menuIconPath(QTelemetryToolBar::iconBinaryExport)));
@@ -113,12 +113,12 @@ TEST_F(ExportMenu, OffersEveryExportableConfigurationOfTheFormatsThatSave) {
 
     // Without a live session the menu stays as it was.
     const int entries = menu.actions().size();
-    QTelemetryToolBar::buildExportMenu({}, {}, &menu, &parent);
+    QTelemetryToolBar::buildExportMenu(hosts, {}, {}, &menu, &parent);
     EXPECT_EQ(menu.actions().size(), entries);
 }
 
 TEST_F(ExportMenu, WritesTheSessionsDataUnderTheNameWithItsExtension) {
-    QTelemetryToolBar::buildExportMenu(session, {}, &menu, &parent);
+    QTelemetryToolBar::buildExportMenu(hosts, session, {}, &menu, &parent);
 
     QString filters;
     watcher.expect(chooseFile(path("out"), &filters));
@@ -150,7 +150,7 @@ TEST_F(ExportMenu, WritesTheSessionsDataUnderTheNameWithItsExtension) {
 }
 
 TEST_F(ExportMenu, AFormatThatCannotWriteTellsWhy) {
-    QTelemetryToolBar::buildExportMenu(session, {}, &menu, &parent);
+    QTelemetryToolBar::buildExportMenu(hosts, session, {}, &menu, &parent);
     QString error;
     watcher.expect(chooseFile(path("broken")));
     watcher.expect(answerBox(&error));
@@ -166,7 +166,7 @@ TEST_F(ExportMenu, AnEntryBuiltWithOtherDataWritesThatData) {
         auto record = telemetryViewsTest::decodedRecord(i);
         archived->appendRecord(record, meteoSession::noLockHeld);
     }
-    QTelemetryToolBar::buildExportMenu(session, archived, &menu, &parent);
+    QTelemetryToolBar::buildExportMenu(hosts, session, archived, &menu, &parent);
 
     watcher.expect(chooseFile(path("entry")));
     choose(entry(menu, "Test text format"));
@@ -189,7 +189,7 @@ TEST_F(ExportMenu, AnEntryBuiltWithOtherDataWritesThatData) {
 }
 
 TEST_F(ExportMenu, TheToolBarsExportButtonFillsItsMenuAfresh) {
-    QTelemetryToolBar bar(nullptr, session);
+    QTelemetryToolBar bar(nullptr, session, hosts);
     QToolButton* button = bar.exportButton();
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(bar.exportMenu(), nullptr) << "made on the first click";

@@ -55,7 +55,7 @@ protected:
         view.setModel(model.get());
         view.setSelectionBehavior(QAbstractItemView::SelectRows);
         owner.model = model.get();
-        bar = std::make_unique<QTelemetryToolBar>(&owner, session);
+        bar = std::make_unique<QTelemetryToolBar>(&owner, session, hosts);
         bar->setTableView(&view);
     }
     void TearDown() override {
@@ -154,7 +154,7 @@ TEST_F(TelemetryToolBar, TheFlightStatesEnableTheControls) {
     telemetryViewsTest::addDataLock(*table, 2);
     bar->updateActions();
     EXPECT_FALSE(bar->startPointAction()->isEnabled());
-    QTelemetryToolBar viewless(nullptr, session);
+    QTelemetryToolBar viewless(nullptr, session, hosts);
     table->clearDataLocks(meteoSession::noLockHeld);
     viewless.updateActions();
     EXPECT_FALSE(viewless.startPointAction()->isEnabled());

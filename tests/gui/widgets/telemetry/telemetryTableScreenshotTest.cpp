@@ -55,7 +55,7 @@ TEST_P(TelemetryTableScreenshot, TelemetryData) {
     QWidget window;
     window.setWindowTitle("Telemetry data");
     auto* column = new QVBoxLayout(&window);
-    auto* bar = new QTelemetryToolBar(nullptr, session);
+    auto* bar = new QTelemetryToolBar(nullptr, session, archive::stationHosts_t{});
     column->addWidget(bar);
     auto* view = new QTableView;
     view->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -69,8 +69,10 @@ class sessionViewsTest : public kvTest::appFolderTest {
 protected:
     std::shared_ptr<meteoSession::MeteoSessionController> startSession(bool withFormats = false) {
         if (withFormats) {
-            formatsFactory = formats::makeFormatsHost;
-            archiveFactory = archive::makeArchiveHost;
+            hosts.formatsKeeper = std::make_shared<formats::formatsHostKeeper>();
+            hosts.archiveKeeper = std::make_shared<archive::archiveHostKeeper>();
+            formatsFactory = hosts.formatsKeeper->factory();
+            archiveFactory = hosts.archiveKeeper->factory(hosts.formatsKeeper);
         }
         auto& app = makeApp();
         EXPECT_EQ(app.sessionsCount(), 1u);
@@ -87,6 +89,8 @@ protected:
 
     std::shared_ptr<meteoSession::MeteoSessionController> session;
     std::shared_ptr<meteoSession::telemetryDataClass> table;
+    // The hosts the views get (with formats), as the program entry hands them on.
+    archive::stationHosts_t hosts;
 };
 
 } // namespace telemetryViewsTest

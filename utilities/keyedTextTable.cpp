@@ -1,4 +1,4 @@
-#include "hardware/keyedTextTable.h"
+#include "utilities/keyedTextTable.h"
 
 namespace zmDecoders {
 
