@@ -28,6 +28,7 @@ guiTabsOptionsTableCtl::guiTabsOptionsTableCtl(std::weak_ptr<kvOptions::kvOption
                                                std::weak_ptr<meteoSession::MeteoSessionController> session,
                                                archive::stationHosts_t hosts, rowEditor_t editor)
     : tableDescriptorHandlerBase(std::move(descriptor), std::move(descriptors), std::move(session)),
+      hosts_(hosts),
       editor_(editor ? std::move(editor)
                      : rowEditor_t([formats = hosts.formats()](
                                        std::shared_ptr<meteoSession::MeteoSessionController> session, int row,

@@ -55,5 +55,6 @@ public:
 private:
     std::shared_ptr<meteoSession::MeteoSessionController> lockSession() const;
 
+    const archive::stationHosts_t hosts_;
     const rowEditor_t editor_;
 };
