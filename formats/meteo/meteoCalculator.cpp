@@ -318,13 +318,16 @@ void meteoCalculator::computeTexts(fmtIOContext_t& context) {
             tablesTimeZoneShift(context.getApplication());
         break;
     case 1:
-        t = attributes.flyOutDateEffective() + records[static_cast<size_t>(endIndex_)].referenceTime;
+        // The prepared table counts the end on from the launch, past midnight too.
+        t = table && table->endTime > 0
+                ? table->endTime
+                : attributes.flyOutDateEffective() + records[static_cast<size_t>(endIndex_)].referenceTime;
         break;
     default:
         break;
     }
-    timeGroupText =
-        kvUtils::timeFormat("%d%H", t) + kvUtils::timeFormat("%M", attributes.endTime()).substr(0, 1);
+    const double end = table && table->endTime > 0 ? table->endTime : attributes.endTime();
+    timeGroupText = kvUtils::timeFormat("%d%H", t) + kvUtils::timeFormat("%M", end).substr(0, 1);
 
     int64_t station = configInteger(context, "statnum", -1);
     if (station < 0) {
