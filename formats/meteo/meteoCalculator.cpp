@@ -326,8 +326,8 @@ void meteoCalculator::computeTexts(fmtIOContext_t& context) {
     default:
         break;
     }
-    const double end = table && table->endTime > 0 ? table->endTime : attributes.endTime();
-    timeGroupText = kvUtils::timeFormat("%d%H", t) + kvUtils::timeFormat("%M", end).substr(0, 1);
+    timeGroupText =
+        kvUtils::timeFormat("%d%H", t) + kvUtils::timeFormat("%M", attributes.endTime()).substr(0, 1);
 
     int64_t station = configInteger(context, "statnum", -1);
     if (station < 0) {

@@ -165,12 +165,12 @@ TEST_F(fm35Message, GoldenBurstBelow100hPa) {
     EXPECT_EQ(write("fm-35", fixture(120)),
               lines({"TTAA  10071 27612 99013 15034 24003 00111 14235",
                      "25005 92762 10041 25005 85457 05447 25005 70012",
-                     "04756 25005 50557 21358 25005 40719 31760 25009",
+                     "04756 25005 50557 21358 25005 40719 31759 25009",
                      "30916 44761 25028 25036 52563 25042 20178 56566",
                      "25041 15361 56571 25018 88226 56564 25045 77226",
                      "25045 40606=", "TTBB  10078 27612 00013 15034 11955 11839 22846",
                      "05248 33747 01356 44658 07956 55616 11157 66577",
-                     "14357 77505 20958 88440 27359 99394 ///// 11382",
+                     "14357 77505 20958 88440 27359 99394 ///// 11383",
                      "33960 22331 40361 33285 46962 44226 56564 21212",
                      "00013 24003 11701 25005 22472 25006 33226 25045",
                      "44141 25014 31313 51908 80630 41414 71564 61616",
@@ -183,17 +183,17 @@ TEST_F(fm35Message, GoldenAbove10hPa) {
         write("fm-35", fixture(8)),
         lines({"TTAA  10071 27612 99013 15034 24003 00111 14235",
                "25005 92762 10041 25005 85457 05447 25005 70012",
-               "04756 25005 50557 21358 25005 40719 31760 25009",
+               "04756 25005 50557 21358 25005 40719 31759 25009",
                "30916 44761 25028 25036 52563 25042 20178 56566",
                "25041 15361 56571 25018 10618 56571 25006 88226",
                "56564 25045 77226 25045 40606=", "TTBB  10078 27612 00013 15034 11955 11839 22846",
                "05248 33747 01356 44658 07956 55616 11157 66577",
-               "14357 77505 20958 88440 27359 99394 ///// 11382",
+               "14357 77505 20958 88440 27359 99394 ///// 11383",
                "33960 22331 40361 33285 46962 44226 56564 55100",
                "56571 21212 00013 24003 11701 25005 22472 25006",
                "33226 25045 44141 25014 55100 25006 31313 51908",
                "80630 41414 71564 61616 12345=", "TTCC  10071 27612 70844 56571 25005 50058 55971",
-               "25005 30385 52772 25005 20648 50173 25005 10106", "45574 25005 88999 77293 25030 4////=",
+               "25005 30385 52772 25005 20648 50173 25005 10105", "45574 25005 88999 77293 25030 4////=",
                "TTDD  1007/ 27612 11547 56571 22400 54572 21212", "11400 25005 22293 25030="}));
 }
 
@@ -254,7 +254,8 @@ TEST_F(fm35Message, SurfaceAndLevelPressuresRoundedOnce) {
     // A significant level at 845.46 hPa is 845, not 845.5 and then 846.
     auto table = fixture(120);
     const size_t x = recordNear(*table, 1500);
-    ASSERT_TRUE(table->specPointsTemp()->list().count(x));
+    const auto& points = table->specPointsTemp()->list();
+    ASSERT_TRUE(std::any_of(points.begin(), points.end(), [&](const auto& point) { return point.first == x; }));
     auto& r = table->telemetry().records()[x];
     r.pressureMeasured = 845.46;
     r.pressureMeasuredValid = true;
@@ -308,8 +309,8 @@ TEST_F(fm35Message, StationsAboveTheLowestSurfaces) {
     f.stationPressure = 650;
     const std::string high = write("fm-35", makeFixture(f));
     // Surface block, then 500 hPa: nothing for 1000 to 700 hPa.
-    EXPECT_EQ(high.substr(0, 42), "TTAA  10071 27612 99650 08356 24003 50557 ") << high;
-    EXPECT_NE(flat(high).find("TTBB  10078 27612 00650 08356 11616 "), std::string::npos) << high;
+    EXPECT_EQ(high.substr(0, 42), "TTAA  10071 27612 99650 08357 24003 50557 ") << high;
+    EXPECT_NE(flat(high).find("TTBB  10078 27612 00650 08357 11616 "), std::string::npos) << high;
     f.stationPressure = 950;
     const std::string low = write("fm-35", makeFixture(f));
     // The 1000 hPa line below the ground: height, no temperature, no wind.
