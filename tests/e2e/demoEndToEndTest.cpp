@@ -4,9 +4,9 @@
 // Its TEMP's part AA must carry every standard surface from the first above
 // the surface to 100 hPa, and the station's pad its entered pressure.
 #include "application/programStart/demoConfiguration.h"
+#include "formats/fmtIOContext.h"
 #include "formats/formatBase.h"
 #include "formats/formatsTestSupport.h"
-#include "formats/fmtIOContext.h"
 #include "support/commandOutput.h"
 #include "support/upperAirChecks.h"
 #include "utilities/numberText.h"

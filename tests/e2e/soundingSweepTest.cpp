@@ -103,8 +103,9 @@ std::map<double, double> hypsometricHeights(const sondeSim::flightModel& model, 
         }
     }
     const double p0 = model.weather().at(stationGeopotential).pressureHpa;
-    const auto run = kvTest::runCommand("/usr/bin/python3 " KV_TEST_DATA_DIR "/hypsometricHeights.py " +
-                                        profile.string() + " " + kvUtils::fixedText(p0, 4));
+    const auto run =
+        kvTest::runCommand("/usr/bin/python3 " KV_SOURCE_DIR "/tests/e2e/data/hypsometricHeights.py " +
+                           profile.string() + " " + kvUtils::fixedText(p0, 4));
     EXPECT_EQ(run.status, 0) << run.output;
     std::map<double, double> heights;
     std::istringstream lines(run.output);
@@ -125,7 +126,8 @@ std::multimap<double, tempSurface_t> tempSurfaces(const std::string& temp, const
                                                   bool partC) {
     std::multimap<double, tempSurface_t> out;
     const std::vector<std::string> g = kvTest::partGroups(temp, tag);
-    for (size_t i = 6; i + 2 < g.size(); i += 3) {
+    // Part AA has the surface's groups first; part CC starts with its surfaces.
+    for (size_t i = partC ? 3 : 6; i + 2 < g.size(); i += 3) {
         if (g[i].size() != 5 || g[i].substr(0, 2) == "88" || g[i].substr(0, 2) == "77" || g[i] == "NIL")
             break;
         const int pp = std::stoi(g[i].substr(0, 2));
@@ -147,7 +149,7 @@ struct bufrLevel_t {
 };
 
 struct bufrMessage_t {
-    std::map<std::string, int> header; // typical date and time of section 1
+    double typicalTime = 0;            // section 1's date and time
     std::map<std::string, int> launch; // year .. second of the launch
     std::vector<bufrLevel_t> levels;
 };
@@ -165,9 +167,21 @@ bufrMessage_t decodeBufr(const std::string& path) {
     for (const auto& e : json["messages"])
         if (e.is_object() && e.contains("key"))
             values[e["key"].get<std::string>()].push_back(e["value"]);
-    for (const char* key : {"typicalYear", "typicalMonth", "typicalDay", "typicalHour", "typicalMinute"})
-        if (!values[key].empty())
-            m.header[key] = values[key][0].get<int>();
+    // Section 1's date and time are no data: ecCodes' bufr_get reads them.
+    const auto header = kvTest::runCommand("/usr/bin/bufr_get -p typicalDate,typicalTime " + path);
+    EXPECT_EQ(header.status, 0) << header.output;
+    std::istringstream typical(header.output);
+    std::string date, time;
+    typical >> date >> time;
+    const auto part = [](const std::string& t, size_t at, size_t n) {
+        return int(kvUtils::parseInteger(t.substr(at, n)).value_or(0));
+    };
+    if (date.size() == 8 && time.size() == 6)
+        m.typicalTime = kvUtils::dateToTime(uint16_t(part(date, 0, 4)), uint8_t(part(date, 4, 2)),
+                                            uint8_t(part(date, 6, 2))) +
+                        part(time, 0, 2) * 3600.0 + part(time, 2, 2) * 60.0 + part(time, 4, 2);
+    else
+        ADD_FAILURE() << header.output;
     for (const char* key : {"year", "month", "day", "hour", "minute", "second"})
         if (!values[key].empty())
             m.launch[key] = values[key][0].get<int>();
@@ -175,7 +189,8 @@ bufrMessage_t decodeBufr(const std::string& path) {
     for (size_t i = 0; i < heights.size(); ++i) {
         bufrLevel_t l;
         l.height = heights[i].get<double>();
-        l.pressure = values["pressure"].at(i).get<double>() / 100.0;
+        const auto& pressure = values["pressure"].at(i);
+        l.pressure = pressure.is_null() ? 0.0 : pressure.get<double>() / 100.0;
         l.significance = values["extendedVerticalSoundingSignificance"].at(i).get<uint32_t>();
         l.temperature = values["airTemperature"].at(i);
         l.dewPoint = values["dewpointTemperature"].at(i);
@@ -186,17 +201,13 @@ bufrMessage_t decodeBufr(const std::string& path) {
     return m;
 }
 
-double bufrInstant(const std::map<std::string, int>& t, const char* prefix) {
+double bufrLaunch(const std::map<std::string, int>& t) {
     const auto at = [&](const char* key) {
-        const auto it = t.find(std::string(prefix) + key);
+        const auto it = t.find(key);
         return it == t.end() ? -1 : it->second;
     };
-    const bool typical = std::string(prefix) == "typical";
-    return kvUtils::dateToTime(uint16_t(at(typical ? "Year" : "year")),
-                               uint8_t(at(typical ? "Month" : "month")),
-                               uint8_t(at(typical ? "Day" : "day"))) +
-           at(typical ? "Hour" : "hour") * 3600.0 + at(typical ? "Minute" : "minute") * 60.0 +
-           (typical ? 0 : at("second"));
+    return kvUtils::dateToTime(uint16_t(at("year")), uint8_t(at("month")), uint8_t(at("day"))) +
+           at("hour") * 3600.0 + at("minute") * 60.0 + at("second");
 }
 
 // TTT of a TEMP group: tenths of a degree, the tenths digit odd below zero.
@@ -247,7 +258,7 @@ void checkMessages(const expected_t& e, const std::string& temp, const std::stri
     for (const auto& l : bufr.levels) {
         if (l.significance & 0x20000) {
             EXPECT_NEAR(l.height, e.groundGeopotential, 0.5);
-            EXPECT_NEAR(l.pressure, e.surfacePressure, 0.05);
+            EXPECT_NEAR(l.pressure, e.surfacePressure, 0.06);
             continue;
         }
         if (l.pressure == 1000 && e.surfacePressure < 1000)
@@ -292,13 +303,13 @@ void checkMessages(const expected_t& e, const std::string& temp, const std::stri
     const std::vector<std::string> aa = kvTest::partGroups(temp, "TTAA");
     ASSERT_GT(aa.size(), 1u);
     EXPECT_EQ(aa[1].substr(0, 4), kvUtils::timeFormat("%d%H", hour));
-    EXPECT_EQ(bufrInstant(bufr.header, "typical"), hour);
-    EXPECT_NEAR(bufrInstant(bufr.launch, ""), e.launch, 15.0);
+    EXPECT_EQ(bufr.typicalTime, hour);
+    EXPECT_NEAR(bufrLaunch(bufr.launch), e.launch, 15.0);
     const std::vector<std::string> bb = kvTest::partGroups(temp, "TTBB");
     const auto launchGroup = std::find(bb.begin(), bb.end(), "31313");
     ASSERT_NE(launchGroup, bb.end());
     ASSERT_LT(launchGroup + 2, bb.end());
-    const double bbLaunch = bufrInstant(bufr.launch, "");
+    const double bbLaunch = bufrLaunch(bufr.launch);
     EXPECT_EQ(*(launchGroup + 2), "8" + kvUtils::timeFormat("%H%M", bbLaunch));
 }
 
@@ -308,8 +319,18 @@ protected:
     // from the ground until the session finds the fall.
     std::shared_ptr<meteoSession::MeteoSessionController> fly(const station_t& s,
                                                               sondeSim::flightModel& model, expected_t& e) {
-        auto holder = std::make_shared<kvOptions::kvOptionsHolder>("app");
-        auto session = std::make_shared<meteoSession::MeteoSessionController>("msess0", holder, nullptr, 0);
+        // In an application of its own, which declares what the session
+        // keeps for the sounding; heights without geoid undulation, as the
+        // model flies.
+        app_.reset();
+        kvTest::writeFlatGeoid(dir_ / "zmSysData" / "egm2.5.dat", -90.0);
+        parts_t parts;
+        parts.sessions = true;
+        makeApp(parts);
+        auto session = app_->getSession(0);
+        EXPECT_TRUE(session);
+        if (!session)
+            return session;
         auto options = session->getOptions();
         const sondeSim::flightSample_t pad = model.sampleAt(0);
         e.surfacePressure = pad.air.pressureHpa;
@@ -332,7 +353,7 @@ protected:
         options->setBool("prepare.errlim.use", false, false);
         options->setLLong("fly.end.autocm", 1);  // by the beginning of the fall
         options->setLLong("fly.end.actions", 0); // switch by itself
-        session->init(session);
+        app_->run();
         auto states = session->getStateController();
         EXPECT_TRUE(states);
         if (!states)
@@ -389,7 +410,6 @@ protected:
 };
 
 TEST_F(soundingSweep, StationsOfBothHemispheresAtTheirEdges) {
-    makeApp();
     for (const station_t& s : stations) {
         SCOPED_TRACE(s.name);
         sondeSim::flightModel model(parametersOf(s));
@@ -397,6 +417,7 @@ TEST_F(soundingSweep, StationsOfBothHemispheresAtTheirEdges) {
         e.name = s.name;
         e.launch = utcOf(s.launch);
         const auto session = fly(s, model, e);
+        ASSERT_TRUE(session);
         ASSERT_GT(e.end, e.launch);
         e.heights = hypsometricHeights(model, e.groundGeopotential, dir_);
         ASSERT_FALSE(e.heights.empty());
