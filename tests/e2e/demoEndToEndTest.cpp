@@ -65,11 +65,12 @@ TEST_F(demoEndToEnd, TheHeadlessDemosTempHasEveryStandardSurfaceOfPartAA) {
     auto table = formatsTest::makeTable(0, "loaded");
     formats::fmtIOContext_t ctx(nullptr, table, 0, format.get(), app_.get(), "default");
     ASSERT_TRUE(format->loadFromFile(archived[".zoro"].string(), ctx)) << ctx.getError().text;
-    const int32_t begin = table->beginIndex();
-    ASSERT_GE(begin, 0);
+    // Ten seconds before the launch the sonde still lies on the pad.
+    const int32_t onPad = table->beginIndex() - 10;
+    ASSERT_GE(onPad, 0);
     meteoSession::telemetryDataClass::record_t pad;
     pad.clear();
-    ASSERT_TRUE(table->getRecord(pad, begin, meteoSession::noLockHeld));
+    ASSERT_TRUE(table->getRecord(pad, onPad, meteoSession::noLockHeld));
     ASSERT_TRUE(pad.pressureCalcValid);
     EXPECT_NEAR(pad.pressureCalc, model.at("model_pressure_hPa"), 0.1);
 

@@ -251,8 +251,9 @@ void checkMessages(const expected_t& e, const std::string& temp, const std::stri
     }
     for (const double p : standardSurfaces) {
         const bool inside = p < e.surfacePressure && p > e.topPressure;
-        if (inside)
+        if (inside) {
             EXPECT_TRUE(bufrStandard.count(p)) << "missing in BUFR: " << p;
+        }
     }
     // Nothing below the ground but that computed line.
     for (const auto& l : bufr.levels) {
@@ -279,10 +280,11 @@ void checkMessages(const expected_t& e, const std::string& temp, const std::stri
         if (t == surfaces.end())
             continue;
         const int hhh = std::stoi(t->second.height);
-        if (p >= 700)
+        if (p >= 700) {
             EXPECT_EQ(hhh, int(std::lround(b.height)) % 1000);
-        else
+        } else {
             EXPECT_LE(std::abs(hhh * 10 - int(std::lround(b.height)) % 10000), 5);
+        }
         ASSERT_FALSE(b.temperature.is_null());
         EXPECT_NEAR(tempTemperature(t->second.temperature.substr(0, 3)), b.temperature.get<double>() - 273.15,
                     0.21);
@@ -376,8 +378,9 @@ protected:
             r.pressureMeasured = f.air.pressureHpa;
             r.pressureMeasuredValid = true;
             session->collectDecodedData(r, nullptr);
-            if (t == 0)
+            if (t == 0) {
                 EXPECT_EQ(states->switchToState("ready", meteoSession::sessionStates::stateSrcOperator), 0);
+            }
         }
         EXPECT_EQ(states->currentStateId(), "done");
         auto table = session->getTelemetryData();
