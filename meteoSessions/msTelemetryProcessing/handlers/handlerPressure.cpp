@@ -58,13 +58,6 @@ void handlerPressure::setSurfaceValues(double pressure, double height, double te
     surfaceHumidity_ = humidity;
 }
 
-void handlerPressure::setSurfaceValues(double pressure, double height, double latitude, double temperature,
-                                       double humidity) {
-    setSurfaceValues(pressure, height, temperature, humidity);
-    stationLatitude_ = latitude;
-    surfaceGeopotential_ = geoUtils::geopotential_height(height, latitude * degreesToRadians);
-}
-
 bool handlerPressure::telemetryProcessing(telemetryDataClass& data, int32_t& from, int32_t& to) {
     KVLOG_V << "require pressure calc " << from << " to " << to;
     checkUpdate();

@@ -33,11 +33,9 @@ public:
     double surfaceHumidity() const { return surfaceHumidity_; }
     double surfaceTemperature() const { return surfaceTemperature_; }
     // Replaces the cached surface observation until the session options next
-    // change; for a handler without a session. Without a latitude the height
-    // is taken as geopotential already.
+    // change; for a handler without a session, which knows no latitude: the
+    // height is taken as geopotential already.
     void setSurfaceValues(double pressure, double height, double temperature, double humidity);
-    void setSurfaceValues(double pressure, double height, double latitude, double temperature,
-                          double humidity);
 
 private:
     MeteoSessionController* session_;
