@@ -27,16 +27,17 @@ struct fmtPreparedDataRequest_t {
 struct fmtPreparedLevel_t {
     using value_t = kvBaseTypes::validatableValue<double>;
 
-    double height = 0;          // geopotential metres, rounded; 0 when no source height is valid
-    double unroundedHeight = 0; // before that rounding
-    double pressure = 0;        // hPa, rounded to the request's decimals; 0 when none is valid
-    double codedPressure = 0;   // FM 35: whole hPa from 100 hPa, tenths above (merge only)
-    value_t temperature;        // degrees Celsius
-    value_t humidity;           // percent
-    value_t windDirection;      // degrees
-    value_t windSpeed;          // m/s
-    value_t dewPointDeficit;    // temperature minus dew point
-    value_t lapseRate;          // degrees per 100 m, positive when cooling upward
+    double height = 0;            // geopotential metres, rounded; 0 when no source height is valid
+    double unroundedHeight = 0;   // before that rounding
+    double pressure = 0;          // hPa, rounded to the request's decimals; 0 when none is valid
+    double unroundedPressure = 0; // before that rounding: what a coded group rounds once
+    double codedPressure = 0;     // FM 35: whole hPa from 100 hPa, tenths above (merge only)
+    value_t temperature;          // degrees Celsius
+    value_t humidity;             // percent
+    value_t windDirection;        // degrees
+    value_t windSpeed;            // m/s
+    value_t dewPointDeficit;      // temperature minus dew point
+    value_t lapseRate;            // degrees per 100 m, positive when cooling upward
     value_t latitude;
     value_t longitude;
     value_t flightTime; // seconds since launch

@@ -39,6 +39,9 @@ constexpr double layerHeights[] = {100, 200, 300, 400, 500, 600, 700, 800, 900, 
 constexpr double hourSeconds = 3600.0;
 constexpr double samePressureLimit = 0.1 - 1e-9;
 constexpr double daySeconds = 86400.0;
+constexpr double degreesToRadians = M_PI / 180.0;
+// Without a station latitude: where geopotential and height above sea level nearly agree.
+constexpr double middleLatitude = 45.0;
 
 bool wantsHeights(uint32_t kind) {
     return kind == tableT3 || kind == tableFM35 || kind == tableT16 || kind == tableBufr;
@@ -203,6 +206,8 @@ void tae3Table::builder::readAttributes() {
     t_.surfaceWindSpeed = a->getDouble("surface.wind.speed", 0.0);
     t_.surfaceWindDirection = a->getDouble("surface.wind.dir", 0.0);
     t_.stationHeight = a->getDouble("surface.height", 0.0);
+    t_.stationGeopotential = geoUtils::geopotential_height(
+        t_.stationHeight, a->getDouble("station.pos.lat", middleLatitude) * degreesToRadians);
     t_.synIndex = kvUtils::padRight(a->getString("station.synindex", std::string("00000")), 5, '0');
     t_.viewPoint = a->getString("station.vpoint", std::string());
     t_.description = a->getString("station.descript", std::string());
@@ -216,11 +221,15 @@ void tae3Table::builder::readTimes(size_t begin, size_t final) {
     const record_t& first = records_[begin];
     const record_t& last = records_[final];
     t_.launchTime = date + std::fmod(first.referenceTime, daySeconds);
-    t_.endTime = date + std::fmod(last.referenceTime, daySeconds);
+    // The sonde's clock gives the time of day: a flight that passes midnight
+    // counts on from the launch instead of starting the launch's day again.
+    double seconds = std::fmod(last.referenceTime - first.referenceTime, daySeconds);
+    if (seconds < 0)
+        seconds += daySeconds;
+    t_.endTime = t_.launchTime + seconds;
     t_.sunElevation = first.sunElevation(date, sunPosition);
     t_.temperatureDifference = first.humiTempFilt.temperature - t_.surfaceTemperature;
     t_.humidityDifference = first.humiTempFilt.humidity - t_.surfaceHumidity;
-    const double seconds = last.referenceTime - first.referenceTime;
     if (seconds != 0)
         t_.ascentRate =
             (last.coordFilt.geopotentialHeight - first.coordFilt.geopotentialHeight) * 60.0 / seconds;
@@ -231,7 +240,7 @@ void tae3Table::builder::readTimes(size_t begin, size_t final) {
 }
 
 bool tae3Table::builder::findStart(size_t begin, size_t final) {
-    const double ground = std::round(t_.stationHeight);
+    const double ground = std::round(t_.stationGeopotential);
     start_ = final;
     for (size_t i = begin; i <= final; ++i) {
         const value_t h = recordHeight(records_[i]);
@@ -255,8 +264,8 @@ bool tae3Table::builder::findStart(size_t begin, size_t final) {
     if (layers_.wanted) {
         if (!h.valid)
             return false;
-        const auto it =
-            std::lower_bound(std::begin(layerHeights), std::end(layerHeights), h.value - t_.stationHeight);
+        const auto it = std::lower_bound(std::begin(layerHeights), std::end(layerHeights),
+                                         h.value - t_.stationGeopotential);
         if (it == std::end(layerHeights))
             return false;
         layers_.next = static_cast<size_t>(it - std::begin(layerHeights));
@@ -283,7 +292,9 @@ void tae3Table::builder::addSurfaceLevel() {
         s.temperature = s.humidity = s.windDirection = s.windSpeed = value_t(-1);
         return;
     }
-    s.height = s.unroundedHeight = t_.stationHeight;
+    // The levels' heights are geopotential; the station's height above sea
+    // level stays in stationHeight for the groups that report it.
+    s.height = s.unroundedHeight = t_.stationGeopotential;
     s.pressure = t_.surfacePressure;
     s.temperature = value_t(t_.surfaceTemperature);
     s.humidity = value_t(t_.surfaceHumidity);
@@ -313,7 +324,7 @@ void tae3Table::builder::add1000hPaLevel() {
         addLevel(level);
     } else if (p > 900 && p < 1000) {
         // The 1000 hPa surface below the ground, by the hypsometric step from the station.
-        const double h = t_.stationHeight;
+        const double h = t_.stationGeopotential;
         const double temp = t_.surfaceTemperature;
         const double e = meteoSession::saturationPressureGoffGratch(temp);
         fmtPreparedLevel_t level;
@@ -338,7 +349,7 @@ void tae3Table::builder::walkRecords() {
             heights_.wanted = false;
         if (h.valid) {
             cross(heights_, standardHeights.data(), standardHeights.size(), w, h.value, true, flagStdHeight);
-            cross(layers_, layerHeights, std::size(layerHeights), w, h.value - t_.stationHeight, true,
+            cross(layers_, layerHeights, std::size(layerHeights), w, h.value - t_.stationGeopotential, true,
                   flagGlayerData);
         }
         if (p.valid) {
@@ -468,21 +479,28 @@ void tae3Table::builder::computeLapseRates() {
 
 void tae3Table::builder::mergeByCodedPressure() {
     auto& levels = t_.levels;
-    for (auto& level : levels)
-        level.codedPressure = level.pressure >= 100 ? kvUtils::roundHalfEven(level.pressure)
-                                                    : kvUtils::roundHalfEven(level.pressure * 10.0) / 10.0;
+    // Coded as the groups print it: one rounding of the full value.
+    for (auto& level : levels) {
+        const double p = level.unroundedPressure;
+        level.codedPressure = p >= 100 ? kvUtils::roundCoded(p) : kvUtils::roundCoded(p * 10.0) / 10.0;
+    }
     std::vector<fmtPreparedLevel_t> kept;
     kept.reserve(levels.size());
     kept.push_back(levels.front());
     for (size_t i = 1; i < levels.size(); ++i) {
         const fmtPreparedLevel_t& later = levels[i];
         fmtPreparedLevel_t& last = kept.back();
-        if ((later.flags & flagOnly1000hpa) || std::fabs(last.codedPressure - later.codedPressure) >= 0.01) {
+        // The surface and the computed 1000 hPa line are groups of their own:
+        // a standard surface coded like either still gets its own group.
+        const bool ownGroup = (later.flags & (flagOnly1000hpa | flagGround)) ||
+                              ((later.flags & flagIsobar) && (last.flags & (flagOnly1000hpa | flagGround)));
+        if (ownGroup || std::fabs(last.codedPressure - later.codedPressure) >= 0.01) {
             kept.push_back(later);
             continue;
         }
-        // A standard surface coded like a tropopause gives it the surface's exact values.
-        if ((later.flags & flagIsobar) && (last.flags & flagTropopa)) {
+        // A standard surface is found by its exact pressure: a level coded
+        // like it gives way to the surface's own values.
+        if ((later.flags & flagIsobar) && !(last.flags & flagIsobar)) {
             const uint32_t flags = last.flags;
             last = later;
             last.flags = flags;
@@ -501,6 +519,7 @@ void tae3Table::builder::addRecordLevel(size_t index, uint32_t flags) {
 
 void tae3Table::builder::addLevel(fmtPreparedLevel_t level) {
     const double factor = request_.pressureFactor;
+    level.unroundedPressure = level.pressure;
     level.pressure = std::round(level.pressure * factor) / factor;
     level.unroundedHeight = level.height;
     level.height = std::round(level.height);
@@ -523,6 +542,20 @@ void tae3Table::builder::addLevel(fmtPreparedLevel_t level) {
             continue;
         if (existing.flags & flagOnly1000hpa)
             return;
+        const bool newIsobar = (level.flags & flagIsobar) && !(existing.flags & flagIsobar);
+        // The surface keeps the observed values; a standard surface near it
+        // but not at its pressure is a level of its own.
+        if (newIsobar && (existing.flags & flagGround) &&
+            std::fabs(existing.pressure - level.pressure) >= 1e-4)
+            continue;
+        if (newIsobar && !(existing.flags & flagGround)) {
+            // A standard surface keeps its own values: the level found by
+            // height or pressure gives way to them.
+            const uint32_t flags = existing.flags;
+            existing = level;
+            existing.flags |= flags;
+            return;
+        }
         existing.flags |= level.flags;
         if (level.hasRecord) {
             existing.recordIndex = level.recordIndex;

@@ -91,7 +91,8 @@ public:
     double surfaceTemperature = 0;
     double surfaceHumidity = 0;
     double surfaceDewPoint = 0;
-    double stationHeight = 0;
+    double stationHeight = 0;       // metres above sea level ("surface.height")
+    double stationGeopotential = 0; // the same as geopotential, where it meets the levels' heights
     double surfaceWindSpeed = 0;
     double surfaceWindDirection = 0;
 

@@ -38,7 +38,7 @@ source scripts/demoFlight.sh
 DEMO_DIR="$ROOT/run/demo"
 EGM_GRID="$ROOT/run/zmSysData/egm2.5.dat"
 kv_demo_geoid "$BUILD" "$EGM_GRID"
-kv_demo_flight "$BUILD" "$DEMO_DIR"
+kv_demo_flight "$BUILD" "$DEMO_DIR" "$EGM_GRID"
 fresh_station() {
   rm -rf "$1"
   mkdir -p "$1"

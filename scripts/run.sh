@@ -44,7 +44,7 @@ bash scripts/makeEventSounds.sh "$ROOT/run/zmSysData"
 
 if [ -n "$DEMO" ]; then
   DEMO_DIR="$ROOT/run/demo"
-  kv_demo_flight "$BUILD" "$DEMO_DIR"
+  kv_demo_flight "$BUILD" "$DEMO_DIR" "$EGM_GRID"
   rm -rf "$DEMO_DIR/station"
   mkdir -p "$DEMO_DIR/station"
   [ -f "$EGM_GRID" ] && mkdir -p "$DEMO_DIR/station/zmSysData" && cp "$EGM_GRID" "$DEMO_DIR/station/zmSysData/"

@@ -135,6 +135,13 @@ int32_t roundHalfEven(double v) {
     return toInt32Saturated(sign * magnitude);
 }
 
+int32_t roundCoded(double v) {
+    if (std::isnan(v))
+        return 0;
+    // nearbyint rounds halves to even in the default rounding mode.
+    return toInt32Saturated(std::nearbyint(v));
+}
+
 uint32_t crc32c(uint32_t previous, const void* data, uint32_t length) {
     const auto* bytes = static_cast<const uint8_t*>(data);
     uint32_t crc = ~previous;

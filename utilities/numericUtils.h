@@ -43,6 +43,10 @@ template <std::same_as<uint64_t> U> double linearInterpolate(U x0, U x1, double 
 // number with halves to even: 2.45 .. 2.5499 count as 2.5 and give 2.
 // Saturates at the int32 limits; NaN gives 0.
 int32_t roundHalfEven(double v);
+// The nearest whole number of v itself, exact halves to the even neighbour:
+// one rounding, as a coded group needs it (996.5175 gives 997, 2.5 gives 2).
+// Saturates at the int32 limits; NaN gives 0.
+int32_t roundCoded(double v);
 
 // ---- Checksum ---------------------------------------------------------------
 

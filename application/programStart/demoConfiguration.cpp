@@ -40,13 +40,18 @@ void storeSetAndSession(kvOptions::kvOptionsHolder& o, const std::map<std::strin
     o.setString(ms + "hardware", hw, false);
     o.setLLong(ms + "tunerchannel", 0);
     o.setString(ms + "decoder", "decTypeS7", false);
-    const double height = model.at("model_heightEllipsoid_m");
+    // The station's position is a WGS-84 one, as the program stores it from a
+    // sonde; the heights of the launch pad and of the surface observation are
+    // above sea level, which the ellipsoid's is not where the geoid rises.
+    const double ellipsoid = model.at("model_heightEllipsoid_m");
+    const double seaLevel =
+        model.count("model_heightGeometric_m") ? model.at("model_heightGeometric_m") : ellipsoid;
     const std::map<std::string, double> values = {
         {"station.pos.lat", model.at("model_lat_deg")},
         {"station.pos.lon", model.at("model_lon_deg")},
-        {"station.pos.alt", height},
-        {"station.launchpad.height", height},
-        {"surface.height", height},
+        {"station.pos.alt", ellipsoid},
+        {"station.launchpad.height", seaLevel},
+        {"surface.height", seaLevel},
         {"surface.pressure", model.at("model_pressure_hPa")},
         {"surface.temp", model.count("model_temperature_C") ? model.at("model_temperature_C") : 15.0},
         {"surface.humidity", model.count("model_humidity_pct") ? model.at("model_humidity_pct") : 50.0},

@@ -31,9 +31,14 @@ using link_t = telegramGroupLink_t;
 constexpr int32_t noValue = -2;
 constexpr const char* notEnoughData = "Not enough data for building telegram";
 
-// Whole hPa (part AA and BB) or tenths (part CC and DD) in three digits.
+// Whole hPa (part AA and BB) or tenths (part CC and DD) in three digits,
+// rounded once from the full pressure.
 std::string pressureDigits(double pressure, bool tenths) {
-    return digits(kvUtils::roundHalfEven(tenths ? 10.0 * pressure : pressure) % 1000, 3);
+    return digits(kvUtils::roundCoded(tenths ? 10.0 * pressure : pressure) % 1000, 3);
+}
+
+std::string pressureDigits(const fmtPreparedLevel_t& level, bool tenths) {
+    return pressureDigits(level.unroundedPressure, tenths);
 }
 
 // PP of a standard surface: tens of hPa in part AA, whole hPa in part CC.
@@ -348,7 +353,8 @@ void fm35FileFormat::writeWind(double direction, double speed, bool next, const 
 
 void fm35FileFormat::writeIsobarHeight(const std::string& codeDigits, const fmtPreparedLevel_t& level) {
     writer_->writeGroup(codeDigits, "Block code %1hPa", level.pressure, 0);
-    writer_->writeGroup(fm35::isobarHeightCode(level.pressure, level.height), "Height %1m", level.height, 1);
+    writer_->writeGroup(fm35::isobarHeightCode(level.pressure, level.unroundedHeight), "Height %1m",
+                        level.height, 1);
     writer_->nextGroup();
 }
 
@@ -393,11 +399,15 @@ void fm35FileFormat::writeSurfaceBlock(const std::string& codeDigits, double pre
 void fm35FileFormat::writePosition() {
     writer_->writeDescription(1, "fly-up point coordinates");
     writer_->writeDescription(2, "Latitude and longitude");
+    // The launch point is the station, as BUFR gives it; the first record's
+    // position only stands in when the station's is unknown.
+    const fmtPreparedLevel_t& station = table_->surfaceLevel;
     const auto& records = table_->telemetry().telemetry().records();
     const fmtPreparedLevel_t launch =
-        levelFromRecord(records[static_cast<size_t>(table_->telemetry().beginIndex())]);
-    const double lat = launch.latitude.valid ? launch.latitude.value : table_->surfaceLevel.latitude.value;
-    const double lon = launch.longitude.valid ? launch.longitude.value : table_->surfaceLevel.longitude.value;
+        levelFromRecord(records[static_cast<size_t>(std::max(table_->telemetry().beginIndex(), 0))]);
+    const bool known = table_->surfaceDataValid && station.latitude.valid && station.longitude.valid;
+    const double lat = known ? station.latitude.value : launch.latitude.value;
+    const double lon = known ? station.longitude.value : launch.longitude.value;
     const fm35::positionGroups_t g = fm35::positionGroups(lat, lon);
     writer_->writeGroup(g.latitude.substr(0, 2), "Code digits", 0, noValue);
     writer_->writeGroup(g.latitude.substr(2), "Latitude", lat, 6);
@@ -520,8 +530,7 @@ void fm35FileFormat::writeTropopauses(bool upper) {
         const link_t link = recordLink(level, 1);
         writer_->writeDescription(2, "tropopause at " + pressureText(level.pressure) + " hPa", link);
         writer_->writeGroup("88", "Code digits", 0, noValue);
-        writer_->writeGroup(pressureDigits(level.pressure, upper), "Pressure level %1 hPa", level.pressure,
-                            1);
+        writer_->writeGroup(pressureDigits(level, upper), "Pressure level %1 hPa", level.pressure, 1);
         writer_->nextGroup();
         writeLevelTemperature(level, link);
         if (!level.windDirection.valid || !level.windSpeed.valid) {
@@ -555,7 +564,7 @@ void fm35FileFormat::writeMaxWinds(const fmtMaxWindList_t* list, bool upper) {
             writer_->writeGroup("66", "Code digits (Top point)", 0, noValue);
         else
             writer_->writeGroup("77", "Code digits", 0, noValue);
-        writer_->writeGroup(pressureDigits(level->pressure, upper), "Pressure %1 hPa", level->pressure, 1);
+        writer_->writeGroup(pressureDigits(*level, upper), "Pressure %1 hPa", level->pressure, 1);
         writer_->nextGroup();
         writeWind(level->windDirection.value, level->windSpeed.value, true);
         if (!(level->flags & flagMaxWind))
@@ -691,7 +700,7 @@ void fm35FileFormat::writeSignificantLevels(bool upper) {
         const link_t link = recordLink(level, temperature ? 1 : 2);
         writer_->writeDescription(2, temperature ? "TEMP specpoint" : "HUMI specpoint", link);
         writer_->writeGroup(levelNumber(n++), "Point number code", 0, noValue);
-        writer_->writeGroup(pressureDigits(level.pressure, upper), "Pressure = %1", level.pressure, 1);
+        writer_->writeGroup(pressureDigits(level, upper), "Pressure = %1", level.pressure, 1);
         writer_->nextGroup();
         // A humidity-only level may have no temperature: solidi, not whatever is stored.
         writeLevelTemperature(level, link);
@@ -716,7 +725,7 @@ void fm35FileFormat::writeWindLevels(bool upper) {
         const link_t link = recordLink(level, speed ? 3 : 4);
         writer_->writeDescription(2, speed ? "Wind specpoint (speed)" : "Wind specpoint (dir)", link);
         writer_->writeGroup(levelNumber(n++), "Specpoint number", 0, noValue);
-        writer_->writeGroup(pressureDigits(level.pressure, upper), "Pressure = %1", level.pressure, 1);
+        writer_->writeGroup(pressureDigits(level, upper), "Pressure = %1", level.pressure, 1);
         writer_->nextGroup();
         writeWind(level.windDirection.value, level.windSpeed.value, !upper, link);
         written = true;

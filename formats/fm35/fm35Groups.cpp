@@ -1,6 +1,5 @@
 #include "formats/fm35/fm35Groups.h"
 
-#include "formats/telegramTextWriter.h"
 #include "utilities/numberText.h"
 #include "utilities/numericUtils.h"
 #include "utilities/stringUtils.h"
@@ -39,14 +38,19 @@ std::string dewPointDepressionCode(double depression) {
     else if (x < 6.0)
         code = 56;
     else
-        code = kvUtils::roundHalfEven(50.0 + x);
+        code = kvUtils::roundCoded(50.0 + x);
     return digits(code, 2);
 }
 
 std::string windCode(double direction, double speed) {
-    roundWind(speed, direction, 0, 1);
-    long long ddd = std::llround(direction / 5.0) * 5;
+    // Each figure rounded once from the full value: a direction first taken
+    // to tenths would move 272.46 degrees over to 275.
+    if (direction < 0)
+        direction += 360;
+    else if (direction > 360)
+        direction -= 360;
     const long long ff = std::llround(speed);
+    long long ddd = ff == 0 ? 0 : std::llround(direction / 5.0) * 5;
     if (ddd == 0 && ff > 0)
         ddd = 360;
     std::string d = digits(ddd, 3);
@@ -62,7 +66,7 @@ std::string isobarHeightCode(double pressure, double height) {
     double h = height;
     if (h < 0)
         h = std::fabs(h) + 500;
-    const long long hhh = pressure >= 700 ? static_cast<long long>(h) % 1000 : std::llround(h / 10.0) % 1000;
+    const long long hhh = pressure >= 700 ? std::llround(h) % 1000 : std::llround(h / 10.0) % 1000;
     return digits(hhh, 3);
 }
 
@@ -88,14 +92,18 @@ int marsdenSquare(double latitude, double longitude) {
 }
 
 positionGroups_t positionGroups(double latitude, double longitude) {
+    // Rounded to tenths once; every group then reads the same rounded position.
+    const long long latTenths = std::llround(10.0 * std::fabs(latitude));
+    const long long lonTenths = std::llround(10.0 * std::fabs(longitude));
+    const double lat = std::copysign(static_cast<double>(latTenths) / 10.0, latitude);
+    const double lon = std::copysign(static_cast<double>(lonTenths) / 10.0, longitude);
     positionGroups_t g;
-    g.latitude = "99" + digits(static_cast<long long>(std::floor(10.0 * std::fabs(latitude))), 3);
-    const char quadrant = latitude > 0 ? (longitude > 0 ? '1' : '7') : (longitude > 0 ? '3' : '5');
-    g.longitude = digits(static_cast<long long>(std::floor(10.0 * std::fabs(longitude))), 4);
+    g.latitude = "99" + digits(latTenths, 3);
+    const char quadrant = lat > 0 ? (lon > 0 ? '1' : '7') : (lon > 0 ? '3' : '5');
+    g.longitude = digits(lonTenths, 4);
     g.longitude.insert(g.longitude.begin(), quadrant);
-    g.square = digits(marsdenSquare(latitude, longitude), 3) +
-               kvUtils::integerText(static_cast<long long>(std::floor(std::fabs(latitude))) % 10) +
-               kvUtils::integerText(static_cast<long long>(std::floor(std::fabs(longitude))) % 10);
+    g.square = digits(marsdenSquare(lat, lon), 3) + kvUtils::integerText(latTenths / 10 % 10) +
+               kvUtils::integerText(lonTenths / 10 % 10);
     return g;
 }
 

@@ -80,7 +80,7 @@ bool gLayerFileFormat::saveToStreamDefault(std::iostream& out, fmtIOContext_t& c
     };
     for (size_t i = 0; i < table.layerLevels.size(); ++i) {
         const fmtPreparedLevel_t& level = table.layerLevels[i];
-        const double height = level.unroundedHeight - table.stationHeight;
+        const double height = level.unroundedHeight - table.stationGeopotential;
         writer.writeDescription(0, "Ground layer data line");
         const bool wind = level.windSpeed.valid && level.windDirection.valid;
         double speed = level.windSpeed.value;

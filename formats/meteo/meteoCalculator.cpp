@@ -318,7 +318,10 @@ void meteoCalculator::computeTexts(fmtIOContext_t& context) {
             tablesTimeZoneShift(context.getApplication());
         break;
     case 1:
-        t = attributes.flyOutDateEffective() + records[static_cast<size_t>(endIndex_)].referenceTime;
+        // The prepared table counts the end on from the launch, past midnight too.
+        t = table && table->endTime > 0
+                ? table->endTime
+                : attributes.flyOutDateEffective() + records[static_cast<size_t>(endIndex_)].referenceTime;
         break;
     default:
         break;

@@ -217,7 +217,7 @@ bool tae16FileFormat::saveToStreamDefault(std::iostream& out, fmtIOContext_t& co
 
     sectionLink_ = {linkSection, sectionGround};
     for (const fmtPreparedLevel_t& level : table.layerLevels)
-        writeRowCell(ground, level, {}, 0, table.stationHeight);
+        writeRowCell(ground, level, {}, 0, table.stationGeopotential);
     for (const fmtPreparedLevel_t& level : table.levels) {
         const uint32_t f = level.flags;
         const bool special = isSpecial100hPa(level);

@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -59,6 +62,8 @@ TEST(fm35Groups, Encoders) {
                           {12.4, "62"},
                           {12.5, "62"},
                           {13.5, "64"},
+                          {13.46, "63"}, // once from the full value, not 63.5 first
+                          {12.54, "63"},
                           {-13.5, "64"},
                           {49.4, "99"},
                           {49.5, "//"},
@@ -80,7 +85,9 @@ TEST(fm35Groups, Encoders) {
                            {357.6, 3, "36003"},
                            {180, 0.3, "00000"},
                            {270, 99.6, "27100"},
-                           {-10, 5, "35005"}})
+                           {-10, 5, "35005"},
+                           {272.46, 10, "27010"}, // once to 5 degrees, not 272.5 first
+                           {272.54, 10, "27510"}})
         EXPECT_EQ(fm35::windCode(c.direction, c.speed), c.code) << c.direction << " " << c.speed;
 
     struct height_t {
@@ -93,7 +100,9 @@ TEST(fm35Groups, Encoders) {
                              {850, 1457, "457"},
                              {500, 5570, "557"},
                              {100, 16500, "650"},
-                             {700, 3012.9, "012"}})
+                             {700, 3012.9, "013"}, // the nearest metre
+                             {500, 5574.6, "557"},
+                             {500, 5575.0, "558"}})
         EXPECT_EQ("PP" + fm35::isobarHeightCode(c.pressure, c.height), std::string("PP") + c.code)
             << c.pressure;
 
@@ -127,10 +136,19 @@ TEST(fm35Groups, Encoders) {
                              {-33.95, -70.65, 415}})
         EXPECT_EQ(fm35::marsdenSquare(c.lat, c.lon), c.square) << c.lat << " " << c.lon;
 
-    const fm35::positionGroups_t north = fm35::positionGroups(55.75, 37.62);
-    EXPECT_EQ(north.latitude + " " + north.longitude + " " + north.square, "99557 10376 21357");
-    const fm35::positionGroups_t south = fm35::positionGroups(-33.95, -70.65);
-    EXPECT_EQ(south.latitude + " " + south.longitude + " " + south.square, "99339 50706 41530");
+    // The position rounded to tenths, every group from the rounded one.
+    struct position_t {
+        double lat;
+        double lon;
+        const char* groups;
+    };
+    for (const position_t c : {position_t{55.75, 37.62, "99558 10376 21357"},
+                               {55.96, 37.96, "99560 10380 21368"},
+                               {55.74, 37.64, "99557 10376 21357"},
+                               {-33.96, -70.66, "99340 50707 41540"}}) {
+        const fm35::positionGroups_t g = fm35::positionGroups(c.lat, c.lon);
+        EXPECT_EQ(g.latitude + " " + g.longitude + " " + g.square, c.groups) << c.lat << " " << c.lon;
+    }
 }
 
 class fm35Message : public writerFixture {
@@ -147,12 +165,12 @@ TEST_F(fm35Message, GoldenBurstBelow100hPa) {
     EXPECT_EQ(write("fm-35", fixture(120)),
               lines({"TTAA  10071 27612 99013 15034 24003 00111 14235",
                      "25005 92762 10041 25005 85457 05447 25005 70012",
-                     "04756 25005 50557 21358 25005 40719 31760 25009",
+                     "04756 25005 50557 21358 25005 40719 31759 25009",
                      "30916 44761 25028 25036 52563 25042 20178 56566",
                      "25041 15361 56571 25018 88226 56564 25045 77226",
                      "25045 40606=", "TTBB  10078 27612 00013 15034 11955 11839 22846",
                      "05248 33747 01356 44658 07956 55616 11157 66577",
-                     "14357 77505 20958 88440 27359 99394 ///// 11382",
+                     "14357 77505 20958 88440 27359 99394 ///// 11383",
                      "33960 22331 40361 33285 46962 44226 56564 21212",
                      "00013 24003 11701 25005 22472 25006 33226 25045",
                      "44141 25014 31313 51908 80630 41414 71564 61616",
@@ -165,17 +183,17 @@ TEST_F(fm35Message, GoldenAbove10hPa) {
         write("fm-35", fixture(8)),
         lines({"TTAA  10071 27612 99013 15034 24003 00111 14235",
                "25005 92762 10041 25005 85457 05447 25005 70012",
-               "04756 25005 50557 21358 25005 40719 31760 25009",
+               "04756 25005 50557 21358 25005 40719 31759 25009",
                "30916 44761 25028 25036 52563 25042 20178 56566",
                "25041 15361 56571 25018 10618 56571 25006 88226",
                "56564 25045 77226 25045 40606=", "TTBB  10078 27612 00013 15034 11955 11839 22846",
                "05248 33747 01356 44658 07956 55616 11157 66577",
-               "14357 77505 20958 88440 27359 99394 ///// 11382",
+               "14357 77505 20958 88440 27359 99394 ///// 11383",
                "33960 22331 40361 33285 46962 44226 56564 55100",
                "56571 21212 00013 24003 11701 25005 22472 25006",
                "33226 25045 44141 25014 55100 25006 31313 51908",
                "80630 41414 71564 61616 12345=", "TTCC  10071 27612 70844 56571 25005 50058 55971",
-               "25005 30385 52772 25005 20648 50173 25005 10106", "45574 25005 88999 77293 25030 4////=",
+               "25005 30385 52772 25005 20648 50173 25005 10105", "45574 25005 88999 77293 25030 4////=",
                "TTDD  1007/ 27612 11547 56571 22400 54572 21212", "11400 25005 22293 25030="}));
 }
 
@@ -192,10 +210,10 @@ TEST_F(fm35Message, ShipWithCallSignAndSeaTemperature) {
     auto table = fixture(120);
     table->options()->setLLong("station.type", 2);
     const std::string text = flat(write("fm-35", table));
-    EXPECT_EQ(text.substr(0, 52), "UUAA  UBCX 10071 99557 10376 21357 99013 15034 24003");
-    EXPECT_NE(text.find("UUBB  UBCX 10078 99557 10376 21357 00013"), std::string::npos) << text;
+    EXPECT_EQ(text.substr(0, 52), "UUAA  UBCX 10071 99558 10376 21357 99013 15034 24003");
+    EXPECT_NE(text.find("UUBB  UBCX 10078 99558 10376 21357 00013"), std::string::npos) << text;
     EXPECT_NE(text.find(" 80630 91013 41414 "), std::string::npos) << text;
-    EXPECT_NE(text.find("UUCC  UBCX 10071 99557 10376 21357 NIL="), std::string::npos) << text;
+    EXPECT_NE(text.find("UUCC  UBCX 10071 99558 10376 21357 NIL="), std::string::npos) << text;
     // Part DD without data has no position groups.
     EXPECT_NE(text.find("UUDD  UBCX 10071 NIL="), std::string::npos) << text;
     // Without the option the sea group says 3.0 °C.
@@ -204,8 +222,65 @@ TEST_F(fm35Message, ShipWithCallSignAndSeaTemperature) {
     // The configuration's type wins over the station's; a mobile station adds its height.
     setConfig("fm-35", "tempType", int64_t{1});
     const std::string mobil = flat(write("fm-35", table));
-    EXPECT_EQ(mobil.substr(0, 58), "IIAA  UBCX 10071 99557 10376 21357 00001 99013 15034 24003");
+    EXPECT_EQ(mobil.substr(0, 58), "IIAA  UBCX 10071 99558 10376 21357 00001 99013 15034 24003");
     EXPECT_EQ(mobil.find(" 90030 "), std::string::npos);
+}
+
+TEST_F(fm35Message, APositionIsTheStationsRoundedToTenths) {
+    setConfig("fm-35", "tempType", int64_t{1});
+    auto table = fixture(120);
+    // The first record lies at 55.75 N 37.62 E; the station a little north-east of it.
+    table->options()->setDouble("station.pos.lat", 55.86, false);
+    table->options()->setDouble("station.pos.lon", 37.66, false);
+    const std::string text = flat(write("fm-35", table));
+    EXPECT_EQ(text.substr(0, 34), "IIAA  UBCX 10071 99559 10377 21357") << text;
+}
+
+// Each coded figure rounds the full value once.
+TEST_F(fm35Message, SurfaceAndLevelPressuresRoundedOnce) {
+    struct case_t {
+        double pressure;
+        const char* ppp;
+    };
+    for (const case_t c : {case_t{996.5175, "997"}, {996.4999, "996"}, {1000.5, "000"}, {1000.4, "000"}}) {
+        auto table = fixture(120);
+        table->options()->setDouble("surface.pressure", c.pressure, false);
+        const std::string text = flat(write("fm-35", table));
+        EXPECT_NE(text.find(std::string(" 99") + c.ppp + " "), std::string::npos) << c.pressure << text;
+        EXPECT_NE(text.find(std::string("TTBB  10078 27612 00") + c.ppp + " "), std::string::npos)
+            << c.pressure;
+        EXPECT_NE(text.find(std::string(" 21212 00") + c.ppp + " "), std::string::npos) << c.pressure;
+    }
+    // A significant level at 845.46 hPa is 845, not 845.5 and then 846.
+    auto table = fixture(120);
+    const size_t x = recordNear(*table, 1500);
+    const auto& points = table->specPointsTemp()->list();
+    ASSERT_TRUE(std::any_of(points.begin(), points.end(), [&](const auto& point) { return point.first == x; }));
+    auto& r = table->telemetry().records()[x];
+    r.pressureMeasured = 845.46;
+    r.pressureMeasuredValid = true;
+    const std::string text = flat(write("fm-35", table));
+    EXPECT_NE(text.find(" 22845 "), std::string::npos) << text;
+}
+
+TEST_F(fm35Message, AStandardSurfaceBesideALevelCodedAlikeIsWritten) {
+    auto table = fixture(120);
+    // The sensor reads 0.8 hPa low: the 3000 m standard height codes to 700 hPa.
+    for (auto& r : table->telemetry().records()) {
+        r.pressureMeasured = r.pressureCalc - 0.8;
+        r.pressureMeasuredValid = true;
+    }
+    const std::string text = flat(write("fm-35", table));
+    std::vector<std::string> aa;
+    std::istringstream in(text.substr(0, text.find('=')));
+    for (std::string g; in >> g;)
+        aa.push_back(g);
+    std::vector<std::string> surfaces;
+    for (size_t i = 6; i + 2 < aa.size() && aa[i].substr(0, 2) != "88"; i += 3)
+        surfaces.push_back(aa[i].substr(0, 2));
+    EXPECT_EQ(surfaces,
+              (std::vector<std::string>{"00", "92", "85", "70", "50", "40", "30", "25", "20", "15"}));
+    EXPECT_NE(std::find(aa.begin(), aa.end(), "70012"), aa.end());
 }
 
 TEST_F(fm35Message, HeaderAndTailTexts) {
@@ -234,8 +309,8 @@ TEST_F(fm35Message, StationsAboveTheLowestSurfaces) {
     f.stationPressure = 650;
     const std::string high = write("fm-35", makeFixture(f));
     // Surface block, then 500 hPa: nothing for 1000 to 700 hPa.
-    EXPECT_EQ(high.substr(0, 42), "TTAA  10071 27612 99650 08356 24003 50557 ") << high;
-    EXPECT_NE(flat(high).find("TTBB  10078 27612 00650 08356 11616 "), std::string::npos) << high;
+    EXPECT_EQ(high.substr(0, 42), "TTAA  10071 27612 99650 08357 24003 50557 ") << high;
+    EXPECT_NE(flat(high).find("TTBB  10078 27612 00650 08357 11616 "), std::string::npos) << high;
     f.stationPressure = 950;
     const std::string low = write("fm-35", makeFixture(f));
     // The 1000 hPa line below the ground: height, no temperature, no wind.

@@ -350,4 +350,135 @@ TEST_F(tae3MaxWinds, TopMarkWhenTheStrongestIsTheLastLevel) {
     EXPECT_FALSE(t->lowerMaxWinds->topMark);
 }
 
+// ---- at the edges: levels coded alike, high stations, midnight
+
+namespace edges {
+
+// Geopotential metres of a height above sea level (WMO's normal gravity
+// at the latitude and the Earth radius of the geopotential tables).
+double geopotentialOf(double z, double latitudeDegrees) {
+    const double c = std::cos(2.0 * latitudeDegrees * M_PI / 180.0);
+    const double g = 9.80620 * (1.0 - 0.0026442 * c + 0.0000058 * c * c);
+    constexpr double radius = 6356766.0;
+    return g / 9.80665 * radius * z / (radius + z);
+}
+
+} // namespace edges
+
+TEST(tae3TableEdges, ALevelCodedLikeAStandardSurfaceGivesWayToIt) {
+    flight_t f;
+    f.topPressure = 400;
+    const auto table = makeSounding(f);
+    // The sonde's sensor reads 0.8 hPa low: the 3000 m standard height then
+    // codes to 700 hPa (700.3), 12 m below the 700 hPa surface placed by the
+    // calculated pressure.
+    for (auto& r : table->telemetry().records()) {
+        r.pressureMeasured = r.pressureCalc - 0.8;
+        r.pressureMeasuredValid = true;
+    }
+    ASSERT_NEAR(icaoPressure(3000) - 0.8, 700.3, 0.05);
+    for (const uint32_t kind : {formats::tableFM35, formats::tableBufr, formats::tableT3}) {
+        SCOPED_TRACE(kind);
+        const auto t = build(table, kind);
+        for (double p : {1000.0, 925.0, 850.0, 700.0, 500.0, 400.0}) {
+            const fmtPreparedLevel_t* level = isobar(*t, p);
+            ASSERT_NE(level, nullptr) << p;
+            EXPECT_NEAR(level->height, icaoHeight(p), 1.0) << p;
+            EXPECT_NEAR(level->temperature.value, icaoTemperature(icaoHeight(p)) - 273.15, 0.05) << p;
+        }
+        size_t standard = 0;
+        for (const auto& l : t->levels)
+            standard += (l.flags & formats::flagIsobar) && std::fabs(l.pressure - 700) < 0.5 ? 1 : 0;
+        EXPECT_EQ(standard, 1u);
+    }
+    // The message still codes the two alike once: one level at 700 hPa.
+    const auto t = build(table, formats::tableFM35);
+    size_t coded700 = 0;
+    for (const auto& l : t->levels)
+        coded700 += l.codedPressure == 700 ? 1 : 0;
+    EXPECT_EQ(coded700, 1u);
+}
+
+TEST(tae3TableEdges, AStandardSurfaceAtTheStationsCodedPressureIsItsOwnLevel) {
+    flight_t f;
+    f.stationPressure = 925.3; // the 925 hPa surface 3 m above the ground codes like the surface
+    f.topPressure = 500;
+    const auto table = makeSounding(f);
+    const auto t = build(table, formats::tableFM35);
+    const fmtPreparedLevel_t* level = isobar(*t, 925);
+    ASSERT_NE(level, nullptr);
+    EXPECT_FALSE(level->flags & formats::flagGround);
+    EXPECT_NEAR(level->height, icaoHeight(925), 1.0);
+    EXPECT_TRUE(t->levels.front().flags & formats::flagOnly1000hpa);
+    EXPECT_TRUE(t->levels[1].flags & formats::flagGround);
+    EXPECT_EQ(t->levels[1].pressure, 925.3);
+}
+
+// A station at 3,650 m at 16.5 S: its height above sea level is some 11 m more
+// than the geopotential the records' heights are in.
+TEST(tae3TableEdges, AHighStationsHeightMeetsTheLevelsAsGeopotential) {
+    constexpr double seaLevel = 3650, latitude = -16.5;
+    const double geopotential = edges::geopotentialOf(seaLevel, latitude);
+    ASSERT_NEAR(seaLevel - geopotential, 11.0, 1.0);
+    flight_t f;
+    f.stationPressure = icaoPressure(geopotential);
+    f.topPressure = 100;
+    const auto table = makeSounding(f);
+    table->options()->setDouble("surface.height", seaLevel, false);
+    table->options()->setDouble("station.pos.lat", latitude, false);
+    for (const uint32_t kind : {formats::tableFM35, formats::tableBufr, formats::tableT16}) {
+        SCOPED_TRACE(kind);
+        const auto t = build(table, kind);
+        ASSERT_FALSE(t->levels.empty());
+        const fmtPreparedLevel_t& ground = t->levels.front();
+        ASSERT_TRUE(ground.flags & formats::flagGround);
+        EXPECT_NEAR(ground.height, geopotential, 0.5);
+        EXPECT_EQ(t->stationHeight, seaLevel);
+        // Nothing below the ground, the 500 hPa surface where the atmosphere has it.
+        for (const auto& l : t->levels)
+            EXPECT_GE(l.height, ground.height) << l.pressure;
+        ASSERT_NE(isobar(*t, 500), nullptr);
+        EXPECT_NEAR(isobar(*t, 500)->height, icaoHeight(500), 1.0);
+        EXPECT_EQ(isobar(*t, 700), nullptr);
+        // Heights above the ground count from the ground's geopotential.
+        if (kind == formats::tableT16) {
+            ASSERT_FALSE(t->layerLevels.empty());
+            EXPECT_NEAR(t->layerLevels.front().unroundedHeight, geopotential + 100, 1.0);
+        }
+    }
+}
+
+// Launches just before midnight UTC: the end is the full instant, its date
+// rolled over the day, the month, the year and the leap day.
+TEST(tae3TableEdges, TheEndTimeRollsOverMidnight) {
+    struct case_t {
+        const char* launchDay; // 00:00 UTC of the launch's day
+        double launchDate;
+        const char* endText;
+    };
+    // 23:50 UTC, 5,940 s of flight: 01:29 the next day.
+    const case_t cases[] = {{"29.02.2024", 1709164800, "01.03.2024 01:29"},
+                            {"31.12.2023", 1703980800, "01.01.2024 01:29"},
+                            {"30.04.2024", 1714435200, "01.05.2024 01:29"},
+                            {"28.02.2023", 1677542400, "01.03.2023 01:29"}};
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.launchDay);
+        ASSERT_EQ(kvUtils::timeFormat("%d.%m.%Y", c.launchDate), c.launchDay);
+        flight_t f;
+        f.date = c.launchDate;
+        f.launchOfDay = 23 * 3600.0 + 50 * 60.0;
+        f.ascentRate = 29700.0 / 5940.0;
+        f.topPressure = icaoPressure(29699.0);
+        const auto table = makeSounding(f);
+        // The sonde's clock gives the time of day.
+        for (auto& r : table->telemetry().records())
+            r.referenceTime = std::fmod(r.referenceTime, 86400.0);
+        const auto t = build(table, formats::tableT3);
+        EXPECT_EQ(kvUtils::timeFormat("%d.%m.%Y %H:%M", t->launchTime), std::string(c.launchDay) + " 23:50");
+        EXPECT_EQ(kvUtils::timeFormat("%d.%m.%Y %H:%M", t->endTime), c.endText);
+        EXPECT_NEAR(t->endTime - t->launchTime, 5940, 1);
+        EXPECT_NEAR(t->ascentRate, 300.0, 0.5);
+    }
+}
+
 } // namespace

@@ -10,6 +10,7 @@
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
 #include "meteoSessions/dataContainers/temperatureSpecPoints.h"
 #include "meteoSessions/dataContainers/windSpecPoints.h"
+#include "meteoSessions/geoMath/geoUtils.h"
 #include "options/kvOptionsHolder.h"
 
 #include <cmath>
@@ -94,8 +95,19 @@ struct flight_t {
     std::string clouds = "71564";
 };
 
+// The station's geopotential height: the ICAO height of its pressure.
 inline double stationHeightOf(const flight_t& f) {
     return f.stationPressure >= icaoLayers[0].p ? 0.0 : icaoHeight(f.stationPressure);
+}
+
+// The same station's height above sea level ("surface.height"), whose
+// geopotential at the station's latitude is stationHeightOf.
+inline double seaLevelHeightOf(const flight_t& f) {
+    const double geopotential = stationHeightOf(f);
+    double z = geopotential;
+    for (int i = 0; i < 8; ++i)
+        z += geopotential - geoUtils::geopotential_height(z, stationLat * M_PI / 180.0);
+    return z;
 }
 
 // The record t seconds after launch.
@@ -153,7 +165,7 @@ inline std::shared_ptr<kvOptions::kvOptionsHolder> makeAttributes(const flight_t
     a->setDouble("station.pos.lat", stationLat, false);
     a->setDouble("station.pos.lon", stationLon, false);
     a->setDouble("station.pos.alt", h, false);
-    a->setDouble("surface.height", h, false);
+    a->setDouble("surface.height", seaLevelHeightOf(f), false);
     a->setDouble("surface.pressure", f.stationPressure, false);
     a->setDouble("surface.temp", icaoTemperature(h) - 273.15, false);
     a->setDouble("surface.humidity", humidityAt(h), false);

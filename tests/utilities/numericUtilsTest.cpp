@@ -96,6 +96,18 @@ TEST(NumericUtilsRound, HalfEvenAfterOneDecimal) {
     EXPECT_EQ(roundHalfEven(std::nan("")), 0);
 }
 
+// The coded groups' rounding: once from the full value, exact halves to even.
+TEST(NumericUtilsRound, CodedRoundsOnce) {
+    const std::pair<double, int32_t> cases[] = {
+        {996.5175, 997}, {996.4999, 996}, {1000.5, 1000}, {999.5, 1000},
+        {2.54, 3},       {2.5, 2},        {3.5, 4},       {-2.5, -2},
+        {-2.54, -3},     {0.49, 0},       {7.0, 7},       {1e12, std::numeric_limits<int32_t>::max()},
+    };
+    for (const auto& [v, r] : cases)
+        EXPECT_EQ(roundCoded(v), r) << v;
+    EXPECT_EQ(roundCoded(std::nan("")), 0);
+}
+
 TEST(NumericUtilsCrc, CheckValueAndContinuation) {
     const char* digits = "123456789";
     EXPECT_EQ(crc32c(0, digits, 9), 0xE3069283u);

@@ -4,6 +4,7 @@
 #include "meteoSessions/MeteoSessionController.h"
 #include "meteoSessions/dataContainers/sessionAttributes.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "meteoSessions/geoMath/geoUtils.h"
 #include "options/kvOptionsLinkedCollection.h"
 
 #include <algorithm>
@@ -18,6 +19,8 @@ namespace {
 constexpr double minReferencePressure = 0.001;
 
 using record_t = kvBaseTypes::zmTelemetryRecordStruct;
+
+constexpr double degreesToRadians = M_PI / 180.0;
 
 bool canServeAsReference(const record_t& r) {
     return r.coordFilt.geopotentialHeightValid && r.humiTempFilt.temperatureNoRadCorrValid &&
@@ -39,6 +42,10 @@ void handlerPressure::optionsChanged() {
     // The out form leaves a field alone when the key is absent.
     options->getDouble("surface.pressure", surfacePressure_);
     options->getDouble("surface.height", surfaceHeight_);
+    options->getDouble("station.pos.lat", stationLatitude_);
+    // The station's height is above sea level; the records' heights the
+    // layers start from are geopotential.
+    surfaceGeopotential_ = geoUtils::geopotential_height(surfaceHeight_, stationLatitude_ * degreesToRadians);
     options->getDouble("surface.temp", surfaceTemperature_);
     options->getDouble("surface.humidity", surfaceHumidity_);
 }
@@ -46,6 +53,7 @@ void handlerPressure::optionsChanged() {
 void handlerPressure::setSurfaceValues(double pressure, double height, double temperature, double humidity) {
     surfacePressure_ = pressure;
     surfaceHeight_ = height;
+    surfaceGeopotential_ = height;
     surfaceTemperature_ = temperature;
     surfaceHumidity_ = humidity;
 }
@@ -74,7 +82,7 @@ bool handlerPressure::telemetryProcessing(telemetryDataClass& data, int32_t& fro
             continue; // tried again once a height arrives
 
         double p0 = surfacePressure_;
-        double h0 = surfaceHeight_;
+        double h0 = surfaceGeopotential_;
         double t0 = surfaceTemperature_;
         double rh0 = surfaceHumidity_;
         for (int32_t j = i - 1; j >= 0 && j >= begin; --j) {

@@ -26,11 +26,15 @@ public:
     void optionsChanged() override;
 
     double surfacePressure() const { return surfacePressure_; }
-    double surfaceHeight() const { return surfaceHeight_; }
+    double surfaceHeight() const { return surfaceHeight_; } // metres above sea level
+    // The surface's height as the records' heights are: geopotential metres
+    // at the station's latitude ("station.pos.lat").
+    double surfaceGeopotential() const { return surfaceGeopotential_; }
     double surfaceHumidity() const { return surfaceHumidity_; }
     double surfaceTemperature() const { return surfaceTemperature_; }
     // Replaces the cached surface observation until the session options next
-    // change; for a handler without a session.
+    // change; for a handler without a session, which knows no latitude: the
+    // height is taken as geopotential already.
     void setSurfaceValues(double pressure, double height, double temperature, double humidity);
 
 private:
@@ -39,6 +43,8 @@ private:
     // lack these keys still computes plausible pressures.
     double surfacePressure_ = 1000;
     double surfaceHeight_ = 250;
+    double surfaceGeopotential_ = 250;
+    double stationLatitude_ = 45;
     double surfaceHumidity_ = 50;
     double surfaceTemperature_ = 22;
     const std::string name_ = "Pressure calc";

@@ -35,6 +35,15 @@ double standardTemperature(double h) {
     return 15.0 - 0.0065 * h;
 }
 
+// Geopotential metres of a height above sea level (WMO's normal gravity at
+// the latitude and the Earth radius of the geopotential tables).
+double geopotentialOf(double z, double latitudeDegrees) {
+    const double c = std::cos(2.0 * latitudeDegrees * M_PI / 180.0);
+    const double g = 9.80620 * (1.0 - 0.0026442 * c + 0.0000058 * c * c);
+    constexpr double radius = 6356766.0;
+    return g / gravity * radius * z / (radius + z);
+}
+
 class pressureTest : public ::testing::Test {
 protected:
     record_t& add(double h, double t, double rh) {
@@ -182,13 +191,15 @@ TEST(pressureSession, SurfaceObservationComesFromTheSessionOptions) {
     ASSERT_TRUE(options);
     options->setDouble("surface.pressure", 987.5, false);
     options->setDouble("surface.height", 120.0, false);
+    options->setDouble("station.pos.lat", 55.75, false);
     options->setDouble("surface.temp", 5.0, false);
     options->setDouble("surface.humidity", 70.0, false);
 
     handlerPressure handler(session.get());
     telemetryDataClass table(false, false);
     record_t r{};
-    r.coordFilt.geopotentialHeight = 120.0; // at the surface: the surface pressure itself
+    // At the surface (120 m above sea level as geopotential): the surface pressure itself.
+    r.coordFilt.geopotentialHeight = geopotentialOf(120.0, 55.75);
     r.coordFilt.geopotentialHeightValid = true;
     r.recalcFlags = reqPressure;
     table.telemetry().records().push_back(r);
@@ -201,7 +212,7 @@ TEST(pressureSession, SurfaceObservationComesFromTheSessionOptions) {
     EXPECT_EQ(handler.surfaceHeight(), 120.0);
     EXPECT_EQ(handler.surfaceTemperature(), 5.0);
     EXPECT_EQ(handler.surfaceHumidity(), 70.0);
-    EXPECT_NEAR(table.telemetry().records()[0].pressureCalc, 987.5, 1e-9);
+    EXPECT_NEAR(table.telemetry().records()[0].pressureCalc, 987.5, 1e-4);
 
     // A later change reaches only the records that still ask for a pressure.
     options->setDouble("surface.pressure", 1001.0, false);
@@ -210,8 +221,43 @@ TEST(pressureSession, SurfaceObservationComesFromTheSessionOptions) {
     from = 0;
     to = 1;
     handler.telemetryProcessing(table, from, to);
-    EXPECT_NEAR(table.telemetry().records()[0].pressureCalc, 987.5, 1e-9);
-    EXPECT_NEAR(table.telemetry().records()[1].pressureCalc, 1001.0, 1e-9);
+    EXPECT_NEAR(table.telemetry().records()[0].pressureCalc, 987.5, 1e-4);
+    EXPECT_NEAR(table.telemetry().records()[1].pressureCalc, 1001.0, 1e-4);
+}
+
+// A station at 3,650 m above sea level at 16.5 S: its pad, 11 m lower as
+// geopotential, has the entered surface pressure, and a record 1,000 gpm
+// above it the hypsometric one.
+TEST(pressureSession, TheStationsHeightMeetsTheRecordsAsGeopotential) {
+    auto holder = std::make_shared<kvOptions::kvOptionsHolder>("app");
+    auto session = std::make_shared<meteoSession::MeteoSessionController>("msess0", holder, nullptr, 0);
+    session->init(session);
+    auto options = session->getOptions();
+    ASSERT_TRUE(options);
+    options->setDouble("surface.pressure", 648.9, false);
+    options->setDouble("surface.height", 3650.0, false);
+    options->setDouble("station.pos.lat", -16.5, false);
+    options->setDouble("surface.temp", 0.0, false);
+    options->setDouble("surface.humidity", 0.0, false);
+    const double pad = geopotentialOf(3650.0, -16.5);
+    ASSERT_NEAR(3650.0 - pad, 11.0, 1.0);
+
+    handlerPressure handler(session.get());
+    telemetryDataClass table(false, false);
+    for (const double h : {pad, pad + 1000.0}) {
+        record_t r{};
+        r.coordFilt.geopotentialHeight = h;
+        r.coordFilt.geopotentialHeightValid = true;
+        r.recalcFlags = reqPressure;
+        table.telemetry().records().push_back(r);
+    }
+    int32_t from = 0;
+    int32_t to = 1;
+    handler.telemetryProcessing(table, from, to);
+    EXPECT_EQ(handler.surfaceHeight(), 3650.0);
+    EXPECT_NEAR(table.telemetry().records()[0].pressureCalc, 648.9, 0.01);
+    // Records without temperature: the layers take the surface's 0 °C, dry.
+    EXPECT_NEAR(table.telemetry().records()[1].pressureCalc, hypsometric(648.9, 1000.0, 0.0), 0.01);
 }
 
 TEST(pressureNames, NameMaskAndDefaults) {
