@@ -7,6 +7,7 @@
 // flights is also made by sondesim and replayed through kvreplay.
 #include "formats/fmtIOContext.h"
 #include "formats/formatBase.h"
+#include "formats/soundingSource.h"
 #include "formats/formatsTestSupport.h"
 #include "meteoSessions/MeteoSessionController.h"
 #include "meteoSessions/dataContainers/sessionAttributes.h"
@@ -403,7 +404,7 @@ protected:
                       const std::shared_ptr<meteoSession::MeteoSessionController>& session,
                       const std::filesystem::path& path) {
         auto format = registry().makeFormat(id);
-        formats::fmtIOContext_t ctx(session, session->getTelemetryData(), 0, format.get(), app_.get(),
+        formats::fmtIOContext_t ctx(formats::sourceOfSession(session), session->getTelemetryData(), 0, format.get(), app_.get(),
                                     "default");
         std::stringstream out;
         EXPECT_TRUE(format->saveToStream(out, ctx, nullptr)) << id << " " << ctx.getError().text;
