@@ -671,11 +671,12 @@ bool MeteoSessionController::storeRecord(telemetryDataClass& table,
     const auto lock = table.lockWrite();
     // A replay started again or seeked back, or a restore behind the sonde's
     // stream, brings records the flight has passed: they would fold back
-    // into the profile.
+    // into the profile. The sondes' clocks give the time of day, so a step
+    // back by nearly a day is midnight passing, not a record running back.
     kvBaseTypes::zmTelemetryRecordStruct previous;
     ranBack = (currentStateFlags() & stInFlight) && record.referenceTimeValid &&
               table.getRecord(previous, -1, &lock) && previous.referenceTimeValid &&
-              !(record.referenceTime > previous.referenceTime);
+              !(std::remainder(record.referenceTime - previous.referenceTime, kvUtils::secondsPerDay) > 0);
     if (ranBack) {
         recordsRanBack_.fetch_add(1);
         ranBackRun_.fetch_add(1);

@@ -10,6 +10,9 @@
 
 namespace kvUtils {
 
+// Seconds of a calendar day (UTC has no leap seconds here).
+inline constexpr double secondsPerDay = 86400.0;
+
 struct timeParts_t {
     uint16_t year = 0;   // full year
     uint8_t month = 0;   // 1..12

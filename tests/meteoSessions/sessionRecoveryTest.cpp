@@ -207,6 +207,21 @@ TEST_F(sessionRecoveryTest, RecordsRunningBackAreCountedAndNotStored) {
     }
 }
 
+// The sondes' clocks give the time of day: midnight in flight is no run back,
+// while a record from before midnight after it still is.
+TEST_F(sessionRecoveryTest, MidnightOnTheSondesClockIsNoRunBack) {
+    auto& app = makeApp();
+    app.run();
+    auto session = app.getSession(0);
+    forceState(*session, "flyup");
+    feed(*session, {86398, 86399, 0, 1, 2});
+    EXPECT_EQ(session->recordsRanBack(), 0u);
+    EXPECT_EQ(session->getTelemetryData()->recordCount(), 5u);
+    feed(*session, {86399, 2, 3});
+    EXPECT_EQ(session->recordsRanBack(), 2u);
+    EXPECT_EQ(session->getTelemetryData()->recordCount(), 6u);
+}
+
 // Before launch and after the flight the records' times are not checked: a
 // sonde checked on the ground may be switched off and on again.
 TEST_F(sessionRecoveryTest, OnlyAFlightRefusesRecordsRunningBack) {
