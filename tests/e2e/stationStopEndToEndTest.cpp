@@ -17,6 +17,7 @@
 #include "support/flatGeoid.h"
 #include "support/flightTruth.h"
 #include "support/tempDir.h"
+#include "support/childWait.h"
 #include "support/waitUntil.h"
 
 #include <gtest/gtest.h>
@@ -214,22 +215,7 @@ protected:
     }
 
     // The launcher's exit status (128 + signal when one ended it); -1 when it had to be killed.
-    static int waitStation(pid_t pid, int limitSeconds) {
-        int status = 0;
-        pid_t done = 0;
-        const bool ended = kvTest::waitUntil(
-            [&] {
-                done = ::waitpid(pid, &status, WNOHANG);
-                return done == pid || (done < 0 && errno != EINTR);
-            },
-            limitSeconds);
-        if (!ended) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-            return -1;
-        }
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
+    static int waitStation(pid_t pid, int limitSeconds) { return kvTest::waitChild(pid, limitSeconds); }
 
     // Processes working in the folder but this one: the launcher and the application process.
     std::vector<int> stationProcesses(bool applicationOnly = false) const {

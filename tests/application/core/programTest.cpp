@@ -3,6 +3,7 @@
 // must depend on the kestrovin target (add_dependencies).
 #include "options/kvOptionsHolder.h"
 #include "support/tempDir.h"
+#include "support/childWait.h"
 #include "support/waitUntil.h"
 
 #include <gtest/gtest.h>
@@ -115,24 +116,10 @@ protected:
     // Waits for a started program, at most limitSeconds; its exit status, or -1
     // when it had to be killed.
     int waitProgram(pid_t pid, int limitSeconds) {
-        int status = 0;
-        pid_t done = 0;
-        const bool ended = kvTest::waitUntil(
-            [&] {
-                done = ::waitpid(pid, &status, WNOHANG);
-                return done == pid || (done < 0 && errno != EINTR);
-            },
-            limitSeconds);
-        if (!ended) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
+        return kvTest::waitChild(pid, limitSeconds, [this] {
             for (int worker : processesIn(dir_))
                 ::kill(worker, SIGKILL);
-            return -1;
-        }
-        if (done != pid)
-            return -3;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        });
     }
 
     // The files of zmLogs/ whose names end with the suffix.
