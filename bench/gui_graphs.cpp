@@ -96,9 +96,9 @@ BENCHMARK(BM_RepaintRatio)->Iterations(1)->Unit(benchmark::kMillisecond);
 // The cost of one timer cycle of a shown graph after one more record arrived
 // (the record is appended outside the timing, as the decoder does), median
 // and mean of reps cycles. Ascending, every record is a new top of the height
-// range, so each cycle draws the graph again; descending (the way back after
-// the burst), the records stay inside the ranges and only the newest part of
-// the curves is drawn.
+// range, but the scale moves only when the view's rounded top does, so most
+// cycles draw only the newest part of the curves; descending (the way back
+// after the burst), the records stay inside the ranges.
 struct perRecord_t {
     double median = 0;
     double mean = 0;

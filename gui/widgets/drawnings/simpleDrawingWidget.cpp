@@ -95,6 +95,10 @@ const sourceValues_t& simpleDrawingWidget::sourceValues(size_t i) {
         tracked && cache.read ? static_cast<uint32_t>(revision) - static_cast<uint32_t>(cache.revision) : 0;
     size_t changedFrom = 0;
     refreshSourceValues(source, cache.values, step, cache.sweep, changedFrom);
+    if (changedFrom < cache.rangedUpTo) {
+        cache.rangedUpTo = 0;
+        cache.settledRanges = emptyRanges();
+    }
     cache.changedFrom = std::min(cache.changedFrom, changedFrom);
     cache.read = true;
     cache.revision = revision;
@@ -190,27 +194,64 @@ void simpleDrawingWidget::widenFlatRange(double& min, double& max) {
     }
 }
 
+void simpleDrawingWidget::roundOutwards(double& min, double& max) {
+    const double range = max - min;
+    if (!(range > 0) || !std::isfinite(range))
+        return;
+    const double unit = std::pow(10.0, std::floor(std::log10(range)) - 1);
+    const double low = std::floor(min / unit) * unit;
+    const double high = std::ceil(max / unit) * unit;
+    if (!std::isfinite(low) || !std::isfinite(high) || !(low <= min) || !(high >= max))
+        return;
+    min = low;
+    max = high;
+}
+
+simpleDrawingWidget::ranges_t simpleDrawingWidget::emptyRanges() {
+    const double big = std::numeric_limits<double>::max();
+    return {big, -big, big, -big};
+}
+
+void simpleDrawingWidget::widenBy(ranges_t& ranges, const sourceValues_t& values, size_t from, size_t to) {
+    for (size_t k = from; k < to; ++k) {
+        if (!values.hasBoth(k))
+            continue;
+        const auto& v = values.values[k];
+        ranges.minX = std::min(ranges.minX, v.x);
+        ranges.maxX = std::max(ranges.maxX, v.x);
+        ranges.minY = std::min(ranges.minY, v.y);
+        ranges.maxY = std::max(ranges.maxY, v.y);
+    }
+}
+
 void simpleDrawingWidget::computeRanges() {
     // The zoom freezes the data ranges; they are computed when it ends.
     if (zoomed)
         return;
     rangesDirty = false;
-    double rMinX = std::numeric_limits<double>::max();
-    double rMinY = rMinX;
-    double rMaxX = -rMinX;
-    double rMaxY = -rMinX;
+    ranges_t r = emptyRanges();
     for (size_t i = 0; i < sources.size(); ++i) {
         const sourceValues_t& values = sourceValues(i);
-        for (size_t k = 0; k < values.values.size(); ++k) {
-            if (!values.hasBoth(k))
-                continue;
-            const auto& v = values.values[k];
-            rMinX = std::min(rMinX, v.x);
-            rMaxX = std::max(rMaxX, v.x);
-            rMinY = std::min(rMinY, v.y);
-            rMaxY = std::max(rMaxY, v.y);
+        valuesCache_t& cache = caches_[i];
+        // The records a pass after appends reads again stay out of the kept
+        // part; a change before it dropped that part when it was read.
+        const size_t entries = values.values.size();
+        const size_t settled = entries > sourceTailRecords ? entries - sourceTailRecords : 0;
+        if (settled > cache.rangedUpTo) {
+            widenBy(cache.settledRanges, values, cache.rangedUpTo, settled);
+            cache.rangedUpTo = settled;
         }
+        const ranges_t& kept = cache.settledRanges;
+        r.minX = std::min(r.minX, kept.minX);
+        r.maxX = std::max(r.maxX, kept.maxX);
+        r.minY = std::min(r.minY, kept.minY);
+        r.maxY = std::max(r.maxY, kept.maxY);
+        widenBy(r, values, cache.rangedUpTo, entries);
     }
+    double rMinX = r.minX;
+    double rMaxX = r.maxX;
+    double rMinY = r.minY;
+    double rMaxY = r.maxY;
     adjustRanges(rMinX, rMaxX, rMinY, rMaxY);
     // All heights equal before launch, or one record repeated: a flat range
     // would make its scale zero.
@@ -218,12 +259,17 @@ void simpleDrawingWidget::computeRanges() {
         widenFlatRange(rMinX, rMaxX);
         widenFlatRange(rMinY, rMaxY);
     }
-    if (rMinX == minX && rMaxX == maxX && rMinY == minY && rMaxY == maxY)
-        return;
     minX = rMinX;
     maxX = rMaxX;
     minY = rMinY;
     maxY = rMaxY;
+    ranges_t view{rMinX, rMaxX, rMinY, rMaxY};
+    roundOutwards(view.minX, view.maxX);
+    roundOutwards(view.minY, view.maxY);
+    if (view.minX == scaleRanges_.minX && view.maxX == scaleRanges_.maxX && view.minY == scaleRanges_.minY &&
+        view.maxY == scaleRanges_.maxY)
+        return;
+    scaleRanges_ = view;
     redrawNeeded = true;
 }
 
@@ -242,10 +288,10 @@ void simpleDrawingWidget::renderPixmap() {
     if (pixmap.isNull())
         return;
 
-    viewMinX = zoomed ? zoomMinX : minX;
-    viewMaxX = zoomed ? zoomMaxX : maxX;
-    viewMinY = zoomed ? zoomMinY : minY;
-    viewMaxY = zoomed ? zoomMaxY : maxY;
+    viewMinX = zoomed ? zoomMinX : scaleRanges_.minX;
+    viewMaxX = zoomed ? zoomMaxX : scaleRanges_.maxX;
+    viewMinY = zoomed ? zoomMinY : scaleRanges_.minY;
+    viewMaxY = zoomed ? zoomMaxY : scaleRanges_.maxY;
     rangeX = viewMaxX - viewMinX;
     rangeY = viewMaxY - viewMinY;
     const bool noData = !(minX < maxX) && !(minY < maxY);

@@ -19,8 +19,13 @@
 // values keep the ranges therefore cost the same at any length of the curves,
 // and give the very pixels a render from scratch gives. Ranges, size, style
 // or sources that change, or values that change inside the base image, draw
-// it again (while the sonde rises every record is a new top of the height
-// range, so every record draws all). Derived drawings hook in through the virtual operations below.
+// it again. The view of an unzoomed graph is the data ranges widened outwards
+// to whole tenths of their decade (1,234 m of heights show as 0 ... 1,300 m
+// from 0), so that the new tops of a rising sonde move the scale only now and
+// then and most records cost what one inside the ranges costs. The data
+// ranges themselves are kept per source for the older records and taken
+// again only over the newest ones. Derived drawings hook in through the
+// virtual operations below.
 // Coordinates called "pixel" are pixmap pixels; "widget" coordinates are
 // those divided by the device pixel ratio.
 #include "gui/widgets/drawnings/drawSource.h"
@@ -106,6 +111,9 @@ public:
     // The ranges of a render: a zero-width range widened to one unit either
     // side of its value, so that no scale is zero.
     static void widenFlatRange(double& min, double& max);
+    // The view of data ranges: min down and max up to whole multiples of a
+    // tenth of the range's decade; left as they are when that is not finite.
+    static void roundOutwards(double& min, double& max);
 
     // ---- state, for owners and tests
     ranges_t dataRanges() const { return {minX, maxX, minY, maxY}; }
@@ -229,7 +237,14 @@ private:
         // Chunks of the curve in the base image, and whether one of them drew a line.
         size_t baseChunks = 0;
         bool baseStroked = false;
+        // The ranges of the entries before rangedUpTo (no values: min above max).
+        size_t rangedUpTo = 0;
+        ranges_t settledRanges = emptyRanges();
     };
+
+    static ranges_t emptyRanges();
+    // Takes entries [from, to) of the values into the ranges.
+    static void widenBy(ranges_t& ranges, const sourceValues_t& values, size_t from, size_t to);
 
     // Renders the data that arrived since the last render over the base
     // image, or everything when the base image no longer fits.
@@ -258,4 +273,6 @@ private:
     bool dataArrived_ = false;
     QPixmap base_;
     bool baseValid_ = false;
+    // The unzoomed view: the data ranges rounded outwards.
+    ranges_t scaleRanges_{};
 };

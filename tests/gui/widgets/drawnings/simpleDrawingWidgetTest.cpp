@@ -207,8 +207,13 @@ TEST_F(SimpleDrawing, DrawnXLabelsDoNotOverlap) {
 }
 
 TEST_F(SimpleDrawing, LabelsAtTheEndsAreDrawnWhole) {
-    // The grid value 100 next to the plot's right end, 3 pixels before the edge.
-    graph.addSource(kept(line(21, 5.025, 10)));
+    // The grid value 100 next to the plot's right end, 3 pixels before the
+    // edge (X from 11 to 100.5: the view ends at 101; labels 20 ... 100, of
+    // which thinning keeps every second from the first).
+    std::vector<xy_t> points = line(21, 4.475, 10);
+    for (xy_t& point : points)
+        point.x += 11;
+    graph.addSource(kept(points));
     const auto& labels = graph.drawnXLabels();
     ASSERT_FALSE(labels.empty());
     const double right = graph.renderedPixmap().width() - 1;
@@ -531,6 +536,28 @@ TEST_F(SimpleDrawing, RecordsInsideTheRangesDrawOnlyTheNewestAndGiveThePixelsOfA
     }
     EXPECT_TRUE(sameRanges(graph.dataRanges(), ranges));
     EXPECT_EQ(graph.fullRenderCount(), fullRenders);
+    EXPECT_EQ(graph.renderCount(), renders + 150);
+}
+
+TEST_F(SimpleDrawing, NewTopsRedrawAllOnlyWhenTheScaleMovesAndGiveThePixelsOfARenderFromScratch) {
+    // Heights 0 ... 3,990 m, then 150 records each 10 m above the last: the
+    // view's top (whole 100 m) moves at 4,010 m and every 100 m after, up to
+    // 5,410 m: 15 times. The temperatures stay inside their range.
+    auto table = makeXyTable(waves(400));
+    const std::vector<drawSource_t> curves = showTemperatureAndHumidity(table);
+    const int fullRenders = graph.fullRenderCount();
+    const int renders = graph.renderCount();
+    for (int k = 0; k < 150; ++k) {
+        const xy_t top{15 * std::sin(k * 0.3), 4000.0 + 10.0 * k};
+        kvTest::appendXyRecord(*table, top);
+        graph.updTmrShoot();
+        ASSERT_EQ(graph.dataRanges().maxY, top.y);
+        if (k % 10 <= 2 || k % 50 == 49) {
+            ASSERT_TRUE(graph.renderedPixmap().toImage() == drawnFromScratch(curves)) << "after record " << k;
+        }
+    }
+    EXPECT_EQ(graph.viewRanges().maxY, 5500);
+    EXPECT_EQ(graph.fullRenderCount(), fullRenders + 15);
     EXPECT_EQ(graph.renderCount(), renders + 150);
 }
 
