@@ -548,7 +548,8 @@ bool readDescribedTable(std::istream& in, uint32_t byteBudget, uint32_t recordCo
                                       row_t& r = list.emplace_back();
                                       r.clear();
                                       return &r;
-                                  });
+                                  },
+                                  [&list](size_t count) { list.reserve(list.size() + count); });
 }
 
 } // namespace

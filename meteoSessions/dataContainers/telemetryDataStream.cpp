@@ -131,7 +131,8 @@ bool writeTable(std::ostream& out, const tableImage_t& table, bool pack, uint32_
 
 bool readTable(std::istream& in, uint32_t byteBudget, uint32_t recordCount,
                const kvBaseTypes::fieldDescriptorList& ownColumns, size_t ownRecordSize, int32_t& start,
-               int32_t& final, const std::function<void*()>& appendCleared) {
+               int32_t& final, const std::function<void*()>& appendCleared,
+               const std::function<void(size_t)>& reserve) {
     // 64-bit throughout: count x size of a crafted stream must not wrap into
     // a small number that passes the budget test.
     uint64_t budget = byteBudget;
@@ -200,6 +201,8 @@ bool readTable(std::istream& in, uint32_t byteBudget, uint32_t recordCount,
     }
     if (budget < recordBytes)
         return false;
+    if (reserve && recordCount > 0 && uint64_t{ownRecordSize} <= maxReserveGrowth * recordSize)
+        reserve(recordCount);
 
     std::vector<uint8_t> buffer(recordCount > 0 ? static_cast<size_t>(recordSize) : 0);
     for (uint32_t i = 0; i < recordCount; ++i) {

@@ -48,10 +48,16 @@ bool writeTable(std::ostream& out, const tableImage_t& table, bool pack, uint32_
 // presence byte other than 0 as set. start and final receive the stored
 // indexes. Every size is checked against the budget before anything is
 // allocated. False on any inconsistency or stream failure: the caller then
-// discards what was appended.
+// discards what was appended. Before the first record, reserve (when given)
+// receives recordCount, so that the table grows once instead of copying its
+// records at every doubling; not when our records would take more than
+// maxReserveGrowth times the bytes the stream claims to hold (a crafted
+// stream of tiny records must not claim a huge allocation).
+inline constexpr uint64_t maxReserveGrowth = 16;
 bool readTable(std::istream& in, uint32_t byteBudget, uint32_t recordCount,
                const kvBaseTypes::fieldDescriptorList& ownColumns, size_t ownRecordSize, int32_t& start,
-               int32_t& final, const std::function<void*()>& appendCleared);
+               int32_t& final, const std::function<void*()>& appendCleared,
+               const std::function<void(size_t)>& reserve = {});
 
 // Little-endian helpers shared by the table's recovery blocks.
 void putInt32(std::vector<char>& out, int32_t value);

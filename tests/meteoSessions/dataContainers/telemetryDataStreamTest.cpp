@@ -281,6 +281,53 @@ TEST(TelemetryDataStream, GoodHandCraftedFormLoads) {
     EXPECT_EQ(dst.recordCount(), 1u);
 }
 
+// The table grows once for a stream of our own records, whole or packed;
+// a stream of 9-byte records claiming a million of them (our records are
+// more than 16 times larger) reserves nothing and fails at its end.
+TEST(TelemetryDataStream, ReservesTheRecordCountOnlyForPlausibleRecords) {
+    const fieldDescriptorList columns = fullColumns();
+    const telemetryDataClass source = makeSource(300, columns);
+    struct reserveCase {
+        const char* name;
+        std::string form;
+        uint32_t records;
+        bool loads;
+        std::vector<size_t> reserved;
+    };
+    uint32_t count = 0;
+    const std::string whole = save(source, false, count);
+    const std::string packed = save(source, true, count);
+    const std::string tiny = header(9, 1) + column(0, 8, 2, 8, "tmprf", 5) + std::string(9 * 10, '\0');
+    const std::vector<reserveCase> cases = {
+        {"whole", whole, 300, true, {300}},
+        {"packed", packed, 300, true, {300}},
+        {"tinyRecordsClaimingAMillion", tiny, 1000000, false, {}},
+    };
+    for (const reserveCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<record_t> rows;
+        rows.reserve(c.records > 1000 ? 0 : c.records);
+        std::vector<size_t> reserved;
+        int32_t start = 0;
+        int32_t final = 0;
+        std::istringstream in(c.form);
+        // The budget of the tiny case covers the claimed records; the stream ends early.
+        const uint32_t budget = c.loads ? static_cast<uint32_t>(c.form.size()) : 0xF0000000u;
+        const bool loaded = meteoSession::tableStream::readTable(
+            in, budget, c.records, columns, sizeof(record_t), start, final,
+            [&rows]() -> void* {
+                rows.emplace_back().clear();
+                return &rows.back();
+            },
+            [&reserved](size_t n) { reserved.push_back(n); });
+        EXPECT_EQ(loaded, c.loads);
+        EXPECT_EQ(reserved, c.reserved);
+        if (c.loads) {
+            EXPECT_EQ(rows.size(), c.records);
+        }
+    }
+}
+
 // ---------------------------------------------------------------- local weather
 
 TEST(TelemetryDataStream, LocalWeatherRoundTripReportsProgress) {
