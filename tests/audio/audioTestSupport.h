@@ -39,6 +39,7 @@ struct waveSpec_t {
     std::vector<uint8_t> payload;   // the data chunk's bytes
     int64_t declaredDataSize = -1;  // -1: the payload's size
     std::string chunkBeforeData;    // "" none, else the id of a 4-byte chunk before "data"
+    std::string chunkAfterData;     // "" none, else the id of a 4-byte chunk after "data" (and its pad byte)
 };
 
 inline std::vector<uint8_t> makeWave(const waveSpec_t& s) {
@@ -64,6 +65,13 @@ inline std::vector<uint8_t> makeWave(const waveSpec_t& s) {
     b.insert(b.end(), data, data + 4);
     putLe(b, s.declaredDataSize < 0 ? s.payload.size() : uint64_t(s.declaredDataSize), 4);
     b.insert(b.end(), s.payload.begin(), s.payload.end());
+    if (!s.chunkAfterData.empty()) {
+        if (s.payload.size() % 2)
+            b.push_back(0x5A); // the pad byte of an odd-sized chunk, not a sample
+        b.insert(b.end(), s.chunkAfterData.begin(), s.chunkAfterData.begin() + 4);
+        putLe(b, 4, 4);
+        putLe(b, 0x7F7F7F7F, 4);
+    }
     return b;
 }
 
