@@ -121,11 +121,10 @@ TEST(decoderWAVE, soundEndsWithItsDataChunk) {
             s.payload[i] = static_cast<uint8_t>(c.bits == 8 ? 0x40 : 0x11);
         s.chunkAfterData = c.after;
         const auto file = makeWave(s);
-        std::vector<int16_t> all;
-        size_t total = 0;
-        for (size_t part : decodeParts(file, 1024, &all))
-            total += part;
-        EXPECT_EQ(total, c.frames);
+        decoderWAVE decoder;
+        const auto decoded = kvTest::decodeToEnd(decoder, file, 1024, static_cast<uint8_t>(c.channels));
+        const auto& all = decoded.samples;
+        EXPECT_EQ(decoded.frames(), c.frames);
         // Every sample is the payload's: (0x40 - 128) * 256 for 8 bits, 0x1111 for 16.
         const int16_t expected = c.bits == 8 ? static_cast<int16_t>((0x40 - 128) * 256) : int16_t(0x1111);
         EXPECT_EQ(std::count(all.begin(), all.end(), expected), static_cast<ptrdiff_t>(all.size()));

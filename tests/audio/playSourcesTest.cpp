@@ -97,11 +97,17 @@ TEST(playSourceFile, recognisesMemoryByContent) {
     EXPECT_FALSE(empty.isReady());
     playSourceFile noise(std::vector<uint8_t>(3000, 7), asfAuto);
     EXPECT_FALSE(noise.isReady());
+    kvTest::waveSpec_t wide;
+    wide.bits = 24;
+    wide.payload.assign(6000, 0x10);
+    playSourceFile unplayable(kvTest::makeWave(wide), asfAuto);
+    EXPECT_FALSE(unplayable.isReady()) << "24-bit samples read as 16-bit would play as noise";
+    // 8-bit samples are widened to 16 bits and play.
     kvTest::waveSpec_t eightBit;
     eightBit.bits = 8;
-    eightBit.payload.assign(4000, 0x80);
-    playSourceFile unplayable(kvTest::makeWave(eightBit), asfAuto);
-    EXPECT_FALSE(unplayable.isReady()) << "8-bit samples would play as noise";
+    eightBit.payload.assign(4000, 0xC0);
+    playSourceFile playable(kvTest::makeWave(eightBit), asfAuto);
+    EXPECT_TRUE(playable.isReady());
 }
 
 TEST(playSourceFile, playsOnceAndCopiesShareTheSamples) {
