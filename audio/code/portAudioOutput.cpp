@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
+#include <string>
 
 namespace audio {
 
@@ -27,11 +28,13 @@ void hostMessageToLog(const std::string& text) {
 }
 
 void alsaErrorToLog(const char* file, int line, const char* function, int err, const char* format, ...) {
-    char text[512];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
+    char text[512] = "";
+    if (format) {
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(text, sizeof text, format, args);
+        va_end(args);
+    }
     std::string message = "ALSA lib ";
     message += file ? file : "";
     message += ":" + std::to_string(line) + ":(" + (function ? function : "") + ") " + text;
