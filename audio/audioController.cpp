@@ -469,7 +469,7 @@ void audioController::declareOptions() {
 }
 
 std::shared_ptr<kvApp::audioServices> makeAudioController(kvApp::kvApplication& app) {
-    return std::make_shared<audioController>(app, makePortAudioOutput());
+    return std::make_shared<audioController>(app, makePortAudioOutput(kv_logGroup_));
 }
 
 } // namespace audio

@@ -10,6 +10,7 @@ PACKAGES=(
   portaudio19-dev nlohmann-json3-dev libasio-dev
   libmpg123-dev  # the MPEG audio frame decoder of the event sounds
   lame  # the audio tests encode their MP3 test sounds with it
+  sox  # the audio tests make their 8-bit WAVE files with it
   libspdlog-dev libfmt-dev libzip-dev zip unzip libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth iproute2 util-linux time python3 python3-crcmod python3-numpy libc-bin tzdata locales

@@ -1,6 +1,7 @@
 #pragma once
-// 16-bit PCM straight out of a RIFF/WAVE file. Other PCM widths are
-// recognised (their length estimate counts them) but not decoded.
+// 16-bit PCM straight out of a RIFF/WAVE file, unsigned 8-bit widened to 16.
+// Other PCM widths are recognised (their length estimate counts them) but not
+// decoded.
 #include "audio/code/decoderInterface.h"
 
 namespace audio {
@@ -21,6 +22,7 @@ private:
     size_t bytesPerFrame_ = 0;
     size_t dataOffset_ = 0;
     uint16_t bitsPerSample_ = 0;
+    uint32_t dataSize_ = 0;
     fmtDescription_t format_;
 };
 

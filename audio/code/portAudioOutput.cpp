@@ -1,10 +1,58 @@
 #include "audio/code/portAudioOutput.h"
 
+#include "debugging/logControl/processLogger.h"
+
+#include <alsa/asoundlib.h>
+#include <jack/jack.h>
 #include <portaudio.h>
+
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
+#include <string>
 
 namespace audio {
 
 namespace {
+
+// ALSA and JACK tell stderr about every device they probe and miss (dozens of
+// lines on a station without a sound card); those texts belong in the log,
+// for whoever traces the audio output. The libraries' hooks are process-wide and
+// carry no user data, hence the one group they write to.
+std::atomic<logGroup_t*> hostMessagesGroup{nullptr};
+
+void hostMessageToLog(const std::string& text) {
+    logGroup_t* group = hostMessagesGroup.load();
+    if (group)
+        KVLOG_AT(*group, ::kvLog::verbose, nullptr) << text;
+}
+
+void alsaErrorToLog(const char* file, int line, const char* function, int err, const char* format, ...) {
+    char text[512] = "";
+    if (format) {
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(text, sizeof text, format, args);
+        va_end(args);
+    }
+    std::string message = "ALSA lib ";
+    message += file ? file : "";
+    message += ":" + std::to_string(line) + ":(" + (function ? function : "") + ") " + text;
+    if (err)
+        message += std::string(": ") + snd_strerror(err);
+    hostMessageToLog(message);
+}
+
+void jackErrorToLog(const char* text) {
+    hostMessageToLog(std::string("JACK: ") + (text ? text : ""));
+}
+
+void routeHostMessagesToLog(logGroup_t& group) {
+    hostMessagesGroup.store(&group);
+    snd_lib_error_set_handler(&alsaErrorToLog);
+    jack_set_error_function(&jackErrorToLog);
+    jack_set_info_function(&jackErrorToLog);
+}
 
 class portAudioStream : public outputStream {
 public:
@@ -48,6 +96,7 @@ private:
 } // namespace
 
 int32_t portAudioOutput::initialize() {
+    routeHostMessagesToLog(hostMessages_);
     return Pa_Initialize();
 }
 
@@ -105,8 +154,8 @@ int32_t portAudioOutput::openStream(const outputStreamParams_t& params, fillCall
     return paNoError;
 }
 
-std::shared_ptr<audioOutput> makePortAudioOutput() {
-    return std::make_shared<portAudioOutput>();
+std::shared_ptr<audioOutput> makePortAudioOutput(logGroup_t& hostMessages) {
+    return std::make_shared<portAudioOutput>(hostMessages);
 }
 
 } // namespace audio

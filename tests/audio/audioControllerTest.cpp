@@ -3,6 +3,7 @@
 #include "application/notifications.h"
 #include "audio/audioController.h"
 #include "audio/code/portAudioOutput.h"
+#include "debugging/logControl/logGroup.h"
 #include "audioTestSupport.h"
 #include "meteoSessions/sessionTestSupport.h"
 #include "options/kvOptionDescriptor.h"
@@ -317,7 +318,8 @@ TEST_F(audioControllerTest, testTonePlaysTwoSecondsOnItsOwnPlayer) {
 // The station's own output on a machine without a sound card: starting the
 // library and opening on the missing device fail with an error, never a hang.
 TEST(portAudioOutput, withoutADeviceOpeningFailsCleanly) {
-    portAudioOutput output;
+    static logGroup_t hostMessages("tstPaOut", "PortAudio output test", 5);
+    portAudioOutput output(hostMessages);
     ASSERT_EQ(output.initialize(), 0);
     const int32_t device = output.defaultOutputDevice();
     outputStreamParams_t params;

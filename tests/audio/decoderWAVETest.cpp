@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
 
 using namespace audio;
@@ -53,7 +54,8 @@ TEST(decoderWAVE, formatsAsTheHeaderSays) {
         {"stereo 44.1 kHz", spec(1, 2, 44100, 16, 4000), true, 44100, 2, (4000 - 44) * 8 / 16 / 2, 1000},
         {"mono 8 kHz", spec(1, 1, 8000, 16, 200), true, 8000, 1, (200 - 44) * 8 / 16, 100},
         {"after a fact chunk", spec(1, 1, 22050, 16, 400, -1, "fact"), true, 22050, 1, (400 - 56) * 8 / 16, 200},
-        {"8-bit: detected, not decoded", spec(1, 1, 16000, 8, 400), true, 16000, 1, (400 - 44) * 8 / 8, 0},
+        {"8-bit mono decoded", spec(1, 1, 16000, 8, 400), true, 16000, 1, (400 - 44) * 8 / 8, 400},
+        {"8-bit stereo decoded", spec(1, 2, 16000, 8, 400), true, 16000, 2, (400 - 44) * 8 / 8 / 2, 200},
         {"24-bit: detected, not decoded", spec(1, 2, 48000, 24, 600), true, 48000, 2, (600 - 44) * 8 / 24 / 2, 0},
         {"odd data size drops the last byte", spec(1, 2, 48000, 16, 4003), true, 48000, 2, (4003 - 44) * 8 / 16 / 2,
          1000},
@@ -90,6 +92,71 @@ TEST(decoderWAVE, formatsAsTheHeaderSays) {
         for (size_t part : decodeParts(file, 1024))
             total += part;
         EXPECT_EQ(total, c.decodedFrames);
+    }
+}
+
+// The sound ends with the data chunk: what follows it is no sound, whatever
+// the buffer holds after it.
+TEST(decoderWAVE, soundEndsWithItsDataChunk) {
+    struct afterCase_t {
+        const char* name;
+        uint16_t channels;
+        uint16_t bits;
+        size_t payloadBytes;
+        const char* after;
+        size_t frames;
+    };
+    const afterCase_t cases[] = {
+        {"LIST behind 1000 mono frames", 1, 16, 2000, "LIST", 1000},
+        {"id3 behind 1000 stereo frames", 2, 16, 4000, "id3 ", 1000},
+        {"cue behind 1000 mono frames", 1, 16, 2000, "cue ", 1000},
+        {"odd 8-bit data chunk with its pad byte", 1, 8, 999, "LIST", 999},
+        {"8-bit stereo, id3 behind", 2, 8, 2000, "id3 ", 1000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        waveSpec_t s = spec(1, c.channels, 48000, c.bits, c.payloadBytes);
+        // Anything not the payload's value came from outside the data chunk.
+        for (size_t i = 0; i < s.payload.size(); ++i)
+            s.payload[i] = static_cast<uint8_t>(c.bits == 8 ? 0x40 : 0x11);
+        s.chunkAfterData = c.after;
+        const auto file = makeWave(s);
+        decoderWAVE decoder;
+        const auto decoded = kvTest::decodeToEnd(decoder, file, 1024, static_cast<uint8_t>(c.channels));
+        const auto& all = decoded.samples;
+        EXPECT_EQ(decoded.frames(), c.frames);
+        // Every sample is the payload's: (0x40 - 128) * 256 for 8 bits, 0x1111 for 16.
+        const int16_t expected = c.bits == 8 ? static_cast<int16_t>((0x40 - 128) * 256) : int16_t(0x1111);
+        EXPECT_EQ(std::count(all.begin(), all.end(), expected), static_cast<ptrdiff_t>(all.size()));
+    }
+}
+
+// An 8-bit file made by an independent tool decodes to the samples that tool
+// makes when it widens the same file to 16 bits.
+TEST(decoderWAVE, eightBitFilesDecodeAsTheToolWidensThem) {
+    kvTest::tempDir dir("kvAudioWave8");
+    for (const char* channels : {"1", "2"}) {
+        SCOPED_TRACE(channels);
+        const std::string narrow = (dir.path() / (std::string("u8-") + channels + ".wav")).string();
+        const std::string wide = (dir.path() / (std::string("s16-") + channels + ".wav")).string();
+        const std::string make = std::string("sox -q -n -r 11025 -c ") + channels + " -b 8 -e unsigned-integer '" +
+                                 narrow + "' synth 0.25 sine 440 sine 1250 vol 0.9";
+        const std::string widen = "sox -q '" + narrow + "' -b 16 -e signed-integer '" + wide + "'";
+        ASSERT_EQ(std::system(make.c_str()), 0) << "sox (scripts/setup.sh) makes the 8-bit file";
+        ASSERT_EQ(std::system(widen.c_str()), 0);
+        const auto narrowFile = kvTest::readFile(narrow);
+        const auto wideFile = kvTest::readFile(wide);
+        decoderWAVE d8, d16;
+        fmtDescription_t f8, f16;
+        ASSERT_EQ(d8.detectFormat(narrowFile.data(), narrowFile.size(), &f8), drDecoded);
+        ASSERT_EQ(d16.detectFormat(wideFile.data(), wideFile.size(), &f16), drDecoded);
+        ASSERT_EQ(f8.channels, f16.channels);
+        const auto a = kvTest::decodeToEnd(d8, narrowFile, 1024, f8.channels);
+        const auto b = kvTest::decodeToEnd(d16, wideFile, 1024, f16.channels);
+        EXPECT_EQ(a.frames(), size_t(11025 / 4));
+        EXPECT_EQ(a.samples, b.samples);
+        // Sound, not silence.
+        EXPECT_GT(*std::max_element(a.samples.begin(), a.samples.end()), 20000);
     }
 }
 

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 using namespace audio;
 
 namespace {
@@ -93,11 +97,17 @@ TEST(playSourceFile, recognisesMemoryByContent) {
     EXPECT_FALSE(empty.isReady());
     playSourceFile noise(std::vector<uint8_t>(3000, 7), asfAuto);
     EXPECT_FALSE(noise.isReady());
+    kvTest::waveSpec_t wide;
+    wide.bits = 24;
+    wide.payload.assign(6000, 0x10);
+    playSourceFile unplayable(kvTest::makeWave(wide), asfAuto);
+    EXPECT_FALSE(unplayable.isReady()) << "24-bit samples read as 16-bit would play as noise";
+    // 8-bit samples are widened to 16 bits and play.
     kvTest::waveSpec_t eightBit;
     eightBit.bits = 8;
-    eightBit.payload.assign(4000, 0x80);
-    playSourceFile unplayable(kvTest::makeWave(eightBit), asfAuto);
-    EXPECT_FALSE(unplayable.isReady()) << "8-bit samples would play as noise";
+    eightBit.payload.assign(4000, 0xC0);
+    playSourceFile playable(kvTest::makeWave(eightBit), asfAuto);
+    EXPECT_TRUE(playable.isReady());
 }
 
 TEST(playSourceFile, playsOnceAndCopiesShareTheSamples) {
@@ -207,6 +217,65 @@ TEST(playSourceRAWStream, turnsTelemetryBytesIntoSamples) {
     channels = 2;
     ASSERT_EQ(wide.readSamples(all.data(), 10000, &got, &rate, &channels), srOk);
     EXPECT_EQ(all, samples);
+}
+
+// The telemetry path puts on its own thread while the output's callback thread
+// reads: blocks alternate between two rates (every put changes the format and
+// empties the queue). Whatever a read delivers must be samples that were put,
+// never more frames than asked, and both sides end.
+TEST(playSourceRAWStream, aWriterAndAReaderOnTwoThreads) {
+    playSourceRAWStream stream(1, 48000);
+    // Block i holds one value: positive at 48 kHz, negative at 8 kHz, never 0.
+    constexpr int valueRange = 3000;
+    auto valueOf = [](int block) { return static_cast<int16_t>(1 + block % valueRange); };
+    std::atomic<bool> writerDone{false};
+    std::atomic<int> puts{0};
+
+    std::thread writer([&] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        std::vector<int16_t> block;
+        // Bounded by count as well as by the few seconds.
+        for (int i = 0; i < 200000 && std::chrono::steady_clock::now() < until; ++i) {
+            const bool high = i % 2 == 0;
+            const size_t frames = 500 + size_t(i * 7919) % 14000;
+            const int16_t v = valueOf(i);
+            block.assign(frames, high ? v : static_cast<int16_t>(-v));
+            stream.putSamples(block.data(), frames, 1, high ? 48000 : 8000);
+            puts.store(i + 1);
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+        }
+        writerDone.store(true);
+    });
+
+    size_t badSamples = 0, oversized = 0, delivered = 0, reads = 0;
+    std::thread reader([&] {
+        std::vector<int16_t> dst(2048); // exactly one read's worth: the sanitizer watches its end
+        uint32_t rate = 48000;
+        uint8_t channels = 1;
+        for (int guard = 0; guard < 1000000 && !writerDone.load(); ++guard) {
+            uint32_t got = 0;
+            if (stream.readSamples(dst.data(), 2048, &got, &rate, &channels) != srOk) {
+                std::this_thread::sleep_for(std::chrono::microseconds(200)); // as a callback thread paces
+                continue;
+            }
+            ++reads;
+            if (got > 2048) {
+                ++oversized;
+                continue;
+            }
+            for (uint32_t i = 0; i < got; ++i)
+                if (dst[i] == 0 || dst[i] > valueRange || dst[i] < -valueRange)
+                    ++badSamples;
+            delivered += got;
+        }
+    });
+    writer.join();
+    reader.join();
+    EXPECT_GT(puts.load(), 100);
+    EXPECT_EQ(oversized, 0u);
+    EXPECT_EQ(badSamples, 0u);
+    EXPECT_GT(reads, 0u) << "the reader never got a pre-fill";
+    EXPECT_GT(delivered, 0u);
 }
 
 TEST(playSourceTest, fadesInPlaysTwoSecondsAndFadesOut) {

@@ -2,6 +2,7 @@
 // and index, disabled from the command line, offered to the sessions, asked
 // by the log cleaner and the log search; a session linked to a set's channel decodes what the
 // channel delivers and leaves the channel when it goes.
+#include "application/core/audioServices.h"
 #include "application/core/kvAppConfiguration.h"
 #include "debugging/logFilesSearcher.h"
 #include "decoders/decoderTestSupport.h"
@@ -21,18 +22,46 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <filesystem>
 #include <fstream>
 #include <set>
 
 namespace {
 
+// The audio controller's part the sessions call, recording what they hand it.
+class recordingAudio : public kvApp::audioServices {
+public:
+    struct played_t {
+        std::string sessionId;
+        std::vector<int8_t> samples;
+        uint32_t sampleRate = 0;
+    };
+    void playEvent(int32_t) override {}
+    void telemetryPlay(const std::string& sessionId, const int8_t* samples, size_t count,
+                       uint32_t sampleRate) override {
+        std::lock_guard lock(mutex_);
+        played_.push_back({sessionId, std::vector<int8_t>(samples, samples + count), sampleRate});
+    }
+    std::vector<played_t> played() const {
+        std::lock_guard lock(mutex_);
+        return played_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<played_t> played_;
+};
+
 class hardwareInApplicationTest : public kvTest::hardwareAppTest {
 protected:
-    kvApp::kvApplication& makeAppWithSessions(int sets, std::vector<std::string> args = {}) {
+    kvApp::kvApplication& makeAppWithSessions(int sets, std::vector<std::string> args = {},
+                                              std::shared_ptr<kvApp::audioServices> audio = nullptr) {
         kvApp::kvApplication::startOptions_t options;
         options.sessionFactory = meteoSession::makeSessionFactory();
         options.decodersRegistry = std::make_shared<zmDecoders::decodersRegistry>();
+        if (audio)
+            options.audioFactory = [audio](kvApp::kvApplication&) { return audio; };
         return makeApp(sets, std::move(options), std::move(args));
     }
 };
@@ -183,6 +212,51 @@ TEST_F(hardwareInApplicationTest, SessionDecodesWhatItsChannelDelivers) {
     hw.reset();
     app_.reset();
     EXPECT_EQ(channel->telemetryReceiversCount(), 0u);
+}
+
+// What the channel delivers is heard: each block reaches the audio controller
+// with the session's uid, the same bytes and the channel's rate, in order;
+// without a valid signal level nothing does.
+TEST_F(hardwareInApplicationTest, SessionPlaysWhatItsChannelDelivers) {
+    auto audio = std::make_shared<recordingAudio>();
+    auto& app = makeAppWithSessions(1, {}, audio);
+    auto hw = app.findHardware("hw0");
+    auto tuner = kvTest::tunerOf(*hw);
+    auto channel = tuner->channel;
+    auto session = app.getSession(0);
+    app.run();
+
+    std::vector<std::vector<int8_t>> blocks;
+    for (int b = 0; b < 4; ++b) {
+        std::vector<int8_t> block(900 + 300 * size_t(b));
+        for (size_t i = 0; i < block.size(); ++i)
+            block[i] = static_cast<int8_t>((i * 13 + size_t(b) * 71) % 256 - 128);
+        blocks.push_back(std::move(block));
+    }
+    for (const auto& block : blocks)
+        channel->deliverTelemetry(block.data(), static_cast<uint32_t>(block.size()));
+    ASSERT_TRUE(kvTest::waitUntil([&] { return audio->played().size() >= blocks.size(); }));
+    auto played = audio->played();
+    ASSERT_EQ(played.size(), blocks.size());
+    for (size_t b = 0; b < blocks.size(); ++b) {
+        SCOPED_TRACE(b);
+        EXPECT_EQ(played[b].sessionId, session->getUid());
+        EXPECT_EQ(played[b].samples, blocks[b]);
+        EXPECT_EQ(played[b].sampleRate, 48000u) << "the tuner channel's rate";
+    }
+
+    // Without a valid level the blocks go nowhere: a marker delivered after the
+    // level is back is the next one heard.
+    channel->storeSignalLevel({0.0f, false});
+    for (const auto& block : blocks)
+        channel->deliverTelemetry(block.data(), static_cast<uint32_t>(block.size()));
+    channel->storeSignalLevel({-70.0f, true});
+    const std::vector<int8_t> marker(500, 42);
+    channel->deliverTelemetry(marker.data(), static_cast<uint32_t>(marker.size()));
+    ASSERT_TRUE(kvTest::waitUntil([&] { return audio->played().size() > blocks.size(); }));
+    played = audio->played();
+    ASSERT_EQ(played.size(), blocks.size() + 1);
+    EXPECT_EQ(played.back().samples, marker);
 }
 
 TEST_F(hardwareInApplicationTest, SessionLinksWhatItsOptionsName) {

@@ -15,6 +15,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -184,6 +186,23 @@ TEST_F(programTest, ExitIfNoFaultsRunLeavesConfigurationAndLogs) {
         ASSERT_GE(runLine.size(), 3u);
         EXPECT_EQ(runLine.substr(runLine.size() - 2), "x\r");
         EXPECT_EQ(firstLine(readFile(errorLogs[0])), runLine);
+        // The test machine has no sound card: what ALSA and JACK say about the
+        // devices they miss goes to the log, not to the error copy.
+        {
+            std::istringstream errors(readFile(errorLogs[0]));
+            std::string line;
+            size_t lines = 0;
+            while (std::getline(errors, line)) {
+                ++lines;
+                std::string lower = line;
+                std::transform(lower.begin(), lower.end(), lower.begin(),
+                               [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+                EXPECT_EQ(lower.find("alsa lib"), std::string::npos) << line;
+                EXPECT_EQ(lower.find("jack"), std::string::npos) << line;
+                EXPECT_EQ(lower.find("cannot connect to server"), std::string::npos) << line;
+            }
+            EXPECT_GE(lines, 1u);
+        }
 
         const std::string log = readFile(base + ".log");
         const std::string runId = runLine.substr(0, runLine.size() - 1);
