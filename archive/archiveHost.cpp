@@ -1,7 +1,10 @@
 #include "archive/archiveHost.h"
 
 #include "application/core/kvApplication.h"
+#include "debugging/logFilesSearcher.h"
 #include "formats/formatsHost.h"
+#include "meteoSessions/dataContainers/sessionAttributes.h"
+#include "meteoSessions/dataContainers/telemetryDataClass.h"
 
 namespace archive {
 
@@ -44,6 +47,28 @@ archiveHost::selectFlights(const std::function<bool(const kvApp::archivedFlight_
     for (const archEntry_t& e : entries)
         flights.push_back({e.fileName, e.flyBeginTime});
     return flights;
+}
+
+std::string archiveHost::archiveFolder() const {
+    return controller_->getArchivePath();
+}
+
+bool archiveHost::findArchivedRun(const std::string& runId, archivedRun_t& out) const {
+    // An empty id would match every sounding that has one.
+    if (runId.empty())
+        return false;
+    const archEntry_t entry = controller_->getEntryByRunId(runId);
+    if (entry.fileName.empty())
+        return false;
+    out = archivedRun_t{};
+    if (entry.data) {
+        const meteoSession::sessionAttributes attributes(*entry.data);
+        out.hasData = true;
+        out.fromHeight = attributes.fo_fromHeight();
+        out.toHeight = attributes.fo_toHeight();
+        out.launchTime = attributes.flyBeginTime();
+    }
+    return true;
 }
 
 std::shared_ptr<meteoSession::telemetryDataClass> archiveHost::loadedTelemetry(const std::string& name) {

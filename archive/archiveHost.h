@@ -44,6 +44,8 @@ public:
     std::shared_ptr<cache::archivedTelemetrySource> telemetrySource() override;
     std::vector<kvApp::archivedFlight_t>
     selectFlights(const std::function<bool(const kvApp::archivedFlight_t&)>& predicate) const override;
+    std::string archiveFolder() const override;
+    bool findArchivedRun(const std::string& runId, archivedRun_t& out) const override;
 
     std::shared_ptr<meteoSession::telemetryDataClass> loadedTelemetry(const std::string& name) override;
     int32_t loadFull(const std::string& name, std::shared_ptr<meteoSession::telemetryDataClass>& out) override;

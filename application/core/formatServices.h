@@ -25,6 +25,7 @@ namespace cache {
 class archivedTelemetrySource;
 class derivedTableSource;
 } // namespace cache
+struct archivedRun_t;
 
 namespace kvApp {
 
@@ -79,6 +80,13 @@ public:
                            const meteoSession::tableLock* held) = 0;
     // Where the data cache takes archived telemetry from.
     virtual std::shared_ptr<cache::archivedTelemetrySource> telemetrySource() = 0;
+
+    // The archive folder with its trailing separator; empty when there is none.
+    virtual std::string archiveFolder() const { return {}; }
+    // The listed sounding whose loaded attributes carry the run id in
+    // "app.runId", with its heights and launch time when its data are loaded;
+    // false when there is none.
+    virtual bool findArchivedRun(const std::string& /*runId*/, archivedRun_t& /*out*/) const { return false; }
 };
 
 } // namespace kvApp

@@ -131,6 +131,15 @@ kvApplication::kvApplication(const std::string& appId, int argc, char** argv, co
 
     logSearchHost_t searchHost{*tasks_, *notifications_, makeConfigurationPath(false), "zmLogs/", {}, {}, {}};
     searchHost.hardwareLogFolders = [this] { return hardwareLogFolders(); };
+    // The archive is made later; the searcher's passes run once the application runs.
+    searchHost.archiveFolder = [this] {
+        const archiveServices* archive = getArchiveServices();
+        return archive ? archive->archiveFolder() : std::string();
+    };
+    searchHost.findArchivedRun = [this](const std::string& runId, archivedRun_t& out) {
+        const archiveServices* archive = getArchiveServices();
+        return archive && archive->findArchivedRun(runId, out);
+    };
     logFilesSearcher_ = std::make_unique<logFilesSearcher>(std::move(searchHost));
     textMacros_ = std::make_unique<formatStrings>(this);
 

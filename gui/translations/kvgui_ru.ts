@@ -2390,4 +2390,55 @@ Do you want to replace it?</source>
         <translation>Ошибка открытия файла, ошибка %1</translation>
     </message>
 </context>
+<context>
+    <name>QDialog</name>
+    <message>
+        <source>Files for export:</source>
+        <translation>Файлы для экспорта:</translation>
+    </message>
+    <message>
+        <source>%1km-%2km</source>
+        <translation>%1км-%2км</translation>
+    </message>
+    <message>
+        <source>%1km</source>
+        <translation>%1км</translation>
+    </message>
+    <message>
+        <source>(%1h%2m%3s)</source>
+        <translation>(%1ч%2м%3с)</translation>
+    </message>
+    <message>
+        <source>[%1km]</source>
+        <translation>[%1км]</translation>
+    </message>
+    <message>
+        <source>%1.%2.%3  %4</source>
+        <translation>%1.%2.%3  %4</translation>
+    </message>
+    <message>
+        <source>%1.%2.%3 %4.%5.%6  %7</source>
+        <translation>%1.%2.%3 %4.%5.%6  %7</translation>
+    </message>
+    <message>
+        <source>Include current fly data</source>
+        <translation>Включить данные текущего выпуска</translation>
+    </message>
+    <message>
+        <source>Include selected data</source>
+        <translation>Включить выбранные данные</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Сохранить</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>Экспорт</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+</context>
 </TS>

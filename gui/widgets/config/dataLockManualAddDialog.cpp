@@ -182,13 +182,18 @@ void dataLockManualAddDialog::okClicked() {
     lock.setLockType(type_->currentIndex() != typeToPoint ? kvBaseTypes::dataLock_t::lockFromPointToPoint
                                                           : kvBaseTypes::dataLock_t::lockToPoint);
     lock.setLockTarget(kvBaseTypes::dataLock_t::targetOperator);
+    // The caller redraws and marks the session changed on true: only when a
+    // lock was really stored (the table or the edited lock may be gone).
+    bool stored = false;
     if (const auto table = tableOf(session_)) {
-        if (lockRow_ < 0)
+        if (lockRow_ < 0) {
             table->addDataLock(lock, meteoSession::noLockHeld);
-        else
-            table->setDataLock(size_t(lockRow_), lock, meteoSession::noLockHeld);
+            stored = true;
+        } else {
+            stored = table->setDataLock(size_t(lockRow_), lock, meteoSession::noLockHeld);
+        }
     }
-    result_ = true;
+    result_ = stored;
     accept();
 }
 

@@ -27,8 +27,8 @@ public:
                             QWidget* parent);
 
     // Runs the dialog modally; false (and no dialog) when the session has no
-    // telemetry table or fewer than three records in its working range, and
-    // after Cancel.
+    // telemetry table or fewer than three records in its working range, after
+    // Cancel, and after an OK that stored nothing (the edited lock gone).
     static bool runForSession(std::shared_ptr<meteoSession::MeteoSessionController> session, int lockRow,
                               QWidget* parent);
 

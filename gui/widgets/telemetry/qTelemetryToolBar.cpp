@@ -8,6 +8,7 @@
 #include "gui/guiUtils/designConfig.h"
 #include "gui/guiUtils/msgBox.h"
 #include "gui/guiUtils/translationInstaller.h"
+#include "gui/widgets/telemetry/exportPrepareDialog.h"
 #include "gui/widgets/telemetry/qmodelTelemetryData.h"
 #include "meteoSessions/MeteoSessionController.h"
 #include "meteoSessions/dataContainers/sessionAttributes.h"
@@ -296,9 +297,7 @@ void QTelemetryToolBar::buildExportMenu(const archive::stationHosts_t& hosts,
         const formats::fmtBasicInfo_t info = registry.getInfoByIndex(i);
         if (!info.canSave || !configurations)
             continue;
-        // Formats that prepare their files need the preparation dialog, which
-        // this program does not have yet: they are not offered.
-        if (const auto format = registry.makeFormat(info.id); !format || format->prepareSaveMode() != 0)
+        if (!registry.makeFormat(info.id))
             continue;
         std::vector<int32_t> exportable;
         for (int32_t k = 0; k < configurations->getCount(info.id); ++k)
@@ -358,11 +357,16 @@ void QTelemetryToolBar::exportToFile(const archive::stationHosts_t& hosts, const
         formats::fmtPrepareSaveContext prepare;
         prepare.flyTime = table ? table->flyBeginTime() : 0;
         prepare.flags = formats::fmtPrepareSaveContext::prepByTime;
-        if (!format->prepareSave(*context, prepare))
+        if (!format->prepareSave(*context, prepare)) {
             showError(nullptr, tbTr("Unable to prepare export data."));
-        // The operator confirms the prepared files in the preparation dialog,
-        // which this program does not have yet: nothing is written.
-        return;
+            return;
+        }
+        context->getPrepareContext().loadExclusions(*app);
+        // The operator confirms the month's files first.
+        exportPrepareDialog dialog(*app, hosts.archive(), context, parent);
+        dialog.exec();
+        if (!dialog.accepted())
+            return;
     }
     const formats::fmtBasicInfo_t info = host->registry().getInfoById(formatId);
     const QString extension = QString::fromStdString(info.extension);

@@ -78,8 +78,10 @@ public:
                                 const std::weak_ptr<meteoSession::MeteoSessionController>& session,
                                 const std::weak_ptr<meteoSession::telemetryDataClass>& data, QMenu* menu,
                                 QWidget* parent);
-    // One export: asks for the file name, then writes (or hands the archiver)
-    // the data; data empty or gone: the session's own.
+    // One export: a format that prepares its files (the monthly ones) first
+    // runs the preparation dialog and ends unless it was left by Export; then
+    // asks for the file name and writes (or hands the archiver) the data;
+    // data empty or gone: the session's own.
     static void exportToFile(const archive::stationHosts_t& hosts, const std::string& formatId,
                              const std::string& configId,
                              const std::weak_ptr<meteoSession::telemetryDataClass>& data,

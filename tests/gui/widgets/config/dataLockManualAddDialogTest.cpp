@@ -236,8 +236,9 @@ TEST_F(dataLockDialog, EditingShowsTheLockAndReplacesOnlyIt) {
     EXPECT_EQ(stored[1].toIndex(), 4);
     EXPECT_EQ(stored[1].lockType(), dataLock_t::lockFromPointToPoint);
 
-    // A lock that is gone by now: empty fields, and OK stores nothing.
-    EXPECT_TRUE(run(7, [](QDialog&, dialogParts& parts) {
+    // A lock that is gone by now: empty fields, and OK stores nothing and
+    // says so.
+    EXPECT_FALSE(run(7, [](QDialog&, dialogParts& parts) {
         EXPECT_TRUE(parts.description->text().isEmpty());
         EXPECT_EQ(parts.type->currentIndex(), 0);
         parts.description->setText("ghost");
@@ -246,6 +247,22 @@ TEST_F(dataLockDialog, EditingShowsTheLockAndReplacesOnlyIt) {
     EXPECT_EQ(title, "Editing data lock");
     EXPECT_EQ(locks().size(), 2u);
     EXPECT_EQ(locks()[1].description().text, "middle, shorter");
+}
+
+// The lock being edited is removed while the dialog is open: OK stores
+// nothing and returns false; the other locks stay as they were.
+TEST_F(dataLockDialog, OkOnALockRemovedWhileOpenReturnsFalse) {
+    startSession(6);
+    table->addDataLock(makeLock(dataLock_t::lockToPoint, 0, 1, "head"), meteoSession::noLockHeld);
+    table->addDataLock(makeLock(dataLock_t::lockFromPointToPoint, 2, 4, "tail"), meteoSession::noLockHeld);
+    EXPECT_FALSE(run(1, [&](QDialog&, dialogParts& parts) {
+        EXPECT_EQ(parts.description->text(), "tail");
+        table->removeDataLock(1, meteoSession::noLockHeld);
+        parts.description->setText("edited");
+        parts.ok->click();
+    }));
+    ASSERT_EQ(locks().size(), 1u);
+    EXPECT_EQ(locks()[0], makeLock(dataLock_t::lockToPoint, 0, 1, "head"));
 }
 
 TEST_F(dataLockDialog, EveryWayOutButOkChangesNothing) {
