@@ -100,7 +100,7 @@ TEST_F(archiveBrowser, TableListsEveryEntryNewestFirstAndAnnouncesTheFirst) {
     EXPECT_EQ(cell(table, 1, 1), "10.05.2024 06.30.00");
     EXPECT_EQ(cell(table, 2, 1), "05.03.2021 11.04.09");
     EXPECT_EQ(cell(table, 3, 1), "Loading error");
-    EXPECT_EQ(cell(table, 3, 2), "");
+    EXPECT_EQ(cell(table, 3, 2), QString::fromStdString(archived("broken.zoro"))) << "which file is broken";
     // Each flight climbs from the ground to 5575 m in 1115 s; the archiver computed no distance.
     for (int row = 0; row < 3; ++row)
         EXPECT_EQ(cell(table, row, 2), "5.6km, (00h18m35s), Balloon break (burst seen)");
