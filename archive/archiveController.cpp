@@ -211,7 +211,7 @@ int32_t archiveController::syncWaitLoadResult(const std::string& fileName, archE
 }
 
 void archiveController::placeLoadResult(const std::string& fileName, std::shared_ptr<telemetryDataClass> table,
-                                        bool isFull) {
+                                        bool isFull, dt::trString error) {
     {
         std::lock_guard guard(entriesMutex_);
         const int64_t at = findLocked(fileName);
@@ -226,8 +226,10 @@ void archiveController::placeLoadResult(const std::string& fileName, std::shared
                 if (entry.flyBeginTime > 0)
                     kvUtils::timeToParts(entry.flyBeginTime, entry.flyBeginParts);
                 entry.data = std::move(table);
+                entry.loadError = {};
             } else {
                 entry.loadStatus = failed;
+                entry.loadError = std::move(error);
                 entry.data.reset();
                 KVLOGO_E << "Place load result for file: " << fileName << ": ERROR!!";
                 entry.flyBeginTime = 0;
@@ -305,10 +307,12 @@ bool archiveController::takeLoadRequest(int32_t number, std::string& fileName, b
 }
 
 std::shared_ptr<telemetryDataClass> archiveController::loadFile(const std::string& fileName, bool isFull,
-                                                                kvApp::taskElement& task) {
+                                                                kvApp::taskElement& task, dt::trString& error) {
     auto format = registry_ ? registry_->makeFormat("zoro") : nullptr;
-    if (!format)
+    if (!format) {
+        error = dt::trString("No reader for archive files", trContext);
         return {};
+    }
     // Not named, no application: no part in crash recovery.
     auto table = std::make_shared<telemetryDataClass>(isFull, isFull);
     formats::fmtIOContext_t context(nullptr, table, 0, format.get(), &application_, "default");
@@ -317,10 +321,14 @@ std::shared_ptr<telemetryDataClass> archiveController::loadFile(const std::strin
     try {
         if (format->loadFromFile(fileName, context))
             return table;
-        if (!context.getError().isEmpty())
-            KVLOGO_W << "Archive file refused: " << fileName << ": " << context.getError().text;
+        error = context.getError();
+        // The reader names only damaged rows; anything else is no data file it can read.
+        if (error.isEmpty())
+            error = dt::trString("Not a readable data file", trContext);
+        KVLOGO_W << "Archive file refused: " << fileName << ": " << error.text;
     } catch (const std::exception& e) {
         KVLOGO_E << "Archive file not read: " << fileName << ": " << e.what();
+        error = dt::trString(e.what());
     }
     return {};
 }
@@ -334,8 +342,11 @@ void archiveController::threadLoaderProc(int32_t number) {
     }
     std::string fileName;
     bool isFull = false;
-    while (takeLoadRequest(number, fileName, isFull))
-        placeLoadResult(fileName, loadFile(fileName, isFull, *task), isFull);
+    while (takeLoadRequest(number, fileName, isFull)) {
+        dt::trString error;
+        auto table = loadFile(fileName, isFull, *task, error);
+        placeLoadResult(fileName, std::move(table), isFull, std::move(error));
+    }
 }
 
 // ---- worker --------------------------------------------------------------------------------

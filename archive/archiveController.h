@@ -11,6 +11,7 @@
 // Entries are values: lookups hand out copies, which share the loaded table.
 // Lock order: the entries mutex before the loaders mutex.
 #include "utilities/timeUtils.h"
+#include "utilities/trString.h"
 
 #include <atomic>
 #include <chrono>
@@ -51,6 +52,7 @@ struct archEntry_t {
     double flyBeginTime = 0;      // seconds; 0 until a load gives it
     kvUtils::timeParts_t flyBeginParts{}; // UTC parts of flyBeginTime when above 0
     std::shared_ptr<meteoSession::telemetryDataClass> data;
+    dt::trString loadError; // why the last load failed; empty when it did not, or gave no reason
     std::string fileName; // UTF-8 path; empty: the entry lookups return for "none"
     archLoadStatus_t loadStatus = pending;
 };
@@ -100,8 +102,9 @@ public:
     // needs (100 ms), and a call just before each wait; tests set them.
     void setResultWait(std::chrono::milliseconds period, std::function<void()> beforeWait = {});
     // A loader's result; dropped when the entry no longer waits for it.
+    // error: the reason when table is null.
     void placeLoadResult(const std::string& fileName, std::shared_ptr<meteoSession::telemetryDataClass> table,
-                         bool full);
+                         bool full, dt::trString error = {});
 
 private:
     struct loaderSlot_t {
@@ -127,8 +130,9 @@ private:
     void markLoaderFinished(int32_t number);
     void waitLoadsDone(kvApp::taskElement& task);
     void unloadExcessFullEntries(kvApp::taskElement& task);
+    // Null, with the reason in error, when the file cannot be read.
     std::shared_ptr<meteoSession::telemetryDataClass> loadFile(const std::string& fileName, bool full,
-                                                               kvApp::taskElement& task);
+                                                               kvApp::taskElement& task, dt::trString& error);
     bool stopping() const;
     // Position of the entry in entries_; -1 when none. Under the entries mutex.
     int64_t findLocked(const std::string& fileName) const;

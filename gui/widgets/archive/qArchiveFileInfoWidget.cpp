@@ -1,6 +1,7 @@
 #include "gui/widgets/archive/qArchiveFileInfoWidget.h"
 
 #include "archive/archiveController.h"
+#include "gui/guiUtils/translationInstaller.h"
 #include "gui/widgets/drawnings/drawSource.h"
 #include "gui/widgets/drawnings/simpleDrawingWidget.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
@@ -78,6 +79,7 @@ QArchiveFileInfoWidget::QArchiveFileInfoWidget(kvApp::kvApplication& application
 
 void QArchiveFileInfoWidget::setFile(const std::string& fileName) {
     complete_ = false;
+    fullAsked_ = false;
     fileName_ = fileName;
     clearInfo();
     refresh();
@@ -96,7 +98,14 @@ void QArchiveFileInfoWidget::refresh() {
     archive::archiveController* controller = archive_;
     if (!controller)
         return;
-    const archive::archEntry_t entry = controller->getFullEntry(fileName_);
+    // A failed full load is not asked for again until the file is chosen anew: each
+    // failure moves the archive's change counter, which would bring the panel back here.
+    archive::archEntry_t entry;
+    if (fullAsked_)
+        entry = controller->getEntryByFileName(fileName_);
+    if (!fullAsked_ || (entry.loadStatus != archive::failed && entry.loadStatus != archive::full))
+        entry = controller->getFullEntry(fileName_);
+    fullAsked_ = true;
     if (!details_) {
         details_ = new QTreeWidget(this);
         details_->setColumnCount(1);
@@ -107,7 +116,10 @@ void QArchiveFileInfoWidget::refresh() {
         if (const auto attributes = entry.data->options())
             for (const infoLine_t& line : infoLines)
                 addInfoLine(translated(line.section), *attributes, translated(line.caption), line.key);
-    if (entry.loadStatus == archive::partial || entry.loadStatus == archive::full)
+    if (entry.loadStatus == archive::failed)
+        addErrorLine(entry.loadError);
+    if (entry.loadStatus == archive::partial || entry.loadStatus == archive::full ||
+        entry.loadStatus == archive::failed)
         complete_ = true;
     if (entry.loadStatus == archive::full && entry.data && !chart_)
         buildChart(entry.data);
@@ -127,6 +139,14 @@ void QArchiveFileInfoWidget::buildChart(const std::shared_ptr<meteoSession::tele
     source.xColumn = columnOf(*data, "humf");
     source.setColorIndex(1);
     chart_->addSource(source);
+}
+
+void QArchiveFileInfoWidget::addErrorLine(const dt::trString& reason) {
+    auto* section = new QTreeWidgetItem(QStringList(tr("Loading error")));
+    details_->addTopLevelItem(section);
+    if (!reason.isEmpty())
+        section->addChild(new QTreeWidgetItem(QStringList(trStringToQString(reason))));
+    section->setExpanded(true);
 }
 
 void QArchiveFileInfoWidget::addInfoLine(const QString& section, kvOptions::optionsInterface& attributes,

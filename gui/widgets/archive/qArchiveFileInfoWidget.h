@@ -3,7 +3,8 @@
 // two-level tree (station, pre-flight, flight, additional), and once the
 // file's full telemetry is loaded a chart of its filtered temperature and
 // humidity against height. It asks the archive for the full data and builds
-// on every refresh until the entry arrives loaded.
+// on every refresh until the entry arrives loaded; a file whose full load
+// failed shows the reason and is asked for again only when chosen anew.
 #include <QWidget>
 
 #include <memory>
@@ -15,6 +16,9 @@ class simpleDrawingWidget;
 
 namespace archive {
 class archiveController;
+}
+namespace dt {
+class trString;
 }
 namespace kvApp {
 class kvApplication;
@@ -45,12 +49,14 @@ public:
     simpleDrawingWidget* chart() const { return chart_; }
 
 private:
+    void addErrorLine(const dt::trString& reason);
     void buildChart(const std::shared_ptr<meteoSession::telemetryDataClass>& data);
 
     kvApp::kvApplication& app_;
     archive::archiveController* const archive_;
     std::string fileName_;
     bool complete_ = true;
+    bool fullAsked_ = false; // since the last setFile
     QTreeWidget* details_ = nullptr;
     simpleDrawingWidget* chart_ = nullptr; // owned through the widget tree
     QVBoxLayout* layout_ = nullptr;

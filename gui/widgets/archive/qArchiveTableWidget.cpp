@@ -149,7 +149,9 @@ void QArchiveTableWidget::refresh() {
             continue;
         }
         if (!entry.data) {
-            setCellText(row, 2, QString());
+            // Which file is broken is all there is to tell of it.
+            setCellText(row, 2,
+                        entry.loadStatus == archive::failed ? QString::fromStdString(entry.fileName) : QString());
             continue;
         }
         const kvUtils::timeParts_t& t = entry.flyBeginParts;

@@ -79,6 +79,9 @@ QArchiveViewWidget::QArchiveViewWidget(kvApp::kvApplication& application, archiv
     connect(refreshButton_, &QToolButton::clicked, this, [this] {
         if (archive::archiveController* controller = archive_)
             controller->requestRescan();
+        // The operator may have mended the file: its full load is asked for once more.
+        if (!selectedFile_.empty())
+            info_->setFile(selectedFile_);
     });
     connect(exportButton_, &QToolButton::clicked, this, &QArchiveViewWidget::aboutToShowExportMenu);
 }

@@ -45,6 +45,21 @@ kvTest::modalWatcher::handler_t answerError(QString* text) {
     };
 }
 
+// Lets the browser's timer tick count times (bounded); gives the ticks seen.
+int waitTicks(QArchiveViewWidget& browser, int count) {
+    QTimer* timer = nullptr;
+    for (QTimer* t : browser.findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly))
+        if (t->interval() == QArchiveViewWidget::tickMs)
+            timer = t;
+    if (!timer)
+        return 0;
+    int ticks = 0;
+    const auto connection = QObject::connect(timer, &QTimer::timeout, [&ticks] { ++ticks; });
+    kvTest::processUntil([&] { return ticks >= count; }, 10);
+    QObject::disconnect(connection);
+    return ticks;
+}
+
 } // namespace
 
 TEST_F(archiveBrowser, EmptyArchiveOffersAllRecordsAndNothingElse) {
@@ -85,7 +100,7 @@ TEST_F(archiveBrowser, TableListsEveryEntryNewestFirstAndAnnouncesTheFirst) {
     EXPECT_EQ(cell(table, 1, 1), "10.05.2024 06.30.00");
     EXPECT_EQ(cell(table, 2, 1), "05.03.2021 11.04.09");
     EXPECT_EQ(cell(table, 3, 1), "Loading error");
-    EXPECT_EQ(cell(table, 3, 2), "");
+    EXPECT_EQ(cell(table, 3, 2), QString::fromStdString(archived("broken.zoro"))) << "which file is broken";
     // Each flight climbs from the ground to 5575 m in 1115 s; the archiver computed no distance.
     for (int row = 0; row < 3; ++row)
         EXPECT_EQ(cell(table, row, 2), "5.6km, (00h18m35s), Balloon break (burst seen)");
@@ -246,18 +261,36 @@ TEST_F(archiveBrowser, DamagedAndUndatedEntriesAreListedButShowNothing) {
     EXPECT_EQ(cell(*browser.table(), undated, 2), "");
     EXPECT_EQ(browser.tree()->topLevelItemCount(), 3) << "neither has a year";
 
+    // The first row's record, chosen on showing, has finished loading: nothing else moves the archive.
+    ASSERT_TRUE(kvTest::processUntil([&] { return panel.isComplete(); }));
+    uint32_t changes = 0;
+    controller().checkChanged(changes);
     clickRow(*browser.table(), broken);
     ASSERT_EQ(panel.fileName(), archived("broken.zoro"));
-    // Its full load fails too; the panel stays empty and keeps asking.
-    ASSERT_TRUE(kvTest::processUntil([&] {
-        return controller().getEntryByFileName(archived("broken.zoro")).loadStatus == archive::failed;
-    }));
-    browser.refreshAll();
-    EXPECT_TRUE(detailLines(panel).isEmpty());
+    // Its full load fails too: once, after which the panel tells why and asks no more.
+    ASSERT_TRUE(kvTest::processUntil([&] { return controller().checkChanged(changes); }));
+    const archive::archEntry_t failedEntry = controller().getEntryByFileName(archived("broken.zoro"));
+    ASSERT_EQ(failedEntry.loadStatus, archive::failed);
+    const uint32_t afterFailure = changes;
+    EXPECT_EQ(waitTicks(browser, 10), 10) << "2 s of the browser's ticks";
+    EXPECT_FALSE(controller().checkChanged(changes)) << "read again " << changes - afterFailure << " times";
+    EXPECT_TRUE(panel.isComplete());
     EXPECT_EQ(panel.chart(), nullptr);
-    EXPECT_FALSE(panel.isComplete());
+    ASSERT_FALSE(failedEntry.loadError.isEmpty()) << "the reader says why";
+    EXPECT_EQ(detailLines(panel),
+              QStringList("Loading error/" + QString::fromStdString(failedEntry.loadError.text)));
     EXPECT_EQ(cell(*browser.table(), broken, 1), "Loading error");
-    EXPECT_EQ(cell(*browser.table(), broken, 2), "");
+    EXPECT_EQ(cell(*browser.table(), broken, 2), QString::fromStdString(archived("broken.zoro")));
+
+    // "Refresh" asks once more: one more failed load, then quiet again.
+    browser.refreshButton()->click();
+    EXPECT_FALSE(panel.isComplete());
+    ASSERT_TRUE(kvTest::processUntil([&] { return controller().checkChanged(changes); }));
+    EXPECT_EQ(changes, afterFailure + 1);
+    EXPECT_EQ(waitTicks(browser, 10), 10);
+    EXPECT_FALSE(controller().checkChanged(changes));
+    EXPECT_TRUE(panel.isComplete());
+    EXPECT_EQ(detailLines(panel).size(), 1);
 
     // Nor can it be opened or exported.
     kvTest::modalWatcher watcher(true);

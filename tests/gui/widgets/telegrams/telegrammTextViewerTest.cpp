@@ -4,6 +4,7 @@
 // reports what it cannot form.
 #include "gui/widgets/telegrams/telegrammTextViewer.h"
 
+#include "formats/soundingSource.h"
 #include "gui/widgets/telegrams/formattedTextStreamViewer.h"
 #include "gui/widgets/telemetry/qSpecpointsToolBar.h"
 #include "options/kvOptionsHolder.h"
@@ -17,6 +18,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 using telegramViewsTest::appendFlight;
 using telegramViewsTest::processUntil;
@@ -85,6 +88,90 @@ TEST_F(TelegramViewer, ShowsTheTempOfAFlight) {
         return piece.text == "TTAA" && !piece.description.empty();
     });
     EXPECT_TRUE(described);
+}
+
+// The groups of a described telegram, text and description, read by the
+// block layout the writer documents (formats/telegramTextWriter.h).
+std::vector<std::pair<std::string, std::string>> describedGroups(const std::string& stream) {
+    std::vector<std::pair<std::string, std::string>> groups;
+    size_t at = 0;
+    const auto until = [&](char end) {
+        const size_t stop = std::min(stream.find(end, at), stream.size());
+        std::string text = stream.substr(at, stop - at);
+        at = stop + 1;
+        return text;
+    };
+    while (at < stream.size()) {
+        const char lead = stream[at++];
+        if (lead == '\x01' && at < stream.size()) { // heading: 1D level | 1E level kind value(4), text, 17
+            at += stream[at] == '\x1e' ? 7 : 2;
+            until('\x17');
+        } else if (lead == '\x02') { // group: text 03 [1C kind value(4)] (12 | 11 value(8) decimals(4)) text 04
+            std::string text = until('\x03');
+            if (at >= stream.size())
+                break;
+            if (stream[at] == '\x1c')
+                at += 6;
+            at += stream[at] == '\x11' ? 13 : 1;
+            groups.emplace_back(std::move(text), until('\x04'));
+        }
+    }
+    return groups;
+}
+
+// The formats that embed descriptions, each through both views of one flight:
+// the described stream, read back into pieces, is the plain telegram, and
+// every group in it keeps its description.
+TEST_F(TelegramViewer, DescribedTelegramsReadBackAsThePlainOnes) {
+    soundingTest::flight_t flight;
+    flight.topPressure = 100;
+    telegramViewsTest::fillFlight(*table, 2400, flight);
+    for (const char* formatId : {"fm-35", "tae3", "tae16"}) {
+        SCOPED_TRACE(formatId);
+        viewer.reset();
+        app_->getOptions()->setBool(telegrammTextViewer::modeKey(formatId, "default"), false, false);
+        open(formatId);
+        // The plain view shows line ends as one '\n' each.
+        const QString plain = plainText();
+        ASSERT_GT(plain.size(), 100) << plain.toStdString();
+        ASSERT_FALSE(plain.contains("Data is not formed")) << plain.toStdString();
+
+        viewer->setShowDescriptions(true);
+        ASSERT_TRUE(viewer->formattedView()->isVisible());
+        QString joined;
+        std::vector<std::pair<std::string, std::string>> shown;
+        for (const auto& piece : viewer->formattedView()->pieces()) {
+            if (piece.kind == formattedTextStreamViewer::textLine_t::kindBreak) {
+                joined += '\n';
+                continue;
+            }
+            joined += piece.text;
+            if (!piece.description.empty())
+                shown.emplace_back(piece.text.toStdString(), piece.description);
+        }
+        EXPECT_EQ(joined.toStdString(), plain.toStdString());
+
+        // The same stream as the viewer's, read here by the documented layout.
+        const auto format = host->registry().makeFormat(formatId);
+        ASSERT_TRUE(format);
+        formats::fmtIOContext_t context(formats::sourceOfSession(session), table, 1, format.get(), app_.get(),
+                                        "default");
+        context.setWithDescriptions(true);
+        std::stringstream out;
+        ASSERT_TRUE(format->saveToStream(out, context, nullptr));
+        // Blanks and line ends go out as group records of their own, without description;
+        // a group's closing line end is a break of the view.
+        auto written = describedGroups(out.str());
+        std::erase_if(written, [](const auto& group) {
+            return group.first.find_first_not_of(" \r\n") == std::string::npos;
+        });
+        for (auto& group : written)
+            group.first.erase(group.first.find_last_not_of("\r\n") + 1);
+        EXPECT_GT(written.size(), 20u);
+        for (const auto& [text, description] : written)
+            EXPECT_FALSE(description.empty()) << "group \"" << text << "\"";
+        EXPECT_EQ(shown, written);
+    }
 }
 
 TEST_F(TelegramViewer, SwitchesBetweenPlainAndDescribed) {
