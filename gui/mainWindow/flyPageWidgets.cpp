@@ -2,6 +2,7 @@
 
 #include "application/core/kvApplication.h"
 #include "gui/guiUtils/orientablePushButton.h"
+#include "gui/guiUtils/typedNumber.h"
 #include "gui/mainWindow/mainInterfaceMSessionLinkedWidgets.h"
 #include "gui/mainWindow/tunerPanelClockMaker.h"
 #include "gui/widgets/hardware/qSpectrPainter.h"
@@ -379,8 +380,10 @@ QWinFragment* flyPageWidgets::buildSettingsFragment(const std::shared_ptr<MeteoS
 
     const auto stepEntered = [this, locator](QLineEdit* edit, double* step) {
         connect(edit, &QLineEdit::returnPressed, this, [this, locator, edit, step] {
-            *step = edit->text().trimmed().toDouble();
-            saveSteps(locator);
+            if (const auto typed = typedNumber::read(edit->text())) {
+                *step = *typed;
+                saveSteps(locator);
+            }
             refreshStepEdits(true);
         });
     };
