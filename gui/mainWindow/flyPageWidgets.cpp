@@ -201,9 +201,11 @@ void flyPageWidgets::buildLocatorVariant(const std::shared_ptr<MeteoSessionContr
     esaControl_->setMeteoSession(session_);
     esaControl_->setLocator(locator);
     esaControl_->setAutoRepaint(true);
-    esaControl_->setKeepSquare(true);
+    // It draws the largest square its cell allows, centred, and asks for no
+    // size of its own: a square as high as the cell would run under the
+    // elevation buttons and the fragments beside it.
     esaControl_->setDecimals(1);
-    esaControl_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    esaControl_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     grid->addWidget(esaControl_, 0, 0);
     grid->addWidget(buildAzimuthButtons(locator), 1, 0);
     grid->addWidget(buildElevationButtons(locator), 0, 1);
