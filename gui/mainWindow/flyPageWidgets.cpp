@@ -2,6 +2,7 @@
 
 #include "application/core/kvApplication.h"
 #include "gui/guiUtils/orientablePushButton.h"
+#include "gui/guiUtils/typedNumber.h"
 #include "gui/mainWindow/mainInterfaceMSessionLinkedWidgets.h"
 #include "gui/mainWindow/tunerPanelClockMaker.h"
 #include "gui/widgets/hardware/qSpectrPainter.h"
@@ -200,9 +201,11 @@ void flyPageWidgets::buildLocatorVariant(const std::shared_ptr<MeteoSessionContr
     esaControl_->setMeteoSession(session_);
     esaControl_->setLocator(locator);
     esaControl_->setAutoRepaint(true);
-    esaControl_->setKeepSquare(true);
+    // It draws the largest square its cell allows, centred, and asks for no
+    // size of its own: a square as high as the cell would run under the
+    // elevation buttons and the fragments beside it.
     esaControl_->setDecimals(1);
-    esaControl_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    esaControl_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     grid->addWidget(esaControl_, 0, 0);
     grid->addWidget(buildAzimuthButtons(locator), 1, 0);
     grid->addWidget(buildElevationButtons(locator), 0, 1);
@@ -379,8 +382,10 @@ QWinFragment* flyPageWidgets::buildSettingsFragment(const std::shared_ptr<MeteoS
 
     const auto stepEntered = [this, locator](QLineEdit* edit, double* step) {
         connect(edit, &QLineEdit::returnPressed, this, [this, locator, edit, step] {
-            *step = edit->text().trimmed().toDouble();
-            saveSteps(locator);
+            if (const auto typed = typedNumber::read(edit->text())) {
+                *step = *typed;
+                saveSteps(locator);
+            }
             refreshStepEdits(true);
         });
     };

@@ -121,6 +121,7 @@ public:
     QLabel* coordValue(coordValue_t value) const { return coordValues_[value]; }
     QPushButton* azimuthButton(azimuthButton_t button) const { return azimuthButtons_[button]; }
     OrientablePushButton* elevationButton(elevationButton_t button) const { return elevationButtons_[button]; }
+    widgetLocatorEsaAndPosCtl* esaControl() const { return esaControl_; }
     LocatorPauseFindCtlFragment* pauseSearchFragment() const { return pauseSearch_; }
     LocatorWindowFollowCtlFragment* windowFollowFragment() const { return windowFollow_; }
     SondeAutoSearchConfigFragment* autoSearchFragment() const { return autoSearch_; }

@@ -84,6 +84,9 @@ public:
     double cursorValue() const { return cursorValue_; }
     // 0 none, 1 over the band's begin edge, 2 over its end edge.
     int hoverMode() const { return hoverMode_; }
+    // The two plots of the last picture with a time axis.
+    QRect topPlot() const { return topPlot_; }
+    QRect bottomPlot() const { return bottomPlot_; }
     int windowBeginX() const { return windowBeginX_; }
     int windowEndX() const { return windowEndX_; }
     // The two label texts the view draws for a time: at a time mark (general

@@ -4,16 +4,17 @@
 #include "application/taskControl.h"
 #include "gui/guiUtils/msgBox.h"
 #include "gui/guiUtils/orientablePushButton.h"
+#include "gui/guiUtils/typedNumber.h"
 #include "gui/guiUtils/widgetAnalogGauge.h"
 #include "gui/guiUtils/widgetSwitch.h"
 #include "gui/widgets/config/widgetConfigTreeWidget.h"
 #include "gui/widgets/config/widgetConfiguratorPage.h"
-#include "gui/widgets/drawnings/drawSource.h"
 #include "gui/widgets/drawnings/simpleDrawingWidget.h"
 #include "gui/widgets/locator/locatorPauseFindCtlFragment.h"
 #include "gui/widgets/locator/locatorWindowFollowCtlFragment.h"
 #include "gui/widgets/locator/phaseIndicator.h"
 #include "gui/widgets/locator/qWinFragment.h"
+#include "gui/widgets/locator/sunChart.h"
 #include "gui/widgets/locator/sondeAutoSearchConfigFragment.h"
 #include "gui/widgets/locator/sunFileFormat.h"
 #include "gui/widgets/locator/widgetLocatorEsaAndPosCtl.h"
@@ -55,52 +56,22 @@ namespace {
 
 constexpr int stepButtonLength = 40;
 constexpr int stopButtonLength = 80;
-// Design palette entries of the chart's two tracks.
-constexpr uint64_t locatorTrackColor = 0;
-constexpr uint64_t sunTrackColor = 1;
-constexpr double trackWidth = 2.2;
 
-double numberOf(const QLineEdit* edit) {
-    return kvUtils::parseDouble(edit->text().toStdString()).value_or(0.0);
-}
 
 QString angleText(const kvBaseTypes::validatableValue<double>& value) {
     return value.valid ? QString::number(value.value, 'f', 2) : QStringLiteral("-");
 }
 
-// The operator's typing wins over the refresh.
-void showUnlessFocused(QLineEdit* edit, const QString& text) {
-    if (edit && !edit->hasFocus() && edit->text() != text)
+// The operator's typing wins over the refresh, unless the typed text was
+// refused and the edit is to show the current value again.
+void showUnlessFocused(QLineEdit* edit, const QString& text, bool force = false) {
+    if (edit && (force || !edit->hasFocus()) && edit->text() != text)
         edit->setText(text);
 }
 
 double systemClock() {
     const auto now = std::chrono::system_clock::now().time_since_epoch();
     return std::chrono::duration<double>(now).count();
-}
-
-// Keeps the sun-follow table alive while the chart reads its rows.
-class sunTableHold final : public drawDataHold {
-public:
-    explicit sunTableHold(std::shared_ptr<const tables::sunFollowTable> table) : table_(std::move(table)) {}
-
-private:
-    std::shared_ptr<const tables::sunFollowTable> table_;
-};
-
-drawSource_t sunTableSource(const std::shared_ptr<tables::sunFollowTable>& table, const char* xCode,
-                            const char* yCode, uint64_t color) {
-    drawSource_t source;
-    source.getData = [table](const kvBaseTypes::descriptedStrVectorIface*& out) -> drawDataHolder_t {
-        out = &table->rows();
-        return std::make_shared<sunTableHold>(table);
-    };
-    source.getRevision = [table] { return static_cast<int>(table->changeCounter()); };
-    source.xColumn = *table->rows().findDescriptor(xCode);
-    source.yColumn = *table->rows().findDescriptor(yCode);
-    source.setColorIndex(color);
-    source.setLineWidth(trackWidth);
-    return source;
 }
 
 QLabel* titleLabel(const QString& text, QWidget* parent) {
@@ -328,8 +299,7 @@ QWidget* locatorServiceWindow::buildSunPage() {
     layout->addLayout(row);
 
     chart_ = new simpleDrawingWidget(page);
-    chart_->addSource(sunTableSource(sunTable_, "locAzS", "locElS", locatorTrackColor));
-    chart_->addSource(sunTableSource(sunTable_, "sunAz", "sunEl", sunTrackColor));
+    sunChart::addTracks(*chart_, sunTable_);
     layout->addWidget(chart_, 1);
     return page;
 }
@@ -366,20 +336,32 @@ void locatorServiceWindow::connectControls() {
             locator_->executeCommand(hardware::cmdStopDriveSecond);
     });
     connect(smallStepEdit_, &QLineEdit::returnPressed, this, [this] {
-        smallStep_ = numberOf(smallStepEdit_);
-        saveSteps();
+        if (const auto step = typedNumber::read(smallStepEdit_->text())) {
+            smallStep_ = *step;
+            saveSteps();
+        }
+        refreshControlPage(true);
     });
     connect(largeStepEdit_, &QLineEdit::returnPressed, this, [this] {
-        largeStep_ = numberOf(largeStepEdit_);
-        saveSteps();
+        if (const auto step = typedNumber::read(largeStepEdit_->text())) {
+            largeStep_ = *step;
+            saveSteps();
+        }
+        refreshControlPage(true);
     });
     connect(hwAzimuth_, &QLineEdit::returnPressed, this, [this] {
-        if (locator_)
-            locator_->setTargetAzimuth(numberOf(hwAzimuth_));
+        const auto angle = typedNumber::read(hwAzimuth_->text());
+        if (angle && locator_)
+            locator_->setTargetAzimuth(*angle);
+        else if (!angle)
+            refreshControlPage(true);
     });
     connect(hwElevation_, &QLineEdit::returnPressed, this, [this] {
-        if (locator_)
-            locator_->setTargetElevation(numberOf(hwElevation_));
+        const auto angle = typedNumber::read(hwElevation_->text());
+        if (angle && locator_)
+            locator_->setTargetElevation(*angle);
+        else if (!angle)
+            refreshControlPage(true);
     });
     connect(&refreshTimer_, &QTimer::timeout, this, &locatorServiceWindow::refresh);
     refreshTimer_.start(refreshMs);
@@ -396,8 +378,10 @@ void locatorServiceWindow::connectControls() {
         updateSunFileFields(true);
     });
     connect(intervalEdit_, &QLineEdit::returnPressed, this, [this] {
-        interval_ = numberOf(intervalEdit_);
-        saveSunFileOptions();
+        if (const auto interval = typedNumber::read(intervalEdit_->text())) {
+            interval_ = *interval;
+            saveSunFileOptions();
+        }
         updateSunFileFields(true);
     });
 }
@@ -507,12 +491,12 @@ void locatorServiceWindow::refresh() {
     updateSunFileFields(false);
 }
 
-void locatorServiceWindow::refreshControlPage() {
-    showUnlessFocused(smallStepEdit_, QString::number(smallStep_, 'f', 2));
-    showUnlessFocused(largeStepEdit_, QString::number(largeStep_, 'f', 2));
+void locatorServiceWindow::refreshControlPage(bool force) {
+    showUnlessFocused(smallStepEdit_, QString::number(smallStep_, 'f', 2), force);
+    showUnlessFocused(largeStepEdit_, QString::number(largeStep_, 'f', 2), force);
     if (locator_) {
-        showUnlessFocused(hwAzimuth_, angleText(locator_->getTargetAzimuth()));
-        showUnlessFocused(hwElevation_, angleText(locator_->getElevation()));
+        showUnlessFocused(hwAzimuth_, angleText(locator_->getTargetAzimuth()), force);
+        showUnlessFocused(hwElevation_, angleText(locator_->getElevation()), force);
     }
     showUnlessFocused(geoAzimuth_, angleText(locatorGeoAzimuth()));
     showUnlessFocused(geoElevation_, angleText(locatorGeoElevation()));
@@ -572,7 +556,15 @@ void locatorServiceWindow::pointToSun() {
 }
 
 void locatorServiceWindow::applyOffsets() {
-    sunTable_->setShifts(numberOf(azimuthOffsetEdit_), numberOf(elevationOffsetEdit_));
+    const auto take = [](QLineEdit* edit, double& offset) {
+        if (const auto typed = typedNumber::read(edit->text()))
+            offset = *typed;
+        else
+            edit->setText(QString::number(offset, 'f', 1));
+    };
+    take(azimuthOffsetEdit_, azimuthOffset_);
+    take(elevationOffsetEdit_, elevationOffset_);
+    sunTable_->setShifts(azimuthOffset_, elevationOffset_);
 }
 
 bool locatorServiceWindow::isRecording() const {
@@ -611,8 +603,11 @@ void locatorServiceWindow::toggleSunFileRecording() {
         return;
     }
     fileName_ = sunFileFormat::fileName(folder_, localNow());
+    // A second recording of the day goes on in the same file; only a new
+    // (or empty) file gets the header.
+    sunFileNeedsHeader_ = kvUtils::fileSize(fileName_) <= 0;
     sunFile_ = std::make_shared<std::ofstream>(std::filesystem::path(fileName_),
-                                               std::ios::binary | std::ios::out | std::ios::trunc);
+                                               std::ios::binary | std::ios::out | std::ios::app);
     sunTable_->clear();
     if (!sunFile_->is_open()) {
         criticalBox(this, tr("Can not create file: %1!").arg(QString::fromStdString(fileName_)));
@@ -630,13 +625,18 @@ void locatorServiceWindow::writeSunFileLine() {
         return;
     }
     std::ofstream& file = *sunFile_;
-    if (file.tellp() == std::streampos(0))
+    if (sunFileNeedsHeader_) {
         file << sunFileFormat::header << sunFileFormat::lineEnd;
+        sunFileNeedsHeader_ = false;
+    }
     const double now = localNow();
     const auto [sunAzimuth, sunElevation] = sunPosition();
     const auto azimuth = locatorGeoAzimuth();
     const auto elevation = locatorGeoElevation();
-    file << sunFileFormat::line(now, sunAzimuth, sunElevation, azimuth, elevation) << sunFileFormat::lineEnd;
+    // Each line reaches the disk at once: a crash loses none, and a full
+    // disk shows at the line that did not fit.
+    file << sunFileFormat::line(now, sunAzimuth, sunElevation, azimuth, elevation) << sunFileFormat::lineEnd
+         << std::flush;
 
     tables::sunFollowTableRec_t row;
     row.sunAz = sunAzimuth;

@@ -163,7 +163,7 @@ private:
     void connectControls();
     void loadSteps();
     void stepTarget(stepButton_t which);
-    void refreshControlPage();
+    void refreshControlPage(bool force = false);
     void refreshGainControls();
     void selectFolder();
     std::shared_ptr<kvOptions::optionsInterface> appOptions() const;
@@ -212,11 +212,14 @@ private:
     // Shared with the chart's data holders, which may outlive a draw.
     std::shared_ptr<tables::sunFollowTable> sunTable_;
     std::shared_ptr<std::ofstream> sunFile_;
+    bool sunFileNeedsHeader_ = false;
     std::string folder_;
     std::string fileName_;
     double interval_ = 1.0;
     QLineEdit* azimuthOffsetEdit_ = nullptr;
     QLineEdit* elevationOffsetEdit_ = nullptr;
+    double azimuthOffset_ = 0.0;
+    double elevationOffset_ = 0.0;
     QLineEdit* folderEdit_ = nullptr;
     QLineEdit* intervalEdit_ = nullptr;
     QAction* folderAction_ = nullptr;

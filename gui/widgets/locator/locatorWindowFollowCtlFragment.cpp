@@ -1,5 +1,6 @@
 #include "gui/widgets/locator/locatorWindowFollowCtlFragment.h"
 
+#include "gui/guiUtils/typedNumber.h"
 #include "hardware/hwLocatorBase.h"
 #include "hardware/hwLocatorTesseline/hwLocatorTesseline.h"
 
@@ -67,10 +68,18 @@ LocatorWindowFollowCtlFragment::LocatorWindowFollowCtlFragment(
         if (locator_)
             locator_->setSwitch(hardware::swRangeAutoTrack, mode == followAuto ? 1 : 0);
     };
-    connect(offsetUs_, &QLineEdit::returnPressed, this,
-            [this] { writeWindowStart(offsetUs_->text().trimmed().toDouble()); });
-    connect(offsetKm_, &QLineEdit::returnPressed, this,
-            [this] { writeWindowStart(offsetKm_->text().trimmed().toDouble() / kmPerMicrosecond); });
+    connect(offsetUs_, &QLineEdit::returnPressed, this, [this] {
+        if (const auto microseconds = typedNumber::read(offsetUs_->text()))
+            writeWindowStart(*microseconds);
+        else
+            refreshValues(true);
+    });
+    connect(offsetKm_, &QLineEdit::returnPressed, this, [this] {
+        if (const auto kilometres = typedNumber::read(offsetKm_->text()))
+            writeWindowStart(*kilometres / kmPerMicrosecond);
+        else
+            refreshValues(true);
+    });
 }
 
 LocatorWindowFollowCtlFragment::~LocatorWindowFollowCtlFragment() = default;

@@ -11,15 +11,19 @@
 #include "gui/widgets/locator/locatorWindowFollowCtlFragment.h"
 #include "gui/widgets/locator/sondeAutoSearchConfigFragment.h"
 #include "meteoSessions/MeteoSessionController.h"
+#include "support/commaLocales.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -143,13 +147,61 @@ TEST_F(flyPageLocator, StepEditsKeepWhatIsTypedAndStoreWhatIsEntered) {
     EXPECT_EQ(options->getDouble(fly_t::bigStepKey, -1.0), 7.25);
     EXPECT_EQ(options->getDouble(fly_t::smallStepKey, -1.0), 1.0);
 
-    small->setFocus();
-    ASSERT_TRUE(kvTest::processUntil([&] { return small->hasFocus(); }));
-    small->setText("not a step");
-    QTest::keyClick(small, Qt::Key_Return);
-    EXPECT_EQ(fly().smallStep(), 0.0);
-    EXPECT_EQ(small->text(), "0.0");
-    EXPECT_EQ(options->getDouble(fly_t::smallStepKey, -1.0), 0.0);
+}
+
+// A step is the whole text as one finite number written with '.'; anything
+// else ("12,5" read as a prefix would be 12, "abc" would be 0) stores nothing
+// and the edit shows the step again. Under a comma locale too.
+TEST_F(flyPageLocator, StepEditsTakeOnlyAWholeFiniteNumber) {
+    auto& window = openWithLocator();
+    QApplication::setActiveWindow(&window);
+    auto options = app_->getOptionsHolder(0, std::string());
+    struct editCase {
+        const char* name;
+        QLineEdit* edit;
+        const char* key;
+        std::function<double()> step;
+    };
+    const editCase cases[] = {
+        {"big step", fly().bigStepEdit(), fly_t::bigStepKey, [&] { return fly().bigStep(); }},
+        {"small step", fly().smallStepEdit(), fly_t::smallStepKey, [&] { return fly().smallStep(); }},
+    };
+    const std::pair<const char*, double> accepted[] = {{"200.5", 200.5}, {"1e2", 100.0}, {" 7 ", 7.0}};
+    const char* const refused[] = {"abc", "", "12,5", "5 deg", "nan", "inf"};
+    const auto enter = [&](QLineEdit* edit, const char* text) {
+        edit->setFocus();
+        ASSERT_TRUE(kvTest::processUntil([&] { return edit->hasFocus(); }));
+        edit->setText(text);
+        QTest::keyClick(edit, Qt::Key_Return);
+    };
+    const auto check = [&] {
+        for (const editCase& c : cases) {
+            SCOPED_TRACE(c.name);
+            for (const auto& [typed, number] : accepted) {
+                SCOPED_TRACE(std::string("\"") + typed + "\"");
+                enter(c.edit, typed);
+                EXPECT_EQ(c.step(), number);
+                EXPECT_EQ(options->getDouble(c.key, -1.0), number);
+            }
+            for (const char* typed : refused) {
+                SCOPED_TRACE(std::string("\"") + typed + "\"");
+                enter(c.edit, typed);
+                EXPECT_EQ(c.step(), 7.0);
+                EXPECT_EQ(options->getDouble(c.key, -1.0), 7.0);
+                EXPECT_EQ(c.edit->text(), "7.0");
+            }
+        }
+    };
+    check();
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    for (const char* name : kvTest::commaLocales) {
+        SCOPED_TRACE(name);
+        kvTest::scopedLocale locale(name);
+        ASSERT_TRUE(locale.commaActive()) << name << " is missing; scripts/setup.sh generates it";
+        check();
+    }
+    QLocale::setDefault(previous);
 }
 
 TEST_F(flyPageLocator, FocusedShiftIsNotChangedByTheTick) {

@@ -1,13 +1,16 @@
 // The oscilloscope view over a session's locator: which frames it takes,
 // the display modes stepped by clicks and kept as an option, the overlay of
 // the telemetry view, zooming by drags and its end, the range window's edges
-// dragged on the locator, the cursor, and a locator that is offline.
+// dragged on the locator, the cursor, a locator that is offline, and flat
+// traces and frames without a time span drawn.
 #include "gui/widgets/hardware/qWindowOscPainter.h"
 #include "gui/widgets/hardware/hwPanelsTestSupport.h"
 #include "hardware/hwComponents/hwComponentTelemetryView.h"
 #include "options/kvOptionsHolder.h"
 
+#include <QApplication>
 #include <QGraphicsBlurEffect>
+#include <QImage>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -92,6 +95,96 @@ TEST_F(oscilloscopeView, TakesOnlyValidFrames) {
     EXPECT_EQ(view->windowEndX(), pixelOf(80));
     EXPECT_DOUBLE_EQ(view->axisMinimum(), 0.0);
     EXPECT_DOUBLE_EQ(view->axisMaximum(), 200.0);
+}
+
+// A flat channel has no range to scale: its line lies along the plot's
+// bottom, whatever its level. Checked in columns clear of the band, the time
+// marks, their labels and the marker: the plot above its bottom rows stays
+// one colour, and the bottom rows carry the line.
+TEST_F(oscilloscopeView, FramesAreDrawnFlatOnThePlotsBottomOrAsNoData) {
+    // A view that never had a frame shows "No data" only.
+    view->resize(viewWidth, viewHeight);
+    const QImage noFrame = view->grab().toImage();
+
+    auto telemetryView = std::make_shared<hardware::hwComponentTelemetryView>(set, "telev0");
+    set->addComponent(telemetryView);
+    const std::vector<int8_t> telemetry(600, 5);
+    telemetryView->putSamples(telemetry.data(), telemetry.size());
+
+    const auto liesOnTheBottom = [](const QImage& image, const QRect& plot) {
+        // Between the labels under the marks every 50 us, away from the band.
+        for (const int x : {pixelOf(25), pixelOf(124), pixelOf(128)}) {
+            const QRgb above = image.pixel(x, plot.top());
+            for (int y = plot.top(); y < plot.bottom() - 1; ++y)
+                if (image.pixel(x, y) != above)
+                    return ::testing::AssertionFailure() << "column " << x << " drawn at row " << y;
+            bool line = false;
+            for (int y = plot.bottom() - 1; y <= plot.bottom() + 1; ++y)
+                line = line || image.pixel(x, y) != above;
+            if (!line)
+                return ::testing::AssertionFailure() << "column " << x << " has no line at the bottom";
+        }
+        return ::testing::AssertionSuccess();
+    };
+    const std::vector<uint8_t> flatLow(points, 3);
+    const std::vector<uint8_t> flatHigh(points, 250);
+    const std::vector<uint8_t> moving = wave(points, 20);
+    struct frameCase {
+        const char* name;
+        std::vector<uint8_t> top;
+        std::vector<uint8_t> bottom;
+        int mode; // 1 lays the telemetry over the top plot, 2 over the bottom one
+        bool topFlat;
+        bool bottomFlat;
+    };
+    const frameCase cases[] = {
+        {"flat top trace", flatHigh, moving, 0, true, false},
+        {"flat bottom trace", moving, flatLow, 0, false, true},
+        {"both flat at different levels", flatLow, flatHigh, 0, true, true},
+        {"flat overlay on the top plot", moving, moving, 1, true, false},
+        {"flat overlay on the bottom plot", moving, moving, 2, false, true},
+    };
+    const auto header = frameHeader(50, 80, points); // no marker
+    for (const frameCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The locator hands the bottom trace first.
+        locator->setOscilloscopeData(c.bottom, c.top, header);
+        view->timerEventS2();
+        for (int click = 0; click < QWindowOscPainter::modeCount && view->mode() != c.mode; ++click) {
+            kvTest::moveMouse(*view, {300, 50});
+            kvTest::clickMouse(*view, {300, 50}, Qt::LeftButton);
+        }
+        ASSERT_EQ(view->mode(), c.mode);
+        view->timerEventS2();
+        const QImage image = view->grab().toImage();
+        ASSERT_TRUE(view->dataPresent());
+        ASSERT_FALSE(view->topPlot().isEmpty());
+        if (c.topFlat)
+            EXPECT_TRUE(liesOnTheBottom(image, view->topPlot()));
+        else
+            EXPECT_FALSE(liesOnTheBottom(image, view->topPlot())) << "a moving trace is seen";
+        if (c.bottomFlat)
+            EXPECT_TRUE(liesOnTheBottom(image, view->bottomPlot()));
+        else
+            EXPECT_FALSE(liesOnTheBottom(image, view->bottomPlot())) << "a moving trace is seen";
+    }
+
+    // First and last sample at the same time: no axis, so "No data" as
+    // without a frame.
+    for (int click = 0; click < QWindowOscPainter::modeCount && view->mode() != 0; ++click) {
+        kvTest::moveMouse(*view, {300, 50});
+        kvTest::clickMouse(*view, {300, 50}, Qt::LeftButton);
+    }
+    kvTest::moveMouse(*view, {-10, -10});
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(view.get(), &leave);
+    auto noSpan = header;
+    noSpan.start = 1000;
+    noSpan.stop = 1000;
+    locator->setOscilloscopeData(moving, moving, noSpan);
+    view->timerEventS2();
+    EXPECT_TRUE(view->dataPresent());
+    EXPECT_EQ(view->grab().toImage(), noFrame);
 }
 
 TEST_F(oscilloscopeView, ClicksStepTheDisplayModeAndTheOptionKeepsIt) {

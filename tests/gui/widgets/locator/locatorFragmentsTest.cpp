@@ -10,6 +10,7 @@
 #include "gui/widgets/locator/locatorWindowFollowCtlFragment.h"
 #include "gui/widgets/locator/sondeAutoSearchConfigFragment.h"
 #include "meteoSessions/sessionTestSupport.h"
+#include "support/commaLocales.h"
 #include "support/waitUntil.h"
 #include "utilities/extendedTelemetry.h"
 #include "utilities/keyedTextTable.h"
@@ -18,6 +19,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QtTest/QTest>
@@ -193,7 +195,8 @@ TEST(LocatorWindowFollowCtlFragment, OffsetEditsWriteTheWindowStartInBothUnits) 
     const editCase cases[] = {
         {"150 km", true, "150", 150.0 / followFragment::kmPerMicrosecond, "1001.0", "150.00"},
         {"microseconds", false, "200.7", 200.7, "200.0", "29.97"},
-        {"not a number", false, "abc", 0.0, "0.0", "0.00"},
+        {"exponent", false, "1e2", 100.0, "100.0", "14.98"},
+        {"spaces around", true, " 7 ", 7.0 / followFragment::kmPerMicrosecond, "46.0", "6.89"},
     };
     EXPECT_DOUBLE_EQ(followFragment::kmPerMicrosecond, 0.14984528160425456);
     for (const editCase& c : cases) {
@@ -212,6 +215,40 @@ TEST(LocatorWindowFollowCtlFragment, OffsetEditsWriteTheWindowStartInBothUnits) 
         EXPECT_EQ(w.offsetMicrosecondsEdit()->text(), c.shownUs);
         EXPECT_EQ(w.offsetKilometresEdit()->text(), c.shownKm);
     }
+}
+
+// "12,5" would be 12 and "nan" a window at NaN; none of these may move the
+// range window, and the edit shows where the window is again.
+TEST(LocatorWindowFollowCtlFragment, TextThatIsNoNumberWritesNothingAndShowsTheWindowAgain) {
+    const char* const refused[] = {"abc", "", "12,5", "5 deg", "nan", "inf"};
+    const auto check = [&] {
+        for (const bool kilometres : {false, true})
+            for (const char* typed : refused) {
+                SCOPED_TRACE(std::string(kilometres ? "km: " : "us: ") + "\"" + typed + "\"");
+                fragmentWith<followFragment> f;
+                followFragment& w = f.fragment;
+                f.locator->values[windowKind] = switchLocator::bits(500.0);
+                showActive(w);
+                QLineEdit* edit = kilometres ? w.offsetKilometresEdit() : w.offsetMicrosecondsEdit();
+                ASSERT_TRUE(focus(edit));
+                edit->setText(typed);
+                QTest::keyClick(edit, Qt::Key_Return);
+                EXPECT_TRUE(f.locator->writes.empty());
+                // 500 us at 0.1498 km/us is 74.92 km.
+                EXPECT_EQ(w.offsetMicrosecondsEdit()->text(), "500.0");
+                EXPECT_EQ(w.offsetKilometresEdit()->text(), "74.92");
+            }
+    };
+    check();
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    for (const char* name : kvTest::commaLocales) {
+        SCOPED_TRACE(name);
+        kvTest::scopedLocale locale(name);
+        ASSERT_TRUE(locale.commaActive()) << name << " is missing; scripts/setup.sh generates it";
+        check();
+    }
+    QLocale::setDefault(previous);
 }
 
 TEST(LocatorWindowFollowCtlFragment, TheEditBeingTypedInIsLeftAloneByTheRefresh) {

@@ -14,6 +14,7 @@
 #include "gui/widgets/drawnings/simpleDrawingWidget.h"
 #include "gui/widgets/locator/widgetLocatorEsaAndPosCtl.h"
 #include "options/kvOptionsLinkedCollection.h"
+#include "support/commaLocales.h"
 #include "support/dialogButtons.h"
 #include "support/modalWatcher.h"
 #include "support/tempDir.h"
@@ -22,15 +23,18 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTreeWidgetItemIterator>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace {
@@ -219,12 +223,6 @@ TEST_F(serviceWindow, TypedTargetsAreSentAndTypedStepsStored) {
     QTest::keyClick(azimuth, Qt::Key_Return);
     EXPECT_TRUE(seen([&] { return peer.get("loc.az.t") == 200.5; }));
 
-    QLineEdit* elevation = window->hardwareElevationEdit();
-    ASSERT_TRUE(focusOn(elevation));
-    elevation->setText("no number");
-    QTest::keyClick(elevation, Qt::Key_Return);
-    EXPECT_TRUE(seen([&] { return peer.get("loc.he.t") == 0.0; })) << "text that is no number counts as 0";
-
     QLineEdit* small = window->smallStepEdit();
     ASSERT_TRUE(focusOn(small));
     small->setText("2.5");
@@ -242,6 +240,95 @@ TEST_F(serviceWindow, TypedTargetsAreSentAndTypedStepsStored) {
     EXPECT_EQ(window->smallStep(), 2.5);
     window->refresh();
     EXPECT_EQ(window->smallStepEdit()->text(), "2.50");
+}
+
+// Every numeric edit of the window takes the whole text as one finite number
+// written with '.'; anything else ("12,5" read as a prefix would be 12, "abc"
+// would be 0) sends and stores nothing, and the edit shows the current value
+// again. Under a comma locale too.
+TEST_F(serviceWindow, EveryNumberEditTakesOnlyAWholeFiniteNumber) {
+    startWindow();
+    auto options = app_->getOptionsHolder(0, std::string());
+    const auto optionOr = [&](const char* key) { return key ? options->getDouble(key, -1.0) : 0.0; };
+    const auto twoDecimals = [](double value) { return QString::number(value, 'f', 2); };
+    struct editCase {
+        const char* name;
+        QLineEdit* edit;
+        QWidget* page;
+        const char* peerName; // sent to the locator, else kept by the window
+        const char* optionKey;
+        std::function<double()> value;
+        std::function<QString()> shown; // what the edit shows of the current value
+    };
+    const editCase cases[] = {
+        {"hardware azimuth", window->hardwareAzimuthEdit(), window->controlPage(), "loc.az.t", nullptr,
+         [&] { return peer.get("loc.az.t"); }, [&] { return twoDecimals(device->getTargetAzimuth().value); }},
+        {"hardware elevation", window->hardwareElevationEdit(), window->controlPage(), "loc.he.t", nullptr,
+         [&] { return peer.get("loc.he.t"); }, [&] { return twoDecimals(device->getElevation().value); }},
+        {"small step", window->smallStepEdit(), window->controlPage(), nullptr, window_t::smallStepKey,
+         [&] { return window->smallStep(); }, [&] { return twoDecimals(window->smallStep()); }},
+        {"large step", window->largeStepEdit(), window->controlPage(), nullptr, window_t::largeStepKey,
+         [&] { return window->largeStep(); }, [&] { return twoDecimals(window->largeStep()); }},
+        {"capture interval", window->intervalEdit(), window->optionsPage(), nullptr, window_t::sunIntervalKey,
+         [&] { return window->samplingInterval(); },
+         [&] { return QString::fromStdString(kvUtils::generalText(window->samplingInterval())); }},
+        {"azimuth offset", window->azimuthOffsetEdit(), window->sunPage(), nullptr, nullptr,
+         [&] { return window->sunTable().azimuthShift(); },
+         [&] { return QString::number(window->sunTable().azimuthShift(), 'f', 1); }},
+        {"elevation offset", window->elevationOffsetEdit(), window->sunPage(), nullptr, nullptr,
+         [&] { return window->sunTable().elevationShift(); },
+         [&] { return QString::number(window->sunTable().elevationShift(), 'f', 1); }},
+    };
+    const std::pair<const char*, double> accepted[] = {{"200.5", 200.5}, {"1e2", 100.0}, {" 7 ", 7.0}};
+    const char* const refused[] = {"abc", "", "12,5", "5 deg", "nan", "inf"};
+    const auto enter = [&](QLineEdit* edit, const char* text) {
+        ASSERT_TRUE(focusOn(edit));
+        edit->setText(text);
+        QTest::keyClick(edit, Qt::Key_Return);
+    };
+    const auto check = [&] {
+        for (const editCase& c : cases) {
+            SCOPED_TRACE(c.name);
+            showPage(c.page);
+            for (const auto& [typed, number] : accepted) {
+                SCOPED_TRACE(std::string("\"") + typed + "\"");
+                enter(c.edit, typed);
+                EXPECT_TRUE(served([&] { return c.value() == number; }));
+                if (c.optionKey)
+                    EXPECT_EQ(optionOr(c.optionKey), number);
+            }
+            if (c.edit == window->hardwareAzimuthEdit()) // the device knows the target before the edit shows it
+                ASSERT_TRUE(served([&] { return device->getTargetAzimuth().value == 7.0; }));
+            else if (c.peerName)
+                ASSERT_TRUE(served([&] { return device->getTargetElevation().value == 7.0; }));
+            const int writes = c.peerName ? writesOf(c.peerName) : 0;
+            for (const char* typed : refused) {
+                SCOPED_TRACE(std::string("\"") + typed + "\"");
+                enter(c.edit, typed);
+                EXPECT_EQ(c.value(), 7.0);
+                EXPECT_EQ(optionOr(c.optionKey), c.optionKey ? 7.0 : 0.0);
+                EXPECT_EQ(c.edit->text(), c.shown());
+                EXPECT_NE(c.edit->text(), QString(typed));
+            }
+            if (c.peerName) {
+                // The peer takes writes in order: once the next number has
+                // arrived, none of the refused texts went before it.
+                enter(c.edit, "8");
+                ASSERT_TRUE(served([&] { return c.value() == 8.0; }));
+                EXPECT_EQ(writesOf(c.peerName), writes + 1);
+            }
+        }
+    };
+    check();
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    for (const char* name : kvTest::commaLocales) {
+        SCOPED_TRACE(name);
+        kvTest::scopedLocale locale(name);
+        ASSERT_TRUE(locale.commaActive()) << name << " is missing; scripts/setup.sh generates it";
+        check();
+    }
+    QLocale::setDefault(previous);
 }
 
 TEST_F(serviceWindow, GainControlsFollowTheReceiverAndSendTheOperatorsChanges) {
@@ -333,15 +420,19 @@ TEST_F(serviceWindow, SunFileHoldsOneLinePerTickWithItsColumns) {
         ASSERT_EQ(opened.size(), size_t(recording + 1)) << "the written file opens";
         EXPECT_EQ(opened.back(), expectedName);
 
+        // The day's second recording goes on after the first one's lines.
+        const int earlier = recording ? 3 : 0;
         const std::vector<std::string> lines = split(fileText(expectedName), "\r\n");
-        ASSERT_EQ(lines.size(), size_t(ticks + 2)) << "header, one line per tick, nothing after the last end";
+        ASSERT_EQ(lines.size(), size_t(earlier + ticks + 2))
+            << "one header, one line per tick of every recording, nothing after the last end";
         EXPECT_EQ(lines[0], "T\t\tАзС\tУмС\tАзЛ\tУмЛ\tАзС-Л\tУмС-Л");
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), lines[0]), 1) << "one header";
         EXPECT_EQ(lines.back(), "");
         EXPECT_EQ(window->sunTable().rows().records().size(), size_t(ticks));
         for (int tick = 0; tick < ticks; ++tick) {
             SCOPED_TRACE(tick);
-            const std::vector<std::string> fields = split(lines[tick + 1], "\t");
-            ASSERT_EQ(fields.size(), 7u) << lines[tick + 1];
+            const std::vector<std::string> fields = split(lines[earlier + tick + 1], "\t");
+            ASSERT_EQ(fields.size(), 7u) << lines[earlier + tick + 1];
             const double sunAzimuth = kvUtils::parseDouble(fields[1]).value_or(NAN);
             const double sunElevation = kvUtils::parseDouble(fields[2]).value_or(NAN);
             if (recording == 0 && tick == 0) {
@@ -367,10 +458,43 @@ TEST_F(serviceWindow, SunFileHoldsOneLinePerTickWithItsColumns) {
         if (recording == 0) {
             const std::vector<std::string> second = split(lines[2], "\t");
             EXPECT_EQ(second[0], kvUtils::timeFormat("%H:%M:%S", localDay + 1.5) + ".75") << "1.5 s later";
+        } else {
+            // Three ticks of 1.5 s after the first line, the stop between costs nothing.
+            EXPECT_EQ(split(lines[4], "\t")[0], kvUtils::timeFormat("%H:%M:%S", localDay + 4.5) + ".75");
         }
         peer.set("loc.az.t", 121.0);
         ASSERT_TRUE(seen([&] { return device->getTargetAzimuth().value == 121.0; }));
     }
+}
+
+TEST_F(serviceWindow, SunFileLeftByAnEarlierRunIsKeptAndEachLineIsOnDiskAtOnce) {
+    kvTest::tempDir folder("kvSunAppend");
+    const std::string prefix = folder.string() + "/";
+    storeOption(window_t::sunFolderKey, prefix);
+    startWindow();
+    placeStation();
+    const std::string name =
+        prefix + "sun-" + kvUtils::timeFormat("%Y.%m.%d", clockUtc + kvUtils::utcOffsetSeconds()) + ".txt";
+    const std::string earlier = "T\t\tearlier run\r\n08:00:00.00\t1.00\r\n";
+    {
+        std::ofstream out(name, std::ios::binary);
+        out << earlier;
+    }
+    window->recordButton()->click();
+    ASSERT_TRUE(window->isRecording());
+    for (int tick = 1; tick <= 3; ++tick) {
+        SCOPED_TRACE(tick);
+        window->writeSunFileLine();
+        clockUtc += 1.0;
+        // Read while the recording runs: the tick's line is there already.
+        const std::string text = fileText(name);
+        ASSERT_EQ(text.substr(0, earlier.size()), earlier) << "the earlier bytes start the file";
+        const std::vector<std::string> added = split(text.substr(earlier.size()), "\r\n");
+        ASSERT_EQ(added.size(), size_t(tick + 1)) << "no second header, one line per tick, then the end";
+        EXPECT_EQ(split(added[size_t(tick - 1)], "\t").size(), 7u) << added[size_t(tick - 1)];
+    }
+    window->recordButton()->click();
+    EXPECT_FALSE(window->isRecording());
 }
 
 TEST_F(serviceWindow, SamplingTimerWritesUntilStopped) {
@@ -401,7 +525,7 @@ TEST_F(serviceWindow, FolderAndIntervalEditsStoreWhatIsEntered) {
         const char* shown;
     };
     for (const intervalCase& c : {intervalCase{"1.25", 1.25, "1.25"}, intervalCase{"2", 2.0, "2"},
-                                  intervalCase{"0.1254", 0.1254, "0.125"}, intervalCase{"x", 0.0, "0"}}) {
+                                  intervalCase{"0.1254", 0.1254, "0.125"}}) {
         SCOPED_TRACE(c.typed);
         ASSERT_TRUE(focusOn(window->intervalEdit()));
         window->intervalEdit()->setText(c.typed);
@@ -464,33 +588,21 @@ TEST_F(serviceWindow, RecordingFailuresAreToldAndLeaveTheWindowIdle) {
     const std::string name =
         folder.string() + "/sun-" + kvUtils::timeFormat("%Y.%m.%d", clockUtc + kvUtils::utcOffsetSeconds()) + ".txt";
     std::filesystem::create_symlink("/dev/full", name);
-    window->recordButton()->click();
-    ASSERT_TRUE(window->isRecording());
-    window->writeSunFileLine();
-    {
-        boxAnswer seenBox;
-        kvTest::modalWatcher watcher(true);
-        watcher.expect(answer(seenBox, "Ok"));
-        window->recordButton()->click();
-        EXPECT_TRUE(seenBox.answered);
-        EXPECT_TRUE(seenBox.text.contains("Error while writing file: " + QString::fromStdString(name)))
-            << seenBox.text.toStdString();
-        EXPECT_FALSE(window->isRecording());
-    }
-
-    // Recording on: once the stream's buffer goes out and fails, the tick
-    // stops the recording by itself, and the operator is told once.
+    // Each line goes out at once, so the first tick fails, stops the
+    // recording and tells the operator, once.
     window->recordButton()->click();
     ASSERT_TRUE(window->isRecording());
     boxAnswer tickBox;
     kvTest::modalWatcher tickWatcher(true);
     tickWatcher.expect(answer(tickBox, "Ok"));
-    for (int tick = 0; tick < 2000 && window->isRecording(); ++tick)
-        window->writeSunFileLine();
+    window->writeSunFileLine();
     EXPECT_FALSE(window->isRecording());
     EXPECT_EQ(window->recordButton()->text(), "Record sun file");
-    EXPECT_TRUE(tickBox.text.contains("Error while writing file: ")) << tickBox.text.toStdString();
-    EXPECT_EQ(opened.size(), 2u) << "each stop opens the file";
+    EXPECT_TRUE(tickBox.answered);
+    EXPECT_TRUE(tickBox.text.contains("Error while writing file: " + QString::fromStdString(name)))
+        << tickBox.text.toStdString();
+    EXPECT_EQ(tickWatcher.seen().size(), 1u) << "one message";
+    EXPECT_EQ(opened.size(), 1u) << "the stop opens the file";
 }
 
 TEST_F(serviceWindow, SunChartPlotsTheShiftedLocatorTrackAgainstTheSun) {
