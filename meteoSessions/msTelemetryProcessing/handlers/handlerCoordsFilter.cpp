@@ -97,8 +97,9 @@ void handlerCoordsFilter::filterWindow(telemetryDataClass& data, int32_t& from, 
         bool own = true;
         for (size_t a = 0; a < 3; ++a)
             own = own && splines_[a].fit(xs_.data(), axisValues_[a].data(), count, penalty_);
-        alglib::spline1dinterpolant reference[3];
+        std::vector<alglib::spline1dinterpolant> reference;
         if (!own) {
+            reference.resize(3);
             const auto libraryCount = static_cast<alglib::ae_int_t>(count);
             alglib::real_1d_array x;
             x.setcontent(libraryCount, xs_.data());

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -83,16 +84,17 @@ void handlerScalarFilterBase::filterWindow(telemetryDataClass& data, int32_t& fr
             return;
 
         // The library fit stays for penalties our own fit cannot reproduce.
-        alglib::spline1dinterpolant reference;
+        std::optional<alglib::spline1dinterpolant> reference;
         const bool own = spline_.fit(xs.data(), ys.data(), xs.size(), penalty_);
         if (!own) {
+            reference.emplace();
             alglib::real_1d_array x;
             alglib::real_1d_array y;
             x.setcontent(static_cast<alglib::ae_int_t>(xs.size()), xs.data());
             y.setcontent(static_cast<alglib::ae_int_t>(ys.size()), ys.data());
             alglib::ae_int_t info = 0;
             alglib::spline1dfitreport report;
-            alglib::spline1dfitpenalized(x, y, static_cast<alglib::ae_int_t>(xs.size()), penalty_, info, reference,
+            alglib::spline1dfitpenalized(x, y, static_cast<alglib::ae_int_t>(xs.size()), penalty_, info, *reference,
                                          report);
         }
 
@@ -100,7 +102,7 @@ void handlerScalarFilterBase::filterWindow(telemetryDataClass& data, int32_t& fr
             const int32_t i = indexes[k];
             if (i < left || i > right || records[i].locked)
                 continue;
-            writeOutput(records[i], own ? spline_.value(xs[k]) : alglib::spline1dcalc(reference, xs[k]));
+            writeOutput(records[i], own ? spline_.value(xs[k]) : alglib::spline1dcalc(*reference, xs[k]));
             addRequests(records[i].recalcFlags, outputBits_);
         }
 
