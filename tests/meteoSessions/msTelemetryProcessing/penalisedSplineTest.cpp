@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -23,6 +24,10 @@ struct fitCase {
     std::vector<double> y;
     double rho;
 };
+
+void PrintTo(const fitCase& c, std::ostream* os) {
+    *os << c.name << " (" << c.x.size() << " points, rho " << c.rho << ")";
+}
 
 std::vector<double> evenly(int n, double start, double step) {
     std::vector<double> x(n);
