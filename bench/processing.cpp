@@ -1,11 +1,12 @@
 // Cost of a whole sounding on the decoder thread: a 7,200-record synthetic flight fed record by
 // record through the session's intake (processing chain, flight states, special points), the cost
 // per record at a given record count, the whole-flight recalculation, and the penalized spline fit
-// that the filters use against the plain least-squares fit.
+// that the filters use against the plain least-squares fit and against the filters' own fit.
 #include "meteoSessions/MeteoSessionController.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
 #include "meteoSessions/geoMath/geoUtils.h"
 #include "meteoSessions/msStateControl/stateControllerFlyUp.h"
+#include "meteoSessions/msTelemetryProcessing/handlers/penalisedSpline.h"
 #include "meteoSessions/msTelemetryProcessing/processingManager.h"
 #include "meteoSessions/msTelemetryProcessing/processingRequests.h"
 #include "options/kvOptionsHolder.h"
@@ -152,19 +153,19 @@ BENCHMARK(BM_WholeFlightAllStages)->Iterations(1)->Unit(benchmark::kMillisecond)
 
 // One filter step: a window of 120 samples fitted with as many basis functions as samples, as the
 // filters do, by the penalized fit they call and by the plain least-squares fit.
-alglib::real_1d_array windowAbscissas() {
+alglib::real_1d_array windowAbscissas(int n = 120) {
     alglib::real_1d_array x;
-    x.setlength(120);
-    for (int i = 0; i < 120; ++i)
+    x.setlength(n);
+    for (int i = 0; i < n; ++i)
         x[i] = 36000.0 + i;
     return x;
 }
-alglib::real_1d_array windowOrdinates() {
+alglib::real_1d_array windowOrdinates(int n = 120) {
     std::mt19937 random(11);
     std::normal_distribution<double> noise(0.0, 0.2);
     alglib::real_1d_array y;
-    y.setlength(120);
-    for (int i = 0; i < 120; ++i)
+    y.setlength(n);
+    for (int i = 0; i < n; ++i)
         y[i] = 15.0 - 0.0325 * i + noise(random);
     return y;
 }
@@ -184,6 +185,37 @@ void BM_SplineFitPenalized(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SplineFitPenalized)->Unit(benchmark::kMicrosecond);
+
+// One filter window (42 points while flying, 120 in a reprocess) fitted and evaluated at every
+// point: the filters' own banded fit (0) against the library's (1), in the same run.
+void BM_PenalisedFit(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const bool library = state.range(1) != 0;
+    const auto x = windowAbscissas(n);
+    const auto y = windowOrdinates(n);
+    telemetryProcessing::penalisedSpline own;
+    for (auto _ : state) {
+        double sum = 0.0;
+        if (library) {
+            alglib::ae_int_t info = 0;
+            alglib::spline1dinterpolant spline;
+            alglib::spline1dfitreport report;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+            alglib::spline1dfitpenalized(x, y, n, 1.9, info, spline, report);
+#pragma GCC diagnostic pop
+            for (int i = 0; i < n; ++i)
+                sum += alglib::spline1dcalc(spline, x[i]);
+        } else {
+            own.fit(x.getcontent(), y.getcontent(), static_cast<size_t>(n), 1.9);
+            for (int i = 0; i < n; ++i)
+                sum += own.value(x[i]);
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetLabel(library ? "library" : "own");
+}
+BENCHMARK(BM_PenalisedFit)->ArgsProduct({{42, 120}, {0, 1}})->Unit(benchmark::kMicrosecond);
 
 void BM_SplineFit(benchmark::State& state) {
     const auto x = windowAbscissas();

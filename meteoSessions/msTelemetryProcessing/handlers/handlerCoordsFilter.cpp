@@ -63,7 +63,7 @@ void handlerCoordsFilter::filterWindow(telemetryDataClass& data, int32_t& from, 
         return;
     }
 
-    std::vector<int32_t> indexes;
+    auto& indexes = indexes_;
     int32_t step = 0;
     int32_t s = from;
     while (s <= to) {
@@ -79,37 +79,50 @@ void handlerCoordsFilter::filterWindow(telemetryDataClass& data, int32_t& from, 
             if (isUsable(records[i]))
                 indexes.push_back(i);
         }
-        const auto count = static_cast<alglib::ae_int_t>(indexes.size());
+        const size_t count = indexes.size();
         if (count < 4)
             break;
 
-        alglib::real_1d_array x, ex, ey, ez;
-        x.setlength(count);
-        ex.setlength(count);
-        ey.setlength(count);
-        ez.setlength(count);
-        for (alglib::ae_int_t k = 0; k < count; ++k) {
+        xs_.resize(count);
+        for (auto& axis : axisValues_)
+            axis.resize(count);
+        for (size_t k = 0; k < count; ++k) {
             const auto& record = records[indexes[k]];
-            x[k] = record.referenceTime;
-            ex[k] = record.coord.ecef.x;
-            ey[k] = record.coord.ecef.y;
-            ez[k] = record.coord.ecef.z;
+            xs_[k] = record.referenceTime;
+            axisValues_[0][k] = record.coord.ecef.x;
+            axisValues_[1][k] = record.coord.ecef.y;
+            axisValues_[2][k] = record.coord.ecef.z;
         }
-        alglib::spline1dinterpolant sx, sy, sz;
-        alglib::spline1dfitreport report;
-        alglib::ae_int_t info = 0;
-        alglib::spline1dfitpenalized(x, ex, count, penalty_, info, sx, report);
-        alglib::spline1dfitpenalized(x, ey, count, penalty_, info, sy, report);
-        alglib::spline1dfitpenalized(x, ez, count, penalty_, info, sz, report);
+        // The library fit stays for penalties our own fit cannot reproduce.
+        bool own = true;
+        for (size_t a = 0; a < 3; ++a)
+            own = own && splines_[a].fit(xs_.data(), axisValues_[a].data(), count, penalty_);
+        std::vector<alglib::spline1dinterpolant> reference;
+        if (!own) {
+            reference.resize(3);
+            const auto libraryCount = static_cast<alglib::ae_int_t>(count);
+            alglib::real_1d_array x;
+            x.setcontent(libraryCount, xs_.data());
+            for (size_t a = 0; a < 3; ++a) {
+                alglib::real_1d_array y;
+                y.setcontent(libraryCount, axisValues_[a].data());
+                alglib::spline1dfitreport report;
+                alglib::ae_int_t info = 0;
+                alglib::spline1dfitpenalized(x, y, libraryCount, penalty_, info, reference[a], report);
+            }
+        }
+        const auto valueAt = [&](size_t a, double t) {
+            return own ? splines_[a].value(t) : alglib::spline1dcalc(reference[a], t);
+        };
 
         for (const int32_t i : indexes) {
             auto& record = records[i];
             if (i < l || i > r || record.locked)
                 continue;
             const double t = record.referenceTime;
-            record.coordFilt.ecef.x = alglib::spline1dcalc(sx, t);
-            record.coordFilt.ecef.y = alglib::spline1dcalc(sy, t);
-            record.coordFilt.ecef.z = alglib::spline1dcalc(sz, t);
+            record.coordFilt.ecef.x = valueAt(0, t);
+            record.coordFilt.ecef.y = valueAt(1, t);
+            record.coordFilt.ecef.z = valueAt(2, t);
             record.coordFilt.ecefValid = true;
             addRequests(record.recalcFlags, filteredTrackRequests);
         }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -66,9 +67,12 @@ void handlerScalarFilterBase::filterWindow(telemetryDataClass& data, int32_t& fr
             return;
         const int32_t windowFrom = w.windowFrom, left = w.left, right = w.right, windowTo = w.windowTo;
 
-        std::vector<int32_t> indexes;
-        std::vector<double> xs;
-        std::vector<double> ys;
+        auto& indexes = indexes_;
+        auto& xs = xs_;
+        auto& ys = ys_;
+        indexes.clear();
+        xs.clear();
+        ys.clear();
         for (int32_t i = windowFrom; i <= windowTo; ++i) {
             if (!usable(records[i]))
                 continue;
@@ -79,21 +83,26 @@ void handlerScalarFilterBase::filterWindow(telemetryDataClass& data, int32_t& fr
         if (indexes.size() < 4)
             return;
 
-        alglib::real_1d_array x;
-        alglib::real_1d_array y;
-        x.setcontent(static_cast<alglib::ae_int_t>(xs.size()), xs.data());
-        y.setcontent(static_cast<alglib::ae_int_t>(ys.size()), ys.data());
-        alglib::ae_int_t info = 0;
-        alglib::spline1dinterpolant spline;
-        alglib::spline1dfitreport report;
-        alglib::spline1dfitpenalized(x, y, static_cast<alglib::ae_int_t>(xs.size()), penalty_, info, spline,
-                                     report);
+        // The library fit stays for penalties our own fit cannot reproduce.
+        std::optional<alglib::spline1dinterpolant> reference;
+        const bool own = spline_.fit(xs.data(), ys.data(), xs.size(), penalty_);
+        if (!own) {
+            reference.emplace();
+            alglib::real_1d_array x;
+            alglib::real_1d_array y;
+            x.setcontent(static_cast<alglib::ae_int_t>(xs.size()), xs.data());
+            y.setcontent(static_cast<alglib::ae_int_t>(ys.size()), ys.data());
+            alglib::ae_int_t info = 0;
+            alglib::spline1dfitreport report;
+            alglib::spline1dfitpenalized(x, y, static_cast<alglib::ae_int_t>(xs.size()), penalty_, info, *reference,
+                                         report);
+        }
 
         for (size_t k = 0; k < indexes.size(); ++k) {
             const int32_t i = indexes[k];
             if (i < left || i > right || records[i].locked)
                 continue;
-            writeOutput(records[i], alglib::spline1dcalc(spline, xs[k]));
+            writeOutput(records[i], own ? spline_.value(xs[k]) : alglib::spline1dcalc(*reference, xs[k]));
             addRequests(records[i].recalcFlags, outputBits_);
         }
 

@@ -2,11 +2,13 @@
 // Smoothing of the sonde's relative humidity and temperature: a penalized
 // regression spline against the reference time over a sliding window of
 // usable records, written into the filtered columns.
+#include "meteoSessions/msTelemetryProcessing/handlers/penalisedSpline.h"
 #include "meteoSessions/msTelemetryProcessing/processingRequests.h"
 #include "meteoSessions/msTelemetryProcessing/telemetryHandlerBase.h"
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kvBaseTypes {
 struct zmTelemetryRecordStruct;
@@ -51,6 +53,11 @@ private:
     const int32_t margin_ = 20;
     const uint32_t ownBit_;
     const uint32_t outputBits_;
+    // Kept between windows so that a window allocates nothing.
+    penalisedSpline spline_;
+    std::vector<int32_t> indexes_;
+    std::vector<double> xs_;
+    std::vector<double> ys_;
 };
 
 // "hum" -> "humf".
