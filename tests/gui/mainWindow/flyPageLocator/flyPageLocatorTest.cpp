@@ -11,12 +11,11 @@
 #include "gui/widgets/locator/locatorWindowFollowCtlFragment.h"
 #include "gui/widgets/locator/sondeAutoSearchConfigFragment.h"
 #include "meteoSessions/MeteoSessionController.h"
-#include "support/commaLocales.h"
+#include "support/guiCommaLocales.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
@@ -193,15 +192,7 @@ TEST_F(flyPageLocator, StepEditsTakeOnlyAWholeFiniteNumber) {
         }
     };
     check();
-    const QLocale previous;
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    for (const char* name : kvTest::commaLocales) {
-        SCOPED_TRACE(name);
-        kvTest::scopedLocale locale(name);
-        ASSERT_TRUE(locale.commaActive()) << name << " is missing; scripts/setup.sh generates it";
-        check();
-    }
-    QLocale::setDefault(previous);
+    kvTest::underGuiCommaLocales(check);
 }
 
 TEST_F(flyPageLocator, FocusedShiftIsNotChangedByTheTick) {

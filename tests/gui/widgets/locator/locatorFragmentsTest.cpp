@@ -10,7 +10,7 @@
 #include "gui/widgets/locator/locatorWindowFollowCtlFragment.h"
 #include "gui/widgets/locator/sondeAutoSearchConfigFragment.h"
 #include "meteoSessions/sessionTestSupport.h"
-#include "support/commaLocales.h"
+#include "support/guiCommaLocales.h"
 #include "support/waitUntil.h"
 #include "utilities/extendedTelemetry.h"
 #include "utilities/keyedTextTable.h"
@@ -19,7 +19,6 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QtTest/QTest>
@@ -240,15 +239,7 @@ TEST(LocatorWindowFollowCtlFragment, TextThatIsNoNumberWritesNothingAndShowsTheW
             }
     };
     check();
-    const QLocale previous;
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    for (const char* name : kvTest::commaLocales) {
-        SCOPED_TRACE(name);
-        kvTest::scopedLocale locale(name);
-        ASSERT_TRUE(locale.commaActive()) << name << " is missing; scripts/setup.sh generates it";
-        check();
-    }
-    QLocale::setDefault(previous);
+    kvTest::underGuiCommaLocales(check);
 }
 
 TEST(LocatorWindowFollowCtlFragment, TheEditBeingTypedInIsLeftAloneByTheRefresh) {

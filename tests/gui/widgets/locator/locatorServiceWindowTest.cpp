@@ -14,7 +14,7 @@
 #include "gui/widgets/drawnings/simpleDrawingWidget.h"
 #include "gui/widgets/locator/widgetLocatorEsaAndPosCtl.h"
 #include "options/kvOptionsLinkedCollection.h"
-#include "support/commaLocales.h"
+#include "support/guiCommaLocales.h"
 #include "support/dialogButtons.h"
 #include "support/modalWatcher.h"
 #include "support/tempDir.h"
@@ -23,7 +23,6 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTreeWidgetItemIterator>
@@ -320,15 +319,7 @@ TEST_F(serviceWindow, EveryNumberEditTakesOnlyAWholeFiniteNumber) {
         }
     };
     check();
-    const QLocale previous;
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    for (const char* name : kvTest::commaLocales) {
-        SCOPED_TRACE(name);
-        kvTest::scopedLocale locale(name);
-        ASSERT_TRUE(locale.commaActive()) << name << " is missing; scripts/setup.sh generates it";
-        check();
-    }
-    QLocale::setDefault(previous);
+    kvTest::underGuiCommaLocales(check);
 }
 
 TEST_F(serviceWindow, GainControlsFollowTheReceiverAndSendTheOperatorsChanges) {

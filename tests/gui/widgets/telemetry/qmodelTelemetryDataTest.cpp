@@ -5,10 +5,9 @@
 #include "gui/guiUtils/designConfig.h"
 #include "meteoSessions/dataContainers/telemetryColumns.h"
 #include "options/kvOptionsLinkedCollection.h"
-#include "support/commaLocales.h"
+#include "support/guiCommaLocales.h"
 #include "telemetryViewsTestSupport.h"
 
-#include <QLocale>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QtTest/QTest>
@@ -142,16 +141,10 @@ TEST_F(TelemetryTableModel, CellsAreMachineTextUnderACommaLocale) {
     feed(*session, 0, 5);
     ASSERT_EQ(model->rowCount(), 5);
 
-    const QLocale previous;
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    for (const char* name : kvTest::commaLocales) {
-        SCOPED_TRACE(name);
-        kvTest::scopedLocale locale(name);
-        ASSERT_TRUE(locale.commaActive()) << name << " is missing; scripts/setup.sh generates it";
+    kvTest::underGuiCommaLocales([&] {
         EXPECT_EQ(text(*model, 2, "tmp"), "21.25");
         EXPECT_EQ(text(*model, 2, "prm"), "-");
-    }
-    QLocale::setDefault(previous);
+    });
 
     // An index the view still holds after the table lost its rows shows an empty text.
     const QModelIndex stale = model->index(4, 0);
