@@ -3,6 +3,7 @@
 #include "archive/archiveHost.h"
 #include "audio/audioController.h"
 #include "components/appComponentsController.h"
+#include "components/extControllerApiV1/controllerApiV1Comp.h"
 #include "components/mailSender/mailSender.h"
 #include "decoders/decodersRegistry.h"
 #include "formats/formatsHost.h"
@@ -22,9 +23,12 @@ kvApp::kvApplication::startOptions_t stationStartOptions(archive::stationHosts_t
     options.decodersRegistry = decoders;
     options.formatsFactory = formatsKeeper->factory();
     options.archiveFactory = archiveKeeper->factory(formatsKeeper);
-    options.componentsFactory = [decoders](kvApp::kvApplication& app) {
+    options.componentsFactory = [decoders, formatsKeeper](kvApp::kvApplication& app) {
         auto components = std::make_shared<comps::componentsController>(app, decoders.get());
         components->getFactory()->addEntry(comps::componentFactory::entryOf<mail::mailSender>());
+        components->getFactory()->addEntry(
+            {[formatsKeeper](kvApp::kvApplication& a) { return extCtl::controllerApiV1Comp::create(a, formatsKeeper); },
+             [] { return extCtl::controllerApiV1Comp::description(); }});
         return std::shared_ptr<kvApp::componentServices>(std::move(components));
     };
     options.audioFactory = audio::makeAudioController;

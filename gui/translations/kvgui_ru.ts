@@ -2441,4 +2441,87 @@ Do you want to replace it?</source>
         <translation>Отмена</translation>
     </message>
 </context>
+<context>
+    <name>extCtl::controllerApiV1Comp</name>
+    <message>
+        <source>External control API v1</source>
+        <translation>Внешнее API управления v1</translation>
+    </message>
+    <message>
+        <source>External COM-Control API worker</source>
+        <translation>Обработчик внешнего API управления по COM-порту</translation>
+    </message>
+    <message>
+        <source>External control api v1</source>
+        <translation>Внешнее API управления v1</translation>
+    </message>
+    <message>
+        <source>External api</source>
+        <translation>Внешнее API</translation>
+    </message>
+    <message>
+        <source>Connection endpoint not found!</source>
+        <translation>Точка подключения не найдена!</translation>
+    </message>
+    <message>
+        <source>Cannot open connection endpoint. Err: %1</source>
+        <translation>Не удаётся открыть точку подключения. Ошибка: %1</translation>
+    </message>
+    <message>
+        <source>Connection</source>
+        <translation>Подключение</translation>
+    </message>
+    <message>
+        <source>Communication endpoint</source>
+        <translation>Точка подключения</translation>
+    </message>
+    <message>
+        <source>Baud rate</source>
+        <translation>Скорость обмена</translation>
+    </message>
+    <message>
+        <source>Data bits</source>
+        <translation>Биты данных</translation>
+    </message>
+    <message>
+        <source>8 data bits</source>
+        <translation>8 бит данных</translation>
+    </message>
+    <message>
+        <source>9 data bits</source>
+        <translation>9 бит данных</translation>
+    </message>
+    <message>
+        <source>Stop bits</source>
+        <translation>Стоповые биты</translation>
+    </message>
+    <message>
+        <source>1 stop bit</source>
+        <translation>1 стоповый бит</translation>
+    </message>
+    <message>
+        <source>1.5 stop bits</source>
+        <translation>1,5 стоповых бита</translation>
+    </message>
+    <message>
+        <source>2 stop bits</source>
+        <translation>2 стоповых бита</translation>
+    </message>
+    <message>
+        <source>Parity</source>
+        <translation>Чётность</translation>
+    </message>
+    <message>
+        <source>None</source>
+        <translation>Нет</translation>
+    </message>
+    <message>
+        <source>Protocol</source>
+        <translation>Протокол</translation>
+    </message>
+    <message>
+        <source>Text tables/telegramms encoding</source>
+        <translation>Кодировка текстовых таблиц и телеграмм</translation>
+    </message>
+</context>
 </TS>
