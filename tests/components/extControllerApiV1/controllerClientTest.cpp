@@ -256,6 +256,9 @@ TEST_F(controllerClientTest, TelegramOfAFinishedFlightIsTheFormatsOwnExport) {
 
     EXPECT_TRUE(peer.exchange(frameSpec(0xF00E).u8(0).u8(0xB5).str8("default"),
                               frameSpec(0xC00E).u8(0).u8(0xB5).str8("default").str16(telegram)));
+    // An empty text matches the first configuration with a name.
+    EXPECT_TRUE(peer.exchange(frameSpec(0xF00E).u8(0).u8(0xB5).str8(""),
+                              frameSpec(0xC00E).u8(0).u8(0xB5).str8("").str16(telegram)));
     // An unknown configuration falls back to "default" and keeps the text asked for.
     EXPECT_TRUE(peer.exchange(frameSpec(0xF00E).u8(0).u8(0xB5).str8("no such configuration"),
                               frameSpec(0xC00E).u8(0).u8(0xB5).str8("no such configuration").str16(telegram)));
@@ -295,6 +298,19 @@ TEST_F(controllerClientTest, ReconnectsAndTellsEachFailureStreakOnce) {
     EXPECT_TRUE(peer.exchange(frameSpec(0xF002), frameSpec(0xC002).u8(1).u8(0).u8(2)));
     EXPECT_EQ(missing.look(), 1u);
     EXPECT_EQ(refused.look(), 1u);
+}
+
+// A new controller names no endpoint: one notification, then silence until
+// an endpoint serves.
+TEST_F(controllerClientTest, DefaultEndpointIsToldOnce) {
+    startStation(1, 0);
+    notificationTally missing(*app_, "Connection endpoint not found!");
+    app_->run();
+    ASSERT_TRUE(kvTest::waitUntil([&] { return missing.look() == 1; }, 30));
+    setOption("connection", endpointPath);
+    ASSERT_TRUE(peer.waitForSpeed(115200));
+    EXPECT_TRUE(peer.exchange(frameSpec(0xF002), frameSpec(0xC002).u8(1).u8(0).u8(2)));
+    EXPECT_EQ(missing.look(), 1u);
 }
 
 TEST_F(controllerClientTest, OptionsAndChoices) {
