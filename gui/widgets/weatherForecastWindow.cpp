@@ -18,8 +18,8 @@
 
 namespace {
 
-constexpr const char* className[] = {"wcUnknown", "wcClearSky", "wcFewClouds", "wcMoreClouds",
-                                     "wcFogOrMist", "wcRain", "wcSnow", "wcThunderstorm"};
+constexpr const char* className[] = {"wcUnknown",   "wcClearSky", "wcFewClouds", "wcMoreClouds",
+                                     "wcFogOrMist", "wcRain",     "wcSnow",      "wcThunderstorm"};
 constexpr int classCount = static_cast<int>(std::size(className));
 
 struct look_t {
@@ -27,9 +27,14 @@ struct look_t {
 };
 constexpr look_t nightLook{qRgb(10, 15, 20), qRgb(255, 255, 255), qRgb(40, 45, 50)};
 constexpr std::array<look_t, classCount> nightLooks{
-    nightLook, nightLook, nightLook, nightLook,
+    nightLook,
+    nightLook,
+    nightLook,
+    nightLook,
     look_t{qRgb(57, 59, 62), qRgb(255, 255, 255), qRgb(97, 99, 102)},
-    nightLook, nightLook, nightLook};
+    nightLook,
+    nightLook,
+    nightLook};
 constexpr std::array<look_t, classCount> dayLooks{
     nightLook,
     look_t{qRgb(195, 195, 200), qRgb(30, 30, 30), qRgb(140, 135, 150)},
@@ -218,10 +223,11 @@ void weatherForecastWindow::render() {
     const double h = pixmap_.height();
     pixmap_.fill(Qt::transparent);
     QPainter painter(&pixmap_);
-    painter.setRenderHints(QPainter::SmoothPixmapTransform | QPainter::Antialiasing | QPainter::TextAntialiasing);
+    painter.setRenderHints(QPainter::SmoothPixmapTransform | QPainter::Antialiasing |
+                           QPainter::TextAntialiasing);
     if (!background_.isNull())
-        painter.drawImage(QRectF(0, 0, background_.width() * scale_, background_.height() * scale_), background_,
-                          QRectF(background_.rect()));
+        painter.drawImage(QRectF(0, 0, background_.width() * scale_, background_.height() * scale_),
+                          background_, QRectF(background_.rect()));
     QColor clear = backgroundColor_;
     clear.setAlpha(0);
     QLinearGradient fade(0, 0.3 * h, 0, 0.5 * h);
@@ -267,7 +273,8 @@ void weatherForecastWindow::drawHeader(QPainter& painter, double w, double h) {
     // The service sends hundredths: 10.09 against 10.0 counts as 0.09.
     constexpr double feltDifference = 0.09 - 1e-9;
     if (std::abs(current_.feelsLike - current_.temp) >= feltDifference)
-        drawText(painter, QRectF(m, y, c - m, e), leftTop, tr("Feels like %1°C").arg(number(current_.feelsLike, 1)));
+        drawText(painter, QRectF(m, y, c - m, e), leftTop,
+                 tr("Feels like %1°C").arg(number(current_.feelsLike, 1)));
     y += QFontMetricsF(font).height() + 1;
     painter.setFont(serifFont(0.2 * e));
     drawText(painter, QRectF(m, y, c - m, e), leftTop, QString::fromStdString(current_.description));
@@ -372,8 +379,10 @@ void weatherForecastWindow::drawDay(QPainter& painter, const dayForecast_t& day,
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(QBrush(textColor_), 2, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
-    painter.drawLine(QPointF(cx + 0.2 * q * std::cos(theta + 0.5), cy + 0.2 * q * std::sin(theta + 0.5)), tip);
-    painter.drawLine(QPointF(cx + 0.2 * q * std::cos(theta - 0.5), cy + 0.2 * q * std::sin(theta - 0.5)), tip);
+    painter.drawLine(QPointF(cx + 0.2 * q * std::cos(theta + 0.5), cy + 0.2 * q * std::sin(theta + 0.5)),
+                     tip);
+    painter.drawLine(QPointF(cx + 0.2 * q * std::cos(theta - 0.5), cy + 0.2 * q * std::sin(theta - 0.5)),
+                     tip);
     painter.drawLine(QPointF(cx - 0.5 * q * std::cos(theta), cy - 0.5 * q * std::sin(theta)), tip);
     painter.restore();
 }

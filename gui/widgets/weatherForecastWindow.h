@@ -85,7 +85,8 @@ private:
     void render();
     void drawHeader(QPainter& painter, double width, double height);
     void drawDetails(QPainter& painter, double width, double height);
-    void drawDay(QPainter& painter, const dayForecast_t& day, double x, double top, double width, double height);
+    void drawDay(QPainter& painter, const dayForecast_t& day, double x, double top, double width,
+                 double height);
     QPixmap dayIcon(const std::string& path) const;
     void drawText(QPainter& painter, const QRectF& box, int flags, const QString& text,
                   QRectF* bounds = nullptr);

@@ -20,7 +20,8 @@ using kvTest::mainWindowTest;
 std::shared_ptr<notifications::notificationElement> forecastNotification(kvApp::kvApplication& app) {
     notifications::notifications& centre = *app.getNotifications();
     for (size_t i = 0; i < centre.count(); ++i)
-        if (auto element = centre.getElement(i).lock(); element && element->getContext() == "weather::weatherForecast")
+        if (auto element = centre.getElement(i).lock();
+            element && element->getContext() == "weather::weatherForecast")
             return element;
     return nullptr;
 }
@@ -66,7 +67,8 @@ TEST_F(mainWindowTest, AForecastsShowOpensTheForecastWindow) {
     const double yScale = double(notify->height()) / notify->image().height();
     QTest::mouseClick(notify, Qt::LeftButton, {},
                       QPointF(show.center().x() * xScale, show.center().y() * yScale).toPoint());
-    ASSERT_TRUE(kvTest::processUntil([&] { return window.forecastWindow() && window.forecastWindow()->isVisible(); }));
+    ASSERT_TRUE(kvTest::processUntil(
+        [&] { return window.forecastWindow() && window.forecastWindow()->isVisible(); }));
     QPointer<weatherForecastWindow> first = window.forecastWindow();
     EXPECT_EQ(first->parentWidget(), &window);
     EXPECT_EQ(first->geoUid(), "Lake Town");
@@ -75,7 +77,8 @@ TEST_F(mainWindowTest, AForecastsShowOpensTheForecastWindow) {
 
     // A second "Show" reuses the open window.
     const uint64_t delivered = app_->deliveredEventsCount();
-    app_->postEvent(new events::weatherForecastAction("Lake Town", events::weatherForecastAction::showForecast));
+    app_->postEvent(
+        new events::weatherForecastAction("Lake Town", events::weatherForecastAction::showForecast));
     ASSERT_TRUE(kvTest::processUntil([&] { return app_->deliveredEventsCount() > delivered; }));
     EXPECT_EQ(window.forecastWindow(), first.data());
 
@@ -84,6 +87,8 @@ TEST_F(mainWindowTest, AForecastsShowOpensTheForecastWindow) {
     EXPECT_EQ(window.forecastWindow(), nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(first);
-    app_->postEvent(new events::weatherForecastAction("Lake Town", events::weatherForecastAction::showForecast));
-    ASSERT_TRUE(kvTest::processUntil([&] { return window.forecastWindow() && window.forecastWindow()->isVisible(); }));
+    app_->postEvent(
+        new events::weatherForecastAction("Lake Town", events::weatherForecastAction::showForecast));
+    ASSERT_TRUE(kvTest::processUntil(
+        [&] { return window.forecastWindow() && window.forecastWindow()->isVisible(); }));
 }

@@ -112,8 +112,10 @@ TEST_F(WeatherForecastWindow, RecordsBecomeAfternoonDays) {
         {"a day of one record goes", daysOf(1, {15}), 0, {}},
         {"no afternoon record", daysOf(2, {0, 6, 9, 21}), 0, {}},
         // The marker of an unknown offset would move every record by 27.8 h.
-        {"an unknown time zone groups by UTC", daysOf(1, {0, 6, 12, 15, 18, 21}, monday + 2 * kvUtils::secondsPerDay),
-         weatherForecastWindow::unknownTimezone, {3}},
+        {"an unknown time zone groups by UTC",
+         daysOf(1, {0, 6, 12, 15, 18, 21}, monday + 2 * kvUtils::secondsPerDay),
+         weatherForecastWindow::unknownTimezone,
+         {3}},
         // 22 UTC the day before is 01 local.
         {"a known time zone groups by local time", daysOf(1, {22, 28, 36, 39}), 3 * hour, {2}},
     };
@@ -133,8 +135,8 @@ TEST_F(WeatherForecastWindow, RecordsBecomeAfternoonDays) {
 
 // The day takes the extremes of all its records and the afternoon record's other values.
 TEST_F(WeatherForecastWindow, ADayTakesItsExtremesAndItsAfternoonValues) {
-    std::vector<weather::weatherRec_t> records{recordAt(monday + 3 * hour, 2), recordAt(monday + 15 * hour, 9),
-                                               recordAt(monday + 21 * hour, 4)};
+    std::vector<weather::weatherRec_t> records{
+        recordAt(monday + 3 * hour, 2), recordAt(monday + 15 * hour, 9), recordAt(monday + 21 * hour, 4)};
     records[0].iconPath.clear();
     records[1].description = "clear sky";
     records[1].iconPath = ":/weatherIcons/owIcons/01d.png";
@@ -169,16 +171,20 @@ TEST_F(WeatherForecastWindow, SunTimesOrTheNightFlagChooseThePicture) {
     const auto set = static_cast<int64_t>(monday + 17 * hour);
     const QColor nightSky(10, 15, 20);
     const lookCase_t cases[] = {
-        {"noon between sunrise and sunset", weather::wcClearSky, monday + 12 * hour, rise, set, true, false, true,
-         QColor(195, 195, 200)},
+        {"noon between sunrise and sunset", weather::wcClearSky, monday + 12 * hour, rise, set, true, false,
+         true, QColor(195, 195, 200)},
         {"at sunrise", weather::wcClearSky, double(rise), rise, set, false, true, true, nightSky},
         {"at sunset", weather::wcClearSky, double(set), rise, set, false, true, true, nightSky},
-        {"unknown sunrise, night flag", weather::wcClearSky, monday + 12 * hour, 9, set, true, true, true, nightSky},
+        {"unknown sunrise, night flag", weather::wcClearSky, monday + 12 * hour, 9, set, true, true, true,
+         nightSky},
         {"unknown sunset, day flag", weather::wcFogOrMist, monday + 12 * hour, rise, 0, false, false, true,
          QColor(209, 201, 182)},
-        {"fog at night", weather::wcFogOrMist, monday + 2 * hour, rise, set, false, true, true, QColor(57, 59, 62)},
-        {"class 0 has no picture", weather::wcUnknown, monday + 12 * hour, rise, set, false, false, false, nightSky},
-        {"a class outside the table is class 0", 12, monday + 12 * hour, rise, set, false, false, false, nightSky},
+        {"fog at night", weather::wcFogOrMist, monday + 2 * hour, rise, set, false, true, true,
+         QColor(57, 59, 62)},
+        {"class 0 has no picture", weather::wcUnknown, monday + 12 * hour, rise, set, false, false, false,
+         nightSky},
+        {"a class outside the table is class 0", 12, monday + 12 * hour, rise, set, false, false, false,
+         nightSky},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -199,8 +205,12 @@ TEST_F(WeatherForecastWindow, FeelsLikeShowsOnlyAtATenthOfADegree) {
         const char* text; // null: not drawn
     };
     const feelCase_t cases[] = {
-        {10.0, 10.09, "Feels like 10.1°C"}, {10.0, 10.08, nullptr},  {10.0, 10.0, nullptr},
-        {10.0, 9.91, "Feels like 9.9°C"},   {10.0, -100, "Feels like -100.0°C"}, {-100, 3.5, "Feels like 3.5°C"},
+        {10.0, 10.09, "Feels like 10.1°C"},
+        {10.0, 10.08, nullptr},
+        {10.0, 10.0, nullptr},
+        {10.0, 9.91, "Feels like 9.9°C"},
+        {10.0, -100, "Feels like -100.0°C"},
+        {-100, 3.5, "Feels like 3.5°C"},
     };
     for (const auto& c : cases) {
         const std::string uid = std::to_string(c.temp) + "/" + std::to_string(c.feelsLike);
@@ -225,8 +235,9 @@ TEST_F(WeatherForecastWindow, DetailsAndPanelsDrawWhatIsKnown) {
     auto drawnAll = drawn("all");
     EXPECT_EQ(drawnAll.panels, 3);
     EXPECT_EQ(drawnAll.icons, 3);
-    for (const char* line : {"Humidity: 80%", "Pressure: 1012.0hPa", "Wind speed: 4.0m/s", "Wind direction: 270°",
-                             "Cloud coverage: 40%", "Mon 1", "4.0°/6.0°C", "80% 1012hPa", "4.0m/s 270°"})
+    for (const char* line :
+         {"Humidity: 80%", "Pressure: 1012.0hPa", "Wind speed: 4.0m/s", "Wind direction: 270°",
+          "Cloud coverage: 40%", "Mon 1", "4.0°/6.0°C", "80% 1012hPa", "4.0m/s 270°"})
         EXPECT_TRUE(drawnAll.texts.contains(QString::fromUtf8(line))) << line;
 
     weather::weatherRec_t unknown;
@@ -287,10 +298,11 @@ TEST_F(WeatherForecastWindow, WindowScreenshot) {
     current.type = weather::wcRain;
     current.clouds = 90;
     current.description = "light rain";
-    for (const auto& look : {std::pair{DesignConfig::designLightIndex, "light"}, {DesignConfig::designDarkIndex, "dark"}}) {
+    for (const auto& look :
+         {std::pair{DesignConfig::designLightIndex, "light"}, {DesignConfig::designDarkIndex, "dark"}}) {
         DesignConfig::instance().setDesign(look.first);
-        deliver("Lake Town", current, daysOf(6, {0, 6, 12, 15, 18}), 0, static_cast<int64_t>(monday + 7 * hour),
-                static_cast<int64_t>(monday + 17 * hour));
+        deliver("Lake Town", current, daysOf(6, {0, 6, 12, 15, 18}), 0,
+                static_cast<int64_t>(monday + 7 * hour), static_cast<int64_t>(monday + 17 * hour));
         QWidget parent;
         parent.setFixedSize(weatherForecastWindow::windowWidth, weatherForecastWindow::windowHeight);
         auto* overlay = new weatherForecastWindow(app_.get(), &parent);
