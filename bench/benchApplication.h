@@ -36,6 +36,9 @@ public:
             std::fputs("allocator thresholds not set: the per-record figures count page faults\n", stderr);
         folder_ = std::make_unique<benchFolder>(name);
         kvApp::kvApplication::startOptions_t options;
+        // No session runs here: an application that ends without sessions
+        // stops its tasks at once, and the archive's loaders, which wait for
+        // the run, would never take a file.
         options.endWithoutSessions = false;
         options.formatsFactory = formats_->factory();
         options.archiveFactory = std::move(archive);

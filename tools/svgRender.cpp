@@ -1,10 +1,12 @@
-// Renders the GUI's SVG sources to the PNG images the program's resources
-// hold, at build time:
+// Renders the GUI's SVG sources to the PNG and JPEG images the program's
+// resources hold, at build time:
 //
-//   svgRender <out.png> <in.svg> <width> <height> [<out.png> <in.svg> <width> <height> ...]
+//   svgRender <out> <in.svg> <width> <height> [<out> <in.svg> <width> <height> ...]
 //
-// Each image is drawn onto a transparent canvas of the given size. Exits 1
-// (naming the image) when a source does not parse or an image cannot be written.
+// Each image is drawn onto a transparent canvas of the given size and saved
+// as PNG; an output name ending ".jpg" gets a JPEG on a white canvas (the
+// format has no transparency). Exits 1 (naming the image) when a source does
+// not parse or an image cannot be written.
 #include <QImage>
 #include <QPainter>
 #include <QSvgRenderer>
@@ -20,14 +22,17 @@ bool render(const char* out, const char* in, int width, int height) {
         std::fprintf(stderr, "svgRender: %s does not parse\n", in);
         return false;
     }
-    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
+    const QString target = QString::fromLocal8Bit(out);
+    const bool jpeg = target.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive);
+    QImage image(width, height, jpeg ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+    image.fill(jpeg ? Qt::white : Qt::transparent);
     {
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
         renderer.render(&painter, QRectF(0, 0, width, height));
     }
-    if (!image.save(QString::fromLocal8Bit(out), "PNG")) {
+    constexpr int jpegQuality = 90;
+    if (!image.save(target, jpeg ? "JPEG" : "PNG", jpeg ? jpegQuality : -1)) {
         std::fprintf(stderr, "svgRender: cannot write %s\n", out);
         return false;
     }

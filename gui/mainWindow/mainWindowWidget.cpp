@@ -23,6 +23,7 @@
 #include "gui/widgets/logsAndDebugs/QRamLogView.h"
 #include "gui/widgets/logsAndDebugs/makeLogReportDialog.h"
 #include "gui/widgets/taskListWindow.h"
+#include "gui/widgets/weatherForecastWindow.h"
 #include "meteoSessions/MeteoSessionController.h"
 #include "options/kvOptionsHolder.h"
 #include "utilities/buildInfo.h"
@@ -47,6 +48,7 @@
 #include <QShowEvent>
 #include <QSpacerItem>
 #include <QStackedWidget>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -110,6 +112,7 @@ mainWindowWidget::~mainWindowWidget() {
     activeWidgets_.reset();
     sessionWidgets_.clear();
     delete about_;
+    delete forecastWindow_;
     delete simulationWindow_;
     delete closeTimer_;
     delete tickTimer_;
@@ -117,8 +120,27 @@ mainWindowWidget::~mainWindowWidget() {
     delete sessionMenu_;
 }
 
-bool mainWindowWidget::receiveMessage(const events::appEvent&) {
+bool mainWindowWidget::receiveMessage(const events::appEvent& event) {
+    if (event.getType() != events::appEvent::weatherForecastActionType)
+        return true;
+    const auto* action = dynamic_cast<const events::weatherForecastAction*>(&event);
+    if (!action || action->getAction() != events::weatherForecastAction::showForecast)
+        return true;
+    const std::string uid = action->getUid();
+    // A dispatch on the GUI thread itself (never the event thread's way) must not wait for it.
+    if (QThread::currentThread() == thread())
+        showForecast(uid);
+    else
+        caller_.syncCall([this, &uid] { showForecast(uid); });
     return true;
+}
+
+void mainWindowWidget::showForecast(const std::string& uid) {
+    if (!forecastWindow_) {
+        forecastWindow_ = new weatherForecastWindow(&app_, this);
+        forecastWindow_->setRemovedCallback([this] { forecastWindow_ = nullptr; });
+    }
+    forecastWindow_->showForecast(uid);
 }
 
 // ---- building ------------------------------------------------------------------

@@ -49,6 +49,7 @@ class QArchiveViewWidget;
 class ClickableLabel;
 class QNotifyWidget;
 class aboutWidget;
+class weatherForecastWindow;
 class archivePane;
 class bsStatusPane;
 class flyPane;
@@ -143,6 +144,10 @@ public:
     const tickTimes_t& tickTimes() const { return tickTimes_; }
     QNotifyWidget* notifyWidget() const { return notifyWidget_; }
     aboutWidget* about() const { return about_; }
+    // The forecast window; null until a forecast's "Show" and after a click closed it.
+    weatherForecastWindow* forecastWindow() const { return forecastWindow_; }
+    // Opens (once) the forecast window on the place's forecast. GUI thread.
+    void showForecast(const std::string& uid);
     // The control window of the newest replay; null once it closed.
     simulationCtlToolWin* simulationWindow() const { return simulationWindow_; }
     QLabel* titleLabel() const { return titleLabel_; }
@@ -285,6 +290,7 @@ private:
     QButtonGroup* paneButtons_ = nullptr;
     QNotifyWidget* notifyWidget_ = nullptr;
     aboutWidget* about_ = nullptr;
+    weatherForecastWindow* forecastWindow_ = nullptr;
     QPointer<simulationCtlToolWin> simulationWindow_; // parentless: the window deletes it
     QTimer* closeTimer_ = nullptr;
     QTimer* tickTimer_ = nullptr;

@@ -9,6 +9,9 @@
 #     shared ones from menuIcons/shared/ (":/menuIcons/all_18_*.png");
 #   - notification icons (":/images/nicons/*.png") and widget images
 #     (":/images/*.png") rendered from nicons/ and images/;
+#   - the forecast window's class pictures (":/weatherIcons/forecast/*.jpg")
+#     and the weather service's day icons (":/weatherIcons/owIcons/*.png"),
+#     rendered from weather/;
 #   - the aerological diagram's moist adiabats (":/adp/moistAdiabats.txt"),
 #     written by tools/moistAdiabatsBuilder;
 #   - pages copied as they are (":/styles/versions_*.html", the About page);
@@ -128,7 +131,39 @@ set(KV_PLAIN_IMAGES
   "images/comport.png|images/comport.svg|64|64"
   "images/fan.png|images/fan.svg|64|64"
   "images/telemetry.png|images/telemetry.svg|64|64"
-  "images/update.png|images/update.svg|64|64")
+  "images/update.png|images/update.svg|64|64"
+  "weatherIcons/forecast/wcClearSkyD.jpg|weather/wcClearSkyD.svg|800|400"
+  "weatherIcons/forecast/wcClearSkyN.jpg|weather/wcClearSkyN.svg|800|400"
+  "weatherIcons/forecast/wcFewCloudsD.jpg|weather/wcFewCloudsD.svg|800|400"
+  "weatherIcons/forecast/wcFewCloudsN.jpg|weather/wcFewCloudsN.svg|800|400"
+  "weatherIcons/forecast/wcMoreCloudsD.jpg|weather/wcMoreCloudsD.svg|800|400"
+  "weatherIcons/forecast/wcMoreCloudsN.jpg|weather/wcMoreCloudsN.svg|800|400"
+  "weatherIcons/forecast/wcFogOrMistD.jpg|weather/wcFogOrMistD.svg|800|400"
+  "weatherIcons/forecast/wcFogOrMistN.jpg|weather/wcFogOrMistN.svg|800|400"
+  "weatherIcons/forecast/wcRainD.jpg|weather/wcRainD.svg|800|400"
+  "weatherIcons/forecast/wcRainN.jpg|weather/wcRainN.svg|800|400"
+  "weatherIcons/forecast/wcSnowD.jpg|weather/wcSnowD.svg|800|400"
+  "weatherIcons/forecast/wcSnowN.jpg|weather/wcSnowN.svg|800|400"
+  "weatherIcons/forecast/wcThunderstormD.jpg|weather/wcThunderstormD.svg|800|400"
+  "weatherIcons/forecast/wcThunderstormN.jpg|weather/wcThunderstormN.svg|800|400"
+  "weatherIcons/owIcons/01d.png|weather/icon_clearDay.svg|100|100"
+  "weatherIcons/owIcons/01n.png|weather/icon_clearNight.svg|100|100"
+  "weatherIcons/owIcons/02d.png|weather/icon_fewDay.svg|100|100"
+  "weatherIcons/owIcons/02n.png|weather/icon_fewNight.svg|100|100"
+  "weatherIcons/owIcons/03d.png|weather/icon_scattered.svg|100|100"
+  "weatherIcons/owIcons/03n.png|weather/icon_scattered.svg|100|100"
+  "weatherIcons/owIcons/04d.png|weather/icon_broken.svg|100|100"
+  "weatherIcons/owIcons/04n.png|weather/icon_broken.svg|100|100"
+  "weatherIcons/owIcons/09d.png|weather/icon_shower.svg|100|100"
+  "weatherIcons/owIcons/09n.png|weather/icon_shower.svg|100|100"
+  "weatherIcons/owIcons/10d.png|weather/icon_rainDay.svg|100|100"
+  "weatherIcons/owIcons/10n.png|weather/icon_rainNight.svg|100|100"
+  "weatherIcons/owIcons/11d.png|weather/icon_storm.svg|100|100"
+  "weatherIcons/owIcons/11n.png|weather/icon_storm.svg|100|100"
+  "weatherIcons/owIcons/13d.png|weather/icon_snow.svg|100|100"
+  "weatherIcons/owIcons/13n.png|weather/icon_snow.svg|100|100"
+  "weatherIcons/owIcons/50d.png|weather/icon_mist.svg|100|100"
+  "weatherIcons/owIcons/50n.png|weather/icon_mist.svg|100|100")
 # Files taken as they are: resource alias, source.
 set(KV_PLAIN_FILES
   "styles/versions_en.html|styles/versions_en.html"

@@ -1788,6 +1788,10 @@ Do you want to replace it?</source>
         <source>Operator:</source>
         <translation>Оператор:</translation>
     </message>
+    <message>
+        <source>Loading error</source>
+        <translation>Ошибка загрузки</translation>
+    </message>
 </context>
 <context>
     <name>QArchiveViewWidget</name>
@@ -2522,6 +2526,103 @@ Do you want to replace it?</source>
     <message>
         <source>Text tables/telegramms encoding</source>
         <translation>Кодировка текстовых таблиц и телеграмм</translation>
+    </message>
+</context>
+<context>
+    <name>archive::archiveController</name>
+    <message>
+        <source>Not a readable data file</source>
+        <translation>Файл не является читаемым файлом данных</translation>
+    </message>
+</context>
+<context>
+    <name>weather::weatherForecast</name>
+    <message>
+        <source>Show</source>
+        <translation>Показать</translation>
+    </message>
+    <message>
+        <source>Hide</source>
+        <translation>Скрыть</translation>
+    </message>
+    <message>
+        <source>Weather forecast</source>
+        <translation>Прогноз погоды</translation>
+    </message>
+    <message>
+        <source>Available weather forecast for &quot;%1&quot;</source>
+        <translation>Доступен прогноз погоды для «%1»</translation>
+    </message>
+</context>
+<context>
+    <name>weatherForecastWindow</name>
+    <message>
+        <source>Mon</source>
+        <translation>Пн</translation>
+    </message>
+    <message>
+        <source>Tue</source>
+        <translation>Вт</translation>
+    </message>
+    <message>
+        <source>Wed</source>
+        <translation>Ср</translation>
+    </message>
+    <message>
+        <source>Thu</source>
+        <translation>Чт</translation>
+    </message>
+    <message>
+        <source>Fri</source>
+        <translation>Пт</translation>
+    </message>
+    <message>
+        <source>Sat</source>
+        <translation>Сб</translation>
+    </message>
+    <message>
+        <source>Sun</source>
+        <translation>Вс</translation>
+    </message>
+    <message>
+        <source>%1</source>
+        <translation>%1</translation>
+    </message>
+    <message>
+        <source>Feels like %1°C</source>
+        <translation>Ощущается как %1°C</translation>
+    </message>
+    <message>
+        <source>Humidity: %1%</source>
+        <translation>Влажность: %1%</translation>
+    </message>
+    <message>
+        <source>Pressure: %1hPa</source>
+        <translation>Давление: %1гПа</translation>
+    </message>
+    <message>
+        <source>Wind speed: %1m/s</source>
+        <translation>Скорость ветра: %1м/с</translation>
+    </message>
+    <message>
+        <source>Wind direction: %1°</source>
+        <translation>Направление ветра: %1°</translation>
+    </message>
+    <message>
+        <source>Cloud coverage: %1%</source>
+        <translation>Облачность: %1%</translation>
+    </message>
+    <message>
+        <source>%1°/%2°C</source>
+        <translation>%1°/%2°C</translation>
+    </message>
+    <message>
+        <source>%1% %2hPa</source>
+        <translation>%1% %2гПа</translation>
+    </message>
+    <message>
+        <source>%1m/s %2°</source>
+        <translation>%1м/с %2°</translation>
     </message>
 </context>
 </TS>

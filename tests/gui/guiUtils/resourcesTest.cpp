@@ -156,3 +156,23 @@ TEST(GuiResources, NotificationIconsAndWidgetImagesExist) {
     for (const char* path : {":/translates/kvgui_ru.qm", ":/translates/kvgui_en.qm"})
         EXPECT_TRUE(QFile::exists(path)) << path;
 }
+
+// The forecast window's class pictures are JPEG (no transparency to keep)
+// and the weather service's icon codes all have a picture.
+TEST(GuiResources, WeatherPicturesExistForEveryClassAndIconCode) {
+    for (const char* name : {"wcClearSky", "wcFewClouds", "wcMoreClouds", "wcFogOrMist", "wcRain", "wcSnow",
+                             "wcThunderstorm"})
+        for (const char* time : {"D", "N"}) {
+            const QString path = QString(":/weatherIcons/forecast/%1%2.jpg").arg(name, time);
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+            EXPECT_TRUE(file.read(3).startsWith("\xFF\xD8\xFF")) << path.toStdString() << " is no JPEG";
+            EXPECT_EQ(QImage(path).size(), QSize(800, 400)) << path.toStdString();
+        }
+    EXPECT_FALSE(QFile::exists(":/weatherIcons/forecast/wcUnknownD.jpg"));
+    for (const char* code : {"01", "02", "03", "04", "09", "10", "11", "13", "50"})
+        for (const char* time : {"d", "n"}) {
+            const QString path = QString(":/weatherIcons/owIcons/%1%2.png").arg(code, time);
+            EXPECT_EQ(QImage(path).size(), QSize(100, 100)) << path.toStdString();
+        }
+}
