@@ -112,8 +112,11 @@ TEST(luaBuild, LuaErrorsUnwindNativeFramesAndNativeExceptionsBecomeTheirText) {
     EXPECT_FALSE(lua.run("raises()").ok);
     EXPECT_EQ(destroyedSentinels, 1);
 
-    CppBindModule::globals(lua.L).addFunction("fails", std::function<void()>([] { throw std::runtime_error("x"); }));
-    auto result = lua.run("local ok, e = pcall(fails) return e");
+    // The adapter's copy of a long (heap-held) argument must be freed on the
+    // way out too: the C build would leave it to the leak checker.
+    CppBindModule::globals(lua.L).addFunction(
+        "fails", std::function<void(std::string)>([](std::string) { throw std::runtime_error("x"); }));
+    auto result = lua.run("local ok, e = pcall(fails, string.rep('long argument ', 8)) return e");
     ASSERT_TRUE(result.ok);
     EXPECT_EQ(result.text, "x");
 }
