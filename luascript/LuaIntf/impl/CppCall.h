@@ -44,13 +44,13 @@ template <class T> struct argTraits<optArg<T>> {
 template <class... Specs> using argTuple = std::tuple<typename argTraits<Specs>::stored...>;
 
 // Braced initialisation reads the arguments left to right.
-template <class... Specs> argTuple<Specs...> readArgs(lua_State* L, int first) {
+template <class... Specs> argTuple<Specs...> readArgs([[maybe_unused]] lua_State* L, int first) {
     [[maybe_unused]] int pos = first;
     return argTuple<Specs...>{argTraits<Specs>::read(L, pos)...};
 }
 
 template <class... Specs, size_t... I>
-int pushOuts(lua_State* L, argTuple<Specs...>& args, std::index_sequence<I...>) {
+int pushOuts([[maybe_unused]] lua_State* L, [[maybe_unused]] argTuple<Specs...>& args, std::index_sequence<I...>) {
     int count = 0;
     (
         [&] {
