@@ -2441,4 +2441,19 @@ Do you want to replace it?</source>
         <translation>Отмена</translation>
     </message>
 </context>
+<context>
+    <name>luascript::scriptExecContext</name>
+    <message>
+        <source>Empty script</source>
+        <translation>Пустой скрипт</translation>
+    </message>
+    <message>
+        <source>Script pre-init error</source>
+        <translation>Ошибка предварительной инициализации скрипта</translation>
+    </message>
+    <message>
+        <source>Script load error</source>
+        <translation>Ошибка загрузки скрипта</translation>
+    </message>
+</context>
 </TS>

@@ -22,9 +22,10 @@
 
 namespace luascript {
 
+KV_LOG_GROUP("scexecCtx", "Script execution context", 6);
+
 logGroup_t& execLogGroup() {
-    static logGroup_t group("scexecCtx", "Script execution context", 6);
-    return group;
+    return kv_logGroup_;
 }
 
 namespace {
@@ -448,10 +449,11 @@ int scriptExecContext::lua_fn_print_or_warn(lua_State* L, int32_t level) {
             while (lua_next(L, i)) {
                 // Read a copy of the key: converting the key itself breaks lua_next.
                 lua_pushvalue(L, -2);
+                const int keyCopy = lua_gettop(L);
                 size_t keyLength = 0;
-                const char* key = luaL_checklstring(L, -1, &keyLength);
+                const char* key = luaL_checklstring(L, keyCopy, &keyLength);
                 size_t valueLength = 0;
-                const char* value = luaL_checklstring(L, -2, &valueLength);
+                const char* value = luaL_checklstring(L, keyCopy - 1, &valueLength);
                 emit("    " + std::string(key, keyLength) + " = " + std::string(value, valueLength));
                 lua_pop(L, 2);
             }
