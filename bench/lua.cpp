@@ -50,9 +50,12 @@ void runCalls(benchmark::State& state, bool bound) {
     lua_State* L = luaL_newstate();
     luaL_openlibs(L);
     counter object;
-    LuaIntf::CppBindModule globals = LuaIntf::CppBindModule::globals(L);
-    globals.beginClass<counter>("counter").addFunction("next", &counter::next);
-    globals.beginModule("m").addObjectRef("o", &object);
+    {
+        // Handles into the state go before the state does.
+        LuaIntf::CppBindModule globals = LuaIntf::CppBindModule::globals(L);
+        globals.beginClass<counter>("counter").addFunction("next", &counter::next);
+        globals.beginModule("m").addObjectRef("o", &object);
+    }
     if (bound)
         luaL_dostring(L, "o = m.o f = o.next");
     else

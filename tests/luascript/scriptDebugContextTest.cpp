@@ -1,6 +1,7 @@
 // A debugged run on its own thread steered as the editor steers it: pauses,
 // breakpoints (also in a coroutine), steps, stops, the variables of a pause
 // and the help run; and the context's own hand-over between threads.
+#include "application/core/scriptLibraryServices.h"
 #include "luascript/exec/scriptExecContext.h"
 #include "luascript/luaEnvironment.h"
 #include "luascript/scriptDebugContext.h"
@@ -22,13 +23,14 @@ namespace {
 // The editor's side of one run.
 class debuggedRun {
 public:
-    explicit debuggedRun(const std::string& text, int32_t runType = scriptRunNormal) {
+    explicit debuggedRun(const std::string& text, int32_t runType = scriptRunNormal,
+                         kvApp::scriptLibraryServices* library = nullptr) {
         debug_->setScriptText(text);
         debug_->setRunType(static_cast<scriptRunType_t>(runType));
         if (runType != scriptRunNormal)
             debug_->setRunCommand(dbgCmdPause);
-        thread_ = std::thread([this] {
-            scriptExecContext context(scriptRunServices_t{[this] { return shuttingDown_.load(); }, nullptr});
+        thread_ = std::thread([this, library] {
+            scriptExecContext context(scriptRunServices_t{[this] { return shuttingDown_.load(); }, library});
             context.setDebugContext(debug_.get());
             debug_->setExecState(dbgStateRunning);
             result_ = context.exec({}, nullptr);
@@ -127,6 +129,25 @@ TEST(scriptDebugRun, BreakpointsAlsoInCoroutinesAndTheVariablesOfAPause) {
     run.debug_->setRunCommand(dbgCmdRun);
     EXPECT_EQ(run.finish().code, 0);
     EXPECT_EQ(run.debug_->getPausedLine(), -1);
+}
+
+TEST(scriptDebugRun, BreakpointInsideALibraryModule) {
+    struct library : kvApp::scriptLibraryServices {
+        int32_t count() const override { return 1; }
+        entry_t getByIndex(int32_t) const override { return {}; }
+        entry_t findByUid(const std::string&) const override { return {}; }
+        entry_t findByModuleName(const std::string& name) const override {
+            return name == "mod" ? entry_t{"u", "mod", "Mod"} : entry_t{};
+        }
+        std::string getScriptText(const std::string&) const override { return "local m = {}\nbkp()\nm.v = 1\nreturn m"; }
+        void addOrUpdate(const entry_t&, const std::string&) override {}
+        bool remove(const std::string&) override { return false; }
+    } lib;
+    debuggedRun run("local m = require('mod')\nreturn m.v == 1", scriptRunNormal, &lib);
+    ASSERT_TRUE(run.waitPausedAt(3));
+    EXPECT_EQ(run.variable("source"), "[string \"mod\"]");
+    run.debug_->setRunCommand(dbgCmdRun);
+    EXPECT_EQ(run.finish().code, 0);
 }
 
 TEST(scriptDebugRun, ShutDownEndsAPausedRun) {
