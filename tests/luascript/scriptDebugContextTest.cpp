@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <atomic>
 #include <memory>
 #include <string>
@@ -24,16 +25,20 @@ namespace {
 class debuggedRun {
 public:
     explicit debuggedRun(const std::string& text, int32_t runType = scriptRunNormal,
-                         kvApp::scriptLibraryServices* library = nullptr) {
+                         kvApp::scriptLibraryServices* library = nullptr,
+                         std::function<bool(lua_State*, scriptDebugContext&)> preinit = {}) {
         debug_->setScriptText(text);
         debug_->setRunType(static_cast<scriptRunType_t>(runType));
         if (runType != scriptRunNormal)
             debug_->setRunCommand(dbgCmdPause);
-        thread_ = std::thread([this, library] {
+        thread_ = std::thread([this, library, preinit] {
             scriptExecContext context(scriptRunServices_t{[this] { return shuttingDown_.load(); }, library});
             context.setDebugContext(debug_.get());
             debug_->setExecState(dbgStateRunning);
-            result_ = context.exec({}, nullptr);
+            scriptPreinitializer_t bind;
+            if (preinit)
+                bind = [this, preinit](lua_State* L) { return preinit(L, *debug_); };
+            result_ = context.exec(bind, nullptr);
             debug_->setExecState(dbgStateIdle);
         });
     }
@@ -129,6 +134,28 @@ TEST(scriptDebugRun, BreakpointsAlsoInCoroutinesAndTheVariablesOfAPause) {
     run.debug_->setRunCommand(dbgCmdRun);
     EXPECT_EQ(run.finish().code, 0);
     EXPECT_EQ(run.debug_->getPausedLine(), -1);
+}
+
+// The editor's pause asked at a known instruction: the script asks for it
+// itself through a native function, then counts.
+TEST(scriptDebugRun, APauseTakesEffectWithinFiftyInstructions) {
+    auto preinit = [](lua_State* L, scriptDebugContext& debug) {
+        lua_pushlightuserdata(L, &debug);
+        lua_pushcclosure(L, [](lua_State* state) {
+            static_cast<scriptDebugContext*>(lua_touserdata(state, lua_upvalueindex(1)))->setRunCommand(dbgCmdPause);
+            return 0;
+        }, 1);
+        lua_setglobal(L, "requestPause");
+        return true;
+    };
+    auto run = std::make_unique<debuggedRun>(
+        "local c = 0\nrequestPause()\nfor i = 1, 100000 do c = c + 1 end\nreturn true", scriptRunNormal, nullptr,
+        preinit);
+    ASSERT_TRUE(run->waitPausedAt(3));
+    const int counted = std::stoi(run->variable("local \"c\""));
+    EXPECT_LT(counted, 50);
+    run->debug_->setRunCommand(dbgCmdRun);
+    EXPECT_EQ(run->finish().code, 0);
 }
 
 TEST(scriptDebugRun, BreakpointInsideALibraryModule) {
