@@ -59,6 +59,7 @@ bool optionsInterface::setBool(const std::string&, bool, bool) {
     return false;
 }
 void optionsInterface::remove(const std::string&) {}
+void optionsInterface::removeKey(const std::string&) {}
 bool optionsInterface::swapValues(const std::string&, const std::string&) {
     return false;
 }
@@ -240,6 +241,11 @@ void kvOptionsHolder::remove(const std::string& keyPrefix) {
         else
             ++it;
     }
+}
+
+void kvOptionsHolder::removeKey(const std::string& key) {
+    std::unique_lock lock(lock_);
+    entries_.erase(key);
 }
 
 bool kvOptionsHolder::swapValues(const std::string& key1, const std::string& key2) {

@@ -48,6 +48,8 @@ public:
     virtual bool setBool(const std::string& key, bool value, bool onlyIfExists);
     // Erases every entry whose key begins with the text.
     virtual void remove(const std::string& keyPrefix);
+    // Erases the entry of exactly this key, if any.
+    virtual void removeKey(const std::string& key);
     virtual bool swapValues(const std::string& key1, const std::string& key2);
     // The stored value object (shared, so later sets on the key are seen), or
     // empty. attributes may be null.
@@ -98,6 +100,8 @@ public:
     bool setBool(const std::string& key, bool value, bool onlyIfExists) override;
     // Does not move the change counter.
     void remove(const std::string& keyPrefix) override;
+    // Does not move the change counter.
+    void removeKey(const std::string& key) override;
     // Exchanges the two value objects when both keys are present; does not move
     // the change counter.
     bool swapValues(const std::string& key1, const std::string& key2) override;

@@ -162,6 +162,16 @@ void kvOptionsLinkedCollection::remove(const std::string& keyPrefix) {
     bumpChangeCounter();
 }
 
+void kvOptionsLinkedCollection::removeKey(const std::string& key) {
+    std::unique_lock lock(lock_);
+    if (overlay_) {
+        overlay_->removeKey(key);
+    } else if (optionsInterface* src = source()) {
+        src->removeKey(full(key));
+    }
+    bumpChangeCounter();
+}
+
 bool kvOptionsLinkedCollection::swapValues(const std::string& key1, const std::string& key2) {
     std::shared_lock lock(lock_);
     if (overlay_ && overlay_->swapValues(key1, key2))

@@ -45,6 +45,7 @@ public:
     bool getBool(const std::string& key, const bool& defaultValue) override;
     bool setBool(const std::string& key, bool value, bool onlyIfExists) override;
     void remove(const std::string& keyPrefix) override;
+    void removeKey(const std::string& key) override;
     bool swapValues(const std::string& key1, const std::string& key2) override;
     std::shared_ptr<zmOptionValue> getValue(const std::string& key,
                                             optionValueAttributes_t* attributes = nullptr) override;

@@ -14,6 +14,7 @@
 #include "application/core/meteoSessionFactory.h"
 #include "application/core/recoverySaver.h"
 #include "application/core/runnableAppIface.h"
+#include "application/core/scriptLibraryServices.h"
 #include "application/core/userControl.h"
 #include "application/logsCleanerAppComp.h"
 #include "application/notificationElement.h"
@@ -142,6 +143,9 @@ kvApplication::kvApplication(const std::string& appId, int argc, char** argv, co
     };
     logFilesSearcher_ = std::make_unique<logFilesSearcher>(std::move(searchHost));
     textMacros_ = std::make_unique<formatStrings>(this);
+    if (startOptions_.scriptLibraryFactory)
+        scriptLibraryOwner_ = startOptions_.scriptLibraryFactory(*this);
+    scriptLibrary_.store(scriptLibraryOwner_.get());
 
     reinitEgmInterpolator();
     bindDecodersRegistry();
@@ -436,6 +440,8 @@ void kvApplication::shutDown() {
     dataCache_.reset();
     networkSettingsRef_.store(nullptr);
     networkSettings_.reset();
+    scriptLibrary_.store(nullptr);
+    scriptLibraryOwner_.reset();
     commandLine_.reset();
     components_.store(nullptr);
     componentsOwner_.reset();

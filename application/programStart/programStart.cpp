@@ -9,6 +9,7 @@
 #include "formats/formatsHost.h"
 #include "hardware/hwLocatorTesseline/stationDevices.h"
 #include "hardware/hwSetFactory.h"
+#include "luascript/scriptLibrary.h"
 #include "meteoSessions/sessionFactory.h"
 
 namespace programStart {
@@ -32,6 +33,7 @@ kvApp::kvApplication::startOptions_t stationStartOptions(archive::stationHosts_t
         return std::shared_ptr<kvApp::componentServices>(std::move(components));
     };
     options.audioFactory = audio::makeAudioController;
+    options.scriptLibraryFactory = luascript::scriptLibrary::make;
     if (hosts)
         *hosts = {std::move(formatsKeeper), std::move(archiveKeeper)};
     return options;

@@ -2625,4 +2625,19 @@ Do you want to replace it?</source>
         <translation>%1м/с %2°</translation>
     </message>
 </context>
+<context>
+    <name>luascript::scriptExecContext</name>
+    <message>
+        <source>Empty script</source>
+        <translation>Пустой скрипт</translation>
+    </message>
+    <message>
+        <source>Script pre-init error</source>
+        <translation>Ошибка предварительной инициализации скрипта</translation>
+    </message>
+    <message>
+        <source>Script load error</source>
+        <translation>Ошибка загрузки скрипта</translation>
+    </message>
+</context>
 </TS>

@@ -155,6 +155,18 @@ TEST(OptionsHolder, RemoveMatchesLeadingText) {
     EXPECT_EQ(h->count(), 0u);
 }
 
+TEST(OptionsHolder, RemoveKeyTakesTheExactKeyOnly) {
+    auto h = makeHolder();
+    for (const char* k : {"slib.text.ab", "slib.text.abc", "slib.text.a"})
+        h->setString(k, "t", false);
+    h->removeKey("slib.text.ab");
+    EXPECT_FALSE(h->getValue("slib.text.ab"));
+    EXPECT_TRUE(h->getValue("slib.text.abc"));
+    EXPECT_TRUE(h->getValue("slib.text.a"));
+    h->removeKey("missing");
+    EXPECT_EQ(h->count(), 2u);
+}
+
 TEST(OptionsHolder, SwapAndGetValueShareValueObjects) {
     auto h = makeHolder();
     h->setLLong("a", 1);

@@ -35,6 +35,16 @@ TEST_F(LinkedCollectionView, SetThroughViewCreatesPrefixedKeyAndBumpsBoth) {
     EXPECT_FALSE(view->getBool("k", true));
 }
 
+TEST_F(LinkedCollectionView, RemoveKeyTakesTheExactPrefixedKey) {
+    holder->setBool("hw0.k", true, false);
+    holder->setBool("hw0.kk", true, false);
+    holder->setBool("k", true, false);
+    view->removeKey("k");
+    EXPECT_FALSE(holder->getValue("hw0.k"));
+    EXPECT_TRUE(holder->getValue("hw0.kk"));
+    EXPECT_TRUE(holder->getValue("k"));
+}
+
 TEST_F(LinkedCollectionView, OverlayWithoutTheKey) {
     holder->setDouble("hw0.d", 4.5, false);
     holder->setLLong("hw0.n", 3);

@@ -1,0 +1,25 @@
+#pragma once
+// The system's own cut-down package library: require with one searcher that
+// asks the execution context owning the state for a library module's text,
+// through a list of module text providers kept per state.
+#include <lua.hpp>
+
+#include <functional>
+
+namespace luascript {
+
+// The module's text, or null when there is none; valid until the provider of
+// the same state is called again.
+using moduleTextProvider_t = std::function<const char*(lua_State* L, const char* moduleName)>;
+
+// Installs the global require; leaves the package table on the stack (one
+// result). No global package is made, and chunks load as text only.
+int pkg_open(lua_State* L);
+
+// Several entries may name one state; only the first is used.
+void registerModuleTextProvider(lua_State* L, moduleTextProvider_t provider);
+void unregisterModuleTextProviders(lua_State* L);
+// Calls the state's provider with the list's lock held.
+const char* findModuleText(lua_State* L, const char* moduleName);
+
+} // namespace luascript

@@ -1,0 +1,469 @@
+#include "luascript/exec/scriptExecContext.h"
+
+#include "application/core/kvApplication.h"
+#include "application/core/scriptLibraryServices.h"
+#include "application/taskControl.h"
+#include "debugging/logControl/logGroup.h"
+#include "debugging/logControl/processLogger.h"
+#include "luascript/exec/luaModuleLoader.h"
+#include "luascript/luaEnvironment.h"
+#include "luascript/scriptDebugContext.h"
+#include "luascript/scriptObjectDescription.h"
+#include "platform/platformInfo.h"
+
+#include <chrono>
+#include <clocale>
+#include <cstring>
+#include <locale.h>
+#include <thread>
+#include <vector>
+
+#define SCLOG(sev, obj) KVLOG_AT(::luascript::execLogGroup(), (sev), (obj))
+
+namespace luascript {
+
+KV_LOG_GROUP("scexecCtx", "Script execution context", 6);
+
+logGroup_t& execLogGroup() {
+    return kv_logGroup_;
+}
+
+namespace {
+
+constexpr int debugHookCount = 50;
+constexpr int plainHookCount = 1000;
+constexpr std::chrono::milliseconds pausePoll{50};
+
+// Lua formats and reads numbers through the thread's locale: a run writes "."
+// whatever the process locale is.
+class cNumericScope {
+public:
+    cNumericScope() {
+        locale_t base = duplocale(uselocale(static_cast<locale_t>(nullptr)));
+        if (base)
+            locale_ = newlocale(LC_NUMERIC_MASK, "C", base);
+        if (!locale_) {
+            if (base)
+                freelocale(base);
+            locale_ = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+        }
+        if (locale_)
+            previous_ = uselocale(locale_);
+    }
+    ~cNumericScope() {
+        if (!locale_)
+            return;
+        uselocale(previous_);
+        freelocale(locale_);
+    }
+    cNumericScope(const cNumericScope&) = delete;
+    cNumericScope& operator=(const cNumericScope&) = delete;
+
+private:
+    locale_t locale_ = static_cast<locale_t>(nullptr);
+    locale_t previous_ = static_cast<locale_t>(nullptr);
+};
+
+// The text of an error value as the stock interpreter shows it.
+std::string errorText(lua_State* L, int index) {
+    index = lua_absindex(L, index);
+    if (lua_type(L, index) == LUA_TSTRING || lua_type(L, index) == LUA_TNUMBER) {
+        lua_pushvalue(L, index);
+        size_t length = 0;
+        const char* text = lua_tolstring(L, -1, &length);
+        std::string result(text, length);
+        lua_pop(L, 1);
+        return result;
+    }
+    if (luaL_callmeta(L, index, "__tostring")) {
+        std::string result = lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : "";
+        lua_pop(L, 1);
+        if (!result.empty())
+            return result;
+    }
+    return std::string("(error object is a ") + luaL_typename(L, index) + " value)";
+}
+
+// Text of a string or number without converting the slot itself.
+std::string copyText(lua_State* L, int index) {
+    lua_pushvalue(L, index);
+    size_t length = 0;
+    const char* text = lua_tolstring(L, -1, &length);
+    std::string result = text ? std::string(text, length) : std::string();
+    lua_pop(L, 1);
+    return result;
+}
+
+std::string localValueText(lua_State* L, int index) {
+    switch (lua_type(L, index)) {
+    case LUA_TNIL:
+        return "<nil>";
+    case LUA_TBOOLEAN:
+        return lua_toboolean(L, index) ? "true" : "false";
+    case LUA_TNUMBER:
+    case LUA_TSTRING:
+        return copyText(L, index);
+    case LUA_TTABLE:
+        return "<table>";
+    case LUA_TFUNCTION:
+        return "<function>";
+    case LUA_TUSERDATA:
+        return "<userdata>";
+    case LUA_TTHREAD:
+        return "<thread>";
+    default:
+        return "<unknown>";
+    }
+}
+
+} // namespace
+
+scriptExecContext::scriptExecContext(kvApp::kvApplication& app)
+    : scriptExecContext(scriptRunServices_t{[&app] {
+                                                const kvApp::taskControl* tasks = app.getTaskControl();
+                                                return tasks && tasks->isShuttingDown();
+                                            },
+                                            app.getScriptLibrary()}) {}
+
+scriptExecContext::scriptExecContext(scriptRunServices_t services) : services_(std::move(services)) {
+    luaState_ = luaL_newstate();
+    if (!luaState_)
+        throw std::bad_alloc();
+    *static_cast<scriptExecContext**>(lua_getextraspace(luaState_)) = nullptr;
+    registerModuleTextProvider(luaState_, [this](lua_State* L, const char* name) {
+        return provideModuleText(L, name);
+    });
+}
+
+scriptExecContext::~scriptExecContext() {
+    unregisterModuleTextProviders(luaState_);
+    lua_close(luaState_);
+}
+
+scriptExecContext* scriptExecContext::of(lua_State* L) {
+    return *static_cast<scriptExecContext**>(lua_getextraspace(L));
+}
+
+const char* scriptExecContext::provideModuleText(lua_State*, const char* moduleName) {
+    const kvApp::scriptLibraryServices::entry_t entry =
+        services_.library ? services_.library->findByModuleName(moduleName) : kvApp::scriptLibraryServices::entry_t{};
+    if (entry.uid.empty()) {
+        if (debugContext_)
+            debugContext_->addMessage(dbgMsgError, std::string("Required module not found: ") + moduleName);
+        return nullptr;
+    }
+    if (debugContext_)
+        debugContext_->addObjectUsedMessage(scriptObjectDescription_t::makeScriptLibId(entry.uid, moduleName));
+    moduleText_ = services_.library->getScriptText(entry.uid);
+    return moduleText_.c_str();
+}
+
+errRet scriptExecContext::exec(const scriptPreinitializer_t& preinit, const scriptDumperFn_t* dumper) {
+    cNumericScope numbers;
+    return run(preinit, dumper);
+}
+
+errRet scriptExecContext::run(const scriptPreinitializer_t& preinit, const scriptDumperFn_t* dumper) {
+    lua_State* L = luaState_;
+    scriptDebugContext* dbg = debugContext_;
+
+    const std::string* text = (dbg && dbg->hasScriptText()) ? &dbg->getScriptText() : scriptText_;
+    if (!text || text->empty()) {
+        errRet result(errRet::configError, dt::trString("Empty script", trContext), 0, {}, "execute()");
+        if (dbg)
+            dbg->setLastError(result);
+        return result;
+    }
+
+    if (preinit && !preinit(L)) {
+        errRet result(errRet::initializeError, dt::trString("Script pre-init error", trContext), 0, {}, "initf()");
+        if (dbg)
+            dbg->setLastError(result);
+        return result;
+    }
+
+    // The package table stays at the bottom of the stack for the whole run.
+    lua_pushcfunction(L, &pkg_open);
+    lua_call(L, 0, 1);
+
+    if (dbg) {
+        if (std::shared_ptr<luaEnvironment> environment = dbg->getEnvironment())
+            environment->setHelpFormRun(true);
+        if (dbg->getRunType() == scriptRunHelp) {
+            dbg->setLastError(errRet(errRet::unsuccess));
+            return errRet(errRet::success);
+        }
+    }
+
+    static const luaL_Reg libraries[] = {{LUA_GNAME, luaopen_base},     {LUA_COLIBNAME, luaopen_coroutine},
+                                         {LUA_TABLIBNAME, luaopen_table}, {LUA_IOLIBNAME, luaopen_io},
+                                         {LUA_OSLIBNAME, luaopen_os},     {LUA_STRLIBNAME, luaopen_string},
+                                         {LUA_MATHLIBNAME, luaopen_math}, {LUA_UTF8LIBNAME, luaopen_utf8}};
+    for (const luaL_Reg& library : libraries) {
+        luaL_requiref(L, library.name, library.func, 1);
+        lua_pop(L, 1);
+    }
+    // Reports and the archiver run scripts unattended: no script ends the program.
+    lua_getglobal(L, LUA_OSLIBNAME);
+    lua_pushcfunction(L, &lua_fn_os_exit);
+    lua_setfield(L, -2, "exit");
+    lua_pop(L, 1);
+
+    static const luaL_Reg scriptFunctions[] = {
+        {"print", &lua_fn_print}, {"warn", &lua_fn_warn}, {"bkp", &lua_fn_bkp}, {nullptr, nullptr}};
+    lua_pushglobaltable(L);
+    luaL_setfuncs(L, scriptFunctions, 0);
+    lua_pop(L, 1);
+
+    // Text only: Lua does not verify precompiled chunks.
+    if (luaL_loadbufferx(L, text->data(), text->size(), text->c_str(), "t") != LUA_OK) {
+        const std::string message = errorText(L, -1);
+        lua_pop(L, 1);
+        errRet result(errRet::scriptError, dt::trString("Script load error", trContext), 0, {}, message);
+        if (dbg) {
+            dbg->setLastError(result);
+            const int32_t line = parseErrorLine(message);
+            if (line > 0)
+                dbg->setErrorLine(line);
+        }
+        SCLOG(::kvLog::error, this) << " Script load error: " << message;
+        return result;
+    }
+
+    if (dumper && *dumper) {
+        std::string chunk;
+        lua_dump(
+            L,
+            [](lua_State*, const void* piece, size_t size, void* out) {
+                static_cast<std::string*>(out)->append(static_cast<const char*>(piece), size);
+                return 0;
+            },
+            &chunk, 1);
+        (*dumper)(chunk);
+    }
+
+    int count = plainHookCount;
+    if (dbg)
+        count = dbg->getRunCommand() == dbgCmdPause ? 1 : debugHookCount;
+    *static_cast<scriptExecContext**>(lua_getextraspace(L)) = this;
+    lua_sethook(L, &countHook, LUA_MASKCOUNT, count);
+
+    startTick_ = platform::tickCountMs();
+    if (dbg)
+        dbg->addMessage(dbgMsgSystem, "Script execution started...");
+    int status = lua_pcall(L, 0, LUA_MULTRET, 0);
+    lastTick_ = platform::tickCountMs();
+    if (dbg)
+        dbg->addMessage(dbgMsgSystem,
+                        "Script execution completed. Duration: " + std::to_string(lastTick_ - startTick_) + " ms");
+
+    if (status != LUA_OK) {
+        errRet result(errRet::scriptRunError);
+        SCLOG(::kvLog::error, this) << "Script run error: ";
+        while (lua_gettop(L) > 0) {
+            const int depth = lua_gettop(L);
+            const std::string message = errorText(L, -1);
+            const int32_t line = parseErrorLine(message);
+            if (line > 0 && dbg)
+                dbg->setErrorLine(line);
+            result.addRecord(errRet::scriptRunError,
+                             dt::trString("Exec error: stack=" + std::to_string(depth) +
+                                              ", err=" + std::to_string(status) + ", msg=" + message,
+                                          ""),
+                             static_cast<uint32_t>(depth), {}, message);
+            SCLOG(::kvLog::error, this) << "stack = " << depth;
+            SCLOG(::kvLog::error, this) << "error = " << status;
+            SCLOG(::kvLog::error, this) << "message = " << message;
+            lua_pop(L, 1);
+            if (lua_gettop(L) == 0)
+                break;
+            status = lua_pcall(L, 0, 0, 0);
+            if (status == LUA_OK)
+                break;
+        }
+        if (dbg)
+            dbg->setLastError(result);
+        return result;
+    }
+
+    if (dbg)
+        dbg->setLastError(errRet(errRet::success));
+    const int top = lua_gettop(L);
+    switch (lua_type(L, top)) {
+    case LUA_TSTRING:
+    case LUA_TNUMBER:
+        return errRet(errRet::unsuccess, dt::trString(copyText(L, top), ""), 0, {}, {});
+    case LUA_TBOOLEAN:
+        return errRet(lua_toboolean(L, top) ? errRet::success : errRet::unsuccess);
+    default:
+        return errRet(errRet::unsuccess);
+    }
+}
+
+void scriptExecContext::switchOffAndRaise(lua_State* L, const char* message) {
+    lua_sethook(L, nullptr, 0, 0);
+    luaL_error(L, "%s", message);
+    std::abort(); // luaL_error does not return
+}
+
+void scriptExecContext::hook(lua_State* L, lua_Debug* ar) {
+    scriptDebugContext* dbg = debugContext_;
+    if (!dbg) {
+        lastTick_ = platform::tickCountMs();
+        if (timeLimitMs_ != 0 && (lastTick_ < startTick_ || lastTick_ >= startTick_ + timeLimitMs_))
+            switchOffAndRaise(L, "Too long execution");
+        if (services_.isShuttingDown && services_.isShuttingDown())
+            switchOffAndRaise(L, "Kestrovin is shutting down");
+        if (stopFlag_ && stopFlag_->load())
+            switchOffAndRaise(L, "Stop requested");
+        return;
+    }
+    for (;;) {
+        const int32_t command = dbg->getRunCommand();
+        if (command == dbgCmdStop) {
+            dbg->addMessage(dbgMsgSystem, "Script execution terminated");
+            switchOffAndRaise(L, "Execution stopped");
+        }
+        if (command != dbgCmdPause)
+            return;
+        pause(L, ar);
+        if (dbg->getRunCommand() == dbgCmdStep) {
+            dbg->setRunCommand(dbgCmdPause);
+            lua_sethook(L, &lineHook, LUA_MASKLINE, 0);
+            return;
+        }
+        dbg->setPausedLine(-1);
+        dbg->addMessage(dbgMsgSystem, "Script execution resumed");
+        dbg->setExecState(dbgStateRunning);
+    }
+}
+
+void scriptExecContext::pause(lua_State* L, lua_Debug* ar) {
+    scriptDebugContext* dbg = debugContext_;
+    lua_getinfo(L, "Sln", ar);
+    dbg->addMessage(dbgMsgSystem, "Script execution paused at line " + std::to_string(ar->currentline));
+    dbg->setPausedLine(ar->currentline);
+
+    std::vector<scriptDebugVar_t> variables;
+    if (ar->short_src[0])
+        addVariable(variables, "source", ar->short_src);
+    if (ar->what && *ar->what)
+        addVariable(variables, "what", ar->what);
+    if (ar->namewhat && *ar->namewhat)
+        addVariable(variables, "namewhat", ar->namewhat);
+    for (int i = 1;; ++i) {
+        const char* name = lua_getlocal(L, ar, i);
+        if (!name)
+            break;
+        if (name[0] != '(')
+            addVariable(variables, std::string("local \"") + name + "\"", localValueText(L, -1));
+        lua_pop(L, 1);
+    }
+    lua_pushglobaltable(L);
+    lua_pushnil(L);
+    while (lua_next(L, -2)) {
+        // Non-string keys are left out; a number key must not be converted in place.
+        const int valueType = lua_type(L, -1);
+        if (lua_type(L, -2) == LUA_TSTRING && (valueType == LUA_TSTRING || valueType == LUA_TNUMBER)) {
+            const std::string key = lua_tostring(L, -2);
+            if (key != "_VERSION")
+                addVariable(variables, "global \"" + key + "\"", copyText(L, -1));
+        }
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    dbg->setVariables(variables);
+    dbg->setExecState(dbgStatePaused);
+
+    do {
+        if (services_.isShuttingDown && services_.isShuttingDown())
+            switchOffAndRaise(L, "Kestrovin is shutting down");
+        std::this_thread::sleep_for(pausePoll);
+    } while (dbg->getRunCommand() == dbgCmdPause);
+}
+
+void scriptExecContext::countHook(lua_State* L, lua_Debug* ar) {
+    if (scriptExecContext* context = of(L))
+        context->hook(L, ar);
+}
+
+void scriptExecContext::lineHook(lua_State* L, lua_Debug* ar) {
+    lua_sethook(L, &countHook, LUA_MASKCOUNT, debugHookCount);
+    if (scriptExecContext* context = of(L))
+        context->hook(L, ar);
+}
+
+int scriptExecContext::lua_fn_print(lua_State* L) {
+    return lua_fn_print_or_warn(L, dbgMsgInfo);
+}
+
+int scriptExecContext::lua_fn_warn(lua_State* L) {
+    return lua_fn_print_or_warn(L, dbgMsgWarning);
+}
+
+int scriptExecContext::lua_fn_os_exit(lua_State* L) {
+    return luaL_error(L, "os.exit is not available");
+}
+
+int scriptExecContext::lua_fn_bkp(lua_State* L) {
+    scriptExecContext* context = of(L);
+    if (!context || !context->debugContext_)
+        return 0;
+    context->debugContext_->setRunCommand(dbgCmdPause);
+    lua_sethook(L, &lineHook, LUA_MASKLINE, 0);
+    return 0;
+}
+
+void scriptExecContext::emit(int32_t level, const std::string& text) {
+    if (debugContext_) {
+        debugContext_->addMessage(level, text);
+    } else if (level == dbgMsgWarning) {
+        SCLOG(::kvLog::warning, this) << "Script " << static_cast<const void*>(this) << " warn: " << text;
+    } else {
+        SCLOG(::kvLog::info, this) << "Script " << static_cast<const void*>(this) << " print: " << text;
+    }
+}
+
+int scriptExecContext::lua_fn_print_or_warn(lua_State* L, int32_t level) {
+    scriptExecContext* context = of(L);
+    auto emit = [&](const std::string& line) {
+        if (context)
+            context->emit(level, line);
+    };
+    std::string text = "Print: ";
+    text.reserve(1000);
+    const int count = lua_gettop(L);
+    for (int i = 1; i <= count; ++i) {
+        if (i > 1)
+            text += '\t';
+        const int type = lua_type(L, i);
+        if (type == LUA_TSTRING || type == LUA_TNUMBER) {
+            text += copyText(L, i);
+        } else if (type == LUA_TTABLE) {
+            if (!text.empty()) {
+                emit(text);
+                text.clear();
+            }
+            emit("[table]");
+            lua_pushnil(L);
+            while (lua_next(L, i)) {
+                // Read a copy of the key: converting the key itself breaks lua_next.
+                lua_pushvalue(L, -2);
+                const int keyCopy = lua_gettop(L);
+                size_t keyLength = 0;
+                const char* key = luaL_checklstring(L, keyCopy, &keyLength);
+                size_t valueLength = 0;
+                const char* value = luaL_checklstring(L, keyCopy - 1, &valueLength);
+                emit("    " + std::string(key, keyLength) + " = " + std::string(value, valueLength));
+                lua_pop(L, 2);
+            }
+        } else {
+            text += "[obj]";
+        }
+    }
+    if (!text.empty())
+        emit(text);
+    return 0;
+}
+
+} // namespace luascript

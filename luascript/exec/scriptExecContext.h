@@ -1,0 +1,100 @@
+#pragma once
+// One run of one Lua script text in a state of its own: the standard
+// libraries (no debug library, no os.exit), the system's require, print,
+// warn and bkp; the caller's preinitializer binds its objects first. A hook
+// ends the run at the time limit, a stop request or the shut-down, and,
+// with a debug context attached, pauses and steps it for the editor.
+// Create, configure, exec once, destroy.
+#include "debugging/errRet.h"
+
+#include <lua.hpp>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class logGroup_t;
+
+namespace kvApp {
+class kvApplication;
+class scriptLibraryServices;
+} // namespace kvApp
+
+namespace luascript {
+
+class scriptDebugContext;
+
+// Binds the caller's objects into the fresh state; false aborts the run.
+using scriptPreinitializer_t = std::function<bool(lua_State* L)>;
+// Receives the loaded script as a stripped precompiled chunk.
+using scriptDumperFn_t = std::function<void(const std::string& chunk)>;
+
+// The log group "scexecCtx" of the script runs and the library.
+logGroup_t& execLogGroup();
+
+// What a run needs of the program.
+struct scriptRunServices_t {
+    std::function<bool()> isShuttingDown;          // empty: never
+    kvApp::scriptLibraryServices* library = nullptr; // null: require finds no library module
+};
+
+class scriptExecContext {
+public:
+    static constexpr const char* trContext = "luascript::scriptExecContext";
+    static constexpr uint32_t defaultTimeLimitMs = 1000;
+
+    explicit scriptExecContext(kvApp::kvApplication& app);
+    explicit scriptExecContext(scriptRunServices_t services);
+    ~scriptExecContext();
+    scriptExecContext(const scriptExecContext&) = delete;
+    scriptExecContext& operator=(const scriptExecContext&) = delete;
+
+    void setDebugContext(scriptDebugContext* context) { debugContext_ = context; }
+    scriptDebugContext* getDebugContext() const { return debugContext_; }
+    // The caller keeps the text alive until exec returns.
+    void setScriptText(const std::string* text) { scriptText_ = text; }
+    // 0: no limit. Runs with a debug context have none.
+    void setTimeLimit(uint32_t ms) { timeLimitMs_ = ms; }
+    uint32_t getTimeLimit() const { return timeLimitMs_; }
+    // Set from another thread to stop a run without a debug context.
+    void setStopFlag(const std::atomic<bool>* flag) { stopFlag_ = flag; }
+    lua_State* state() const { return luaState_; }
+
+    // Codes: 0 the script returned true; 1 it returned anything else (a
+    // string or number becomes the record text); 3 the preinitializer
+    // refused; 4 no text; 8 run error; 9 load error.
+    errRet exec(const scriptPreinitializer_t& preinit, const scriptDumperFn_t* dumper);
+
+    uint64_t startTick() const { return startTick_; }
+    uint64_t lastTick() const { return lastTick_; }
+
+private:
+    errRet run(const scriptPreinitializer_t& preinit, const scriptDumperFn_t* dumper);
+    const char* provideModuleText(lua_State* L, const char* moduleName);
+    void hook(lua_State* L, lua_Debug* ar);
+    void pause(lua_State* L, lua_Debug* ar);
+    void emit(int32_t level, const std::string& text);
+    [[noreturn]] void switchOffAndRaise(lua_State* L, const char* message);
+    static scriptExecContext* of(lua_State* L);
+
+    static void countHook(lua_State* L, lua_Debug* ar);
+    static void lineHook(lua_State* L, lua_Debug* ar);
+    static int lua_fn_print(lua_State* L);
+    static int lua_fn_warn(lua_State* L);
+    static int lua_fn_bkp(lua_State* L);
+    static int lua_fn_print_or_warn(lua_State* L, int32_t level);
+    static int lua_fn_os_exit(lua_State* L);
+
+    uint64_t startTick_ = 0;
+    uint64_t lastTick_ = 0;
+    uint32_t timeLimitMs_ = defaultTimeLimitMs;
+    const std::atomic<bool>* stopFlag_ = nullptr;
+    scriptRunServices_t services_;
+    lua_State* luaState_ = nullptr;
+    scriptDebugContext* debugContext_ = nullptr;
+    std::string moduleText_;
+    const std::string* scriptText_ = nullptr;
+};
+
+} // namespace luascript

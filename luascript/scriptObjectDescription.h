@@ -1,0 +1,30 @@
+#pragma once
+// The handle of a script the program keeps (a library script, a scripted
+// format's import or export), built from its id text: lines of a key, a
+// colon and a value. The three functions are bound to the live object
+// elsewhere; until then they are unset and callers treat them as failing.
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace luascript {
+
+struct scriptObjectDescription_t {
+    std::string idText;
+    std::vector<std::pair<std::string, std::string>> params;
+    std::function<std::string()> getTitle;
+    std::function<bool(std::string&)> getText;
+    std::function<bool(const std::string&)> setText;
+
+    // The first value of the key; empty when there is none.
+    std::string getParam(const std::string& key) const;
+    // Fills params from idText: CR and LF end lines, empty lines are skipped,
+    // one blank after the colon is dropped, a line without a colon gives an
+    // empty pair.
+    void parseIds();
+    // The id text of a library script; a null module name leaves out mod-id.
+    static std::string makeScriptLibId(const std::string& uid, const char* moduleName);
+};
+
+} // namespace luascript
