@@ -196,7 +196,10 @@ QGridLayout* widgetConfiguratorPage::addGridRow(const std::shared_ptr<kvOptions:
         info.editor = box;
         info.captionText = box->text();
         info.refresher = [this](const widgetControlInfo_t& r) {
-            static_cast<QCheckBox*>(r.editor)->setChecked(configSet_->getValueBool(r.descriptor));
+            // Showing the stored state stores nothing again.
+            auto* b = static_cast<QCheckBox*>(r.editor);
+            const QSignalBlocker quiet(b);
+            b->setChecked(configSet_->getValueBool(r.descriptor));
         };
         rows_.push_back(std::move(info));
         return grid;
