@@ -44,6 +44,8 @@ public:
     guiCallBacks& operator=(const guiCallBacks&) = delete;
 
     void setApplication(kvApp::kvApplication& application) { application_ = &application; }
+    // Before the application goes.
+    void resetApplication() { application_ = nullptr; }
     // Null before the program entry handed it over.
     kvApp::kvApplication* application() const { return application_; }
 

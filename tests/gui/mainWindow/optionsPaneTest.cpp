@@ -5,7 +5,11 @@
 #include "mainWindowTestSupport.h"
 
 #include "application/core/kvAppConfiguration.h"
+#include "application/notificationElement.h"
+#include "application/notifications.h"
+#include "formats/fmtIOContext.h"
 #include "gui/mainWindow/optionsPane.h"
+#include "gui/widgets/config/guiCallBacks.h"
 #include "gui/widgets/config/widgetConfigTreeWidget.h"
 #include "gui/widgets/config/widgetConfiguratorPage.h"
 #include "options/kvOptDescriptors.h"
@@ -183,4 +187,113 @@ TEST_F(optionsPaneTest, SizesAreSavedOnceAtTheClose) {
     EXPECT_TRUE(options.sizesSaved());
     EXPECT_EQ(app_->getOptions()->getLLong(optionsPane::treeWidthKey, 0), sizes[0]);
     EXPECT_EQ(app_->getOptions()->getLLong(optionsPane::pageWidthKey, 0), sizes[1]);
+}
+
+TEST_F(optionsPaneTest, EveryRestartOptionChangeIsAnnounced) {
+    auto& window = openWithOptions();
+    const auto set = app_->getConfiguration()->getDescriptorsByIndex(0, kvOptions::ownerApplication);
+    app_->getOptions()->setString("zt.restart", "a", false);
+    auto d = set->newDescriptor(false);
+    d->setPage("Zeta/Test").setKeyPrefix("").setKey("zt.restart").setCaption("Port").setUnits("n")
+        .setValueType(kvOptions::dvtString).setFlags(kvOptions::dfNeedsRestart);
+    auto& options = pane(window);
+    ASSERT_TRUE(options.tree()->selectConfigPath("Zeta/Test", ""));
+    const auto countRestarts = [this] {
+        int n = 0;
+        auto* centre = app_->getNotifications();
+        for (size_t i = 0; i < centre->count(); ++i)
+            if (const auto note = centre->getElement(i).lock(); note && note->getTitle().text == "Need to restart") {
+                EXPECT_EQ(note->getTextArg(), "Port, n");
+                ++n;
+            }
+        return n;
+    };
+    const int before = countRestarts();
+    for (const char* value : {"b", "c"}) {
+        for (const auto& r : options.optionPage()->rows())
+            if (r.descriptor->shortKey() == "zt.restart") {
+                static_cast<QLineEdit*>(r.editor)->setText(value);
+                emit static_cast<QLineEdit*>(r.editor)->editingFinished();
+            }
+    }
+    EXPECT_EQ(countRestarts(), before + 2);
+}
+
+TEST_F(optionsPaneTest, AfterTheLaunchOnlySoundingOptionsAreLocked) {
+    auto& window = openWithOptions();
+    auto session = app_->getSession(0);
+    ASSERT_TRUE(session);
+    const auto set = app_->getConfiguration()->getDescriptorsByUid(session->getUid(), kvOptions::ownerMeteoSession);
+    ASSERT_TRUE(set);
+    for (const auto& [key, flags] : {std::pair<const char*, uint64_t>{"zs.sounding", kvOptions::dfSoundingParameter},
+                                     std::pair<const char*, uint64_t>{"zs.free", 0}}) {
+        auto d = set->newDescriptor(false);
+        d->setPage("Zeta/S").setKey(key).setCaption(key).setValueType(kvOptions::dvtString).setFlags(flags);
+    }
+    auto& options = pane(window);
+    const auto enabled = [&] {
+        std::map<std::string, bool> out;
+        for (const auto& r : options.optionPage()->rows())
+            out[r.descriptor->shortKey()] = r.editor->isEnabled();
+        return out;
+    };
+    options.optionPage()->rebuildPage(set, "Zeta/S");
+    EXPECT_FALSE(options.optionPage()->isRestricted());
+    EXPECT_EQ(enabled(), (std::map<std::string, bool>{{"zs.free", true}, {"zs.sounding", true}}));
+    kvTest::forceState(*session, "flyup");
+    options.optionPage()->rebuildPage(set, "Zeta/S");
+    EXPECT_TRUE(options.optionPage()->isRestricted());
+    EXPECT_EQ(enabled(), (std::map<std::string, bool>{{"zs.free", true}, {"zs.sounding", false}}));
+}
+
+TEST_F(optionsPaneTest, AFormatConfigurationRowIsConfiguredOnlyWhenAccepted) {
+    keepStationHosts(false);
+    auto& window = openWithOptions();
+    const auto formats = hosts_.formats();
+    ASSERT_TRUE(formats);
+    auto& callBacks = guiCallBacks::instance();
+    callBacks.setApplication(*app_);
+    EXPECT_EQ(callBacks.configureGuiCallsForFormats(*formats), static_cast<int>(formats->registry().count()));
+    // A click in the tree registers them again (tables made since get their editor).
+    ASSERT_TRUE(pane(window).tree()->selectConfigPath("Zeta/Test", ""));
+    const auto set = app_->getConfiguration()->getDescriptorsByIndex(0, kvOptions::ownerApplication);
+
+    bool accept = false;
+    int edits = 0;
+    callBacks.optionsSetEditCall = [&](auto session, auto edited, int& refresh) {
+        EXPECT_FALSE(session);
+        EXPECT_TRUE(edited);
+        EXPECT_EQ(refresh, 0);
+        ++edits;
+        return accept;
+    };
+    bool tested = false;
+    for (size_t i = 0; i < formats->registry().count() && !tested; ++i) {
+        const std::string id = formats->registry().getInfoByIndex(i).id;
+        std::shared_ptr<kvOptions::kvOptionDescriptor> table;
+        for (const auto& d : set->snapshot())
+            if (d->key() == "fmtc." + id + ".table" || d->shortKey() == "fmtc." + id + ".table")
+                table = d;
+        auto format = formats->registry().makeFormat(id);
+        if (!table || !table->tableHandler() || !format)
+            continue;
+        const std::string configId = formats->configurations()->getId(id, 0);
+        const auto configured = [&] {
+            return formats::fmtIOContext_t(nullptr, nullptr, 1, format.get(), app_.get(), configId).isConfigured();
+        };
+        if (configured())
+            continue;
+        SCOPED_TRACE(id);
+        tested = true;
+        accept = false;
+        EXPECT_FALSE(table->tableHandler()->editCell(0, 0));
+        EXPECT_FALSE(configured()) << "cancelled";
+        accept = true;
+        EXPECT_TRUE(table->tableHandler()->editCell(0, 0));
+        EXPECT_TRUE(configured()) << "accepted";
+        EXPECT_EQ(edits, 2);
+    }
+    EXPECT_TRUE(tested) << "no unconfigured format table";
+    callBacks.optionsSetEditCall = nullptr;
+    callBacks.resetApplication();
 }
