@@ -253,8 +253,7 @@ TEST_F(optionsPaneTest, AFormatConfigurationRowIsConfiguredOnlyWhenAccepted) {
     ASSERT_TRUE(formats);
     auto& callBacks = guiCallBacks::instance();
     callBacks.setApplication(*app_);
-    EXPECT_EQ(callBacks.configureGuiCallsForFormats(*formats), static_cast<int>(formats->registry().count()));
-    // A click in the tree registers them again (tables made since get their editor).
+    // A click in the tree gives the format tables their row editor.
     ASSERT_TRUE(pane(window).tree()->selectConfigPath("Zeta/Test", ""));
     const auto set = app_->getConfiguration()->getDescriptorsByIndex(0, kvOptions::ownerApplication);
 
@@ -294,6 +293,7 @@ TEST_F(optionsPaneTest, AFormatConfigurationRowIsConfiguredOnlyWhenAccepted) {
         EXPECT_EQ(edits, 2);
     }
     EXPECT_TRUE(tested) << "no unconfigured format table";
+    EXPECT_EQ(callBacks.configureGuiCallsForFormats(*formats), static_cast<int>(formats->registry().count()));
     callBacks.optionsSetEditCall = nullptr;
     callBacks.resetApplication();
 }
