@@ -6,6 +6,7 @@
 #include "gui/guiUtils/designConfig.h"
 #include "gui/guiUtils/qAboveTableSplitter.h"
 #include "gui/guiUtils/signalWidgets.h"
+#include "gui/widgets/config/formatEditorWindow.h"
 #include "gui/widgets/config/guiCallBacks.h"
 #include "gui/widgets/config/qOptionsTable.h"
 #include "gui/widgets/lua/QLuaCodeEdit.h"
@@ -512,6 +513,29 @@ void widgetConfiguratorPage::actionButtonClick() {
         afterValueChanged(row);
         if (r == 1)
             scheduleRebuild(true);
+        return;
+    }
+    if (mask == maskMultiline || mask == maskSingleline) {
+        if (!configSet_)
+            return;
+        const auto set = configSet_;
+        kvApp::formatContext_t context;
+        context.setApp(application_);
+        context.openChar = '%';
+        context.closeChar = '%';
+        QString text = QString::fromStdString(set->getValueText(row.descriptor));
+        if (formatEditorWindow::editFormatString(text, mask == maskMultiline, context, QApplication::activeWindow(),
+                                                 application_)) {
+            const int r = set->setValueFromText(row.descriptor, nullptr, text.toStdString());
+            // As after a folder choice: a line edit left showing the old text would store it again.
+            if (auto* line = qobject_cast<QLineEdit*>(row.editor))
+                line->setText(QString::fromStdString(set->getValueText(row.descriptor)));
+            afterValueChanged(row);
+            if (r == 1)
+                scheduleRebuild(true);
+        }
+        if (auto* rich = qobject_cast<QTextEditExtended*>(row.editor))
+            rich->setText(text);
         return;
     }
     if (row.descriptor->runActionHook() == 1)
