@@ -71,6 +71,8 @@ QLuaCodeEdit::QLuaCodeEdit() : QPlainTextEdit(nullptr) {
     QFont mono = font();
     mono.setFamily(QStringLiteral("Courier"));
     mono.setFixedPitch(true);
+    // Where no Courier is installed a fixed-pitch face takes its place.
+    mono.setStyleHint(QFont::Monospace);
     setFont(mono);
     setForegroundRole(QPalette::WindowText);
 }

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "support/modalWatcher.h"
+#include "support/screenshotCheck.h"
 
 namespace {
 
@@ -158,4 +159,14 @@ TEST_F(formatEditor, TheOptionPageOpensItForItsMasks) {
     button("multi")->click();
     EXPECT_EQ(values.values["multi"], "b") << "cancelled: nothing stored";
     EXPECT_TRUE(watcher.allHandled());
+}
+
+TEST_F(formatEditor, FormatStringEditorScreenshot) {
+    KV_SKIP_WITHOUT_SCREEN();
+    QString text = "%now.yyyy%-%now.mm%-%now.dd%_station.%fmt.ext%";
+    formatEditorWindow window(text, false, context, nullptr, nullptr);
+    window.formatsList()->setCurrentItem(entry(window.formatsList(), "now"));
+    clickGroup(window, "now");
+    window.parametersList()->setCurrentRow(0);
+    EXPECT_TRUE(kvTest::checkScreenshot(window, "formatEditorWindow"));
 }
