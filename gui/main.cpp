@@ -154,6 +154,7 @@ int main(int argc, char** argv) {
         setGuiFaultReportPrinter({});
     }
 
+    guiCallBacks::instance().resetApplication();
     delete app;
     qtApp.reset();
 
