@@ -106,8 +106,9 @@ void widgetConfiguratorPage::rebuildPage(std::shared_ptr<kvOptions::kvOptDescrip
     weakSet_ = configSet;
     pathFilter_ = pathFilter;
     const auto guard = configSet->lockRead();
-    rows_.clear();
+    // The widgets go before the rows that hold their table models.
     delete takeWidget();
+    rows_.clear();
     contentWidget_ = nullptr;
     if (pathFilter == noPage)
         return;
