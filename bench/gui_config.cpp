@@ -38,7 +38,8 @@ struct configBench {
             const std::string key = "bench.o" + std::to_string(i);
             holder->setString(key, "value " + std::to_string(i), false);
             auto d = set->newDescriptor(false);
-            d->setPage("Bench/G" + std::to_string(page / pagesPerFolder) + "/P" + std::to_string(page % pagesPerFolder))
+            d->setPage("Bench/G" + std::to_string(page / pagesPerFolder) + "/P" +
+                       std::to_string(page % pagesPerFolder))
                 .setKeyPrefix("")
                 .setKey(key)
                 .setCaption("Option " + std::to_string(i))
@@ -48,9 +49,7 @@ struct configBench {
         pane->buildPage(nullptr)->resize(1000, 800);
         pane->buildOptionsPane();
     }
-    ~configBench() {
-        pane.reset();
-    }
+    ~configBench() { pane.reset(); }
     kvBench::benchApplication bench;
     std::shared_ptr<kvOptions::kvOptDescriptors> set;
     std::unique_ptr<optionsPane> pane;

@@ -36,7 +36,8 @@ QString translated(const std::string& context, const std::string& text) {
 
 } // namespace
 
-optionsPane::optionsPane(kvApp::kvApplication& application, std::shared_ptr<formats::formatsHostKeeper> formats)
+optionsPane::optionsPane(kvApp::kvApplication& application,
+                         std::shared_ptr<formats::formatsHostKeeper> formats)
     : app_(application), formats_(std::move(formats)) {}
 
 optionsPane::~optionsPane() = default;
@@ -134,7 +135,8 @@ void optionsPane::buildOptionsPane() {
                          std::string matched;
                          pathLabel_->setText(tree_->itemPath(set->ownerId(), path, matched));
                      });
-    QObject::connect(search_, &QLineEdit::textChanged, search_, [this](const QString& text) { searchOptions(text); });
+    QObject::connect(search_, &QLineEdit::textChanged, search_,
+                     [this](const QString& text) { searchOptions(text); });
     QObject::connect(resultList_, &QListWidget::currentItemChanged, resultList_,
                      [this](QListWidgetItem* item, QListWidgetItem*) { jumpTo(item); });
     QObject::connect(close, &QPushButton::clicked, resultPanel_, &QWidget::hide);

@@ -24,8 +24,9 @@ constexpr int buttonWidth = 60;
 
 } // namespace
 
-bool formatEditorWindow::editFormatString(QString& text, bool multiLine, const kvApp::formatContext_t& context,
-                                          QWidget* parent, kvApp::kvApplication* application) {
+bool formatEditorWindow::editFormatString(QString& text, bool multiLine,
+                                          const kvApp::formatContext_t& context, QWidget* parent,
+                                          kvApp::kvApplication* application) {
     auto window = std::make_unique<formatEditorWindow>(text, multiLine, context, parent, application);
     return window->exec() == QDialog::Accepted;
 }
@@ -89,7 +90,8 @@ formatEditorWindow::formatEditorWindow(QString& target, bool multiLine, const kv
         kvApp::textMacroApp* app = context_.getApp();
         for (size_t i = 0; i < app->sessionsCount(); ++i) {
             const auto session = application_ ? application_->getSession(i) : nullptr;
-            sessions_->addItem(session ? QString::fromStdString(session->getTitle()) : QString::number(i + 1));
+            sessions_->addItem(session ? QString::fromStdString(session->getTitle())
+                                       : QString::number(i + 1));
         }
         if (sessions_->count() > 0) {
             sessions_->setCurrentIndex(0);
@@ -175,8 +177,8 @@ void formatEditorWindow::FormtsItemDoubleClicked(QListWidgetItem* item) {
         return;
     QString text = editorText();
     const int at = cursor_ < 0 || cursor_ > text.size() ? text.size() : cursor_;
-    const QString macro =
-        QChar::fromLatin1(context_.openChar) + item->data(insertRole).toString() + QChar::fromLatin1(context_.closeChar);
+    const QString macro = QChar::fromLatin1(context_.openChar) + item->data(insertRole).toString() +
+                          QChar::fromLatin1(context_.closeChar);
     text.insert(at, macro);
     const int position = at + macro.size();
     if (multiLine_) {
@@ -218,8 +220,9 @@ void formatEditorWindow::onCursorPositionChanged() {
 
 void formatEditorWindow::cBoxIndexChanged(int index) {
     kvApp::textMacroApp* app = context_.getApp();
-    kvApp::textMacroSession* session =
-        app && index >= 0 && static_cast<size_t>(index) < app->sessionsCount() ? app->getMacroSession(index) : nullptr;
+    kvApp::textMacroSession* session = app && index >= 0 && static_cast<size_t>(index) < app->sessionsCount()
+                                           ? app->getMacroSession(index)
+                                           : nullptr;
     if (session) {
         context_.setSessionSharedData(session, session->getMacroData());
     } else {

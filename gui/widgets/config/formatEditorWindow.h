@@ -28,11 +28,11 @@ public:
 
     // True when the operator pressed OK; text then holds the edited template,
     // otherwise it is untouched. application names the sessions of the chooser.
-    static bool editFormatString(QString& text, bool multiLine, const kvApp::formatContext_t& context, QWidget* parent,
-                                 kvApp::kvApplication* application = nullptr);
+    static bool editFormatString(QString& text, bool multiLine, const kvApp::formatContext_t& context,
+                                 QWidget* parent, kvApp::kvApplication* application = nullptr);
 
-    formatEditorWindow(QString& target, bool multiLine, const kvApp::formatContext_t& context, QWidget* parent,
-                       kvApp::kvApplication* application);
+    formatEditorWindow(QString& target, bool multiLine, const kvApp::formatContext_t& context,
+                       QWidget* parent, kvApp::kvApplication* application);
     ~formatEditorWindow() override;
 
     QListWidget* formatsList() const { return formats_; }

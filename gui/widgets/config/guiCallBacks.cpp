@@ -49,7 +49,8 @@ int guiCallBacks::configureGuiCallsForFormats(formats::formatsHost& formats) {
                         if (!format)
                             return false;
                         const std::string configId = keeper->configurations()->getId(id, row);
-                        formats::fmtIOContext_t context(nullptr, nullptr, 1, format.get(), application, configId);
+                        formats::fmtIOContext_t context(nullptr, nullptr, 1, format.get(), application,
+                                                        configId);
                         auto set = format->makeConfigDescriptors(context.getConfigOptions());
                         if (!set)
                             return false;

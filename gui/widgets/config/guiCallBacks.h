@@ -28,7 +28,8 @@ public:
     using session_t = std::shared_ptr<meteoSession::MeteoSessionController>;
     // Edits a whole descriptor set (refresh interval in ms); true when the
     // operator left the editor with its Close button.
-    using optionsSetEdit_t = std::function<bool(session_t, std::shared_ptr<kvOptions::kvOptDescriptors>, int&)>;
+    using optionsSetEdit_t =
+        std::function<bool(session_t, std::shared_ptr<kvOptions::kvOptDescriptors>, int&)>;
     // Edits one row of a session's telegram tab list (row, option key base).
     using telegTabsEdit_t = std::function<bool(session_t, int, std::string)>;
     using usersListEdit_t = std::function<void(kvApp::kvApplication&)>;

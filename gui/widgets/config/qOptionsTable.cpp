@@ -22,8 +22,8 @@ constexpr int mostRowsShown = 10;
 
 // ---- model ---------------------------------------------------------------------------
 
-qmodelTableOptionEditor::qmodelTableOptionEditor(std::shared_ptr<kvOptions::tableDescriptorHandlerBase> handler,
-                                                 QObject* view)
+qmodelTableOptionEditor::qmodelTableOptionEditor(
+    std::shared_ptr<kvOptions::tableDescriptorHandlerBase> handler, QObject* view)
     : handler_(std::move(handler)) {
     if (!handler_ || !view)
         return;
@@ -34,7 +34,8 @@ qmodelTableOptionEditor::qmodelTableOptionEditor(std::shared_ptr<kvOptions::tabl
     table->setMinimumHeight(rows * table->verticalHeader()->defaultSectionSize());
     if (handler_->selectWholeRows())
         table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    connect(table, &qOptionsTableView::customEditingRequest, this, &qmodelTableOptionEditor::customEditingRequest);
+    connect(table, &qOptionsTableView::customEditingRequest, this,
+            &qmodelTableOptionEditor::customEditingRequest);
 }
 
 int qmodelTableOptionEditor::rowCount(const QModelIndex&) const {
@@ -95,8 +96,8 @@ void qOptionsTableView::setToolBar(qOptionsTableToolBar* bar) {
     if (bar)
         bar->setView(this);
     if (selectionModel())
-        connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &qOptionsTableView::selectionChangedSl,
-                Qt::UniqueConnection);
+        connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+                &qOptionsTableView::selectionChangedSl, Qt::UniqueConnection);
 }
 
 void qOptionsTableView::selectionChangedSl(const QItemSelection&, const QItemSelection&) {

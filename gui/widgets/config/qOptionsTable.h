@@ -19,7 +19,7 @@ class qOptionsTableToolBar;
 namespace kvOptions {
 class kvOptionDescriptor;
 class tableDescriptorHandlerBase;
-}
+} // namespace kvOptions
 
 class qmodelTableOptionEditor : public QAbstractTableModel {
     Q_OBJECT

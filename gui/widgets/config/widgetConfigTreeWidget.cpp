@@ -35,8 +35,8 @@ widgetConfigTreeWidget::widgetConfigTreeWidget(QWidget* parent, bool autoRefresh
 
 widgetConfigTreeWidget::~widgetConfigTreeWidget() = default;
 
-void widgetConfigTreeWidget::walkPage(QTreeWidgetItem* root, const std::string& page, const std::string& context,
-                                      const std::string& setClass, bool stamp) {
+void widgetConfigTreeWidget::walkPage(QTreeWidgetItem* root, const std::string& page,
+                                      const std::string& context, const std::string& setClass, bool stamp) {
     QTreeWidgetItem* at = root;
     for (const QString& part : QString::fromStdString(page).split('/', Qt::KeepEmptyParts)) {
         QTreeWidgetItem* child = nullptr;

@@ -235,7 +235,8 @@ QGridLayout* widgetConfiguratorPage::addGridRow(const std::shared_ptr<kvOptions:
             if (locked)
                 code->setEnabled(false);
             else
-                connect(code, &QLuaCodeEdit::onEditFinish, this, &widgetConfiguratorPage::textEditEditingFinish);
+                connect(code, &QLuaCodeEdit::onEditFinish, this,
+                        &widgetConfiguratorPage::textEditEditingFinish);
         } else {
             auto* text = new QTextEditExtended(nullptr);
             text->setText(value);
@@ -345,12 +346,13 @@ void widgetConfiguratorPage::addTableRow(const std::shared_ptr<kvOptions::kvOpti
         if (bar)
             bar->setEnabled(false);
     } else {
-        connect(view, &qOptionsTableView::afterEditing, this, &widgetConfiguratorPage::optionsTableAfterEditing);
+        connect(view, &qOptionsTableView::afterEditing, this,
+                &widgetConfiguratorPage::optionsTableAfterEditing);
     }
     if (bar)
         bar->setView(view);
-    auto* handle = new QAboveTableSplitter(contentWidget_, view,
-                                           configSet_->ownerId() + "_" + pathFilter_ + "_" + d->key(), application_);
+    auto* handle = new QAboveTableSplitter(
+        contentWidget_, view, configSet_->ownerId() + "_" + pathFilter_ + "_" + d->key(), application_);
     container->addWidget(handle, 0);
     handle->restoreHeight();
     info.editor = view;
@@ -378,7 +380,8 @@ void widgetConfiguratorPage::highlightOption(const std::string& shortKey) {
 
 std::string widgetConfiguratorPage::focusedOptionId() const {
     for (const widgetControlInfo_t& r : rows_)
-        if (r.descriptor && ((r.actionButton && r.actionButton->hasFocus()) || (r.editor && r.editor->hasFocus())))
+        if (r.descriptor &&
+            ((r.actionButton && r.actionButton->hasFocus()) || (r.editor && r.editor->hasFocus())))
             return r.descriptor->page() + r.descriptor->key();
     return {};
 }
@@ -498,15 +501,16 @@ void widgetConfiguratorPage::actionButtonClick() {
         return;
     }
     if (mask == maskPathSelect) {
-        const QString folder =
-            QFileDialog::getExistingDirectory(this, QCoreApplication::translate(trContext, "Select Directory"),
-                                              QString(), QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+        const QString folder = QFileDialog::getExistingDirectory(
+            this, QCoreApplication::translate(trContext, "Select Directory"), QString(),
+            QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
         if (folder.isEmpty() || !configSet_)
             return;
         const auto set = configSet_;
         kvOptions::optionValueAttributes_t attributes;
-        const int r = set->setValueFromText(row.descriptor, &attributes,
-                                            kvUtils::withTrailingBackslash(kvUtils::toBackslashPath(folder.toStdString())));
+        const int r = set->setValueFromText(
+            row.descriptor, &attributes,
+            kvUtils::withTrailingBackslash(kvUtils::toBackslashPath(folder.toStdString())));
         // Where no refresh runs the line edit would keep the old folder and
         // store it again when it is left.
         if (auto* line = qobject_cast<QLineEdit*>(row.editor))
@@ -525,8 +529,8 @@ void widgetConfiguratorPage::actionButtonClick() {
         context.openChar = '%';
         context.closeChar = '%';
         QString text = QString::fromStdString(set->getValueText(row.descriptor));
-        if (formatEditorWindow::editFormatString(text, mask == maskMultiline, context, QApplication::activeWindow(),
-                                                 application_)) {
+        if (formatEditorWindow::editFormatString(text, mask == maskMultiline, context,
+                                                 QApplication::activeWindow(), application_)) {
             const int r = set->setValueFromText(row.descriptor, nullptr, text.toStdString());
             // As after a folder choice: a line edit left showing the old text would store it again.
             if (auto* line = qobject_cast<QLineEdit*>(row.editor))

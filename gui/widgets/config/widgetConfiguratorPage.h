@@ -27,7 +27,7 @@ class kvApplication;
 namespace kvOptions {
 class kvOptDescriptors;
 class kvOptionDescriptor;
-}
+} // namespace kvOptions
 
 struct widgetControlInfo_t {
     QWidget* editor = nullptr;
@@ -93,8 +93,8 @@ public slots:
     void actionButtonClick();
 
 private:
-    class QGridLayout* addGridRow(const std::shared_ptr<kvOptions::kvOptionDescriptor>& d, class QGridLayout* grid,
-                                  int& row, bool locked);
+    class QGridLayout* addGridRow(const std::shared_ptr<kvOptions::kvOptionDescriptor>& d,
+                                  class QGridLayout* grid, int& row, bool locked);
     void addTableRow(const std::shared_ptr<kvOptions::kvOptionDescriptor>& d, class QVBoxLayout* container,
                      bool locked);
     QPushButton* makeActionButton(const std::shared_ptr<kvOptions::kvOptionDescriptor>& d, bool locked);

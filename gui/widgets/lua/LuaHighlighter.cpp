@@ -10,9 +10,9 @@ const QString blockCloser = QStringLiteral("--]]");
 // Design palette entries of the formats 1 to 7.
 constexpr size_t paletteOf[LuaHighlighter::fmtCount] = {0, 104, 108, 105, 106, 107, 102, 103};
 
-const char* const keywords[] = {"do",     "end",   "for",      "while", "if",    "then", "else",
-                                "elseif", "repeat", "until",   "function", "local", "return", "in",
-                                "break",  "not",   "nil",      "and",   "or",    "true", "false"};
+const char* const keywords[] = {"do",     "end",    "for",   "while",    "if",    "then",   "else",
+                                "elseif", "repeat", "until", "function", "local", "return", "in",
+                                "break",  "not",    "nil",   "and",      "or",    "true",   "false"};
 
 } // namespace
 
@@ -22,7 +22,8 @@ LuaHighlighter::LuaHighlighter(QTextDocument* document) : QSyntaxHighlighter(doc
     rules_.push_back({QRegularExpression(R"(\b[A-Za-z][A-Za-z0-9_]*\b)"), fmtIdentifier});
     rules_.push_back({QRegularExpression(R"(\b[A-Za-z0-9_]+ *(?=\())"), fmtFunction});
     for (const char* word : keywords)
-        rules_.push_back({QRegularExpression(QStringLiteral("\\b%1\\b").arg(QLatin1String(word))), fmtKeyword});
+        rules_.push_back(
+            {QRegularExpression(QStringLiteral("\\b%1\\b").arg(QLatin1String(word))), fmtKeyword});
     rules_.push_back({QRegularExpression(R"("[^"]*")"), fmtString});
     rules_.push_back({QRegularExpression(R"('[^']*')"), fmtString});
     rules_.push_back({QRegularExpression(R"(--[^\n]*)"), fmtLineComment});

@@ -201,10 +201,11 @@ int QLuaCodeEdit::indentOfLine(const QString& line, bool countKeywords) const {
         ++spaces;
     if (!countKeywords)
         return spaces;
-    static const QRegularExpression openers[] = {QRegularExpression(R"(\bdo\b)"), QRegularExpression(R"(\bthen\b)"),
-                                                 QRegularExpression(R"(\brepeat\b)"),
-                                                 QRegularExpression(R"(\bfunction\b)")};
-    static const QRegularExpression closers[] = {QRegularExpression(R"(\bend\b)"), QRegularExpression(R"(\buntil\b)")};
+    static const QRegularExpression openers[] = {
+        QRegularExpression(R"(\bdo\b)"), QRegularExpression(R"(\bthen\b)"),
+        QRegularExpression(R"(\brepeat\b)"), QRegularExpression(R"(\bfunction\b)")};
+    static const QRegularExpression closers[] = {QRegularExpression(R"(\bend\b)"),
+                                                 QRegularExpression(R"(\buntil\b)")};
     int steps = 0;
     for (const auto& pattern : openers)
         steps += countMatches(line, pattern);
@@ -221,7 +222,8 @@ bool QLuaCodeEdit::enterPressed() {
         return false;
     const int indent = indentOfLine(line, true);
     const QString simple = line.simplified();
-    if (simple == QLatin1String("end") || simple == QLatin1String("else") || simple.startsWith(QLatin1String("until"))) {
+    if (simple == QLatin1String("end") || simple == QLatin1String("else") ||
+        simple.startsWith(QLatin1String("until"))) {
         QString rewritten;
         if (block.previous().isValid()) {
             rewritten = spaceString(indentOfLine(block.previous().text(), false) - indentWidth_) + simple;

@@ -36,7 +36,8 @@ protected:
         holder->setLLong("zk.mode", 1);
         holder->setBool("zk.on", true, false);
         holder->setString("zk.notes", "Sounding at 00 and 12 UTC\nBackup receiver on the roof", false);
-        holder->setString("zk.script", "-- a check\nlocal x = 10\nif x > 5 then\n    print('big')\nend", false);
+        holder->setString("zk.script", "-- a check\nlocal x = 10\nif x > 5 then\n    print('big')\nend",
+                          false);
         for (int r = 0; r < 3; ++r) {
             const std::string row = "zk.tbl.cv." + std::to_string(r) + ".";
             holder->setString(row + "name", std::string("Receiver ") + char('A' + r), false);
@@ -47,14 +48,21 @@ protected:
         const auto add = [&](const std::string& key, const std::string& caption, int type,
                              const std::string& group) -> kvOptions::kvOptionDescriptor& {
             auto d = set->newDescriptor(false);
-            d->setPage("Zeta/Kinds").setKeyPrefix("").setKey(key).setCaption(caption).setValueType(type).setGroup(group);
+            d->setPage("Zeta/Kinds")
+                .setKeyPrefix("")
+                .setKey(key)
+                .setCaption(caption)
+                .setValueType(type)
+                .setGroup(group);
             return *d;
         };
         add("zk.count", "Sondes in stock", kvOptions::dvtInteger, "Station");
         add("zk.height", "Height", kvOptions::dvtDouble, "Station").setUnits("m");
         add("zk.name", "Station name", kvOptions::dvtString, "Station");
         add("zk.secret", "Access key", kvOptions::dvtString, "Station").setPassword(true);
-        add("zk.mode", "Mode", kvOptions::dvtInteger, "Station").addChoice("0", "Nearby").addChoice("1", "Faraway");
+        add("zk.mode", "Mode", kvOptions::dvtInteger, "Station")
+            .addChoice("0", "Nearby")
+            .addChoice("1", "Faraway");
         add("zk.on", "Automatic start", kvOptions::dvtBool, "Station");
         add("zk.run", "Run the check now", kvOptions::dvtButton, "Station");
         auto& table = add("zk.tbl", "Receivers", kvOptions::dvtTable, "Radio");
@@ -62,9 +70,12 @@ protected:
         table.setAccessMask(127).setLinkedCollection(rows);
         table.setTableHandler(std::make_shared<kvOptions::tableDescriptorHandlerStd>(
             set->findByShortKey("zk.tbl"), set, std::weak_ptr<kvOptions::configurationOwner>(), "tbl",
-            kvOptions::tableColumnsList_t{{"name", dt::trString("Name"), 2}, {"n", dt::trString("Channel"), 0}}));
+            kvOptions::tableColumnsList_t{{"name", dt::trString("Name"), 2},
+                                          {"n", dt::trString("Channel"), 0}}));
         add("zk.notes", "Notes", kvOptions::dvtString, "Texts").setMultiLine(true);
-        add("zk.script", "Check script", kvOptions::dvtString, "Texts").setMultiLine(true).setEditorLanguage("lua");
+        add("zk.script", "Check script", kvOptions::dvtString, "Texts")
+            .setMultiLine(true)
+            .setEditorLanguage("lua");
     }
     // Where the table's rows live; the option only refers to it.
     std::shared_ptr<kvOptions::kvOptionsLinkedCollection> rows;

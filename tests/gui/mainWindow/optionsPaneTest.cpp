@@ -109,11 +109,11 @@ TEST_F(optionsPaneTest, SearchFindsCaptionsValuesAndChoices) {
         QStringList zetaHits;
     };
     const searchCase cases[] = {
-        {"tempor", {"Temporal gauge"}},  // caption and value both match: once
-        {"faraway", {"Zeta mode"}},      // only a choice caption matches
-        {"qwertyz", {}},                 // a secret's value is never searched
-        {"secret k", {"Secret key"}},    // its caption is
-        {"nothing", {"Plain words"}},    // a plain value is
+        {"tempor", {"Temporal gauge"}}, // caption and value both match: once
+        {"faraway", {"Zeta mode"}},     // only a choice caption matches
+        {"qwertyz", {}},                // a secret's value is never searched
+        {"secret k", {"Secret key"}},   // its caption is
+        {"nothing", {"Plain words"}},   // a plain value is
     };
     for (const searchCase& c : cases) {
         SCOPED_TRACE(c.text);
@@ -194,15 +194,21 @@ TEST_F(optionsPaneTest, EveryRestartOptionChangeIsAnnounced) {
     const auto set = app_->getConfiguration()->getDescriptorsByIndex(0, kvOptions::ownerApplication);
     app_->getOptions()->setString("zt.restart", "a", false);
     auto d = set->newDescriptor(false);
-    d->setPage("Zeta/Test").setKeyPrefix("").setKey("zt.restart").setCaption("Port").setUnits("n")
-        .setValueType(kvOptions::dvtString).setFlags(kvOptions::dfNeedsRestart);
+    d->setPage("Zeta/Test")
+        .setKeyPrefix("")
+        .setKey("zt.restart")
+        .setCaption("Port")
+        .setUnits("n")
+        .setValueType(kvOptions::dvtString)
+        .setFlags(kvOptions::dfNeedsRestart);
     auto& options = pane(window);
     ASSERT_TRUE(options.tree()->selectConfigPath("Zeta/Test", ""));
     const auto countRestarts = [this] {
         int n = 0;
         auto* centre = app_->getNotifications();
         for (size_t i = 0; i < centre->count(); ++i)
-            if (const auto note = centre->getElement(i).lock(); note && note->getTitle().text == "Need to restart") {
+            if (const auto note = centre->getElement(i).lock();
+                note && note->getTitle().text == "Need to restart") {
                 EXPECT_EQ(note->getTextArg(), "Port, n");
                 ++n;
             }
@@ -223,10 +229,12 @@ TEST_F(optionsPaneTest, AfterTheLaunchOnlySoundingOptionsAreLocked) {
     auto& window = openWithOptions();
     auto session = app_->getSession(0);
     ASSERT_TRUE(session);
-    const auto set = app_->getConfiguration()->getDescriptorsByUid(session->getUid(), kvOptions::ownerMeteoSession);
+    const auto set =
+        app_->getConfiguration()->getDescriptorsByUid(session->getUid(), kvOptions::ownerMeteoSession);
     ASSERT_TRUE(set);
-    for (const auto& [key, flags] : {std::pair<const char*, uint64_t>{"zs.sounding", kvOptions::dfSoundingParameter},
-                                     std::pair<const char*, uint64_t>{"zs.free", 0}}) {
+    for (const auto& [key, flags] :
+         {std::pair<const char*, uint64_t>{"zs.sounding", kvOptions::dfSoundingParameter},
+          std::pair<const char*, uint64_t>{"zs.free", 0}}) {
         auto d = set->newDescriptor(false);
         d->setPage("Zeta/S").setKey(key).setCaption(key).setValueType(kvOptions::dvtString).setFlags(flags);
     }
@@ -278,7 +286,8 @@ TEST_F(optionsPaneTest, AFormatConfigurationRowIsConfiguredOnlyWhenAccepted) {
             continue;
         const std::string configId = formats->configurations()->getId(id, 0);
         const auto configured = [&] {
-            return formats::fmtIOContext_t(nullptr, nullptr, 1, format.get(), app_.get(), configId).isConfigured();
+            return formats::fmtIOContext_t(nullptr, nullptr, 1, format.get(), app_.get(), configId)
+                .isConfigured();
         };
         if (configured())
             continue;

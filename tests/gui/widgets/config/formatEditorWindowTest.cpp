@@ -129,8 +129,10 @@ TEST_F(formatEditor, OkAndCancelThroughTheStaticEditor) {
 TEST_F(formatEditor, TheOptionPageOpensItForItsMasks) {
     configTest::mapSet values;
     values.add("P", "single").setEditorMask(widgetConfiguratorPage::maskSingleline).setEditorParam("...");
-    values.add("P", "multi").setMultiLine(true).setEditorMask(widgetConfiguratorPage::maskMultiline).setEditorParam(
-        "...");
+    values.add("P", "multi")
+        .setMultiLine(true)
+        .setEditorMask(widgetConfiguratorPage::maskMultiline)
+        .setEditorParam("...");
     values.values = {{"single", "a"}, {"multi", "b"}};
     widgetConfiguratorPage page;
     page.rebuildPage(values.set, "P");

@@ -26,7 +26,8 @@ class optionTable : public ::testing::Test {
 protected:
     void make(int rows, uint64_t mask = 127) {
         collection = std::make_shared<kvOptions::kvOptionsLinkedCollection>("c", holder);
-        set = std::make_shared<kvOptions::kvOptDescriptors>(std::weak_ptr<kvOptions::optionsInterface>(collection));
+        set = std::make_shared<kvOptions::kvOptDescriptors>(
+            std::weak_ptr<kvOptions::optionsInterface>(collection));
         set->setOwner(kvOptions::ownerInterface, "c");
         descriptor = set->newDescriptor();
         descriptor->setKey("tbl").setValueType(kvOptions::dvtTable).setAccessMask(mask);
@@ -35,13 +36,15 @@ protected:
             descriptor, set, std::weak_ptr<kvOptions::configurationOwner>(), "tbl",
             kvOptions::tableColumnsList_t{{"name", dt::trString("Name"), 2}, {"n", dt::trString("N"), 0}});
         descriptor->setTableHandler(handler);
-        descriptor->setTableCallback([this](kvOptions::tableDescriptorHandlerBase*, int, int row, bool isNew) {
-            edits.push_back(row);
-            newRows += isNew ? 1 : 0;
-            return true;
-        });
+        descriptor->setTableCallback(
+            [this](kvOptions::tableDescriptorHandlerBase*, int, int row, bool isNew) {
+                edits.push_back(row);
+                newRows += isNew ? 1 : 0;
+                return true;
+            });
         for (int r = 0; r < rows; ++r)
-            holder->setString("c.tbl.cv." + kvUtils::signedText(r) + ".name", "row" + kvUtils::signedText(r), false);
+            holder->setString("c.tbl.cv." + kvUtils::signedText(r) + ".name", "row" + kvUtils::signedText(r),
+                              false);
         holder->setLLong("c.tbl.rows", rows);
         view = std::make_unique<qOptionsTableView>();
         model = std::make_shared<qmodelTableOptionEditor>(handler, view.get());
@@ -103,10 +106,12 @@ TEST_F(optionTable, GesturesThatOpenTheRowEditor) {
     view->show();
     QApplication::setActiveWindow(view.get());
     view->setFocus();
-    ASSERT_TRUE(kvTest::waitUntil([&] {
-        QApplication::processEvents();
-        return view->hasFocus();
-    }, 30));
+    ASSERT_TRUE(kvTest::waitUntil(
+        [&] {
+            QApplication::processEvents();
+            return view->hasFocus();
+        },
+        30));
     view->setCurrentIndex(model->index(1, 0));
     view->selectRow(1);
 

@@ -53,18 +53,22 @@ protected:
     void showFocused() {
         page.show();
         QApplication::setActiveWindow(&page);
-        ASSERT_TRUE(kvTest::waitUntil([&] {
-            QApplication::processEvents();
-            return page.isActiveWindow();
-        }, 30));
+        ASSERT_TRUE(kvTest::waitUntil(
+            [&] {
+                QApplication::processEvents();
+                return page.isActiveWindow();
+            },
+            30));
     }
     void focus(QWidget* widget) {
         QPointer<QWidget> w = widget;
         w->setFocus(Qt::OtherFocusReason);
-        ASSERT_TRUE(kvTest::waitUntil([&] {
-            QApplication::processEvents();
-            return w && w->hasFocus();
-        }, 30));
+        ASSERT_TRUE(kvTest::waitUntil(
+            [&] {
+                QApplication::processEvents();
+                return w && w->hasFocus();
+            },
+            30));
     }
 
     configTest::mapSet values;
@@ -89,7 +93,10 @@ TEST_F(pageEdits, EveryKindOfRow) {
     values.add("P", "button", kvOptions::dvtButton, "G");
     values.add("P", "choice", kvOptions::dvtInteger).addChoice("1", "One").addChoice("2", "Two");
     values.add("P", "notes", kvOptions::dvtString).setMultiLine(true).setUnits("u");
-    values.add("P", "script", kvOptions::dvtString).setMultiLine(true).setEditorLanguage("lua").setEditorParam("Edit");
+    values.add("P", "script", kvOptions::dvtString)
+        .setMultiLine(true)
+        .setEditorLanguage("lua")
+        .setEditorParam("Edit");
     values.add("P", "locked", kvOptions::dvtString).setDisplayMode(1);
     values.add("P", "lockedBox", kvOptions::dvtBool).setDisplayMode(1);
     values.add("P", "lockedButton", kvOptions::dvtButton).setDisplayMode(1);
@@ -134,7 +141,8 @@ TEST_F(pageEdits, EveryKindOfRow) {
         EXPECT_EQ(r.actionButton != nullptr, c.hasAction) << "an action caption alone gives the button";
     }
     EXPECT_EQ(static_cast<QLineEdit*>(row("text").editor)->echoMode(), QLineEdit::Password);
-    EXPECT_EQ(static_cast<QComboBox*>(row("choice").editor)->currentIndex(), -1) << "7 is none of the choices";
+    EXPECT_EQ(static_cast<QComboBox*>(row("choice").editor)->currentIndex(), -1)
+        << "7 is none of the choices";
     EXPECT_EQ(static_cast<QTextEditExtended*>(row("notes").editor)->toPlainText(), "n1");
     EXPECT_EQ(static_cast<QLuaCodeEdit*>(row("script").editor)->toPlainText(), "local x = 1");
     EXPECT_EQ(static_cast<QPushButton*>(row("button").editor)->text(), "Caption button");
@@ -197,7 +205,10 @@ TEST_F(pageEdits, AHookAskingForItRebuildsThePageAfterTheEdit) {
     configTest::holderSet stored;
     const auto rebuild = [](kvOptions::kvOptionDescriptor&) { return 1; };
     stored.add("P", "name", "").setChangeHook(rebuild);
-    stored.add("P", "mode", "0", kvOptions::dvtInteger).addChoice("0", "A").addChoice("1", "B").setChangeHook(rebuild);
+    stored.add("P", "mode", "0", kvOptions::dvtInteger)
+        .addChoice("0", "A")
+        .addChoice("1", "B")
+        .setChangeHook(rebuild);
     stored.add("P", "flag", "0", kvOptions::dvtBool).setChangeHook(rebuild);
     stored.add("P", "act", "").setActionHook([&stored](kvOptions::kvOptionDescriptor&) {
         stored.holder->setString("act", "acted", false);
@@ -250,19 +261,20 @@ TEST_F(pageEdits, AHookAskingForItRebuildsThePageAfterTheEdit) {
     EXPECT_EQ(page.focusedOptionId(), idOf("act"));
     EXPECT_EQ(static_cast<QLineEdit*>(row("act").editor)->text(), "acted");
     page.focusOptionById(idOf("other"));
-    EXPECT_TRUE(kvTest::waitUntil([&] {
-        QApplication::processEvents();
-        return page.focusedOptionId() == idOf("other");
-    }, 30));
+    EXPECT_TRUE(kvTest::waitUntil(
+        [&] {
+            QApplication::processEvents();
+            return page.focusedOptionId() == idOf("other");
+        },
+        30));
 }
 
 TEST_F(pageEdits, CheckBoxesShowWhatWasStored) {
     values.add("P", "flag", kvOptions::dvtBool);
     page.rebuildPage(values.set, "P");
     // A setter that refuses keeps the box unchecked.
-    values.set->setBoolSetter([this](kvOptions::kvOptionDescriptor*, kvOptions::optionValueAttributes_t*, bool) {
-        ++values.writes;
-    });
+    values.set->setBoolSetter([this](kvOptions::kvOptionDescriptor*, kvOptions::optionValueAttributes_t*,
+                                     bool) { ++values.writes; });
     auto* flag = static_cast<QCheckBox*>(row("flag").editor);
     flag->setChecked(true);
     EXPECT_FALSE(flag->isChecked());
@@ -332,8 +344,11 @@ TEST_F(pageEdits, APathChoiceIsStoredWithOneSlashAndShown) {
 
 TEST_F(pageEdits, TheScriptEditorOpensTheOptionsScriptObject) {
     values.set->setScriptObjectId("class:lua-script\r\ntype:file-fmt");
-    values.add("P", "script.export").setMultiLine(true).setEditorLanguage("lua").setEditorMask(
-        widgetConfiguratorPage::maskLuaEditor).setEditorParam("Edit");
+    values.add("P", "script.export")
+        .setMultiLine(true)
+        .setEditorLanguage("lua")
+        .setEditorMask(widgetConfiguratorPage::maskLuaEditor)
+        .setEditorParam("Edit");
     page.rebuildPage(values.set, "P");
     std::string opened;
     guiCallBacks::instance().scriptEditorCall = [&opened](const std::string& id) { opened = id; };
