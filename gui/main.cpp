@@ -12,6 +12,7 @@
 #include "gui/guiFaultReport.h"
 #include "gui/guiUtils/guiStartup.h"
 #include "gui/mainWindow/mainInterfaceCtl.h"
+#include "gui/widgets/config/guiCallBacks.h"
 #include "options/kvOptionsHolder.h"
 #include "platform/fileSystem.h"
 #include "platform/platformInfo.h"
@@ -95,6 +96,7 @@ int main(int argc, char** argv) {
     startOptions.programLogFiles = {logBase + ".log", logBase + ".stdout.log", logBase + ".error.log"};
     auto* app = new kvApp::kvApplication(kvApp::kvApplication::defaultAppId, argc, argv, runId,
                                          std::move(startOptions));
+    guiCallBacks::instance().setApplication(*app);
 
     std::unique_ptr<QApplication> qtApp;
     if (!app->endRequested()) {
@@ -143,6 +145,8 @@ int main(int argc, char** argv) {
         if (buildGui) {
             KVLOG_D << "Creating gui...";
             mainInterfaceCtl interfaceCtl(*app, *qtApp, hosts);
+            if (const auto formats = hosts.formats())
+                guiCallBacks::instance().configureGuiCallsForFormats(*formats);
             appRecoveryCtl::reportWindowUp();
             KVLOG_D << "Exec gui...";
             g_exitCode = QApplication::exec();
@@ -150,6 +154,7 @@ int main(int argc, char** argv) {
         setGuiFaultReportPrinter({});
     }
 
+    guiCallBacks::instance().resetApplication();
     delete app;
     qtApp.reset();
 

@@ -19,6 +19,7 @@ PACKAGES=(
   python3-aiosmtpd media-types curl  # the mail tests' SMTP peer; the MIME table checked against mime.types; the mail benchmark's peer upload
   libeccodes-tools libeccodes-dev  # BUFR checked by ecCodes: tools in the tests, the library in the benchmark only
   lua5.4  # the Lua tests hold the linked library's messages to the stock interpreter's
+  fonts-dejavu-core  # the configuration UI tests measure font metrics and take screenshots in it
 )
 
 missing=()

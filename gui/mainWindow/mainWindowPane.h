@@ -39,6 +39,8 @@ public:
     virtual void showSession(const session_t&) {}
     // The pane became the one shown.
     virtual void selected() {}
+    // The pane stopped being the one shown.
+    virtual void left() {}
     // The window's 250 ms tick.
     virtual void tick() {}
     // The pane's entries in the View menu's "User interface" section.

@@ -14,6 +14,7 @@
 #include "gui/mainWindow/mainInterfaceCtl.h"
 #include "gui/mainWindow/mainInterfaceMSessionLinkedWidgets.h"
 #include "gui/mainWindow/mainWindowPanes.h"
+#include "gui/mainWindow/optionsPane.h"
 #include "gui/mainWindow/menuSection.h"
 #include "gui/mainWindow/sessionLookup.h"
 #include "gui/mainWindow/sessionMenus.h"
@@ -233,6 +234,7 @@ void mainWindowWidget::makeInterfaceMainWindow() {
     telemetry_ = addPane(std::make_shared<telemetryPane>());
     if (app_.guiFlags.addBSStatPage())
         status_ = addPane(std::make_shared<bsStatusPane>(app_));
+    options_ = addPane(std::make_shared<optionsPane>(app_, controller_.stationHosts().formatsKeeper));
     archive_ = addPane(std::make_shared<archivePane>(app_, *this, controller_.stationHosts()));
     buttonSelectorClicked(false);
 
@@ -292,6 +294,7 @@ void mainWindowWidget::buttonSelectorClicked(bool) {
         } else if (pane.active) {
             pane.pane->hide();
             pane.active = false;
+            pane.content->left();
         }
     }
 }
@@ -524,6 +527,8 @@ void mainWindowWidget::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    if (options_ && !options_->sizesSaved())
+        options_->saveOptionsPaneSizes();
     if (tasks->getTasksCount() == 0) {
         event->accept();
         return;

@@ -51,6 +51,7 @@ class QNotifyWidget;
 class aboutWidget;
 class weatherForecastWindow;
 class archivePane;
+class optionsPane;
 class bsStatusPane;
 class flyPane;
 class hardwareStatusPage;
@@ -172,6 +173,8 @@ public:
     // The "BS status" pane (null without its option) and its pages, one per
     // hardware set by index, made the first time the pane is refreshed.
     QWidget* statusPane() const;
+    // The Options pane (configuration tree, option page and search).
+    optionsPane* options() const { return options_; }
     const std::vector<hardwareStatusPage*>& statusPages() const;
 
     // The row of session selector buttons above the notifications, one button
@@ -285,6 +288,7 @@ private:
     telemetryPane* telemetry_ = nullptr;
     bsStatusPane* status_ = nullptr;
     archivePane* archive_ = nullptr;
+    optionsPane* options_ = nullptr;
     QWidget* bottomStrip_ = nullptr;
     QVBoxLayout* rightColumn_ = nullptr;
     QButtonGroup* paneButtons_ = nullptr;

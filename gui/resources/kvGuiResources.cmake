@@ -124,6 +124,8 @@ set(KV_PLAIN_IMAGES
   "images/Map-Marker-Blue-small.png|images/mapMarkerBlue.svg|64|64"
   "images/add256.png|images/add256.svg|64|64"
   "images/remove128.png|images/remove128.svg|64|64"
+  "images/up256.ico|images/up256.svg|64|64"
+  "images/down256.png|images/down256.svg|64|64"
   "images/stroke5x5red.png|images/stroke5x5red.svg|5|5"
   "images/stroke5x5blue.png|images/stroke5x5blue.svg|5|5"
   "images/stroke5x5tropopa.png|images/stroke5x5tropopa.svg|5|5"

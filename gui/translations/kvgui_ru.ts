@@ -2640,4 +2640,124 @@ Do you want to replace it?</source>
         <translation>Ошибка загрузки скрипта</translation>
     </message>
 </context>
+<context>
+    <name>mainWindowWidget</name>
+    <message>
+        <source>Options</source>
+        <translation>Настройки</translation>
+    </message>
+    <message>
+        <source>Category tree</source>
+        <translation>Дерево категорий</translation>
+    </message>
+    <message>
+        <source>Options search:</source>
+        <translation>Поиск настроек:</translation>
+    </message>
+    <message>
+        <source>[X]</source>
+        <translation>[X]</translation>
+    </message>
+    <message>
+        <source>Options error</source>
+        <translation>Ошибка настроек</translation>
+    </message>
+    <message>
+        <source>Can not save options</source>
+        <translation>Не удалось сохранить настройки</translation>
+    </message>
+    <message>
+        <source>Export settings...</source>
+        <translation>Экспорт настроек...</translation>
+    </message>
+    <message>
+        <source>Import options...</source>
+        <translation>Импорт настроек...</translation>
+    </message>
+    <message>
+        <source>Copy options...</source>
+        <translation>Копировать настройки...</translation>
+    </message>
+    <message>
+        <source>Change configuration...</source>
+        <translation>Сменить конфигурацию...</translation>
+    </message>
+</context>
+<context>
+    <name>widgetConfiguratorPage</name>
+    <message>
+        <source>Select Directory</source>
+        <translation>Выбор папки</translation>
+    </message>
+    <message>
+        <source>Need to restart</source>
+        <translation>Требуется перезапуск</translation>
+    </message>
+    <message>
+        <source>you must to restart software to apply changes of parameter %1</source>
+        <translation>Для применения изменений параметра %1 необходимо перезапустить программу</translation>
+    </message>
+</context>
+<context>
+    <name>formatEditorWindow</name>
+    <message>
+        <source>Format string editor</source>
+        <translation>Редактор строки формата</translation>
+    </message>
+    <message>
+        <source>Formats:</source>
+        <translation>Форматы:</translation>
+    </message>
+    <message>
+        <source>Description:</source>
+        <translation>Описание:</translation>
+    </message>
+    <message>
+        <source>Parameters list:</source>
+        <translation>Список параметров:</translation>
+    </message>
+    <message>
+        <source>Format text:</source>
+        <translation>Текст формата:</translation>
+    </message>
+    <message>
+        <source>Target meteosession:</source>
+        <translation>Целевой метеосеанс:</translation>
+    </message>
+    <message>
+        <source>Result example:</source>
+        <translation>Пример результата:</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>ОК</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+</context>
+<context>
+    <name>kvOptions::tableDescriptorHandlerStd</name>
+    <message>
+        <source>Add new</source>
+        <translation>Добавить</translation>
+    </message>
+    <message>
+        <source>Edit</source>
+        <translation>Изменить</translation>
+    </message>
+    <message>
+        <source>Move up</source>
+        <translation>Вверх</translation>
+    </message>
+    <message>
+        <source>Move down</source>
+        <translation>Вниз</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Удалить</translation>
+    </message>
+</context>
 </TS>

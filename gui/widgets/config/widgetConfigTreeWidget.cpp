@@ -1,6 +1,8 @@
 #include "gui/widgets/config/widgetConfigTreeWidget.h"
 
+#include "formats/formatsHost.h"
 #include "gui/guiUtils/translationInstaller.h"
+#include "gui/widgets/config/guiCallBacks.h"
 #include "options/kvOptDescriptors.h"
 
 #include <QCoreApplication>
@@ -9,6 +11,8 @@ namespace {
 
 // Column 1 holds the raw (untranslated) name and is never shown.
 constexpr int rawColumn = 1;
+// Where a refresh stamps the items it confirmed.
+constexpr int generationRole = -10;
 
 QString rawName(const QTreeWidgetItem* item) {
     return item->text(rawColumn);
@@ -21,7 +25,8 @@ QString translated(const std::string& context, const QString& text) {
 
 } // namespace
 
-widgetConfigTreeWidget::widgetConfigTreeWidget(QWidget* parent) : QTreeWidget(parent) {
+widgetConfigTreeWidget::widgetConfigTreeWidget(QWidget* parent, bool autoRefresh)
+    : QTreeWidget(parent), autoRefresh_(autoRefresh) {
     setColumnCount(2);
     setColumnHidden(rawColumn, true);
     setHeaderHidden(true);
@@ -30,19 +35,44 @@ widgetConfigTreeWidget::widgetConfigTreeWidget(QWidget* parent) : QTreeWidget(pa
 
 widgetConfigTreeWidget::~widgetConfigTreeWidget() = default;
 
+void widgetConfigTreeWidget::walkPage(QTreeWidgetItem* root, const std::string& page,
+                                      const std::string& context, const std::string& setClass, bool stamp) {
+    QTreeWidgetItem* at = root;
+    for (const QString& part : QString::fromStdString(page).split('/', Qt::KeepEmptyParts)) {
+        QTreeWidgetItem* child = nullptr;
+        for (int i = 0; i < at->childCount() && !child; ++i)
+            if (rawName(at->child(i)) == part)
+                child = at->child(i);
+        if (!child) {
+            QString shown = translated(context, part);
+            if (shown == part)
+                shown = translated(setClass, part);
+            child = new QTreeWidgetItem(at);
+            child->setText(0, shown);
+            child->setText(rawColumn, part);
+            if (stamp)
+                at->sortChildren(0, Qt::AscendingOrder);
+        }
+        if (stamp)
+            child->setData(0, generationRole, refreshGeneration_);
+        at = child;
+    }
+}
+
 void widgetConfigTreeWidget::addConfigSet(std::shared_ptr<kvOptions::kvOptDescriptors> configSet) {
     if (!configSet)
         return;
     setSelectionMode(QAbstractItemView::SingleSelection);
     configSet->sort(true);
     const auto guard = configSet->lockRead();
+    const std::string setClass = configSet->ownerClass();
     std::string lastPage;
     QTreeWidgetItem* root = nullptr;
     for (const auto& d : configSet->descriptors()) {
         if (!d || d->page() == lastPage)
             continue;
         lastPage = d->page();
-        const std::string context = d->ownerClass().empty() ? configSet->ownerClass() : d->ownerClass();
+        const std::string context = d->ownerClass().empty() ? setClass : d->ownerClass();
         if (!root) {
             root = new QTreeWidgetItem();
             const QString id = QString::fromStdString(configSet->ownerId());
@@ -52,24 +82,52 @@ void widgetConfigTreeWidget::addConfigSet(std::shared_ptr<kvOptions::kvOptDescri
             addTopLevelItem(root);
             entries_.push_back({configSet, root});
         }
-        QTreeWidgetItem* at = root;
-        for (const QString& part : QString::fromStdString(lastPage).split('/', Qt::KeepEmptyParts)) {
-            QTreeWidgetItem* child = nullptr;
-            for (int i = 0; i < at->childCount() && !child; ++i)
-                if (rawName(at->child(i)) == part)
-                    child = at->child(i);
-            if (!child) {
-                QString shown = translated(context, part);
-                if (shown == part)
-                    shown = translated(configSet->ownerClass(), part);
-                child = new QTreeWidgetItem(at);
-                child->setText(0, shown);
-                child->setText(rawColumn, part);
-            }
-            at = child;
-        }
+        walkPage(root, lastPage, context, setClass, false);
     }
     sortItems(0, Qt::AscendingOrder);
+}
+
+void widgetConfigTreeWidget::refreshItems() {
+    ++refreshGeneration_;
+    for (const entry_t& entry : entries_) {
+        if (!entry.configSet || !entry.root)
+            continue;
+        {
+            const auto guard = entry.configSet->lockRead();
+            const std::string setClass = entry.configSet->ownerClass();
+            std::string lastPage;
+            for (const auto& d : entry.configSet->descriptors()) {
+                if (!d || d->page() == lastPage)
+                    continue;
+                lastPage = d->page();
+                const std::string context = d->ownerClass().empty() ? setClass : d->ownerClass();
+                walkPage(entry.root, lastPage, context, setClass, true);
+            }
+        }
+        pruneUnmarked(entry.root);
+    }
+}
+
+void widgetConfigTreeWidget::pruneUnmarked(QTreeWidgetItem* item) {
+    for (int i = item->childCount() - 1; i >= 0; --i) {
+        QTreeWidgetItem* child = item->child(i);
+        if (child->data(0, generationRole).toInt() == refreshGeneration_) {
+            pruneUnmarked(child);
+            continue;
+        }
+        // The current item may go with the subtree.
+        for (QTreeWidgetItem* up = current_; up; up = up->parent())
+            if (up == child) {
+                current_ = nullptr;
+                break;
+            }
+        delete item->takeChild(i);
+    }
+}
+
+void widgetConfigTreeWidget::onConfigChangedOnPage() {
+    if (autoRefresh_)
+        refreshItems();
 }
 
 const widgetConfigTreeWidget::entry_t* widgetConfigTreeWidget::entryOf(QTreeWidgetItem* topLevel) const {
@@ -99,6 +157,8 @@ QString widgetConfigTreeWidget::itemConfigPath(QTreeWidgetItem* item) {
 }
 
 bool widgetConfigTreeWidget::hasOptions(QTreeWidgetItem* item) {
+    if (!item)
+        return false;
     std::string path;
     const entry_t* entry = entryOf(getParentAndPath(item, path));
     return entry && entry->configSet->countOnPage(path) > 0;
@@ -110,8 +170,17 @@ void widgetConfigTreeWidget::itemClickedCT(QTreeWidgetItem* item, int) {
     current_ = item;
     std::string path;
     const entry_t* entry = entryOf(getParentAndPath(item, path));
-    if (entry && !path.empty())
-        emit onSelectConfigDir(entry->configSet, path);
+    if (!entry)
+        return;
+    const auto configSet = entry->configSet;
+    if (configSet->application() && formats_)
+        if (const auto host = formats_->host())
+            guiCallBacks::instance().configureGuiCallsForFormats(*host);
+    if (path.empty())
+        return;
+    emit onSelectConfigDir(configSet, path);
+    if (autoRefresh_)
+        refreshItems();
 }
 
 void widgetConfigTreeWidget::selectItem(QTreeWidgetItem* item) {
@@ -121,6 +190,134 @@ void widgetConfigTreeWidget::selectItem(QTreeWidgetItem* item) {
         up->setExpanded(true);
     item->setSelected(true);
     itemClickedCT(item, 0);
+}
+
+int widgetConfigTreeWidget::countPages() {
+    int pages = 0;
+    for (int r = 0; r < topLevelItemCount(); ++r) {
+        QTreeWidgetItem* top = topLevelItem(r);
+        pages += hasOptions(top) ? 1 : 0;
+        for (int c = 0; c < top->childCount(); ++c)
+            pages += hasOptions(top->child(c)) ? 1 : 0;
+    }
+    return pages;
+}
+
+QTreeWidgetItem* widgetConfigTreeWidget::findNextPage(QTreeWidgetItem* item) {
+    bool passed = false;
+    for (int r = 0; r < topLevelItemCount(); ++r) {
+        QTreeWidgetItem* top = topLevelItem(r);
+        if (passed && hasOptions(top))
+            return top;
+        passed = passed || top == item;
+        for (int c = 0; c < top->childCount(); ++c) {
+            QTreeWidgetItem* child = top->child(c);
+            if (passed && hasOptions(child))
+                return child;
+            passed = passed || child == item;
+        }
+    }
+    return nullptr;
+}
+
+bool widgetConfigTreeWidget::hasNextPage() {
+    return current_ ? findNextPage(current_) != nullptr : countPages() > 0;
+}
+
+void widgetConfigTreeWidget::selectFirstPage() {
+    for (int r = 0; r < topLevelItemCount(); ++r) {
+        QTreeWidgetItem* top = topLevelItem(r);
+        if (hasOptions(top)) {
+            selectItem(top);
+            return;
+        }
+        top->setSelected(false);
+        for (int c = 0; c < top->childCount(); ++c)
+            if (hasOptions(top->child(c))) {
+                selectItem(top->child(c));
+                return;
+            }
+    }
+}
+
+void widgetConfigTreeWidget::selectNextPage() {
+    if (!current_) {
+        selectFirstPage();
+        return;
+    }
+    QTreeWidgetItem* next = findNextPage(current_);
+    current_->setSelected(false);
+    if (next)
+        selectItem(next);
+}
+
+bool widgetConfigTreeWidget::matchPath(QTreeWidgetItem* item, const std::string& path) {
+    if (hasOptions(item) && itemConfigPath(item).toStdString() == path) {
+        selectItem(item);
+        return true;
+    }
+    for (int c = 0; c < item->childCount(); ++c)
+        if (matchPath(item->child(c), path))
+            return true;
+    return false;
+}
+
+bool widgetConfigTreeWidget::selectConfigPath(const QString& path, const QString& rootName) {
+    const std::string wanted = path.toStdString();
+    for (int r = 0; r < topLevelItemCount(); ++r) {
+        QTreeWidgetItem* top = topLevelItem(r);
+        if (!rootName.isEmpty() && rawName(top) != rootName)
+            continue;
+        if (matchPath(top, wanted))
+            return true;
+    }
+    return false;
+}
+
+void widgetConfigTreeWidget::clickSelected() {
+    const QList<QTreeWidgetItem*> selected = selectedItems();
+    if (!selected.isEmpty())
+        itemClickedCT(selected.first(), 0);
+}
+
+void widgetConfigTreeWidget::clearAll() {
+    clear();
+    entries_.clear();
+    current_ = nullptr;
+}
+
+std::vector<std::shared_ptr<kvOptions::kvOptDescriptors>> widgetConfigTreeWidget::configSets() const {
+    std::vector<std::shared_ptr<kvOptions::kvOptDescriptors>> sets;
+    sets.reserve(entries_.size());
+    for (const entry_t& e : entries_)
+        sets.push_back(e.configSet);
+    return sets;
+}
+
+QString widgetConfigTreeWidget::itemPath(const std::string& ownerId, const std::string& pagePath,
+                                         std::string& matched) {
+    QString result;
+    for (const entry_t& entry : entries_) {
+        if (!entry.configSet || !entry.root || entry.configSet->ownerId() != ownerId)
+            continue;
+        result = entry.root->text(0);
+        QTreeWidgetItem* at = entry.root;
+        for (bool found = true; found;) {
+            found = false;
+            for (int c = 0; c < at->childCount(); ++c) {
+                QTreeWidgetItem* child = at->child(c);
+                const std::string path = itemConfigPath(child).toStdString();
+                if (pagePath.compare(0, path.size(), path) == 0) {
+                    matched = path;
+                    result += "/" + child->text(0);
+                    at = child;
+                    found = true;
+                    break;
+                }
+            }
+        }
+    }
+    return result;
 }
 
 void widgetConfigTreeWidget::flattenRoots() {

@@ -13,12 +13,21 @@
 namespace kvOptions {
 class kvOptDescriptors;
 }
+namespace formats {
+class formatsHostKeeper;
+}
 
 class widgetConfigTreeWidget : public QTreeWidget {
     Q_OBJECT
 public:
-    explicit widgetConfigTreeWidget(QWidget* parent = nullptr);
+    // autoRefresh: the folders follow the sets after every click and page
+    // change (trees that are flattened never refresh).
+    widgetConfigTreeWidget(QWidget* parent, bool autoRefresh);
     ~widgetConfigTreeWidget() override;
+
+    // Every click re-registers the row editors of the formats' configuration
+    // tables, so that tables made since get theirs; without formats nothing.
+    void setFormats(std::shared_ptr<formats::formatsHostKeeper> formats) { formats_ = std::move(formats); }
 
     // Adds the root and folders of one set (sorting the set first); a set
     // without a descriptor on a non-empty page adds nothing. The whole tree
@@ -37,10 +46,34 @@ public:
     void selectItem(QTreeWidgetItem* item);
     QTreeWidgetItem* currentConfigItem() const { return current_; }
 
+    // Brings the folders of every entry in step with the descriptors: new
+    // pages get their folders at their sorted place, folders of pages gone
+    // disappear. Roots stay; shown texts are not translated again.
+    void refreshItems();
+
+    // The page walk over the top-level items and their direct children.
+    int countPages();
+    QTreeWidgetItem* findNextPage(QTreeWidgetItem* item);
+    bool hasNextPage();
+    void selectFirstPage();
+    void selectNextPage();
+    // Selects and clicks the first item with options on that path, in the
+    // root of that raw name (empty: any); false when none matched.
+    bool selectConfigPath(const QString& path, const QString& rootName);
+    // Clicks the first selected item again.
+    void clickSelected();
+    void clearAll();
+    std::vector<std::shared_ptr<kvOptions::kvOptDescriptors>> configSets() const;
+    // The shown path of a page of the set with that owner id ("Root/A/B"),
+    // descending through every folder whose path is a text prefix of the
+    // page; matched gets the deepest such folder's path.
+    QString itemPath(const std::string& ownerId, const std::string& pagePath, std::string& matched);
+
 signals:
     void onSelectConfigDir(std::shared_ptr<kvOptions::kvOptDescriptors> configSet, std::string pathFilter);
 
 public slots:
+    void onConfigChangedOnPage();
     void itemClickedCT(QTreeWidgetItem* item, int column);
     // The item's configuration path into pathOut; returns its top-level item.
     QTreeWidgetItem* getParentAndPath(QTreeWidgetItem* item, std::string& pathOut);
@@ -51,7 +84,16 @@ private:
         QTreeWidgetItem* root = nullptr;
     };
     const entry_t* entryOf(QTreeWidgetItem* topLevel) const;
+    // Walks the page's folders from root, making the missing ones; a refresh
+    // stamps what it walked and sorts the children a new folder joined.
+    void walkPage(QTreeWidgetItem* root, const std::string& page, const std::string& context,
+                  const std::string& setClass, bool stamp);
+    void pruneUnmarked(QTreeWidgetItem* item);
+    bool matchPath(QTreeWidgetItem* item, const std::string& path);
 
+    const bool autoRefresh_;
+    int refreshGeneration_ = 0;
+    std::shared_ptr<formats::formatsHostKeeper> formats_;
     std::vector<entry_t> entries_;
     bool includeRootInPath_ = false;
     QTreeWidgetItem* current_ = nullptr;

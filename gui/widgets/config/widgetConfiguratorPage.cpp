@@ -1,15 +1,36 @@
 #include "gui/widgets/config/widgetConfiguratorPage.h"
 
+#include "application/core/kvApplication.h"
+#include "application/notificationElement.h"
+#include "application/notifications.h"
+#include "gui/guiUtils/designConfig.h"
+#include "gui/guiUtils/qAboveTableSplitter.h"
+#include "gui/guiUtils/signalWidgets.h"
+#include "gui/widgets/config/formatEditorWindow.h"
+#include "gui/widgets/config/guiCallBacks.h"
+#include "gui/widgets/config/qOptionsTable.h"
+#include "gui/widgets/lua/QLuaCodeEdit.h"
+#include "meteoSessions/MeteoSessionController.h"
+#include "meteoSessions/msStateControl/stateControllerFlyUp.h"
 #include "options/kvOptDescriptors.h"
 #include "options/kvOptionDescriptor.h"
+#include "options/tableDescriptorHandler.h"
+#include "utilities/pathUtils.h"
+#include "utilities/sessionStateFlags.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
 #include <QSpacerItem>
 #include <QVBoxLayout>
 
@@ -18,6 +39,20 @@ namespace {
 QString translated(const std::string& context, const std::string& text) {
     return QCoreApplication::translate(context.c_str(), text.c_str());
 }
+
+// Stretch of the table blocks in their column, against the spacer's.
+constexpr int tableStretch = 32;
+// A minimum height of the multi-line editors.
+constexpr int multiLineHeight = 200;
+// Width of a choice item's size hint.
+constexpr int choiceHintWidth = 50;
+// The "Need to restart" notification.
+constexpr int restartPriority = 44;
+constexpr double restartTimeout = 3.0;
+const notifications::kind_t restartKind{0, 6};
+
+const char* const highlightEditorSheet = "border-style: solid;            border: 1px solid #FF2020;      ";
+const char* const highlightLabelSheet = "color: #FF2020;";
 
 } // namespace
 
@@ -49,14 +84,31 @@ void widgetConfiguratorPage::rebuildPageSlot(std::shared_ptr<kvOptions::kvOptDes
     emit afterRebuildPage();
 }
 
+bool widgetConfiguratorPage::sessionLaunched(const kvOptions::kvOptDescriptors& set) const {
+    if (set.ownerKind() != kvOptions::ownerMeteoSession || !application_)
+        return false;
+    const std::string uid = set.ownerId();
+    for (size_t i = 0; i < application_->sessionsCount(); ++i) {
+        const auto session = application_->getSession(i);
+        if (!session || session->getUid() != uid)
+            continue;
+        const auto states = session->getStateController();
+        return states && (states->stateFlags() & meteoSession::sessionStates::stOnGroundChecks) == 0;
+    }
+    return false;
+}
+
 void widgetConfiguratorPage::rebuildPage(std::shared_ptr<kvOptions::kvOptDescriptors> configSet,
                                          const std::string& pathFilter) {
     if (!configSet)
         return;
+    restricted_ = sessionLaunched(*configSet);
+    weakSet_ = configSet;
     pathFilter_ = pathFilter;
     const auto guard = configSet->lockRead();
-    rows_.clear();
+    // The widgets go before the rows that hold their table models.
     delete takeWidget();
+    rows_.clear();
     contentWidget_ = nullptr;
     if (pathFilter == noPage)
         return;
@@ -91,114 +143,475 @@ void widgetConfiguratorPage::rebuildPage(std::shared_ptr<kvOptions::kvOptDescrip
             }
             grid = nullptr;
         }
-        const int type = d->valueType();
-        const bool shown = type == kvOptions::dvtInteger || type == kvOptions::dvtDouble || type == kvOptions::dvtBool ||
-                           (type == kvOptions::dvtString && !d->isMultiLine());
-        if (!shown)
-            continue;
-        if (!grid) {
-            grid = new QGridLayout();
-            grid->setSpacing(8);
-            container->addLayout(grid);
-            row = 0;
+        const bool locked = restricted_ && (d->flags() & kvOptions::dfSoundingParameter) != 0;
+        switch (d->valueType()) {
+        case kvOptions::dvtInteger:
+        case kvOptions::dvtDouble:
+        case kvOptions::dvtString:
+        case kvOptions::dvtBool:
+        case kvOptions::dvtButton:
+            if (!grid) {
+                grid = new QGridLayout();
+                grid->setSpacing(8);
+                container->addLayout(grid);
+                row = 0;
+            }
+            addGridRow(d, grid, row, locked);
+            break;
+        default:
+            grid = nullptr;
+            if (d->valueType() == kvOptions::dvtTable)
+                addTableRow(d, container, locked);
+            break;
         }
-        addRow(d, contentWidget_, grid, row++);
     }
     pageLayout->addItem(new QSpacerItem(0, 1000, QSizePolicy::Expanding, QSizePolicy::Expanding));
 }
 
-void widgetConfiguratorPage::addRow(const std::shared_ptr<kvOptions::kvOptionDescriptor>& d, QWidget* parent,
-                                    QGridLayout* grid, int row) {
+QPushButton* widgetConfiguratorPage::makeActionButton(const std::shared_ptr<kvOptions::kvOptionDescriptor>& d,
+                                                      bool locked) {
+    if (!d->hasActionHook() && d->actionCaption().empty())
+        return nullptr;
+    auto* button = new QPushButton(translated(d->ownerClass(), d->actionCaption()), contentWidget_);
+    if (locked)
+        button->setEnabled(false);
+    else
+        connect(button, &QPushButton::clicked, this, &widgetConfiguratorPage::actionButtonClick);
+    return button;
+}
+
+QGridLayout* widgetConfiguratorPage::addGridRow(const std::shared_ptr<kvOptions::kvOptionDescriptor>& d,
+                                                QGridLayout* grid, int& row, bool locked) {
     widgetControlInfo_t info;
     info.descriptor = d;
     const std::string& context = d->ownerClass();
-    if (d->valueType() == kvOptions::dvtBool) {
+    QWidget* parent = contentWidget_;
+    const int type = d->valueType();
+
+    if (type == kvOptions::dvtBool) {
         auto* box = new QCheckBox(translated(context, d->caption()), parent);
         box->setChecked(configSet_->getValueBool(d));
-        box->setEnabled(!d->isReadOnly());
-        grid->addWidget(box, row, 1);
-        connect(box, &QCheckBox::stateChanged, this, [this, box](int state) {
-            if (const widgetControlInfo_t* r = rowOf(box)) {
-                configSet_->setValueBool(r->descriptor, nullptr, state == Qt::Checked);
-                emit afterChangedAnything();
-            }
-        });
+        box->setEnabled(!d->isReadOnly() && !locked);
+        grid->addWidget(box, row++, 1);
+        if (!locked)
+            connect(box, &QCheckBox::stateChanged, this, &widgetConfiguratorPage::CheckboxEditingFinish);
         info.editor = box;
         info.captionText = box->text();
         info.refresher = [this](const widgetControlInfo_t& r) {
+            // Showing the stored state stores nothing again.
             auto* b = static_cast<QCheckBox*>(r.editor);
             const QSignalBlocker quiet(b);
             b->setChecked(configSet_->getValueBool(r.descriptor));
         };
         rows_.push_back(std::move(info));
-        return;
+        return grid;
+    }
+    if (type == kvOptions::dvtButton) {
+        auto* button = new QPushButton(translated(context, d->caption()), parent);
+        button->setEnabled(!d->isReadOnly() && !locked);
+        grid->addWidget(button, row++, 1);
+        if (!locked)
+            connect(button, &QPushButton::clicked, this, &widgetConfiguratorPage::simpleButtonClick);
+        info.editor = button;
+        rows_.push_back(std::move(info));
+        return grid;
     }
 
+    const bool multiLine = type == kvOptions::dvtString && d->isMultiLine();
     QString caption = translated(context, d->caption());
-    if (!d->units().empty())
+    if (!multiLine && !d->units().empty())
         caption += ", " + translated(context, d->units());
     info.label = new QLabel(caption, parent);
     info.captionText = caption;
     grid->addWidget(info.label, row, 0, Qt::AlignRight);
+
+    if (multiLine) {
+        const QString value = QString::fromStdString(configSet_->getValueText(d));
+        if (d->editorSyntax() == "lua") {
+            auto* code = new QLuaCodeEdit();
+            code->setPlainText(value);
+            code->setMinimumHeight(multiLineHeight);
+            info.editor = code;
+            if (locked)
+                code->setEnabled(false);
+            else
+                connect(code, &QLuaCodeEdit::onEditFinish, this,
+                        &widgetConfiguratorPage::textEditEditingFinish);
+        } else {
+            auto* text = new QTextEditExtended(nullptr);
+            text->setText(value);
+            text->setMinimumHeight(multiLineHeight);
+            info.editor = text;
+            if (locked)
+                text->setEnabled(false);
+            else
+                connect(text, &QTextEditExtended::onEditFinish, this,
+                        &widgetConfiguratorPage::textEditEditingFinish);
+            info.refresher = [this](const widgetControlInfo_t& r) {
+                auto* e = static_cast<QTextEditExtended*>(r.editor);
+                const QString stored = QString::fromStdString(configSet_->getValueText(r.descriptor));
+                if (e->toPlainText() != stored)
+                    e->setText(stored);
+            };
+        }
+        grid->addWidget(info.editor, row++, 1);
+        info.actionButton = makeActionButton(d, locked);
+        if (info.actionButton)
+            grid->addWidget(info.actionButton, row++, 1);
+        rows_.push_back(std::move(info));
+        return grid;
+    }
+
     if (d->rebuildChoices() || d->choicesCount() > 0) {
         auto* combo = new QComboBox(parent);
         combo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-        combo->setEnabled(!d->isReadOnly());
-        const std::string current = configSet_->getValueText(d);
+        combo->setEnabled(!d->isReadOnly() && !locked);
+        kvOptions::optionValueAttributes_t attributes;
+        const std::string current = configSet_->getValueText(d, &attributes);
         int currentIndex = -1;
         for (size_t i = 0; i < d->choicesCount(); ++i) {
             std::string value, choiceCaption, choiceContext = context;
             d->getChoice(i, value, choiceCaption, choiceContext);
-            combo->addItem(translated(choiceContext, choiceCaption), QString::fromStdString(value));
+            combo->addItem(translated(choiceContext.empty() ? context : choiceContext, choiceCaption),
+                           QString::fromStdString(value));
             if (value == current)
                 currentIndex = static_cast<int>(i);
         }
+        const QSize hint(choiceHintWidth, static_cast<int>(DesignConfig::instance().itemHeight * 1.1 + 2));
+        for (int i = 0; i < combo->count(); ++i)
+            combo->setItemData(i, hint, Qt::SizeHintRole);
         combo->setCurrentIndex(currentIndex);
-        grid->addWidget(combo, row, 1);
-        connect(combo, qOverload<int>(&QComboBox::currentIndexChanged), this, [this, combo](int index) {
-            if (index >= 0)
-                commitText(combo, combo->itemData(index).toString().toStdString());
-        });
+        grid->addWidget(combo, row++, 1);
+        if (!locked)
+            connect(combo, qOverload<int>(&QComboBox::currentIndexChanged), this,
+                    &widgetConfiguratorPage::cBoxIndexChanged);
         info.editor = combo;
-    } else {
-        auto* edit = new QLineEdit(QString::fromStdString(configSet_->getValueText(d)), parent);
-        edit->setEnabled(!d->isReadOnly());
-        if (d->isPassword())
-            edit->setEchoMode(QLineEdit::Password);
-        grid->addWidget(edit, row, 1);
-        connect(edit, &QLineEdit::editingFinished, this,
-                [this, edit] { commitText(edit, edit->text().toStdString()); });
-        info.editor = edit;
-        info.refresher = [this](const widgetControlInfo_t& r) {
-            auto* e = static_cast<QLineEdit*>(r.editor);
-            const QString stored = QString::fromStdString(configSet_->getValueText(r.descriptor));
-            if (e->text() != stored)
-                e->setText(stored);
-        };
+        rows_.push_back(std::move(info));
+        return grid;
     }
+
+    auto* edit = new QLineEdit(QString::fromStdString(configSet_->getValueText(d)), parent);
+    edit->setEnabled(!d->isReadOnly() && !locked);
+    if (d->isPassword())
+        edit->setEchoMode(QLineEdit::Password);
+    info.editor = edit;
+    info.actionButton = makeActionButton(d, locked);
+    if (info.actionButton) {
+        auto* pair = new QHBoxLayout();
+        pair->addWidget(edit);
+        pair->addWidget(info.actionButton);
+        grid->addLayout(pair, row++, 1);
+    } else {
+        grid->addWidget(edit, row++, 1);
+    }
+    if (!locked)
+        connect(edit, &QLineEdit::editingFinished, this, &widgetConfiguratorPage::lineEditEditingFinish);
+    info.refresher = [this](const widgetControlInfo_t& r) {
+        auto* e = static_cast<QLineEdit*>(r.editor);
+        const QString stored = QString::fromStdString(configSet_->getValueText(r.descriptor));
+        if (e->text() != stored)
+            e->setText(stored);
+    };
     rows_.push_back(std::move(info));
+    return grid;
 }
 
-const widgetControlInfo_t* widgetConfiguratorPage::rowOf(const QObject* editor) const {
-    for (const widgetControlInfo_t& r : rows_)
-        if (r.editor == editor)
-            return &r;
-    return nullptr;
-}
-
-void widgetConfiguratorPage::commitText(const QObject* editor, const std::string& text) {
-    const widgetControlInfo_t* r = rowOf(editor);
-    if (!r || !configSet_)
-        return;
-    configSet_->setValueFromText(r->descriptor, nullptr, text);
-    // Shows what was stored, which a setter may have corrected.
-    if (auto* edit = qobject_cast<QLineEdit*>(r->editor))
-        edit->setText(QString::fromStdString(configSet_->getValueText(r->descriptor)));
-    emit afterChangedAnything();
+void widgetConfiguratorPage::addTableRow(const std::shared_ptr<kvOptions::kvOptionDescriptor>& d,
+                                         QVBoxLayout* container, bool locked) {
+    widgetControlInfo_t info;
+    info.descriptor = d;
+    info.label = new QLabel(translated(d->ownerClass(), d->caption()), contentWidget_);
+    info.captionText = info.label->text();
+    container->addWidget(info.label, tableStretch);
+    qOptionsTableToolBar* bar = nullptr;
+    if (d->accessMask() & kvOptions::daToolBar) {
+        bar = new qOptionsTableToolBar(d);
+        container->addWidget(bar, tableStretch);
+    }
+    auto* view = new qOptionsTableView();
+    info.tableModel = std::make_shared<qmodelTableOptionEditor>(d->tableHandler(), view);
+    view->setModel(info.tableModel.get());
+    container->addWidget(view, tableStretch);
+    auto* vertical = new QHeaderView(Qt::Vertical, view);
+    vertical->hide();
+    view->setVerticalHeader(vertical);
+    auto* horizontal = new QHeaderView(Qt::Horizontal, view);
+    view->setHorizontalHeader(horizontal);
+    if (d->accessMask() & kvOptions::daStretchAllColumns)
+        horizontal->setSectionResizeMode(QHeaderView::Stretch);
+    else
+        horizontal->setStretchLastSection(true);
+    if (locked) {
+        view->setEnabled(false);
+        if (bar)
+            bar->setEnabled(false);
+    } else {
+        connect(view, &qOptionsTableView::afterEditing, this,
+                &widgetConfiguratorPage::optionsTableAfterEditing);
+    }
+    if (bar)
+        bar->setView(view);
+    auto* handle = new QAboveTableSplitter(
+        contentWidget_, view, configSet_->ownerId() + "_" + pathFilter_ + "_" + d->key(), application_);
+    container->addWidget(handle, 0);
+    handle->restoreHeight();
+    info.editor = view;
+    rows_.push_back(std::move(info));
 }
 
 void widgetConfiguratorPage::refreshValues() {
     for (const widgetControlInfo_t& r : rows_)
         if (r.refresher && r.editor && !r.editor->hasFocus())
             r.refresher(r);
+}
+
+void widgetConfiguratorPage::highlightOption(const std::string& shortKey) {
+    if (shortKey.empty())
+        return;
+    for (const widgetControlInfo_t& r : rows_) {
+        if (!r.descriptor || r.descriptor->shortKey() != shortKey)
+            continue;
+        if (r.editor)
+            r.editor->setStyleSheet(highlightEditorSheet);
+        if (r.label)
+            r.label->setStyleSheet(highlightLabelSheet);
+    }
+}
+
+std::string widgetConfiguratorPage::focusedOptionId() const {
+    for (const widgetControlInfo_t& r : rows_)
+        if (r.descriptor &&
+            ((r.actionButton && r.actionButton->hasFocus()) || (r.editor && r.editor->hasFocus())))
+            return r.descriptor->page() + r.descriptor->key();
+    return {};
+}
+
+void widgetConfiguratorPage::focusOptionById(const std::string& id) {
+    for (const widgetControlInfo_t& r : rows_)
+        if (r.descriptor && r.editor && r.descriptor->page() + r.descriptor->key() == id) {
+            r.editor->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+}
+
+// ---- edits -----------------------------------------------------------------------
+
+widgetControlInfo_t widgetConfiguratorPage::findControl(const QObject* widget) const {
+    for (const widgetControlInfo_t& r : rows_)
+        if (widget && (r.editor == widget || r.actionButton == widget))
+            return r;
+    return {};
+}
+
+void widgetConfiguratorPage::storeEditedText(QWidget* editor, const std::string& text) {
+    const widgetControlInfo_t row = findControl(editor);
+    if (!configSet_ || !row.editor || !row.descriptor)
+        return;
+    // The set may go with a rebuild that a hook posts; this edit keeps it.
+    const auto set = configSet_;
+    kvOptions::optionValueAttributes_t attributes;
+    if (set->getValueText(row.descriptor, &attributes) == text)
+        return;
+    const int r = set->setValueFromText(row.descriptor, &attributes, text);
+    const QString stored = QString::fromStdString(set->getValueText(row.descriptor, &attributes));
+    if (auto* line = qobject_cast<QLineEdit*>(row.editor))
+        line->setText(stored);
+    else if (auto* code = qobject_cast<QLuaCodeEdit*>(row.editor))
+        code->setPlainText(stored);
+    else if (auto* rich = qobject_cast<QTextEditExtended*>(row.editor))
+        rich->setText(stored);
+    afterValueChanged(row);
+    if (r == 1)
+        scheduleRebuild(false);
+}
+
+void widgetConfiguratorPage::lineEditEditingFinish() {
+    if (auto* edit = qobject_cast<QLineEdit*>(sender()))
+        storeEditedText(edit, edit->text().toStdString());
+}
+
+void widgetConfiguratorPage::textEditEditingFinish() {
+    if (auto* text = qobject_cast<QTextEditExtended*>(sender()))
+        storeEditedText(text, text->toPlainText().toStdString());
+    else if (auto* code = qobject_cast<QLuaCodeEdit*>(sender()))
+        storeEditedText(code, code->toPlainText().toStdString());
+}
+
+void widgetConfiguratorPage::cBoxIndexChanged(int index) {
+    auto* combo = qobject_cast<QComboBox*>(sender());
+    if (!combo || !configSet_ || index < 0)
+        return;
+    const widgetControlInfo_t row = findControl(combo);
+    if (!row.editor || !row.descriptor)
+        return;
+    std::string value, caption, context;
+    if (!row.descriptor->getChoice(static_cast<size_t>(index), value, caption, context))
+        return;
+    const auto set = configSet_;
+    kvOptions::optionValueAttributes_t attributes;
+    const int r = set->setValueFromText(row.descriptor, &attributes, value);
+    afterValueChanged(row);
+    if (r == 1)
+        scheduleRebuild(true);
+}
+
+void widgetConfiguratorPage::CheckboxEditingFinish(int cbState) {
+    auto* box = qobject_cast<QCheckBox*>(sender());
+    if (!box || !configSet_)
+        return;
+    const widgetControlInfo_t row = findControl(box);
+    if (!row.editor || !row.descriptor)
+        return;
+    const auto set = configSet_;
+    kvOptions::optionValueAttributes_t attributes;
+    const int r = set->setValueBool(row.descriptor, &attributes, cbState == Qt::Checked);
+    const bool stored = set->getValueBool(row.descriptor, &attributes);
+    box->setChecked(stored);
+    box->setCheckState(stored ? Qt::Checked : Qt::Unchecked);
+    afterValueChanged(row);
+    if (r == 1)
+        scheduleRebuild(true);
+}
+
+void widgetConfiguratorPage::simpleButtonClick() {
+    auto* button = qobject_cast<QPushButton*>(sender());
+    if (!button)
+        return;
+    const widgetControlInfo_t row = findControl(button);
+    if (!row.descriptor)
+        return;
+    const int r = row.descriptor->runChangeHook();
+    row.descriptor->runActionHook();
+    if (r == 1)
+        scheduleRebuild(true);
+}
+
+void widgetConfiguratorPage::actionButtonClick() {
+    auto* button = qobject_cast<QPushButton*>(sender());
+    if (!button)
+        return;
+    const widgetControlInfo_t row = findControl(button);
+    if (!row.descriptor)
+        return;
+    const std::string& mask = row.descriptor->editorMask();
+    if (mask == maskLuaEditor) {
+        const auto& open = guiCallBacks::instance().scriptEditorCall;
+        if (open && configSet_)
+            open(configSet_->scriptObjectId() + "\r\nsub-object:" + row.descriptor->shortKey());
+        return;
+    }
+    if (mask == maskPathSelect) {
+        const QString folder = QFileDialog::getExistingDirectory(
+            this, QCoreApplication::translate(trContext, "Select Directory"), QString(),
+            QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+        if (folder.isEmpty() || !configSet_)
+            return;
+        const auto set = configSet_;
+        kvOptions::optionValueAttributes_t attributes;
+        const int r = set->setValueFromText(
+            row.descriptor, &attributes,
+            kvUtils::withTrailingBackslash(kvUtils::toBackslashPath(folder.toStdString())));
+        // Where no refresh runs the line edit would keep the old folder and
+        // store it again when it is left.
+        if (auto* line = qobject_cast<QLineEdit*>(row.editor))
+            line->setText(QString::fromStdString(set->getValueText(row.descriptor, &attributes)));
+        afterValueChanged(row);
+        if (r == 1)
+            scheduleRebuild(true);
+        return;
+    }
+    if (mask == maskMultiline || mask == maskSingleline) {
+        if (!configSet_)
+            return;
+        const auto set = configSet_;
+        kvApp::formatContext_t context;
+        context.setApp(application_);
+        context.openChar = '%';
+        context.closeChar = '%';
+        QString text = QString::fromStdString(set->getValueText(row.descriptor));
+        if (formatEditorWindow::editFormatString(text, mask == maskMultiline, context,
+                                                 QApplication::activeWindow(), application_)) {
+            const int r = set->setValueFromText(row.descriptor, nullptr, text.toStdString());
+            // As after a folder choice: a line edit left showing the old text would store it again.
+            if (auto* line = qobject_cast<QLineEdit*>(row.editor))
+                line->setText(QString::fromStdString(set->getValueText(row.descriptor)));
+            afterValueChanged(row);
+            if (r == 1)
+                scheduleRebuild(true);
+        }
+        if (auto* rich = qobject_cast<QTextEditExtended*>(row.editor))
+            rich->setText(text);
+        return;
+    }
+    if (row.descriptor->runActionHook() == 1)
+        scheduleRebuild(true);
+    emit afterChangedAnything();
+}
+
+void widgetConfiguratorPage::optionsTableAfterEditing() {
+    emit afterChangedAnything();
+}
+
+void widgetConfiguratorPage::afterValueChanged(const widgetControlInfo_t& row) {
+    if (!row.descriptor)
+        return;
+    const uint64_t flags = row.descriptor->flags();
+    if (flags & kvOptions::dfChangesConfiguration) {
+        emit onConfigTableChanged();
+        emit afterChangedAnything();
+    }
+    if ((flags & kvOptions::dfNeedsRestart) && configSet_ && configSet_->application() && application_ &&
+        application_->getNotifications()) {
+        auto note = std::make_shared<notifications::notificationElement>(*application_->getNotifications());
+        note->setContext(trContext)
+            .setTitle("Need to restart")
+            .setText("you must to restart software to apply changes of parameter %1")
+            .setTextArg(row.captionText.toStdString())
+            .setKind(restartKind)
+            .setPriority(restartPriority)
+            .setSticky(true)
+            .setTimeout(restartTimeout)
+            .setVisible(true, true);
+        application_->getNotifications()->add(note);
+    }
+}
+
+void widgetConfiguratorPage::scheduleRebuild(bool restoreFocusAfter) {
+    QTimer::singleShot(0, this, [this, restoreFocusAfter] {
+        rememberFocus();
+        const auto set = weakSet_.lock();
+        if (!set)
+            return;
+        rebuildPage(set, pathFilter_);
+        if (restoreFocusAfter && !focusKey_.empty())
+            restoreFocus();
+    });
+}
+
+void widgetConfiguratorPage::rememberFocus() {
+    focusKey_.clear();
+    QWidget* focus = QApplication::focusWidget();
+    const widgetControlInfo_t row = findControl(focus);
+    if (!row.descriptor)
+        return;
+    focusKey_ = row.descriptor->key();
+    // The flag is set when the editor had the focus: after a rebuild that a
+    // choice or a check box caused, the focus goes to the action button,
+    // which those rows never have; after an action button's rebuild it goes
+    // to the row's editor.
+    focusOnActionButton_ = row.editor == focus;
+}
+
+void widgetConfiguratorPage::restoreFocus() {
+    for (const widgetControlInfo_t& r : rows_) {
+        if (!r.descriptor || r.descriptor->key() != focusKey_)
+            continue;
+        if (!focusOnActionButton_) {
+            if (r.editor)
+                r.editor->setFocus(Qt::OtherFocusReason);
+        } else if (r.actionButton) {
+            r.actionButton->setFocus(Qt::OtherFocusReason);
+        }
+        return;
+    }
 }

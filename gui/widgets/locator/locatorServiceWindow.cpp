@@ -243,7 +243,7 @@ QWidget* locatorServiceWindow::buildParametersPage() {
     auto* splitter = new QSplitter(Qt::Horizontal, this);
     splitter->setOpaqueResize(true);
     splitter->setChildrenCollapsible(false);
-    configTree_ = new widgetConfigTreeWidget(splitter);
+    configTree_ = new widgetConfigTreeWidget(splitter, false);
     configTree_->setMinimumHeight(200);
     configTree_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     splitter->addWidget(configTree_);

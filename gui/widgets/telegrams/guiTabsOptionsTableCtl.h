@@ -29,7 +29,8 @@ public:
     using rowEditor_t =
         std::function<bool(std::shared_ptr<meteoSession::MeteoSessionController>, int, const std::string&)>;
 
-    // The editor defaults to the tab editor dialog (guiTelegTabsEditorDlg) over hosts' formats.
+    // The editor defaults to the registry's tab editor (guiCallBacks::telegTabsEditCall),
+    // which registerForSessions installs; none installed: no row is edited.
     guiTabsOptionsTableCtl(std::weak_ptr<kvOptions::kvOptionDescriptor> descriptor,
                            std::weak_ptr<kvOptions::kvOptDescriptors> descriptors,
                            std::weak_ptr<meteoSession::MeteoSessionController> session,
@@ -49,7 +50,8 @@ public:
     void removeRow(int row) override;
     void moveRow(int row, int direction) override;
 
-    // A handler on the option of every session of the application; hosts name the formats.
+    // A handler on the option of every session of the application, and the
+    // tab editor dialog over the hosts' formats as the registry's tab editor.
     static void registerForSessions(kvApp::kvApplication& application, const archive::stationHosts_t& hosts);
 
 private:

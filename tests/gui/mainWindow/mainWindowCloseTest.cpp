@@ -8,6 +8,7 @@
 #include "application/taskControl.h"
 #include "debugging/criticalFaults.h"
 #include "gui/guiUtils/qNotifyWidget.h"
+#include "gui/mainWindow/optionsPane.h"
 #include "gui/widgets/criticalFaultDialog.h"
 #include "gui/widgets/taskListWindow.h"
 #include "meteoSessions/MeteoSessionController.h"
@@ -65,6 +66,7 @@ TEST_F(mainWindowTest, CloseWaitsForEveryTaskBehindTheTaskList) {
     EXPECT_EQ(watcher.seen().front(), "taskListWindow");
     EXPECT_EQ(modalsWhileOpen, 1u);
     EXPECT_TRUE(tasks->isShuttingDown());
+    EXPECT_TRUE(window.options()->sizesSaved()) << "the agreed close keeps the Options pane's split";
     EXPECT_TRUE(kvTest::processUntil([&] { return !window.isVisible(); }));
     EXPECT_EQ(tasks->getTasksCount(), 0u);
 }
@@ -91,6 +93,7 @@ TEST_F(mainWindowTest, ARefusedCloseIsShownAndTheProgramRunsOn) {
     EXPECT_TRUE(window.isEnabled());
     EXPECT_FALSE(app_->getTaskControl()->isShuttingDown());
     EXPECT_GT(app_->getTaskControl()->getTasksCount(), 0u);
+    EXPECT_FALSE(window.options()->sizesSaved());
 }
 
 TEST_F(mainWindowTest, ACriticalFaultOpensOneDialogOnTheNextTick) {

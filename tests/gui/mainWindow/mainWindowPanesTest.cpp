@@ -166,7 +166,7 @@ TEST_F(mainWindowTest, PaneListDrivesButtonsStackAndViewMenu) {
     });
     auto& window = open();
     const auto& panes = window.panes();
-    ASSERT_EQ(panes.size(), 5u);
+    ASSERT_EQ(panes.size(), 6u);
     auto* stack = qobject_cast<QStackedWidget*>(panes.front().pane->parentWidget());
     ASSERT_TRUE(stack);
     ASSERT_EQ(stack->count(), static_cast<int>(panes.size()));

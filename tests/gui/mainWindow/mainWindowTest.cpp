@@ -56,10 +56,10 @@ TEST_F(mainWindowTest, PanesFollowTheOptions) {
         QStringList panes;
     };
     const paneCase cases[] = {
-        {"defaults", true, true, false, {"Preparing", "Telegramms", "Telemetry", "BS status", "Archive"}},
-        {"no telegrams", false, true, false, {"Preparing", "Telemetry", "BS status", "Archive"}},
-        {"no base station", true, false, false, {"Preparing", "Telegramms", "Telemetry", "Archive"}},
-        {"fly page without hardware", false, false, true, {"Preparing", "Telemetry", "Archive"}},
+        {"defaults", true, true, false, {"Preparing", "Telegramms", "Telemetry", "BS status", "Options", "Archive"}},
+        {"no telegrams", false, true, false, {"Preparing", "Telemetry", "BS status", "Options", "Archive"}},
+        {"no base station", true, false, false, {"Preparing", "Telegramms", "Telemetry", "Options", "Archive"}},
+        {"fly page without hardware", false, false, true, {"Preparing", "Telemetry", "Options", "Archive"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -89,7 +89,7 @@ TEST_F(mainWindowTest, PanesFollowTheOptions) {
 TEST_F(mainWindowTest, ChoosingAPaneChecksOnlyItsButton) {
     configure(windowed);
     auto& window = open();
-    ASSERT_EQ(window.panes().size(), 5u);
+    ASSERT_EQ(window.panes().size(), 6u);
     QMenu& menu = openViewMenu(window);
     const auto entries = section(menu, "Pane selector");
     for (size_t chosen : {2u, 3u, 4u, 0u}) {

@@ -5,6 +5,10 @@
 
 #include "gui/widgets/config/widgetConfigTreeWidget.h"
 
+#include "options/kvOptionDescriptor.h"
+
+#include <QCoreApplication>
+#include <QTranslator>
 #include <gtest/gtest.h>
 
 namespace {
@@ -57,7 +61,7 @@ protected:
     QStringList emitted;
 
     configTest::mapSet values;
-    widgetConfigTreeWidget tree;
+    widgetConfigTreeWidget tree{nullptr, false};
 };
 
 } // namespace
@@ -126,4 +130,118 @@ TEST_F(configTree, FlattenedRootsKeepThePathsAndShowTheFirstPage) {
     EXPECT_EQ(emitted, QStringList({"A", "A/B"}));
     EXPECT_TRUE(tree.hasOptions(b));
     EXPECT_TRUE(tree.hasOptions(tree.topLevelItem(1)));
+}
+
+namespace {
+
+// Translates the folder "T" only in the set's owner class and "own" only in
+// the descriptor's own class.
+class contextTranslator : public QTranslator {
+public:
+    QString translate(const char* context, const char* source, const char*, int) const override {
+        const QString c = QString::fromUtf8(context), s = QString::fromUtf8(source);
+        if (c == kvOptions::kvOptionDescriptor::defaultOwnerClass && s == "T")
+            return "Tee";
+        if (c == "ownClass" && s == "own")
+            return "Own";
+        return {};
+    }
+    bool isEmpty() const override { return false; }
+};
+
+} // namespace
+
+TEST_F(configTree, AFolderUntranslatedInItsClassTakesTheSetsTranslation) {
+    contextTranslator translator;
+    QCoreApplication::installTranslator(&translator);
+    values.add("T/own", "t1").setOwnerClass("ownClass");
+    tree.addConfigSet(values.set);
+    QTreeWidgetItem* t = find(tree.topLevelItem(0), {"Tee"});
+    ASSERT_TRUE(t) << topLevel(tree).join(";").toStdString();
+    EXPECT_TRUE(find(t, {"Own"}));
+    EXPECT_EQ(tree.itemConfigPath(find(t, {"Own"})), "T/own") << "paths keep the raw names";
+    QCoreApplication::removeTranslator(&translator);
+}
+
+TEST_F(configTree, ARefreshFollowsTheSetsPages) {
+    widgetConfigTreeWidget autoTree(nullptr, true);
+    autoTree.addConfigSet(values.set);
+    QTreeWidgetItem* root = autoTree.topLevelItem(0);
+    root->child(0)->setText(0, "A shown");
+    values.add("A/E", "kE");
+    values.set->remove(values.set->findByShortKey("kD"));
+    values.set->sort(true);
+    autoTree.onConfigChangedOnPage();
+    QStringList shown = topLevel(autoTree);
+    shown[0].replace("B, b", "b, B");
+    shown[0].replace("B, C, E, b", "b, B, C, E");
+    EXPECT_EQ(shown, QStringList({"testSet(A shown((B), b, B, C, E))"}))
+        << "E sorted in, D gone, A's text not translated again";
+
+    // A tree without the automatic refresh leaves its folders as they are.
+    tree.addConfigSet(values.set);
+    values.add("G", "kG");
+    tree.onConfigChangedOnPage();
+    EXPECT_FALSE(find(tree.topLevelItem(0), {"G"}));
+    tree.refreshItems();
+    EXPECT_TRUE(find(tree.topLevelItem(0), {"G"}));
+}
+
+TEST_F(configTree, TheAutomaticRefreshFollowsAClick) {
+    widgetConfigTreeWidget autoTree(nullptr, true);
+    autoTree.addConfigSet(values.set);
+    values.add("A/E", "kE");
+    autoTree.itemClickedCT(find(autoTree.topLevelItem(0), {"D"}), 0);
+    EXPECT_TRUE(find(autoTree.topLevelItem(0), {"A", "E"}));
+}
+
+TEST_F(configTree, ThePageWalkSeesTwoLevels) {
+    configTest::mapSet deep;
+    for (const char* page : {"A", "A/B", "A/B/C", "D/E/F", "G/H"})
+        deep.add(page, std::string("k") + page);
+    tree.addConfigSet(deep.set);
+    tree.flattenRoots();
+    // Top level A, D, G: A and its child B, G's child H have options; C and F are too deep.
+    EXPECT_EQ(tree.countPages(), 3);
+    QStringList walked;
+    QObject::connect(&tree, &widgetConfigTreeWidget::onSelectConfigDir,
+                     [&walked](auto, std::string path) { walked << QString::fromStdString(path); });
+    tree.selectFirstPage();
+    while (tree.hasNextPage())
+        tree.selectNextPage();
+    EXPECT_EQ(walked, QStringList({"A", "A/B", "G/H"}));
+    EXPECT_EQ(tree.findNextPage(tree.currentConfigItem()), nullptr);
+}
+
+TEST_F(configTree, SearchesOverSeveralSets) {
+    configTest::mapSet other;
+    other.set->setOwner(kvOptions::ownerInterface, "otherSet");
+    other.add("A/B", "kAB");
+    other.add("A/Bx", "kABx");
+    tree.addConfigSet(values.set);
+    tree.addConfigSet(other.set);
+    ASSERT_EQ(tree.configSets().size(), 2u);
+
+    std::string matched = "untouched";
+    EXPECT_EQ(tree.itemPath("otherSet", "A/Bx", matched), "otherSet/A/B");
+    EXPECT_EQ(matched, "A/B") << "A/B is a text prefix of A/Bx, so the walk goes through B";
+    EXPECT_EQ(tree.itemPath("otherSet", "A/B", matched), "otherSet/A/B");
+    matched = "untouched";
+    EXPECT_EQ(tree.itemPath("nobody", "A/B", matched), "");
+    EXPECT_EQ(matched, "untouched");
+
+    QStringList roots;
+    QObject::connect(&tree, &widgetConfigTreeWidget::onSelectConfigDir,
+                     [&roots](auto set, std::string) { roots << QString::fromStdString(set->ownerId()); });
+    EXPECT_TRUE(tree.selectConfigPath("A/B", "testSet"));
+    EXPECT_TRUE(tree.selectConfigPath("A/B", ""));
+    EXPECT_FALSE(tree.selectConfigPath("A", "")) << "A has no options";
+    EXPECT_EQ(roots, QStringList({"testSet", "otherSet"})) << "without a root name the first root in tree order";
+    tree.clickSelected();
+    EXPECT_EQ(roots.size(), 3);
+
+    tree.clearAll();
+    EXPECT_EQ(tree.topLevelItemCount(), 0);
+    EXPECT_TRUE(tree.configSets().empty());
+    EXPECT_EQ(tree.currentConfigItem(), nullptr);
 }

@@ -48,7 +48,7 @@ protected:
 
 TEST_F(configPage, RowsOfThePageWithTheirEditorsAndValues) {
     page.rebuildPage(values.set, "P");
-    ASSERT_EQ(page.rows().size(), 5u) << "the multi-line text and the other page's option are not rows";
+    ASSERT_EQ(page.rows().size(), 6u) << "the other page's option is not a row";
     struct rowCase {
         const char* key;
         const char* editorClass;
@@ -61,6 +61,7 @@ TEST_F(configPage, RowsOfThePageWithTheirEditorsAndValues) {
         {"mode", "QComboBox", "Caption mode", true},
         {"on", "QCheckBox", "Caption on", true},
         {"fixed", "QLineEdit", "Caption fixed", false},
+        {"notes", "QTextEditExtended", "Caption notes", true},
     };
     for (const rowCase& c : cases) {
         SCOPED_TRACE(c.key);
@@ -89,7 +90,7 @@ TEST_F(configPage, RowsOfThePageWithTheirEditorsAndValues) {
     page.rebuildPage(values.set, widgetConfiguratorPage::noPage);
     EXPECT_TRUE(page.rows().empty());
     page.rebuildPage(values.set, "");
-    EXPECT_EQ(page.rows().size(), 6u) << "an empty filter shows every page";
+    EXPECT_EQ(page.rows().size(), 7u) << "an empty filter shows every page";
 }
 
 TEST_F(configPage, EditsAreStoredThroughTheSet) {

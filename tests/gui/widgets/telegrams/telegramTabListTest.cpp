@@ -1,6 +1,7 @@
 // The telegram tab list as the configuration's table option shows it, read and
 // written through the session's options, and the editor dialog of one row.
 #include "gui/widgets/telegrams/guiTabsOptionsTableCtl.h"
+#include "gui/widgets/config/guiCallBacks.h"
 #include "gui/widgets/telegrams/guiTelegTabsEditorDlg.h"
 
 #include "application/core/kvAppConfiguration.h"
@@ -185,6 +186,21 @@ TEST_F(TelegramTabList, RegisteredOnTheSessionsOption) {
     writeRows({a, b});
     EXPECT_EQ(handler->getRowsCount(), 2);
     EXPECT_EQ(handler->getCellText(3, 1).text, "B");
+
+    // Rows are edited through the registry's tab editor, which the registration installed.
+    auto& callBacks = guiCallBacks::instance();
+    EXPECT_TRUE(callBacks.telegTabsEditCall);
+    std::vector<int> rows;
+    callBacks.telegTabsEditCall = [&](auto s, int row, std::string base) {
+        EXPECT_EQ(s, session);
+        EXPECT_EQ(base, "guitlg");
+        rows.push_back(row);
+        return true;
+    };
+    EXPECT_TRUE(handler->editCell(0, 1));
+    callBacks.telegTabsEditCall = nullptr;
+    EXPECT_FALSE(handler->editCell(0, 1)) << "no editor installed: nothing edited";
+    EXPECT_EQ(rows, std::vector<int>({1}));
 }
 
 TEST_F(TelegramTabList, GoneSession) {

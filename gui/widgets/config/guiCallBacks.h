@@ -1,0 +1,70 @@
+#pragma once
+// The GUI's entry points that the options and the windows of lower
+// libraries reach without linking upwards: whoever owns a dialog installs
+// it here at start-up, and every caller tests the entry for emptiness. It
+// also attaches the row editor of every format configuration table. GUI
+// thread only; the registry has no lock.
+#include "utilities/trString.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace kvApp {
+class kvApplication;
+}
+namespace kvOptions {
+class kvOptDescriptors;
+}
+namespace meteoSession {
+class MeteoSessionController;
+}
+namespace formats {
+class formatsHost;
+}
+
+class guiCallBacks {
+public:
+    using session_t = std::shared_ptr<meteoSession::MeteoSessionController>;
+    // Edits a whole descriptor set (refresh interval in ms); true when the
+    // operator left the editor with its Close button.
+    using optionsSetEdit_t =
+        std::function<bool(session_t, std::shared_ptr<kvOptions::kvOptDescriptors>, int&)>;
+    // Edits one row of a session's telegram tab list (row, option key base).
+    using telegTabsEdit_t = std::function<bool(session_t, int, std::string)>;
+    using usersListEdit_t = std::function<void(kvApp::kvApplication&)>;
+    using messageBox_t = std::function<void(const dt::trString* text, const dt::trString* title)>;
+    // Opens a script object (its id text) in the script editor window and shows it.
+    using scriptEditor_t = std::function<void(const std::string& objectId)>;
+
+    static guiCallBacks& instance() {
+        static guiCallBacks callBacks;
+        return callBacks;
+    }
+    guiCallBacks(const guiCallBacks&) = delete;
+    guiCallBacks& operator=(const guiCallBacks&) = delete;
+
+    void setApplication(kvApp::kvApplication& application) { application_ = &application; }
+    // Before the application goes.
+    void resetApplication() { application_ = nullptr; }
+    // Null before the program entry handed it over.
+    kvApp::kvApplication* application() const { return application_; }
+
+    // Installs the row editor on the configurations table ("fmtc." + id +
+    // ".table") of every format of the host; tables made since the last
+    // call get theirs too. Returns the number of formats visited.
+    int configureGuiCallsForFormats(formats::formatsHost& formats);
+
+    optionsSetEdit_t optionsSetEditCall;
+    telegTabsEdit_t telegTabsEditCall;
+    usersListEdit_t usersListEditCall;
+    messageBox_t messageBoxCall;
+    scriptEditor_t scriptEditorCall;
+
+    // The built-in message box: the text with the critical icon.
+    static void showMessageBox(const dt::trString* text, const dt::trString* title);
+
+private:
+    guiCallBacks();
+    kvApp::kvApplication* application_ = nullptr;
+};

@@ -1,0 +1,220 @@
+#include "gui/widgets/config/qOptionsTable.h"
+
+#include "gui/guiUtils/translationInstaller.h"
+#include "options/kvOptionDescriptor.h"
+#include "options/tableDescriptorHandler.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QToolButton>
+
+#include <algorithm>
+
+namespace {
+
+// Rows of height a table view shows at least and at most before it scrolls.
+constexpr int fewestRowsShown = 4;
+constexpr int mostRowsShown = 10;
+
+} // namespace
+
+// ---- model ---------------------------------------------------------------------------
+
+qmodelTableOptionEditor::qmodelTableOptionEditor(
+    std::shared_ptr<kvOptions::tableDescriptorHandlerBase> handler, QObject* view)
+    : handler_(std::move(handler)) {
+    if (!handler_ || !view)
+        return;
+    auto* table = qobject_cast<qOptionsTableView*>(view);
+    if (!table)
+        return;
+    const int rows = std::clamp(handler_->getRowsCount() + 1, fewestRowsShown, mostRowsShown);
+    table->setMinimumHeight(rows * table->verticalHeader()->defaultSectionSize());
+    if (handler_->selectWholeRows())
+        table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    connect(table, &qOptionsTableView::customEditingRequest, this,
+            &qmodelTableOptionEditor::customEditingRequest);
+}
+
+int qmodelTableOptionEditor::rowCount(const QModelIndex&) const {
+    return handler_ ? handler_->getRowsCount() : 0;
+}
+
+int qmodelTableOptionEditor::columnCount(const QModelIndex&) const {
+    return handler_ ? handler_->getColumnsCount() : 0;
+}
+
+QVariant qmodelTableOptionEditor::data(const QModelIndex& index, int role) const {
+    if (!handler_ || (role != Qt::DisplayRole && role != Qt::EditRole))
+        return {};
+    return trStringToQString(handler_->getCellText(index.column(), index.row(), true));
+}
+
+QVariant qmodelTableOptionEditor::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (!handler_ || role != Qt::DisplayRole || orientation != Qt::Horizontal)
+        return {};
+    const dt::trString caption = handler_->getColumnCaption(section);
+    return QCoreApplication::translate(caption.context.c_str(), caption.text.c_str());
+}
+
+bool qmodelTableOptionEditor::setData(const QModelIndex&, const QVariant&, int) {
+    return false;
+}
+
+Qt::ItemFlags qmodelTableOptionEditor::flags(const QModelIndex& index) const {
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (handler_ && index.isValid() && handler_->isCellEditable(index.column(), index.row()))
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+void qmodelTableOptionEditor::refreshAll() {
+    emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {});
+    emit layoutChanged();
+}
+
+void qmodelTableOptionEditor::customEditingRequest(const QModelIndex& index, bool& edited) {
+    if (handler_ && handler_->editCell(index.column(), index.row()))
+        edited = true;
+}
+
+// ---- view ----------------------------------------------------------------------------
+
+qOptionsTableView::qOptionsTableView() : QTableView(nullptr) {
+    viewport()->installEventFilter(this);
+    installEventFilter(this);
+}
+
+qOptionsTableView::~qOptionsTableView() = default;
+
+void qOptionsTableView::setToolBar(qOptionsTableToolBar* bar) {
+    if (bar == toolBar_)
+        return;
+    toolBar_ = bar;
+    if (bar)
+        bar->setView(this);
+    if (selectionModel())
+        connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+                &qOptionsTableView::selectionChangedSl, Qt::UniqueConnection);
+}
+
+void qOptionsTableView::selectionChangedSl(const QItemSelection&, const QItemSelection&) {
+    if (toolBar_)
+        toolBar_->updateButtons();
+}
+
+bool qOptionsTableView::requestCustomEdit(const QModelIndex& index) {
+    bool edited = false;
+    emit customEditingRequest(index, edited);
+    if (auto* tableModel = qobject_cast<qmodelTableOptionEditor*>(model()))
+        tableModel->refreshAll();
+    emit afterEditing();
+    return edited;
+}
+
+bool qOptionsTableView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+    if (trigger == QAbstractItemView::AnyKeyPressed && event && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space && state() != QAbstractItemView::EditingState)
+        return requestCustomEdit(index);
+    if (trigger == QAbstractItemView::DoubleClicked && requestCustomEdit(index))
+        return true;
+    return QAbstractItemView::edit(index, trigger, event);
+}
+
+bool qOptionsTableView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return &&
+        state() != QAbstractItemView::EditingState && selectionModel()) {
+        const QModelIndexList selected = selectionModel()->selectedIndexes();
+        if (!selected.isEmpty()) {
+            if (!requestCustomEdit(selected.first()))
+                QAbstractItemView::edit(selected.first());
+            return true;
+        }
+    }
+    return QAbstractItemView::eventFilter(watched, event);
+}
+
+// ---- tool bar ------------------------------------------------------------------------
+
+qOptionsTableToolBar::qOptionsTableToolBar(std::shared_ptr<kvOptions::kvOptionDescriptor> descriptor)
+    : QToolBar(nullptr), descriptor_(descriptor) {
+    addButton(QStringLiteral(":/images/add256.png"), kvOptions::taAdd);
+    addButton(QStringLiteral(":/images/edit256.png"), kvOptions::taEdit);
+    addButton(QStringLiteral(":/images/up256.ico"), kvOptions::taMoveUp);
+    addButton(QStringLiteral(":/images/down256.png"), kvOptions::taMoveDown);
+    addButton(QStringLiteral(":/images/remove128.png"), kvOptions::taDelete);
+}
+
+std::shared_ptr<kvOptions::tableDescriptorHandlerBase> qOptionsTableToolBar::handler() const {
+    const auto descriptor = descriptor_.lock();
+    return descriptor ? descriptor->tableHandler() : nullptr;
+}
+
+void qOptionsTableToolBar::addButton(const QString& iconPath, uint64_t code) {
+    const auto descriptor = descriptor_.lock();
+    if (!descriptor || (descriptor->accessMask() & code) == 0)
+        return;
+    auto* button = new QToolButton(nullptr);
+    buttons_.push_back(button);
+    addWidget(button);
+    button->setProperty(actionProperty, QVariant::fromValue<qulonglong>(code));
+    if (const auto h = descriptor->tableHandler())
+        button->setText(trStringToQString(h->getActionCaption(static_cast<int>(code))));
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setIcon(QIcon(iconPath));
+    connect(button, &QToolButton::clicked, this, &qOptionsTableToolBar::clickBtn);
+}
+
+int qOptionsTableToolBar::currentRow() const {
+    if (!view_ || !view_->model())
+        return -1;
+    const QModelIndex current = view_->currentIndex();
+    if (!current.isValid() || current.row() < 0 || current.column() < 0)
+        return -1;
+    return current.row();
+}
+
+void qOptionsTableToolBar::updateButtons() {
+    const auto h = handler();
+    if (!view_ || !h)
+        return;
+    const int row = currentRow();
+    for (QToolButton* button : buttons_)
+        button->setEnabled(h->isActionEnabled(button->property(actionProperty).toInt(), row));
+}
+
+void qOptionsTableToolBar::setView(QAbstractItemView* view) {
+    if (view == view_)
+        return;
+    view_ = view;
+    if (auto* table = qobject_cast<qOptionsTableView*>(view))
+        table->setToolBar(this);
+    updateButtons();
+}
+
+void qOptionsTableToolBar::clickBtn() {
+    const auto h = handler();
+    if (!h || !sender())
+        return;
+    const int code = sender()->property(actionProperty).toInt();
+    const int row = currentRow();
+    h->doAction(code, row);
+    if (view_) {
+        if (auto* tableModel = qobject_cast<qmodelTableOptionEditor*>(view_->model())) {
+            tableModel->refreshAll();
+            const int column = std::max(view_->currentIndex().column(), 0);
+            int target = row;
+            if (code == kvOptions::taDelete && row >= tableModel->rowCount())
+                target = row - 1;
+            else if (code == kvOptions::taMoveUp)
+                target = row - 1;
+            else if (code == kvOptions::taMoveDown)
+                target = row + 1;
+            if (target != row)
+                view_->setCurrentIndex(tableModel->index(target, column));
+        }
+    }
+    updateButtons();
+}
