@@ -536,7 +536,11 @@ void MeteoSessionController::delayedTasksProcessing(kvApp::taskElement* task) {
         setDiag(task, 3, 257);
         table->setStateFlags(telemetryDataClass::stateStartIndexChanged, false);
         setDiag(task, 3, 258);
-        processing_.recalculateAll(*table, noLockHeld);
+        // The recalculation drops the special points; they are found again in
+        // the same section, or a completed flight archived meanwhile has none.
+        const auto lock = table->lockWrite();
+        processing_.recalculateAll(*table, &lock);
+        walkSpecialPoints(*table, lock);
         setDiag(task, 3, 259);
     }
     setDiag(task, 3, 260);
@@ -689,6 +693,11 @@ bool MeteoSessionController::storeRecord(telemetryDataClass& table,
     const bool stored = table.getRecord(last, -1, &lock);
     if (stored)
         publishLastRecord(last);
+    walkSpecialPoints(table, lock);
+    return stored;
+}
+
+void MeteoSessionController::walkSpecialPoints(telemetryDataClass& table, const tableLock& lock) {
     // The state as it is now: a switch made meanwhile by the operator counts.
     const uint32_t now = currentStateFlags();
     if (now & stCompleted) {
@@ -700,7 +709,6 @@ bool MeteoSessionController::storeRecord(telemetryDataClass& table,
         if (stable >= table.beginIndex() && stable >= 0)
             table.indexDataProcessDataToIdx(static_cast<size_t>(stable), false, &lock);
     }
-    return stored;
 }
 
 void MeteoSessionController::endRunBackRun() {

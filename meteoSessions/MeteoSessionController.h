@@ -246,6 +246,8 @@ private:
     // refused (ranBack set) and counted.
     bool storeRecord(telemetryDataClass& table, const kvBaseTypes::zmTelemetryRecordStruct& record,
                      bool& ranBack);
+    // Walks the special points up to where the state lets them be final.
+    void walkSpecialPoints(telemetryDataClass& table, const tableLock& lock);
     // Logs the count of the run of refused records that just ended, if any.
     void endRunBackRun();
     // The session's own shared pointer (from init, else the application's list).

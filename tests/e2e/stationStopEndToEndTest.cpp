@@ -10,6 +10,7 @@
 #include "debugging/recovery/appRecoveryCtl.h"
 #include "debugging/recovery/recoverable.h"
 #include "meteoSessions/MeteoSessionController.h"
+#include "meteoSessions/dataContainers/indexBasedExtendedData.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
 #include "meteoSessions/msStateControl/stateControllerFlyUp.h"
 #include "options/kvOptionsHolder.h"
@@ -403,6 +404,50 @@ TEST_F(stationStopEndToEnd, RecordsRunningBackAfterARestoreLeaveTheTempAsACleanR
         restored = completeAndReadTemp(*session);
     }
     EXPECT_EQ(restored, clean);
+}
+
+// Fault: a start point moved late had the session's worker recalculate the
+// whole flight, which dropped the special points until the next record came.
+// After the flight none comes, and a TEMP archived meanwhile had no
+// significant levels (seen when the worker lagged behind a fast feed).
+TEST_F(stationStopEndToEnd, ALateStartPointChangeKeepsTheSpecialPoints) {
+    const truthFeed packets(kvTest::readFlightTruth(kvTest::sharedE2eFlight().truth));
+    char arg0[] = "kestrovin";
+    char* argv[] = {arg0, nullptr};
+    kvApp::kvApplication app(kAppId, 1, argv, "runId:late", programStart::stationStartOptions());
+    app.run();
+    auto session = app.getSession(0);
+    auto states = session->getStateController();
+    const auto switchTo = [&](const std::string& id) {
+        states->doSwitchToState(id, meteoSession::sessionStates::stateSrcOperator, true, nullptr);
+        states->runPendingActions(meteoSession::noLockHeld);
+    };
+    switchTo("ready");
+    packets.feed(*session, 0, packets.launch());
+    switchTo("flyup");
+    packets.feed(*session, packets.launch(), packets.size());
+    switchTo("done");
+
+    auto table = session->getTelemetryData();
+    const auto temperaturePoints = [&] {
+        auto lock = table->lockRead();
+        const auto* points = table->findExtendedData("spTemp");
+        return points ? points->size() : size_t{0};
+    };
+    const auto recalculationPending = [&] {
+        return (table->stateFlags() & meteoSession::telemetryDataClass::stateStartIndexChanged) != 0;
+    };
+    // The worker clears the request before it takes the table's lock: the
+    // points are waited for. Without the mend they do not come back.
+    ASSERT_TRUE(kvTest::waitUntil([&] { return !recalculationPending() && temperaturePoints() > 2; }, 60))
+        << "points: " << temperaturePoints();
+    const size_t atDone = temperaturePoints();
+
+    table->startIndex(table->beginIndex() + 1, meteoSession::noLockHeld);
+    ASSERT_TRUE(recalculationPending());
+    session->wakeDelayedTasks();
+    EXPECT_TRUE(kvTest::waitUntil([&] { return !recalculationPending() && temperaturePoints() > 2; }, 60))
+        << "points at done " << atDone << ", now " << temperaturePoints();
 }
 
 TEST_F(stationStopEndToEnd, EveryWayOfStoppingBringsTheFlightBack) {
