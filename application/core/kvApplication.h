@@ -76,6 +76,7 @@ class formatServices;
 class archiveServices;
 class componentServices;
 class audioServices;
+class reportServices;
 
 class kvApplication : public taskControlHost,
                       public events::eventReceiverRegistry,
@@ -118,6 +119,9 @@ public:
         // Makes the audio controller once the sessions exist; without one the
         // program plays no sound.
         std::function<std::shared_ptr<audioServices>(kvApplication& app)> audioFactory;
+        // Makes the reports controller once the components exist; without one
+        // no report sequence runs.
+        std::function<std::shared_ptr<reportServices>(kvApplication& app)> reportsFactory;
     };
 
     // Builds a decoder of a type for a session; empty when the type is unknown.
@@ -186,6 +190,8 @@ public:
     componentServices* getComponents() const { return components_.load(); }
     // The audio controller; null without a factory for it, and before and after it exists.
     audioServices* getAudio() const { return audio_.load(); }
+    // The reports controller; null without a factory for it, and before and after it exists.
+    reportServices* getReports() const { return reports_.load(); }
     // The store of weather forecasts; lives from the constructor to the shut-down.
     weather::weatherForecast* getWeatherForecast() const { return weatherForecast_.get(); }
 
@@ -342,6 +348,9 @@ private:
     // Owned by audioOwner_, published and withdrawn like the components.
     std::shared_ptr<audioServices> audioOwner_;
     std::atomic<audioServices*> audio_{nullptr};
+    // Owned by reportsOwner_, published and withdrawn like the components.
+    std::shared_ptr<reportServices> reportsOwner_;
+    std::atomic<reportServices*> reports_{nullptr};
 
     // Filled by the constructor, emptied by the destructor; read-only in
     // between, though the log cleaner may ask while they go.

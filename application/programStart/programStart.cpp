@@ -9,6 +9,7 @@
 #include "hardware/hwLocatorTesseline/stationDevices.h"
 #include "hardware/hwSetFactory.h"
 #include "meteoSessions/sessionFactory.h"
+#include "reports/reportsController.h"
 
 namespace programStart {
 
@@ -22,12 +23,17 @@ kvApp::kvApplication::startOptions_t stationStartOptions(archive::stationHosts_t
     options.decodersRegistry = decoders;
     options.formatsFactory = formatsKeeper->factory();
     options.archiveFactory = archiveKeeper->factory(formatsKeeper);
-    options.componentsFactory = [decoders](kvApp::kvApplication& app) {
+    // The reports find the mail senders among the components the application made.
+    auto madeComponents = std::make_shared<std::weak_ptr<comps::componentsController>>();
+    options.componentsFactory = [decoders, madeComponents](kvApp::kvApplication& app) {
         auto components = std::make_shared<comps::componentsController>(app, decoders.get());
+        *madeComponents = components;
         components->getFactory()->addEntry(comps::componentFactory::entryOf<mail::mailSender>());
         return std::shared_ptr<kvApp::componentServices>(std::move(components));
     };
     options.audioFactory = audio::makeAudioController;
+    options.reportsFactory =
+        reports::makeReportsFactory({formatsKeeper, [madeComponents] { return madeComponents->lock(); }});
     if (hosts)
         *hosts = {std::move(formatsKeeper), std::move(archiveKeeper)};
     return options;
