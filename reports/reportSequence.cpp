@@ -29,7 +29,11 @@ constexpr const char* preliminaryKey = "seq.preliminary";
 constexpr const char* notifyKey = "autoModeNotify";
 constexpr const char* stepsPrefix = ".steps.";
 
-bool readCell(kvOptions::tableDescriptorHandlerStd& table, const char* column, int row, std::string& text) {
+// False when the row has no such cell (asked of the options: the handler would make it).
+bool readCell(kvOptions::optionsInterface* source, kvOptions::tableDescriptorHandlerStd& table, const char* column, int row, std::string& text) {
+    if (!source ||
+        !source->getValue(table.prefix() + kvOptions::tableDescriptorHandlerStd::rowKey(row) + column, nullptr))
+        return false;
     auto cell = table.cellValueByKey(column, row);
     if (!cell)
         return false;
@@ -136,7 +140,7 @@ std::shared_ptr<kvOptions::kvOptDescriptors> reportSequence::configs() {
                                triggerDescriptionColumn, "Trigger uid", "Trigger type", "Trigger description");
     stepsTable_->setRemoveCheck([this](int row, kvOptions::tableDescriptorHandlerStd* table) {
         std::string uid;
-        if (!table || !readCell(*table, stepUidColumn, row, uid))
+        if (!table || !readCell(options_.get(), *table, stepUidColumn, row, uid))
             return false;
         eraseStep(uid);
         return true;
@@ -144,7 +148,7 @@ std::shared_ptr<kvOptions::kvOptDescriptors> reportSequence::configs() {
     stepsTable_->setChangeCallback([this](kvOptions::tableDescriptorHandlerStd*) { resyncSteps(-1); });
     triggersTable_->setRemoveCheck([this](int row, kvOptions::tableDescriptorHandlerStd* table) {
         std::string uid;
-        if (!table || !readCell(*table, triggerUidColumn, row, uid))
+        if (!table || !readCell(options_.get(), *table, triggerUidColumn, row, uid))
             return false;
         eraseTrigger(uid);
         return true;
@@ -165,7 +169,8 @@ std::shared_ptr<kvOptions::kvOptDescriptors> reportSequence::configs() {
 }
 
 template <typename T, typename Create>
-static void resyncElements(std::vector<T>& list, int32_t& generation, kvOptions::tableDescriptorHandlerStd* table,
+static void resyncElements(kvOptions::optionsInterface* source, std::vector<T>& list, int32_t& generation,
+                           kvOptions::tableDescriptorHandlerStd* table,
                            const char* uidColumn, const char* typeColumn, int lastRow, const char* loadText,
                            const Create& create, std::vector<std::string>& erased) {
     ++generation;
@@ -175,7 +180,7 @@ static void resyncElements(std::vector<T>& list, int32_t& generation, kvOptions:
         lastRow = table->getRowsCount() - 1;
     for (int row = 0; row <= lastRow; ++row) {
         std::string uid, type;
-        if (!readCell(*table, uidColumn, row, uid) || !readCell(*table, typeColumn, row, type)) {
+        if (!readCell(source, *table, uidColumn, row, uid) || !readCell(source, *table, typeColumn, row, type)) {
             KVLOG_E << "Syncing elements for app: options[seqUid] corrupted for index " << row;
             continue;
         }
@@ -215,7 +220,7 @@ void reportSequence::resyncSteps(int lastRow) {
     }
     std::vector<std::string> erased;
     resyncElements(
-        steps_, stepsGeneration_, stepsTable_.get(), stepUidColumn, stepTypeColumn, lastRow, "Load step uid ",
+        options_.get(), steps_, stepsGeneration_, stepsTable_.get(), stepUidColumn, stepTypeColumn, lastRow, "Load step uid ",
         [this](const std::string& type, const std::string& uid) {
             return controller_.stepsFactory().create(type, uid, *this);
         },
@@ -236,7 +241,7 @@ void reportSequence::resyncTriggers(int lastRow) {
     }
     std::vector<std::string> erased;
     resyncElements(
-        triggers_, triggersGeneration_, triggersTable_.get(), triggerUidColumn, triggerTypeColumn, lastRow,
+        options_.get(), triggers_, triggersGeneration_, triggersTable_.get(), triggerUidColumn, triggerTypeColumn, lastRow,
         "Load trg uid ",
         [this](const std::string& type, const std::string& uid) {
             return controller_.triggersFactory().create(type, uid, *this, controller_.application());
@@ -291,7 +296,7 @@ int reportSequence::triggersCount() const {
 std::shared_ptr<stepBase> reportSequence::stepByRow(int row) const {
     std::string uid;
     if (!stepsTable_ || row < 0 || row >= stepsTable_->getRowsCount() ||
-        !readCell(*stepsTable_, stepUidColumn, row, uid))
+        !readCell(options_.get(), *stepsTable_, stepUidColumn, row, uid))
         return nullptr;
     return stepByUid(uid);
 }
@@ -320,9 +325,9 @@ std::string reportSequence::cellText(kvOptions::tableDescriptorHandlerStd* table
     const int rows = table->getRowsCount();
     for (int row = 0; row < rows; ++row) {
         std::string text;
-        if (readCell(*table, keyColumn, row, text) && text == key) {
+        if (readCell(options_.get(), *table, keyColumn, row, text) && text == key) {
             std::string wanted;
-            return readCell(*table, wantedColumn, row, wanted) ? wanted : fallback;
+            return readCell(options_.get(), *table, wantedColumn, row, wanted) ? wanted : fallback;
         }
     }
     return fallback;
@@ -335,7 +340,7 @@ void reportSequence::setCellText(kvOptions::tableDescriptorHandlerStd* table, co
     const int rows = table->getRowsCount();
     for (int row = 0; row < rows; ++row) {
         std::string found;
-        if (readCell(*table, keyColumn, row, found) && found == key) {
+        if (readCell(options_.get(), *table, keyColumn, row, found) && found == key) {
             if (auto cell = table->cellValueByKey(wantedColumn, row))
                 cell->setValue(text);
             return;

@@ -28,7 +28,12 @@ namespace reports {
 
 namespace {
 
-bool cellText(kvOptions::tableDescriptorHandlerStd& table, const char* column, int row, std::string& text) {
+// False when the row has no such cell; the handler would make a missing cell, so its
+// presence is asked of the options first.
+bool cellText(kvOptions::optionsInterface* source, kvOptions::tableDescriptorHandlerStd& table, const char* column, int row, std::string& text) {
+    if (!source ||
+        !source->getValue(table.prefix() + kvOptions::tableDescriptorHandlerStd::rowKey(row) + column, nullptr))
+        return false;
     auto cell = table.cellValueByKey(column, row);
     if (!cell)
         return false;
@@ -98,7 +103,7 @@ void reportsController::initializeConfigDescriptors() {
         tableHandler_->setApplication(&application_);
         tableHandler_->setRemoveCheck([this](int row, kvOptions::tableDescriptorHandlerStd* table) {
             std::string uid;
-            if (!table || !cellText(*table, uidColumn, row, uid))
+            if (!table || !cellText(application_.getOptions().get(), *table, uidColumn, row, uid))
                 return false;
             eraseSequence(uid);
             return true;
@@ -130,7 +135,7 @@ void reportsController::resyncSequences(int lastRow) {
             lastRow = std::max(lastRow, tableHandler_->getRowsCount() - 1);
         for (int row = 0; row <= lastRow; ++row) {
             std::string uid;
-            if (!cellText(*tableHandler_, uidColumn, row, uid)) {
+            if (!cellText(application_.getOptions().get(), *tableHandler_, uidColumn, row, uid)) {
                 KVLOGO_E << "Syncing sequences for app: options[seqUid] corrupted for index " << row;
                 continue;
             }
@@ -226,7 +231,7 @@ int reportsController::sequencesCount() {
 std::shared_ptr<reportSequence> reportsController::sequenceByRow(int row) {
     std::string uid;
     if (!tableHandler_ || row < 0 || row >= tableHandler_->getRowsCount() ||
-        !cellText(*tableHandler_, uidColumn, row, uid) || uid.empty())
+        !cellText(application_.getOptions().get(), *tableHandler_, uidColumn, row, uid) || uid.empty())
         return nullptr;
     std::shared_lock guard(sequencesLock_);
     for (const auto& entry : sequences_)
@@ -261,7 +266,7 @@ int reportsController::findRow(const std::string& uid) const {
     const int rows = tableHandler_->getRowsCount();
     for (int row = 0; row < rows; ++row) {
         std::string text;
-        if (cellText(*tableHandler_, uidColumn, row, text) && text == uid)
+        if (cellText(application_.getOptions().get(), *tableHandler_, uidColumn, row, text) && text == uid)
             return row;
     }
     return -1;
@@ -270,7 +275,7 @@ int reportsController::findRow(const std::string& uid) const {
 std::string reportsController::sequenceDescription(const std::string& uid) {
     const int row = findRow(uid);
     std::string text;
-    if (row < 0 || !cellText(*tableHandler_, descriptionColumn, row, text))
+    if (row < 0 || !cellText(application_.getOptions().get(), *tableHandler_, descriptionColumn, row, text))
         return defaultDescription;
     return text;
 }

@@ -208,7 +208,8 @@ void triggerPeriodic::optionsChanged() {
         period_ = maximumPeriodMs / 1000.0;
     }
     sessionChoice_ = opts->getString(sessionKey, std::string(anySession));
-    onlyInFlight_ = opts->getBool(inFlightKey, onlyInFlight_);
+    const bool current = onlyInFlight_;
+    onlyInFlight_ = opts->getBool(inFlightKey, current);
 }
 
 uint32_t triggerPeriodic::periodicCheck(uint64_t now) {

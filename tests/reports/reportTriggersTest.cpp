@@ -5,6 +5,7 @@
 
 #include "application/appEvents.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "options/kvOptionsLinkedCollection.h"
 #include "reports/triggers/flightTriggers.h"
 #include "reports/triggers/triggerCustom.h"
 
@@ -56,6 +57,10 @@ protected:
         reports().eventReceive(events::sessionStateChanged(session()));
     }
     uint64_t requests() { return reports().executeRequests(); }
+    // The trigger's options as its configuration page writes them.
+    std::shared_ptr<kvOptions::kvOptionsLinkedCollection> triggerOptions() {
+        return reports().sequenceByUid("T")->triggerByUid("t")->options();
+    }
 };
 
 TEST_F(reportTriggers, CustomTriggerFiresOnEachTurnToTrueInFlight) {
@@ -135,8 +140,8 @@ TEST_F(reportTriggers, TelemetryCollectedFiresForEveryRecordAndRunsCoalesce) {
     EXPECT_EQ(requests(), 5u);
     // The application does not run: the first run waits, the others wait as one behind it.
     EXPECT_EQ(reports().activeRuns(), 1);
-    // A fallback event type never fires.
-    options()->remove(elementKey("T", "t", "event-type"));
+    // An event type outside the listed ones never fires.
+    triggerOptions()->setLLong("event-type", 5);
     telemetryEvent();
     EXPECT_EQ(requests(), 5u);
 }
@@ -177,7 +182,7 @@ TEST_F(reportTriggers, HeightTriggerFiresClimbingThroughThePressureLevel) {
 TEST_F(reportTriggers, PeriodicTriggerCorrectsItsPeriodAndFiresOnceAfterAStall) {
     makeReportsApp();
     triggerSequence("trgPeriodic", {}, {{"period", 0.5}});
-    options()->setBool(elementKey("T", "t", "onthefly"), false, false);
+    triggerOptions()->setBool("onthefly", false, false);
     auto trigger = reports().sequenceByUid("T")->triggerByUid("t");
     ASSERT_TRUE(trigger);
     EXPECT_EQ(trigger->periodicCheck(10000), 1000u) << "the first poll schedules one period ahead";
@@ -194,11 +199,11 @@ TEST_F(reportTriggers, PeriodicTriggerCorrectsItsPeriodAndFiresOnceAfterAStall) 
     EXPECT_EQ(requests(), 2u);
 
     for (double bad : {std::nan(""), std::numeric_limits<double>::infinity()}) {
-        options()->setDouble(elementKey("T", "t", "period"), bad, false);
+        triggerOptions()->setDouble("period", bad, false);
         EXPECT_EQ(trigger->periodicCheck(20000000), 1000u);
         EXPECT_DOUBLE_EQ(options()->getDouble(elementKey("T", "t", "period"), 0.0), 1.0);
     }
-    options()->setDouble(elementKey("T", "t", "period"), 1e12, false);
+    triggerOptions()->setDouble("period", 1e12, false);
     EXPECT_EQ(trigger->periodicCheck(20001000), 0xFFFFFFFFu) << "cut to the longest period there is";
 }
 

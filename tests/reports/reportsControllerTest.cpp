@@ -2,6 +2,7 @@
 // tables, the type registries and the periodic worker.
 #include "reportsTestSupport.h"
 
+#include "options/tableDescriptorHandlerStd.h"
 #include "reports/steps/stepAddData.h"
 #include "reports/triggers/triggerCustom.h"
 

@@ -100,7 +100,10 @@ protected:
             info->extension = id.substr(5);
             info->canSave = true;
             info->textFormat = text;
-            info->factory = [info, writer] { return std::make_unique<testFormat>(info, writer); };
+            // The registry keeps the descriptor; its factory must not.
+            info->factory = [weak = std::weak_ptr<formats::fmtBasicInfo_t>(info), writer] {
+                return std::make_unique<testFormat>(weak.lock(), writer);
+            };
             ASSERT_TRUE(registry().registerFormat(info));
         };
         add("test.abc", 1, [](std::iostream& out) { return !!out.write("ABC", 3); });
