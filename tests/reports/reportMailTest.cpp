@@ -1,0 +1,223 @@
+// The e-mail target through the mail sender component to the SMTP peer on
+// loopback, the operator's Retry of a failed delivery, and the confirmation
+// a trigger asks for.
+#include "reportsTestSupport.h"
+
+#include "application/notificationElement.h"
+#include "application/notifications.h"
+#include "components/mailSender/smtpTestPeer.h"
+#include "reports/reportContext.h"
+#include "reports/steps/targetSteps.h"
+#include "support/tempDir.h"
+
+#include <gtest/gtest.h>
+
+using reportsTest::elementRow_t;
+
+namespace {
+
+class reportMail : public reportsTest::reportsApp {
+protected:
+    static void SetUpTestSuite() {
+        certificates_ = std::make_unique<kvTest::tempDir>("kvReportsTls");
+        std::string error;
+        ASSERT_TRUE(kvTest::makeTlsIdentity(certificates_->path(), "trusted", trusted_, error)) << error;
+    }
+    static void TearDownTestSuite() { certificates_.reset(); }
+
+    // The mail sender component "M1" towards the peer (port 1: nobody listens).
+    std::shared_ptr<mail::mailSender> addSender(uint16_t port) {
+        options()->setString("appComps.cv.0.compTypeId", "comp.mailSend", false);
+        options()->setString("appComps.cv.0.compUid", "M1", false);
+        options()->setString("appComps.cv.0.compDescr", "station mail", false);
+        options()->setLLong("appComps.rows", 1);
+        components_.lock()->resyncComponents();
+        auto list = components_.lock()->components();
+        EXPECT_EQ(list.size(), 1u);
+        auto sender = list.empty() ? nullptr : std::dynamic_pointer_cast<mail::mailSender>(list.front());
+        if (!sender)
+            return nullptr;
+        auto o = sender->getOptions();
+        o->setString(mail::mailSender::serverKey, "127.0.0.1", false);
+        o->setLLong(mail::mailSender::portKey, port);
+        o->setBool(mail::mailSender::securedKey, false, false);
+        o->setString(mail::mailSender::loginKey, kvTest::peerLogin, false);
+        o->setString(mail::mailSender::passwordKey, kvTest::peerPassword, false);
+        o->setString(mail::mailSender::senderKey, "Station <ua@station.example.org>", false);
+        o->setString(mail::mailSender::caFileKey, trusted_.cert, false);
+        sender->setTransferLimits(5000, 5);
+        return sender;
+    }
+
+    // Sequence "E": an e-mail step, one attachment per e-mail, three data steps.
+    void mailSequence() {
+        const std::string m = "repSequences.E.steps.m.";
+        options()->setString(m + "smtp-recipients.cv.0.rcptMail", "centre@example.org", false);
+        options()->setString(m + "smtp-recipients.cv.0.rcptName", "Centre", false);
+        options()->setBool(m + "smtp-recipients.cv.0.rcptHidden", false, false);
+        options()->setString(m + "smtp-recipients.cv.0.rcptUid", "", false);
+        options()->setLLong(m + "smtp-recipients.rows", 1);
+        options()->setBool(m + "mail-data-asInclude", true, false);
+        options()->setBool(m + "mail-data-for-each", true, false);
+        makeSequence("E", "Mail report",
+                     {{"m", "addEmail", "mail"}, {"d1", "addData", "one"}, {"d2", "addData", "two"},
+                      {"d3", "addData", "three"}},
+                     {{m + "mail-profile", "M1"},
+                      {m + "mail-subject", "Sounding"},
+                      {elementKey("E", "d1", "fmtId"), "test.abc"},
+                      {elementKey("E", "d1", "fnMask"), "one.txt"},
+                      {elementKey("E", "d2", "fmtId"), "test.ru"},
+                      {elementKey("E", "d2", "fnMask"), "two.txt"},
+                      {elementKey("E", "d3", "fmtId"), "test.bin"},
+                      {elementKey("E", "d3", "fnMask"), "three.bin"}});
+    }
+
+    std::shared_ptr<reports::reportContext> runManual(const std::string& seq) {
+        return reports().execute(reports::executionContext(seq, session(), session()->getTelemetryData(), true, true,
+                                                           reports::confirmation_t{}));
+    }
+
+    // The listed notification titled with the run's name once it offers Retry and Cancel.
+    std::shared_ptr<notifications::notificationElement> waitForRetry(const std::string& title) {
+        std::shared_ptr<notifications::notificationElement> found;
+        kvTest::waitUntil([&] {
+            for (const auto& element : notificationsTitled(title))
+                if (auto actions = element->getActions(); actions && actions->size() == 2u) {
+                    found = element;
+                    return true;
+                }
+            return false;
+        }, 60);
+        return found;
+    }
+
+    // Waits for the run's Retry and Cancel, then chooses the one with the code.
+    bool choose(const std::string& title, const std::string& code) {
+        auto element = waitForRetry(title);
+        if (!element)
+            return false;
+        auto actions = element->getActions();
+        EXPECT_EQ((*actions)[0].caption.text, "Retry");
+        EXPECT_EQ((*actions)[1].caption.text, "Cancel");
+        for (auto& action : *actions)
+            if (action.code == code)
+                notifications::runAction(action, *element);
+        return true;
+    }
+
+    static std::string attachmentName(const nlohmann::json& message) {
+        for (const auto& part : message.at("parts"))
+            if (!part.at("fileName").is_null())
+                return part.at("fileName").get<std::string>();
+        return {};
+    }
+
+    static inline std::unique_ptr<kvTest::tempDir> certificates_;
+    static inline kvTest::tlsIdentity_t trusted_;
+};
+
+TEST_F(reportMail, EachFileMakesOneEmailAndRetrySendsOnlyWhatWasLeft) {
+    kvTest::smtpTestPeer peer;
+    std::string error;
+    // The second e-mail's recipient is refused once.
+    ASSERT_TRUE(peer.start(kvTest::smtpTestPeer::startTls, trusted_, error,
+                           {"--refuse-after", "1", "--refuse-rcpt", "1"}))
+        << error;
+    makeReportsApp();
+    ASSERT_TRUE(addSender(peer.port()));
+    app_->run();
+    mailSequence();
+    auto run = runManual("E");
+    ASSERT_TRUE(run);
+    ASSERT_TRUE(choose("Mail report", "1"));
+    ASSERT_TRUE(waitRunsEnded());
+    EXPECT_EQ(run->notification()->getText().text, "Success");
+    const auto list = peer.messages();
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(attachmentName(list[0]), "one.txt");
+    EXPECT_EQ(attachmentName(list[1]), "two.txt");
+    EXPECT_EQ(attachmentName(list[2]), "three.bin");
+    EXPECT_EQ(kvTest::headerValues(list[0], "Subject"), std::vector<std::string>{"Sounding"});
+    EXPECT_EQ(kvTest::headerValues(list[0], "To"), std::vector<std::string>{"Centre <centre@example.org>"});
+    for (const auto& part : list[2].at("parts"))
+        if (part.at("fileName").is_string())
+            EXPECT_EQ(part.at("hex").get<std::string>(), kvTest::hexOf(reportsTest::binaryBytes));
+}
+
+TEST_F(reportMail, FailedDeliveryCancelledOrCutByTheShutDownEndsWithItsError) {
+    makeReportsApp();
+    ASSERT_TRUE(addSender(1));
+    app_->run();
+    mailSequence();
+    auto run = runManual("E");
+    ASSERT_TRUE(run);
+    ASSERT_TRUE(choose("Mail report", "0"));
+    ASSERT_TRUE(waitRunsEnded());
+    EXPECT_EQ(run->notification()->getText().text, "Error executing report: %1");
+
+    // The shut-down while the run waits for the operator answers Cancel.
+    run = runManual("E");
+    ASSERT_TRUE(run);
+    ASSERT_TRUE(waitForRetry("Mail report"));
+    ASSERT_TRUE(app_->getTaskControl()->waitFullStop());
+    ASSERT_TRUE(waitRunsEnded());
+    EXPECT_EQ(run->notification()->getText().text, "Error executing report: %1");
+}
+
+TEST_F(reportMail, StepsWithoutTheirTargetFailWithConfigErrors) {
+    makeReportsApp();
+    app_->run();
+    makeSequence("C", "Completion",
+                 {{"m", "addEmail", "mail"}, {"c1", "cmplTgt", "close"}, {"c2", "cmplTgt", "close again"}},
+                 {{"repSequences.C.steps.m.mail-profile", "M9"}});
+    auto sequence = reports().sequenceByUid("C");
+    auto second = std::dynamic_pointer_cast<reports::stepCompleteTarget>(sequence->stepByUid("c2"));
+    ASSERT_TRUE(second);
+    options()->setString(elementKey("C", "c1", "TargetUid"), "m", false);
+    EXPECT_TRUE(second->targetChoices().empty()) << "the first completion step already closes it";
+    options()->setString(elementKey("C", "c1", "TargetUid"), "", false);
+    const auto choices = second->targetChoices();
+    ASSERT_EQ(choices.size(), 1u);
+    EXPECT_EQ(choices[0].first, "m");
+    EXPECT_EQ(choices[0].second, "Add E-Mail (mail)");
+
+    auto run = reports().execute(
+        reports::executionContext("C", session(), session()->getTelemetryData(), true, true, {}));
+    ASSERT_TRUE(waitRunsEnded());
+    EXPECT_EQ(run->notification()->getText().text, "Error executing report: %1");
+    EXPECT_EQ(run->notification()->getTextArg(), "E-Mail component not found");
+}
+
+TEST_F(reportMail, ConfirmationSendsOrCancelsAfterItsTimeOut) {
+    makeReportsApp();
+    app_->run();
+    options()->setString(elementKey("K", "d", "fmtId"), "test.count", false);
+    makeSequence("K", "Confirmed", {{"d", "addData", "data"}});
+    const struct {
+        int32_t type;
+        int writes;
+    } cases[] = {{reports::confirmation_t::yesByDefault, 1}, {reports::confirmation_t::noByDefault, 0}};
+    for (const auto& c : cases) {
+        const int before = writes_.load();
+        auto run = reports().execute(reports::executionContext(
+            "K", session(), session()->getTelemetryData(), false, true, {c.type, 1, "Send the report?"}));
+        ASSERT_TRUE(run);
+        auto element = run->notification();
+        ASSERT_TRUE(element);
+        EXPECT_EQ(element->getText().text, "Send the report?");
+        auto actions = element->getActions();
+        ASSERT_TRUE(actions && actions->size() == 2u);
+        EXPECT_EQ((*actions)[0].isDefault, c.type == 1);
+        EXPECT_EQ((*actions)[1].isDefault, c.type == 2);
+        run.reset();
+        // The notification centre takes the default action by itself.
+        ASSERT_TRUE(kvTest::waitUntil([&] {
+            auto now = element->getActions();
+            return !now || now->size() != 2u;
+        }, 30));
+        ASSERT_TRUE(waitRunsEnded());
+        EXPECT_EQ(writes_.load() - before, c.writes) << c.type;
+    }
+}
+
+} // namespace
