@@ -19,7 +19,8 @@
 
 namespace reports {
 
-executionContext::executionContext(std::string seqUid, std::shared_ptr<meteoSession::MeteoSessionController> session,
+executionContext::executionContext(std::string seqUid,
+                                   std::shared_ptr<meteoSession::MeteoSessionController> session,
                                    std::shared_ptr<meteoSession::telemetryDataClass> data, bool manual,
                                    bool useSession, confirmation_t confirmation)
     : seqUid_(std::move(seqUid)), session_(std::move(session)), data_(std::move(data)), manual_(manual),
@@ -127,7 +128,8 @@ errRet reportContext::run() {
             break;
     }
     auto errorArgument = [this](const errRet& failure) {
-        return application_->translate(failure.records.empty() ? failure.codeText() : failure.records.front().text);
+        return application_->translate(failure.records.empty() ? failure.codeText()
+                                                               : failure.records.front().text);
     };
     if (failed) {
         showText(dt::trString("Error executing report: %1", trContext), errorArgument(result));
@@ -158,12 +160,12 @@ int reportContext::failRetryByNotify(const errRet& failed) {
     notification_->setTextArg(application_->translate(failed.description()));
     auto answer = std::make_shared<std::atomic<int>>(-1);
     auto actions = std::make_shared<notifications::notifiActions>();
-    for (const auto& [caption, code, value] :
-         {std::tuple{"Retry", "1", 1}, std::tuple{"Cancel", "0", 0}}) {
+    for (const auto& [caption, code, value] : {std::tuple{"Retry", "1", 1}, std::tuple{"Cancel", "0", 0}}) {
         notifications::notifiAction_t action;
         action.caption = dt::trString(caption, "");
         action.code = code;
-        action.callback = [answer, value = value](notifications::notifiAction_t*, notifications::notificationElement*) {
+        action.callback = [answer, value = value](notifications::notifiAction_t*,
+                                                  notifications::notificationElement*) {
             answer->store(value);
             return 2;
         };

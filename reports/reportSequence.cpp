@@ -30,9 +30,10 @@ constexpr const char* notifyKey = "autoModeNotify";
 constexpr const char* stepsPrefix = ".steps.";
 
 // False when the row has no such cell (asked of the options: the handler would make it).
-bool readCell(kvOptions::optionsInterface* source, kvOptions::tableDescriptorHandlerStd& table, const char* column, int row, std::string& text) {
-    if (!source ||
-        !source->getValue(table.prefix() + kvOptions::tableDescriptorHandlerStd::rowKey(row) + column, nullptr))
+bool readCell(kvOptions::optionsInterface* source, kvOptions::tableDescriptorHandlerStd& table,
+              const char* column, int row, std::string& text) {
+    if (!source || !source->getValue(
+                       table.prefix() + kvOptions::tableDescriptorHandlerStd::rowKey(row) + column, nullptr))
         return false;
     auto cell = table.cellValueByKey(column, row);
     if (!cell)
@@ -50,8 +51,8 @@ bool shuttingDown(kvApp::kvApplication* application) {
 
 reportSequence::reportSequence(reportsController& controller, const std::string& uid)
     : controller_(controller), uid_(uid) {
-    options_ = std::make_shared<kvOptions::kvOptionsLinkedCollection>(reportsController::sequenceOptionsPrefix(uid),
-                                                                      controller_.application().getOptions());
+    options_ = std::make_shared<kvOptions::kvOptionsLinkedCollection>(
+        reportsController::sequenceOptionsPrefix(uid), controller_.application().getOptions());
     configs();
     resyncSteps(-1);
     resyncTriggers(-1);
@@ -76,14 +77,14 @@ std::string reportSequence::stepOptionsPrefix(const std::string& elementUid) con
 }
 
 std::shared_ptr<kvOptions::tableDescriptorHandlerStd>
-reportSequence::makeTable(const char* page, const char* key, const char* caption, const char* uidColumn, const char* typeColumn,
-                          const char* descriptionColumn, const char* uidCaption, const char* typeCaption,
-                          const char* descriptionCaption) {
+reportSequence::makeTable(const char* page, const char* key, const char* caption, const char* uidColumn,
+                          const char* typeColumn, const char* descriptionColumn, const char* uidCaption,
+                          const char* typeCaption, const char* descriptionCaption) {
     kvOptions::tableColumnsList_t columns;
     columns.emplace_back(uidColumn, dt::trString(uidCaption, trContext), kvOptions::dvtString, 0, 0, false);
     columns.emplace_back(typeColumn, dt::trString(typeCaption, trContext), kvOptions::dvtString, 0, 0, true);
-    columns.emplace_back(descriptionColumn, dt::trString(descriptionCaption, trContext), kvOptions::dvtString, 0, 0,
-                         true);
+    columns.emplace_back(descriptionColumn, dt::trString(descriptionCaption, trContext), kvOptions::dvtString,
+                         0, 0, true);
     auto descriptor = descriptors_->newDescriptor();
     descriptor->setKey(key).setLinkedCollection(options_);
     auto handler = std::make_shared<kvOptions::tableDescriptorHandlerStd>(
@@ -103,7 +104,8 @@ std::shared_ptr<kvOptions::kvOptDescriptors> reportSequence::configs() {
     std::lock_guard guard(configsLock_);
     if (descriptors_)
         return descriptors_;
-    descriptors_ = std::make_shared<kvOptions::kvOptDescriptors>(std::weak_ptr<kvOptions::optionsInterface>(options_));
+    descriptors_ =
+        std::make_shared<kvOptions::kvOptDescriptors>(std::weak_ptr<kvOptions::optionsInterface>(options_));
     descriptors_->setOwner(kvOptions::ownerInterface, options_->name());
     KVLOGO_I << "buildConfigDescriptors for collection " << options_->name() << " ...";
     auto flag = [&](const char* key, bool value, int32_t order, const char* caption) {
@@ -134,10 +136,12 @@ std::shared_ptr<kvOptions::kvOptDescriptors> reportSequence::configs() {
     flag(removeExtraKey, true, 21, "Remove extra specpoints before data locking");
     options_->setString(nameKey, controller_.sequenceDescription(uid_), false);
 
-    stepsTable_ = makeTable("2. Elements", stepsKey, "Sequence steps", stepUidColumn, stepTypeColumn, stepDescriptionColumn,
-                            "Sequence step uid", "Element type", "Sequence step description");
-    triggersTable_ = makeTable("3. Triggering", triggersKey, "Automatic launch triggers", triggerUidColumn, triggerTypeColumn,
-                               triggerDescriptionColumn, "Trigger uid", "Trigger type", "Trigger description");
+    stepsTable_ =
+        makeTable("2. Elements", stepsKey, "Sequence steps", stepUidColumn, stepTypeColumn,
+                  stepDescriptionColumn, "Sequence step uid", "Element type", "Sequence step description");
+    triggersTable_ = makeTable("3. Triggering", triggersKey, "Automatic launch triggers", triggerUidColumn,
+                               triggerTypeColumn, triggerDescriptionColumn, "Trigger uid", "Trigger type",
+                               "Trigger description");
     stepsTable_->setRemoveCheck([this](int row, kvOptions::tableDescriptorHandlerStd* table) {
         std::string uid;
         if (!table || !readCell(options_.get(), *table, stepUidColumn, row, uid))
@@ -170,9 +174,9 @@ std::shared_ptr<kvOptions::kvOptDescriptors> reportSequence::configs() {
 
 template <typename T, typename Create>
 static void resyncElements(kvOptions::optionsInterface* source, std::vector<T>& list, int32_t& generation,
-                           kvOptions::tableDescriptorHandlerStd* table,
-                           const char* uidColumn, const char* typeColumn, int lastRow, const char* loadText,
-                           const Create& create, std::vector<std::string>& erased) {
+                           kvOptions::tableDescriptorHandlerStd* table, const char* uidColumn,
+                           const char* typeColumn, int lastRow, const char* loadText, const Create& create,
+                           std::vector<std::string>& erased) {
     ++generation;
     if (!table)
         lastRow = -1;
@@ -180,7 +184,8 @@ static void resyncElements(kvOptions::optionsInterface* source, std::vector<T>& 
         lastRow = table->getRowsCount() - 1;
     for (int row = 0; row <= lastRow; ++row) {
         std::string uid, type;
-        if (!readCell(source, *table, uidColumn, row, uid) || !readCell(source, *table, typeColumn, row, type)) {
+        if (!readCell(source, *table, uidColumn, row, uid) ||
+            !readCell(source, *table, typeColumn, row, type)) {
             KVLOG_E << "Syncing elements for app: options[seqUid] corrupted for index " << row;
             continue;
         }
@@ -220,7 +225,8 @@ void reportSequence::resyncSteps(int lastRow) {
     }
     std::vector<std::string> erased;
     resyncElements(
-        options_.get(), steps_, stepsGeneration_, stepsTable_.get(), stepUidColumn, stepTypeColumn, lastRow, "Load step uid ",
+        options_.get(), steps_, stepsGeneration_, stepsTable_.get(), stepUidColumn, stepTypeColumn, lastRow,
+        "Load step uid ",
         [this](const std::string& type, const std::string& uid) {
             return controller_.stepsFactory().create(type, uid, *this);
         },
@@ -241,8 +247,8 @@ void reportSequence::resyncTriggers(int lastRow) {
     }
     std::vector<std::string> erased;
     resyncElements(
-        options_.get(), triggers_, triggersGeneration_, triggersTable_.get(), triggerUidColumn, triggerTypeColumn, lastRow,
-        "Load trg uid ",
+        options_.get(), triggers_, triggersGeneration_, triggersTable_.get(), triggerUidColumn,
+        triggerTypeColumn, lastRow, "Load trg uid ",
         [this](const std::string& type, const std::string& uid) {
             return controller_.triggersFactory().create(type, uid, *this, controller_.application());
         },
@@ -392,7 +398,7 @@ uint32_t reportSequence::periodicCheck(uint64_t now) {
         for (const auto& element : triggers_)
             list.push_back(element.object);
     }
-    uint32_t answer = 0xFFFFFFFFu;
+    uint32_t answer = triggerBase::noPeriodicWork;
     for (const auto& trigger : list)
         answer = std::min(answer, trigger->periodicCheck(now));
     return answer;

@@ -101,14 +101,13 @@ private:
 
     std::string cellText(kvOptions::tableDescriptorHandlerStd* table, const char* keyColumn,
                          const std::string& key, const char* wantedColumn, const std::string& fallback) const;
-    void setCellText(kvOptions::tableDescriptorHandlerStd* table, const char* keyColumn, const std::string& key,
-                     const char* wantedColumn, const std::string& text);
+    void setCellText(kvOptions::tableDescriptorHandlerStd* table, const char* keyColumn,
+                     const std::string& key, const char* wantedColumn, const std::string& text);
     void removeElementOptions(const std::string& elementUid);
-    std::shared_ptr<kvOptions::tableDescriptorHandlerStd> makeTable(const char* page, const char* key, const char* caption,
-                                                                    const char* uidColumn, const char* typeColumn,
-                                                                    const char* descriptionColumn,
-                                                                    const char* uidCaption, const char* typeCaption,
-                                                                    const char* descriptionCaption);
+    std::shared_ptr<kvOptions::tableDescriptorHandlerStd>
+    makeTable(const char* page, const char* key, const char* caption, const char* uidColumn,
+              const char* typeColumn, const char* descriptionColumn, const char* uidCaption,
+              const char* typeCaption, const char* descriptionCaption);
 
     reportsController& controller_;
     const std::string uid_;

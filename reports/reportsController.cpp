@@ -30,9 +30,10 @@ namespace {
 
 // False when the row has no such cell; the handler would make a missing cell, so its
 // presence is asked of the options first.
-bool cellText(kvOptions::optionsInterface* source, kvOptions::tableDescriptorHandlerStd& table, const char* column, int row, std::string& text) {
-    if (!source ||
-        !source->getValue(table.prefix() + kvOptions::tableDescriptorHandlerStd::rowKey(row) + column, nullptr))
+bool cellText(kvOptions::optionsInterface* source, kvOptions::tableDescriptorHandlerStd& table,
+              const char* column, int row, std::string& text) {
+    if (!source || !source->getValue(
+                       table.prefix() + kvOptions::tableDescriptorHandlerStd::rowKey(row) + column, nullptr))
         return false;
     auto cell = table.cellValueByKey(column, row);
     if (!cell)
@@ -80,12 +81,14 @@ std::shared_ptr<comps::componentsController> reportsController::components() con
 void reportsController::initializeConfigDescriptors() {
     auto configuration = application_.getConfiguration();
     const std::string appId = application_.getAppId();
-    auto descriptor = configuration ? configuration->makeDescriptor(appId, kvOptions::ownerApplication) : nullptr;
+    auto descriptor =
+        configuration ? configuration->makeDescriptor(appId, kvOptions::ownerApplication) : nullptr;
     if (descriptor) {
         kvOptions::tableColumnsList_t columns;
-        columns.emplace_back(uidColumn, dt::trString("Sequence uid", trContext), kvOptions::dvtString, 0, 0, false);
-        columns.emplace_back(descriptionColumn, dt::trString("Sequence name", trContext), kvOptions::dvtString, 0, 0,
-                             true);
+        columns.emplace_back(uidColumn, dt::trString("Sequence uid", trContext), kvOptions::dvtString, 0, 0,
+                             false);
+        columns.emplace_back(descriptionColumn, dt::trString("Sequence name", trContext),
+                             kvOptions::dvtString, 0, 0, true);
         descriptor->setKeyPrefix("");
         descriptor->setKey(tableKey);
         tableHandler_ = std::make_shared<kvOptions::tableDescriptorHandlerStd>(
@@ -108,7 +111,8 @@ void reportsController::initializeConfigDescriptors() {
             eraseSequence(uid);
             return true;
         });
-        tableHandler_->setChangeCallback([this](kvOptions::tableDescriptorHandlerStd*) { resyncSequences(-1); });
+        tableHandler_->setChangeCallback(
+            [this](kvOptions::tableDescriptorHandlerStd*) { resyncSequences(-1); });
     }
     resyncSequences(-1);
 }
@@ -218,7 +222,7 @@ void reportsController::eventReceive(const events::appEvent& event) {
 }
 
 uint32_t reportsController::periodicCheck(uint64_t now) {
-    uint32_t answer = 0xFFFFFFFFu;
+    uint32_t answer = triggerBase::noPeriodicWork;
     for (const auto& sequence : snapshot())
         answer = std::min(answer, sequence->periodicCheck(now));
     return answer;
@@ -294,14 +298,14 @@ std::shared_ptr<kvOptions::kvOptDescriptors> reportsController::sequenceConfigs(
 }
 
 std::shared_ptr<kvOptions::kvOptDescriptors> reportsController::stepConfigs(const std::string& key,
-                                                                           const std::string& stepUid) {
+                                                                            const std::string& stepUid) {
     auto sequence = sequenceByUid(key);
     auto step = sequence ? sequence->stepByUid(stepUid) : nullptr;
     return step ? step->configs() : nullptr;
 }
 
-std::shared_ptr<kvOptions::kvOptDescriptors> reportsController::triggerConfigs(const std::string& key,
-                                                                              const std::string& triggerUid) {
+std::shared_ptr<kvOptions::kvOptDescriptors>
+reportsController::triggerConfigs(const std::string& key, const std::string& triggerUid) {
     auto sequence = sequenceByUid(key);
     auto trigger = sequence ? sequence->triggerByUid(triggerUid) : nullptr;
     return trigger ? trigger->configs() : nullptr;
@@ -311,8 +315,8 @@ bool reportsController::executeManual(const std::string& uid,
                                       const std::shared_ptr<meteoSession::MeteoSessionController>& session) {
     if (!session)
         return false;
-    return execute(executionContext(uid, session, session->getTelemetryData(), true, true, confirmation_t{})) !=
-           nullptr;
+    return execute(executionContext(uid, session, session->getTelemetryData(), true, true,
+                                    confirmation_t{})) != nullptr;
 }
 
 std::shared_ptr<reportContext> reportsController::execute(const executionContext& context) {
@@ -448,8 +452,7 @@ void reportsController::worker() {
             workerWake_.notify_all();
         return true;
     });
-    if (!task->waitRun(
-            [this] { return stopWorker_.load(); }))
+    if (!task->waitRun([this] { return stopWorker_.load(); }))
         return;
     uint32_t delay = firstPollMs;
     for (;;) {
@@ -471,7 +474,8 @@ void reportsController::worker() {
     }
 }
 
-std::function<std::shared_ptr<kvApp::reportServices>(kvApp::kvApplication&)> makeReportsFactory(reportsHosts_t hosts) {
+std::function<std::shared_ptr<kvApp::reportServices>(kvApp::kvApplication&)>
+makeReportsFactory(reportsHosts_t hosts) {
     return [hosts = std::move(hosts)](kvApp::kvApplication& app) -> std::shared_ptr<kvApp::reportServices> {
         return std::make_shared<reportsController>(app, hosts);
     };

@@ -77,15 +77,19 @@ public:
     std::shared_ptr<reportSequence> sequenceByUid(const std::string& key);
     void setSequenceDescription(const std::string& uid, const std::string& text);
     std::shared_ptr<kvOptions::kvOptDescriptors> sequenceConfigs(const std::string& uid);
-    std::shared_ptr<kvOptions::kvOptDescriptors> stepConfigs(const std::string& key, const std::string& stepUid);
-    std::shared_ptr<kvOptions::kvOptDescriptors> triggerConfigs(const std::string& key, const std::string& triggerUid);
+    std::shared_ptr<kvOptions::kvOptDescriptors> stepConfigs(const std::string& key,
+                                                             const std::string& stepUid);
+    std::shared_ptr<kvOptions::kvOptDescriptors> triggerConfigs(const std::string& key,
+                                                                const std::string& triggerUid);
     std::string createSequence(int row);
     void eraseSequence(const std::string& uid);
     void resyncSequences(int lastRow);
     void clearSequences();
     // Empty when nothing was started or prepared.
     std::shared_ptr<reportContext> execute(const executionContext& context);
-    static std::string sequenceOptionsPrefix(const std::string& uid) { return std::string(tableKey) + "." + uid; }
+    static std::string sequenceOptionsPrefix(const std::string& uid) {
+        return std::string(tableKey) + "." + uid;
+    }
 
     const stepsFactoryCtl& stepsFactory() const { return *stepsFactory_; }
     const triggersFactoryCtl& triggersFactory() const { return *triggersFactory_; }
@@ -140,6 +144,7 @@ private:
 };
 
 // The startOptions_t factory of the program entry.
-std::function<std::shared_ptr<kvApp::reportServices>(kvApp::kvApplication&)> makeReportsFactory(reportsHosts_t hosts);
+std::function<std::shared_ptr<kvApp::reportServices>(kvApp::kvApplication&)>
+makeReportsFactory(reportsHosts_t hosts);
 
 } // namespace reports

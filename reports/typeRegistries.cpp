@@ -18,9 +18,8 @@ template <typename T> stepTypeEntry_t stepEntry(const char* id, const char* titl
 
 template <typename T> triggerTypeEntry_t triggerEntry(const char* id, const char* title) {
     return {dt::trString(title, triggersFactoryCtl::trContext), id,
-            [](const std::string& uid, reportSequence& sequence, kvApp::kvApplication&) -> std::shared_ptr<triggerBase> {
-                return std::make_shared<T>(uid, sequence);
-            }};
+            [](const std::string& uid, reportSequence& sequence, kvApp::kvApplication&)
+                -> std::shared_ptr<triggerBase> { return std::make_shared<T>(uid, sequence); }};
 }
 
 const std::vector<stepTypeEntry_t>& stepTypes() {

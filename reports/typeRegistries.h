@@ -25,9 +25,10 @@ template <typename F> struct typeEntry_t {
     F factory;
 };
 
-using stepFactory_t = std::function<std::shared_ptr<stepBase>(const std::string& uid, reportSequence& sequence)>;
-using triggerFactory_t = std::function<std::shared_ptr<triggerBase>(const std::string& uid, reportSequence& sequence,
-                                                                     kvApp::kvApplication& application)>;
+using stepFactory_t =
+    std::function<std::shared_ptr<stepBase>(const std::string& uid, reportSequence& sequence)>;
+using triggerFactory_t = std::function<std::shared_ptr<triggerBase>(
+    const std::string& uid, reportSequence& sequence, kvApp::kvApplication& application)>;
 using stepTypeEntry_t = typeEntry_t<stepFactory_t>;
 using triggerTypeEntry_t = typeEntry_t<triggerFactory_t>;
 
@@ -53,8 +54,8 @@ public:
     explicit triggersFactoryCtl(reportsController& controller);
 
     const std::vector<const triggerTypeEntry_t*>& types() const { return types_; }
-    std::shared_ptr<triggerBase> create(const std::string& typeId, const std::string& uid, reportSequence& sequence,
-                                        kvApp::kvApplication& application) const;
+    std::shared_ptr<triggerBase> create(const std::string& typeId, const std::string& uid,
+                                        reportSequence& sequence, kvApp::kvApplication& application) const;
 
 private:
     std::vector<const triggerTypeEntry_t*> types_;

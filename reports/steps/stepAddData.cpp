@@ -36,21 +36,23 @@ stepAddData::stepAddData(const std::string& uid, reportSequence& sequence) : ste
         .setOrder(10)
         .setDefaultString("-")
         .setCaption("File format")
-        .setChoicesBuilder([controller, application, opts](kvOptions::kvOptionDescriptor::choices_t& choices) {
-            choices.clear();
-            auto host = controller->formats();
-            if (!host)
-                return;
-            const auto& registry = host->registry();
-            for (size_t i = 0; i < registry.count(); ++i) {
-                const auto info = registry.getInfoByIndex(i);
-                if (info.id.empty())
-                    continue;
-                choices.emplace_back(info.id, application->translate(dt::trString(info.name, info.className)));
-            }
-            if (opts->getString(formatKey, std::string("-")) == "-" && registry.count() > 0)
-                opts->setString(formatKey, registry.getInfoByIndex(0).id, false);
-        })
+        .setChoicesBuilder(
+            [controller, application, opts](kvOptions::kvOptionDescriptor::choices_t& choices) {
+                choices.clear();
+                auto host = controller->formats();
+                if (!host)
+                    return;
+                const auto& registry = host->registry();
+                for (size_t i = 0; i < registry.count(); ++i) {
+                    const auto info = registry.getInfoByIndex(i);
+                    if (info.id.empty())
+                        continue;
+                    choices.emplace_back(info.id,
+                                         application->translate(dt::trString(info.name, info.className)));
+                }
+                if (opts->getString(formatKey, std::string("-")) == "-" && registry.count() > 0)
+                    opts->setString(formatKey, registry.getInfoByIndex(0).id, false);
+            })
         .setChangedHandler([](kvOptions::kvOptionDescriptor&) { return 1; });
     set->newDescriptor()
         ->setPage("Basic")
@@ -96,8 +98,8 @@ errRet stepAddData::execute(reportContext& context) {
     auto host = sequence().controller().formats();
     auto format = host ? host->registry().makeFormat(formatId) : nullptr;
     if (!format)
-        return errRet(errRet::configError, dt::trString("Data format not correctly specified", trContext), __LINE__,
-                      trContext, __func__);
+        return errRet(errRet::configError, dt::trString("Data format not correctly specified", trContext),
+                      __LINE__, trContext, __func__);
 
     std::stringstream stream(std::ios::in | std::ios::out | std::ios::binary);
     executionContext& run = context.execContext();
@@ -106,9 +108,11 @@ errRet stepAddData::execute(reportContext& context) {
     io.setPreliminary(sequence().isPreliminary());
     io.setNonInteractive(true);
     const enc::encoding_t* coder = enc::encoding_t::getCoder(encoding, true);
-    if (!format->saveToStream(stream, io, coder))
-        return errRet(errRet::createFormatError, dt::trString("Failed to create data format", trContext), __LINE__,
-                      trContext, __func__);
+    if (!format->saveToStream(stream, io, coder)) {
+        logFormatFailure(formatId, io.getError().text);
+        return errRet(errRet::createFormatError, dt::trString("Failed to create data format", trContext),
+                      __LINE__, trContext, __func__);
+    }
 
     kvApp::formatContext_t macros;
     macros.setSessionData(run.session().get(), run.data().get());
@@ -124,8 +128,8 @@ errRet stepAddData::execute(reportContext& context) {
             continue;
         errRet result = target->dataIncoming(data);
         if (result.code != errRet::success) {
-            result.addRecord(result.code, dt::trString("Failed to add data to target", trContext), __LINE__, trContext,
-                             __func__);
+            result.addRecord(result.code, dt::trString("Failed to add data to target", trContext), __LINE__,
+                             trContext, __func__);
             return result;
         }
     }

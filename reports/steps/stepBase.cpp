@@ -27,7 +27,8 @@ errRet stepBase::execute(reportContext&) {
 std::shared_ptr<kvOptions::kvOptDescriptors> stepBase::configs() {
     if (descriptors_)
         return descriptors_;
-    descriptors_ = std::make_shared<kvOptions::kvOptDescriptors>(std::weak_ptr<kvOptions::optionsInterface>(options_));
+    descriptors_ =
+        std::make_shared<kvOptions::kvOptDescriptors>(std::weak_ptr<kvOptions::optionsInterface>(options_));
     descriptors_->setOwner(kvOptions::ownerInterface, options_->name());
     KVLOGO_D << "build Descriptors for stepBase " << options_->name() << " ...";
     descriptors_->newDescriptor()
@@ -50,6 +51,10 @@ const enc::encoding_t* stepBase::textCoder() const {
     return enc::encoding_t::getCoder(options_->getString(encodingKey, std::string()), true);
 }
 
+void stepBase::logFormatFailure(const std::string& formatId, const std::string& error) const {
+    KVLOGO_W << "Format " << formatId << " wrote nothing: " << error;
+}
+
 void stepBase::declareEncoding(const char* ownerClass, const char* caption, int32_t order) {
     kvApp::kvApplication* application = sequence_->application();
     descriptors_->newDescriptor()
@@ -63,9 +68,10 @@ void stepBase::declareEncoding(const char* ownerClass, const char* caption, int3
         .setChoicesBuilder([application](kvOptions::kvOptionDescriptor::choices_t& choices) {
             choices.clear();
             for (const auto& coder : enc::encoding_t::coders())
-                choices.emplace_back(coder->name(enc::encoding_t::id),
-                                     application->translateInContext(coder->name(enc::encoding_t::title),
-                                                                     coder->name(enc::encoding_t::titleContext)));
+                choices.emplace_back(
+                    coder->name(enc::encoding_t::id),
+                    application->translateInContext(coder->name(enc::encoding_t::title),
+                                                    coder->name(enc::encoding_t::titleContext)));
         });
 }
 

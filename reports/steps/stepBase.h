@@ -54,6 +54,8 @@ public:
     const enc::encoding_t* textCoder() const;
 
 protected:
+    // The writer's own error text goes to the log; the run shows the step's.
+    void logFormatFailure(const std::string& formatId, const std::string& error) const;
     // Declares the "encoding" option of a step (choices: the registered coders).
     void declareEncoding(const char* ownerClass, const char* caption, int32_t order);
 

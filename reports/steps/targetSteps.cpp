@@ -66,7 +66,9 @@ stepAddEmail::stepAddEmail(const std::string& uid, reportSequence& sequence) : s
                 choices.push_back(std::move(choice));
         })
         .setChangedHandler([](kvOptions::kvOptionDescriptor&) { return 1; });
-    text("Basic", subjectKey, "EMail subject", "Report EMail", 22).setEditorMask("maskSingleline").setEditorParam("Edit...");
+    text("Basic", subjectKey, "EMail subject", "Report EMail", 22)
+        .setEditorMask("maskSingleline")
+        .setEditorParam("Edit...");
     flag(asTextKey, "Add data to e-mail body");
     flag(asAttachmentKey, "Add data to e-mail as attachment");
     flag(perDataKey, "Make new e-mail for each data");
@@ -82,14 +84,14 @@ stepAddEmail::stepAddEmail(const std::string& uid, reportSequence& sequence) : s
 
     kvOptions::tableColumnsList_t columns;
     const char* context = mail::mailSender::trContext;
-    columns.emplace_back(mail::mailSender::hiddenColumn, dt::trString("Hidden recipient", context), kvOptions::dvtBool,
-                         0, 0, true);
-    columns.emplace_back(mail::mailSender::nameColumn, dt::trString("Recipient name", context), kvOptions::dvtString,
-                         0, 0, true);
+    columns.emplace_back(mail::mailSender::hiddenColumn, dt::trString("Hidden recipient", context),
+                         kvOptions::dvtBool, 0, 0, true);
+    columns.emplace_back(mail::mailSender::nameColumn, dt::trString("Recipient name", context),
+                         kvOptions::dvtString, 0, 0, true);
     columns.emplace_back(mail::mailSender::mailColumn, dt::trString("Recipient e-mail", context),
                          kvOptions::dvtString, 0, 0, true);
-    columns.emplace_back(mail::mailSender::uidColumn, dt::trString("Component uid", context), kvOptions::dvtString, 0,
-                         0, false);
+    columns.emplace_back(mail::mailSender::uidColumn, dt::trString("Component uid", context),
+                         kvOptions::dvtString, 0, 0, false);
     auto table = set->newDescriptor();
     table->setPage("E-Mail recepients").setKey(recipientsKey).setLinkedCollection(options());
     recipientsTable_ = std::make_shared<kvOptions::tableDescriptorHandlerStd>(
@@ -125,7 +127,8 @@ errRet stepAddEmail::execute(reportContext& context) {
     return openTarget<targetEMail>(*this, context);
 }
 
-stepAddTargetPath::stepAddTargetPath(const std::string& uid, reportSequence& sequence) : stepBase(uid, sequence) {
+stepAddTargetPath::stepAddTargetPath(const std::string& uid, reportSequence& sequence)
+    : stepBase(uid, sequence) {
     configs()
         ->newDescriptor()
         ->setPage("Basic")
@@ -146,7 +149,8 @@ errRet stepAddTargetPath::execute(reportContext& context) {
     return openTarget<targetPath>(*this, context);
 }
 
-stepCompleteTarget::stepCompleteTarget(const std::string& uid, reportSequence& sequence) : stepBase(uid, sequence) {
+stepCompleteTarget::stepCompleteTarget(const std::string& uid, reportSequence& sequence)
+    : stepBase(uid, sequence) {
     configs()
         ->newDescriptor()
         ->setPage("Basic")

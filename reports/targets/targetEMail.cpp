@@ -33,8 +33,8 @@ errRet targetEMail::initialize() {
             return false;
         });
     if (!mailSender_)
-        return errRet(errRet::configError, dt::trString("E-Mail component not found", trContext), __LINE__, trContext,
-                      __func__);
+        return errRet(errRet::configError, dt::trString("E-Mail component not found", trContext), __LINE__,
+                      trContext, __func__);
     subjectTemplate_ = options->getString(stepAddEmail::subjectKey, std::string());
     if (auto* step = dynamic_cast<stepAddEmail*>(step_))
         if (auto table = step->recipientsTable()) {
@@ -88,7 +88,8 @@ void targetEMail::finishEmail() {
 }
 
 void targetEMail::attachData(const targetData_t& data, const std::string& content) {
-    currentEmail_->addAttachment(mail::attachment_t(content.data(), content.size(), data.fileName, std::string()));
+    currentEmail_->addAttachment(
+        mail::attachment_t(content.data(), content.size(), data.fileName, std::string()));
 }
 
 errRet targetEMail::dataIncoming(targetData_t& data) {
@@ -130,8 +131,8 @@ errRet targetEMail::complete() {
             std::this_thread::sleep_for(std::chrono::milliseconds(completionPollMs));
         }
         if (stopped)
-            return errRet(errRet::dataSendingError, dt::trString("E-Mail sender stopped", trContext), __LINE__,
-                          trContext, __func__);
+            return errRet(errRet::dataSendingError, dt::trString("E-Mail sender stopped", trContext),
+                          __LINE__, trContext, __func__);
         if (entry->result != mail::mailSent)
             return errRet(errRet::dataSendingError, entry->error, __LINE__, trContext, __func__);
         message.reset();

@@ -22,20 +22,22 @@ bool targetPath::safeFileName(const std::string& name, std::string& out) {
 errRet targetPath::initialize() {
     folderPath_ = step_->options()->getString(stepAddTargetPath::pathKey, std::string());
     if (folderPath_.empty())
-        return errRet(errRet::configError, dt::trString("Path is not set", trContext), __LINE__, trContext, __func__);
+        return errRet(errRet::configError, dt::trString("Path is not set", trContext), __LINE__, trContext,
+                      __func__);
     folderPath_ = kvUtils::withTrailingBackslash(folderPath_);
     if (!kvUtils::isDirectory(folderPath_))
-        return errRet(errRet::configError, dt::trString("Invalid path", trContext), __LINE__, trContext, __func__);
+        return errRet(errRet::configError, dt::trString("Invalid path", trContext), __LINE__, trContext,
+                      __func__);
     return errRet(errRet::success);
 }
 
 errRet targetPath::dataIncoming(targetData_t& data) {
     std::string name;
     if (!safeFileName(data.fileName, name)) {
-        errRet result(errRet::configError, dt::trString("Can not create file", trContext), __LINE__, trContext,
-                      __func__);
-        result.addRecord(errRet::configError, dt::trString("file: " + folderPath_ + data.fileName, ""), __LINE__,
-                         trContext, __func__);
+        errRet result(errRet::configError, dt::trString("Can not create file", trContext), __LINE__,
+                      trContext, __func__);
+        result.addRecord(errRet::configError, dt::trString("file: " + folderPath_ + data.fileName, ""),
+                         __LINE__, trContext, __func__);
         return result;
     }
     const std::string path = folderPath_ + name;
@@ -50,20 +52,23 @@ errRet targetPath::dataIncoming(targetData_t& data) {
     {
         std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
         if (!file.is_open()) {
-            errRet result(errRet::configError, dt::trString("Can not create file", trContext), __LINE__, trContext,
-                          __func__);
-            result.addRecord(errRet::configError, dt::trString("file: " + path, ""), __LINE__, trContext, __func__);
+            errRet result(errRet::configError, dt::trString("Can not create file", trContext), __LINE__,
+                          trContext, __func__);
+            result.addRecord(errRet::configError, dt::trString("file: " + path, ""), __LINE__, trContext,
+                             __func__);
             return result;
         }
         file.write(content.data(), static_cast<std::streamsize>(content.size()));
         file.close();
-        if (!file.fail() && platform::syncToDisk(temporary, false) && std::rename(temporary.c_str(), path.c_str()) == 0) {
+        if (!file.fail() && platform::syncToDisk(temporary, false) &&
+            std::rename(temporary.c_str(), path.c_str()) == 0) {
             platform::syncToDisk(folderPath_, true);
             return errRet(errRet::success);
         }
     }
     std::remove(temporary.c_str());
-    return errRet(errRet::dataWriteError, dt::trString("Error save file", trContext), __LINE__, trContext, __func__);
+    return errRet(errRet::dataWriteError, dt::trString("Error save file", trContext), __LINE__, trContext,
+                  __func__);
 }
 
 } // namespace reports

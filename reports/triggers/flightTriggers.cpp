@@ -26,8 +26,8 @@ using meteoSession::sessionStates::stInFlight;
 // ---- event-based
 
 triggerEventBased::triggerEventBased(const std::string& uid, reportSequence& sequence)
-    : triggerBase(uid, sequence),
-      kvOptions::fastOptionsBase(std::weak_ptr<kvOptions::kvOptionsLinkedCollection>(options())) {
+    : triggerBase(uid, sequence), kvOptions::fastOptionsBase(
+                                      std::weak_ptr<kvOptions::kvOptionsLinkedCollection>(options())) {
     configs()
         ->newDescriptor()
         ->setPage("Basic")
@@ -72,10 +72,8 @@ bool triggerEventBased::eventReceive(const events::appEvent& event) {
         if (flags & stInFlight) {
             armed_ = true;
         } else if (flags & stCompleted) {
-            if (armed_) {
-                armed_ = false;
+            if (armed_.exchange(false))
                 fire(session);
-            }
         } else {
             armed_ = false;
         }
@@ -86,8 +84,8 @@ bool triggerEventBased::eventReceive(const events::appEvent& event) {
 // ---- height
 
 triggerOnHeightReached::triggerOnHeightReached(const std::string& uid, reportSequence& sequence)
-    : triggerBase(uid, sequence),
-      kvOptions::fastOptionsBase(std::weak_ptr<kvOptions::kvOptionsLinkedCollection>(options())) {
+    : triggerBase(uid, sequence), kvOptions::fastOptionsBase(
+                                      std::weak_ptr<kvOptions::kvOptionsLinkedCollection>(options())) {
     auto set = configs();
     set->newDescriptor()
         ->setPage("Basic")
@@ -174,8 +172,8 @@ bool triggerOnHeightReached::eventReceive(const events::appEvent& event) {
 // ---- periodic
 
 triggerPeriodic::triggerPeriodic(const std::string& uid, reportSequence& sequence)
-    : triggerBase(uid, sequence),
-      kvOptions::fastOptionsBase(std::weak_ptr<kvOptions::kvOptionsLinkedCollection>(options())) {
+    : triggerBase(uid, sequence), kvOptions::fastOptionsBase(
+                                      std::weak_ptr<kvOptions::kvOptionsLinkedCollection>(options())) {
     auto set = configs();
     set->newDescriptor()
         ->setPage("Basic")

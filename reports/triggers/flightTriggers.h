@@ -5,6 +5,7 @@
 #include "options/fastOptionsBase.h"
 #include "reports/triggers/triggerBase.h"
 
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -26,7 +27,7 @@ private:
 
     std::string sessionChoice_;
     int32_t eventType_ = -1;
-    bool armed_ = false;
+    std::atomic<bool> armed_{false};
 };
 
 class triggerOnHeightReached : public triggerBase, private kvOptions::fastOptionsBase {

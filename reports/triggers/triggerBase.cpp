@@ -29,7 +29,8 @@ kvApp::kvApplication& triggerBase::application() const {
 std::shared_ptr<kvOptions::kvOptDescriptors> triggerBase::configs() {
     if (descriptors_)
         return descriptors_;
-    descriptors_ = std::make_shared<kvOptions::kvOptDescriptors>(std::weak_ptr<kvOptions::optionsInterface>(options_));
+    descriptors_ =
+        std::make_shared<kvOptions::kvOptDescriptors>(std::weak_ptr<kvOptions::optionsInterface>(options_));
     descriptors_->setOwner(kvOptions::ownerInterface, options_->name());
     KVLOGO_D << "build Descriptors for tgiggerBase " << options_->name() << " ...";
     descriptors_->newDescriptor()
@@ -102,7 +103,8 @@ void triggerBase::reloadConfirmation() {
     confirmation_.text = options_->getString(confirmTextKey, std::string());
 }
 
-bool triggerBase::sessionMatches(const std::string& choice, const meteoSession::MeteoSessionController* session) {
+bool triggerBase::sessionMatches(const std::string& choice,
+                                 const meteoSession::MeteoSessionController* session) {
     return session && (choice == anySession || session->getUid() == choice);
 }
 

@@ -5,6 +5,7 @@
 #include "reports/reportContext.h"
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -36,7 +37,7 @@ public:
     static constexpr const char* confirmTimeoutKey = "opc-timeout";
     static constexpr const char* confirmTextKey = "opc-text";
     static constexpr int32_t orderBase = 44;
-    static constexpr uint32_t noPeriodicWork = 0xFFFFFFFFu;
+    static constexpr uint32_t noPeriodicWork = std::numeric_limits<uint32_t>::max();
 
     triggerBase(const std::string& uid, reportSequence& sequence);
     virtual ~triggerBase();
@@ -56,7 +57,8 @@ protected:
     void addCommonOptions(const std::string& page, int32_t base, bool withConfirmation);
     void reloadConfirmation();
     // The choice "<any>" matches every session; any other text only the session with that uid.
-    static bool sessionMatches(const std::string& choice, const meteoSession::MeteoSessionController* session);
+    static bool sessionMatches(const std::string& choice,
+                               const meteoSession::MeteoSessionController* session);
     // Asks the controller to run the sequence for the session.
     void fire(const std::shared_ptr<meteoSession::MeteoSessionController>& session);
     // The session an event is about; empty for another event type or none.

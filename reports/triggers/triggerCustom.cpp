@@ -25,8 +25,10 @@ const char* stateText(bool state) {
 
 } // namespace
 
-triggerCustom::triggerCustom(kvApp::kvApplication& application, const std::string& uid, reportSequence& sequence)
-    : triggerBase(uid, sequence), kvOptions::fastOptionsBase(std::weak_ptr<kvOptions::kvOptionsLinkedCollection>(options())),
+triggerCustom::triggerCustom(kvApp::kvApplication& application, const std::string& uid,
+                             reportSequence& sequence)
+    : triggerBase(uid, sequence), kvOptions::fastOptionsBase(
+                                      std::weak_ptr<kvOptions::kvOptionsLinkedCollection>(options())),
       application_(&application) {
     auto set = configs();
     set->newDescriptor()
@@ -45,8 +47,8 @@ triggerCustom::triggerCustom(kvApp::kvApplication& application, const std::strin
                 return;
             auto lock = data->lockRead();
             for (const auto& column : data->telemetry().allDescriptors())
-                choices.emplace_back(column.code,
-                                     app->translateInContext(column.caption, "meteoSession::telemetryDataClass"));
+                choices.emplace_back(
+                    column.code, app->translateInContext(column.caption, "meteoSession::telemetryDataClass"));
         });
     set->newDescriptor()
         ->setPage("Basic")

@@ -60,7 +60,9 @@ protected:
         options()->setBool(m + "mail-data-asInclude", true, false);
         options()->setBool(m + "mail-data-for-each", true, false);
         makeSequence("E", "Mail report",
-                     {{"m", "addEmail", "mail"}, {"d1", "addData", "one"}, {"d2", "addData", "two"},
+                     {{"m", "addEmail", "mail"},
+                      {"d1", "addData", "one"},
+                      {"d2", "addData", "two"},
                       {"d3", "addData", "three"}},
                      {{m + "mail-profile", "M1"},
                       {m + "mail-subject", "Sounding"},
@@ -73,21 +75,23 @@ protected:
     }
 
     std::shared_ptr<reports::reportContext> runManual(const std::string& seq) {
-        return reports().execute(reports::executionContext(seq, session(), session()->getTelemetryData(), true, true,
-                                                           reports::confirmation_t{}));
+        return reports().execute(reports::executionContext(seq, session(), session()->getTelemetryData(),
+                                                           true, true, reports::confirmation_t{}));
     }
 
     // The listed notification titled with the run's name once it offers Retry and Cancel.
     std::shared_ptr<notifications::notificationElement> waitForRetry(const std::string& title) {
         std::shared_ptr<notifications::notificationElement> found;
-        kvTest::waitUntil([&] {
-            for (const auto& element : notificationsTitled(title))
-                if (auto actions = element->getActions(); actions && actions->size() == 2u) {
-                    found = element;
-                    return true;
-                }
-            return false;
-        }, 60);
+        kvTest::waitUntil(
+            [&] {
+                for (const auto& element : notificationsTitled(title))
+                    if (auto actions = element->getActions(); actions && actions->size() == 2u) {
+                        found = element;
+                        return true;
+                    }
+                return false;
+            },
+            60);
         return found;
     }
 
@@ -139,9 +143,11 @@ TEST_F(reportMail, EachFileMakesOneEmailAndRetrySendsOnlyWhatWasLeft) {
     EXPECT_EQ(attachmentName(list[2]), "three.bin");
     EXPECT_EQ(kvTest::headerValues(list[0], "Subject"), std::vector<std::string>{"Sounding"});
     EXPECT_EQ(kvTest::headerValues(list[0], "To"), std::vector<std::string>{"Centre <centre@example.org>"});
-    for (const auto& part : list[2].at("parts"))
-        if (part.at("fileName").is_string())
+    for (const auto& part : list[2].at("parts")) {
+        if (part.at("fileName").is_string()) {
             EXPECT_EQ(part.at("hex").get<std::string>(), kvTest::hexOf(reportsTest::binaryBytes));
+        }
+    }
 }
 
 TEST_F(reportMail, FailedDeliveryCancelledOrCutByTheShutDownEndsWithItsError) {
@@ -199,8 +205,8 @@ TEST_F(reportMail, ConfirmationSendsOrCancelsAfterItsTimeOut) {
     } cases[] = {{reports::confirmation_t::yesByDefault, 1}, {reports::confirmation_t::noByDefault, 0}};
     for (const auto& c : cases) {
         const int before = writes_.load();
-        auto run = reports().execute(reports::executionContext(
-            "K", session(), session()->getTelemetryData(), false, true, {c.type, 1, "Send the report?"}));
+        auto run = reports().execute(reports::executionContext("K", session(), session()->getTelemetryData(),
+                                                               false, true, {c.type, 1, "Send the report?"}));
         ASSERT_TRUE(run);
         auto element = run->notification();
         ASSERT_TRUE(element);
@@ -211,10 +217,12 @@ TEST_F(reportMail, ConfirmationSendsOrCancelsAfterItsTimeOut) {
         EXPECT_EQ((*actions)[1].isDefault, c.type == 2);
         run.reset();
         // The notification centre takes the default action by itself.
-        ASSERT_TRUE(kvTest::waitUntil([&] {
-            auto now = element->getActions();
-            return !now || now->size() != 2u;
-        }, 30));
+        ASSERT_TRUE(kvTest::waitUntil(
+            [&] {
+                auto now = element->getActions();
+                return !now || now->size() != 2u;
+            },
+            30));
         ASSERT_TRUE(waitRunsEnded());
         EXPECT_EQ(writes_.load() - before, c.writes) << c.type;
     }

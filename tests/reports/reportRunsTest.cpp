@@ -43,8 +43,8 @@ protected:
 
     // Runs "R" by hand and waits for its end; the run's notification.
     std::shared_ptr<reports::reportContext> runManual() {
-        auto run = reports().execute(reports::executionContext("R", session(), session()->getTelemetryData(), true,
-                                                               true, reports::confirmation_t{}));
+        auto run = reports().execute(reports::executionContext("R", session(), session()->getTelemetryData(),
+                                                               true, true, reports::confirmation_t{}));
         EXPECT_TRUE(waitRunsEnded());
         return run;
     }
@@ -157,8 +157,8 @@ TEST_F(reportRuns, AutomaticRunWithoutNotifyShowsNothing) {
     folderSequence({{"test.fail", "f.txt"}});
     options()->setBool("repSequences.R.autoModeNotify", false, false);
     const size_t listed = app_->getNotifications()->count();
-    auto run = reports().execute(reports::executionContext("R", session(), session()->getTelemetryData(), false, true,
-                                                           reports::confirmation_t{}));
+    auto run = reports().execute(reports::executionContext("R", session(), session()->getTelemetryData(),
+                                                           false, true, reports::confirmation_t{}));
     ASSERT_TRUE(run);
     ASSERT_TRUE(waitRunsEnded());
     EXPECT_FALSE(run->notification());

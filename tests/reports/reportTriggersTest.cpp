@@ -21,7 +21,8 @@ namespace {
 class reportTriggers : public reportsTest::reportsApp {
 protected:
     // Sequence "T" with one data step and one trigger of the type; its options first.
-    void triggerSequence(const std::string& type, const std::vector<std::pair<std::string, std::string>>& texts,
+    void triggerSequence(const std::string& type,
+                         const std::vector<std::pair<std::string, std::string>>& texts,
                          const std::vector<std::pair<std::string, double>>& numbers = {}) {
         for (const auto& [key, value] : texts)
             options()->setString(elementKey("T", "t", key), value, false);
@@ -72,15 +73,15 @@ TEST_F(reportTriggers, CustomTriggerFiresOnEachTurnToTrueInFlight) {
         bool valid;
         uint64_t runs; // asked for so far
     } steps[] = {
-        {"flyup", 90.0, true, 0},  // true at the first look: armed state stays, no run
-        {"", 120.0, true, 0},      // false: re-armed
-        {"", 95.0, true, 1},       // "<=": true again, a run
-        {"", 94.0, true, 1},       // still true
-        {"", 0.0, false, 1},       // an invalid value changes nothing
-        {"", 200.0, true, 1},      // false
-        {"", 50.0, true, 2},       // true
-        {"done", 50.0, true, 2},   // outside the flight: inactive, no run
-        {"flyup", 50.0, true, 3},  // a new flight: true fires at once
+        {"flyup", 90.0, true, 0}, // true at the first look: armed state stays, no run
+        {"", 120.0, true, 0},     // false: re-armed
+        {"", 95.0, true, 1},      // "<=": true again, a run
+        {"", 94.0, true, 1},      // still true
+        {"", 0.0, false, 1},      // an invalid value changes nothing
+        {"", 200.0, true, 1},     // false
+        {"", 50.0, true, 2},      // true
+        {"done", 50.0, true, 2},  // outside the flight: inactive, no run
+        {"flyup", 50.0, true, 3}, // a new flight: true fires at once
     };
     for (const auto& s : steps) {
         if (*s.state)
@@ -101,9 +102,10 @@ TEST_F(reportTriggers, CustomTriggerComparisons) {
         double v, x;
         bool result;
     } cases[] = {
-        {0, 5, 5, true},   {0, 4, 5, false}, {1, 5, 5, true},  {1, 6, 5, false}, {2, 5, 5, true},
-        {2, 5.0000001, 5, false}, {3, 5, 5, false}, {3, 4, 5, true}, {0, nan, 5, false}, {1, nan, 5, false},
-        {2, nan, nan, false}, {3, nan, 5, true}, {-1, 5, 5, false}, {4, 5, 5, false},
+        {0, 5, 5, true},    {0, 4, 5, false},         {1, 5, 5, true},      {1, 6, 5, false},
+        {2, 5, 5, true},    {2, 5.0000001, 5, false}, {3, 5, 5, false},     {3, 4, 5, true},
+        {0, nan, 5, false}, {1, nan, 5, false},       {2, nan, nan, false}, {3, nan, 5, true},
+        {-1, 5, 5, false},  {4, 5, 5, false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(reports::triggerCustom::condition(c.equation, c.v, c.x), c.result)
@@ -155,14 +157,12 @@ TEST_F(reportTriggers, HeightTriggerFiresClimbingThroughThePressureLevel) {
         bool valid;
         uint64_t runs;
     } steps[] = {
-        {"prep", 80.0, true, 0},   // on the ground the state is forced reached
-        {"flyup", 80.0, true, 0},  // in flight above the level already: nothing
-        {"", 300.0, true, 0},      // below the level: re-armed
-        {"", 94.0, true, 1},       // climbing through 95 hPa
-        {"", 90.0, true, 1},
-        {"", 95.0, true, 1},       // back at the level (falling): re-armed
-        {"", 94.5, true, 2},
-        {"", 0.0, false, 2},       // no valid value: condition false
+        {"prep", 80.0, true, 0},                       // on the ground the state is forced reached
+        {"flyup", 80.0, true, 0},                      // in flight above the level already: nothing
+        {"", 300.0, true, 0},                          // below the level: re-armed
+        {"", 94.0, true, 1},                           // climbing through 95 hPa
+        {"", 90.0, true, 1},      {"", 95.0, true, 1}, // back at the level (falling): re-armed
+        {"", 94.5, true, 2},      {"", 0.0, false, 2}, // no valid value: condition false
         {"", 93.0, true, 3},
     };
     for (const auto& s : steps) {

@@ -86,7 +86,8 @@ TEST_F(reportsController, SequenceByUidTakesABareUidOrAnOptionKey) {
 
 TEST_F(reportsController, StepsFollowTheirTableAndErasedElementsTakeTheirOptions) {
     makeReportsApp();
-    makeSequence("S", "Seq", {{"e1", "addData", "data"}, {"e2", "addTgtP", "folder"}, {"e3", "nope", "unknown"}});
+    makeSequence("S", "Seq",
+                 {{"e1", "addData", "data"}, {"e2", "addTgtP", "folder"}, {"e3", "nope", "unknown"}});
     auto sequence = reports().sequenceByUid("S");
     ASSERT_TRUE(sequence);
     EXPECT_TRUE(sequence->stepByRow(0));

@@ -136,13 +136,15 @@ protected:
             reports().resyncSequences(-1);
     }
 
-    static std::string elementKey(const std::string& seq, const std::string& element, const std::string& key) {
+    static std::string elementKey(const std::string& seq, const std::string& element,
+                                  const std::string& key) {
         return "repSequences." + seq + ".steps." + element + "." + key;
     }
 
     // Writes a sequence's step or trigger table; the sequence resyncs when it exists.
     void setElementRows(const std::string& seq, bool steps, const std::vector<elementRow_t>& rows) {
-        const std::string table = "repSequences." + seq + "." + (steps ? "repSequenceElements." : "repSequenceTriggers.");
+        const std::string table =
+            "repSequences." + seq + "." + (steps ? "repSequenceElements." : "repSequenceTriggers.");
         const char* uid = steps ? "elUid" : "trgUid";
         const char* type = steps ? "elType" : "trgType";
         const char* description = steps ? "elDescription" : "trgDescription";
@@ -162,7 +164,8 @@ protected:
     }
 
     // One sequence with its steps; its options are written before the objects are made.
-    void makeSequence(const std::string& seq, const std::string& description, const std::vector<elementRow_t>& steps,
+    void makeSequence(const std::string& seq, const std::string& description,
+                      const std::vector<elementRow_t>& steps,
                       const std::vector<std::pair<std::string, std::string>>& texts = {}) {
         for (const auto& [key, value] : texts)
             options()->setString(key, value, false);
