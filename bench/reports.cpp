@@ -20,6 +20,7 @@
 #include "reports/reportContext.h"
 #include "reports/reportSequence.h"
 #include "reports/reportsController.h"
+#include "tests/support/soundingFlight.h"
 
 #include <benchmark/benchmark.h>
 
@@ -54,12 +55,12 @@ kvBaseTypes::zmTelemetryRecordStruct flightRecord(size_t i) {
     return r;
 }
 
-// A running application with one session flown to 7,200 records, its formats,
-// archive and reports controller, in a folder of its own.
+// A running application with its formats, archive and reports controller in a
+// folder of its own; flown: its session fed a 7,200-record flight.
 class reportsBench {
 public:
-    reportsBench() {
-        folder_ = std::make_unique<kvBench::benchFolder>("kvBenchReports");
+    explicit reportsBench(bool flown) {
+        folder_ = std::make_unique<benchFolder>("kvBenchReports");
         std::filesystem::create_directories("benchRep");
         {
             kvOptions::kvOptionsHolder holder("app");
@@ -87,6 +88,8 @@ public:
         o->setBool("prepare.errlim.use", false, false);
         session_->invalidateStationPosition();
         app_->run();
+        if (!flown)
+            return;
         auto record = flightRecord(0);
         session_->collectDecodedData(record, nullptr);
         session_->getStateController()->switchToState("ready", meteoSession::sessionStates::stateSrcOperator);
@@ -112,7 +115,7 @@ public:
         app_->getOptions()->setLLong(table + ".rows", static_cast<int64_t>(rows.size()));
     }
 
-    std::unique_ptr<kvBench::benchFolder> folder_;
+    std::unique_ptr<benchFolder> folder_;
     std::shared_ptr<formats::formatsHostKeeper> formats_ = std::make_shared<formats::formatsHostKeeper>();
     std::shared_ptr<archive::archiveHostKeeper> archive_ = std::make_shared<archive::archiveHostKeeper>();
     std::weak_ptr<reports::reportsController> reports_;
@@ -125,7 +128,7 @@ public:
 // One event through 10 sequences of two custom triggers and one height trigger,
 // none of which changes its state (no run starts).
 void BM_TelemetryEventThroughTriggers(benchmark::State& state) {
-    reportsBench bench;
+    reportsBench bench(true);
     std::vector<std::vector<std::pair<std::string, std::string>>> sequences;
     for (int s = 0; s < 10; ++s) {
         const std::string uid = "S" + std::to_string(s);
@@ -156,13 +159,21 @@ void BM_TelemetryEventThroughTriggers(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
+// A sounding through the standard atmosphere with its special points, about 7,200 records.
+std::shared_ptr<meteoSession::telemetryDataClass> flownTable() {
+    soundingTest::flight_t flight;
+    flight.ascentRate = 4.6;
+    return soundingTest::makeSoundingWithPoints(flight);
+}
+
 void BM_Fm35WriterAlone(benchmark::State& state) {
-    reportsBench bench;
+    reportsBench bench(false);
     auto& registry = bench.formats_->host()->registry();
+    const auto table = flownTable();
+    state.counters["records"] = static_cast<double>(table->recordCount());
     for (auto _ : state) {
         auto format = registry.makeFormat("fm-35");
-        auto snapshot = meteoSession::telemetryDataClass::makeSnapshot(*bench.session_->getTelemetryData(),
-                                                                       meteoSession::noLockHeld);
+        auto snapshot = meteoSession::telemetryDataClass::makeSnapshot(*table, meteoSession::noLockHeld);
         formats::fmtIOContext_t context(formats::sourceOfSession(bench.session_), snapshot, 1, format.get(),
                                         bench.app_.get(), "default");
         context.setNonInteractive(true);
@@ -174,7 +185,8 @@ void BM_Fm35WriterAlone(benchmark::State& state) {
 }
 
 void BM_RunFm35ToFolder(benchmark::State& state) {
-    reportsBench bench;
+    reportsBench bench(false);
+    const auto table = flownTable();
     const auto out = std::filesystem::current_path() / "out";
     std::filesystem::create_directories(out);
     bench.setRows("repSequences.R.repSequenceElements",
@@ -190,9 +202,7 @@ void BM_RunFm35ToFolder(benchmark::State& state) {
     auto sequence = reports->sequenceByUid("R");
     for (auto _ : state) {
         reports::reportContext run(sequence,
-                                   reports::executionContext("R", bench.session_,
-                                                             bench.session_->getTelemetryData(), false, true,
-                                                             {}),
+                                   reports::executionContext("R", bench.session_, table, false, true, {}),
                                    *reports, bench.app_.get());
         if (run.run().code != errRet::success)
             state.SkipWithError("the run failed");
