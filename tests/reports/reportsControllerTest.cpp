@@ -137,3 +137,59 @@ TEST_F(reportsController, WorkerWaitsTheShorterOfThreeSecondsAndThePeriodicAnswe
 }
 
 } // namespace
+
+namespace {
+
+// The option keys of the reports, the sequence uid written as "<uid>", sorted.
+std::vector<std::string> reportKeys(kvOptions::kvOptionsHolder& holder, const std::string& uid) {
+    std::vector<std::string> keys;
+    for (std::string key : holder.keys()) {
+        if (key.rfind("repSequences", 0) != 0)
+            continue;
+        if (const size_t at = key.find(uid); !uid.empty() && at != std::string::npos)
+            key.replace(at, uid.size(), "<uid>");
+        keys.push_back(key);
+    }
+    std::sort(keys.begin(), keys.end());
+    return keys;
+}
+
+TEST_F(reportsController, KeysAfterCreateRenameAndDeleteAreTheDeclaredOnesAndSurviveTheFile) {
+    makeReportsApp();
+    // The configuration page appends a row and asks for its uid.
+    options()->setString("repSequences.cv.0.seqUid", "", false);
+    options()->setString("repSequences.cv.0.seqDescr", "New report", false);
+    options()->setLLong("repSequences.rows", 1);
+    const std::string uid = reports().createSequence(0);
+    ASSERT_FALSE(uid.empty());
+    ASSERT_TRUE(reports().sequenceByUid(uid));
+    EXPECT_EQ(options()->getString("repSequences." + uid + ".seq.name", std::string()), "New report");
+
+    // Renamed on the sequence's page: the table follows.
+    auto name = reports().sequenceConfigs(uid)->findByShortKey("seq.name");
+    ASSERT_TRUE(name);
+    reports().sequenceByUid(uid)->options()->setString("seq.name", "Morning TEMP", false);
+    name->runChangeHook();
+    EXPECT_EQ(reports().sequenceDescription(uid), "Morning TEMP");
+
+    const std::vector<std::string> created{
+        "repSequences.<uid>.autoModeNotify", "repSequences.<uid>.seq.arch",
+        "repSequences.<uid>.seq.locksp",     "repSequences.<uid>.seq.name",
+        "repSequences.<uid>.seq.preliminary", "repSequences.<uid>.seq.rmextra",
+        "repSequences.cv.0.seqDescr",        "repSequences.cv.0.seqUid",
+        "repSequences.rows",
+    };
+    EXPECT_EQ(reportKeys(*options(), uid), created);
+
+    ASSERT_TRUE(app_->saveConfiguration());
+    kvOptions::kvOptionsHolder saved("app");
+    ASSERT_TRUE(saved.loadFromFile(app_->makeConfigurationPath(false)));
+    EXPECT_EQ(reportKeys(saved, uid), created);
+    EXPECT_EQ(saved.getString("repSequences.cv.0.seqDescr", std::string()), "Morning TEMP");
+
+    reports().table()->removeRow(0);
+    EXPECT_FALSE(reports().sequenceByUid(uid));
+    EXPECT_EQ(reportKeys(*options(), uid), (std::vector<std::string>{"repSequences.rows"}));
+}
+
+} // namespace
