@@ -173,10 +173,14 @@ TEST_F(reportsController, KeysAfterCreateRenameAndDeleteAreTheDeclaredOnesAndSur
     EXPECT_EQ(reports().sequenceDescription(uid), "Morning TEMP");
 
     const std::vector<std::string> created{
-        "repSequences.<uid>.autoModeNotify", "repSequences.<uid>.seq.arch",
-        "repSequences.<uid>.seq.locksp",     "repSequences.<uid>.seq.name",
-        "repSequences.<uid>.seq.preliminary", "repSequences.<uid>.seq.rmextra",
-        "repSequences.cv.0.seqDescr",        "repSequences.cv.0.seqUid",
+        "repSequences.<uid>.autoModeNotify",
+        "repSequences.<uid>.seq.arch",
+        "repSequences.<uid>.seq.locksp",
+        "repSequences.<uid>.seq.name",
+        "repSequences.<uid>.seq.preliminary",
+        "repSequences.<uid>.seq.rmextra",
+        "repSequences.cv.0.seqDescr",
+        "repSequences.cv.0.seqUid",
         "repSequences.rows",
     };
     EXPECT_EQ(reportKeys(*options(), uid), created);
