@@ -21,6 +21,8 @@ public:
     triggerEventBased(const std::string& uid, reportSequence& sequence);
     bool eventReceive(const events::appEvent& event) override;
     bool sessionMatches(const meteoSession::MeteoSessionController* session) const;
+    // A flight was seen and its completion not yet.
+    bool isArmed() const { return armed_.load(); }
 
 private:
     void optionsChanged() override;
