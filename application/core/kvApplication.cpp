@@ -1,6 +1,7 @@
 #include "application/core/kvApplication.h"
 
 #include "application/core/audioServices.h"
+#include "application/core/reportServices.h"
 
 #include "application/cacheController.h"
 #include "application/core/appEventQueue.h"
@@ -171,9 +172,18 @@ kvApplication::kvApplication(const std::string& appId, int argc, char** argv, co
         components_.store(componentsOwner_.get());
         componentsOwner_->loadComponents();
     }
+    // Its sequences' mail targets look for the mail senders among the components.
+    if (startOptions_.reportsFactory)
+        reportsOwner_ = startOptions_.reportsFactory(*this);
+    if (reportsOwner_) {
+        reports_.store(reportsOwner_.get());
+        reportsOwner_->initializeConfigDescriptors();
+    }
 
     startEventsPostProcessingTask();
     startRecoveryDataSavingTask();
+    if (reportsOwner_)
+        reportsOwner_->startPeriodicWorker();
     // init made the decoders; this keeps them.
     for (const auto& session : sessions_)
         startOptions_.sessionFactory->reinitDecoder(*session, true);
@@ -411,6 +421,9 @@ void kvApplication::shutDown() {
     // before anything they use goes.
     eventsExecutor_.reset();
     recoverySaver_.reset();
+    // Its worker and runs have ended with the other tasks; the event thread is joined.
+    reports_.store(nullptr);
+    reportsOwner_.reset();
     // Its worker and players have ended with the other tasks.
     audio_.store(nullptr);
     audioOwner_.reset();
@@ -672,7 +685,7 @@ void kvApplication::postEvent(events::appEvent* event) {
 }
 
 bool kvApplication::dispatchEvent(const events::appEvent& event) {
-    // The reports controller, which gets every accepted event last, comes with its subsystem.
+    // The reports controller gets every accepted event after this, from the event thread.
     return events_.dispatchEvent(event);
 }
 
@@ -680,7 +693,10 @@ void kvApplication::startEventsPostProcessingTask() {
     if (!tasks_)
         return;
     if (!eventsExecutor_)
-        eventsExecutor_ = std::make_unique<appEventsExecutor>(*tasks_, events_);
+        eventsExecutor_ = std::make_unique<appEventsExecutor>(*tasks_, events_, [this](const events::appEvent& event) {
+            if (reportServices* reports = reports_.load())
+                reports->eventReceive(event);
+        });
     eventsExecutor_->start();
 }
 

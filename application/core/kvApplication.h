@@ -77,6 +77,7 @@ class archiveServices;
 class componentServices;
 class audioServices;
 class scriptLibraryServices;
+class reportServices;
 
 class kvApplication : public taskControlHost,
                       public events::eventReceiverRegistry,
@@ -122,6 +123,9 @@ public:
         // Makes the script library once the options and the text macros exist;
         // without one the application keeps no library scripts.
         std::function<std::shared_ptr<scriptLibraryServices>(kvApplication& app)> scriptLibraryFactory;
+        // Makes the reports controller once the components exist; without one
+        // no report sequence runs.
+        std::function<std::shared_ptr<reportServices>(kvApplication& app)> reportsFactory;
     };
 
     // Builds a decoder of a type for a session; empty when the type is unknown.
@@ -192,6 +196,8 @@ public:
     audioServices* getAudio() const { return audio_.load(); }
     // The script library; null without a factory for it, and after the shut-down.
     scriptLibraryServices* getScriptLibrary() const { return scriptLibrary_.load(); }
+    // The reports controller; null without a factory for it, and before and after it exists.
+    reportServices* getReports() const { return reports_.load(); }
     // The store of weather forecasts; lives from the constructor to the shut-down.
     weather::weatherForecast* getWeatherForecast() const { return weatherForecast_.get(); }
 
@@ -351,6 +357,9 @@ private:
     // Owned by scriptLibraryOwner_, withdrawn at the shut-down.
     std::shared_ptr<scriptLibraryServices> scriptLibraryOwner_;
     std::atomic<scriptLibraryServices*> scriptLibrary_{nullptr};
+    // Owned by reportsOwner_, published and withdrawn like the components.
+    std::shared_ptr<reportServices> reportsOwner_;
+    std::atomic<reportServices*> reports_{nullptr};
 
     // Filled by the constructor, emptied by the destructor; read-only in
     // between, though the log cleaner may ask while they go.

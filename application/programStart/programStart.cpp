@@ -11,6 +11,7 @@
 #include "hardware/hwSetFactory.h"
 #include "luascript/scriptLibrary.h"
 #include "meteoSessions/sessionFactory.h"
+#include "reports/reportsController.h"
 
 namespace programStart {
 
@@ -24,8 +25,11 @@ kvApp::kvApplication::startOptions_t stationStartOptions(archive::stationHosts_t
     options.decodersRegistry = decoders;
     options.formatsFactory = formatsKeeper->factory();
     options.archiveFactory = archiveKeeper->factory(formatsKeeper);
-    options.componentsFactory = [decoders, formatsKeeper](kvApp::kvApplication& app) {
+    // The reports find the mail senders among the components the application made.
+    auto madeComponents = std::make_shared<std::weak_ptr<comps::componentsController>>();
+    options.componentsFactory = [decoders, formatsKeeper, madeComponents](kvApp::kvApplication& app) {
         auto components = std::make_shared<comps::componentsController>(app, decoders.get());
+        *madeComponents = components;
         components->getFactory()->addEntry(comps::componentFactory::entryOf<mail::mailSender>());
         components->getFactory()->addEntry(
             {[formatsKeeper](kvApp::kvApplication& a) { return extCtl::controllerApiV1Comp::create(a, formatsKeeper); },
@@ -34,6 +38,8 @@ kvApp::kvApplication::startOptions_t stationStartOptions(archive::stationHosts_t
     };
     options.audioFactory = audio::makeAudioController;
     options.scriptLibraryFactory = luascript::scriptLibrary::make;
+    options.reportsFactory =
+        reports::makeReportsFactory({formatsKeeper, [madeComponents] { return madeComponents->lock(); }});
     if (hosts)
         *hosts = {std::move(formatsKeeper), std::move(archiveKeeper)};
     return options;

@@ -2,6 +2,7 @@
 
 #include "application/core/formatServices.h"
 #include "application/core/kvApplication.h"
+#include "application/core/reportServices.h"
 #include "gui/guiUtils/guiLogGroups.h"
 #include "gui/guiUtils/translationInstaller.h"
 #include "gui/mainWindow/menuSection.h"
@@ -156,7 +157,24 @@ void sessionMenus::addDataLocksMenu(QMenu& menu, const session_t& session) const
 
 // Report sequences are still to come: the submenu says that none is configured.
 void sessionMenus::fillReports(QMenu& menu) const {
-    menu.addAction(tr("<No configured reports>"))->setEnabled(false);
+    kvApp::reportServices* reports = app_.getReports();
+    const int rows = reports ? reports->sequencesCount() : 0;
+    bool listed = false;
+    for (int row = 0; row < rows; ++row) {
+        const std::string uid = reports->sequenceUidByRow(row);
+        if (uid.empty())
+            continue;
+        QAction* entry = menu.addAction(menuIcon(iconReport), QString::fromStdString(reports->sequenceDescription(uid)));
+        // The session active when the entry is chosen; the sequence runs at once, without asking.
+        QObject::connect(entry, &QAction::triggered, [this, uid](bool) {
+            kvApp::reportServices* current = app_.getReports();
+            if (const session_t session = activeSession_(); current && session)
+                current->executeManual(uid, session);
+        });
+        listed = true;
+    }
+    if (!listed)
+        menu.addAction(tr("<No configured reports>"))->setEnabled(false);
 }
 
 // ---- replay -------------------------------------------------------------------------------

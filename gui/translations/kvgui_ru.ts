@@ -2760,4 +2760,91 @@ Do you want to replace it?</source>
         <translation>Удалить</translation>
     </message>
 </context>
+<context>
+    <name>reports::reportContext</name>
+    <message>
+        <source>Reporting task: </source>
+        <translation>Задача отчёта: </translation>
+    </message>
+    <message>
+        <source>Executing report</source>
+        <translation>Выполнение отчёта</translation>
+    </message>
+    <message>
+        <source>Locked by report</source>
+        <translation>Заблокировано отчётом</translation>
+    </message>
+    <message>
+        <source>Error executing report: %1</source>
+        <translation>Ошибка выполнения отчёта: %1</translation>
+    </message>
+    <message>
+        <source>Success</source>
+        <translation>Успешно</translation>
+    </message>
+</context>
+<context>
+    <name>reports::reportsController</name>
+    <message>
+        <source>Report controller worker</source>
+        <translation>Обработчик контроллера отчётов</translation>
+    </message>
+    <message>
+        <source>Sequence uid</source>
+        <translation>Идентификатор последовательности</translation>
+    </message>
+    <message>
+        <source>Sequence name</source>
+        <translation>Название последовательности</translation>
+    </message>
+    <message>
+        <source>Error executing report: %1</source>
+        <translation>Ошибка выполнения отчёта: %1</translation>
+    </message>
+</context>
+<context>
+    <name>reports::targetPath</name>
+    <message>
+        <source>Path is not set</source>
+        <translation>Путь не задан</translation>
+    </message>
+    <message>
+        <source>Invalid path</source>
+        <translation>Неверный путь</translation>
+    </message>
+    <message>
+        <source>Can not create file</source>
+        <translation>Невозможно создать файл</translation>
+    </message>
+    <message>
+        <source>Error save file</source>
+        <translation>Ошибка сохранения файла</translation>
+    </message>
+</context>
+<context>
+    <name>reports::targetEMail</name>
+    <message>
+        <source>E-Mail component not found</source>
+        <translation>Компонент электронной почты не найден</translation>
+    </message>
+    <message>
+        <source>E-Mail sender stopped</source>
+        <translation>Отправитель электронной почты остановлен</translation>
+    </message>
+</context>
+<context>
+    <name>reports::stepAddData</name>
+    <message>
+        <source>Data format not correctly specified</source>
+        <translation>Формат данных задан неверно</translation>
+    </message>
+    <message>
+        <source>Failed to create data format</source>
+        <translation>Не удалось создать данные в формате</translation>
+    </message>
+    <message>
+        <source>Failed to add data to target</source>
+        <translation>Не удалось передать данные получателю</translation>
+    </message>
+</context>
 </TS>

@@ -92,6 +92,7 @@ protected:
         options.formatsFactory = formatsFactory;
         options.archiveFactory = archiveFactory;
         options.hardwareFactory = hardwareFactory;
+        options.reportsFactory = reportsFactory;
         options.fullStopLimitMs = 20000;
         app_ =
             std::make_unique<kvApp::kvApplication>("sessTest", args_.argc(), args_.argv(), "run-1", options);
@@ -109,6 +110,8 @@ protected:
         archiveFactory;
     // Makes the hardware sets of the applications made (none: no sets).
     std::shared_ptr<kvApp::hardwareSetFactory> hardwareFactory;
+    // Makes the reports controller of the applications made (none: no report sequences).
+    std::function<std::shared_ptr<kvApp::reportServices>(kvApp::kvApplication&)> reportsFactory;
     std::unique_ptr<kvApp::kvApplication> app_;
 };
 

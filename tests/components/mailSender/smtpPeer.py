@@ -48,14 +48,17 @@ def describe(raw, envelope_from, envelope_to):
 
 
 class handler:
-    def __init__(self, out, refuse_rcpt, raw_only):
+    def __init__(self, out, refuse_rcpt, raw_only, accept_first=0):
         self.out = out
         self.raw_only = raw_only
         self.count = 0
         self.refuse_rcpt = refuse_rcpt
+        self.accept_first = accept_first
 
     async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
-        if self.refuse_rcpt > 0:
+        if self.accept_first > 0:
+            self.accept_first -= 1
+        elif self.refuse_rcpt > 0:
             self.refuse_rcpt -= 1
             return "450 mailbox busy, try later"
         envelope.rcpt_tos.append(address)
@@ -89,6 +92,7 @@ def main():
     p.add_argument("--login", default="station")
     p.add_argument("--password", default="secret")
     p.add_argument("--refuse-rcpt", type=int, default=0, help="refuse this many RCPT commands first")
+    p.add_argument("--refuse-after", type=int, default=0, help="accept this many RCPT commands before refusing")
     p.add_argument("--raw-only", action="store_true", help="keep the raw messages only (benchmark)")
     a = p.parse_args()
 
@@ -100,7 +104,7 @@ def main():
         # Not handled: the server itself answers 535 to a refused login.
         return AuthResult(success=ok, handled=False)
 
-    h = handler(a.out, a.refuse_rcpt, a.raw_only)
+    h = handler(a.out, a.refuse_rcpt, a.raw_only, a.refuse_after)
 
     def factory():
         if a.mode == "starttls":

@@ -5,6 +5,7 @@
 #include "mainWindowTestSupport.h"
 
 #include "application/core/formatServices.h"
+#include "application/core/reportServices.h"
 #include "debugging/logControl/ramLogger.h"
 #include "gui/guiUtils/aboutWidget.h"
 #include "gui/guiUtils/qNotifyWidget.h"
@@ -230,6 +231,43 @@ TEST_F(mainWindowMenus, PutToArchiveFollowsTheFlight) {
     ASSERT_EQ(archive->runs.size(), before + 1);
     EXPECT_EQ(archive->runs.back().first, session);
     EXPECT_EQ(archive->runs.back().second, 1) << "queued for the archiver's thread";
+}
+
+// Three rows of the sequence table, the second without a sequence; keeps the runs asked for.
+class listedReports : public kvApp::reportServices {
+public:
+    void initializeConfigDescriptors() override {}
+    void startPeriodicWorker() override {}
+    void eventReceive(const events::appEvent&) override {}
+    int sequencesCount() override { return 3; }
+    std::string sequenceUidByRow(int row) override { return row == 0 ? "U1" : row == 2 ? "U3" : std::string(); }
+    std::string sequenceDescription(const std::string& uid) override {
+        return uid == "U1" ? "Morning TEMP" : uid == "U3" ? "Mail to centre" : "<report>";
+    }
+    bool executeManual(const std::string& uid,
+                       const std::shared_ptr<meteoSession::MeteoSessionController>& session) override {
+        runs.emplace_back(uid, session);
+        return true;
+    }
+
+    std::vector<std::pair<std::string, std::shared_ptr<meteoSession::MeteoSessionController>>> runs;
+};
+
+TEST_F(mainWindowMenus, ReportsSubmenuListsTheSequencesAndRunsTheChosenOne) {
+    auto reports = std::make_shared<listedReports>();
+    reportsFactory = [reports](kvApp::kvApplication&) { return reports; };
+    configure(windowed);
+    auto& window = open();
+    openMenu(window.telemetryMenu());
+    ASSERT_TRUE(window.reportsMenu());
+    EXPECT_EQ(menuTexts(*window.reportsMenu()), QStringList({"Morning TEMP", "Mail to centre"}));
+    QAction* entry = entryNamed(*window.reportsMenu(), "Mail to centre");
+    ASSERT_TRUE(entry);
+    EXPECT_TRUE(entry->isEnabled());
+    entry->trigger();
+    ASSERT_EQ(reports->runs.size(), 1u) << "at once, without a question";
+    EXPECT_EQ(reports->runs.front().first, "U3");
+    EXPECT_EQ(reports->runs.front().second, app_->getSession(0));
 }
 
 TEST_F(mainWindowMenus, TelemetryMenuListsReportsExportAndDataLocks) {

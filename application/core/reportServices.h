@@ -1,0 +1,41 @@
+#pragma once
+// What the application core and the main window ask of the report sequences.
+// The reports library links above them, so the program entry hands the
+// application a factory for it (startOptions_t) and everything below reaches
+// it here.
+#include <memory>
+#include <string>
+
+namespace events {
+class appEvent;
+}
+namespace meteoSession {
+class MeteoSessionController;
+}
+
+namespace kvApp {
+
+class reportServices {
+public:
+    virtual ~reportServices() = default;
+
+    // Declares the sequence table and makes the sequences of its rows.
+    virtual void initializeConfigDescriptors() = 0;
+    // Starts the worker that polls the periodic triggers.
+    virtual void startPeriodicWorker() = 0;
+    // Every event that every receiver accepted, on the event thread.
+    virtual void eventReceive(const events::appEvent& event) = 0;
+
+    // Rows of the sequence table.
+    virtual int sequencesCount() = 0;
+    // The uid of the row's sequence; empty when the row has none.
+    virtual std::string sequenceUidByRow(int row) = 0;
+    // The row's description, "<report>" when no row has the uid.
+    virtual std::string sequenceDescription(const std::string& uid) = 0;
+    // Runs the sequence for the session at once, without asking; false when
+    // nothing was started.
+    virtual bool executeManual(const std::string& uid,
+                               const std::shared_ptr<meteoSession::MeteoSessionController>& session) = 0;
+};
+
+} // namespace kvApp

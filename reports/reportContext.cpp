@@ -1,0 +1,183 @@
+#include "reports/reportContext.h"
+
+#include "application/core/formatServices.h"
+#include "application/core/kvApplication.h"
+#include "application/notificationElement.h"
+#include "application/notifications.h"
+#include "application/taskControl.h"
+#include "meteoSessions/MeteoSessionController.h"
+#include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "reports/reportSequence.h"
+#include "reports/reportsController.h"
+#include "reports/steps/stepBase.h"
+#include "reports/targets/targetBase.h"
+#include "utilities/dataLocks.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace reports {
+
+executionContext::executionContext(std::string seqUid,
+                                   std::shared_ptr<meteoSession::MeteoSessionController> session,
+                                   std::shared_ptr<meteoSession::telemetryDataClass> data, bool manual,
+                                   bool useSession, confirmation_t confirmation)
+    : seqUid_(std::move(seqUid)), session_(std::move(session)), data_(std::move(data)), manual_(manual),
+      useSession_(useSession), confirmation_(std::move(confirmation)) {}
+
+void executionContext::makeExtendedData() {
+    if (!data_)
+        return;
+    if (!baseData_)
+        baseData_ = data_;
+    data_ = meteoSession::telemetryDataClass::makeSnapshot(*data_, meteoSession::noLockHeld);
+}
+
+reportContext::reportContext(std::shared_ptr<reportSequence> sequence, const executionContext& context,
+                             reportsController& controller, kvApp::kvApplication* application)
+    : sequence_(std::move(sequence)), context_(context), controller_(controller), application_(application) {
+    const int rows = sequence_->stepsCount();
+    for (int row = 0; row < rows; ++row) {
+        auto step = sequence_->stepByRow(row);
+        if (!step)
+            return;
+        steps_.push_back(std::move(step));
+    }
+    valid_ = rows > 0;
+}
+
+reportContext::~reportContext() {
+    targets_.clear();
+    steps_.clear();
+    if (notification_) {
+        notification_->setSticky(true);
+        notification_->setActions(std::make_shared<notifications::notifiActions>());
+        notification_->setTimeout(closeAfterSeconds);
+    }
+}
+
+void reportContext::showText(const dt::trString& text, const std::string& argument) {
+    if (!notification_)
+        return;
+    notification_->setTrText(text);
+    if (!argument.empty())
+        notification_->setTextArg(argument);
+    notification_->setTitle(name_);
+    notification_->setPriority(300).setKind({0, 5});
+}
+
+errRet reportContext::run() {
+    kvApp::taskControl* tasks = application_ ? application_->getTaskControl() : nullptr;
+    if (!tasks)
+        return errRet(errRet::unsuccess);
+    const std::string taskName = application_->translate(dt::trString("Reporting task: ", trContext)) + name_;
+    auto task = tasks->createTask(dt::trString(taskName, ""));
+    if (!task || !task->waitRun())
+        return errRet(errRet::unsuccess);
+
+    notifications::notifications* centre = application_->getNotifications();
+    if (!notification_ && centre && (context_.isManual() || sequence_->useAutoModeNotify())) {
+        notification_ = std::make_shared<notifications::notificationElement>(*centre);
+        centre->add(notification_);
+    }
+    if (notification_) {
+        showText(dt::trString("Executing report", trContext), {});
+        notification_->setVisible(true, true);
+    }
+
+    auto session = context_.session();
+    if (sequence_->lockSpecPoints() && context_.data()) {
+        const int64_t lockIndex = context_.useSession() && session
+                                      ? session->getStableEndIndex()
+                                      : static_cast<int64_t>(context_.data()->endIndex());
+        kvBaseTypes::dataLock_t lock;
+        lock.setToIndex(static_cast<int32_t>(lockIndex));
+        lock.setLockTarget(1);
+        lock.setComment(controller_.sequenceDescription(sequence_->uid()));
+        lock.setDescription(dt::trString("Locked by report", trContext));
+        lock.setLockType(0);
+        lock.setRemoveExtra(sequence_->removeExtraSpecPoints());
+        context_.data()->addDataLock(lock, meteoSession::noLockHeld);
+    }
+    if (sequence_->archivateFirst() && context_.useSession() && session)
+        if (kvApp::archiveServices* archive = application_->getArchiveServices())
+            archive->archivate(session, 0, meteoSession::noLockHeld);
+
+    task->heartbeat(1, 1000);
+    makeExtendedData();
+    errRet result(errRet::success);
+    bool failed = false;
+    for (const auto& step : steps_) {
+        for (;;) {
+            task->heartbeat(1, 20000);
+            result = step->execute(*this);
+            if (result.code == errRet::success) {
+                if (notification_)
+                    notification_->setKind2({0, 0});
+                break;
+            }
+            if (step->stopOnError() || !notification_ || failRetryByNotify(result) != 1) {
+                if (notification_)
+                    notification_->setKind2({0, 0});
+                failed = true;
+                break;
+            }
+        }
+        if (failed)
+            break;
+    }
+    auto errorArgument = [this](const errRet& failure) {
+        return application_->translate(failure.records.empty() ? failure.codeText()
+                                                               : failure.records.front().text);
+    };
+    if (failed) {
+        showText(dt::trString("Error executing report: %1", trContext), errorArgument(result));
+        return result;
+    }
+    // A target that a completion step took out is not in the list any more.
+    for (size_t i = 0; i < targets_.size(); ++i) {
+        auto target = targets_[i];
+        if (!target)
+            continue;
+        for (;;) {
+            result = target->complete();
+            if (result.code == errRet::success || !notification_ || failRetryByNotify(result) != 1)
+                break;
+        }
+        if (notification_)
+            notification_->setKind2({0, 0});
+    }
+    if (result.code != errRet::success)
+        showText(dt::trString("Error executing report: %1", trContext), errorArgument(result));
+    else
+        showText(dt::trString("Success", trContext), {});
+    return result;
+}
+
+int reportContext::failRetryByNotify(const errRet& failed) {
+    notification_->setTrText(dt::trString("Error executing report: %1", reportsController::trContext));
+    notification_->setTextArg(application_->translate(failed.description()));
+    auto answer = std::make_shared<std::atomic<int>>(-1);
+    auto actions = std::make_shared<notifications::notifiActions>();
+    for (const auto& [caption, code, value] : {std::tuple{"Retry", "1", 1}, std::tuple{"Cancel", "0", 0}}) {
+        notifications::notifiAction_t action;
+        action.caption = dt::trString(caption, "");
+        action.code = code;
+        action.callback = [answer, value = value](notifications::notifiAction_t*,
+                                                  notifications::notificationElement*) {
+            answer->store(value);
+            return 2;
+        };
+        actions->push_back(std::move(action));
+    }
+    notification_->setActions(actions);
+    kvApp::taskControl* tasks = application_->getTaskControl();
+    while (answer->load() < 0 && !(tasks && tasks->isShuttingDown()))
+        std::this_thread::sleep_for(std::chrono::milliseconds(retryPollMs));
+    notification_->setActions(std::make_shared<notifications::notifiActions>());
+    const int chosen = answer->load();
+    return chosen < 0 ? 0 : chosen;
+}
+
+} // namespace reports

@@ -1,0 +1,109 @@
+#pragma once
+// One run of a report sequence: what a trigger or the Reports menu hands the
+// controller (executionContext), and the run's own state (reportContext),
+// whose run() takes the steps in table order and completes the targets.
+#include "debugging/errRet.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kvApp {
+class kvApplication;
+}
+namespace meteoSession {
+class MeteoSessionController;
+class telemetryDataClass;
+} // namespace meteoSession
+namespace notifications {
+class notificationElement;
+}
+
+namespace reports {
+
+class reportSequence;
+class reportsController;
+class stepBase;
+class targetBase;
+
+// The operator confirmation a trigger asks for.
+struct confirmation_t {
+    enum type_t : int32_t { none = 0, yesByDefault = 1, noByDefault = 2 };
+    int32_t type = none;
+    int32_t timeout = 0; // seconds
+    std::string text;
+};
+
+class executionContext {
+public:
+    executionContext(std::string seqUid, std::shared_ptr<meteoSession::MeteoSessionController> session,
+                     std::shared_ptr<meteoSession::telemetryDataClass> data, bool manual, bool useSession,
+                     confirmation_t confirmation);
+
+    const std::string& sequenceUid() const { return seqUid_; }
+    std::shared_ptr<meteoSession::MeteoSessionController> session() const { return session_; }
+    std::shared_ptr<meteoSession::telemetryDataClass> data() const { return data_; }
+    std::shared_ptr<meteoSession::telemetryDataClass> baseData() const { return baseData_; }
+    bool isManual() const { return manual_; }
+    bool useSession() const { return useSession_; }
+    const confirmation_t& confirmation() const { return confirmation_; }
+    // Replaces data by a copy that carries its special points and inversions,
+    // so the steps read one fixed sounding; the first table stays as baseData.
+    void makeExtendedData();
+
+private:
+    std::string seqUid_;
+    std::shared_ptr<meteoSession::MeteoSessionController> session_;
+    std::shared_ptr<meteoSession::telemetryDataClass> data_;
+    std::shared_ptr<meteoSession::telemetryDataClass> baseData_;
+    bool manual_ = false;
+    bool useSession_ = true;
+    confirmation_t confirmation_;
+};
+
+class reportContext {
+public:
+    static constexpr const char* trContext = "reports::reportContext";
+    // The run's notification closes this long after the run.
+    static constexpr double closeAfterSeconds = 5.0;
+    static constexpr uint32_t retryPollMs = 50;
+
+    reportContext(std::shared_ptr<reportSequence> sequence, const executionContext& context,
+                  reportsController& controller, kvApp::kvApplication* application);
+    ~reportContext();
+    reportContext(const reportContext&) = delete;
+    reportContext& operator=(const reportContext&) = delete;
+
+    bool isValid() const { return valid_; }
+    kvApp::kvApplication* application() const { return application_; }
+    reportsController& controller() const { return controller_; }
+    reportSequence& sequence() const { return *sequence_; }
+    const std::string& name() const { return name_; }
+    void setName(const std::string& name) { name_ = name; }
+    std::shared_ptr<notifications::notificationElement>& notification() { return notification_; }
+    std::vector<std::shared_ptr<targetBase>>& targets() { return targets_; }
+    executionContext& execContext() { return context_; }
+    void makeExtendedData() { context_.makeExtendedData(); }
+
+    // Runs on the run's own thread; answers the final result.
+    errRet run();
+    // Shows the failure with Retry and Cancel and waits for the answer: 1
+    // Retry, 0 Cancel (also when the shut-down ends the wait).
+    int failRetryByNotify(const errRet& failed);
+
+private:
+    void showText(const dt::trString& text, const std::string& argument);
+
+    std::vector<std::shared_ptr<targetBase>> targets_;
+    std::shared_ptr<reportSequence> sequence_;
+    std::vector<std::shared_ptr<stepBase>> steps_;
+    std::shared_ptr<notifications::notificationElement> notification_;
+    bool valid_ = false;
+    executionContext context_;
+    reportsController& controller_;
+    kvApp::kvApplication* application_ = nullptr;
+    std::string name_;
+};
+
+} // namespace reports

@@ -1,0 +1,150 @@
+#pragma once
+// The owner of the application's report sequences: keeps one sequence object
+// per row of the "repSequences" table, hands every accepted application event
+// and a periodic poll to the sequences' triggers, and starts runs, at once or
+// after the operator's confirmation.
+#include "application/core/reportServices.h"
+#include "reports/reportContext.h"
+#include "reports/typeRegistries.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace comps {
+class componentsController;
+}
+namespace formats {
+class formatsHost;
+class formatsHostKeeper;
+} // namespace formats
+namespace kvOptions {
+class kvOptDescriptors;
+class tableDescriptorHandlerStd;
+} // namespace kvOptions
+
+namespace reports {
+
+class reportSequence;
+
+// The typed services the reports use above the application core.
+struct reportsHosts_t {
+    std::shared_ptr<formats::formatsHostKeeper> formats;
+    // The components controller the application made; empty when none.
+    std::function<std::shared_ptr<comps::componentsController>()> components;
+};
+
+class reportsController : public kvApp::reportServices {
+public:
+    static constexpr const char* trContext = "reports::reportsController";
+    static constexpr const char* tableKey = "repSequences";
+    static constexpr const char* uidColumn = "seqUid";
+    static constexpr const char* descriptionColumn = "seqDescr";
+    static constexpr const char* defaultDescription = "<report>";
+    // The worker polls at least this often.
+    static constexpr uint32_t longestPollMs = 3000;
+    static constexpr uint32_t firstPollMs = 100;
+
+    reportsController(kvApp::kvApplication& application, reportsHosts_t hosts);
+    // Joins the worker and waits for the run threads' ends.
+    ~reportsController() override;
+    reportsController(const reportsController&) = delete;
+    reportsController& operator=(const reportsController&) = delete;
+
+    kvApp::kvApplication& application() const { return application_; }
+    std::shared_ptr<formats::formatsHost> formats() const;
+    std::shared_ptr<comps::componentsController> components() const;
+
+    void initializeConfigDescriptors() override;
+    void startPeriodicWorker() override;
+    void eventReceive(const events::appEvent& event) override;
+    int sequencesCount() override;
+    std::string sequenceUidByRow(int row) override;
+    std::string sequenceDescription(const std::string& uid) override;
+    bool executeManual(const std::string& uid,
+                       const std::shared_ptr<meteoSession::MeteoSessionController>& session) override;
+
+    uint32_t periodicCheck(uint64_t now);
+    std::shared_ptr<reportSequence> sequenceByRow(int row);
+    // A bare uid, or an option key "prefix.uid.rest"; a key with one dot finds nothing.
+    std::shared_ptr<reportSequence> sequenceByUid(const std::string& key);
+    void setSequenceDescription(const std::string& uid, const std::string& text);
+    std::shared_ptr<kvOptions::kvOptDescriptors> sequenceConfigs(const std::string& uid);
+    std::shared_ptr<kvOptions::kvOptDescriptors> stepConfigs(const std::string& key,
+                                                             const std::string& stepUid);
+    std::shared_ptr<kvOptions::kvOptDescriptors> triggerConfigs(const std::string& key,
+                                                                const std::string& triggerUid);
+    std::string createSequence(int row);
+    void eraseSequence(const std::string& uid);
+    void resyncSequences(int lastRow);
+    void clearSequences();
+    // Empty when nothing was started or prepared.
+    std::shared_ptr<reportContext> execute(const executionContext& context);
+    static std::string sequenceOptionsPrefix(const std::string& uid) {
+        return std::string(tableKey) + "." + uid;
+    }
+
+    const stepsFactoryCtl& stepsFactory() const { return *stepsFactory_; }
+    const triggersFactoryCtl& triggersFactory() const { return *triggersFactory_; }
+    std::shared_ptr<kvOptions::tableDescriptorHandlerStd> table() const { return tableHandler_; }
+
+    // The worker's clock (tests inject one) and its last wait.
+    void setTickSource(std::function<uint64_t()> ticks);
+    uint32_t lastWorkerDelay() const { return lastDelay_.load(); }
+    uint64_t workerPolls() const { return polls_.load(); }
+    // Run threads still going.
+    int activeRuns() const;
+    // Runs asked for of an existing sequence (by triggers and the menu) so far.
+    uint64_t executeRequests() const { return requests_.load(); }
+
+private:
+    struct entry_t {
+        std::shared_ptr<reportSequence> sequence;
+        int32_t generation = 0;
+    };
+
+    std::vector<std::shared_ptr<reportSequence>> snapshot() const;
+    std::shared_ptr<reportContext> launch(const std::shared_ptr<reportSequence>& sequence,
+                                          const executionContext& context);
+    void startRunThread(std::shared_ptr<reportContext> run);
+    void runThreadBody(const std::shared_ptr<reportContext>& run);
+    void autoRunEnded(const std::shared_ptr<reportSequence>& sequence);
+    void worker();
+    int findRow(const std::string& uid) const;
+    void removeSequenceOptions(const std::string& uid);
+
+    kvApp::kvApplication& application_;
+    const reportsHosts_t hosts_;
+    mutable std::shared_mutex sequencesLock_;
+    std::vector<entry_t> sequences_;
+    int32_t generation_ = 1;
+    std::shared_ptr<kvOptions::tableDescriptorHandlerStd> tableHandler_;
+    std::condition_variable workerWake_;
+    std::mutex workerMutex_;
+    std::unique_ptr<stepsFactoryCtl> stepsFactory_;
+    std::unique_ptr<triggersFactoryCtl> triggersFactory_;
+
+    std::mutex ticksLock_;
+    std::function<uint64_t()> ticks_;
+    std::atomic<uint32_t> lastDelay_{firstPollMs};
+    std::atomic<uint64_t> polls_{0};
+    std::atomic<uint64_t> requests_{0};
+    std::atomic<bool> stopWorker_{false};
+    mutable std::mutex runsLock_;
+    std::condition_variable runsEnded_;
+    int runs_ = 0;
+    std::thread worker_;
+};
+
+// The startOptions_t factory of the program entry.
+std::function<std::shared_ptr<kvApp::reportServices>(kvApp::kvApplication&)>
+makeReportsFactory(reportsHosts_t hosts);
+
+} // namespace reports

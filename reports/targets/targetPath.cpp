@@ -1,0 +1,74 @@
+#include "reports/targets/targetPath.h"
+
+#include "options/kvOptionsLinkedCollection.h"
+#include "platform/fileSystem.h"
+#include "reports/steps/targetSteps.h"
+#include "utilities/pathUtils.h"
+#include "utilities/textEncodings.h"
+
+#include <cstdio>
+#include <fstream>
+
+namespace reports {
+
+bool targetPath::safeFileName(const std::string& name, std::string& out) {
+    out = name;
+    for (char& c : out)
+        if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = '_';
+    return !(out.empty() || out == "." || out == "..");
+}
+
+errRet targetPath::initialize() {
+    folderPath_ = step_->options()->getString(stepAddTargetPath::pathKey, std::string());
+    if (folderPath_.empty())
+        return errRet(errRet::configError, dt::trString("Path is not set", trContext), __LINE__, trContext,
+                      __func__);
+    folderPath_ = kvUtils::withTrailingBackslash(folderPath_);
+    if (!kvUtils::isDirectory(folderPath_))
+        return errRet(errRet::configError, dt::trString("Invalid path", trContext), __LINE__, trContext,
+                      __func__);
+    return errRet(errRet::success);
+}
+
+errRet targetPath::dataIncoming(targetData_t& data) {
+    std::string name;
+    if (!safeFileName(data.fileName, name)) {
+        errRet result(errRet::configError, dt::trString("Can not create file", trContext), __LINE__,
+                      trContext, __func__);
+        result.addRecord(errRet::configError, dt::trString("file: " + folderPath_ + data.fileName, ""),
+                         __LINE__, trContext, __func__);
+        return result;
+    }
+    const std::string path = folderPath_ + name;
+    std::string content;
+    if (!readContent(data, content))
+        return errRet(errRet::unsuccess);
+    if (coder_ && isTextFormat(data))
+        content = enc::encoding_t::convert(coder_, content).bytes;
+
+    // Collecting software watches the folder: the file appears whole or not at all.
+    const std::string temporary = folderPath_ + "." + name + ".part";
+    {
+        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+        if (!file.is_open()) {
+            errRet result(errRet::configError, dt::trString("Can not create file", trContext), __LINE__,
+                          trContext, __func__);
+            result.addRecord(errRet::configError, dt::trString("file: " + path, ""), __LINE__, trContext,
+                             __func__);
+            return result;
+        }
+        file.write(content.data(), static_cast<std::streamsize>(content.size()));
+        file.close();
+        if (!file.fail() && platform::syncToDisk(temporary, false) &&
+            std::rename(temporary.c_str(), path.c_str()) == 0) {
+            platform::syncToDisk(folderPath_, true);
+            return errRet(errRet::success);
+        }
+    }
+    std::remove(temporary.c_str());
+    return errRet(errRet::dataWriteError, dt::trString("Error save file", trContext), __LINE__, trContext,
+                  __func__);
+}
+
+} // namespace reports

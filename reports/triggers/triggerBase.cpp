@@ -1,0 +1,126 @@
+#include "reports/triggers/triggerBase.h"
+
+#include "application/appEvents.h"
+#include "application/core/kvApplication.h"
+#include "debugging/logControl/processLogger.h"
+#include "meteoSessions/MeteoSessionController.h"
+#include "options/kvOptDescriptors.h"
+#include "options/kvOptionDescriptor.h"
+#include "options/kvOptionsLinkedCollection.h"
+#include "reports/reportSequence.h"
+#include "reports/reportsController.h"
+
+KV_LOG_GROUP("repTrgBs", "Reports trigger base", 6);
+
+namespace reports {
+
+triggerBase::triggerBase(const std::string& uid, reportSequence& sequence) : uid_(uid), sequence_(&sequence) {
+    options_ = std::make_shared<kvOptions::kvOptionsLinkedCollection>(sequence.stepOptionsPrefix(uid),
+                                                                      sequence.application()->getOptions());
+    configs();
+}
+
+triggerBase::~triggerBase() = default;
+
+kvApp::kvApplication& triggerBase::application() const {
+    return *sequence_->application();
+}
+
+std::shared_ptr<kvOptions::kvOptDescriptors> triggerBase::configs() {
+    if (descriptors_)
+        return descriptors_;
+    descriptors_ =
+        std::make_shared<kvOptions::kvOptDescriptors>(std::weak_ptr<kvOptions::optionsInterface>(options_));
+    descriptors_->setOwner(kvOptions::ownerInterface, options_->name());
+    KVLOGO_D << "build Descriptors for tgiggerBase " << options_->name() << " ...";
+    descriptors_->newDescriptor()
+        ->setPage("Basic")
+        .setKey(nameKey)
+        .setValueType(kvOptions::dvtString)
+        .setOwnerClass(trContext)
+        .setOrder(-1)
+        .setDefaultString("<trigger>")
+        .setCaption("Sequence trigger description")
+        .setChangedHandler([this](kvOptions::kvOptionDescriptor&) {
+            sequence_->setTriggerDescription(uid_, options_->getString(nameKey, std::string()));
+            return 0;
+        });
+    options_->setString(nameKey, sequence_->triggerDescription(uid_), false);
+    return descriptors_;
+}
+
+void triggerBase::addCommonOptions(const std::string& page, int32_t base, bool withConfirmation) {
+    auto& session = descriptors_->newDescriptor()
+                        ->setPage(page)
+                        .setKey(sessionKey)
+                        .setValueType(kvOptions::dvtString)
+                        .setOwnerClass(trContext)
+                        .setOrder(base)
+                        .setDefaultString(anySession)
+                        .addChoice(anySession, "Any meteo-session")
+                        .setCaption("Meteo-session");
+    kvApp::kvApplication& app = application();
+    for (size_t i = 0; i < app.sessionsCount(); ++i)
+        if (auto s = app.getSession(i))
+            session.addChoice(s->getUid(), s->getTitle());
+    if (!withConfirmation)
+        return;
+    descriptors_->newDescriptor()
+        ->setPage(page)
+        .setGroup("Operator confirmation")
+        .setKey(confirmTypeKey)
+        .setValueType(kvOptions::dvtInteger)
+        .setOwnerClass(trContext)
+        .setOrder(base + 100)
+        .setDefaultLLong(0)
+        .addChoice("0", "None")
+        .addChoice("1", "Yes by default")
+        .addChoice("2", "No by default")
+        .setCaption("Use operator confirmation");
+    descriptors_->newDescriptor()
+        ->setPage(page)
+        .setGroup("Operator confirmation")
+        .setKey(confirmTimeoutKey)
+        .setValueType(kvOptions::dvtInteger)
+        .setOwnerClass(trContext)
+        .setOrder(base + 101)
+        .setDefaultLLong(10)
+        .setCaption("Confirmation timeout (sec)");
+    descriptors_->newDescriptor()
+        ->setPage(page)
+        .setGroup("Operator confirmation")
+        .setKey(confirmTextKey)
+        .setValueType(kvOptions::dvtString)
+        .setOwnerClass(trContext)
+        .setOrder(base + 101)
+        .setDefaultString("Execute report ?")
+        .setCaption("Confirmation text");
+}
+
+void triggerBase::reloadConfirmation() {
+    confirmation_.timeout = static_cast<int32_t>(options_->getLLong(confirmTimeoutKey, int64_t(-1)));
+    confirmation_.type = static_cast<int32_t>(options_->getLLong(confirmTypeKey, int64_t(0)));
+    confirmation_.text = options_->getString(confirmTextKey, std::string());
+}
+
+bool triggerBase::sessionMatches(const std::string& choice,
+                                 const meteoSession::MeteoSessionController* session) {
+    return session && (choice == anySession || session->getUid() == choice);
+}
+
+std::shared_ptr<meteoSession::MeteoSessionController> triggerBase::sessionOf(const events::appEvent& event) {
+    std::shared_ptr<events::eventSession> session;
+    if (event.getType() == events::appEvent::telemetryCollectedType)
+        session = static_cast<const events::telemetryCollected&>(event).getSession();
+    else if (event.getType() == events::appEvent::sessionStateChangedType)
+        session = static_cast<const events::sessionStateChanged&>(event).getSession();
+    // The events carry the meteo session itself.
+    return std::dynamic_pointer_cast<meteoSession::MeteoSessionController>(session);
+}
+
+void triggerBase::fire(const std::shared_ptr<meteoSession::MeteoSessionController>& session) {
+    sequence_->controller().execute(
+        executionContext(sequence_->uid(), session, session->getTelemetryData(), false, true, confirmation_));
+}
+
+} // namespace reports

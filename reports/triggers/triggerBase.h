@@ -1,0 +1,76 @@
+#pragma once
+// The base of every report trigger: its options under the sequence's element
+// prefix, the options every trigger shares (name, session, confirmation), the
+// session filter and the firing step.
+#include "reports/reportContext.h"
+
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <string>
+
+namespace events {
+class appEvent;
+}
+namespace kvApp {
+class kvApplication;
+}
+namespace kvOptions {
+class kvOptDescriptors;
+class kvOptionsLinkedCollection;
+} // namespace kvOptions
+namespace meteoSession {
+class MeteoSessionController;
+}
+
+namespace reports {
+
+class reportSequence;
+
+class triggerBase {
+public:
+    static constexpr const char* trContext = "reports::triggerBase";
+    static constexpr const char* nameKey = "tgigger.name";
+    static constexpr const char* sessionKey = "session";
+    static constexpr const char* anySession = "<any>";
+    static constexpr const char* confirmTypeKey = "opc-type";
+    static constexpr const char* confirmTimeoutKey = "opc-timeout";
+    static constexpr const char* confirmTextKey = "opc-text";
+    static constexpr int32_t orderBase = 44;
+    static constexpr uint32_t noPeriodicWork = std::numeric_limits<uint32_t>::max();
+
+    triggerBase(const std::string& uid, reportSequence& sequence);
+    virtual ~triggerBase();
+    triggerBase(const triggerBase&) = delete;
+    triggerBase& operator=(const triggerBase&) = delete;
+
+    virtual bool eventReceive(const events::appEvent& /*event*/) { return true; }
+    virtual uint32_t periodicCheck(uint64_t /*now*/) { return noPeriodicWork; }
+
+    const std::string& uid() const { return uid_; }
+    reportSequence& sequence() const { return *sequence_; }
+    std::shared_ptr<kvOptions::kvOptionsLinkedCollection> options() const { return options_; }
+    std::shared_ptr<kvOptions::kvOptDescriptors> configs();
+    const confirmation_t& confirmation() const { return confirmation_; }
+
+protected:
+    void addCommonOptions(const std::string& page, int32_t base, bool withConfirmation);
+    void reloadConfirmation();
+    // The choice "<any>" matches every session; any other text only the session with that uid.
+    static bool sessionMatches(const std::string& choice,
+                               const meteoSession::MeteoSessionController* session);
+    // Asks the controller to run the sequence for the session.
+    void fire(const std::shared_ptr<meteoSession::MeteoSessionController>& session);
+    // The session an event is about; empty for another event type or none.
+    static std::shared_ptr<meteoSession::MeteoSessionController> sessionOf(const events::appEvent& event);
+    kvApp::kvApplication& application() const;
+
+private:
+    std::string uid_;
+    reportSequence* sequence_;
+    confirmation_t confirmation_;
+    std::shared_ptr<kvOptions::kvOptionsLinkedCollection> options_;
+    std::shared_ptr<kvOptions::kvOptDescriptors> descriptors_;
+};
+
+} // namespace reports

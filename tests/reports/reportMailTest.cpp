@@ -1,0 +1,394 @@
+// The e-mail target through the mail sender component to the SMTP peer on
+// loopback, the operator's Retry of a failed delivery, and the confirmation
+// a trigger asks for.
+#include "reportsTestSupport.h"
+
+#include "application/notificationElement.h"
+#include "application/notifications.h"
+#include "components/mailSender/smtpTestPeer.h"
+#include "formats/fmtIOContext.h"
+#include "formats/soundingSource.h"
+#include "meteoSessions/dataContainers/indexBasedExtendedData.h"
+#include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "meteoSessions/geoMath/geoUtils.h"
+#include "reports/reportContext.h"
+#include "reports/steps/targetSteps.h"
+#include "reports/triggers/flightTriggers.h"
+#include "support/flatGeoid.h"
+#include "support/tempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+
+using reportsTest::elementRow_t;
+
+namespace {
+
+class reportMail : public reportsTest::reportsApp {
+protected:
+    static void SetUpTestSuite() {
+        certificates_ = std::make_unique<kvTest::tempDir>("kvReportsTls");
+        std::string error;
+        ASSERT_TRUE(kvTest::makeTlsIdentity(certificates_->path(), "trusted", trusted_, error)) << error;
+    }
+    static void TearDownTestSuite() { certificates_.reset(); }
+
+    // The mail sender component "M1" towards the peer (port 1: nobody listens).
+    std::shared_ptr<mail::mailSender> addSender(uint16_t port) {
+        options()->setString("appComps.cv.0.compTypeId", "comp.mailSend", false);
+        options()->setString("appComps.cv.0.compUid", "M1", false);
+        options()->setString("appComps.cv.0.compDescr", "station mail", false);
+        options()->setLLong("appComps.rows", 1);
+        components_.lock()->resyncComponents();
+        auto list = components_.lock()->components();
+        EXPECT_EQ(list.size(), 1u);
+        auto sender = list.empty() ? nullptr : std::dynamic_pointer_cast<mail::mailSender>(list.front());
+        if (!sender)
+            return nullptr;
+        auto o = sender->getOptions();
+        o->setString(mail::mailSender::serverKey, "127.0.0.1", false);
+        o->setLLong(mail::mailSender::portKey, port);
+        o->setBool(mail::mailSender::securedKey, false, false);
+        o->setString(mail::mailSender::loginKey, kvTest::peerLogin, false);
+        o->setString(mail::mailSender::passwordKey, kvTest::peerPassword, false);
+        o->setString(mail::mailSender::senderKey, "Station <ua@station.example.org>", false);
+        o->setString(mail::mailSender::caFileKey, trusted_.cert, false);
+        sender->setTransferLimits(5000, 5);
+        return sender;
+    }
+
+    // Sequence "E": an e-mail step, one attachment per e-mail, three data steps.
+    void mailSequence() {
+        const std::string m = "repSequences.E.steps.m.";
+        options()->setString(m + "smtp-recipients.cv.0.rcptMail", "centre@example.org", false);
+        options()->setString(m + "smtp-recipients.cv.0.rcptName", "Centre", false);
+        options()->setBool(m + "smtp-recipients.cv.0.rcptHidden", false, false);
+        options()->setString(m + "smtp-recipients.cv.0.rcptUid", "", false);
+        options()->setLLong(m + "smtp-recipients.rows", 1);
+        options()->setBool(m + "mail-data-asInclude", true, false);
+        options()->setBool(m + "mail-data-for-each", true, false);
+        makeSequence("E", "Mail report",
+                     {{"m", "addEmail", "mail"},
+                      {"d1", "addData", "one"},
+                      {"d2", "addData", "two"},
+                      {"d3", "addData", "three"}},
+                     {{m + "mail-profile", "M1"},
+                      {m + "mail-subject", "Sounding"},
+                      {elementKey("E", "d1", "fmtId"), "test.abc"},
+                      {elementKey("E", "d1", "fnMask"), "one.txt"},
+                      {elementKey("E", "d2", "fmtId"), "test.ru"},
+                      {elementKey("E", "d2", "fnMask"), "two.txt"},
+                      {elementKey("E", "d3", "fmtId"), "test.bin"},
+                      {elementKey("E", "d3", "fnMask"), "three.bin"}});
+    }
+
+    std::shared_ptr<reports::reportContext> runManual(const std::string& seq) {
+        return reports().execute(reports::executionContext(seq, session(), session()->getTelemetryData(),
+                                                           true, true, reports::confirmation_t{}));
+    }
+
+    // The listed notification titled with the run's name once it offers Retry and Cancel.
+    std::shared_ptr<notifications::notificationElement> waitForRetry(const std::string& title) {
+        std::shared_ptr<notifications::notificationElement> found;
+        kvTest::waitUntil(
+            [&] {
+                for (const auto& element : notificationsTitled(title))
+                    if (auto actions = element->getActions(); actions && actions->size() == 2u) {
+                        found = element;
+                        return true;
+                    }
+                return false;
+            },
+            60);
+        return found;
+    }
+
+    // Waits for the run's Retry and Cancel, then chooses the one with the code.
+    bool choose(const std::string& title, const std::string& code) {
+        auto element = waitForRetry(title);
+        if (!element)
+            return false;
+        auto actions = element->getActions();
+        EXPECT_EQ((*actions)[0].caption.text, "Retry");
+        EXPECT_EQ((*actions)[1].caption.text, "Cancel");
+        for (auto& action : *actions)
+            if (action.code == code)
+                notifications::runAction(action, *element);
+        return true;
+    }
+
+    static std::string attachmentName(const nlohmann::json& message) {
+        for (const auto& part : message.at("parts"))
+            if (!part.at("fileName").is_null())
+                return part.at("fileName").get<std::string>();
+        return {};
+    }
+
+    static inline std::unique_ptr<kvTest::tempDir> certificates_;
+    static inline kvTest::tlsIdentity_t trusted_;
+};
+
+TEST_F(reportMail, EachFileMakesOneEmailAndRetrySendsOnlyWhatWasLeft) {
+    kvTest::smtpTestPeer peer;
+    std::string error;
+    // The second e-mail's recipient is refused once.
+    ASSERT_TRUE(peer.start(kvTest::smtpTestPeer::startTls, trusted_, error,
+                           {"--refuse-after", "1", "--refuse-rcpt", "1"}))
+        << error;
+    makeReportsApp();
+    ASSERT_TRUE(addSender(peer.port()));
+    app_->run();
+    mailSequence();
+    auto run = runManual("E");
+    ASSERT_TRUE(run);
+    ASSERT_TRUE(choose("Mail report", "1"));
+    ASSERT_TRUE(waitRunsEnded());
+    EXPECT_EQ(run->notification()->getText().text, "Success");
+    const auto list = peer.messages();
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(attachmentName(list[0]), "one.txt");
+    EXPECT_EQ(attachmentName(list[1]), "two.txt");
+    EXPECT_EQ(attachmentName(list[2]), "three.bin");
+    EXPECT_EQ(kvTest::headerValues(list[0], "Subject"), std::vector<std::string>{"Sounding"});
+    EXPECT_EQ(kvTest::headerValues(list[0], "To"), std::vector<std::string>{"Centre <centre@example.org>"});
+    for (const auto& part : list[2].at("parts")) {
+        if (part.at("fileName").is_string()) {
+            EXPECT_EQ(part.at("hex").get<std::string>(), kvTest::hexOf(reportsTest::binaryBytes));
+        }
+    }
+}
+
+TEST_F(reportMail, FailedDeliveryCancelledOrCutByTheShutDownEndsWithItsError) {
+    makeReportsApp();
+    ASSERT_TRUE(addSender(1));
+    app_->run();
+    mailSequence();
+    auto run = runManual("E");
+    ASSERT_TRUE(run);
+    ASSERT_TRUE(choose("Mail report", "0"));
+    ASSERT_TRUE(waitRunsEnded());
+    EXPECT_EQ(run->notification()->getText().text, "Error executing report: %1");
+
+    // The shut-down while the run waits for the operator answers Cancel.
+    run = runManual("E");
+    ASSERT_TRUE(run);
+    ASSERT_TRUE(waitForRetry("Mail report"));
+    ASSERT_TRUE(app_->getTaskControl()->waitFullStop());
+    ASSERT_TRUE(waitRunsEnded());
+    EXPECT_EQ(run->notification()->getText().text, "Error executing report: %1");
+}
+
+TEST_F(reportMail, StepsWithoutTheirTargetFailWithConfigErrors) {
+    makeReportsApp();
+    app_->run();
+    makeSequence("C", "Completion",
+                 {{"m", "addEmail", "mail"}, {"c1", "cmplTgt", "close"}, {"c2", "cmplTgt", "close again"}},
+                 {{"repSequences.C.steps.m.mail-profile", "M9"}});
+    auto sequence = reports().sequenceByUid("C");
+    auto second = std::dynamic_pointer_cast<reports::stepCompleteTarget>(sequence->stepByUid("c2"));
+    ASSERT_TRUE(second);
+    options()->setString(elementKey("C", "c1", "TargetUid"), "m", false);
+    EXPECT_TRUE(second->targetChoices().empty()) << "the first completion step already closes it";
+    options()->setString(elementKey("C", "c1", "TargetUid"), "", false);
+    const auto choices = second->targetChoices();
+    ASSERT_EQ(choices.size(), 1u);
+    EXPECT_EQ(choices[0].first, "m");
+    EXPECT_EQ(choices[0].second, "Add E-Mail (mail)");
+
+    auto run = reports().execute(
+        reports::executionContext("C", session(), session()->getTelemetryData(), true, true, {}));
+    ASSERT_TRUE(waitRunsEnded());
+    EXPECT_EQ(run->notification()->getText().text, "Error executing report: %1");
+    EXPECT_EQ(run->notification()->getTextArg(), "E-Mail component not found");
+}
+
+TEST_F(reportMail, ConfirmationSendsOrCancelsAfterItsTimeOut) {
+    makeReportsApp();
+    app_->run();
+    options()->setString(elementKey("K", "d", "fmtId"), "test.count", false);
+    makeSequence("K", "Confirmed", {{"d", "addData", "data"}});
+    const struct {
+        int32_t type;
+        int writes;
+    } cases[] = {{reports::confirmation_t::yesByDefault, 1}, {reports::confirmation_t::noByDefault, 0}};
+    for (const auto& c : cases) {
+        const int before = writes_.load();
+        auto run = reports().execute(reports::executionContext("K", session(), session()->getTelemetryData(),
+                                                               false, true, {c.type, 1, "Send the report?"}));
+        ASSERT_TRUE(run);
+        auto element = run->notification();
+        ASSERT_TRUE(element);
+        EXPECT_EQ(element->getText().text, "Send the report?");
+        auto actions = element->getActions();
+        ASSERT_TRUE(actions && actions->size() == 2u);
+        EXPECT_EQ((*actions)[0].isDefault, c.type == 1);
+        EXPECT_EQ((*actions)[1].isDefault, c.type == 2);
+        run.reset();
+        // The notification centre takes the default action by itself.
+        ASSERT_TRUE(kvTest::waitUntil(
+            [&] {
+                auto now = element->getActions();
+                return !now || now->size() != 2u;
+            },
+            30));
+        ASSERT_TRUE(waitRunsEnded());
+        EXPECT_EQ(writes_.load() - before, c.writes) << c.type;
+    }
+}
+
+constexpr double stationLat = 55.75, stationLon = 37.62, stationAlt = 150.0;
+
+// One record a second: ground, ascent at 5 m/s drifting east, burst at the top, fall at 15 m/s;
+// the temperature of a standard atmosphere with its tropopause at 11 km.
+kvBaseTypes::zmTelemetryRecordStruct flightRecord(int second, int groundSeconds, double topHeight) {
+    const double ascentSeconds = (topHeight - stationAlt) / 5.0;
+    const double airborne = std::max(0, second - groundSeconds);
+    double h = stationAlt + 5.0 * std::min(airborne, ascentSeconds);
+    if (airborne > ascentSeconds)
+        h = std::max(stationAlt, topHeight - 15.0 * (airborne - ascentSeconds));
+    const double metrePerDegreeLon = 111320.0 * std::cos(stationLat * M_PI / 180.0);
+    kvBaseTypes::zmTelemetryRecordStruct r;
+    r.clear();
+    const kvBaseTypes::Wgs84Coord_t geo{stationLat, stationLon + 8.0 * airborne / metrePerDegreeLon, h};
+    geoUtils::wgs84_to_ecef(geo, r.coord.ecef);
+    r.coord.ecefValid = true;
+    r.referenceTime = 43200.0 + second;
+    r.referenceTimeValid = true;
+    const double above = h - stationAlt;
+    r.humiTemp.temperatureNoRadCorr = 15.0 - 6.5 * std::min(above, 11000.0) / 1000.0;
+    r.humiTemp.temperatureNoRadCorrValid = true;
+    r.humiTemp.humidity = std::max(5.0, 85.0 - above / 150.0);
+    r.humiTemp.humidityValid = true;
+    return r;
+}
+
+std::string attachmentBytes(const nlohmann::json& message, const std::string& fileName) {
+    for (const auto& part : message.at("parts"))
+        if (part.at("fileName").is_string() && part.at("fileName").get<std::string>() == fileName) {
+            const std::string hex = part.at("hex").get<std::string>();
+            std::string bytes;
+            for (size_t i = 0; i + 1 < hex.size(); i += 2)
+                bytes.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+            return bytes;
+        }
+    return {};
+}
+
+// A flight fed record by record as the decoder feeds it: at "done" the fly-completed trigger
+// sends one e-mail with the sounding's TEMP and its data file.
+TEST_F(reportMail, FinishedFlightMailsItsTempAndDataFile) {
+    kvTest::smtpTestPeer peer;
+    std::string error;
+    ASSERT_TRUE(peer.start(kvTest::smtpTestPeer::startTls, trusted_, error)) << error;
+    // No undulation: the chain's heights are the ellipsoid's.
+    kvTest::writeFlatGeoid(dir_ / "zmSysData" / "egm2.5.dat", 45.0);
+    makeReportsApp();
+    ASSERT_TRUE(addSender(peer.port()));
+    configure("fm-35");
+    configure("zoro");
+    auto o = session()->getOptions();
+    o->setDouble("station.pos.lat", stationLat, false);
+    o->setDouble("station.pos.lon", stationLon, false);
+    o->setDouble("station.pos.alt", stationAlt, false);
+    o->setDouble("station.launchpad.height", stationAlt, false);
+    o->setBool("prepare.errlim.use", false, false);
+    o->setDouble("surface.pressure", 1013.0, false);
+    o->setDouble("surface.height", stationAlt, false);
+    o->setDouble("surface.temp", 15.0, false);
+    o->setDouble("surface.humidity", 80.0, false);
+    o->setLLong("fly.end.autocm", 1);
+    o->setLLong("fly.end.actions", 0);
+    session()->invalidateStationPosition();
+
+    const std::string m = "repSequences.F.steps.m.";
+    options()->setString(m + "smtp-recipients.cv.0.rcptMail", "centre@example.org", false);
+    options()->setString(m + "smtp-recipients.cv.0.rcptName", "Centre", false);
+    options()->setBool(m + "smtp-recipients.cv.0.rcptHidden", false, false);
+    options()->setString(m + "smtp-recipients.cv.0.rcptUid", "", false);
+    options()->setLLong(m + "smtp-recipients.rows", 1);
+    options()->setBool(m + "mail-data-asInclude", true, false);
+    options()->setLLong(elementKey("F", "e", "event-type"), 0);
+    setElementRows("F", false, {{"e", "trgOnEvt", "flight completed"}});
+    const auto out = dir_ / "out";
+    std::filesystem::create_directories(out);
+    makeSequence("F", "Flight report",
+                 {{"m", "addEmail", "mail"},
+                  {"t", "addData", "TEMP"},
+                  {"z", "addData", "data file"},
+                  {"f", "addTgtP", "folder"}},
+                 {{m + "mail-profile", "M1"},
+                  {elementKey("F", "t", "fmtId"), "fm-35"},
+                  {elementKey("F", "t", "fmtCfg"), "default"},
+                  {elementKey("F", "t", "fnMask"), "temp.txt"},
+                  {elementKey("F", "z", "fmtId"), "zoro"},
+                  {elementKey("F", "z", "fmtCfg"), "default"},
+                  {elementKey("F", "z", "fnMask"), "flight.zoro"},
+                  {elementKey("F", "f", "Target path"), out.string()}});
+    app_->run();
+
+    auto states = session()->getStateController();
+    const int groundSeconds = 60;
+    const double top = 12000.0;
+    int second = 0;
+    auto feed = [&] {
+        auto record = flightRecord(second++, groundSeconds, top);
+        session()->collectDecodedData(record, nullptr);
+    };
+    feed();
+    ASSERT_EQ(states->switchToState("ready", meteoSession::sessionStates::stateSrcOperator), 0);
+    while (second < groundSeconds)
+        feed();
+    // The operator starts the flight at the launch; the fall ends it by itself.
+    ASSERT_EQ(states->switchToState("flyup", meteoSession::sessionStates::stateSrcOperator), 0);
+    // The trigger reads the session's state when its event arrives; a flight fed this fast
+    // would be over before then.
+    auto trigger = std::dynamic_pointer_cast<reports::triggerEventBased>(
+        reports().sequenceByUid("F")->triggerByUid("e"));
+    ASSERT_TRUE(trigger);
+    ASSERT_TRUE(kvTest::waitUntil([&] { return trigger->isArmed(); }, 60));
+    const int lastSecond = groundSeconds + static_cast<int>((top - stationAlt) / 5.0) + 400;
+    while (second < lastSecond && states->currentStateId() != "done")
+        feed();
+    ASSERT_EQ(states->currentStateId(), "done");
+
+    ASSERT_TRUE(peer.waitForCount(1));
+    ASSERT_TRUE(kvTest::waitUntil([&] { return reports().activeRuns() == 0; }, 60));
+    const auto list = peer.messages();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(reports().executeRequests(), 1u);
+    EXPECT_TRUE(std::filesystem::is_empty(out)) << "the folder step came after the data";
+
+    // The session's own TEMP of the finished flight.
+    auto fm35 = registry().makeFormat("fm-35");
+    auto snapshot = meteoSession::telemetryDataClass::makeSnapshot(*session()->getTelemetryData(),
+                                                                   meteoSession::noLockHeld);
+    formats::fmtIOContext_t own(formats::sourceOfSession(session()), snapshot, 1, fm35.get(), app_.get(),
+                                "default");
+    own.setNonInteractive(true);
+    std::stringstream ownTemp;
+    ASSERT_TRUE(fm35->saveToStream(ownTemp, own, nullptr)) << own.getError().text;
+    const std::string mailed = attachmentBytes(list[0], "temp.txt");
+    EXPECT_EQ(mailed, ownTemp.str());
+    EXPECT_NE(mailed.find("TTAA"), std::string::npos) << mailed;
+
+    // The data file read into a fresh table gives the flight's records and special points.
+    const std::string data = attachmentBytes(list[0], "flight.zoro");
+    ASSERT_FALSE(data.empty());
+    auto zoro = registry().makeFormat("zoro");
+    auto fresh = std::make_shared<meteoSession::telemetryDataClass>(true, true);
+    formats::fmtIOContext_t load(nullptr, fresh, 0, zoro.get(), app_.get(), "default");
+    std::stringstream in(data, std::ios::in | std::ios::out | std::ios::binary);
+    ASSERT_TRUE(zoro->loadFromStream(in, load)) << load.getError().text;
+    EXPECT_EQ(fresh->recordCount(), snapshot->recordCount());
+    const auto* flown = snapshot->findExtendedData("spTemp");
+    const auto* loaded = fresh->findExtendedData("spTemp");
+    ASSERT_TRUE(flown && loaded);
+    ASSERT_GT(flown->size(), 2u);
+    ASSERT_EQ(loaded->size(), flown->size());
+    for (size_t i = 0; i < flown->size(); ++i)
+        EXPECT_EQ(loaded->indexAt(i), flown->indexAt(i)) << i;
+}
+
+} // namespace
