@@ -76,6 +76,7 @@ class formatServices;
 class archiveServices;
 class componentServices;
 class audioServices;
+class extensionServices;
 
 class kvApplication : public taskControlHost,
                       public events::eventReceiverRegistry,
@@ -118,6 +119,9 @@ public:
         // Makes the audio controller once the sessions exist; without one the
         // program plays no sound.
         std::function<std::shared_ptr<audioServices>(kvApplication& app)> audioFactory;
+        // Makes the extension manager right after the log cleaner (it loads
+        // the extension libraries); without one no extension is loaded.
+        std::function<std::shared_ptr<extensionServices>(kvApplication& app)> extensionsFactory;
     };
 
     // Builds a decoder of a type for a session; empty when the type is unknown.
@@ -186,6 +190,9 @@ public:
     componentServices* getComponents() const { return components_.load(); }
     // The audio controller; null without a factory for it, and before and after it exists.
     audioServices* getAudio() const { return audio_.load(); }
+    // The extension manager; null without a factory for it, and after the
+    // application components went at the end of the shut-down.
+    extensionServices* getExtManager() const { return extensions_.get(); }
     // The store of weather forecasts; lives from the constructor to the shut-down.
     weather::weatherForecast* getWeatherForecast() const { return weatherForecast_.get(); }
 
@@ -329,6 +336,9 @@ private:
     std::unique_ptr<kv::commandLineActions> commandLine_;
     std::unique_ptr<logFilesSearcher> logFilesSearcher_;
     std::unique_ptr<logsCleanerAppComp> logsCleaner_;
+    // Goes after everything that may use an extension: components, sessions,
+    // decoders, the configuration save.
+    std::shared_ptr<extensionServices> extensions_;
     std::unique_ptr<appEventsExecutor> eventsExecutor_;
     std::unique_ptr<recoverySaver> recoverySaver_;
     bool registeredForRecovery_ = false;

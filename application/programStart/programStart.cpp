@@ -5,6 +5,7 @@
 #include "components/appComponentsController.h"
 #include "components/mailSender/mailSender.h"
 #include "decoders/decodersRegistry.h"
+#include "extensions/extManager.h"
 #include "formats/formatsHost.h"
 #include "hardware/hwLocatorTesseline/stationDevices.h"
 #include "hardware/hwSetFactory.h"
@@ -25,9 +26,13 @@ kvApp::kvApplication::startOptions_t stationStartOptions(archive::stationHosts_t
     options.componentsFactory = [decoders](kvApp::kvApplication& app) {
         auto components = std::make_shared<comps::componentsController>(app, decoders.get());
         components->getFactory()->addEntry(comps::componentFactory::entryOf<mail::mailSender>());
+        // After every other type: a type id the program knows is never an extension's.
+        if (kvApp::extensionServices* extensions = app.getExtManager())
+            extensions->componentsFactoryIsOnline(*components->getFactory());
         return std::shared_ptr<kvApp::componentServices>(std::move(components));
     };
     options.audioFactory = audio::makeAudioController;
+    options.extensionsFactory = ext::makeExtensionManager;
     if (hosts)
         *hosts = {std::move(formatsKeeper), std::move(archiveKeeper)};
     return options;
