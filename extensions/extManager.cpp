@@ -93,6 +93,12 @@ void extManager::probeLibraries() {
         KVLOGO_I << "Creating ext instance for " << record.name << " hlib=" << library;
         record.extension = std::make_shared<loadedExtension>(this, library);
         if (!record.extension->isValid()) {
+            // Its handshake started tasks that still run its code: it stays
+            // loaded, though not accepted, until the manager goes.
+            if (record.extension->hasLiveTasks()) {
+                KVLOGO_W << "Refused extension library kept loaded while its tasks run: " << record.name;
+                continue;
+            }
             record.extension.reset();
             platform::closeLibrary(library);
             record.hlib = nullptr;
@@ -118,7 +124,7 @@ void extManager::unloadLibrary(const std::string& name) {
 void extManager::componentsFactoryIsOnline(comps::componentFactory& factory) {
     std::lock_guard guard(lock_);
     for (const auto& record : libraries_) {
-        if (!record.extension || !record.extension->getDecoders())
+        if (!record.extension || !record.extension->isValid() || !record.extension->getDecoders())
             continue;
         decodersRoot* root = record.extension->getDecoders();
         ifaceTypesCollection* collection = root->getCollection();
@@ -132,7 +138,7 @@ void extManager::componentsFactoryIsOnline(comps::componentFactory& factory) {
 sharedNamedRef_t extManager::findByGuid(const std::string& guid) {
     std::lock_guard guard(lock_);
     for (const auto& record : libraries_)
-        if (record.extension && record.extension->getGuid() == guid)
+        if (record.extension && record.extension->isValid() && record.extension->getGuid() == guid)
             return {record.name, record.extension};
     return {};
 }

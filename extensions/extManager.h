@@ -28,6 +28,7 @@ struct extLibRecord_t {
     bool probed = false;
     std::string path;
     std::string name; // the file name; unique in the list
+    // Set for accepted extensions, and for a refused one whose tasks still run.
     std::shared_ptr<loadedExtension> extension;
 };
 

@@ -7,6 +7,7 @@
 #include "extensions/common/localizedName.h"
 #include "extensions/common/sdkObjects.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -58,6 +59,11 @@ public:
     methodGetter_t methodGetter() const { return entry_; }
     objectGetter_t objectGetter() const { return objectGetter_; }
     zmsdk::sdkHandle_t rootHandle() { return methodsList::handle(); }
+    // Task objects made through this extension's global object that still
+    // live: a refused library is not freed under them.
+    void taskStarted() { ++liveTasks_; }
+    void taskEnded() { --liveTasks_; }
+    bool hasLiveTasks() const { return liveTasks_.load() > 0; }
 
 private:
     void handshake();
@@ -71,6 +77,7 @@ private:
     std::unique_ptr<decodersRoot> decoders_;
     std::unique_ptr<appGlobals> global_;
     initObj info_;
+    std::atomic<int> liveTasks_{0};
 };
 
 // The program's getters as the library calls them.

@@ -14,6 +14,8 @@ constexpr uint32_t startBeatMs = 100;
 taskObject::taskObject(kvApp::taskControl* tasks, const std::string& name, work_t work, loadedExtension* extension,
                        zmsdk::sdkHandle_t extensionTask, void* argument)
     : sdkObject(extension, extensionTask), name_(name), tasks_(tasks), endRequest_(*this, "endRequest") {
+    if (extension)
+        extension->taskStarted();
     addMethod("isTerm", &taskObject::isTerm);
     addMethod("setStat", &taskObject::setStat);
     thread_ = std::thread([this, work, argument] { runThread(work, argument); });
@@ -25,6 +27,8 @@ taskObject::~taskObject() {
     endRequest_.call(answer, 0);
     if (thread_.joinable())
         thread_.join();
+    if (getExtension())
+        getExtension()->taskEnded();
 }
 
 void taskObject::runThread(work_t work, void* argument) {

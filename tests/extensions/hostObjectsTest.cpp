@@ -181,3 +181,19 @@ TEST_F(extTaskTest, noWorkDuringShutDown) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(extTaskTest, refusedLibraryStaysWhileItsTaskLives) {
+    setEnv("KVTEST_EXT_ABILITIES", "16");
+    kvTest::traceLog log(kvTest::extensionLogGroups);
+    ext::loadedExtension& extension = load();
+    EXPECT_FALSE(extension.isValid());
+    EXPECT_TRUE(log.has("Refused extension library kept loaded while its tasks run: kv_ext_x64_a.so"));
+    ASSERT_TRUE(kvTest::waitUntil([&] { return dumped("setStat").size() == 1; }, 10));
+    EXPECT_EQ(manager_->findByGuid("kvtest-ext-1").extension, nullptr);
+    EXPECT_EQ(deleteTask(extension, ext::hostGetObj(extension.rootHandle(), "global"), task_), 0);
+    EXPECT_EQ(dumped("taskEnd").size(), 1u);
+}
+
+} // namespace
