@@ -10,6 +10,7 @@
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
 #include "meteoSessions/sessionFactory.h"
 #include "options/kvOptionsHolder.h"
+#include "options/kvOptionsLinkedCollection.h"
 
 #include <benchmark/benchmark.h>
 
@@ -79,17 +80,18 @@ void BM_ExtensionDecoderRecord(benchmark::State& state) {
 void BM_BuiltInDelivery(benchmark::State& state) {
     extensionBenchApp app;
     auto session = app.session();
-    kvBaseTypes::telemetryAttributes_t attributes{48000, 0, 2};
+    // The record as the extension's table hands it over: without attributes,
+    // so that both sides do the same work in the session.
     for (auto _ : state) {
         kvBaseTypes::zmTelemetryRecordStruct record{};
         record.humiTemp.temperatureNoRadCorr = 20.0;
         record.humiTemp.temperatureNoRadCorrValid = true;
-        session->collectDecodedData(record, &attributes);
+        session->collectDecodedData(record, nullptr);
     }
     state.SetItemsProcessed(state.iterations());
 }
 
 } // namespace
 
-BENCHMARK(BM_ExtensionDecoderRecord)->Iterations(20000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BuiltInDelivery)->Iterations(20000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ExtensionDecoderRecord)->Iterations(5000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BuiltInDelivery)->Iterations(5000)->Unit(benchmark::kMicrosecond);

@@ -116,8 +116,9 @@ void externalTelemetryDecoder::reRegistrate(bool destroying) {
     if (destroying || getUid().empty())
         return;
     zmDecoders::decoderRegistration_t record;
+    // Empty when the component is not held by a shared pointer: its decoders are then not listed.
     std::weak_ptr<externalTelemetryDecoder> weak =
-        std::dynamic_pointer_cast<externalTelemetryDecoder>(shared_from_this());
+        std::dynamic_pointer_cast<externalTelemetryDecoder>(weak_from_this().lock());
     std::shared_ptr<ext::loadedExtension> extension = extension_;
     const std::string typeUid = typeUid_;
     kvApp::kvApplication* app = &getApplication();

@@ -78,6 +78,11 @@ struct decoder_t : object_t {
     int64_t gain = 0;
     std::string label;
     int blocks = 0;
+    // The layout, read from the table's columns at the first block.
+    uint64_t recordSize = 0;
+    uint64_t tmpOffset = 0;
+    uint64_t tmpValid = 0;
+    tableManage_t manage = nullptr;
 };
 struct task_t : object_t {
     void* hostTask = nullptr;
@@ -173,28 +178,34 @@ bool decdDataInput(void* handle, const uint8_t* data, uint32_t length, dataInput
     auto* d = static_cast<decoder_t*>(handle);
     dump("input", block, sizeof(dataInput_t));
     void* table = reinterpret_cast<void*>(block->table);
-    auto open = reinterpret_cast<tableOpen_t>(hostGetMethod(table, "tableOpen"));
-    auto manage = reinterpret_cast<tableManage_t>(hostGetMethod(table, "tableManage"));
-    if (!open || !manage || length == 0)
-        return false;
-    tableInfo_t info{};
-    if (open(table, 'i', &info))
+    if (length == 0)
         return false;
     if (d->blocks++ == 0) {
+        d->manage = reinterpret_cast<tableManage_t>(hostGetMethod(table, "tableManage"));
+        auto open = reinterpret_cast<tableOpen_t>(hostGetMethod(table, "tableOpen"));
+        if (!open || !d->manage)
+            return false;
+        tableInfo_t info{};
+        if (open(table, 'i', &info))
+            return false;
         dump("info", &info, sizeof(info));
+        d->recordSize = info.recordSize;
         for (auto* c = reinterpret_cast<const column_t*>(info.columns); c;
-             c = reinterpret_cast<const column_t*>(c->next))
+             c = reinterpret_cast<const column_t*>(c->next)) {
             dump("column", c, sizeof(column_t));
+            if (std::strcmp(c->name, "tmp") == 0 && c->valueSize == sizeof(double)) {
+                d->tmpOffset = c->valueOffset;
+                d->tmpValid = c->validOffset;
+            }
+        }
     }
-    std::vector<uint8_t> record(info.recordSize, 0);
-    for (auto* c = reinterpret_cast<const column_t*>(info.columns); c; c = reinterpret_cast<const column_t*>(c->next)) {
-        if (std::strcmp(c->name, "tmp") != 0 || c->valueSize != sizeof(double))
-            continue;
-        const double t = double(data[0]) - 100.0;
-        std::memcpy(record.data() + c->valueOffset, &t, sizeof(t));
-        record[c->validOffset] = 1;
-    }
-    manage(table, nullptr, nullptr, record.data(), -1);
+    if (!d->manage || !d->recordSize || !d->tmpValid)
+        return false;
+    std::vector<uint8_t> record(d->recordSize, 0);
+    const double t = double(data[0]) - 100.0;
+    std::memcpy(record.data() + d->tmpOffset, &t, sizeof(t));
+    record[d->tmpValid] = 1;
+    d->manage(table, nullptr, nullptr, record.data(), -1);
     block->status = uint8_t(std::atoi(env("KVTEST_EXT_STATUS", "2").c_str()));
     return true;
 }
