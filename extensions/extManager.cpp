@@ -44,6 +44,10 @@ void extManager::rescanExtFiles() {
     if (!kvUtils::createDirectories(folder))
         return;
     KVLOGO_V << "Finding ext's in path " << folder;
+    walkFolder(folder, 0);
+}
+
+void extManager::walkFolder(const std::string& folder, int depth) {
     const std::string prefix = filePrefix;
     try {
         kvUtils::walkDirectory(
@@ -53,10 +57,19 @@ void extManager::rescanExtFiles() {
                     foundExtLibFile(path);
                 return true;
             },
-            walkDepth, fileExtension);
+            0, fileExtension);
     } catch (const std::filesystem::filesystem_error& e) {
-        // What was found before the folder that could not be listed stays.
-        KVLOGO_W << "Extension folder walk stopped: " << e.what();
+        KVLOGO_W << "Extension folder skipped: " << e.what();
+        return;
+    }
+    if (depth >= walkDepth)
+        return;
+    // Folders one level down, symbolic links to folders not followed, as the file walk does.
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code kind;
+        if (it->is_directory(kind) && !it->is_symlink(kind))
+            walkFolder(kvUtils::withTrailingBackslash(it->path().string()), depth + 1);
     }
 }
 

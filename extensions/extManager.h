@@ -70,6 +70,10 @@ public:
     std::vector<extLibRecord_t> records() const;
 
 private:
+    // The folder's library files, then its subfolders while depth is below
+    // walkDepth; a folder that cannot be listed is skipped with what lies below it.
+    void walkFolder(const std::string& folder, int depth);
+
     const host_t host_;
     mutable std::mutex lock_;
     std::vector<extLibRecord_t> libraries_;

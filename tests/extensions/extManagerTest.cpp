@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -41,14 +42,34 @@ TEST_F(extensionsTest, walkFindsPrefixedLibrariesDownToThreeLevels) {
 }
 
 TEST_F(extensionsTest, unreadableFolderIsSkipped) {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root lists every folder";
     place("kvExtensions/kv_ext_x64_a.so");
     place("kvExtensions/closed/kv_ext_x64_b.so");
     std::filesystem::permissions("kvExtensions/closed", std::filesystem::perms::none);
-    make();
+    // Root lists every folder: the walk then runs in a child as an ordinary user.
+    const bool root = geteuid() == 0;
+    if (root)
+        std::filesystem::permissions(folder_.path(), std::filesystem::perms::owner_all |
+                                                         std::filesystem::perms::group_read |
+                                                         std::filesystem::perms::group_exec |
+                                                         std::filesystem::perms::others_read |
+                                                         std::filesystem::perms::others_exec);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        constexpr uid_t nobody = 65534;
+        if (root && (setgid(nobody) != 0 || setuid(nobody) != 0))
+            _exit(3);
+        make();
+        const auto found = names();
+        _exit(found == std::vector<std::string>{"kv_ext_x64_a.so"} ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
     std::filesystem::permissions("kvExtensions/closed", std::filesystem::perms::owner_all);
-    EXPECT_FALSE(contains(names(), "kv_ext_x64_b.so"));
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 3)
+        GTEST_SKIP() << "the child could not drop root (no other user in this namespace)";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST_F(extensionsTest, commandLineAddsOneMoreLibrary) {

@@ -197,3 +197,19 @@ TEST_F(extTaskTest, refusedLibraryStaysWhileItsTaskLives) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(extTaskTest, endsAtShutDownAndThenTakesNoHeartbeat) {
+    ext::loadedExtension& extension = load();
+    ASSERT_TRUE(kvTest::waitUntil([&] { return dumped("setStat").size() == 1; }, 10));
+    EXPECT_EQ(ext::taskObject::setStat(task_, 1, 100), 0);
+    // The shut-down turns "isTerm" to 0: the work function returns and the task ends.
+    EXPECT_TRUE(tasks_.waitFullStop());
+    EXPECT_EQ(dumped("taskEnd").size(), 1u);
+    EXPECT_EQ(ext::taskObject::isTerm(task_), 0);
+    EXPECT_EQ(ext::taskObject::setStat(task_, 1, 100), -1);
+    EXPECT_EQ(deleteTask(extension, ext::hostGetObj(extension.rootHandle(), "global"), task_), 0);
+}
+
+} // namespace
