@@ -9,6 +9,7 @@
 #include "application/core/componentServices.h"
 #include "application/core/configurationFile.h"
 #include "application/core/decodersRegistryInterface.h"
+#include "application/core/extensionServices.h"
 #include "application/core/formatServices.h"
 #include "application/core/hardwareSetFactory.h"
 #include "application/core/kvAppConfiguration.h"
@@ -596,6 +597,8 @@ void kvApplication::createAppComponents(bool create) {
         return;
     logsCleaner_ = std::make_unique<logsCleanerAppComp>(
         *tasks_, [this] { return hardwareLogs(); }, startOptions_.programLogFiles, "./zmLogs/");
+    if (startOptions_.extensionsFactory && !extensions_)
+        extensions_ = startOptions_.extensionsFactory(*this);
 }
 
 void kvApplication::freeAppComponents(bool keep) {
@@ -604,6 +607,7 @@ void kvApplication::freeAppComponents(bool keep) {
 }
 
 void kvApplication::deleteAppComponents() {
+    extensions_.reset();
     logsCleaner_.reset();
 }
 

@@ -78,6 +78,7 @@ class componentServices;
 class audioServices;
 class scriptLibraryServices;
 class reportServices;
+class extensionServices;
 
 class kvApplication : public taskControlHost,
                       public events::eventReceiverRegistry,
@@ -126,6 +127,9 @@ public:
         // Makes the reports controller once the components exist; without one
         // no report sequence runs.
         std::function<std::shared_ptr<reportServices>(kvApplication& app)> reportsFactory;
+        // Makes the extension manager right after the log cleaner (it loads
+        // the extension libraries); without one no extension is loaded.
+        std::function<std::shared_ptr<extensionServices>(kvApplication& app)> extensionsFactory;
     };
 
     // Builds a decoder of a type for a session; empty when the type is unknown.
@@ -198,6 +202,9 @@ public:
     scriptLibraryServices* getScriptLibrary() const { return scriptLibrary_.load(); }
     // The reports controller; null without a factory for it, and before and after it exists.
     reportServices* getReports() const { return reports_.load(); }
+    // The extension manager; null without a factory for it, and after the
+    // application components went at the end of the shut-down.
+    extensionServices* getExtManager() const { return extensions_.get(); }
     // The store of weather forecasts; lives from the constructor to the shut-down.
     weather::weatherForecast* getWeatherForecast() const { return weatherForecast_.get(); }
 
@@ -341,6 +348,9 @@ private:
     std::unique_ptr<kv::commandLineActions> commandLine_;
     std::unique_ptr<logFilesSearcher> logFilesSearcher_;
     std::unique_ptr<logsCleanerAppComp> logsCleaner_;
+    // Goes after everything that may use an extension: components, sessions,
+    // decoders, the configuration save.
+    std::shared_ptr<extensionServices> extensions_;
     std::unique_ptr<appEventsExecutor> eventsExecutor_;
     std::unique_ptr<recoverySaver> recoverySaver_;
     bool registeredForRecovery_ = false;

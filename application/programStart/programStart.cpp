@@ -6,6 +6,7 @@
 #include "components/extControllerApiV1/controllerApiV1Comp.h"
 #include "components/mailSender/mailSender.h"
 #include "decoders/decodersRegistry.h"
+#include "extensions/extManager.h"
 #include "formats/formatsHost.h"
 #include "hardware/hwLocatorTesseline/stationDevices.h"
 #include "hardware/hwSetFactory.h"
@@ -34,12 +35,16 @@ kvApp::kvApplication::startOptions_t stationStartOptions(archive::stationHosts_t
         components->getFactory()->addEntry(
             {[formatsKeeper](kvApp::kvApplication& a) { return extCtl::controllerApiV1Comp::create(a, formatsKeeper); },
              [] { return extCtl::controllerApiV1Comp::description(); }});
+        // After every other type: a type id the program knows is never an extension's.
+        if (kvApp::extensionServices* extensions = app.getExtManager())
+            extensions->componentsFactoryIsOnline(*components->getFactory());
         return std::shared_ptr<kvApp::componentServices>(std::move(components));
     };
     options.audioFactory = audio::makeAudioController;
     options.scriptLibraryFactory = luascript::scriptLibrary::make;
     options.reportsFactory =
         reports::makeReportsFactory({formatsKeeper, [madeComponents] { return madeComponents->lock(); }});
+    options.extensionsFactory = ext::makeExtensionManager;
     if (hosts)
         *hosts = {std::move(formatsKeeper), std::move(archiveKeeper)};
     return options;

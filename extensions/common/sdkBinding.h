@@ -1,0 +1,78 @@
+#pragma once
+// The host's reference to an object inside an extension, and the lazily
+// resolved bindings through which the host calls its named functions.
+#include "extensions/common/sdkObjects.h"
+
+#include <atomic>
+#include <cstdint>
+
+namespace ext {
+
+class loadedExtension;
+
+class sdkObject {
+public:
+    sdkObject(loadedExtension* extension, zmsdk::sdkHandle_t handle) : extension_(extension), handle_(handle) {}
+    virtual ~sdkObject() = default;
+
+    loadedExtension* getExtension() const { return extension_; }
+    zmsdk::sdkHandle_t getHandle() const { return handle_; }
+    bool hasMissingMethod() const { return methodMissing_.load() != 0; }
+    void noteMissingMethod(const char*) { methodMissing_.store(1); }
+    // The extension's entry function asked for (handle, name); null when it gives nothing.
+    void* resolve(const char* name) const;
+
+private:
+    std::atomic<uint32_t> methodMissing_{0};
+    loadedExtension* const extension_;
+    const zmsdk::sdkHandle_t handle_;
+};
+
+template <typename Signature> class sdkMethod;
+
+// A function of the extension object taking its handle first, then A...
+template <typename R, typename... A> class sdkMethod<R(A...)> {
+public:
+    using function_t = R (*)(zmsdk::sdkHandle_t, A...);
+
+    sdkMethod(sdkObject& object, const char* name) : object_(object), name_(name) { resolve(); }
+
+    // The function, resolved again when the first try failed; null when missing.
+    function_t function() {
+        void* f = cache_.load();
+        if (!f)
+            f = resolve();
+        return reinterpret_cast<function_t>(f);
+    }
+    // False (no call made) when the function is missing.
+    template <typename Result> bool call(Result& result, A... args) {
+        const function_t f = function();
+        if (!f)
+            return false;
+        result = f(object_.getHandle(), args...);
+        return true;
+    }
+    bool callVoid(A... args) {
+        const function_t f = function();
+        if (!f)
+            return false;
+        f(object_.getHandle(), args...);
+        return true;
+    }
+
+private:
+    void* resolve() {
+        void* f = object_.resolve(name_);
+        if (f)
+            cache_.store(f);
+        else
+            object_.noteMissingMethod(name_);
+        return f;
+    }
+
+    std::atomic<void*> cache_{nullptr};
+    sdkObject& object_;
+    const char* const name_;
+};
+
+} // namespace ext

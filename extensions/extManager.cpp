@@ -1,0 +1,176 @@
+#include "extensions/extManager.h"
+
+#include "application/core/commandLineActions.h"
+#include "application/core/kvApplication.h"
+#include "components/externalTelemetryDecoder/externalTelemetryDecoder.h"
+#include "components/componentFactory.h"
+#include "debugging/logControl/processLogger.h"
+#include "extensions/common/localizedName.h"
+#include "extensions/loadedExtension.h"
+#include "extensions/subsystems/decoders/decodersRoot.h"
+#include "extensions/subsystems/decoders/ifaceTypesCollection.h"
+#include "platform/dynamicLibrary.h"
+#include "utilities/pathUtils.h"
+
+#include <filesystem>
+#include <sstream>
+
+KV_LOG_GROUP("extMgr", "Extensions manager", 4);
+
+namespace ext {
+
+extManager::extManager(host_t host) : runnableAppIface(host.application), host_(std::move(host)) {
+    rescanExtFiles();
+    std::string path;
+    bool found = false;
+    if (host_.commandLine && host_.commandLine->getArgValue({addExtensionOption}, &path, &found))
+        foundExtLibFile(path);
+    probeLibraries();
+}
+
+extManager::~extManager() {
+    std::vector<std::string> names;
+    {
+        std::lock_guard guard(lock_);
+        for (const auto& record : libraries_)
+            names.push_back(record.name);
+    }
+    for (const std::string& name : names)
+        unloadLibrary(name);
+}
+
+void extManager::rescanExtFiles() {
+    const std::string folder = kvUtils::withTrailingBackslash(host_.folder);
+    if (!kvUtils::createDirectories(folder))
+        return;
+    KVLOGO_V << "Finding ext's in path " << folder;
+    walkFolder(folder, 0);
+}
+
+void extManager::walkFolder(const std::string& folder, int depth) {
+    const std::string prefix = filePrefix;
+    try {
+        kvUtils::walkDirectory(
+            folder,
+            [&](const std::string& path) {
+                if (kvUtils::fileNameOfPath(path).compare(0, prefix.size(), prefix) == 0)
+                    foundExtLibFile(path);
+                return true;
+            },
+            0, fileExtension);
+    } catch (const std::filesystem::filesystem_error& e) {
+        KVLOGO_W << "Extension folder skipped: " << e.what();
+        return;
+    }
+    if (depth >= walkDepth)
+        return;
+    // Folders one level down, symbolic links to folders not followed, as the file walk does.
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code kind;
+        if (it->is_directory(kind) && !it->is_symlink(kind))
+            walkFolder(kvUtils::withTrailingBackslash(it->path().string()), depth + 1);
+    }
+}
+
+void extManager::foundExtLibFile(const std::string& path) {
+    KVLOGO_V << "Extension library file found: " << path;
+    std::lock_guard guard(lock_);
+    const std::string name = kvUtils::fileNameOfPath(path);
+    for (const auto& record : libraries_)
+        if (record.name == name) {
+            KVLOGO_V << "Already have library " << name << " skipped.";
+            return;
+        }
+    KVLOGO_I << "New extension library file found: " << path;
+    extLibRecord_t record;
+    record.path = path;
+    record.name = name;
+    libraries_.push_back(std::move(record));
+}
+
+void extManager::probeLibraries() {
+    std::lock_guard guard(lock_);
+    for (auto& record : libraries_) {
+        if (record.probed)
+            continue;
+        KVLOGO_V << "Probe ext library file: " << record.name;
+        std::string error;
+        void* library = platform::openLibrary(record.path, error);
+        record.probed = true;
+        if (!library) {
+            KVLOGO_W << "Probe ext library failed: " << record.name << " errCode = 0 message: " << error;
+            continue;
+        }
+        record.hlib = library;
+        KVLOGO_I << "Creating ext instance for " << record.name << " hlib=" << library;
+        record.extension = std::make_shared<loadedExtension>(this, library);
+        if (!record.extension->isValid()) {
+            // Its handshake started tasks that still run its code: it stays
+            // loaded, though not accepted, until the manager goes.
+            if (record.extension->hasLiveTasks()) {
+                KVLOGO_W << "Refused extension library kept loaded while its tasks run: " << record.name;
+                continue;
+            }
+            record.extension.reset();
+            platform::closeLibrary(library);
+            record.hlib = nullptr;
+        }
+    }
+}
+
+void extManager::unloadLibrary(const std::string& name) {
+    std::lock_guard guard(lock_);
+    for (auto& record : libraries_) {
+        if (record.name != name)
+            continue;
+        if (!record.hlib)
+            return;
+        KVLOGO_I << "Unloading extension library: " << name;
+        record.extension.reset();
+        platform::closeLibrary(record.hlib);
+        record.hlib = nullptr;
+        return;
+    }
+}
+
+void extManager::componentsFactoryIsOnline(comps::componentFactory& factory) {
+    std::lock_guard guard(lock_);
+    for (const auto& record : libraries_) {
+        if (!record.extension || !record.extension->isValid() || !record.extension->getDecoders())
+            continue;
+        decodersRoot* root = record.extension->getDecoders();
+        ifaceTypesCollection* collection = root->getCollection();
+        if (!collection)
+            continue;
+        for (const auto& type : collection->getRecords())
+            factory.addEntry(comps::externalTelemetryDecoder::factoryEntry(record.extension, type.uid));
+    }
+}
+
+sharedNamedRef_t extManager::findByGuid(const std::string& guid) {
+    std::lock_guard guard(lock_);
+    for (const auto& record : libraries_)
+        if (record.extension && record.extension->isValid() && record.extension->getGuid() == guid)
+            return {record.name, record.extension};
+    return {};
+}
+
+int extManager::getLanguage() const {
+    return languageRu;
+}
+
+std::vector<extLibRecord_t> extManager::records() const {
+    std::lock_guard guard(lock_);
+    return libraries_;
+}
+
+std::shared_ptr<kvApp::extensionServices> makeExtensionManager(kvApp::kvApplication& app) {
+    extManager::host_t host;
+    host.application = &app;
+    host.commandLine = app.getCommandLine();
+    host.tasks = app.getTaskControl();
+    return std::make_shared<extManager>(std::move(host));
+}
+
+} // namespace ext

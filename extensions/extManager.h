@@ -1,0 +1,85 @@
+#pragma once
+// Finds the extension libraries of the station at start-up ("kv_ext_x64_*.so"
+// down to three folder levels below "kvExtensions/", plus the one named by
+// "--add-extension"), loads each file name once, keeps the accepted ones and
+// frees every library when it goes. Nothing is rescanned later.
+#include "application/core/extensionServices.h"
+#include "application/core/runnableAppIface.h"
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace kv {
+class commandLineActions;
+}
+namespace kvApp {
+class kvApplication;
+class taskControl;
+} // namespace kvApp
+
+namespace ext {
+
+class loadedExtension;
+
+struct extLibRecord_t {
+    void* hlib = nullptr;
+    bool probed = false;
+    std::string path;
+    std::string name; // the file name; unique in the list
+    // Set for accepted extensions, and for a refused one whose tasks still run.
+    std::shared_ptr<loadedExtension> extension;
+};
+
+struct sharedNamedRef_t {
+    std::string name;
+    std::shared_ptr<loadedExtension> extension;
+};
+
+class extManager : public kvApp::extensionServices, private runnableAppIface {
+public:
+    static constexpr const char* defaultFolder = "./kvExtensions/";
+    static constexpr const char* filePrefix = "kv_ext_x64_";
+    static constexpr const char* fileExtension = ".so";
+    static constexpr int walkDepth = 3;
+    static constexpr const char* addExtensionOption = "--add-extension";
+
+    struct host_t {
+        kvApp::kvApplication* application = nullptr; // lists the manager as runnable; may be null
+        const kv::commandLineActions* commandLine = nullptr;
+        kvApp::taskControl* tasks = nullptr; // where extension tasks run; null: they never run
+        std::string folder = defaultFolder;
+    };
+
+    // Does the whole start-up work: scan, command-line library, probing.
+    explicit extManager(host_t host);
+    ~extManager() override;
+
+    void rescanExtFiles();
+    void foundExtLibFile(const std::string& path);
+    void probeLibraries();
+    void unloadLibrary(const std::string& name);
+    void componentsFactoryIsOnline(comps::componentFactory& factory) override;
+    sharedNamedRef_t findByGuid(const std::string& guid);
+    // Russian: extensions' texts are shown in this language.
+    int getLanguage() const;
+    kvApp::taskControl* getTasks() const { return host_.tasks; }
+
+    // A copy of the list, for inspection.
+    std::vector<extLibRecord_t> records() const;
+
+private:
+    // The folder's library files, then its subfolders while depth is below
+    // walkDepth; a folder that cannot be listed is skipped with what lies below it.
+    void walkFolder(const std::string& folder, int depth);
+
+    const host_t host_;
+    mutable std::mutex lock_;
+    std::vector<extLibRecord_t> libraries_;
+};
+
+// The factory the program entry hands the application (startOptions_t).
+std::shared_ptr<kvApp::extensionServices> makeExtensionManager(kvApp::kvApplication& app);
+
+} // namespace ext

@@ -1,0 +1,170 @@
+#include "extensions/extObjects/telemetryTable.h"
+
+#include "hardware/hwLocatorBase.h"
+#include "meteoSessions/MeteoSessionController.h"
+#include "meteoSessions/dataContainers/telemetryDataClass.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <optional>
+
+namespace ext {
+
+namespace {
+
+constexpr size_t columnNameLength = 30;
+
+class meteoSessionLink : public tableSession {
+public:
+    explicit meteoSessionLink(sessionSource_t source) : source_(std::move(source)) {}
+    std::shared_ptr<meteoSession::telemetryDataClass> telemetryData() override {
+        auto session = source_ ? source_() : nullptr;
+        return session ? session->getTelemetryData() : nullptr;
+    }
+    std::shared_ptr<hardware::hwLocatorBase> locator() override {
+        auto session = source_ ? source_() : nullptr;
+        return session ? session->getLocator().lock() : nullptr;
+    }
+    bool collect(kvBaseTypes::zmTelemetryRecordStruct& record) override {
+        auto session = source_ ? source_() : nullptr;
+        if (!session)
+            return false;
+        session->collectDecodedData(record, nullptr);
+        return true;
+    }
+
+private:
+    const sessionSource_t source_;
+};
+
+} // namespace
+
+std::unique_ptr<tableSession> meteoSessionTable(sessionSource_t source) {
+    return std::make_unique<meteoSessionLink>(std::move(source));
+}
+
+struct tableInterface::opened_t {
+    std::shared_ptr<meteoSession::telemetryDataClass> data;
+    std::optional<meteoSession::tableLock> lock;
+    char mode;
+};
+
+tableInterface::tableInterface() {
+    addMethod("tableOpen", &tableInterface::tableOpen);
+    addMethod("tableClose", &tableInterface::tableClose);
+    addMethod("tableManage", &tableInterface::tableManage);
+}
+
+void* tableInterface::tableOpen(zmsdk::sdkHandle_t table, char mode, tableInfo_t* info) {
+    auto* self = zmsdk::sdkExtensionObject::fromHandle<tableInterface>(table);
+    return self ? self->open(mode, info) : nullptr;
+}
+
+int tableInterface::tableClose(zmsdk::sdkHandle_t table, void* opened) {
+    auto* self = zmsdk::sdkExtensionObject::fromHandle<tableInterface>(table);
+    return self ? self->close(static_cast<opened_t*>(opened)) : zmsdk::sdkNotFound;
+}
+
+int tableInterface::tableManage(zmsdk::sdkHandle_t table, void* opened, tableInfo_t* info, void* record,
+                                int operation) {
+    auto* self = zmsdk::sdkExtensionObject::fromHandle<tableInterface>(table);
+    return self ? self->manage(static_cast<opened_t*>(opened), info, record, operation) : zmsdk::sdkNotFound;
+}
+
+telemetryTable::telemetryTable(std::unique_ptr<tableSession> session) : session_(std::move(session)) {
+    if (auto table = session_ ? session_->telemetryData() : nullptr)
+        buildColumns(*table);
+}
+
+telemetryTable::~telemetryTable() = default;
+
+void telemetryTable::buildColumns(const meteoSession::telemetryDataClass& table) {
+    std::lock_guard guard(columnsLock_);
+    if (columnsBuilt_)
+        return;
+    const auto& descriptors = table.telemetry().allDescriptors();
+    columns_.resize(descriptors.size());
+    for (size_t i = 0; i < descriptors.size(); ++i) {
+        columnRecord_t& column = columns_[i];
+        std::memset(&column, 0, sizeof(column));
+        column.size = sizeof(columnRecord_t);
+        column.next = i + 1 < descriptors.size() ? reinterpret_cast<uint64_t>(&columns_[i + 1]) : 0;
+        const std::string& name = descriptors[i].code;
+        std::memcpy(column.name, name.data(), std::min(name.size(), columnNameLength));
+        column.type = uint8_t(descriptors[i].kind);
+        column.valueSize = uint64_t(descriptors[i].size);
+        column.valueOffset = uint64_t(descriptors[i].valueOffset);
+        column.validOffset = uint64_t(descriptors[i].flagOffset);
+    }
+    columnsBuilt_ = true;
+}
+
+const std::vector<columnRecord_t>& telemetryTable::columnRecords() const {
+    return columns_;
+}
+
+void telemetryTable::fillInfo(const meteoSession::telemetryDataClass& table, tableInfo_t& info) const {
+    info.size = sizeof(tableInfo_t);
+    info.records = reinterpret_cast<uint64_t>(table.telemetry().records().data());
+    info.columns = columns_.empty() ? 0 : reinterpret_cast<uint64_t>(columns_.data());
+    info.recordSize = sizeof(kvBaseTypes::zmTelemetryRecordStruct);
+    info.recordCount = table.telemetry().records().size();
+}
+
+tableInterface::opened_t* telemetryTable::open(char mode, tableInfo_t* info) {
+    if (mode != tableModeInfo && mode != tableModeRead && mode != tableModeWrite)
+        return nullptr;
+    auto table = session_ ? session_->telemetryData() : nullptr;
+    if (!table)
+        return nullptr;
+    buildColumns(*table);
+    auto opened = std::make_unique<opened_t>();
+    opened->data = table;
+    opened->mode = mode;
+    opened->lock.emplace(mode == tableModeWrite ? table->lockWrite() : table->lockRead());
+    if (info)
+        fillInfo(*table, *info);
+    if (mode == tableModeInfo)
+        return nullptr;
+    return opened.release();
+}
+
+int telemetryTable::close(opened_t* opened) {
+    if (!opened)
+        return zmsdk::sdkNotFound;
+    delete opened;
+    return zmsdk::sdkOk;
+}
+
+int telemetryTable::manage(opened_t* opened, tableInfo_t* info, void* record, int operation) {
+    if (operation == tableAppend && record && !opened) {
+        if (!session_)
+            return zmsdk::sdkWrongObject;
+        kvBaseTypes::zmTelemetryRecordStruct copy;
+        std::memcpy(&copy, record, sizeof(copy));
+        if (const auto locator = session_->locator()) {
+            kvBaseTypes::RaeVector_t rae;
+            if (locator->getRae(rae)) {
+                copy.rae = rae;
+                copy.raeValid = true;
+            }
+        }
+        if (!session_->collect(copy))
+            return zmsdk::sdkWrongObject;
+        if (info) {
+            if (auto table = session_->telemetryData()) {
+                auto lock = table->lockRead();
+                fillInfo(*table, *info);
+            }
+        }
+        return zmsdk::sdkOk;
+    }
+    if (!opened || opened->mode != tableModeWrite)
+        return zmsdk::sdkNotNow;
+    if (info)
+        fillInfo(*opened->data, *info);
+    return zmsdk::sdkOk;
+}
+
+} // namespace ext

@@ -1,0 +1,189 @@
+#include "extensions/loadedExtension.h"
+
+#include "debugging/logControl/processLogger.h"
+#include "extensions/extManager.h"
+#include "extensions/extObjects/taskObject.h"
+#include "extensions/subsystems/decoders/decodersRoot.h"
+#include "platform/dynamicLibrary.h"
+#include "utilities/jsonAccess.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstring>
+#include <sstream>
+
+KV_LOG_GROUP("extnsn", "Extension entity", 6);
+
+namespace ext {
+
+namespace {
+
+logGroup_t initObjGroup("exIntObj", "Extensions: init obj", 4);
+
+constexpr int64_t versionMissing = 65535;
+constexpr int64_t buildMissing = -1;
+constexpr uint8_t maxSeverity = 6;
+
+std::string handleText(const void* module) {
+    std::ostringstream out;
+    out << module;
+    return out.str();
+}
+
+int hostLogWrite(zmsdk::sdkHandle_t global, uint8_t severity, const char* file, int line, const char* function,
+                 const char* text) {
+    auto* self = zmsdk::sdkExtensionObject::fromHandle<appGlobals>(global);
+    if (!self)
+        return zmsdk::sdkWrongObject;
+    if (severity > maxSeverity)
+        return zmsdk::sdkNotFound;
+    // Written whatever the group and logger levels: the extension chose to say it.
+    kvLog::recordBuilder record(severity, function ? function : "", line < 0 ? 0u : uint32_t(line), file ? file : "",
+                                nullptr);
+    record.stream() << "Extension [" << self->getExtension()->getGuid() << "]: " << (text ? text : "");
+    return zmsdk::sdkOk;
+}
+
+zmsdk::sdkHandle_t hostTaskCreate(zmsdk::sdkHandle_t global, const char* name, zmsdk::sdkHandle_t task,
+                                  taskObject::work_t work, void* argument) {
+    auto* self = zmsdk::sdkExtensionObject::fromHandle<appGlobals>(global);
+    if (!self)
+        return nullptr;
+    loadedExtension* extension = self->getExtension();
+    auto* made = new taskObject(extension->getManager()->getTasks(), name ? name : "", work, extension, task, argument);
+    return made->handle();
+}
+
+int hostTaskDelete(zmsdk::sdkHandle_t global, zmsdk::sdkHandle_t task) {
+    if (!zmsdk::sdkExtensionObject::fromHandle<appGlobals>(global))
+        return zmsdk::sdkWrongObject;
+    if (!task)
+        return zmsdk::sdkNotFound;
+    auto* object = zmsdk::sdkExtensionObject::fromHandle<taskObject>(task);
+    if (!object)
+        return zmsdk::sdkNotFound;
+    delete object;
+    return zmsdk::sdkOk;
+}
+
+} // namespace
+
+void* hostGetMethod(zmsdk::sdkHandle_t object, const char* name) {
+    auto* list = zmsdk::sdkExtensionObject::fromHandle<zmsdk::methodsList>(object);
+    if (!list || !name)
+        return nullptr;
+    return reinterpret_cast<void*>(list->findMethod(name));
+}
+
+zmsdk::sdkHandle_t hostGetObj(zmsdk::sdkHandle_t object, const char* name) {
+    auto* list = zmsdk::sdkExtensionObject::fromHandle<zmsdk::objectsList>(object);
+    if (!list || !name)
+        return nullptr;
+    return list->findObject(name);
+}
+
+initObj::initObj(const char* text) {
+#define INITOBJ_ERROR KVLOG_AT(initObjGroup, ::kvLog::error, this)
+    if (!text) {
+        INITOBJ_ERROR << "Extension init obj: invalid JSON Obj";
+        return;
+    }
+    const nlohmann::json info = nlohmann::json::parse(text, nullptr, false);
+    if (!info.is_object()) {
+        INITOBJ_ERROR << "Extension init obj: invalid JSON Obj";
+        return;
+    }
+    if (!name.read(kvUtils::jsonFindKey(info, "name"))) {
+        INITOBJ_ERROR << "Info failure: invalid 'name' field";
+        return;
+    }
+    guid = kvUtils::jsonValueText(info, "guid");
+    if (guid.size() <= 2) {
+        INITOBJ_ERROR << "Info failure: invalid 'guid' field";
+        return;
+    }
+    const nlohmann::json* version = kvUtils::jsonFindKey(info, "version");
+    if (!version || !version->is_object()) {
+        INITOBJ_ERROR << "Info failure: invalid 'version' field";
+        return;
+    }
+    const auto as32 = [](int64_t v) { return int64_t(int32_t(v)); };
+    const int64_t major = as32(kvUtils::jsonGetInt(*version, "maj", versionMissing));
+    const int64_t minor = as32(kvUtils::jsonGetInt(*version, "min", versionMissing));
+    const int64_t build = as32(kvUtils::jsonGetInt(*version, "bld", buildMissing));
+    if (major == versionMissing || minor == versionMissing || build == buildMissing) {
+        INITOBJ_ERROR << "Info failure: invalid 'version' data";
+        return;
+    }
+    versionMajor = uint32_t(major);
+    versionMinor = uint32_t(minor);
+    versionBuild = uint32_t(build);
+    valid = true;
+#undef INITOBJ_ERROR
+}
+
+appGlobals::appGlobals(loadedExtension* extension) : extension_(extension) {
+    addMethod("logWrite", &hostLogWrite);
+    addMethod("taskDelete", &hostTaskDelete);
+    addMethod("taskCreate", &hostTaskCreate);
+}
+
+loadedExtension::loadedExtension(extManager* owner, void* module) : owner_(owner), module_(module) {
+    handshake();
+}
+
+loadedExtension::~loadedExtension() {
+    decoders_.reset();
+    global_.reset();
+}
+
+void loadedExtension::handshake() {
+    init_ = reinterpret_cast<extInit_t>(platform::librarySymbol(module_, extInitName));
+    if (!init_)
+        return;
+    global_ = std::make_unique<appGlobals>(this);
+    addMethod("getObj", &hostGetObj);
+    addObject("global", global_->handle());
+
+    const extInitIn_t in{sizeof(extInitIn_t), 0, rootHandle(), &hostGetMethod};
+    extInitOut_t out;
+    std::memset(&out, 0, sizeof(out));
+    out.size = sizeof(extInitOut_t);
+    const std::string hlib = handleText(module_);
+    if (!init_(&in, &out)) {
+        KVLOGO_V << "Extension not initialized: hlib=" << hlib;
+        return;
+    }
+    if (!out.entry) {
+        KVLOGO_V << "Invalid entry point value: hlib=" << hlib;
+        return;
+    }
+    entry_ = out.entry;
+    objectGetter_ = reinterpret_cast<objectGetter_t>(entry_(rootHandle(), "getObj"));
+    if (!objectGetter_) {
+        KVLOGO_V << "Invalid get object method: hlib=" << hlib;
+        return;
+    }
+    if ((out.abilities & abilitiesKnown) == 0) {
+        KVLOGO_V << "Invalid ability value: hlib=" << hlib;
+        return;
+    }
+    if (out.abilities & abilityDecoders) {
+        auto root = std::make_unique<decodersRoot>(this);
+        if (!root->init()) {
+            KVLOGO_V << "Unable to initialize decoder interface: hlib=" << hlib;
+            return;
+        }
+        decoders_ = std::move(root);
+        KVLOGO_I << "Decoder interface init OK: hlib=" << hlib;
+    }
+    info_ = initObj(out.info);
+    valid_ = info_.isValid();
+    KVLOGO_I << "Extension successfully loaded: " << info_.name.firstText() << "  hlib=" << hlib;
+}
+
+std::string loadedExtension::getName() const {
+    return info_.name.text(owner_ ? owner_->getLanguage() : languageRu);
+}
+
+} // namespace ext

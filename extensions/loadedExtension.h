@@ -1,0 +1,87 @@
+#pragma once
+// One extension library after the handshake: the program's root object for
+// it (the "getObj" method and the "global" child), what the library handed
+// back (its method and object getters, its info) and the objects the program
+// made for it. The library is told nothing when it is refused or released.
+#include "extensions/common/extBoundary.h"
+#include "extensions/common/localizedName.h"
+#include "extensions/common/sdkObjects.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace ext {
+
+class extManager;
+class decodersRoot;
+class loadedExtension;
+
+// The info text of a library, parsed.
+class initObj {
+public:
+    initObj() = default;
+    // Null is refused unread.
+    explicit initObj(const char* text);
+    bool isValid() const { return valid; }
+
+    localizedName_t name;
+    uint32_t versionMajor = 0;
+    uint32_t versionMinor = 0;
+    uint32_t versionBuild = 0;
+    std::string guid;
+    bool valid = false;
+};
+
+// The child "global" of the root: log and task methods for the library.
+class appGlobals : public zmsdk::methodsList, public zmsdk::objectsList {
+public:
+    explicit appGlobals(loadedExtension* extension);
+    loadedExtension* getExtension() const { return extension_; }
+
+private:
+    loadedExtension* const extension_;
+};
+
+class loadedExtension : public zmsdk::methodsList, public zmsdk::objectsList {
+public:
+    // Performs the handshake; isValid tells whether the library was accepted.
+    loadedExtension(extManager* owner, void* module);
+    ~loadedExtension() override;
+
+    bool isValid() const { return valid_; }
+    decodersRoot* getDecoders() const { return decoders_.get(); }
+    // The name in the manager's language.
+    std::string getName() const;
+    std::string getGuid() const { return info_.guid; }
+    extManager* getManager() const { return owner_; }
+    methodGetter_t methodGetter() const { return entry_; }
+    objectGetter_t objectGetter() const { return objectGetter_; }
+    zmsdk::sdkHandle_t rootHandle() { return methodsList::handle(); }
+    // Task objects made through this extension's global object that still
+    // live: a refused library is not freed under them.
+    void taskStarted() { ++liveTasks_; }
+    void taskEnded() { --liveTasks_; }
+    bool hasLiveTasks() const { return liveTasks_.load() > 0; }
+
+private:
+    void handshake();
+
+    extManager* const owner_;
+    void* const module_;
+    extInit_t init_ = nullptr;
+    methodGetter_t entry_ = nullptr;
+    objectGetter_t objectGetter_ = nullptr;
+    bool valid_ = false;
+    std::unique_ptr<decodersRoot> decoders_;
+    std::unique_ptr<appGlobals> global_;
+    initObj info_;
+    std::atomic<int> liveTasks_{0};
+};
+
+// The program's getters as the library calls them.
+void* hostGetMethod(zmsdk::sdkHandle_t object, const char* name);
+zmsdk::sdkHandle_t hostGetObj(zmsdk::sdkHandle_t object, const char* name);
+
+} // namespace ext

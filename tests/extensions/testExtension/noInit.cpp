@@ -1,0 +1,4 @@
+// A library that lacks the handshake function.
+extern "C" __attribute__((visibility("default"))) int kvTestNotAnExtension() {
+    return 1;
+}
