@@ -407,9 +407,8 @@ protected:
         // Find the first that leaves the slope out.
         const auto end = std::partition_point(band.steps.begin(), band.steps.end(),
                                               [&](const bandStep& st) { return st.record < cur; });
-        const auto out = std::partition_point(band.steps.begin(), end, [&](const bandStep& st) {
-            return slope >= st.low && slope <= st.high;
-        });
+        const auto out = std::partition_point(
+            band.steps.begin(), end, [&](const bandStep& st) { return slope >= st.low && slope <= st.high; });
         if (out == end)
             return true;
         scanFrom = out->record;
