@@ -190,21 +190,22 @@ bool readDirectory(std::iostream& in, std::vector<chunkEntry_t>& chunks) {
 
 // The file has no check value over its bodies: random bytes in a body read
 // as values. A row that holds one that cannot be makes the file damaged,
-// named in the context's error; true when every row can be.
-template <typename Table>
-bool rowsPossible(const Table& table, const char* what, fmtIOContext_t& context) {
-    const auto& rows = table.records();
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const std::string found = kvBaseTypes::impossibleValue(rows[i]);
+// named in the context's error. Each row is checked as it is read, while it
+// is still in the caches: a second pass over a long flight's rows would
+// fetch them all from memory again.
+template <typename Row>
+meteoSession::telemetryDataClass::rowCheck_t<Row> rowPossible(const char* what, uint32_t count,
+                                                              fmtIOContext_t& context) {
+    return [what, count, &context](size_t i, const Row& row) {
+        const std::string found = kvBaseTypes::impossibleValue(row);
         if (found.empty())
-            continue;
+            return true;
         const std::string text = std::string(what) + " " + kvUtils::integerText(i + 1) + " of " +
-                                 kvUtils::integerText(rows.size()) + " is damaged: " + found;
+                                 kvUtils::integerText(count) + " is damaged: " + found;
         KVLOG_W << "Sounding data file refused: " << text;
         context.setError(text);
         return false;
-    }
-    return true;
+    };
 }
 
 } // namespace
@@ -369,13 +370,15 @@ bool crossMeteoDataFile::loadFromStream(std::iostream& in, fmtIOContext_t& conte
                         in.seekg(body + bodyLength);
                         result = !in.fail();
                     } else if (chunk.type == chunkRecords) {
-                        result = table->loadRecords(in, bodyLength, chunk.items) &&
-                                 rowsPossible(table->telemetry(), "Telemetry record", context);
+                        result = table->loadRecords(in, bodyLength, chunk.items,
+                                                    rowPossible<telemetryDataClass::record_t>(
+                                                        "Telemetry record", chunk.items, context));
                     } else if (chunk.type == chunkDataLocks) {
                         result = table->loadDataLocks(in, bodyLength, chunk.items);
                     } else if (chunk.type == chunkLocalWeather) {
-                        result = table->loadLocalWeather(in, bodyLength, chunk.items) &&
-                                 rowsPossible(table->localWeather(), "Local weather reading", context);
+                        result = table->loadLocalWeather(in, bodyLength, chunk.items,
+                                                         rowPossible<telemetryDataClass::localWeather_t>(
+                                                             "Local weather reading", chunk.items, context));
                     } else {
                         auto* container = table->findExtendedData(chunk.name);
                         result = container && container->load(in, bodyLength, chunk.items);

@@ -2,6 +2,7 @@
 // Vectors of fixed-layout records with a description of every field, so that
 // views, scripts, files and importers read and write fields by their code
 // without knowing the record type.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -9,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace kvBaseTypes {
@@ -71,6 +73,40 @@ template <typename T> class descriptedStrVector : public descriptedStrVectorIfac
 public:
     using indexHook = std::function<int()>;
 
+    descriptedStrVector() = default;
+    // A copy has rows of its own.
+    descriptedStrVector(const descriptedStrVector& other)
+        : descriptors_(other.descriptors_), firstIndexHook_(other.firstIndexHook_),
+          lastIndexHook_(other.lastIndexHook_) {
+        store_->rows = other.store_->rows;
+    }
+    descriptedStrVector& operator=(const descriptedStrVector& other) {
+        if (this != &other) {
+            descriptedStrVector copy(other);
+            std::swap(store_, copy.store_);
+            descriptors_ = std::move(copy.descriptors_);
+            firstIndexHook_ = std::move(copy.firstIndexHook_);
+            lastIndexHook_ = std::move(copy.lastIndexHook_);
+        }
+        return *this;
+    }
+    // The moved-from vector is left empty, with rows of its own.
+    descriptedStrVector(descriptedStrVector&& other)
+        : store_(std::exchange(other.store_, std::make_shared<rowStore>())),
+          descriptors_(std::move(other.descriptors_)), firstIndexHook_(std::move(other.firstIndexHook_)),
+          lastIndexHook_(std::move(other.lastIndexHook_)) {}
+    descriptedStrVector& operator=(descriptedStrVector&& other) {
+        if (this != &other) {
+            release();
+            store_ = std::exchange(other.store_, std::make_shared<rowStore>());
+            descriptors_ = std::move(other.descriptors_);
+            firstIndexHook_ = std::move(other.firstIndexHook_);
+            lastIndexHook_ = std::move(other.lastIndexHook_);
+        }
+        return *this;
+    }
+    ~descriptedStrVector() override { release(); }
+
     fieldDescriptorList descriptors(int32_t mask) const override {
         return detail::descriptorsByMask(descriptors_, mask);
     }
@@ -84,25 +120,68 @@ public:
         return detail::findDescriptorByCode(descriptors_, code);
     }
     const fieldDescriptorList& allDescriptors() const override { return descriptors_; }
-    size_t size() const override { return records_.size(); }
-    const void* record(size_t index) const override { return records_.data() + index; }
+    size_t size() const override { return store_->rows.size(); }
+    const void* record(size_t index) const override { return store_->rows.data() + index; }
     size_t recordSize() const override { return sizeof(T); }
     int firstIndex() const override { return firstIndexHook_ ? firstIndexHook_() : 0; }
     int lastIndex() const override {
         if (lastIndexHook_)
             return lastIndexHook_();
-        return records_.empty() ? 0 : static_cast<int>(records_.size()) - 1;
+        return store_->rows.empty() ? 0 : static_cast<int>(store_->rows.size()) - 1;
     }
 
-    std::vector<T>& records() { return records_; }
-    const std::vector<T>& records() const { return records_; }
+    // While the rows are shared (shareRecordsOf), whoever changes them takes
+    // its own first (ownRecords); the owner of the vector decides when.
+    std::vector<T>& records() { return store_->rows; }
+    const std::vector<T>& records() const { return store_->rows; }
     fieldDescriptorList& descriptorList() { return descriptors_; }
+
+    // Reads the other's rows from now on without copying them. The rows stay
+    // as they are while both hold them; each may read them on its own thread.
+    void shareRecordsOf(const descriptedStrVector& other) {
+        if (other.store_ == store_)
+            return;
+        other.store_->holders.fetch_add(1, std::memory_order_relaxed);
+        release();
+        store_ = other.store_;
+    }
+    bool sharesRecords() const { return store_->holders.load(std::memory_order_acquire) > 1; }
+    // Rows of its own, copied when they are shared, so that they can be changed.
+    void ownRecords() {
+        if (!sharesRecords())
+            return;
+        auto own = std::make_shared<rowStore>();
+        own->rows = store_->rows;
+        release();
+        store_ = std::move(own);
+    }
+    // No rows; shared ones are left to the others.
+    void clearRecords() {
+        if (sharesRecords()) {
+            release();
+            store_ = std::make_shared<rowStore>();
+        } else {
+            store_->rows.clear();
+        }
+    }
 
     void setFirstIndexHook(indexHook hook) { firstIndexHook_ = std::move(hook); }
     void setLastIndexHook(indexHook hook) { lastIndexHook_ = std::move(hook); }
 
 private:
-    std::vector<T> records_;
+    // The rows and how many vectors read them. A vector alone with its rows
+    // (holders 1, read with acquire) may change them: the others' reads
+    // happened before they let go (release).
+    struct rowStore {
+        std::vector<T> rows;
+        std::atomic<int> holders{1};
+    };
+    void release() {
+        if (store_)
+            store_->holders.fetch_sub(1, std::memory_order_acq_rel);
+    }
+
+    std::shared_ptr<rowStore> store_ = std::make_shared<rowStore>();
     fieldDescriptorList descriptors_;
     indexHook firstIndexHook_;
     indexHook lastIndexHook_;

@@ -4,6 +4,7 @@
 #include "utilities/telemetryRecord.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -300,12 +301,90 @@ protected:
     void rememberWalk(const walkKey& key, size_t resume, size_t to);
     void forgetResume() {
         resume_.valid = false;
-        band_.anchor = noIndex;
+        for (auto& b : bands_)
+            b.anchor = noIndex;
         ++resumeGeneration_;
     }
     // Changes whenever what a resumed walk relies on may have changed.
     uint64_t resumeGeneration() const { return resumeGeneration_; }
     bool incrementalResume() const { return incrementalResume_; }
+
+    struct bandStep {
+        size_t record;
+        double low;
+        double high;
+        // The lowest and highest value of the valid records from the anchor's next one to this
+        // one, each at its first record.
+        double lowest;
+        size_t lowestAt;
+        double highest;
+        size_t highestAt;
+    };
+    struct lineBand {
+        size_t anchor = noIndex;
+        double crit = 0.0;
+        size_t seenTo = 0;
+        uint64_t lastUse = 0;
+        std::vector<bandStep> steps; // after each valid record: the slopes all records so far allow
+    };
+
+    // The band of the anchor extended over every valid record before cur. A few anchors are kept:
+    // the walk's line and the checks of the last points' lines each start at their own.
+    template <typename Hf, typename Vf, typename Valid>
+    const lineBand& bandUpTo(size_t anchor, size_t cur, double crit, Hf&& H, Vf&& V, Valid&& valid) {
+        lineBand* band = nullptr;
+        for (auto& b : bands_)
+            if (b.anchor == anchor && b.crit == crit)
+                band = &b;
+        if (!band) {
+            band = &bands_[0];
+            for (auto& b : bands_)
+                if (b.lastUse < band->lastUse)
+                    band = &b;
+            band->anchor = anchor;
+            band->crit = crit;
+            band->seenTo = anchor;
+            band->steps.clear();
+        }
+        band->lastUse = ++bandUses_;
+        const double h0 = H(anchor), v0 = V(anchor), c = crit - 1e-6;
+        constexpr double inf = std::numeric_limits<double>::infinity();
+        for (size_t u = band->seenTo + 1; u < cur; ++u) {
+            if (!valid(u))
+                continue;
+            bandStep st = band->steps.empty() ? bandStep{u, -inf, inf, inf, noIndex, -inf, noIndex}
+                                              : band->steps.back();
+            st.record = u;
+            const double dh = H(u) - h0, v = V(u), dv = v - v0;
+            if (dh > 0) {
+                st.low = std::max(st.low, (dv - c) / dh);
+                st.high = std::min(st.high, (dv + c) / dh);
+            } else if (dh < 0) {
+                st.low = std::max(st.low, (dv + c) / dh);
+                st.high = std::min(st.high, (dv - c) / dh);
+            } else if (std::fabs(dv) > c) {
+                st.low = inf;
+                st.high = -inf;
+            }
+            if (v < st.lowest) {
+                st.lowest = v;
+                st.lowestAt = u;
+            }
+            if (v > st.highest) {
+                st.highest = v;
+                st.highestAt = u;
+            }
+            band->steps.push_back(st);
+        }
+        band->seenTo = std::max(band->seenTo, cur - 1);
+        return *band;
+    }
+    // The last step of the band before record cur; null when the band has none.
+    static const bandStep* lastStepBefore(const lineBand& band, size_t cur) {
+        const auto end = std::partition_point(band.steps.begin(), band.steps.end(),
+                                              [&](const bandStep& st) { return st.record < cur; });
+        return end == band.steps.begin() ? nullptr : &*(end - 1);
+    }
 
     // True when every valid record in (anchor, cur) certainly lies within crit of the line through
     // the anchor with the given slope, so the exact record-by-record check would find nothing.
@@ -318,46 +397,18 @@ protected:
         scanFrom = anchor + 1;
         if (!incrementalResume_ || !std::isfinite(slope) || std::fabs(slope) > 1e3 || cur <= anchor)
             return false;
-        if (band_.anchor != anchor || band_.crit != crit) {
-            band_.anchor = anchor;
-            band_.crit = crit;
-            band_.seenTo = anchor;
-            band_.steps.clear();
-        }
-        const double h0 = H(anchor), v0 = V(anchor), c = crit - 1e-6;
-        for (size_t u = band_.seenTo + 1; u < cur; ++u) {
-            if (!valid(u))
-                continue;
-            const double dh = H(u) - h0, dv = V(u) - v0;
-            double low =
-                band_.steps.empty() ? -std::numeric_limits<double>::infinity() : band_.steps.back().low;
-            double high =
-                band_.steps.empty() ? std::numeric_limits<double>::infinity() : band_.steps.back().high;
-            if (dh > 0) {
-                low = std::max(low, (dv - c) / dh);
-                high = std::min(high, (dv + c) / dh);
-            } else if (dh < 0) {
-                low = std::max(low, (dv + c) / dh);
-                high = std::min(high, (dv - c) / dh);
-            } else if (std::fabs(dv) > c) {
-                low = std::numeric_limits<double>::infinity();
-                high = -std::numeric_limits<double>::infinity();
-            }
-            band_.steps.push_back({u, low, high});
-        }
-        band_.seenTo = std::max(band_.seenTo, cur - 1);
+        const lineBand& band = bandUpTo(anchor, cur, crit, H, V, valid);
         // The allowed ranges only narrow, so the last one before cur decides when it lets the slope in.
-        if (band_.steps.empty() || band_.steps.front().record >= cur)
+        if (band.steps.empty() || band.steps.front().record >= cur)
             return true;
-        if (band_.steps.back().record < cur && slope >= band_.steps.back().low &&
-            slope <= band_.steps.back().high)
+        if (band.steps.back().record < cur && slope >= band.steps.back().low &&
+            slope <= band.steps.back().high)
             return true;
         // Find the first that leaves the slope out.
-        const auto end = std::partition_point(band_.steps.begin(), band_.steps.end(),
+        const auto end = std::partition_point(band.steps.begin(), band.steps.end(),
                                               [&](const bandStep& st) { return st.record < cur; });
-        const auto out = std::partition_point(band_.steps.begin(), end, [&](const bandStep& st) {
-            return slope >= st.low && slope <= st.high;
-        });
+        const auto out = std::partition_point(
+            band.steps.begin(), end, [&](const bandStep& st) { return slope >= st.low && slope <= st.high; });
         if (out == end)
             return true;
         scanFrom = out->record;
@@ -384,17 +435,8 @@ private:
         size_t resume = 0;
         size_t to = 0;
     } resume_;
-    struct bandStep {
-        size_t record;
-        double low;
-        double high;
-    };
-    struct lineBand {
-        size_t anchor = noIndex;
-        double crit = 0.0;
-        size_t seenTo = 0;
-        std::vector<bandStep> steps; // after each valid record: the slopes all records so far allow
-    } band_;
+    std::array<lineBand, 6> bands_;
+    uint64_t bandUses_ = 0;
     bool incrementalResume_ = true;
     uint64_t resumeGeneration_ = 1;
 };

@@ -15,6 +15,7 @@ tableLock::tableLock(telemetryDataClass& table, access_t access) : table_(&table
     if (access == access_t::write) {
         exclusive_ = std::unique_lock(table.dataMutex_);
         table.writerThread_.store(std::this_thread::get_id());
+        table.ownRowsForWriting();
         return;
     }
     // std::shared_mutex reports busy and deadlock through system_error; a busy

@@ -78,10 +78,17 @@ telemetryDataClass::telemetryDataClass(const telemetryDataClass& source)
 
 telemetryDataClass::telemetryDataClass(const telemetryDataClass& source, const tableLock& sourceLock)
     : recoverable(std::string(), nullptr) {
-    (void)sourceLock; // held for the whole copy
-    records_.records() = source.records_.records();
+    // Held for the whole copy. The rows are shared, not copied: whichever table is locked for
+    // writing next takes rows of its own. A caller that holds the source for writing may go on
+    // changing it under the same token, so it gets a copy.
+    if (sourceLock.writes()) {
+        records_.records() = source.records_.records();
+        localWeather_.records() = source.localWeather_.records();
+    } else {
+        records_.shareRecordsOf(source.records_);
+        localWeather_.shareRecordsOf(source.localWeather_);
+    }
     records_.descriptorList() = source.records_.allDescriptors();
-    localWeather_.records() = source.localWeather_.records();
     localWeather_.descriptorList() = source.localWeather_.allDescriptors();
     applyDataIfaceCBacks();
     for (const auto& container : source.extended_) {
@@ -183,9 +190,9 @@ bool telemetryDataClass::doClear(const tableLock& held) {
 }
 
 void telemetryDataClass::clearContents() {
-    records_.records().clear();
+    records_.clearRecords();
     options_.reset();
-    localWeather_.records().clear();
+    localWeather_.clearRecords();
     startIndex_.store(-1);
     finalIndex_.store(-1);
     savedOptionsCounter_.store(-3);
@@ -206,7 +213,7 @@ void telemetryDataClass::clearData(const tableLock* held) {
     const tableSection section(*this, held, tableLock::access_t::write);
     clearExtendedData(&section.lock());
     dataLocks_.clear();
-    records_.records().clear();
+    records_.clearRecords();
 }
 
 // ---------------------------------------------------------------- guards
@@ -218,6 +225,11 @@ tableLock telemetryDataClass::lockRead() const {
 
 tableLock telemetryDataClass::lockWrite() {
     return tableLock(*this, tableLock::access_t::write);
+}
+
+void telemetryDataClass::ownRowsForWriting() {
+    records_.ownRecords();
+    localWeather_.ownRecords();
 }
 
 void telemetryDataClass::notifyDataChanged() {
@@ -536,37 +548,43 @@ void telemetryDataClass::failStreamLoad() {
 namespace {
 
 // Reads one described table of the stream form into its (empty) vector.
-template <typename Table>
+template <typename Table, typename Check>
 bool readDescribedTable(std::istream& in, uint32_t byteBudget, uint32_t recordCount, Table& table,
-                        int32_t& start, int32_t& final) {
+                        int32_t& start, int32_t& final, const Check& accept) {
     using row_t = typename std::remove_reference_t<decltype(table.records())>::value_type;
     auto& list = table.records();
-    return tableStream::readTable(in, byteBudget, recordCount, table.allDescriptors(), sizeof(row_t), start,
-                                  final, [&list]() -> void* {
-                                      // Value-initialised in place: the padding is zero, so a
-                                      // record read back is written again byte for byte.
-                                      row_t& r = list.emplace_back();
-                                      r.clear();
-                                      return &r;
-                                  },
-                                  [&list](size_t count) { list.reserve(list.size() + count); });
+    std::function<bool(size_t, const void*)> check;
+    if (accept)
+        check = [&accept](size_t i, const void* row) { return accept(i, *static_cast<const row_t*>(row)); };
+    return tableStream::readTable(
+        in, byteBudget, recordCount, table.allDescriptors(), sizeof(row_t), start, final,
+        [&list]() -> void* {
+            // Value-initialised in place: the padding is zero, so a
+            // record read back is written again byte for byte.
+            row_t& r = list.emplace_back();
+            r.clear();
+            return &r;
+        },
+        [&list](size_t count) { list.reserve(list.size() + count); }, check);
 }
 
 } // namespace
 
-bool telemetryDataClass::loadRecords(std::istream& in, uint32_t byteBudget, uint32_t recordCount) {
+bool telemetryDataClass::loadRecords(std::istream& in, uint32_t byteBudget, uint32_t recordCount,
+                                     const rowCheck_t<record_t>& accept) {
     int32_t start = -1;
     int32_t final = -1;
     // Read first: the indexes it fills are passed on by value.
-    const bool ok = readDescribedTable(in, byteBudget, recordCount, records_, start, final);
+    const bool ok = readDescribedTable(in, byteBudget, recordCount, records_, start, final, accept);
     return acceptStreamLoad(ok, "Telemetry", start, final);
 }
 
-bool telemetryDataClass::loadLocalWeather(std::istream& in, uint32_t byteBudget, uint32_t recordCount) {
+bool telemetryDataClass::loadLocalWeather(std::istream& in, uint32_t byteBudget, uint32_t recordCount,
+                                          const rowCheck_t<localWeather_t>& accept) {
     int32_t start = -1;
     int32_t final = -1;
     // Read first: the indexes it fills are passed on by value.
-    const bool ok = readDescribedTable(in, byteBudget, recordCount, localWeather_, start, final);
+    const bool ok = readDescribedTable(in, byteBudget, recordCount, localWeather_, start, final, accept);
     return acceptStreamLoad(ok, "Local weather", start, final);
 }
 
@@ -788,7 +806,8 @@ bool telemetryDataClass::restoreLocked(int32_t key, std::istream& in, uint64_t s
         localWeather_.records().clear();
         int32_t start = -1;
         int32_t final = -1;
-        if (!readDescribedTable(in, budget, count, localWeather_, start, final)) {
+        if (!readDescribedTable(in, budget, count, localWeather_, start, final,
+                                rowCheck_t<localWeather_t>())) {
             localWeather_.records().clear();
             notifyDataChanged();
             return false;

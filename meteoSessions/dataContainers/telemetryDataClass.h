@@ -192,8 +192,13 @@ public:
     bool saveRecords(std::ostream& out, uint32_t& bytes, uint32_t& recordCount, bool pack) const;
     bool saveLocalWeather(std::ostream& out, uint32_t& bytes, uint32_t& recordCount, bool pack,
                           const progressCallback_t& progress = {}) const;
-    bool loadRecords(std::istream& in, uint32_t byteBudget, uint32_t recordCount);
-    bool loadLocalWeather(std::istream& in, uint32_t byteBudget, uint32_t recordCount);
+    // accept (when given) sees each row as soon as it is read, while it is still in the caches,
+    // with its position; false there fails the load.
+    template <typename Row> using rowCheck_t = std::function<bool(size_t, const Row&)>;
+    bool loadRecords(std::istream& in, uint32_t byteBudget, uint32_t recordCount,
+                     const rowCheck_t<record_t>& accept = {});
+    bool loadLocalWeather(std::istream& in, uint32_t byteBudget, uint32_t recordCount,
+                          const rowCheck_t<localWeather_t>& accept = {});
 
     // ---- crash recovery
     void saveRecoveryBlocks(const tableLock* held, const progressCallback_t& progress = {});
@@ -207,6 +212,9 @@ private:
     friend class tableLock;
 
     telemetryDataClass(const telemetryDataClass& source, const tableLock& sourceLock);
+    // Called by a writer token once it holds the lock: rows still shared with a snapshot are
+    // copied before anything can change them.
+    void ownRowsForWriting();
     void createExtendedContainers();
     void bindDirectReference(indexBasedExtendedDataBase* container);
     void forEachExtended(const tableLock* held, const std::function<void(indexBasedExtendedDataBase&)>& call);

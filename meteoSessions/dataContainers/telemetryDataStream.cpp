@@ -132,7 +132,8 @@ bool writeTable(std::ostream& out, const tableImage_t& table, bool pack, uint32_
 bool readTable(std::istream& in, uint32_t byteBudget, uint32_t recordCount,
                const kvBaseTypes::fieldDescriptorList& ownColumns, size_t ownRecordSize, int32_t& start,
                int32_t& final, const std::function<void*()>& appendCleared,
-               const std::function<void(size_t)>& reserve) {
+               const std::function<void(size_t)>& reserve,
+               const std::function<bool(size_t, const void*)>& accept) {
     // 64-bit throughout: count x size of a crafted stream must not wrap into
     // a small number that passes the budget test.
     uint64_t budget = byteBudget;
@@ -215,6 +216,8 @@ bool readTable(std::istream& in, uint32_t byteBudget, uint32_t recordCount,
             if (m.own->hasFlag())
                 target[m.own->flagOffset] = m.flagPos == 0 || buffer[m.flagPos] != 0 ? 1 : 0;
         }
+        if (accept && !accept(i, target))
+            return false;
     }
     return true;
 }

@@ -52,12 +52,15 @@ bool writeTable(std::ostream& out, const tableImage_t& table, bool pack, uint32_
 // receives recordCount, so that the table grows once instead of copying its
 // records at every doubling; not when our records would take more than
 // maxReserveGrowth times the bytes the stream claims to hold (a crafted
-// stream of tiny records must not claim a huge allocation).
+// stream of tiny records must not claim a huge allocation). Each record
+// filled goes to accept (when given) with its position before the next is
+// read; false there ends the read as failed.
 inline constexpr uint64_t maxReserveGrowth = 16;
 bool readTable(std::istream& in, uint32_t byteBudget, uint32_t recordCount,
                const kvBaseTypes::fieldDescriptorList& ownColumns, size_t ownRecordSize, int32_t& start,
                int32_t& final, const std::function<void*()>& appendCleared,
-               const std::function<void(size_t)>& reserve = {});
+               const std::function<void(size_t)>& reserve = {},
+               const std::function<bool(size_t, const void*)>& accept = {});
 
 // Little-endian helpers shared by the table's recovery blocks.
 void putInt32(std::vector<char>& out, int32_t value);

@@ -88,19 +88,27 @@ bool idxSpecPointsWind::lastTripleCheck(double tol, bool automaticOnly) {
         return false;
     if (recordLocked(m))
         return false;
-    for (size_t u = a + 1; u < e; ++u) {
+    // Speed: the line's slope in value per metre; direction: in metres per value.
+    double k;
+    if (automaticOnly) {
+        const double dH = H(e) - H(a);
+        k = std::fabs(dH) < 0.0001 ? 99999.0 : (V(e) - V(a)) / dH;
+    } else {
+        const double dV = V(e) - V(a);
+        k = std::fabs(dV) < 0.0001 ? 99999.0 : (H(e) - H(a)) / dV;
+    }
+    // The first point often stays while the last two move up the flight: its band of slopes
+    // spares looking at the whole stretch again on every new point.
+    size_t from = a + 1;
+    if (lineCertainlyHolds(
+            a, e, tol, automaticOnly ? k : 1.0 / k, [&](size_t r) { return H(r); },
+            [&](size_t r) { return V(r); }, [&](size_t r) { return valid(r); }, from))
+        from = e;
+    for (size_t u = from; u < e; ++u) {
         if (!valid(u))
             continue;
-        double dev;
-        if (automaticOnly) {
-            const double dH = H(e) - H(a);
-            const double k = std::fabs(dH) < 0.0001 ? 99999.0 : (V(e) - V(a)) / dH;
-            dev = std::fabs((H(u) - H(a)) * k + V(a) - V(u));
-        } else {
-            const double dV = V(e) - V(a);
-            const double k = std::fabs(dV) < 0.0001 ? 99999.0 : (H(e) - H(a)) / dV;
-            dev = std::fabs((H(u) - H(a)) / k + V(a) - V(u));
-        }
+        const double dev = automaticOnly ? std::fabs((H(u) - H(a)) * k + V(a) - V(u))
+                                         : std::fabs((H(u) - H(a)) / k + V(a) - V(u));
         if (dev > tol)
             return false;
     }
@@ -333,12 +341,17 @@ void idxSpecPointsSpd::closeRegion(size_t cur, bool keep, size_t limit) {
     maxStart_ = -1;
 }
 
-bool idxSpecPointsSpd::fitsLine(size_t a, size_t e) {
+bool idxSpecPointsSpd::fitsLine(size_t a, size_t e, bool banded) {
     if (!valid(a) || !valid(e))
         return false;
     const double dH = H(e) - H(a);
     const double k = std::fabs(dH) < 0.0001 ? 99999.0 : (V(e) - V(a)) / dH;
-    for (size_t u = a + 1; u <= e; ++u)
+    size_t from = a + 1;
+    if (banded && lineCertainlyHolds(
+                      a, e + 1, spdCriterion, k, [&](size_t r) { return H(r); },
+                      [&](size_t r) { return V(r); }, [&](size_t r) { return valid(r); }, from))
+        return true;
+    for (size_t u = from; u <= e; ++u)
         if (valid(u) && std::fabs((H(u) - H(a)) * k + V(a) - V(u)) > spdCriterion)
             return false;
     return true;
@@ -358,18 +371,31 @@ void idxSpecPointsSpd::adjustExtremum() {
         lowest = false;
     else
         return;
+    // Only a strictly more extreme record moves h: ties stay with c, else with the first.
     size_t h = c;
-    for (size_t u = g + 1; u < b; ++u) {
-        if (!valid(u) || u == c)
-            continue;
-        // Only a strictly more extreme record moves h: ties stay with c, else with the first.
-        if (lowest ? V(u) < V(h) : V(u) > V(h))
-            h = u;
+    if (incrementalResume()) {
+        // The band from g keeps the running extremes, so the stretch is not looked at again.
+        const lineBand& band = bandUpTo(
+            g, b, spdCriterion, [&](size_t r) { return H(r); }, [&](size_t r) { return V(r); },
+            [&](size_t r) { return valid(r); });
+        if (const bandStep* st = lastStepBefore(band, b)) {
+            if (lowest && st->lowest < V(c))
+                h = st->lowestAt;
+            else if (!lowest && st->highest > V(c))
+                h = st->highestAt;
+        }
+    } else {
+        for (size_t u = g + 1; u < b; ++u) {
+            if (!valid(u) || u == c)
+                continue;
+            if (lowest ? V(u) < V(h) : V(u) > V(h))
+                h = u;
+        }
     }
     // A point never moves onto or away from a data-locked record.
     if (h == c || recordLocked(c) || recordLocked(h))
         return;
-    if (!fitsLine(g, h) || !fitsLine(h, b))
+    if (!fitsLine(g, h, true) || !fitsLine(h, b, true))
         return;
     list()[n - 2].first = h;
     ++changeCounter_;

@@ -60,8 +60,9 @@ protected:
     bool valid(size_t r) override;
 
     // Steps of the walk on the current list; reachable by tools and tests.
-    // Whether every valid record in (a, e] lies within the criterion of the line from a to e.
-    bool fitsLine(size_t a, size_t e);
+    // Whether every valid record in (a, e] lies within the criterion of the line from a to e;
+    // banded: helped by the band of slopes kept for a (for anchors that come back).
+    bool fitsLine(size_t a, size_t e, bool banded = false);
     // Moves the middle of the last three points onto the true extremum between its neighbours.
     void adjustExtremum();
     // Drops automatic points from `from` on that lie on the line through their neighbours.

@@ -191,3 +191,54 @@ TEST(PackedRecordBuffer, EmptySourceGivesEmptyBuffer) {
     const int dummy = 0;
     EXPECT_NE(buffer.pack(&dummy, {}, packed), nullptr);
 }
+
+// Rows shared between two vectors stay as they were for the one that did not change them.
+TEST(DescribedVector, SharedRowsAreTakenOverBeforeAChange) {
+    auto a = makeVector();
+    a.records().push_back(sample_t{1.5, true, 1, "one"});
+    a.records().push_back(sample_t{2.5, true, 2, "two"});
+    descriptedStrVector<sample_t> b;
+    EXPECT_FALSE(a.sharesRecords());
+    b.shareRecordsOf(a);
+    EXPECT_TRUE(a.sharesRecords());
+    EXPECT_TRUE(b.sharesRecords());
+    EXPECT_EQ(b.records().data(), a.records().data()) << "shared, not copied";
+    EXPECT_EQ(b.size(), 2u);
+
+    b.ownRecords();
+    EXPECT_FALSE(a.sharesRecords());
+    EXPECT_FALSE(b.sharesRecords());
+    EXPECT_NE(b.records().data(), a.records().data());
+    b.records()[0].counter = 10;
+    EXPECT_EQ(a.records()[0].counter, 1);
+
+    // Cleared while shared: the other keeps the rows.
+    descriptedStrVector<sample_t> c;
+    c.shareRecordsOf(a);
+    a.clearRecords();
+    EXPECT_EQ(a.size(), 0u);
+    ASSERT_EQ(c.size(), 2u);
+    EXPECT_EQ(c.records()[1].counter, 2);
+    EXPECT_FALSE(c.sharesRecords());
+
+    // A vector that goes lets the other have the rows to itself.
+    {
+        descriptedStrVector<sample_t> d;
+        d.shareRecordsOf(c);
+        EXPECT_TRUE(c.sharesRecords());
+    }
+    EXPECT_FALSE(c.sharesRecords());
+
+    // Copies have rows of their own; a moved-from vector is empty.
+    descriptedStrVector<sample_t> e;
+    e.shareRecordsOf(c);
+    const descriptedStrVector<sample_t> copy = e;
+    EXPECT_NE(copy.records().data(), c.records().data());
+    descriptedStrVector<sample_t> moved = std::move(e);
+    EXPECT_TRUE(moved.sharesRecords());
+    EXPECT_EQ(e.size(), 0u); // NOLINT(bugprone-use-after-move): the moved-from state is the point
+    EXPECT_FALSE(e.sharesRecords());
+    e = moved;
+    EXPECT_EQ(e.size(), 2u);
+    EXPECT_NE(e.records().data(), moved.records().data());
+}

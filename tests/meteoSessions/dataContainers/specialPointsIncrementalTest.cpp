@@ -39,6 +39,8 @@ struct profileCase {
     bool gaps;         // some records without wind, temperature or humidity
     bool locks;        // a data-locked stretch
     bool secondJet;    // a second wavy jet near 14 km: two maximum-wind regions
+    bool calm = false; // a steady wind with sensor noise only: the first of the last three points
+                       // stays for long while the noisy extrema after it come and go
 };
 
 vectorSpecPointRecords sounding(const profileCase& c) {
@@ -71,6 +73,10 @@ vectorSpecPointRecords sounding(const profileCase& c) {
         r.windFilt.speed = std::max(0.0, std::round((5.0 + h / 2000.0 + jet + wiggle) * 10.0) / 10.0);
         const double turn = (20.0 + 10.0 * c.noiseScale) * std::sin(h / 450.0 + 2.0 * phase);
         r.windFilt.dirGradPlain = std::round((200.0 + 60.0 * std::sin(h / 3000.0) + turn) * 10.0) / 10.0;
+        if (c.calm) {
+            r.windFilt.speed = std::round((10.0 + 0.3 * c.noiseScale * n.next()) * 10.0) / 10.0;
+            r.windFilt.dirGradPlain = std::round((90.0 + 1.5 * c.noiseScale * n.next()) * 10.0) / 10.0;
+        }
         r.windFilt.speedValid = r.windFilt.dirGradPlainValid = i > 0;
         r.pressureCalc = 1013.25 * std::pow(1.0 - h / 44330.0, 5.255);
         r.pressureCalcValid = true;
@@ -101,6 +107,8 @@ const profileCase cases[] = {
     {"slowWithGapsAndLock", 3, 1500, 6.0, 0.7, true, true, false},
     {"twoJets", 5, 2200, 8.0, 0.0, false, false, true},
     {"twoJetsWithGapsAndLock", 6, 2600, 6.0, 1.5, true, true, true},
+    {"calmWind", 7, 2400, 5.0, 1.0, false, false, false, true},
+    {"calmWindWithGapsAndLock", 8, 2400, 5.0, 0.5, true, true, false, true},
 };
 
 template <typename C> void compareIncremental(vectorSpecPointRecords& v) {

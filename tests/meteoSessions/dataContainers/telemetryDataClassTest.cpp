@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -273,6 +275,115 @@ TEST(TelemetryDataLifeCycle, CopyGetsEmptyContainersAndStartChangeResetsThem) {
 
     t.startIndex(2, meteoSession::noLockHeld);
     EXPECT_EQ(t.specPointsHumi()->size(), 0u) << "a new start forgets what was found";
+}
+
+// A snapshot reads the source's rows without copying them; neither side may see the other's
+// later changes, whichever side changes, clears or goes first.
+std::vector<int32_t> counters(const telemetryDataClass& t) {
+    const auto guard = t.lockRead();
+    std::vector<int32_t> out;
+    for (const auto& r : t.telemetry().records())
+        out.push_back(r.addingCounter);
+    return out;
+}
+
+struct snapshotCase {
+    const char* name;
+    bool writeToken; // the snapshot made under the caller's writer token
+    std::function<void(telemetryDataClass&, const meteoSession::tableLock*)> change; // of one side
+    bool changeSnapshot;          // else the source changes
+    std::vector<int32_t> changed; // the changed side's counters after
+};
+
+void PrintTo(const snapshotCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class TelemetryDataSnapshotTest : public ::testing::TestWithParam<snapshotCase> {};
+
+TEST_P(TelemetryDataSnapshotTest, SidesKeepTheirOwnRows) {
+    const auto& c = GetParam();
+    auto source = std::make_shared<telemetryDataClass>(true, true);
+    fill(*source, 4);
+    source->appendLocalWeather(telemetryDataClass::localWeather_t{}, "x");
+    std::shared_ptr<telemetryDataClass> snapshot;
+    if (c.writeToken) {
+        // The caller goes on writing under the token it made the snapshot with.
+        const auto lock = source->lockWrite();
+        snapshot = telemetryDataClass::makeSnapshot(*source, &lock);
+        if (!c.changeSnapshot)
+            c.change(*source, &lock);
+    } else {
+        snapshot = telemetryDataClass::makeSnapshot(*source, meteoSession::noLockHeld);
+        c.change(c.changeSnapshot ? *snapshot : *source, meteoSession::noLockHeld);
+    }
+    const std::vector<int32_t> before = {0, 1, 2, 3};
+    EXPECT_EQ(counters(c.changeSnapshot ? *snapshot : *source), c.changed);
+    EXPECT_EQ(counters(c.changeSnapshot ? *source : *snapshot), before);
+    EXPECT_EQ((c.changeSnapshot ? *source : *snapshot).localWeather().size(), 1u);
+    // The side left over keeps its rows when the other one goes.
+    if (c.changeSnapshot)
+        snapshot.reset();
+    else
+        source.reset();
+    auto& left = source ? *source : *snapshot;
+    EXPECT_EQ(counters(left), before);
+    telemetryDataClass::record_t r{};
+    r.addingCounter = 9;
+    left.appendRecord(r, meteoSession::noLockHeld);
+    EXPECT_EQ(counters(left), (std::vector<int32_t>{0, 1, 2, 3, 9}));
+}
+
+const auto appendNine = [](telemetryDataClass& t, const meteoSession::tableLock* held) {
+    telemetryDataClass::record_t r{};
+    r.addingCounter = 9;
+    t.appendRecord(r, held);
+};
+const auto setSecondToSeven = [](telemetryDataClass& t, const meteoSession::tableLock* held) {
+    const meteoSession::tableSection section(t, held, meteoSession::tableLock::access_t::write);
+    t.telemetry().records()[1].addingCounter = 7;
+};
+const auto clearAll = [](telemetryDataClass& t, const meteoSession::tableLock* held) { t.clear(held); };
+const auto clearRecords = [](telemetryDataClass& t, const meteoSession::tableLock* held) {
+    t.clearData(held);
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TelemetryDataSnapshotTest,
+    ::testing::Values(
+        snapshotCase{"sourceAppends", false, appendNine, false, {0, 1, 2, 3, 9}},
+        snapshotCase{"sourceChangesARow", false, setSecondToSeven, false, {0, 7, 2, 3}},
+        snapshotCase{"sourceCleared", false, clearAll, false, {}},
+        snapshotCase{"sourceRecordsCleared", false, clearRecords, false, {}},
+        snapshotCase{"snapshotAppends", false, appendNine, true, {0, 1, 2, 3, 9}},
+        snapshotCase{"snapshotChangesARow", false, setSecondToSeven, true, {0, 7, 2, 3}},
+        snapshotCase{"snapshotCleared", false, clearAll, true, {}},
+        snapshotCase{"underWriterTokenSourceChangesARow", true, setSecondToSeven, false, {0, 7, 2, 3}},
+        snapshotCase{"underWriterTokenSourceAppends", true, appendNine, false, {0, 1, 2, 3, 9}}),
+    [](const ::testing::TestParamInfo<snapshotCase>& info) { return std::string(info.param.name); });
+
+// The archiver reads its snapshot on its own thread while the session goes on writing.
+TEST(TelemetryDataLifeCycle, SnapshotReadBesideTheSourcesWriter) {
+    auto source = std::make_shared<telemetryDataClass>(true, false);
+    fill(*source, 200);
+    const auto snapshot = telemetryDataClass::makeSnapshot(*source, meteoSession::noLockHeld);
+    std::thread writer([&source] {
+        for (int i = 0; i < 200; ++i) {
+            const auto lock = source->lockWrite();
+            source->telemetry().records()[static_cast<size_t>(i)].addingCounter = -1;
+            telemetryDataClass::record_t r{};
+            r.addingCounter = 1000 + i;
+            source->appendRecord(r, &lock);
+        }
+    });
+    int64_t sum = 0;
+    for (int round = 0; round < 50; ++round)
+        for (const int32_t v : counters(*snapshot))
+            sum += v;
+    writer.join();
+    EXPECT_EQ(sum, 50 * (199 * 200 / 2));
+    EXPECT_EQ(source->recordCount(), 400u);
+    EXPECT_EQ(source->telemetry().records()[5].addingCounter, -1);
 }
 
 TEST(TelemetryDataLifeCycle, ReadersRunBesideTheWriter) {
