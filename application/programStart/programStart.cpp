@@ -3,6 +3,7 @@
 #include "archive/archiveHost.h"
 #include "audio/audioController.h"
 #include "components/appComponentsController.h"
+#include "components/luascript/fileFormat/luascriptFileFormatComp.h"
 #include "components/mailSender/mailSender.h"
 #include "decoders/decodersRegistry.h"
 #include "formats/formatsHost.h"
@@ -23,9 +24,14 @@ kvApp::kvApplication::startOptions_t stationStartOptions(archive::stationHosts_t
     options.decodersRegistry = decoders;
     options.formatsFactory = formatsKeeper->factory();
     options.archiveFactory = archiveKeeper->factory(formatsKeeper);
-    options.componentsFactory = [decoders](kvApp::kvApplication& app) {
+    options.componentsFactory = [decoders, formatsKeeper](kvApp::kvApplication& app) {
         auto components = std::make_shared<comps::componentsController>(app, decoders.get());
         components->getFactory()->addEntry(comps::componentFactory::entryOf<mail::mailSender>());
+        components->getFactory()->addEntry(
+            {[formatsKeeper](kvApp::kvApplication& application) -> std::shared_ptr<comps::appComponentBase> {
+                 return std::make_shared<comps::luascriptFileFormatComp>(application, formatsKeeper);
+             },
+             [] { return comps::luascriptFileFormatComp::description(); }});
         return std::shared_ptr<kvApp::componentServices>(std::move(components));
     };
     options.audioFactory = audio::makeAudioController;

@@ -1,0 +1,179 @@
+// A scripted-format component registers its format; the format's Lua export
+// writes a flight and its import reads it back.
+#include "components/luascript/fileFormat/luaScriptedFormat.h"
+#include "components/luascript/fileFormat/luascriptFileFormatComp.h"
+#include "formats/fmtIOContext.h"
+#include "formats/formatsHost.h"
+#include "formats/formatsTestSupport.h"
+#include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "options/kvOptionsLinkedCollection.h"
+#include "support/commaLocales.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+
+namespace {
+
+constexpr const char* csvExport = R"(
+local d = telemetry.data
+local s = result.stream
+s:configureFormat(true, iostream.strFmtRN)
+for i = 0, d.size - 1 do
+  local r = d[i]
+  s:writeStr(string.format('%.3f;%.2f;%.2f;%.1f', r.flyTime, r.pressure, r.tudp.temp, r.tudp.humi))
+end
+return true
+)";
+
+constexpr const char* csvImport = R"(
+local s = source.stream
+s:configureFormat(true, iostream.strFmtRN)
+local d = telemetry.data
+while not s:eof() do
+  local line = s:readStr()
+  local t, p, temp, h = line:match('([^;]+);([^;]+);([^;]+);([^;\r\n]+)')
+  if not t then return 'bad line: ' .. line end
+  local r = d:add()
+  local function num(text) return tonumber(text) or 0/0 end
+  r.flyTime = num(t)
+  r.pressure = num(p)
+  r.tudp.temp = num(temp)
+  r.tudp.humi = num(h)
+  if FAIL_AFTER and d.size >= FAIL_AFTER then error('stopped') end
+end
+return true
+)";
+
+class luaScriptedFormatTest : public formatsTest::appFolder {
+protected:
+    void SetUp() override { makeApp(); }
+
+    std::shared_ptr<comps::luascriptFileFormatComp> addComponent(const std::string& uid) {
+        auto component = std::make_shared<comps::luascriptFileFormatComp>(*app_, formats_);
+        EXPECT_TRUE(component->setUidLoadConfig(uid));
+        return component;
+    }
+
+    bool save(formats::formatBase& format, const std::shared_ptr<meteoSession::telemetryDataClass>& table,
+              std::stringstream& out, std::string* error = nullptr) {
+        formats::fmtIOContext_t context(nullptr, table, 0, &format, app_.get(), "");
+        const bool ok = format.saveToStream(out, context, nullptr);
+        if (error)
+            *error = context.getError().text;
+        return ok;
+    }
+
+    bool load(formats::formatBase& format, const std::shared_ptr<meteoSession::telemetryDataClass>& table,
+              const std::string& bytes, std::string* error = nullptr) {
+        std::stringstream in(bytes);
+        formats::fmtIOContext_t context(nullptr, table, 0, &format, app_.get(), "");
+        const bool ok = format.loadFromStream(in, context);
+        if (error)
+            *error = context.getError().text;
+        return ok;
+    }
+};
+
+TEST_F(luaScriptedFormatTest, ADefaultComponentRegistersAFormatThatFailsWithItsScriptText) {
+    auto component = addComponent("U1");
+    const formats::fmtBasicInfo_t info = registry().getInfoById("lua_sfmt_cmp.U1");
+    EXPECT_EQ(info.name, "Lua scripted file format");
+    EXPECT_EQ(info.extension, "txt");
+    EXPECT_TRUE(info.canSave);
+    EXPECT_FALSE(info.canLoad);
+    EXPECT_EQ(info.textFormat, 1);
+    EXPECT_TRUE(info.exportViaArchiver);
+
+    auto format = registry().makeFormat("lua_sfmt_cmp.U1");
+    ASSERT_TRUE(format);
+    std::stringstream out;
+    std::string error;
+    EXPECT_FALSE(save(*format, formatsTest::makeTable(), out, &error));
+    EXPECT_EQ(error, "Script not implemented!");
+
+    // Gone with its component; a descriptor copy taken earlier makes nothing.
+    const auto factory = info.factory;
+    component.reset();
+    EXPECT_FALSE(registry().makeFormat("lua_sfmt_cmp.U1"));
+    EXPECT_FALSE(factory());
+}
+
+TEST_F(luaScriptedFormatTest, ChangingOneComponentsExtensionKeepsTheOthersTable) {
+    auto first = addComponent("U1");
+    auto second = addComponent("U2");
+    const auto hasTable = [&](const std::string& id) {
+        return app_->getConfiguration()->findDescriptor(0, 0, "fmtc." + id + ".table") != nullptr;
+    };
+    ASSERT_TRUE(hasTable("lua_sfmt_cmp.U1"));
+    ASSERT_TRUE(hasTable("lua_sfmt_cmp.U2"));
+    first->getOptions()->setString("fmt.ext", "csv", false);
+    first->formatReRegistration(true);
+    EXPECT_EQ(registry().getInfoById("lua_sfmt_cmp.U1").extension, "csv");
+    EXPECT_TRUE(hasTable("lua_sfmt_cmp.U1"));
+    EXPECT_TRUE(hasTable("lua_sfmt_cmp.U2"));
+}
+
+TEST_F(luaScriptedFormatTest, CsvExportOfAFlightImportsBackUnderACommaLocale) {
+    auto component = addComponent("U1");
+    component->getOptions()->setString("script.export", csvExport, false);
+    component->getOptions()->setString("script.import", csvImport, false);
+    component->getOptions()->setBool("fmt.readable", true, false);
+    component->formatReRegistration(true);
+    const auto flight = formatsTest::makeTable(12);
+
+    kvTest::scopedLocale comma(kvTest::commaLocales[0]);
+    std::stringstream out;
+    auto format = registry().makeFormat("lua_sfmt_cmp.U1");
+    ASSERT_TRUE(format);
+    std::string error;
+    ASSERT_TRUE(save(*format, flight, out, &error)) << error;
+    const std::string text = out.str();
+    EXPECT_NE(text.find('.'), std::string::npos);
+    EXPECT_EQ(text.find(','), std::string::npos) << text;
+
+    auto loaded = std::make_shared<meteoSession::telemetryDataClass>(false, false);
+    kvBaseTypes::zmTelemetryRecordStruct stale{};
+    loaded->appendRecord(stale, meteoSession::noLockHeld);
+    ASSERT_TRUE(load(*registry().makeFormat("lua_sfmt_cmp.U1"), loaded, text, &error)) << error;
+    const auto& from = flight->telemetry().records();
+    const auto& to = loaded->telemetry().records();
+    ASSERT_EQ(to.size(), from.size());
+    for (size_t i = 0; i < from.size(); ++i) {
+        // An invalid value travels as "nan" and comes back as NaN.
+        const auto same = [](double back, bool valid, double value, double step) {
+            return valid ? std::abs(back - value) <= step : std::isnan(back);
+        };
+        EXPECT_TRUE(same(to[i].flyTime, from[i].flyTimeValid, from[i].flyTime, 0.0005)) << i;
+        EXPECT_TRUE(same(to[i].humiTempFilt.temperature, from[i].humiTempFilt.temperatureValid,
+                         from[i].humiTempFilt.temperature, 0.005))
+            << i;
+        EXPECT_TRUE(to[i].pressureMeasuredValid);
+    }
+}
+
+TEST_F(luaScriptedFormatTest, AFailingImportLeavesTheTableEmpty) {
+    formats::fmtBasicInfo_t info;
+    info.id = "t";
+    luasf::luaScriptedFormat format(info, "ABC");
+    format.setImportScript(std::string("FAIL_AFTER = 2\n") + csvImport);
+    auto table = std::make_shared<meteoSession::telemetryDataClass>(false, false);
+    std::string error;
+    EXPECT_FALSE(load(format, table, "1;2;3;4\r\n5;6;7;8\r\n9;1;2;3\r\n", &error));
+    EXPECT_NE(error.find("stopped"), std::string::npos) << error;
+    EXPECT_EQ(table->recordCount(), 0u);
+
+    format.setImportScript("return");
+    EXPECT_FALSE(load(format, table, ""));
+    format.setImportScript("return result == nil and source ~= nil and telemetry.data.size == 0");
+    EXPECT_TRUE(load(format, table, ""));
+    format.setExportScript("return source == nil and result.stream ~= nil");
+    std::stringstream out;
+    EXPECT_TRUE(save(format, table, out));
+    EXPECT_TRUE(out.str().empty());
+    format.setExportScript("telemetry.data:add() return true");
+    EXPECT_FALSE(save(format, table, out));
+}
+
+} // namespace
