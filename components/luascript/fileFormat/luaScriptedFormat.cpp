@@ -4,6 +4,7 @@
 #include "luascript/LuaIntf/LuaIntf.h"
 #include "luascript/adapters/luaFormatTime.h"
 #include "luascript/adapters/luaIOStream.h"
+#include "luascript/adapters/luaTaeTable.h"
 #include "luascript/adapters/luaTelemetry.h"
 #include "luascript/exec/scriptExecContext.h"
 #include "meteoSessions/dataContainers/tableLock.h"
@@ -33,6 +34,8 @@ luascript::scriptPreinitializer_t preinitializer(const formats::fmtIOContext_t& 
     return [&context, &stream, held, isExport](lua_State* L) {
         lua_iostream::regAdapter(L, nullptr, true, isExport);
         lua_telemetry::regAdapter(context.getTelemetryData().get(), held, L, nullptr, !isExport);
+        lua_t3table::regAdapter(context.getApplication(), context.getSource().get(), context.getTelemetryData(), L,
+                                nullptr);
         lua_formattime::regAdapter(L, nullptr);
         LuaIntf::CppBindModule::globals(L)
             .beginModule(isExport ? "result" : "source")
