@@ -5,14 +5,21 @@
 #include "formats/fmtIOContext.h"
 #include "formats/formatsHost.h"
 #include "formats/formatsTestSupport.h"
+#include "luascript/luaEnvironment.h"
+#include "luascript/scriptDebugContext.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "options/kvOptDescriptors.h"
+#include "options/kvOptionsHolder.h"
 #include "options/kvOptionsLinkedCollection.h"
 #include "support/commaLocales.h"
+#include "support/waitUntil.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <atomic>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -174,6 +181,62 @@ TEST_F(luaScriptedFormatTest, AFailingImportLeavesTheTableEmpty) {
     EXPECT_TRUE(out.str().empty());
     format.setExportScript("telemetry.data:add() return true");
     EXPECT_FALSE(save(format, table, out));
+}
+
+TEST_F(luaScriptedFormatTest, APausedEditorExportLetsTheDecoderAddRecordsAndDocumentsItsStream) {
+    formats::fmtBasicInfo_t info;
+    info.id = "t";
+    luasf::luaScriptedFormat format(info, "ABC");
+    format.setExportScript("local n = telemetry.data.size\nbkp()\nresult.stream:writeStr(tostring(n))\nreturn true");
+    const auto table = formatsTest::makeTable(12);
+    auto debug = std::make_shared<luascript::scriptDebugContext>();
+    auto environment = std::make_shared<luascript::luaEnvironment>(true);
+    debug->setEnvironment(environment);
+
+    std::stringstream out;
+    formats::fmtIOContext_t context(nullptr, table, 1, &format, app_.get(), "");
+    context.setParentObject(debug);
+    bool saved = false;
+    std::thread editorRun([&] { saved = format.saveToStreamDefault(out, context); });
+    ASSERT_TRUE(kvTest::waitUntil([&] { return debug->getExecState() == luascript::dbgStatePaused; }, 30));
+
+    // The decoder appends while the script stays paused.
+    std::atomic<bool> appended{false};
+    std::thread decoder([&] {
+        kvBaseTypes::zmTelemetryRecordStruct record{};
+        table->appendRecord(record, meteoSession::noLockHeld);
+        appended = true;
+    });
+    const bool appendedWhilePaused = kvTest::waitUntil([&] { return appended.load(); }, 30);
+    debug->setRunCommand(luascript::dbgCmdRun);
+    decoder.join();
+    editorRun.join();
+    EXPECT_TRUE(appendedWhilePaused);
+    EXPECT_TRUE(saved) << context.getError().text;
+    EXPECT_EQ(out.str(), "12");
+    EXPECT_EQ(table->recordCount(), 13u);
+
+    bool documented = false;
+    for (const auto& object : environment->objects())
+        if (object.item.name == "stream" && object.item.flags == 9 && object.kind == luascript::luaEnvironment::Property &&
+            object.moduleIndex >= 0 && environment->modules()[size_t(object.moduleIndex)] == "result")
+            documented = true;
+    EXPECT_TRUE(documented);
+}
+
+TEST_F(luaScriptedFormatTest, ConfigurationsOfAFormatAreDescribedOnItsPage) {
+    formats::fmtBasicInfo_t info;
+    info.id = "t";
+    luasf::luaScriptedFormat format(info, "ABC");
+    auto options = std::make_shared<kvOptions::kvOptionsHolder>(std::string("cfg"));
+    const auto set = format.makeConfigDescriptors(options);
+    ASSERT_TRUE(set);
+    std::vector<std::string> keys;
+    for (const auto& d : set->descriptors()) {
+        EXPECT_EQ(d->page(), "ABC");
+        keys.push_back(d->shortKey());
+    }
+    EXPECT_EQ(keys, (std::vector<std::string>{"name", "exportable"}));
 }
 
 } // namespace
