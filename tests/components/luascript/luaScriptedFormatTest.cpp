@@ -7,6 +7,8 @@
 #include "formats/formatsTestSupport.h"
 #include "luascript/luaEnvironment.h"
 #include "luascript/scriptDebugContext.h"
+#include "meteoSessions/MeteoSessionController.h"
+#include "meteoSessions/msStateControl/stateControllerFlyUp.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
 #include "options/kvOptDescriptors.h"
 #include "options/kvOptionsHolder.h"
@@ -237,6 +239,48 @@ TEST_F(luaScriptedFormatTest, ConfigurationsOfAFormatAreDescribedOnItsPage) {
         keys.push_back(d->shortKey());
     }
     EXPECT_EQ(keys, (std::vector<std::string>{"name", "exportable"}));
+}
+
+// A data file opened into a session through a scripted format.
+class luaScriptedSessionImport : public formatsTest::appFolder {
+protected:
+    void SetUp() override {
+        makeApp(parts_t{true, {}, {}, {}, {}});
+        session_ = app_->getSession(0);
+        ASSERT_TRUE(session_);
+        component_ = std::make_shared<comps::luascriptFileFormatComp>(*app_, formats_);
+        ASSERT_TRUE(component_->setUidLoadConfig("U1"));
+        component_->getOptions()->setString("script.import", csvImport, false);
+        component_->getOptions()->setString("fmt.ext", "csv", false);
+        component_->getOptions()->setBool("fmt.readable", true, false);
+        component_->formatReRegistration(true);
+        configure("lua_sfmt_cmp.U1");
+        formatsTest::writeFile(good_, "1;900;10;50\r\n2;890;9;51\r\n3;880;8;52\r\n");
+        formatsTest::writeFile(bad_, "1;900;10;50\r\nbroken\r\n");
+    }
+    void TearDown() override {
+        component_.reset();
+        session_.reset();
+        appFolder::TearDown();
+    }
+    std::string state() { return session_->getStateController()->currentStateId(); }
+
+    std::shared_ptr<meteoSession::MeteoSessionController> session_;
+    std::shared_ptr<comps::luascriptFileFormatComp> component_;
+    std::filesystem::path good_ = dir_ / "flight.csv";
+    std::filesystem::path bad_ = dir_ / "broken.csv";
+};
+
+TEST_F(luaScriptedSessionImport, TheSessionIsDoneAfterAnImportAndBackInPreparationAfterAFailedOne) {
+    ASSERT_EQ(state(), "prep");
+    ASSERT_TRUE(session_->loadDataFile(good_.string()));
+    EXPECT_EQ(state(), "done");
+    EXPECT_EQ(session_->getTelemetryData()->recordCount(), 3u);
+
+    // The script added a record before it failed: none stays.
+    EXPECT_FALSE(session_->loadDataFile(bad_.string()));
+    EXPECT_EQ(state(), "prep");
+    EXPECT_EQ(session_->getTelemetryData()->recordCount(), 0u);
 }
 
 } // namespace
