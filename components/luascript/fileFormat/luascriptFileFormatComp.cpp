@@ -5,6 +5,7 @@
 #include "formats/formatsHost.h"
 #include "options/kvOptDescriptors.h"
 #include "options/kvOptionsLinkedCollection.h"
+#include "options/optionValueAttributes.h"
 
 KV_LOG_GROUP("luaffmt", "Lua scripted file format component", 6);
 
@@ -42,6 +43,29 @@ bool luascriptFileFormatComp::buildConfigDescriptors() {
     KVLOGO_I << "buildConfigDescriptors for collection " << getOptions()->name() << " ...";
     set->setObjectIdText("class:lua-script\r\ncomponent-id:" + getUid() + "\r\ntype:file-fmt\r\nfile-fmt-id:" +
                          makeFormatId());
+    // The script editor reads and writes the scripts through these; a
+    // component gone meanwhile gives "" and stores nothing.
+    std::weak_ptr<appComponentBase> self = weak_from_this();
+    const auto scriptGetter = [self](const std::string& key) {
+        return [self, key](kvOptions::kvOptionDescriptor*, kvOptions::optionValueAttributes_t* attributes) {
+            const auto component = self.lock();
+            const auto options = component ? component->getOptions() : nullptr;
+            if (attributes)
+                attributes->handled = options != nullptr;
+            return options ? options->getString(key, std::string()) : std::string();
+        };
+    };
+    const auto scriptSetter = [self](const std::string& key) {
+        return [self, key](kvOptions::kvOptionDescriptor*, kvOptions::optionValueAttributes_t* attributes,
+                           const std::string& text) {
+            const auto component = self.lock();
+            const auto options = component ? component->getOptions() : nullptr;
+            if (options)
+                options->setString(key, text, false);
+            if (attributes)
+                attributes->handled = options != nullptr;
+        };
+    };
     const auto script = [&](const char* key, const std::string& text, const char* caption) {
         set->newDescriptor()
             ->setPage("Script")
@@ -55,12 +79,13 @@ bool luascriptFileFormatComp::buildConfigDescriptors() {
             .setTextEditorKind("lua")
             .setButtonCaption("Edit...")
             .setActionKind("luaEditor")
+            .setTextGetter(scriptGetter(key))
+            .setTextSetter(scriptSetter(key))
             .setDefaultString(text);
     };
     script("script.export", defaultExportScript(), "Format export script");
     script("script.import", defaultImportScript(), "Format import script");
-    std::weak_ptr<appComponentBase> weak = weak_from_this();
-    const auto changed = [weak](kvOptions::kvOptionDescriptor&) {
+    const auto changed = [weak = self](kvOptions::kvOptionDescriptor&) {
         if (auto self = std::dynamic_pointer_cast<luascriptFileFormatComp>(weak.lock()))
             self->formatReRegistration(true);
         return 0;

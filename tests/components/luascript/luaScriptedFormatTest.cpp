@@ -13,6 +13,7 @@
 #include "options/kvOptDescriptors.h"
 #include "options/kvOptionsHolder.h"
 #include "options/kvOptionsLinkedCollection.h"
+#include "options/optionValueAttributes.h"
 #include "support/commaLocales.h"
 #include "support/waitUntil.h"
 
@@ -107,6 +108,28 @@ TEST_F(luaScriptedFormatTest, ADefaultComponentRegistersAFormatThatFailsWithItsS
     component.reset();
     EXPECT_FALSE(registry().makeFormat("lua_sfmt_cmp.U1"));
     EXPECT_FALSE(factory());
+}
+
+TEST_F(luaScriptedFormatTest, TheEditorReadsAndWritesScriptsUntilTheComponentIsGone) {
+    auto component = addComponent("U1");
+    const auto set = component->getConfigDescriptors();
+    ASSERT_TRUE(set);
+    EXPECT_NE(set->scriptObjectId().find("file-fmt-id:lua_sfmt_cmp.U1"), std::string::npos);
+    std::shared_ptr<kvOptions::kvOptionDescriptor> import;
+    for (const auto& d : set->descriptors())
+        if (d->shortKey() == "script.import")
+            import = d;
+    ASSERT_TRUE(import);
+    kvOptions::optionValueAttributes_t attributes;
+    EXPECT_EQ(set->getValueText(import.get(), &attributes), comps::luascriptFileFormatComp::defaultImportScript());
+    EXPECT_TRUE(attributes.handled);
+    import->textSetter()(import.get(), &attributes, "return true");
+    EXPECT_EQ(component->getOptions()->getString("script.import", std::string()), "return true");
+
+    component.reset();
+    attributes.handled = true;
+    EXPECT_EQ(set->getValueText(import.get(), &attributes), "");
+    EXPECT_FALSE(attributes.handled);
 }
 
 TEST_F(luaScriptedFormatTest, ChangingOneComponentsExtensionKeepsTheOthersTable) {
