@@ -1,5 +1,6 @@
 #include "components/luascript/fileFormat/luascriptFileFormatComp.h"
 
+#include "components/appComponentsController.h"
 #include "components/luascript/fileFormat/luaScriptedFormat.h"
 #include "debugging/logControl/processLogger.h"
 #include "formats/formatsHost.h"
@@ -168,6 +169,33 @@ void luascriptFileFormatComp::formatReRegistration(bool again) {
         KVLOGO_E << "Can not register format on factory";
         registeredInfo_.reset();
     }
+}
+
+luascript::componentOptionsFinder_t
+luascriptFileFormatComp::optionsFinder(std::weak_ptr<const componentsController> components) {
+    return [components = std::move(components)](const std::string& uid) -> std::shared_ptr<kvOptions::optionsInterface> {
+        const std::shared_ptr<const componentsController> controller = components.lock();
+        if (!controller)
+            return nullptr;
+        std::shared_ptr<appComponentBase> found;
+        controller->forEachComponent([&](const loadedComponent_t& entry) {
+            if (entry.uid != uid || !entry.component)
+                return false;
+            found = entry.component;
+            return true;
+        });
+        // Read outside the controller's lock; the share keeps the component.
+        return found ? found->getOptions() : nullptr;
+    };
+}
+
+bool luascriptFileFormatComp::hasFileFormatComponents(const componentsController& components) {
+    bool any = false;
+    components.forEachComponent([&](const loadedComponent_t& entry) {
+        any = std::dynamic_pointer_cast<luascriptFileFormatComp>(entry.component) != nullptr;
+        return any;
+    });
+    return any;
 }
 
 } // namespace comps

@@ -4,6 +4,7 @@
 // options and registers the format "lua_sfmt_cmp.<uid>" with the formats
 // registry, again whenever a format setting changes, until it goes away.
 #include "components/appComponentBase.h"
+#include "luascript/scriptObjectDescription.h"
 
 #include <memory>
 #include <mutex>
@@ -19,6 +20,8 @@ class luaScriptedFormat;
 }
 
 namespace comps {
+
+class componentsController;
 
 class luascriptFileFormatComp : public appComponentBase {
 public:
@@ -41,6 +44,12 @@ public:
     // A format with the settings and scripts of this moment; none before the
     // component is configured.
     std::unique_ptr<luasf::luaScriptedFormat> makeFormat() const;
+
+    // For the scripts' id texts: the options of the controller's loaded
+    // component with a uid, searched under its lock at each call.
+    static luascript::componentOptionsFinder_t optionsFinder(std::weak_ptr<const componentsController> components);
+    // The controller has at least one scripted-format component.
+    static bool hasFileFormatComponents(const componentsController& components);
 
     static std::string defaultExportScript();
     static std::string defaultImportScript();
