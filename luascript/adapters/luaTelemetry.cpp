@@ -1,6 +1,7 @@
 #include "luascript/adapters/luaTelemetry.h"
 
 #include "luascript/LuaIntf/LuaIntf.h"
+#include "luascript/luaEnvironment.h"
 #include "meteoSessions/dataContainers/humiditySpecPoints.h"
 #include "meteoSessions/dataContainers/indexBasedExtendedData.h"
 #include "meteoSessions/dataContainers/tableLock.h"
@@ -12,6 +13,8 @@
 #include <limits>
 #include <memory>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace lua_telemetry {
 
@@ -320,10 +323,87 @@ meteoSession::idxSpecPoints* specPointsOf(telemetryDataClass* table, int32_t typ
     }
 }
 
+
+// The editor's help of everything bound above; settable values carry the
+// read-only flag in read-only mode, references always.
+void document(luascript::luaEnvironment& env, bool data, bool writable) {
+    using luascript::luaEnvironment;
+    using item = luaEnvironment::typedName_t;
+    const char* module = "telemetry";
+    const uint8_t settable = writable ? 0 : luaEnvironment::flagReadOnly;
+    const uint8_t fixed = luaEnvironment::flagReadOnly;
+    const auto property = [&](const char* cls, const char* name, const char* type, uint8_t flags) {
+        env.addObject(module, cls, item(name, type, flags), luaEnvironment::Property);
+    };
+    const auto method = [&](const char* cls, const char* name, const char* type, std::vector<item> args) {
+        env.addObject(module, cls, item(name, type), luaEnvironment::Method, std::move(args));
+    };
+    if (data)
+        property("", "data", "telemetryData", 0);
+    const int32_t typeGroup = env.addConstGroup("telemetryData.specPointTypeId");
+    env.addObject(module, "telemetryData", item("int", "telemetryRecord"), luaEnvironment::Indexer);
+    if (writable)
+        method("telemetryData", "add", "telemetryRecord", {});
+    property("telemetryData", "firstIndex", "int", settable);
+    property("telemetryData", "size", "int", fixed);
+    item typeId("specPointTypeId", "int");
+    typeId.constGroup = typeGroup;
+    method("telemetryData", "spoints", "specPoints", {typeId});
+    for (const char* name : {"spTemp", "spHumi", "spSpd", "spDir"})
+        env.addObject(module, "telemetryData", item(name, "int"), luaEnvironment::Constant).object->constGroup =
+            typeGroup;
+    property("telemetryData", "lastIndex", "int", settable);
+    method("specPoints", "get", "sPointInfo", {item("index", "int"), item("refIndex", "int", luaEnvironment::flagOut)});
+    property("sPointInfo", "type", "int", settable);
+    property("sPointInfo", "attr", "int", settable);
+    property("sPointInfo", "findCriteria", "float", settable);
+
+    property("telemetryCoords", "ecef", "ecefStruct", fixed);
+    property("telemetryCoords", "wgs84", "wgs84Coords", fixed);
+    for (const char* name : {"gpHeight", "egmHeight"})
+        property("telemetryCoords", name, "float", settable);
+    for (const char* name : {"x", "y", "z"})
+        property("ecefStruct", name, "float", settable);
+    for (const char* name : {"freq", "rssi"})
+        property("tunerInfo", name, "float", settable);
+    for (const char* name : {"lat", "lon", "alt"})
+        property("wgs84Coords", name, "float", settable);
+    property("extBytes", "extType", "int", settable);
+    method("extBytes", "getRawByte", "int", {item("index", "int")});
+    if (writable)
+        method("extBytes", "setRawByte", "bool", {item("index", "int"), item("value", "int")});
+    for (const char* name : {"hdop", "vdop"})
+        property("naviStruct", name, "float", settable);
+    method("naviStruct", "getSatsCount", "int", {item("grpIndex", "int")});
+    method("naviStruct", "getSatsType", "int", {item("grpIndex", "int")});
+    if (writable) {
+        method("naviStruct", "setSatsCount", "", {item("grpIndex", "int"), item("count", "int")});
+        method("naviStruct", "setSatsType", "", {item("grpIndex", "int"), item("typeCode", "int")});
+    }
+    for (const char* name : {"temp", "humi", "dewPoint", "tempnc"})
+        property("tudpStruct", name, "float", settable);
+    for (const char* name : {"dirGrad", "dirGradPlain", "dirRad", "speed", "speedEast", "speedNorth"})
+        property("windSpeed", name, "float", settable);
+
+    struct recordEntry_t {
+        const char* name;
+        const char* type; // a reference when it names a class
+    };
+    static const recordEntry_t record[] = {
+        {"wind", "windSpeed"},   {"tudp", "tudpStruct"},      {"tudpnf", "tudpStruct"},  {"flyTime", "float"},
+        {"pressure", "float"},   {"pressurem", "float"},      {"pressurec", "float"},    {"liftSpeed", "float"},
+        {"relAzimuth", "float"}, {"relRange", "float"},       {"relElevation", "float"}, {"coords", "telemetryCoords"},
+        {"coordsnf", "telemetryCoords"}, {"timePoint", "float"}, {"sysTime", "float"},   {"signalQuality", "float"},
+        {"fifoLoad", "float"},   {"tuneriInfo", "tunerInfo"}, {"extInfo", "extBytes"},   {"navi", "naviStruct"},
+        {"ecefspeed", "ecefStruct"}};
+    for (const recordEntry_t& entry : record)
+        property("telemetryRecord", entry.name, entry.type, std::string(entry.type) == "float" ? settable : fixed);
+}
+
 } // namespace
 
 void regAdapter(telemetryDataClass* data, const meteoSession::tableLock* held, lua_State* L,
-                luascript::luaEnvironment*, bool writable) {
+                luascript::luaEnvironment* env, bool writable) {
     using meteoSession::idxSpecPoints;
     using meteoSession::spespointExtData_t;
     LuaIntf::CppBindModule module = LuaIntf::CppBindModule::globals(L).beginModule("telemetry");
@@ -385,6 +465,8 @@ void regAdapter(telemetryDataClass* data, const meteoSession::tableLock* held, l
         .defineVariable("findCriteria", &spespointExtData_t::findCriteria, writable);
     bindParts(module, writable);
     bindRecord(module, writable);
+    if (env && env->isDocumentationEnabled())
+        document(*env, data != nullptr, writable);
 }
 
 } // namespace lua_telemetry

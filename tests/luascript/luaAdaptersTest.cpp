@@ -5,6 +5,7 @@
 #include "luascript/adapters/luaIOStream.h"
 #include "luascript/adapters/luaTelemetry.h"
 #include "luascript/LuaIntf/LuaIntf.h"
+#include "luascript/luaEnvironment.h"
 #include "meteoSessions/dataContainers/tableLock.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
 #include "support/allocationProbe.h"
@@ -229,6 +230,37 @@ TEST_F(luaTelemetryAdapter, ReadOnlyModeRefusesWritesAndLeavesTheBytes) {
     EXPECT_EQ(table.telemetry().records().size(), 2u);
     EXPECT_EQ(run("return tostring(d:spoints(0)) .. tostring(d:spoints(4)) .. telemetry.telemetryData.spDir"),
               "nilnil3");
+}
+
+TEST(luaTelemetryDocumentation, ModeDecidesFlagsAndModifyingEntries) {
+    for (bool writable : {false, true}) {
+        meteoSession::telemetryDataClass table(false, false);
+        luascript::luaEnvironment env(true);
+        luaTestState lua;
+        lua_telemetry::regAdapter(&table, nullptr, lua.L, &env, writable);
+        const auto find = [&](const std::string& cls, const std::string& name) -> const luascript::luaEnvironment::object_t* {
+            for (const auto& object : env.objects())
+                if (object.item.name == name && object.classIndex >= 0 &&
+                    env.classes()[size_t(object.classIndex)].name == cls)
+                    return &object;
+            return nullptr;
+        };
+        ASSERT_TRUE(find("telemetryData", "firstIndex"));
+        EXPECT_EQ(find("telemetryData", "firstIndex")->item.flags, writable ? 0 : 1);
+        EXPECT_EQ(find("telemetryData", "size")->item.flags, 1);
+        EXPECT_EQ(find("telemetryData", "add") != nullptr, writable);
+        EXPECT_EQ(find("extBytes", "setRawByte") != nullptr, writable);
+        EXPECT_EQ(find("telemetryRecord", "coords")->item.flags, 1);
+        EXPECT_TRUE(find("telemetryRecord", "tuneriInfo"));
+        EXPECT_FALSE(find("telemetryRecord", "liftSpeednf"));
+    }
+    // Without documentation the bindings are the same and nothing is recorded.
+    meteoSession::telemetryDataClass table(false, false);
+    luascript::luaEnvironment quiet(false);
+    luaTestState lua;
+    lua_telemetry::regAdapter(&table, nullptr, lua.L, &quiet, false);
+    EXPECT_TRUE(quiet.objects().empty());
+    EXPECT_EQ(lua.run("return telemetry.data.size").text, "0");
 }
 
 } // namespace
