@@ -3,6 +3,7 @@
 #include "formats/preparedDataFlags.h"
 #include "formats/tae3Table.h"
 #include "luascript/LuaIntf/LuaIntf.h"
+#include "luascript/luaEnvironment.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
 
 #include <functional>
@@ -30,7 +31,7 @@ void bindMember(LuaIntf::CppBindClass<tableHandle>& binder, const char* name, M 
 
 void regAdapter(const kvApp::kvApplication* app, const formats::soundingSource* source,
                 std::shared_ptr<meteoSession::telemetryDataClass> telemetry, lua_State* L,
-                luascript::luaEnvironment*) {
+                luascript::luaEnvironment* env) {
     LuaIntf::CppBindModule module = LuaIntf::CppBindModule::globals(L).beginModule("telemetry");
     {
         auto binder = module.beginClass<tableHandle>("taeTable");
@@ -115,6 +116,47 @@ void regAdapter(const kvApp::kvApplication* app, const formats::soundingSource* 
     module.addConstant("flagExcludeStartPoint", uint32_t{formats::flagExcludeStartPoint});
     module.addConstant("flagAdditional100HPALine", uint32_t{formats::flagAdditional100HPALine});
     module.addConstant("flagPartialMode", uint32_t{formats::flagPartialMode});
+    if (!env || !env->isDocumentationEnabled())
+        return;
+
+    using luascript::luaEnvironment;
+    using item = luaEnvironment::typedName_t;
+    const char* mod = "telemetry";
+    const int32_t pointFlags = env->addConstGroup("taeTable.pointFlags");
+    for (const char* name : {"flagOnly1000hpa", "flagGround", "flagEndFly", "flagHumi", "flagTemp", "flagIsobar",
+                             "flagTropopa", "flagStdHeight", "flagSpeed", "flagDir", "flagMaxWind", "flagHighestWind",
+                             "flag100Hpa", "flag100HpaAdditional", "flagGlayerData"})
+        env->addObject(mod, "taeTable", item(name, "int"), luaEnvironment::Constant).object->constGroup = pointFlags;
+    env->addObject(mod, "taeTable", item("size", "int", luaEnvironment::flagReadOnly), luaEnvironment::Property);
+    for (const char* name : {"clouds", "synIndex", "synTimeCode", "viewPoint", "description"})
+        env->addObject(mod, "taeTable", item(name, "string"), luaEnvironment::Property);
+    for (const char* name : {"timeBegin", "timeBeginSynopt", "timeBeginSynoptUTC", "timeBeginUTC", "timeEndUTC",
+                             "timeBeginArchive", "sunAngle", "liftSpeed"})
+        env->addObject(mod, "taeTable", item(name, "float"), luaEnvironment::Property);
+    env->addObject(mod, "taeTable", item("surfaceDataValid", "bool"), luaEnvironment::Property);
+    for (const char* name : {"surfacePressure", "surfaceTemp", "surfaceHumi", "surfacedewPoint", "surfaceHeight",
+                             "surfaceWindSpeed", "surfaceWindDir", "errorHumi", "errorTemp"})
+        env->addObject(mod, "taeTable", item(name, "float"), luaEnvironment::Property);
+    env->addObject(mod, "taeTable", item("int", "tae3Point"), luaEnvironment::Indexer);
+    for (const char* name : {"height", "pressure"})
+        env->addObject(mod, "tae3Point", item(name, "float"), luaEnvironment::Property);
+    item flags("flags", "int");
+    flags.constGroup = pointFlags;
+    env->addObject(mod, "tae3Point", flags, luaEnvironment::Property);
+    for (const char* name : {"temp", "humi", "windSpeed", "windDir", "dewPointDef", "tempGrad", "flyTime", "lat", "lon"})
+        env->addObject(mod, "tae3Point", item(name, "float", luaEnvironment::flagReadOnly), luaEnvironment::Property);
+    const int32_t typeGroup = env->addConstGroup("makeTaeTable.tableTypeCode");
+    const int32_t flagGroup = env->addConstGroup("makeTaeTable.flags");
+    item typeCode("tableTypeCode", "int");
+    typeCode.constGroup = typeGroup;
+    item buildFlags("flags", "int");
+    buildFlags.constGroup = flagGroup;
+    env->addObject(mod, "telemetryData", item("makeTaeTable", "taeTable"), luaEnvironment::Method,
+                   {typeCode, item("pressureAccuracy", "int"), buildFlags});
+    for (const char* name : tableNames)
+        env->addObject(mod, "", item(name, "int"), luaEnvironment::Constant).object->constGroup = typeGroup;
+    for (const char* name : {"flagExcludeStartPoint", "flagAdditional100HPALine", "flagPartialMode"})
+        env->addObject(mod, "", item(name, "int"), luaEnvironment::Constant).object->constGroup = flagGroup;
 }
 
 } // namespace lua_t3table

@@ -5,6 +5,7 @@
 #include "formats/tae3Table.h"
 #include "luascript/adapters/luaTaeTable.h"
 #include "luascript/adapters/luaTelemetry.h"
+#include "luascript/luaEnvironment.h"
 #include "meteoSessions/dataContainers/tableLock.h"
 #include "support/soundingFlight.h"
 
@@ -87,6 +88,26 @@ TEST_F(luaTaeTable, FlagsHeaderValuesAndARowOutlivingItsTable) {
     // The row keeps its table after the script dropped it and the collector ran.
     lua_.run("row = telemetry.data:makeTaeTable(telemetry.tableT3, 1, 0)[1] collectgarbage() collectgarbage()");
     EXPECT_GT(number("value = row.pressure"), 0);
+}
+
+TEST(luaTaeTableDocumentation, EntriesWithTheirConstantGroups) {
+    luascript::luaEnvironment env(true);
+    kvTest::luaTestState lua;
+    lua_t3table::regAdapter(nullptr, nullptr, nullptr, lua.L, &env);
+    size_t readOnlyRowValues = 0;
+    bool makeTable = false;
+    for (const auto& object : env.objects()) {
+        if (object.item.name == "temp" && object.item.flags == luascript::luaEnvironment::flagReadOnly)
+            ++readOnlyRowValues;
+        if (object.item.name == "makeTaeTable" && object.args.size() == 3 && object.args[0].constGroup >= 0 &&
+            env.constGroups()[size_t(object.args[0].constGroup)] == "makeTaeTable.tableTypeCode")
+            makeTable = true;
+    }
+    EXPECT_EQ(readOnlyRowValues, 1u);
+    EXPECT_TRUE(makeTable);
+    // Without a telemetry table the function refuses with a script error.
+    lua_telemetry::regAdapter(nullptr, nullptr, lua.L, nullptr, false);
+    EXPECT_FALSE(lua.run("return telemetry.tableT3").text.empty());
 }
 
 } // namespace
