@@ -140,8 +140,14 @@ TEST_F(luaScriptedFormatTest, ChangingOneComponentsExtensionKeepsTheOthersTable)
     };
     ASSERT_TRUE(hasTable("lua_sfmt_cmp.U1"));
     ASSERT_TRUE(hasTable("lua_sfmt_cmp.U2"));
+    // As the configuration page does: store, then run the option's change handler.
     first->getOptions()->setString("fmt.ext", "csv", false);
-    first->formatReRegistration(true);
+    std::shared_ptr<kvOptions::kvOptionDescriptor> extension;
+    for (const auto& d : first->getConfigDescriptors()->descriptors())
+        if (d->shortKey() == "fmt.ext")
+            extension = d;
+    ASSERT_TRUE(extension);
+    EXPECT_EQ(extension->runChangeHandler(), 0);
     EXPECT_EQ(registry().getInfoById("lua_sfmt_cmp.U1").extension, "csv");
     EXPECT_TRUE(hasTable("lua_sfmt_cmp.U1"));
     EXPECT_TRUE(hasTable("lua_sfmt_cmp.U2"));
