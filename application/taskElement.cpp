@@ -103,8 +103,8 @@ bool taskElement::waitRun(const std::function<bool()>& stopWaiting) {
     const std::string name = getName().text;
     KVLOGO_I << "Wait application run ... (task " << name << ")";
     for (;;) {
-        bool running = false;
-        {
+        bool running = appRunning_.load(std::memory_order_acquire);
+        if (!running) {
             std::shared_lock<std::shared_mutex> hostLock(control_->hostLock);
             running = control_->host && control_->host->isRunning();
         }

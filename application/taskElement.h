@@ -90,6 +90,9 @@ public:
     // The same, also giving up (false) once stopWaiting answers true: for the
     // workers of objects that can be destroyed before the application runs.
     bool waitRun(const std::function<bool()>& stopWaiting);
+    // Releases this task's waitRun as if the application ran (a dispatcher
+    // script that starts one task ahead of the others).
+    void setAppRunning() { appRunning_.store(true, std::memory_order_release); }
 
 private:
     void beat(int32_t state, uint64_t ms);
@@ -104,6 +107,7 @@ private:
 
     std::atomic<int32_t> state_{idle};
     std::atomic<uint64_t> deadline_{0}; // platform tick count in ms; 0: none
+    std::atomic<bool> appRunning_{false};
 };
 
 } // namespace kvApp

@@ -31,6 +31,13 @@ namespace formats {
 class formatBase;
 class soundingSource;
 
+// Who asked for a save or load when a tool did, not the program's own flow
+// (the script editor's test runs hand their debug context).
+class fmtIOParent {
+public:
+    virtual ~fmtIOParent() = default;
+};
+
 // What a save preparation hands the writer: the monthly outputs list here the
 // archived files they will use, and the operator may leave some out.
 struct fmtPrepareSaveContext {
@@ -82,6 +89,9 @@ public:
     cache::controller* getDataCache() const { return dataCache_; }
     void setDataCache(cache::controller* dataCache) { dataCache_ = dataCache; }
     formatBase* getFormat() const { return format_; }
+    // Empty unless a tool set it.
+    const std::shared_ptr<fmtIOParent>& getParentObject() const { return parent_; }
+    void setParentObject(std::shared_ptr<fmtIOParent> parent) { parent_ = std::move(parent); }
 
     bool isConfigured() const { return configured_; }
     // Stores the configuration's "configured" option (the editor accepted it).
@@ -136,6 +146,7 @@ private:
     kvApp::archiveServices* archive_ = nullptr;
     cache::controller* dataCache_ = nullptr;
     formatBase* format_ = nullptr;
+    std::shared_ptr<fmtIOParent> parent_;
     fmtPrepareSaveContext prepareContext_;
     bool nonInteractive_ = false;
     int32_t resultCode_ = 0;

@@ -137,13 +137,13 @@ bool formatsFactory::registerFormat(std::shared_ptr<fmtBasicInfo_t> info) {
     }
     if (application_ && application_->getConfiguration())
         application_->getConfiguration()->buildFormatConfigurationsTable({info->id, info->name, info->className},
-                                                                         this);
+                                                                         info.get());
     return true;
 }
 
 bool formatsFactory::unregisterFormat(const fmtBasicInfo_t* info) {
     if (application_ && application_->getConfiguration())
-        application_->getConfiguration()->removeByUserData(this);
+        application_->getConfiguration()->removeByUserData(info);
     std::lock_guard guard(mutex_);
     return std::erase_if(registered_, [info](const auto& entry) { return entry.get() == info; }) > 0;
 }

@@ -40,8 +40,8 @@ public:
     // False for an empty id or one a format already answers to; a registered
     // format gets its configuration table in the application tree.
     bool registerFormat(std::shared_ptr<fmtBasicInfo_t> info);
-    // Drops the configuration tables of every registered format (the caller
-    // registers the rest again), then the format; false when it was not registered.
+    // Drops the format's own configuration table (the others stay), then the
+    // format; false when it was not registered.
     bool unregisterFormat(const fmtBasicInfo_t* info);
 
 private:

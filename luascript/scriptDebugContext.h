@@ -4,6 +4,7 @@
 // back (execution state, paused and error lines, variables at a pause,
 // messages, result text, outcome).
 #include "debugging/errRet.h"
+#include "formats/fmtIOContext.h"
 
 #include <atomic>
 #include <cstdint>
@@ -62,7 +63,8 @@ void addVariable(std::vector<scriptDebugVar_t>& list, const std::string& name, c
 // 0 when there is none or the digits do not fit 32 bits.
 int32_t parseErrorLine(const std::string& message);
 
-class scriptDebugContext {
+// Handed to a format's save or load as its I/O context's parent object.
+class scriptDebugContext : public formats::fmtIOParent {
 public:
     scriptDebugContext() = default;
     scriptDebugContext(const scriptDebugContext&) = delete;

@@ -1,5 +1,8 @@
 #include "luascript/scriptObjectDescription.h"
 
+#include "application/core/scriptLibraryServices.h"
+#include "options/kvOptionsHolder.h"
+
 namespace luascript {
 
 namespace {
@@ -42,6 +45,68 @@ std::string scriptObjectDescription_t::makeScriptLibId(const std::string& uid, c
     if (moduleName)
         text += std::string("\r\nmod-id:") + moduleName;
     return text;
+}
+
+bool scriptObjectDescription_t::expandObjectsByIds(const std::string& text, kvApp::scriptLibraryServices* library,
+                                                   const componentOptionsFinder_t& components) {
+    idText = text;
+    if (params.empty())
+        parseIds();
+    if (getParam("class") != "lua-script")
+        return false;
+    const std::string type = getParam("type");
+    if (type == "file-fmt") {
+        const std::string uid = getParam("component-id");
+        const std::string key = getParam("sub-object");
+        if (!components || !components(uid))
+            return false;
+        getTitle = [components, uid, key]() -> std::string {
+            const auto options = components(uid);
+            if (!options)
+                return {};
+            const std::string name = options->getStringOr("fmt.name", std::string());
+            if (key != "script.import" && key != "script.export")
+                return name;
+            const std::string title = key == "script.import" ? "Import script" : "Export script";
+            return name.empty() ? title : title + " [" + name + "]";
+        };
+        getText = [components, uid, key](std::string& out) {
+            const auto options = components(uid);
+            return options && options->getString(key, out);
+        };
+        setText = [components, uid, key](const std::string& value) {
+            const auto options = components(uid);
+            if (!options)
+                return false;
+            options->setString(key, value, false);
+            return true;
+        };
+        return true;
+    }
+    if (type == "scriptlib") {
+        const std::string uid = getParam("scr-uid");
+        if (uid.empty() || !library || library->findByUid(uid).uid != uid)
+            return false;
+        getTitle = [library, uid]() -> std::string {
+            const auto entry = library->findByUid(uid);
+            return entry.uid.empty() ? std::string() : entry.moduleName + " [" + entry.readableName + "]";
+        };
+        getText = [library, uid](std::string& out) {
+            if (library->findByUid(uid).uid != uid)
+                return false;
+            out = library->getScriptText(uid);
+            return true;
+        };
+        setText = [library, uid](const std::string& value) {
+            const auto entry = library->findByUid(uid);
+            if (entry.uid != uid)
+                return false;
+            library->addOrUpdate(entry, value);
+            return true;
+        };
+        return true;
+    }
+    return false;
 }
 
 } // namespace luascript

@@ -4,11 +4,22 @@
 // colon and a value. The three functions are bound to the live object
 // elsewhere; until then they are unset and callers treat them as failing.
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+namespace kvApp {
+class scriptLibraryServices;
+}
+namespace kvOptions {
+class optionsInterface;
+}
+
 namespace luascript {
+
+// The options of the loaded component with the uid; null when none is.
+using componentOptionsFinder_t = std::function<std::shared_ptr<kvOptions::optionsInterface>(const std::string& uid)>;
 
 struct scriptObjectDescription_t {
     std::string idText;
@@ -23,6 +34,14 @@ struct scriptObjectDescription_t {
     // one blank after the colon is dropped, a line without a colon gives an
     // empty pair.
     void parseIds();
+    // Parses the id text (unless params are filled already) and binds the
+    // three functions to the script it names, when that exists: a library
+    // script ("scriptlib") or a scripted format's script ("file-fmt"). Each
+    // call of a bound function looks the object up again, so a deleted one
+    // fails softly. Either service may be absent.
+    bool expandObjectsByIds(const std::string& text, kvApp::scriptLibraryServices* library,
+                            const componentOptionsFinder_t& components);
+
     // The id text of a library script; a null module name leaves out mod-id.
     static std::string makeScriptLibId(const std::string& uid, const char* moduleName);
 };

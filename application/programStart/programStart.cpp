@@ -4,6 +4,7 @@
 #include "audio/audioController.h"
 #include "components/appComponentsController.h"
 #include "components/extControllerApiV1/controllerApiV1Comp.h"
+#include "components/luascript/fileFormat/luascriptFileFormatComp.h"
 #include "components/mailSender/mailSender.h"
 #include "decoders/decodersRegistry.h"
 #include "extensions/extManager.h"
@@ -35,6 +36,11 @@ kvApp::kvApplication::startOptions_t stationStartOptions(archive::stationHosts_t
         components->getFactory()->addEntry(
             {[formatsKeeper](kvApp::kvApplication& a) { return extCtl::controllerApiV1Comp::create(a, formatsKeeper); },
              [] { return extCtl::controllerApiV1Comp::description(); }});
+        components->getFactory()->addEntry(
+            {[formatsKeeper](kvApp::kvApplication& application) -> std::shared_ptr<comps::appComponentBase> {
+                 return std::make_shared<comps::luascriptFileFormatComp>(application, formatsKeeper);
+             },
+             [] { return comps::luascriptFileFormatComp::description(); }});
         // After every other type: a type id the program knows is never an extension's.
         if (kvApp::extensionServices* extensions = app.getExtManager())
             extensions->componentsFactoryIsOnline(*components->getFactory());

@@ -2847,4 +2847,43 @@ Do you want to replace it?</source>
         <translation>Не удалось передать данные получателю</translation>
     </message>
 </context>
+<context>
+    <name>comps::luascriptFileFormatComp</name>
+    <message>
+        <source>Lua scripted file format</source>
+        <translation>Файловый формат на скриптах Lua</translation>
+    </message>
+    <message>
+        <source>Format export script</source>
+        <translation>Скрипт экспорта формата</translation>
+    </message>
+    <message>
+        <source>Format import script</source>
+        <translation>Скрипт импорта формата</translation>
+    </message>
+    <message>
+        <source>Format name</source>
+        <translation>Название формата</translation>
+    </message>
+    <message>
+        <source>File extension</source>
+        <translation>Расширение файла</translation>
+    </message>
+    <message>
+        <source>Exportable format</source>
+        <translation>Формат для экспорта</translation>
+    </message>
+    <message>
+        <source>Importable format</source>
+        <translation>Формат для импорта</translation>
+    </message>
+    <message>
+        <source>Binary format</source>
+        <translation>Двоичный формат</translation>
+    </message>
+    <message>
+        <source>Edit...</source>
+        <translation>Изменить...</translation>
+    </message>
+</context>
 </TS>

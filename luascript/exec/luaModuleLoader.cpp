@@ -1,36 +1,34 @@
 #include "luascript/exec/luaModuleLoader.h"
 
 #include <cstring>
-#include <mutex>
+#include <new>
 #include <utility>
-#include <vector>
 
 namespace luascript {
 
 namespace {
 
-struct providerEntry_t {
-    lua_State* state;
-    moduleTextProvider_t provider;
-};
+// The provider lives in a userdata of the state's own registry, so it goes
+// with the state and no list outside the state is needed.
+const char providerKey = 0;
 
-std::mutex& providersMutex() {
-    static std::mutex mutex;
-    return mutex;
+int providerGc(lua_State* L) {
+    auto* provider = static_cast<moduleTextProvider_t*>(lua_touserdata(L, 1));
+    provider->~moduleTextProvider_t();
+    return 0;
 }
 
-std::vector<providerEntry_t>& providers() {
-    static std::vector<providerEntry_t> list;
-    return list;
+moduleTextProvider_t* storedProvider(lua_State* L) {
+    lua_rawgetp(L, LUA_REGISTRYINDEX, &providerKey);
+    auto* provider = static_cast<moduleTextProvider_t*>(lua_touserdata(L, -1));
+    lua_pop(L, 1);
+    return provider;
 }
 
 int pkg_searchProvided(lua_State* L) {
     const char* name = luaL_checkstring(L, 1);
-    // Providers are registered for the state's main thread; require may run in a coroutine.
-    lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_MAINTHREAD);
-    lua_State* mainThread = lua_tothread(L, -1);
-    lua_pop(L, 1);
-    const char* text = findModuleText(mainThread, name);
+    // The registry is shared by the state's coroutines.
+    const char* text = findModuleText(L, name);
     if (!text) {
         lua_settop(L, 1);
         return 1; // the name goes into require's message
@@ -118,21 +116,27 @@ int pkg_open(lua_State* L) {
 }
 
 void registerModuleTextProvider(lua_State* L, moduleTextProvider_t provider) {
-    std::lock_guard lock(providersMutex());
-    providers().push_back({L, std::move(provider)});
+    if (storedProvider(L))
+        return;
+    void* memory = lua_newuserdatauv(L, sizeof(moduleTextProvider_t), 0);
+    new (memory) moduleTextProvider_t(std::move(provider));
+    lua_createtable(L, 0, 1);
+    lua_pushcfunction(L, &providerGc);
+    lua_setfield(L, -2, "__gc");
+    lua_setmetatable(L, -2);
+    lua_rawsetp(L, LUA_REGISTRYINDEX, &providerKey);
 }
 
 void unregisterModuleTextProviders(lua_State* L) {
-    std::lock_guard lock(providersMutex());
-    std::erase_if(providers(), [L](const providerEntry_t& entry) { return entry.state == L; });
+    if (moduleTextProvider_t* provider = storedProvider(L))
+        *provider = nullptr; // the userdata itself goes with the collector or the state
+    lua_pushnil(L);
+    lua_rawsetp(L, LUA_REGISTRYINDEX, &providerKey);
 }
 
 const char* findModuleText(lua_State* L, const char* moduleName) {
-    std::lock_guard lock(providersMutex());
-    for (const providerEntry_t& entry : providers())
-        if (entry.state == L)
-            return entry.provider ? entry.provider(L, moduleName) : nullptr;
-    return nullptr;
+    moduleTextProvider_t* provider = storedProvider(L);
+    return provider && *provider ? (*provider)(L, moduleName) : nullptr;
 }
 
 } // namespace luascript

@@ -1,7 +1,7 @@
 #pragma once
 // The system's own cut-down package library: require with one searcher that
 // asks the execution context owning the state for a library module's text,
-// through a list of module text providers kept per state.
+// through a module text provider kept in the state's own registry.
 #include <lua.hpp>
 
 #include <functional>
@@ -16,10 +16,11 @@ using moduleTextProvider_t = std::function<const char*(lua_State* L, const char*
 // result). No global package is made, and chunks load as text only.
 int pkg_open(lua_State* L);
 
-// Several entries may name one state; only the first is used.
+// One provider per state: a second registration is ignored. The provider
+// is kept in the state's registry and goes when the state is closed.
 void registerModuleTextProvider(lua_State* L, moduleTextProvider_t provider);
 void unregisterModuleTextProviders(lua_State* L);
-// Calls the state's provider with the list's lock held.
+// Calls the state's provider (of any thread of the state); null without one.
 const char* findModuleText(lua_State* L, const char* moduleName);
 
 } // namespace luascript

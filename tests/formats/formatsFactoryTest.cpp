@@ -177,11 +177,11 @@ TEST_F(formatsRegistry, RegisteredFormats) {
     formats.registerDefaultConfigs(nullptr);
     EXPECT_EQ(sessionsAsked.load(), 0);
 
-    // Unregistering takes every registered table away; the caller registers the rest again.
+    // Unregistering takes that format's table away and keeps the other's.
     EXPECT_TRUE(formats.unregisterFormat(first.get()));
     EXPECT_FALSE(formats.unregisterFormat(first.get()));
     EXPECT_FALSE(hasTable("lua.one"));
-    EXPECT_FALSE(hasTable("lua.two"));
+    EXPECT_TRUE(hasTable("lua.two"));
     EXPECT_TRUE(hasTable("zoro"));
     EXPECT_EQ(formats.count(), builtIns + 1);
     EXPECT_EQ(formats.getInfoByIndex(builtIns).id, "lua.two");

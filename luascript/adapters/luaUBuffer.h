@@ -1,0 +1,15 @@
+#pragma once
+// The class uBuf of dispatcher scripts: a native byte buffer read and
+// filled as a string, byte by byte and by appending 8-byte numbers. Scripts
+// cannot make buffers; a read-only one reaches them as a const object.
+#include <lua.hpp>
+
+namespace luascript {
+class luaEnvironment;
+}
+
+namespace lua_ubuffer {
+
+void regAdapter(lua_State* L, luascript::luaEnvironment* env);
+
+} // namespace lua_ubuffer
