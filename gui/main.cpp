@@ -147,6 +147,9 @@ int main(int argc, char** argv) {
             mainInterfaceCtl interfaceCtl(*app, *qtApp, hosts);
             if (const auto formats = hosts.formats())
                 guiCallBacks::instance().configureGuiCallsForFormats(*formats);
+            guiCallBacks::instance().configureGuiCalls(
+                *app, *qtApp, [&interfaceCtl] { interfaceCtl.rebuildInterface(); },
+                [&interfaceCtl] { interfaceCtl.updateWindowTitles(); }, hosts.formatsKeeper);
             appRecoveryCtl::reportWindowUp();
             KVLOG_D << "Exec gui...";
             g_exitCode = QApplication::exec();

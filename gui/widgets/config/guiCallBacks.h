@@ -21,7 +21,10 @@ class MeteoSessionController;
 }
 namespace formats {
 class formatsHost;
-}
+class formatsHostKeeper;
+} // namespace formats
+
+class QApplication;
 
 class guiCallBacks {
 public:
@@ -54,6 +57,13 @@ public:
     // ".table") of every format of the host; tables made since the last
     // call get theirs too. Returns the number of formats visited.
     int configureGuiCallsForFormats(formats::formatsHost& formats);
+
+    // Attaches the GUI's editors and reactions to the fixed option keys of the
+    // trees that exist now. The two functions rebuild the main windows and
+    // refresh their titles (the main window lives above this library).
+    void configureGuiCalls(kvApp::kvApplication& application, QApplication& qtApplication,
+                           std::function<void()> rebuildInterface, std::function<void()> updateWindowTitles,
+                           std::shared_ptr<formats::formatsHostKeeper> formats);
 
     optionsSetEdit_t optionsSetEditCall;
     telegTabsEdit_t telegTabsEditCall;

@@ -27,7 +27,7 @@ public:
 TEST(guiCallBacks, TheBuiltInMessageBox) {
     auto& callBacks = guiCallBacks::instance();
     ASSERT_TRUE(callBacks.messageBoxCall) << "installed from the start";
-    EXPECT_FALSE(callBacks.optionsSetEditCall);
+    EXPECT_TRUE(callBacks.optionsSetEditCall) << "the set editor";
     EXPECT_FALSE(callBacks.usersListEditCall);
     EXPECT_FALSE(callBacks.scriptEditorCall);
 
