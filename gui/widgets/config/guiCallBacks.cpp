@@ -147,9 +147,9 @@ void attachArchiveTable(kvApp::kvApplication& application, const descriptorPtr& 
     });
 }
 
-// The application's component table: the type picker for a new row, the
-// component's own options for an existing one, type titles in place of ids.
-void attachComponentsTable(comps::componentsController& components, const descriptorPtr& descriptor) {
+} // namespace
+
+void guiCallBacks::attachComponentsTable(comps::componentsController& components, const descriptorPtr& descriptor) {
     std::weak_ptr<comps::componentsController> weak = components.shared_from_this();
     descriptor->setTableCallback(
         [weak](kvOptions::tableDescriptorHandlerBase* base, int column, int row, bool newRow) {
@@ -186,8 +186,6 @@ void attachComponentsTable(comps::componentsController& components, const descri
         return description.typeId == text.text ? description.title : dt::trString();
     });
 }
-
-} // namespace
 
 void guiCallBacks::configureGuiCalls(kvApp::kvApplication& application, QApplication& qtApplication,
                                      std::function<void()> rebuildInterface,

@@ -15,6 +15,10 @@ class kvApplication;
 }
 namespace kvOptions {
 class kvOptDescriptors;
+class kvOptionDescriptor;
+} // namespace kvOptions
+namespace comps {
+class componentsController;
 }
 namespace meteoSession {
 class MeteoSessionController;
@@ -64,6 +68,11 @@ public:
     void configureGuiCalls(kvApp::kvApplication& application, QApplication& qtApplication,
                            std::function<void()> rebuildInterface, std::function<void()> updateWindowTitles,
                            std::shared_ptr<formats::formatsHostKeeper> formats);
+
+    // The component table's row call-back (the type picker for a new row, the
+    // component's own options for an existing one) and its type titles.
+    static void attachComponentsTable(comps::componentsController& components,
+                                      const std::shared_ptr<kvOptions::kvOptionDescriptor>& descriptor);
 
     optionsSetEdit_t optionsSetEditCall;
     telegTabsEdit_t telegTabsEditCall;

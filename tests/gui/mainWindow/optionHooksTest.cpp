@@ -1,0 +1,187 @@
+// The option hooks the program attaches at start-up, over the real
+// application with its session: the archive table's row editor and cell
+// texts, the logon switch that the user control refuses, the language that
+// is installed after the store's signal has returned, the caption.
+#include "mainWindowTestSupport.h"
+
+#include "application/core/kvAppConfiguration.h"
+#include "application/core/userControl.h"
+#include "formats/formatConfigurations.h"
+#include "gui/widgets/config/archTableFileEntryEditor.h"
+#include "gui/widgets/config/guiCallBacks.h"
+#include "options/kvOptDescriptors.h"
+#include "options/kvOption.h"
+#include "options/kvOptionDescriptor.h"
+#include "options/tableDescriptorHandlerStd.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+namespace {
+
+class optionHooksTest : public kvTest::mainWindowTest {
+protected:
+    void SetUp() override {
+        mainWindowTest::SetUp();
+        keepStationHosts(false);
+        configure(windowed);
+        open();
+        auto& callBacks = guiCallBacks::instance();
+        callBacks.setApplication(*app_);
+        callBacks.configureGuiCalls(
+            *app_, *qApp, [this] { ++rebuilds; }, [this] { ++titles; }, hosts_.formatsKeeper);
+    }
+    void TearDown() override {
+        guiCallBacks::instance().resetApplication();
+        mainWindowTest::TearDown();
+    }
+    std::shared_ptr<kvOptions::kvOptionDescriptor> option(int kind, const std::string& key) {
+        const auto set = app_->getConfiguration()->getDescriptorsByIndex(0, kind);
+        return set ? set->findByShortKey(key) : nullptr;
+    }
+    kvOptions::tableDescriptorHandlerStd& archive() {
+        const auto arch = option(kvOptions::ownerMeteoSession, "arch");
+        EXPECT_TRUE(arch);
+        return dynamic_cast<kvOptions::tableDescriptorHandlerStd&>(*arch->tableHandler());
+    }
+    std::string cell(const std::string& key, int row) {
+        const auto value = archive().cellValueByKey(key, row);
+        return value ? value->toString() : "?";
+    }
+    static archTableFileEntryEditor& editor(QWidget& w) {
+        auto* dialog = qobject_cast<archTableFileEntryEditor*>(&w);
+        EXPECT_NE(dialog, nullptr);
+        return *dialog;
+    }
+
+    int rebuilds = 0;
+    int titles = 0;
+};
+
+} // namespace
+
+TEST_F(optionHooksTest, ANewArchiveRowStartsFromTheDefaultsAndOnlyOkWritesIt) {
+    const auto formats = hosts_.formats();
+    ASSERT_TRUE(formats);
+    ASSERT_GE(formats->registry().count(), 2u);
+    const std::string first = formats->registry().getInfoByIndex(0).id;
+    const std::string second = formats->registry().getInfoByIndex(1).id;
+    auto& table = archive();
+    const int rows = table.getRowsCount();
+
+    kvTest::modalWatcher watcher(true);
+    watcher.expect([](QWidget& w) {
+        auto& dialog = editor(w);
+        EXPECT_EQ(dialog.windowTitle(), "Add new archive entry");
+        EXPECT_EQ(dialog.templateField()->text(), archTableFileEntryEditor::defaultTemplate);
+        dialog.templateField()->setText("changed");
+        dialog.cancelButton()->click();
+    });
+    table.addRow(rows);
+    EXPECT_EQ(table.getRowsCount(), rows) << "Cancel adds nothing";
+
+    bool refused = false;
+    watcher.expect([&](QWidget& w) {
+        auto& dialog = editor(w);
+        EXPECT_EQ(dialog.formatList()->currentData().toString().toStdString(), first);
+        EXPECT_EQ(dialog.configurationList()->currentData().toString(), "default");
+        dialog.templateField()->clear();
+        dialog.okButton()->click();
+        refused = dialog.isVisible() && !dialog.isAccepted();
+        dialog.templateField()->setText("x_%fmt.ext%");
+        dialog.formatList()->setCurrentIndex(1);
+        EXPECT_EQ(dialog.configurationList()->currentData().toString(), "default")
+            << "the same configuration id stays chosen";
+        dialog.okButton()->click();
+    });
+    table.addRow(rows);
+    EXPECT_TRUE(refused) << "an empty template keeps the dialog open";
+    ASSERT_EQ(table.getRowsCount(), rows + 1);
+    EXPECT_EQ(cell("fmtid", rows), second);
+    EXPECT_EQ(cell("fmtcfg", rows), "default");
+    EXPECT_EQ(cell("mask", rows), "x_%fmt.ext%");
+    EXPECT_TRUE(watcher.allHandled());
+}
+
+TEST_F(optionHooksTest, AnArchiveRowOfAnUnknownFormatShowsTheFirstAndNoName) {
+    const auto formats = hosts_.formats();
+    ASSERT_TRUE(formats);
+    auto& table = archive();
+    const int rows = table.getRowsCount();
+    kvTest::modalWatcher watcher(true);
+    watcher.expect([](QWidget& w) { editor(w).okButton()->click(); });
+    table.addRow(rows);
+    ASSERT_EQ(table.getRowsCount(), rows + 1);
+    const std::string first = formats->registry().getInfoByIndex(0).id;
+    const auto info = formats->registry().getInfoByIndex(0);
+    EXPECT_EQ(table.getCellText(0, rows).text, info.name);
+    EXPECT_EQ(table.getCellText(0, rows).context, info.className);
+    EXPECT_EQ(table.getCellText(1, rows).text, formats->configurations()->getNameById(first, "default"));
+
+    table.cellValueByKey("fmtid", rows)->fromString("noSuchFormat");
+    EXPECT_EQ(table.getCellText(0, rows).text, "") << "no format, no name";
+    EXPECT_EQ(table.getCellText(2, rows, false).text, table.getCellText(2, rows).text) << "the template as stored";
+
+    watcher.expect([&](QWidget& w) {
+        auto& dialog = editor(w);
+        EXPECT_EQ(dialog.windowTitle(), "Edit archive file entry");
+        EXPECT_EQ(dialog.formatList()->currentIndex(), 0);
+        EXPECT_EQ(dialog.configurationList()->currentData().toString(), "default");
+        dialog.templateField()->setText("other");
+        dialog.close();
+    });
+    table.editRow(rows);
+    EXPECT_EQ(cell("fmtid", rows), "noSuchFormat") << "closed: nothing written";
+    EXPECT_NE(cell("mask", rows), "other");
+}
+
+TEST_F(optionHooksTest, ARefusedLogonSwitchIsWrittenBackAndItsReasonShown) {
+    const auto logon = option(kvOptions::ownerApplication, "uac.en.try");
+    ASSERT_TRUE(logon);
+    ASSERT_TRUE(app_->getUserControl());
+    ASSERT_FALSE(app_->getUserControl()->isEnabled());
+    QStringList shown;
+    kvTest::modalWatcher watcher(true);
+    watcher.expect([&](QWidget& box) {
+        shown = kvTest::labelTexts(box);
+        box.close();
+    });
+    const auto set = app_->getConfiguration()->getDescriptorsByIndex(0, kvOptions::ownerApplication);
+    set->setValueFromText(logon, "1");
+    EXPECT_TRUE(shown.contains("User list is empty")) << shown.join("|").toStdString();
+    EXPECT_FALSE(app_->getOptions()->getBool(logon->key(), true)) << "written back to the actual state";
+    EXPECT_FALSE(app_->getUserControl()->isEnabled());
+
+    set->setValueFromText(logon, "0");
+    EXPECT_EQ(watcher.seen().size(), 1u) << "the state it has already: no box";
+}
+
+TEST_F(optionHooksTest, TheLanguageIsInstalledAfterTheStoreAndRebuildsOnce) {
+    const auto language = option(kvOptions::ownerApplication, "language");
+    ASSERT_TRUE(language);
+    const auto set = app_->getConfiguration()->getDescriptorsByIndex(0, kvOptions::ownerApplication);
+    set->setValueFromText(language, "en");
+    EXPECT_EQ(rebuilds, 0) << "not inside the store";
+    EXPECT_TRUE(kvTest::processUntil([&] { return rebuilds > 0; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rebuilds, 1);
+}
+
+TEST_F(optionHooksTest, TheCaptionChangeRefreshesTheTitles) {
+    const auto caption = option(kvOptions::ownerApplication, "gui.caption");
+    ASSERT_TRUE(caption);
+    const auto set = app_->getConfiguration()->getDescriptorsByIndex(0, kvOptions::ownerApplication);
+    set->setValueFromText(caption, "%Software.Name%");
+    EXPECT_EQ(titles, 1);
+
+    kvTest::modalWatcher watcher(true);
+    watcher.expect([](QWidget& w) {
+        EXPECT_STREQ(w.metaObject()->className(), "formatEditorWindow");
+        w.close();
+    });
+    EXPECT_EQ(caption->runActionHook(), 1);
+    EXPECT_EQ(titles, 1) << "cancelled: nothing stored";
+    EXPECT_TRUE(watcher.allHandled());
+}
