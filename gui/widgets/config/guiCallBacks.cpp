@@ -15,6 +15,7 @@
 #include "gui/widgets/config/componentDescriptionEditor.h"
 #include "gui/widgets/config/formatEditorWindow.h"
 #include "gui/widgets/config/optionsDescriptorsSetEditDialog.h"
+#include "gui/widgets/config/userListEditorDialog.h"
 #include "hardware/hwBaseStationHardware.h"
 #include "meteoSessions/MeteoSessionController.h"
 #include "options/kvOptDescriptors.h"
@@ -32,6 +33,7 @@ guiCallBacks::guiCallBacks()
     : optionsSetEditCall([](session_t session, std::shared_ptr<kvOptions::kvOptDescriptors> set, int& refreshMs) {
           return optionsDescriptorsSetEditDialog::editSet(std::move(session), std::move(set), refreshMs);
       }),
+      usersListEditCall(&userListEditorDialog::editUsers),
       messageBoxCall(&guiCallBacks::showMessageBox) {}
 
 void guiCallBacks::showMessageBox(const dt::trString* text, const dt::trString* title) {

@@ -28,7 +28,7 @@ TEST(guiCallBacks, TheBuiltInMessageBox) {
     auto& callBacks = guiCallBacks::instance();
     ASSERT_TRUE(callBacks.messageBoxCall) << "installed from the start";
     EXPECT_TRUE(callBacks.optionsSetEditCall) << "the set editor";
-    EXPECT_FALSE(callBacks.usersListEditCall);
+    EXPECT_TRUE(callBacks.usersListEditCall) << "the user list";
     EXPECT_FALSE(callBacks.scriptEditorCall);
 
     kvTest::modalWatcher watcher(true);
