@@ -2561,4 +2561,233 @@ Do you want to replace it?</source>
         <translation>Удалить</translation>
     </message>
 </context>
+<context>
+    <name>optionsDescriptorsSetEditDialog</name>
+    <message>
+        <source>Configuration</source>
+        <translation>Конфигурация</translation>
+    </message>
+    <message>
+        <source>Next</source>
+        <translation>Далее</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Закрыть</translation>
+    </message>
+</context>
+<context>
+    <name>archTableFileEntryEditor</name>
+    <message>
+        <source>Add new archive entry</source>
+        <translation>Новая запись архива</translation>
+    </message>
+    <message>
+        <source>Edit archive file entry</source>
+        <translation>Изменение записи архива</translation>
+    </message>
+    <message>
+        <source>Filename template</source>
+        <translation>Шаблон имени файла</translation>
+    </message>
+    <message>
+        <source>Edit...</source>
+        <translation>Изменить...</translation>
+    </message>
+    <message>
+        <source>Format</source>
+        <translation>Формат</translation>
+    </message>
+    <message>
+        <source>Configuration</source>
+        <translation>Конфигурация</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+</context>
+<context>
+    <name>objectDescriptionEditor</name>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+</context>
+<context>
+    <name>componentDescriptionEditor</name>
+    <message>
+        <source>Add new component</source>
+        <translation>Новый компонент</translation>
+    </message>
+    <message>
+        <source>Component type</source>
+        <translation>Тип компонента</translation>
+    </message>
+    <message>
+        <source>Component description:</source>
+        <translation>Описание компонента:</translation>
+    </message>
+</context>
+<context>
+    <name>userListEditorDialog</name>
+    <message>
+        <source>Can not access user list!</source>
+        <translation>Нет доступа к списку пользователей!</translation>
+    </message>
+    <message>
+        <source>Users list editor</source>
+        <translation>Редактор списка пользователей</translation>
+    </message>
+    <message>
+        <source>New user</source>
+        <translation>Новый пользователь</translation>
+    </message>
+    <message>
+        <source>Edit user</source>
+        <translation>Изменить пользователя</translation>
+    </message>
+    <message>
+        <source>Delete user</source>
+        <translation>Удалить пользователя</translation>
+    </message>
+    <message>
+        <source>User</source>
+        <translation>Пользователь</translation>
+    </message>
+    <message>
+        <source>Enabled</source>
+        <translation>Активен</translation>
+    </message>
+    <message>
+        <source>Flags</source>
+        <translation>Права</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>Administrator</source>
+        <translation>Администратор</translation>
+    </message>
+    <message>
+        <source>User admin</source>
+        <translation>Администратор пользователей</translation>
+    </message>
+    <message>
+        <source>Show in list</source>
+        <translation>В списке входа</translation>
+    </message>
+    <message>
+        <source>Disabled</source>
+        <translation>Отключён</translation>
+    </message>
+    <message>
+        <source>Administrator password is empty!</source>
+        <translation>Пароль администратора пуст!</translation>
+    </message>
+    <message>
+        <source>Can not save user list: </source>
+        <translation>Не удалось сохранить список пользователей: </translation>
+    </message>
+</context>
+<context>
+    <name>userEditorDialog</name>
+    <message>
+        <source>Active user</source>
+        <translation>Активный пользователь</translation>
+    </message>
+    <message>
+        <source>User name</source>
+        <translation>Имя пользователя</translation>
+    </message>
+    <message>
+        <source>Operator id</source>
+        <translation>Код оператора</translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation>Пароль</translation>
+    </message>
+    <message>
+        <source>Password confirm</source>
+        <translation>Подтверждение пароля</translation>
+    </message>
+    <message>
+        <source>User editor rights</source>
+        <translation>Право редактировать пользователей</translation>
+    </message>
+    <message>
+        <source>Show in logon list</source>
+        <translation>Показывать в списке входа</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>Add user</source>
+        <translation>Новый пользователь</translation>
+    </message>
+    <message>
+        <source>Edit user: %1</source>
+        <translation>Пользователь: %1</translation>
+    </message>
+    <message>
+        <source>Entered passwords do not match!</source>
+        <translation>Введённые пароли не совпадают!</translation>
+    </message>
+    <message>
+        <source>Username too short!</source>
+        <translation>Слишком короткое имя пользователя!</translation>
+    </message>
+    <message>
+        <source>Administrator password is empty!</source>
+        <translation>Пароль администратора пуст!</translation>
+    </message>
+</context>
+<context>
+    <name>guiLoginDialog</name>
+    <message>
+        <source>Login</source>
+        <translation>Вход</translation>
+    </message>
+    <message>
+        <source>Login:</source>
+        <translation>Пользователь:</translation>
+    </message>
+    <message>
+        <source>Password:</source>
+        <translation>Пароль:</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>Logon failure</source>
+        <translation>Ошибка входа</translation>
+    </message>
+</context>
 </TS>
