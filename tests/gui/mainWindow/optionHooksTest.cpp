@@ -14,6 +14,8 @@
 #include "options/kvOptionDescriptor.h"
 #include "options/tableDescriptorHandlerStd.h"
 
+#include "support/screenshotCheck.h"
+
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -184,4 +186,13 @@ TEST_F(optionHooksTest, TheCaptionChangeRefreshesTheTitles) {
     EXPECT_EQ(caption->runActionHook(), 1);
     EXPECT_EQ(titles, 1) << "cancelled: nothing stored";
     EXPECT_TRUE(watcher.allHandled());
+}
+
+TEST_F(optionHooksTest, ArchiveEntryEditorScreenshot) {
+    KV_SKIP_WITHOUT_SCREEN();
+    auto& table = archive();
+    const int rows = table.getRowsCount();
+    table.cellValueByKey("fmtid", rows); // the new row's cells, as the table makes them
+    archTableFileEntryEditor dialog(&table, rows, true, app_->getSession(0), hosts_.formats(), nullptr);
+    EXPECT_TRUE(kvTest::checkScreenshot(dialog, "archTableFileEntryEditor"));
 }

@@ -18,6 +18,7 @@
 #include "options/tableDescriptorHandlerStd.h"
 #include "support/guiTestApp.h"
 #include "support/modalWatcher.h"
+#include "support/screenshotCheck.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -140,4 +141,12 @@ TEST_F(componentRows, AnExistingRowOpensTheComponentsOptionsOnlyWithAUid) {
     EXPECT_EQ(edits, 0);
     EXPECT_EQ(watcher.seen().size(), 1u);
     callBacks.optionsSetEditCall = installed;
+}
+
+TEST_F(componentRows, ComponentEditorScreenshot) {
+    KV_SKIP_WITHOUT_SCREEN();
+    table->cellValueByKey(comps::componentsController::typeColumn, 0);
+    componentDescriptionEditor dialog(table.get(), 0, *controller->getFactory(), nullptr);
+    dialog.descriptionField()->setText("Roof weather station");
+    EXPECT_TRUE(kvTest::checkScreenshot(dialog, "componentDescriptionEditor"));
 }

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "support/modalWatcher.h"
+#include "support/screenshotCheck.h"
 
 namespace {
 
@@ -204,4 +205,15 @@ TEST_F(setEditor, ATableChangeRebuildsABuildersSetOnTheSamePathAndFocus) {
     emit plain.page()->onConfigTableChanged();
     QTest::qWait(20);
     EXPECT_EQ(builds, 2);
+}
+
+TEST_F(setEditor, SetEditorScreenshot) {
+    KV_SKIP_WITHOUT_SCREEN();
+    for (const char* page : {"Station", "Station/Antenna", "Messages"}) {
+        three.add(page, std::string(page) + ".name");
+        three.add(page, std::string(page) + ".code");
+    }
+    three.values["Station.name"] = "Upper-air station 27612";
+    optionsDescriptorsSetEditDialog dialog(nullptr, three.set, refresh, nullptr);
+    EXPECT_TRUE(kvTest::checkScreenshot(dialog, "optionsDescriptorsSetEditDialog"));
 }

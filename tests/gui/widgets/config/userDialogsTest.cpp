@@ -23,6 +23,7 @@
 
 #include "support/guiTestApp.h"
 #include "support/modalWatcher.h"
+#include "support/screenshotCheck.h"
 
 namespace {
 
@@ -223,4 +224,23 @@ TEST_F(userDialogs, AFailedLogonClearsThePasswordAndTheLastUserIsRememberedPerAc
     watcher.expect([](QWidget& w) { static_cast<guiLoginDialog&>(w).cancelButton()->click(); });
     EXPECT_FALSE(guiLoginDialog::runLogon(app));
     EXPECT_FALSE(users().isLoggedOn());
+}
+
+TEST_F(userDialogs, UserDialogsScreenshot) {
+    KV_SKIP_WITHOUT_SCREEN();
+    auto clerk = record("clerk", "pw", users::userRecord_t::flagInLogonList);
+    clerk.enabled = false;
+    ASSERT_TRUE(users().setUsers({record("Administrator", "pw", 3), record("observer", "pw", 2), clerk}));
+    userListEditorDialog list(nullptr, app);
+    ASSERT_TRUE(list.reloadUsers(false));
+    list.table()->selectRow(1);
+    EXPECT_TRUE(kvTest::checkScreenshot(list, "userListEditorDialog"));
+
+    auto observer = stored()[1];
+    userEditorDialog editor(nullptr, &observer, app);
+    editor.operatorField()->setText("OB1");
+    EXPECT_TRUE(kvTest::checkScreenshot(editor, "userEditorDialog"));
+
+    guiLoginDialog logon(app);
+    EXPECT_TRUE(kvTest::checkScreenshot(logon, "guiLoginDialog"));
 }
