@@ -12,6 +12,7 @@
 #include "gui/guiUtils/msgBox.h"
 #include "gui/guiUtils/translationInstaller.h"
 #include "gui/widgets/config/archTableFileEntryEditor.h"
+#include "gui/widgets/config/cloudinessCodeEditor.h"
 #include "gui/widgets/config/componentDescriptionEditor.h"
 #include "gui/widgets/config/formatEditorWindow.h"
 #include "gui/widgets/config/optionsDescriptorsSetEditDialog.h"
@@ -252,6 +253,21 @@ void guiCallBacks::configureGuiCalls(kvApp::kvApplication& application, QApplica
                          rebuildInterface();
                  });
                  return 0;
+             });
+         });
+    each(kvOptions::ownerMeteoSession, "surface.clouds", kvOptions::dvtString,
+         [configuration](const descriptorPtr& d, const std::string& uid) {
+             d->setEditorParam("Edit...");
+             std::weak_ptr<kvApp::kvAppConfiguration> weak = configuration;
+             d->setActionHook([weak, uid](kvOptions::kvOptionDescriptor& option) {
+                 const auto owner = weak.lock();
+                 const auto set = owner ? owner->getDescriptorsByUid(uid, kvOptions::ownerMeteoSession) : nullptr;
+                 if (!set)
+                     return 1;
+                 std::string code = set->getValueText(&option);
+                 if (cloudinessCodeEditor::runEditor(QApplication::activeWindow(), code))
+                     set->setValueFromText(&option, nullptr, code);
+                 return 1;
              });
          });
     each(kvOptions::ownerApplication, "gui.caption", kvOptions::dvtString,

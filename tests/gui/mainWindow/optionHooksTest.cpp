@@ -8,6 +8,7 @@
 #include "application/core/userControl.h"
 #include "formats/formatConfigurations.h"
 #include "gui/widgets/config/archTableFileEntryEditor.h"
+#include "gui/widgets/config/cloudinessCodeEditor.h"
 #include "gui/widgets/config/guiCallBacks.h"
 #include "options/kvOptDescriptors.h"
 #include "options/kvOption.h"
@@ -19,6 +20,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QTest>
 
 namespace {
@@ -195,4 +197,29 @@ TEST_F(optionHooksTest, ArchiveEntryEditorScreenshot) {
     table.cellValueByKey("fmtid", rows); // the new row's cells, as the table makes them
     archTableFileEntryEditor dialog(&table, rows, true, app_->getSession(0), hosts_.formats(), nullptr);
     EXPECT_TRUE(kvTest::checkScreenshot(dialog, "archTableFileEntryEditor"));
+}
+
+TEST_F(optionHooksTest, TheCloudButtonStoresTheCodeOnlyAfterOk) {
+    const auto clouds = option(kvOptions::ownerMeteoSession, "surface.clouds");
+    ASSERT_TRUE(clouds);
+    const auto set = app_->getConfiguration()->getDescriptorsByIndex(0, kvOptions::ownerMeteoSession);
+    set->setValueFromText(clouds, "8");
+    const std::string before = set->getValueText(clouds);
+    kvTest::modalWatcher watcher(true);
+    watcher.expect([](QWidget& w) {
+        auto& editor = static_cast<cloudinessCodeEditor&>(w);
+        EXPECT_EQ(editor.code(), "8////");
+        editor.list(1)->setCurrentRow(3);
+        editor.cancelButton()->click();
+    });
+    EXPECT_EQ(clouds->runActionHook(), 1);
+    EXPECT_EQ(set->getValueText(clouds), before) << "cancelled";
+    watcher.expect([](QWidget& w) {
+        auto& editor = static_cast<cloudinessCodeEditor&>(w);
+        editor.list(1)->setCurrentRow(3);
+        editor.okButton()->click();
+    });
+    EXPECT_EQ(clouds->runActionHook(), 1);
+    EXPECT_EQ(set->getValueText(clouds), "83///");
+    EXPECT_TRUE(watcher.allHandled());
 }
