@@ -3045,4 +3045,35 @@ Do you want to replace it?</source>
         <translation>OK</translation>
     </message>
 </context>
+<context>
+    <name>emailRecipientEditor</name>
+    <message>
+        <source>Add e-mail recipient</source>
+        <translation>Новый получатель</translation>
+    </message>
+    <message>
+        <source>Edit e-mail recipient</source>
+        <translation>Изменение получателя</translation>
+    </message>
+    <message>
+        <source>Recipient name:</source>
+        <translation>Имя получателя:</translation>
+    </message>
+    <message>
+        <source>Recipient e-mail:</source>
+        <translation>Адрес получателя:</translation>
+    </message>
+    <message>
+        <source>Hidden recipient</source>
+        <translation>Скрытый получатель</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+</context>
 </TS>

@@ -5,6 +5,7 @@
 #include "application/core/userControl.h"
 #include "components/appComponentsController.h"
 #include "components/componentFactory.h"
+#include "components/mailSender/mailSender.h"
 #include "formats/fmtIOContext.h"
 #include "formats/formatBase.h"
 #include "formats/formatsHost.h"
@@ -14,6 +15,7 @@
 #include "gui/widgets/config/archTableFileEntryEditor.h"
 #include "gui/widgets/config/cloudinessCodeEditor.h"
 #include "gui/widgets/config/componentDescriptionEditor.h"
+#include "gui/widgets/config/emailRecipientEditor.h"
 #include "gui/widgets/config/formatEditorWindow.h"
 #include "gui/widgets/config/optionsDescriptorsSetEditDialog.h"
 #include "gui/widgets/config/userListEditorDialog.h"
@@ -316,9 +318,26 @@ void guiCallBacks::configureGuiCalls(kvApp::kvApplication& application, QApplica
                  return 1;
              });
          });
+    // Tables made later (the mail sender's recipients) get their editors
+    // when they are first asked for their size.
+    configuration->setTableHandlerHook([](std::weak_ptr<kvOptions::kvOptDescriptors> set) {
+        guiCallBacks::instance().buildGuiCallsForCustomDescriptors(std::move(set));
+    });
     // No typed controller is handed to the GUI: the application's component
     // services are the components controller in this program.
     if (auto* components = dynamic_cast<comps::componentsController*>(application.getComponents()))
         each(kvOptions::ownerApplication, comps::componentsController::tableKey, kvOptions::dvtTable,
              [components](const descriptorPtr& d, const std::string&) { attachComponentsTable(*components, d); });
+}
+
+void guiCallBacks::buildGuiCallsForCustomDescriptors(std::weak_ptr<kvOptions::kvOptDescriptors> descriptors) {
+    const auto set = descriptors.lock();
+    if (!set)
+        return;
+    for (const auto& descriptor : set->snapshot()) {
+        if (!descriptor)
+            continue;
+        if (descriptor->shortKey() == mail::mailSender::recipientsKey && descriptor->valueType() == kvOptions::dvtTable)
+            descriptor->setTableCallback(&emailRecipientEditor::editRow);
+    }
 }

@@ -74,6 +74,10 @@ public:
     static void attachComponentsTable(comps::componentsController& components,
                                       const std::shared_ptr<kvOptions::kvOptionDescriptor>& descriptor);
 
+    // Attaches the row editors of the table options of a set made after
+    // start-up (the configuration's table hook calls it).
+    void buildGuiCallsForCustomDescriptors(std::weak_ptr<kvOptions::kvOptDescriptors> descriptors);
+
     optionsSetEdit_t optionsSetEditCall;
     telegTabsEdit_t telegTabsEditCall;
     usersListEdit_t usersListEditCall;

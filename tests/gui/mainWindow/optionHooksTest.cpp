@@ -223,3 +223,17 @@ TEST_F(optionHooksTest, TheCloudButtonStoresTheCodeOnlyAfterOk) {
     EXPECT_EQ(set->getValueText(clouds), "83///");
     EXPECT_TRUE(watcher.allHandled());
 }
+
+TEST_F(optionHooksTest, TablesMadeLaterReachTheConfigurationsHook) {
+    auto set = std::make_shared<kvOptions::kvOptDescriptors>(app_.get());
+    auto recipients = set->newDescriptor();
+    recipients->setKey("smtp-recipients").setValueType(kvOptions::dvtTable);
+    EXPECT_TRUE(app_->getConfiguration()->registerTableHandler(set)) << "the hook is installed";
+    kvTest::modalWatcher watcher(true);
+    watcher.expect([](QWidget& w) {
+        EXPECT_STREQ(w.metaObject()->className(), "emailRecipientEditor");
+        w.close();
+    });
+    EXPECT_FALSE(recipients->callTableCallback(nullptr, 0, 0, true)) << "the recipient editor, closed";
+    EXPECT_TRUE(watcher.allHandled());
+}
