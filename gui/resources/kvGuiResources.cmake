@@ -130,7 +130,9 @@ set(KV_PLAIN_IMAGES
   "images/comport.png|images/comport.svg|64|64"
   "images/fan.png|images/fan.svg|64|64"
   "images/telemetry.png|images/telemetry.svg|64|64"
-  "images/update.png|images/update.svg|64|64")
+  "images/update.png|images/update.svg|64|64"
+  "images/paired512.png|images/paired512.svg|64|64"
+  "images/unpaired512.png|images/unpaired512.svg|64|64")
 # Files taken as they are: resource alias, source.
 set(KV_PLAIN_FILES
   "styles/versions_en.html|styles/versions_en.html"

@@ -3076,4 +3076,39 @@ Do you want to replace it?</source>
         <translation>Отмена</translation>
     </message>
 </context>
+<context>
+    <name>availableTunersListWindow</name>
+    <message>
+        <source>Empty tuner!</source>
+        <translation>Тюнер не задан!</translation>
+    </message>
+    <message>
+        <source>Pairing with tuner</source>
+        <translation>Сопряжение с тюнером</translation>
+    </message>
+    <message>
+        <source>Hardware selector</source>
+        <translation>Выбор оборудования</translation>
+    </message>
+    <message>
+        <source>Select</source>
+        <translation>Выбрать</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>  Address: %1 %2</source>
+        <translation>  Адрес: %1 %2</translation>
+    </message>
+    <message>
+        <source>Serial:%1%2</source>
+        <translation>Серийный номер:%1%2</translation>
+    </message>
+    <message>
+        <source>UID:%1</source>
+        <translation>UID:%1</translation>
+    </message>
+</context>
 </TS>

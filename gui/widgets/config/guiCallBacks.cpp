@@ -13,6 +13,7 @@
 #include "gui/guiUtils/msgBox.h"
 #include "gui/guiUtils/translationInstaller.h"
 #include "gui/widgets/config/archTableFileEntryEditor.h"
+#include "gui/widgets/config/availableTunersListWindow.h"
 #include "gui/widgets/config/cloudinessCodeEditor.h"
 #include "gui/widgets/config/componentDescriptionEditor.h"
 #include "gui/widgets/config/emailRecipientEditor.h"
@@ -20,6 +21,7 @@
 #include "gui/widgets/config/optionsDescriptorsSetEditDialog.h"
 #include "gui/widgets/config/userListEditorDialog.h"
 #include "hardware/hwBaseStationHardware.h"
+#include "hardware/hwTunerBase.h"
 #include "meteoSessions/MeteoSessionController.h"
 #include "options/kvOptDescriptors.h"
 #include "options/kvOptionDescriptor.h"
@@ -210,6 +212,24 @@ void guiCallBacks::configureGuiCalls(kvApp::kvApplication& application, QApplica
         });
     };
 
+    each(kvOptions::ownerHardware, "tuneruid", -1, [app, configuration](const descriptorPtr& d, const std::string& uid) {
+        std::weak_ptr<kvApp::kvAppConfiguration> weak = configuration;
+        d->setActionHook([app, weak, uid](kvOptions::kvOptionDescriptor& option) {
+            const auto hardware = app->findHardware(uid);
+            const auto tuner = hardware ? hardware->getTuner() : nullptr;
+            if (!tuner)
+                return 0;
+            const std::string selected =
+                availableTunersListWindow::selectTuner(tuner, availableTunersListWindow::modeSelector);
+            const auto owner = weak.lock();
+            const auto set = owner && !selected.empty() ? owner->getDescriptorsByUid(uid, kvOptions::ownerHardware)
+                                                        : nullptr;
+            if (!set)
+                return 0;
+            set->setValueFromText(&option, nullptr, selected);
+            return 1;
+        });
+    });
     each(kvOptions::ownerApplication, "uac.en.try", -1, [app](const descriptorPtr& d, const std::string&) {
         d->setChangeHook([app](kvOptions::kvOptionDescriptor& option) {
             const auto options = app->getOptions();
