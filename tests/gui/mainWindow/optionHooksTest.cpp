@@ -9,7 +9,10 @@
 #include "formats/formatConfigurations.h"
 #include "gui/widgets/config/archTableFileEntryEditor.h"
 #include "gui/widgets/config/cloudinessCodeEditor.h"
+#include "gui/mainWindow/optionsPane.h"
 #include "gui/widgets/config/guiCallBacks.h"
+#include "gui/widgets/config/widgetConfigTreeWidget.h"
+#include "gui/widgets/config/widgetConfiguratorPage.h"
 #include "options/kvOptDescriptors.h"
 #include "options/kvOption.h"
 #include "options/kvOptionDescriptor.h"
@@ -236,4 +239,50 @@ TEST_F(optionHooksTest, TablesMadeLaterReachTheConfigurationsHook) {
     });
     EXPECT_FALSE(recipients->callTableCallback(nullptr, 0, 0, true)) << "the recipient editor, closed";
     EXPECT_TRUE(watcher.allHandled());
+}
+
+TEST_F(optionHooksTest, TheFontSizeReloadsTheDesign) {
+    const auto fontSize = option(kvOptions::ownerApplication, "gui.fontsz");
+    ASSERT_TRUE(fontSize);
+    auto& design = DesignConfig::instance();
+    const int before = design.fontSize;
+    const auto set = app_->getConfiguration()->getDescriptorsByIndex(0, kvOptions::ownerApplication);
+    set->setValueFromText(fontSize, "13");
+    EXPECT_EQ(design.fontSize, 13) << "read again from the options";
+    set->setValueFromText(fontSize, "-1");
+    EXPECT_EQ(design.fontSize, -1);
+    design.fontSize = before;
+}
+
+TEST_F(optionHooksTest, TheLanguageChosenInTheOptionsPaneRebuildsTheWindowsAfterTheChange) {
+    // The real rebuild: it deletes the page and the combo box whose signal
+    // stored the value, which must have returned by then.
+    int realRebuilds = 0;
+    guiCallBacks::instance().configureGuiCalls(
+        *app_, *qApp,
+        [this, &realRebuilds] {
+            ++realRebuilds;
+            controller_->rebuildInterface();
+        },
+        [] {}, hosts_.formatsKeeper);
+    mainWindowWidget& window = *controller_->mainWindow();
+    kvTest::selectPane(window, "Options");
+    optionsPane& options = *window.options();
+    ASSERT_TRUE(options.tree()->selectConfigPath("Graphic interface", ""));
+    QComboBox* languages = nullptr;
+    for (const auto& row : options.optionPage()->rows())
+        if (row.descriptor && row.descriptor->shortKey() == "language")
+            languages = qobject_cast<QComboBox*>(row.editor);
+    ASSERT_NE(languages, nullptr);
+    const int english = languages->findText("English");
+    const int bySystem = languages->findText("By system");
+    ASSERT_GE(english, 0);
+    ASSERT_GE(bySystem, 0);
+    languages->setCurrentIndex(languages->currentIndex() == english ? bySystem : english);
+    EXPECT_EQ(realRebuilds, 0) << "not inside the combo box's signal";
+    EXPECT_TRUE(kvTest::processUntil([&] { return realRebuilds > 0; }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(realRebuilds, 1);
+    EXPECT_NE(controller_->mainWindow(), nullptr);
 }
