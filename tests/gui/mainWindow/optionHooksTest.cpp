@@ -3,11 +3,13 @@
 // texts, the logon switch that the user control refuses, the language that
 // is installed after the store's signal has returned, the caption.
 #include "mainWindowTestSupport.h"
+#include "hardware/hwTestSupport.h"
 
 #include "application/core/kvAppConfiguration.h"
 #include "application/core/userControl.h"
 #include "formats/formatConfigurations.h"
 #include "gui/widgets/config/archTableFileEntryEditor.h"
+#include "gui/widgets/config/availableTunersListWindow.h"
 #include "gui/widgets/config/cloudinessCodeEditor.h"
 #include "gui/mainWindow/optionsPane.h"
 #include "gui/widgets/config/guiCallBacks.h"
@@ -285,4 +287,60 @@ TEST_F(optionHooksTest, TheLanguageChosenInTheOptionsPaneRebuildsTheWindowsAfter
     QCoreApplication::processEvents();
     EXPECT_EQ(realRebuilds, 1);
     EXPECT_NE(controller_->mainWindow(), nullptr);
+}
+
+TEST_F(optionHooksTest, AHardwareSetsTunerAndLogNameOpenTheirEditors) {
+    struct setCase {
+        const char* name;
+        hardware::zmBaseStationHardware::deviceMaker_t devices;
+        bool selector;
+    };
+    const setCase cases[] = {
+        {"a set with a tuner", kvTest::makeTestDevices, true},
+        {"a set without tuner", kvTest::makeNoDevices, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        controller_.reset();
+        app_.reset();
+        hardwareFactory = hardware::makeHardwareSetFactory(c.devices);
+        configure([](kvOptions::kvOptionsHolder& holder) {
+            windowed(holder);
+            holder.setLLong("app.hardwares", 1);
+            holder.setString("hw0.tunertype", kvTest::testTunerType, false);
+        });
+        open();
+        int titles = 0;
+        guiCallBacks::instance().setApplication(*app_);
+        guiCallBacks::instance().configureGuiCalls(*app_, *qApp, [] {}, [&titles] { ++titles; }, hosts_.formatsKeeper);
+        const auto tunerUid = option(kvOptions::ownerHardware, "tuneruid");
+        const auto logName = option(kvOptions::ownerHardware, "logging.fileMask");
+        ASSERT_TRUE(tunerUid);
+        ASSERT_TRUE(logName);
+        const auto set = app_->getConfiguration()->getDescriptorsByIndex(0, kvOptions::ownerHardware);
+        const std::string before = set->getValueText(tunerUid);
+
+        kvTest::modalWatcher watcher(true);
+        if (c.selector)
+            watcher.expect([](QWidget& w) {
+                EXPECT_STREQ(w.metaObject()->className(), "availableTunersListWindow");
+                static_cast<availableTunersListWindow&>(w).cancelButton()->click();
+            });
+        EXPECT_EQ(tunerUid->runActionHook(), 0) << "nothing selected";
+        EXPECT_EQ(set->getValueText(tunerUid), before);
+
+        int changes = 0;
+        logName->setChangeHook([&changes](kvOptions::kvOptionDescriptor&) {
+            ++changes;
+            return 0;
+        });
+        watcher.expect([](QWidget& w) {
+            EXPECT_STREQ(w.metaObject()->className(), "formatEditorWindow");
+            w.close();
+        });
+        EXPECT_EQ(logName->runActionHook(), 1);
+        EXPECT_EQ(changes, 1) << "the change hook runs after a cancelled editor too";
+        EXPECT_TRUE(watcher.allHandled());
+        guiCallBacks::instance().resetApplication();
+    }
 }
