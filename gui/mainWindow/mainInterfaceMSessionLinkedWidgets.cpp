@@ -1,6 +1,5 @@
 #include "gui/mainWindow/mainInterfaceMSessionLinkedWidgets.h"
 
-
 #include "application/core/kvAppConfiguration.h"
 #include "application/core/kvApplication.h"
 #include "gui/guiUtils/designConfig.h"
@@ -30,11 +29,11 @@
 #include "hardware/hwTunerBase.h"
 #include "meteoSessions/MeteoSessionController.h"
 #include "meteoSessions/dataContainers/sessionAttributes.h"
-#include "options/kvOptDescriptors.h"
-#include "options/kvOptionDescriptor.h"
 #include "meteoSessions/dataContainers/telemetryColumns.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
 #include "meteoSessions/msStateControl/stateControllerFlyUp.h"
+#include "options/kvOptDescriptors.h"
+#include "options/kvOptionDescriptor.h"
 #include "utilities/stringUtils.h"
 
 #include <QAction>
@@ -777,9 +776,10 @@ void mainInterfaceMSessionLinkedWidgets::preflyWindowClicked() {
                std::shared_ptr<kvOptions::kvOptDescriptors>& set) {
                 kvApp::kvApplication* app = owner ? owner->getApp() : nullptr;
                 const auto configuration = app ? app->getConfiguration() : nullptr;
-                const auto all = configuration ? configuration->getDescriptorsByUid(owner->getUid(),
-                                                                                    kvOptions::ownerMeteoSession)
-                                               : nullptr;
+                const auto all =
+                    configuration
+                        ? configuration->getDescriptorsByUid(owner->getUid(), kvOptions::ownerMeteoSession)
+                        : nullptr;
                 if (!all)
                     return false;
                 set = all->filterByFlags(kvOptions::dfPrefly);

@@ -24,7 +24,8 @@ constexpr int dialogMinimumHeight = 100;
 
 } // namespace
 
-bool archTableFileEntryEditor::editRow(kvOptions::tableDescriptorHandlerBase* handler, int, int row, bool newRow,
+bool archTableFileEntryEditor::editRow(kvOptions::tableDescriptorHandlerBase* handler, int, int row,
+                                       bool newRow,
                                        std::shared_ptr<meteoSession::MeteoSessionController> session,
                                        std::shared_ptr<formats::formatsHost> formats) {
     auto* dialog = new archTableFileEntryEditor(handler, row, newRow, std::move(session), std::move(formats),
@@ -35,16 +36,12 @@ bool archTableFileEntryEditor::editRow(kvOptions::tableDescriptorHandlerBase* ha
     return accepted;
 }
 
-archTableFileEntryEditor::archTableFileEntryEditor(kvOptions::tableDescriptorHandlerBase* handler, int row,
-                                                   bool newRow,
-                                                   std::shared_ptr<meteoSession::MeteoSessionController> session,
-                                                   std::shared_ptr<formats::formatsHost> formats, QWidget* parent)
-    : QDialog(parent),
-      handler_(dynamic_cast<kvOptions::tableDescriptorHandlerStd*>(handler)),
-      row_(row),
-      newRow_(newRow),
-      session_(std::move(session)),
-      formats_(std::move(formats)) {
+archTableFileEntryEditor::archTableFileEntryEditor(
+    kvOptions::tableDescriptorHandlerBase* handler, int row, bool newRow,
+    std::shared_ptr<meteoSession::MeteoSessionController> session,
+    std::shared_ptr<formats::formatsHost> formats, QWidget* parent)
+    : QDialog(parent), handler_(dynamic_cast<kvOptions::tableDescriptorHandlerStd*>(handler)), row_(row),
+      newRow_(newRow), session_(std::move(session)), formats_(std::move(formats)) {
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     setWindowTitle(newRow ? tr("Add new archive entry") : tr("Edit archive file entry"));
     if (!session_ || !formats_ || !handler_)

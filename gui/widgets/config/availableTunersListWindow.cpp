@@ -36,8 +36,8 @@ std::string availableTunersListWindow::selectTuner(std::shared_ptr<hardware::hwT
     return uid;
 }
 
-availableTunersListWindow::availableTunersListWindow(std::shared_ptr<hardware::hwTunerBase> tuner, QWidget* parent,
-                                                     int mode)
+availableTunersListWindow::availableTunersListWindow(std::shared_ptr<hardware::hwTunerBase> tuner,
+                                                     QWidget* parent, int mode)
     : QDialog(parent), tuner_(std::move(tuner)), mode_(mode) {
     setMinimumSize(dialogMinimumWidth, dialogMinimumHeight);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
@@ -94,15 +94,16 @@ void availableTunersListWindow::refreshList() {
             device.manufactured.empty()
                 ? QString()
                 : QString("  Manufactured: %2").arg(QString::fromStdString(device.manufactured));
-        const QString stateText = pairs ? trStringToQString(hardware::pairingStateText(static_cast<unsigned>(state)))
-                                        : QString();
+        const QString stateText =
+            pairs ? trStringToQString(hardware::pairingStateText(static_cast<unsigned>(state))) : QString();
         item->setText(QString::fromStdString(device.name) +
                       tr("  Address: %1 %2").arg(QString::fromStdString(device.address), stateText) + "\n" +
                       tr("Serial:%1%2").arg(QString::fromStdString(device.serial), manufactured) + "\n" +
                       tr("UID:%1").arg(uid));
         item->setData(uidRole, uid);
         item->setData(generationRole, generation_);
-        item->setIcon(QIcon(state == hardware::pairingPaired ? ":/images/paired512.png" : ":/images/unpaired512.png"));
+        item->setIcon(
+            QIcon(state == hardware::pairingPaired ? ":/images/paired512.png" : ":/images/unpaired512.png"));
     }
     for (int row = list_->count() - 1; row >= 0; --row)
         if (list_->item(row)->data(generationRole).toInt() != generation_)
@@ -113,7 +114,8 @@ void availableTunersListWindow::refreshList() {
 
 std::string availableTunersListWindow::selectedUid() const {
     const auto selected = list_->selectedItems();
-    return selected.isEmpty() ? std::string() : selected.first()->data(uidRole).toString().toUtf8().toStdString();
+    return selected.isEmpty() ? std::string()
+                              : selected.first()->data(uidRole).toString().toUtf8().toStdString();
 }
 
 void availableTunersListWindow::clickedBtnSelect(bool) {

@@ -48,9 +48,7 @@ objectDescriptionEditor::objectDescriptionEditor(kvOptions::tableDescriptorHandl
                                                  const QString& title, const QString& typeLabel,
                                                  const QString& descriptionLabel, objectRowKind_t kind,
                                                  QWidget* parent)
-    : QDialog(parent),
-      handler_(dynamic_cast<kvOptions::tableDescriptorHandlerStd*>(handler)),
-      row_(row),
+    : QDialog(parent), handler_(dynamic_cast<kvOptions::tableDescriptorHandlerStd*>(handler)), row_(row),
       kind_(std::move(kind)) {
     setWindowTitle(title);
     setMinimumSize(dialogMinimumWidth, dialogMinimumHeight);
@@ -113,7 +111,8 @@ bool componentDescriptionEditor::editRow(kvOptions::tableDescriptorHandlerBase* 
     return accepted;
 }
 
-componentDescriptionEditor::componentDescriptionEditor(kvOptions::tableDescriptorHandlerBase* handler, int row,
-                                                       const comps::componentFactory& factory, QWidget* parent)
+componentDescriptionEditor::componentDescriptionEditor(kvOptions::tableDescriptorHandlerBase* handler,
+                                                       int row, const comps::componentFactory& factory,
+                                                       QWidget* parent)
     : objectDescriptionEditor(handler, row, tr("Add new component"), tr("Component type"),
                               tr("Component description:"), componentKind(factory), parent) {}

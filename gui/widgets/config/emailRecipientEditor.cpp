@@ -21,7 +21,8 @@ constexpr int dialogMinimumHeight = 100;
 
 } // namespace
 
-bool emailRecipientEditor::editRow(kvOptions::tableDescriptorHandlerBase* handler, int, int row, bool newRow) {
+bool emailRecipientEditor::editRow(kvOptions::tableDescriptorHandlerBase* handler, int, int row,
+                                   bool newRow) {
     auto* dialog = new emailRecipientEditor(handler, row, newRow, QApplication::activeWindow());
     dialog->exec();
     const bool accepted = dialog->isAccepted();
@@ -29,11 +30,9 @@ bool emailRecipientEditor::editRow(kvOptions::tableDescriptorHandlerBase* handle
     return accepted;
 }
 
-emailRecipientEditor::emailRecipientEditor(kvOptions::tableDescriptorHandlerBase* handler, int row, bool newRow,
-                                           QWidget* parent)
-    : QDialog(parent),
-      handler_(dynamic_cast<kvOptions::tableDescriptorHandlerStd*>(handler)),
-      row_(row),
+emailRecipientEditor::emailRecipientEditor(kvOptions::tableDescriptorHandlerBase* handler, int row,
+                                           bool newRow, QWidget* parent)
+    : QDialog(parent), handler_(dynamic_cast<kvOptions::tableDescriptorHandlerStd*>(handler)), row_(row),
       newRow_(newRow) {
     setWindowTitle(newRow ? tr("Add e-mail recipient") : tr("Edit e-mail recipient"));
     setMinimumSize(dialogMinimumWidth, dialogMinimumHeight);

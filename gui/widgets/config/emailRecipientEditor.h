@@ -21,7 +21,8 @@ public:
     // True when OK wrote the row.
     static bool editRow(kvOptions::tableDescriptorHandlerBase* handler, int column, int row, bool newRow);
 
-    emailRecipientEditor(kvOptions::tableDescriptorHandlerBase* handler, int row, bool newRow, QWidget* parent);
+    emailRecipientEditor(kvOptions::tableDescriptorHandlerBase* handler, int row, bool newRow,
+                         QWidget* parent);
 
     bool isAccepted() const { return accepted_; }
     QLineEdit* nameField() const { return name_; }

@@ -25,21 +25,21 @@
 #include "meteoSessions/MeteoSessionController.h"
 #include "options/kvOptDescriptors.h"
 #include "options/kvOptionDescriptor.h"
+#include "options/kvOptionsHolder.h"
+#include "options/kvOptionsLinkedCollection.h"
 #include "options/tableDescriptorHandler.h"
 #include "options/tableDescriptorHandlerStd.h"
-#include "options/kvOptionsLinkedCollection.h"
-#include "options/kvOptionsHolder.h"
 #include "utilities/textMacros.h"
 
 #include <QApplication>
 #include <QTimer>
 
 guiCallBacks::guiCallBacks()
-    : optionsSetEditCall([](session_t session, std::shared_ptr<kvOptions::kvOptDescriptors> set, int& refreshMs) {
-          return optionsDescriptorsSetEditDialog::editSet(std::move(session), std::move(set), refreshMs);
-      }),
-      usersListEditCall(&userListEditorDialog::editUsers),
-      messageBoxCall(&guiCallBacks::showMessageBox) {}
+    : optionsSetEditCall(
+          [](session_t session, std::shared_ptr<kvOptions::kvOptDescriptors> set, int& refreshMs) {
+              return optionsDescriptorsSetEditDialog::editSet(std::move(session), std::move(set), refreshMs);
+          }),
+      usersListEditCall(&userListEditorDialog::editUsers), messageBoxCall(&guiCallBacks::showMessageBox) {}
 
 void guiCallBacks::showMessageBox(const dt::trString* text, const dt::trString* title) {
     if (!text)
@@ -109,14 +109,16 @@ std::shared_ptr<meteoSession::MeteoSessionController> findSession(kvApp::kvAppli
     return nullptr;
 }
 
-std::shared_ptr<kvOptions::tableDescriptorHandlerStd> standardTable(const kvOptions::kvOptionDescriptor& descriptor) {
+std::shared_ptr<kvOptions::tableDescriptorHandlerStd>
+standardTable(const kvOptions::kvOptionDescriptor& descriptor) {
     return std::dynamic_pointer_cast<kvOptions::tableDescriptorHandlerStd>(descriptor.tableHandler());
 }
 
 std::string columnKey(kvOptions::tableDescriptorHandlerStd& handler, int column) {
     const auto& columns = handler.shownColumns();
-    return column >= 0 && static_cast<size_t>(column) < columns.size() ? columns[static_cast<size_t>(column)].key
-                                                                        : std::string();
+    return column >= 0 && static_cast<size_t>(column) < columns.size()
+               ? columns[static_cast<size_t>(column)].key
+               : std::string();
 }
 
 // The session's archive table: its row editor and the format and
@@ -124,12 +126,12 @@ std::string columnKey(kvOptions::tableDescriptorHandlerStd& handler, int column)
 void attachArchiveTable(kvApp::kvApplication& application, const descriptorPtr& descriptor,
                         const std::string& ownerUid, std::weak_ptr<formats::formatsHostKeeper> formats) {
     kvApp::kvApplication* app = &application;
-    descriptor->setTableCallback(
-        [app, ownerUid, formats](kvOptions::tableDescriptorHandlerBase* handler, int column, int row, bool newRow) {
-            const auto keeper = formats.lock();
-            return archTableFileEntryEditor::editRow(handler, column, row, newRow, findSession(*app, ownerUid),
-                                                     keeper ? keeper->host() : nullptr);
-        });
+    descriptor->setTableCallback([app, ownerUid, formats](kvOptions::tableDescriptorHandlerBase* handler,
+                                                          int column, int row, bool newRow) {
+        const auto keeper = formats.lock();
+        return archTableFileEntryEditor::editRow(handler, column, row, newRow, findSession(*app, ownerUid),
+                                                 keeper ? keeper->host() : nullptr);
+    });
     const auto table = standardTable(*descriptor);
     if (!table)
         return;
@@ -156,42 +158,43 @@ void attachArchiveTable(kvApp::kvApplication& application, const descriptorPtr& 
 
 } // namespace
 
-void guiCallBacks::attachComponentsTable(comps::componentsController& components, const descriptorPtr& descriptor) {
+void guiCallBacks::attachComponentsTable(comps::componentsController& components,
+                                         const descriptorPtr& descriptor) {
     std::weak_ptr<comps::componentsController> weak = components.shared_from_this();
-    descriptor->setTableCallback(
-        [weak](kvOptions::tableDescriptorHandlerBase* base, int column, int row, bool newRow) {
-            const auto controller = weak.lock();
-            if (!controller || !controller->getFactory())
-                return false;
-            if (newRow)
-                return componentDescriptionEditor::editRow(base, column, row, true, *controller->getFactory());
-            const auto& edit = guiCallBacks::instance().optionsSetEditCall;
-            auto* handler = dynamic_cast<kvOptions::tableDescriptorHandlerStd*>(base);
-            if (!edit || !handler)
-                return false;
-            const auto cell = handler->cellValueByKey(comps::componentsController::uidColumn, row);
-            const std::string uid = cell ? cell->toString() : std::string();
-            if (uid.empty())
-                return false;
-            const auto set = controller->getComponentDescriptors(uid);
-            if (!set)
-                return false;
-            int refresh = 0;
-            return edit(nullptr, set, refresh);
-        });
+    descriptor->setTableCallback([weak](kvOptions::tableDescriptorHandlerBase* base, int column, int row,
+                                        bool newRow) {
+        const auto controller = weak.lock();
+        if (!controller || !controller->getFactory())
+            return false;
+        if (newRow)
+            return componentDescriptionEditor::editRow(base, column, row, true, *controller->getFactory());
+        const auto& edit = guiCallBacks::instance().optionsSetEditCall;
+        auto* handler = dynamic_cast<kvOptions::tableDescriptorHandlerStd*>(base);
+        if (!edit || !handler)
+            return false;
+        const auto cell = handler->cellValueByKey(comps::componentsController::uidColumn, row);
+        const std::string uid = cell ? cell->toString() : std::string();
+        if (uid.empty())
+            return false;
+        const auto set = controller->getComponentDescriptors(uid);
+        if (!set)
+            return false;
+        int refresh = 0;
+        return edit(nullptr, set, refresh);
+    });
     const auto table = standardTable(*descriptor);
     if (!table)
         return;
-    table->setCellTextCallback([weak](const dt::trString& text, int column, int,
-                                      kvOptions::tableDescriptorHandlerStd* handler) {
-        const auto controller = weak.lock();
-        if (!handler || columnKey(*handler, column) != comps::componentsController::typeColumn)
-            return text;
-        if (!controller || !controller->getFactory())
-            return dt::trString();
-        const auto description = controller->getFactory()->findDescription(text.text);
-        return description.typeId == text.text ? description.title : dt::trString();
-    });
+    table->setCellTextCallback(
+        [weak](const dt::trString& text, int column, int, kvOptions::tableDescriptorHandlerStd* handler) {
+            const auto controller = weak.lock();
+            if (!handler || columnKey(*handler, column) != comps::componentsController::typeColumn)
+                return text;
+            if (!controller || !controller->getFactory())
+                return dt::trString();
+            const auto description = controller->getFactory()->findDescription(text.text);
+            return description.typeId == text.text ? description.title : dt::trString();
+        });
 }
 
 void guiCallBacks::configureGuiCalls(kvApp::kvApplication& application, QApplication& qtApplication,
@@ -203,33 +206,37 @@ void guiCallBacks::configureGuiCalls(kvApp::kvApplication& application, QApplica
         return;
     kvApp::kvApplication* app = &application;
     QApplication* qtApp = &qtApplication;
-    const auto each = [&](int kind, const std::string& key, int type,
-                          const std::function<void(const descriptorPtr&, const std::string& ownerUid)>& attach) {
-        configuration->applyToDescriptors(kind, key, [&](const descriptorPtr& d, const std::string& uid, int) {
-            if (d && (type < 0 || d->valueType() == type))
-                attach(d, uid);
-            return true;
-        });
-    };
+    const auto each =
+        [&](int kind, const std::string& key, int type,
+            const std::function<void(const descriptorPtr&, const std::string& ownerUid)>& attach) {
+            configuration->applyToDescriptors(kind, key,
+                                              [&](const descriptorPtr& d, const std::string& uid, int) {
+                                                  if (d && (type < 0 || d->valueType() == type))
+                                                      attach(d, uid);
+                                                  return true;
+                                              });
+        };
 
-    each(kvOptions::ownerHardware, "tuneruid", -1, [app, configuration](const descriptorPtr& d, const std::string& uid) {
-        std::weak_ptr<kvApp::kvAppConfiguration> weak = configuration;
-        d->setActionHook([app, weak, uid](kvOptions::kvOptionDescriptor& option) {
-            const auto hardware = app->findHardware(uid);
-            const auto tuner = hardware ? hardware->getTuner() : nullptr;
-            if (!tuner)
-                return 0;
-            const std::string selected =
-                availableTunersListWindow::selectTuner(tuner, availableTunersListWindow::modeSelector);
-            const auto owner = weak.lock();
-            const auto set = owner && !selected.empty() ? owner->getDescriptorsByUid(uid, kvOptions::ownerHardware)
-                                                        : nullptr;
-            if (!set)
-                return 0;
-            set->setValueFromText(&option, nullptr, selected);
-            return 1;
-        });
-    });
+    each(kvOptions::ownerHardware, "tuneruid", -1,
+         [app, configuration](const descriptorPtr& d, const std::string& uid) {
+             std::weak_ptr<kvApp::kvAppConfiguration> weak = configuration;
+             d->setActionHook([app, weak, uid](kvOptions::kvOptionDescriptor& option) {
+                 const auto hardware = app->findHardware(uid);
+                 const auto tuner = hardware ? hardware->getTuner() : nullptr;
+                 if (!tuner)
+                     return 0;
+                 const std::string selected =
+                     availableTunersListWindow::selectTuner(tuner, availableTunersListWindow::modeSelector);
+                 const auto owner = weak.lock();
+                 const auto set = owner && !selected.empty()
+                                      ? owner->getDescriptorsByUid(uid, kvOptions::ownerHardware)
+                                      : nullptr;
+                 if (!set)
+                     return 0;
+                 set->setValueFromText(&option, nullptr, selected);
+                 return 1;
+             });
+         });
     each(kvOptions::ownerApplication, "uac.en.try", -1, [app](const descriptorPtr& d, const std::string&) {
         d->setChangeHook([app](kvOptions::kvOptionDescriptor& option) {
             const auto options = app->getOptions();
@@ -283,7 +290,8 @@ void guiCallBacks::configureGuiCalls(kvApp::kvApplication& application, QApplica
              std::weak_ptr<kvApp::kvAppConfiguration> weak = configuration;
              d->setActionHook([weak, uid](kvOptions::kvOptionDescriptor& option) {
                  const auto owner = weak.lock();
-                 const auto set = owner ? owner->getDescriptorsByUid(uid, kvOptions::ownerMeteoSession) : nullptr;
+                 const auto set =
+                     owner ? owner->getDescriptorsByUid(uid, kvOptions::ownerMeteoSession) : nullptr;
                  if (!set)
                      return 1;
                  std::string code = set->getValueText(&option);
@@ -332,7 +340,8 @@ void guiCallBacks::configureGuiCalls(kvApp::kvApplication& application, QApplica
                  context.setHardware(hardware.get());
                  const auto options = hardware->getOptions();
                  QString text = QString::fromStdString(options->getString("logging.fileMask", std::string()));
-                 if (formatEditorWindow::editFormatString(text, false, context, QApplication::activeWindow(), app))
+                 if (formatEditorWindow::editFormatString(text, false, context, QApplication::activeWindow(),
+                                                          app))
                      options->setString("logging.fileMask", text.toStdString(), false);
                  option.runChangeHook();
                  return 1;
@@ -347,7 +356,9 @@ void guiCallBacks::configureGuiCalls(kvApp::kvApplication& application, QApplica
     // services are the components controller in this program.
     if (auto* components = dynamic_cast<comps::componentsController*>(application.getComponents()))
         each(kvOptions::ownerApplication, comps::componentsController::tableKey, kvOptions::dvtTable,
-             [components](const descriptorPtr& d, const std::string&) { attachComponentsTable(*components, d); });
+             [components](const descriptorPtr& d, const std::string&) {
+                 attachComponentsTable(*components, d);
+             });
 }
 
 void guiCallBacks::buildGuiCallsForCustomDescriptors(std::weak_ptr<kvOptions::kvOptDescriptors> descriptors) {
@@ -357,7 +368,8 @@ void guiCallBacks::buildGuiCallsForCustomDescriptors(std::weak_ptr<kvOptions::kv
     for (const auto& descriptor : set->snapshot()) {
         if (!descriptor)
             continue;
-        if (descriptor->shortKey() == mail::mailSender::recipientsKey && descriptor->valueType() == kvOptions::dvtTable)
+        if (descriptor->shortKey() == mail::mailSender::recipientsKey &&
+            descriptor->valueType() == kvOptions::dvtTable)
             descriptor->setTableCallback(&emailRecipientEditor::editRow);
     }
 }

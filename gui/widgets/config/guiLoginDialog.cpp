@@ -51,7 +51,8 @@ guiLoginDialog::guiLoginDialog(kvApp::kvApplication& application)
     layout->setContentsMargins(outerMargin, outerMargin, outerMargin, outerMargin);
     layout->setSpacing(0);
 
-    auto* title = new QLabel(QString("Kestrovin ") + QString::fromStdString(kvUtils::softwareVersionText()), this);
+    auto* title =
+        new QLabel(QString("Kestrovin ") + QString::fromStdString(kvUtils::softwareVersionText()), this);
     title->setAlignment(Qt::AlignHCenter);
     QFont titleFont = title->font();
     titleFont.setPointSizeF(titleFont.pointSizeF() * titleScale);

@@ -104,7 +104,8 @@ void optionsDescriptorsSetEditDialog::buildWindow() {
 
     loadSizes();
 
-    connect(tree_, &widgetConfigTreeWidget::onSelectConfigDir, page_, &widgetConfiguratorPage::rebuildPageSlot);
+    connect(tree_, &widgetConfigTreeWidget::onSelectConfigDir, page_,
+            &widgetConfiguratorPage::rebuildPageSlot);
     connect(tree_, &widgetConfigTreeWidget::onSelectConfigDir, this,
             &optionsDescriptorsSetEditDialog::rebuildPageSlot);
     connect(page_, &widgetConfiguratorPage::afterChangedAnything, tree_,
@@ -203,8 +204,8 @@ std::string optionsDescriptorsSetEditDialog::sizeKeyPrefix() const {
     if (session_)
         prefix += "ms(" + session_->getUid() + ")";
     if (set_)
-        prefix += "descs(" + kvUtils::integerText(static_cast<int64_t>(set_->ownerKind())) + "_" + set_->ownerId() +
-                  ")";
+        prefix += "descs(" + kvUtils::integerText(static_cast<int64_t>(set_->ownerKind())) + "_" +
+                  set_->ownerId() + ")";
     return prefix;
 }
 
@@ -226,8 +227,9 @@ void optionsDescriptorsSetEditDialog::loadSizes() {
         return;
     }
     const std::string prefix = sizeKeyPrefix();
-    KVLOG_I << "Loading sizes of " << (session_ ? session_->getApp()->getAppId() : set_->application()->getAppId())
-            << " under " << prefix;
+    KVLOG_I << "Loading sizes of "
+            << (session_ ? session_->getApp()->getAppId() : set_->application()->getAppId()) << " under "
+            << prefix;
     const int64_t height = options->getLLong(prefix + ".height", int64_t(this->height()));
     const int64_t width = options->getLLong(prefix + ".width", int64_t(this->width()));
     resize(static_cast<int>(width), static_cast<int>(height));
@@ -246,8 +248,9 @@ void optionsDescriptorsSetEditDialog::saveSizes() {
         return;
     }
     const std::string prefix = sizeKeyPrefix();
-    KVLOG_I << "Saving sizes of " << (session_ ? session_->getApp()->getAppId() : set_->application()->getAppId())
-            << " under " << prefix;
+    KVLOG_I << "Saving sizes of "
+            << (session_ ? session_->getApp()->getAppId() : set_->application()->getAppId()) << " under "
+            << prefix;
     options->setLLong(prefix + ".width", width());
     options->setLLong(prefix + ".height", height());
     const QList<int> sizes = splitter_->sizes();

@@ -209,7 +209,8 @@ void userListEditorDialog::cancelClicked() {
 
 // ---- one user ----------------------------------------------------------------
 
-userEditorDialog::userEditorDialog(QWidget* parent, users::userRecord_t* record, kvApp::kvApplication& application)
+userEditorDialog::userEditorDialog(QWidget* parent, users::userRecord_t* record,
+                                   kvApp::kvApplication& application)
     : QDialog(parent), record_(record), work_(*record), application_(application) {
     setMinimumSize(editorMinimumWidth, editorMinimumHeight);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
@@ -249,7 +250,8 @@ userEditorDialog::userEditorDialog(QWidget* parent, users::userRecord_t* record,
     active_->setChecked(record->enabled);
     inList_->setChecked(record->flags & users::userRecord_t::flagInLogonList);
     rights_->setChecked(record->flags & users::userRecord_t::flagAdministrator);
-    setWindowTitle(isNew ? tr("Add user") : tr("Edit user: %1").arg(QString::fromStdString(record->userName)));
+    setWindowTitle(isNew ? tr("Add user")
+                         : tr("Edit user: %1").arg(QString::fromStdString(record->userName)));
 }
 
 void userEditorDialog::refuse(const QString& text) {

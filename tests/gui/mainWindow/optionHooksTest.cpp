@@ -2,16 +2,16 @@
 // application with its session: the archive table's row editor and cell
 // texts, the logon switch that the user control refuses, the language that
 // is installed after the store's signal has returned, the caption.
-#include "mainWindowTestSupport.h"
 #include "hardware/hwTestSupport.h"
+#include "mainWindowTestSupport.h"
 
 #include "application/core/kvAppConfiguration.h"
 #include "application/core/userControl.h"
 #include "formats/formatConfigurations.h"
+#include "gui/mainWindow/optionsPane.h"
 #include "gui/widgets/config/archTableFileEntryEditor.h"
 #include "gui/widgets/config/availableTunersListWindow.h"
 #include "gui/widgets/config/cloudinessCodeEditor.h"
-#include "gui/mainWindow/optionsPane.h"
 #include "gui/widgets/config/guiCallBacks.h"
 #include "gui/widgets/config/widgetConfigTreeWidget.h"
 #include "gui/widgets/config/widgetConfiguratorPage.h"
@@ -131,7 +131,8 @@ TEST_F(optionHooksTest, AnArchiveRowOfAnUnknownFormatShowsTheFirstAndNoName) {
 
     table.cellValueByKey("fmtid", rows)->fromString("noSuchFormat");
     EXPECT_EQ(table.getCellText(0, rows).text, "") << "no format, no name";
-    EXPECT_EQ(table.getCellText(2, rows, false).text, table.getCellText(2, rows).text) << "the template as stored";
+    EXPECT_EQ(table.getCellText(2, rows, false).text, table.getCellText(2, rows).text)
+        << "the template as stored";
 
     watcher.expect([&](QWidget& w) {
         auto& dialog = editor(w);
@@ -312,7 +313,8 @@ TEST_F(optionHooksTest, AHardwareSetsTunerAndLogNameOpenTheirEditors) {
         open();
         int titles = 0;
         guiCallBacks::instance().setApplication(*app_);
-        guiCallBacks::instance().configureGuiCalls(*app_, *qApp, [] {}, [&titles] { ++titles; }, hosts_.formatsKeeper);
+        guiCallBacks::instance().configureGuiCalls(
+            *app_, *qApp, [] {}, [&titles] { ++titles; }, hosts_.formatsKeeper);
         const auto tunerUid = option(kvOptions::ownerHardware, "tuneruid");
         const auto logName = option(kvOptions::ownerHardware, "logging.fileMask");
         ASSERT_TRUE(tunerUid);

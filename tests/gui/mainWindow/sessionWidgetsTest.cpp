@@ -603,7 +603,8 @@ TEST_F(sessionWidgets, TheCloudsRowOfThePreflyTableOpensTheCodeEditor) {
     // The table's rows are the session's prefly row options in set order.
     int clouds = -1;
     int row = 0;
-    const auto all = app_->getConfiguration()->getDescriptorsByUid(session()->getUid(), kvOptions::ownerMeteoSession);
+    const auto all =
+        app_->getConfiguration()->getDescriptorsByUid(session()->getUid(), kvOptions::ownerMeteoSession);
     ASSERT_TRUE(all);
     for (const auto& d : all->snapshot())
         if (d && (d->flags() & kvOptions::dfPreflyTableRow)) {

@@ -28,7 +28,7 @@ public:
     int getFoundDevicesCount() const override { return static_cast<int>(devices.size()); }
     hardware::tunerDeviceInfo_t getFoundDevice(int index) const override {
         return index >= 0 && index < static_cast<int>(devices.size()) ? devices[static_cast<size_t>(index)]
-                                                                       : hardware::tunerDeviceInfo_t{};
+                                                                      : hardware::tunerDeviceInfo_t{};
     }
     int getPairingState(const std::string& uid) const override {
         const auto at = states.find(uid);
@@ -41,10 +41,9 @@ public:
     }
     bool hasPairing() const override { return pairs_; }
 
-    std::vector<hardware::tunerDeviceInfo_t> devices{
-        {"B01", "10.0.0.7", "SN-0101", "Ostra SB", "2024-03"},
-        {"", "10.0.0.9", "SN-0000", "Nameless", ""},
-        {"B02", "10.0.0.8", "SN-0102", "Ostra SB", ""}};
+    std::vector<hardware::tunerDeviceInfo_t> devices{{"B01", "10.0.0.7", "SN-0101", "Ostra SB", "2024-03"},
+                                                     {"", "10.0.0.9", "SN-0000", "Nameless", ""},
+                                                     {"B02", "10.0.0.8", "SN-0102", "Ostra SB", ""}};
     std::map<std::string, int> states;
     std::vector<std::string> pairingRequests;
 
@@ -65,7 +64,8 @@ TEST(tunerSelector, DevicesAreListedInThreeLinesAndFollowTheSearch) {
     ASSERT_EQ(window.deviceList()->count(), 2) << "a device without uid gets no row";
     EXPECT_EQ(window.deviceList()->item(0)->text(),
               "Ostra SB  Address: 10.0.0.7 Unpaired\nSerial:SN-0101  Manufactured: 2024-03\nUID:B01");
-    EXPECT_EQ(window.deviceList()->item(1)->text(), "Ostra SB  Address: 10.0.0.8 Unpaired\nSerial:SN-0102\nUID:B02");
+    EXPECT_EQ(window.deviceList()->item(1)->text(),
+              "Ostra SB  Address: 10.0.0.8 Unpaired\nSerial:SN-0102\nUID:B02");
     EXPECT_TRUE(window.deviceList()->item(0)->isSelected()) << "the first row when none was selected";
     EXPECT_EQ(window.deviceList()->item(0)->sizeHint(), QSize(600, 65));
 

@@ -37,7 +37,8 @@ protected:
         descriptor->setLinkedCollection(collection);
         const kvOptions::tableColumnsList_t columns{
             {comps::componentsController::typeColumn, dt::trString("Type"), kvOptions::dvtString},
-            {comps::componentsController::descriptionColumn, dt::trString("Description"), kvOptions::dvtString},
+            {comps::componentsController::descriptionColumn, dt::trString("Description"),
+             kvOptions::dvtString},
             {comps::componentsController::uidColumn, dt::trString("Uid"), kvOptions::dvtString}};
         table = std::make_shared<kvOptions::tableDescriptorHandlerStd>(
             descriptor, set, std::weak_ptr<kvOptions::configurationOwner>(), "tbl", columns);
@@ -56,7 +57,8 @@ protected:
 
     std::shared_ptr<comps::componentsController> controller =
         std::make_shared<comps::componentsController>(kvTest::guiApplication());
-    std::shared_ptr<kvOptions::kvOptionsHolder> holder = std::make_shared<kvOptions::kvOptionsHolder>("compTest");
+    std::shared_ptr<kvOptions::kvOptionsHolder> holder =
+        std::make_shared<kvOptions::kvOptionsHolder>("compTest");
     std::shared_ptr<kvOptions::kvOptionsLinkedCollection> collection =
         std::make_shared<kvOptions::kvOptionsLinkedCollection>("compTbl", holder);
     std::shared_ptr<kvOptions::kvOptDescriptors> set =

@@ -31,10 +31,11 @@ protected:
         descriptor = set->newDescriptor();
         descriptor->setKey(sender::recipientsKey).setValueType(kvOptions::dvtTable);
         descriptor->setLinkedCollection(collection);
-        const kvOptions::tableColumnsList_t columns{{sender::mailColumn, dt::trString("Mail"), kvOptions::dvtString},
-                                                    {sender::nameColumn, dt::trString("Name"), kvOptions::dvtString},
-                                                    {sender::hiddenColumn, dt::trString("Hidden"), kvOptions::dvtBool},
-                                                    {sender::uidColumn, dt::trString("Uid"), kvOptions::dvtString}};
+        const kvOptions::tableColumnsList_t columns{
+            {sender::mailColumn, dt::trString("Mail"), kvOptions::dvtString},
+            {sender::nameColumn, dt::trString("Name"), kvOptions::dvtString},
+            {sender::hiddenColumn, dt::trString("Hidden"), kvOptions::dvtBool},
+            {sender::uidColumn, dt::trString("Uid"), kvOptions::dvtString}};
         table = std::make_shared<kvOptions::tableDescriptorHandlerStd>(
             descriptor, set, std::weak_ptr<kvOptions::configurationOwner>(), "tbl", columns);
         descriptor->setTableHandler(table);
@@ -46,7 +47,8 @@ protected:
     }
     static emailRecipientEditor& editor(QWidget& w) { return static_cast<emailRecipientEditor&>(w); }
 
-    std::shared_ptr<kvOptions::kvOptionsHolder> holder = std::make_shared<kvOptions::kvOptionsHolder>("mailTest");
+    std::shared_ptr<kvOptions::kvOptionsHolder> holder =
+        std::make_shared<kvOptions::kvOptionsHolder>("mailTest");
     std::shared_ptr<kvOptions::kvOptionsLinkedCollection> collection =
         std::make_shared<kvOptions::kvOptionsLinkedCollection>("mailTbl", holder);
     std::shared_ptr<kvOptions::kvOptDescriptors> set =

@@ -41,14 +41,16 @@ struct appSet {
         set->setTextGetter([this](kvOptions::kvOptionDescriptor* d, kvOptions::optionValueAttributes_t*) {
             return values[d->shortKey()];
         });
-        set->setTextSetter(
-            [this](kvOptions::kvOptionDescriptor* d, kvOptions::optionValueAttributes_t*, const std::string& text) {
-                values[d->shortKey()] = text;
-            });
+        set->setTextSetter([this](kvOptions::kvOptionDescriptor* d, kvOptions::optionValueAttributes_t*,
+                                  const std::string& text) { values[d->shortKey()] = text; });
     }
     void add(const std::string& page, const std::string& key) {
         auto d = set->newDescriptor(false);
-        d->setPage(page).setKey(key).setCaption("Caption " + key).setValueType(kvOptions::dvtString).setOrder(order++);
+        d->setPage(page)
+            .setKey(key)
+            .setCaption("Caption " + key)
+            .setValueType(kvOptions::dvtString)
+            .setOrder(order++);
     }
     std::shared_ptr<kvOptions::kvOptDescriptors> set;
     std::map<std::string, std::string> values;
@@ -57,7 +59,9 @@ struct appSet {
 
 class setEditor : public ::testing::Test {
 protected:
-    int64_t stored(const std::string& key) { return application.options->getLLong(prefix + key, int64_t(-1)); }
+    int64_t stored(const std::string& key) {
+        return application.options->getLLong(prefix + key, int64_t(-1));
+    }
 
     fakeApplication application;
     appSet three{application};
@@ -167,17 +171,18 @@ TEST_F(setEditor, ATableChangeRebuildsABuildersSetOnTheSamePathAndFocus) {
     int builds = 0;
     // Each build makes a fresh set with the same pages, as a session's prefly subset does.
     auto sets = std::make_shared<std::vector<std::unique_ptr<appSet>>>();
-    optionsDescriptorsSetEditDialog::builder_t builder = [&](auto, std::shared_ptr<kvOptions::kvOptDescriptors>& set) {
-        ++builds;
-        auto made = std::make_unique<appSet>(application);
-        for (const char* page : {"A", "B"}) {
-            made->add(page, std::string("a") + page);
-            made->add(page, std::string("b") + page);
-        }
-        set = made->set;
-        sets->push_back(std::move(made));
-        return true;
-    };
+    optionsDescriptorsSetEditDialog::builder_t builder =
+        [&](auto, std::shared_ptr<kvOptions::kvOptDescriptors>& set) {
+            ++builds;
+            auto made = std::make_unique<appSet>(application);
+            for (const char* page : {"A", "B"}) {
+                made->add(page, std::string("a") + page);
+                made->add(page, std::string("b") + page);
+            }
+            set = made->set;
+            sets->push_back(std::move(made));
+            return true;
+        };
     optionsDescriptorsSetEditDialog dialog(nullptr, builder, refresh, nullptr);
     dialog.show();
     QApplication::setActiveWindow(&dialog);

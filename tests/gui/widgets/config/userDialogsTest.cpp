@@ -215,7 +215,8 @@ TEST_F(userDialogs, AFailedLogonClearsThePasswordAndTheLastUserIsRememberedPerAc
         EXPECT_TRUE(dialog.isLoggedOn()) << "a name outside the list may be typed";
     }
     EXPECT_EQ(app.getOptions()->getString(key, std::string()), "hidden");
-    EXPECT_EQ(app.getOptions()->getString(guiLoginDialog::lastUserKey("otherAccount"), std::string("-")), "-");
+    EXPECT_EQ(app.getOptions()->getString(guiLoginDialog::lastUserKey("otherAccount"), std::string("-")),
+              "-");
     users().logoff();
     guiLoginDialog again(app);
     EXPECT_EQ(again.userField()->currentText(), "hidden") << "remembered, though not in the list";
