@@ -13,6 +13,7 @@
 #include "gui/guiUtils/guiStartup.h"
 #include "gui/mainWindow/mainInterfaceCtl.h"
 #include "gui/widgets/config/guiCallBacks.h"
+#include "gui/widgets/config/guiLoginDialog.h"
 #include "options/kvOptionsHolder.h"
 #include "platform/fileSystem.h"
 #include "platform/platformInfo.h"
@@ -139,14 +140,18 @@ int main(int argc, char** argv) {
 
         KVLOG_D << "Check logging...";
         users::userControl* users = app->getUserControl();
-        // The login dialog comes with the configuration dialogs; until then
-        // logon enabled with nobody logged on builds no window.
-        const bool buildGui = !users || !users->isEnabled() || users->isLoggedOn();
+        // With logon on, nobody gets a window without logging on first.
+        bool buildGui = !users || !users->isEnabled() || users->isLoggedOn();
+        if (!buildGui)
+            buildGui = guiLoginDialog::runLogon(*app) && users->isLoggedOn();
         if (buildGui) {
             KVLOG_D << "Creating gui...";
             mainInterfaceCtl interfaceCtl(*app, *qtApp, hosts);
             if (const auto formats = hosts.formats())
                 guiCallBacks::instance().configureGuiCallsForFormats(*formats);
+            guiCallBacks::instance().configureGuiCalls(
+                *app, *qtApp, [&interfaceCtl] { interfaceCtl.rebuildInterface(); },
+                [&interfaceCtl] { interfaceCtl.updateWindowTitles(); }, hosts.formatsKeeper);
             appRecoveryCtl::reportWindowUp();
             KVLOG_D << "Exec gui...";
             g_exitCode = QApplication::exec();

@@ -1,5 +1,6 @@
 #include "gui/mainWindow/mainInterfaceMSessionLinkedWidgets.h"
 
+#include "application/core/kvAppConfiguration.h"
 #include "application/core/kvApplication.h"
 #include "gui/guiUtils/designConfig.h"
 #include "gui/guiUtils/guiLogGroups.h"
@@ -11,6 +12,8 @@
 #include "gui/mainWindow/tunerPanelClockMaker.h"
 #include "gui/widgets/completeResonDialog.h"
 #include "gui/widgets/components/mapPainter/telemetryMapWidget.h"
+#include "gui/widgets/config/cloudinessCodeEditor.h"
+#include "gui/widgets/config/optionsDescriptorsSetEditDialog.h"
 #include "gui/widgets/drawnings/adpDrawning.h"
 #include "gui/widgets/drawnings/simpleDrawingWidget.h"
 #include "gui/widgets/drawnings/specPointDrawning.h"
@@ -29,6 +32,8 @@
 #include "meteoSessions/dataContainers/telemetryColumns.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
 #include "meteoSessions/msStateControl/stateControllerFlyUp.h"
+#include "options/kvOptDescriptors.h"
+#include "options/kvOptionDescriptor.h"
 #include "utilities/stringUtils.h"
 
 #include <QAction>
@@ -264,6 +269,7 @@ void mainInterfaceMSessionLinkedWidgets::buildPreflyPanel() {
     preflyTable_ = new QPreflyTableView;
     preflyModel_ = new qmodelPreflyData(preflyTable_);
     preflyModel_->setSession(session_);
+    preflyModel_->setCloudEditor(&cloudinessCodeEditor::runEditor);
     preflyTable_->setModel(preflyModel_);
     preparationLayout_->addWidget(preflyTable_, preflyStretch);
     auto* rows = new QHeaderView(Qt::Vertical);
@@ -762,6 +768,25 @@ void mainInterfaceMSessionLinkedWidgets::preflyWindowClicked() {
         box->exec();
         if (active)
             active->setGraphicsEffect(nullptr);
+    } else if (session) {
+        // The prefly options as a set of their own, made again whenever a
+        // table on the page changes the session's options.
+        optionsDescriptorsSetEditDialog::builder_t builder =
+            [](std::shared_ptr<meteoSession::MeteoSessionController> owner,
+               std::shared_ptr<kvOptions::kvOptDescriptors>& set) {
+                kvApp::kvApplication* app = owner ? owner->getApp() : nullptr;
+                const auto configuration = app ? app->getConfiguration() : nullptr;
+                const auto all =
+                    configuration
+                        ? configuration->getDescriptorsByUid(owner->getUid(), kvOptions::ownerMeteoSession)
+                        : nullptr;
+                if (!all)
+                    return false;
+                set = all->filterByFlags(kvOptions::dfPrefly);
+                return set != nullptr;
+            };
+        int refresh = 0;
+        optionsDescriptorsSetEditDialog::editSet(session, builder, refresh);
     }
     preflyModel_->reload();
 }

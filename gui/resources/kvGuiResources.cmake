@@ -166,6 +166,8 @@ set(KV_PLAIN_IMAGES
   "weatherIcons/owIcons/13n.png|weather/icon_snow.svg|100|100"
   "weatherIcons/owIcons/50d.png|weather/icon_mist.svg|100|100"
   "weatherIcons/owIcons/50n.png|weather/icon_mist.svg|100|100")
+  "images/paired512.png|images/paired512.svg|64|64"
+  "images/unpaired512.png|images/unpaired512.svg|64|64")
 # Files taken as they are: resource alias, source.
 set(KV_PLAIN_FILES
   "styles/versions_en.html|styles/versions_en.html"

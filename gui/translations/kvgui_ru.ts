@@ -2886,4 +2886,554 @@ Do you want to replace it?</source>
         <translation>Изменить...</translation>
     </message>
 </context>
+<context>
+    <name>optionsDescriptorsSetEditDialog</name>
+    <message>
+        <source>Configuration</source>
+        <translation>Конфигурация</translation>
+    </message>
+    <message>
+        <source>Next</source>
+        <translation>Далее</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Закрыть</translation>
+    </message>
+</context>
+<context>
+    <name>archTableFileEntryEditor</name>
+    <message>
+        <source>Add new archive entry</source>
+        <translation>Новая запись архива</translation>
+    </message>
+    <message>
+        <source>Edit archive file entry</source>
+        <translation>Изменение записи архива</translation>
+    </message>
+    <message>
+        <source>Filename template</source>
+        <translation>Шаблон имени файла</translation>
+    </message>
+    <message>
+        <source>Edit...</source>
+        <translation>Изменить...</translation>
+    </message>
+    <message>
+        <source>Format</source>
+        <translation>Формат</translation>
+    </message>
+    <message>
+        <source>Configuration</source>
+        <translation>Конфигурация</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+</context>
+<context>
+    <name>objectDescriptionEditor</name>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+</context>
+<context>
+    <name>componentDescriptionEditor</name>
+    <message>
+        <source>Add new component</source>
+        <translation>Новый компонент</translation>
+    </message>
+    <message>
+        <source>Component type</source>
+        <translation>Тип компонента</translation>
+    </message>
+    <message>
+        <source>Component description:</source>
+        <translation>Описание компонента:</translation>
+    </message>
+</context>
+<context>
+    <name>userListEditorDialog</name>
+    <message>
+        <source>Can not access user list!</source>
+        <translation>Нет доступа к списку пользователей!</translation>
+    </message>
+    <message>
+        <source>Users list editor</source>
+        <translation>Редактор списка пользователей</translation>
+    </message>
+    <message>
+        <source>New user</source>
+        <translation>Новый пользователь</translation>
+    </message>
+    <message>
+        <source>Edit user</source>
+        <translation>Изменить пользователя</translation>
+    </message>
+    <message>
+        <source>Delete user</source>
+        <translation>Удалить пользователя</translation>
+    </message>
+    <message>
+        <source>User</source>
+        <translation>Пользователь</translation>
+    </message>
+    <message>
+        <source>Enabled</source>
+        <translation>Активен</translation>
+    </message>
+    <message>
+        <source>Flags</source>
+        <translation>Права</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>Administrator</source>
+        <translation>Администратор</translation>
+    </message>
+    <message>
+        <source>User admin</source>
+        <translation>Администратор пользователей</translation>
+    </message>
+    <message>
+        <source>Show in list</source>
+        <translation>В списке входа</translation>
+    </message>
+    <message>
+        <source>Disabled</source>
+        <translation>Отключён</translation>
+    </message>
+    <message>
+        <source>Administrator password is empty!</source>
+        <translation>Пароль администратора пуст!</translation>
+    </message>
+    <message>
+        <source>Can not save user list: </source>
+        <translation>Не удалось сохранить список пользователей: </translation>
+    </message>
+</context>
+<context>
+    <name>userEditorDialog</name>
+    <message>
+        <source>Active user</source>
+        <translation>Активный пользователь</translation>
+    </message>
+    <message>
+        <source>User name</source>
+        <translation>Имя пользователя</translation>
+    </message>
+    <message>
+        <source>Operator id</source>
+        <translation>Код оператора</translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation>Пароль</translation>
+    </message>
+    <message>
+        <source>Password confirm</source>
+        <translation>Подтверждение пароля</translation>
+    </message>
+    <message>
+        <source>User editor rights</source>
+        <translation>Право редактировать пользователей</translation>
+    </message>
+    <message>
+        <source>Show in logon list</source>
+        <translation>Показывать в списке входа</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>Add user</source>
+        <translation>Новый пользователь</translation>
+    </message>
+    <message>
+        <source>Edit user: %1</source>
+        <translation>Пользователь: %1</translation>
+    </message>
+    <message>
+        <source>Entered passwords do not match!</source>
+        <translation>Введённые пароли не совпадают!</translation>
+    </message>
+    <message>
+        <source>Username too short!</source>
+        <translation>Слишком короткое имя пользователя!</translation>
+    </message>
+    <message>
+        <source>Administrator password is empty!</source>
+        <translation>Пароль администратора пуст!</translation>
+    </message>
+</context>
+<context>
+    <name>guiLoginDialog</name>
+    <message>
+        <source>Login</source>
+        <translation>Вход</translation>
+    </message>
+    <message>
+        <source>Login:</source>
+        <translation>Пользователь:</translation>
+    </message>
+    <message>
+        <source>Password:</source>
+        <translation>Пароль:</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>Logon failure</source>
+        <translation>Ошибка входа</translation>
+    </message>
+</context>
+<context>
+    <name>cloudinessCodeEditor</name>
+    <message>
+        <source>Clouds count</source>
+        <translation>Количество облаков</translation>
+    </message>
+    <message>
+        <source>No clouds</source>
+        <translation>Облаков нет</translation>
+    </message>
+    <message>
+        <source>1 or less, but not 0</source>
+        <translation>1 и менее, но не 0</translation>
+    </message>
+    <message>
+        <source>2-3</source>
+        <translation>2-3</translation>
+    </message>
+    <message>
+        <source>4</source>
+        <translation>4</translation>
+    </message>
+    <message>
+        <source>5</source>
+        <translation>5</translation>
+    </message>
+    <message>
+        <source>6</source>
+        <translation>6</translation>
+    </message>
+    <message>
+        <source>7-8</source>
+        <translation>7-8</translation>
+    </message>
+    <message>
+        <source>9 or more, but with gaps</source>
+        <translation>9 и более, но с просветами</translation>
+    </message>
+    <message>
+        <source>10 (without gaps)</source>
+        <translation>10 (без просветов)</translation>
+    </message>
+    <message>
+        <source>Unable to estimate the number of clouds</source>
+        <translation>Количество облаков оценить невозможно</translation>
+    </message>
+    <message>
+        <source>Low tier</source>
+        <translation>Нижний ярус</translation>
+    </message>
+    <message>
+        <source>No CL clouds</source>
+        <translation>Облаков CL нет</translation>
+    </message>
+    <message>
+        <source>(Cu hum) and (Cu fr)</source>
+        <translation>(Cu hum) и (Cu fr)</translation>
+    </message>
+    <message>
+        <source>(Cu cong) or (Cu med) with Cu hum or Sc</source>
+        <translation>(Cu cong) или (Cu med) с Cu hum или Sc</translation>
+    </message>
+    <message>
+        <source>(Cb calv)</source>
+        <translation>(Cb calv)</translation>
+    </message>
+    <message>
+        <source>(Sc cuf) from (Cu, Cb) at day (Sc diur) or (Sc vesp) at night</source>
+        <translation>(Sc cuf) из (Cu, Cb) днём (Sc diur) или (Sc vesp) вечером</translation>
+    </message>
+    <message>
+        <source>Sc cast, Sc mam, Sc trans, Sc op, Sc lent</source>
+        <translation>Sc cast, Sc mam, Sc trans, Sc op, Sc lent</translation>
+    </message>
+    <message>
+        <source>(St neb), (St und)</source>
+        <translation>(St neb), (St und)</translation>
+    </message>
+    <message>
+        <source>Frnb (As, Ns, Cb, Sc op)</source>
+        <translation>Frnb (As, Ns, Cb, Sc op)</translation>
+    </message>
+    <message>
+        <source>(Cu) and (Sc), but not Sc diur and Sc vesp </source>
+        <translation>(Cu) и (Sc), но не Sc diur и Sc vesp </translation>
+    </message>
+    <message>
+        <source>(Cb cap), frequently (Cb inc) or flat (Cb hum)</source>
+        <translation>(Cb cap), часто (Cb inc) или плоские (Cb hum)</translation>
+    </message>
+    <message>
+        <source>CL not visible because darkness, fog or e.t.c.</source>
+        <translation>Облака CL не видны из-за темноты, тумана и т. п.</translation>
+    </message>
+    <message>
+        <source>Clouds height</source>
+        <translation>Высота облаков</translation>
+    </message>
+    <message>
+        <source>0-50</source>
+        <translation>0-50</translation>
+    </message>
+    <message>
+        <source>50-100</source>
+        <translation>50-100</translation>
+    </message>
+    <message>
+        <source>100-200</source>
+        <translation>100-200</translation>
+    </message>
+    <message>
+        <source>200-300</source>
+        <translation>200-300</translation>
+    </message>
+    <message>
+        <source>300-600</source>
+        <translation>300-600</translation>
+    </message>
+    <message>
+        <source>600-1000</source>
+        <translation>600-1000</translation>
+    </message>
+    <message>
+        <source>1000-1500</source>
+        <translation>1000-1500</translation>
+    </message>
+    <message>
+        <source>1500-2000</source>
+        <translation>1500-2000</translation>
+    </message>
+    <message>
+        <source>2000-2500</source>
+        <translation>2000-2500</translation>
+    </message>
+    <message>
+        <source>2500 or more or no clouds</source>
+        <translation>2500 и более или облаков нет</translation>
+    </message>
+    <message>
+        <source>Unknown height or station is in clouds</source>
+        <translation>Высота неизвестна или станция в облаках</translation>
+    </message>
+    <message>
+        <source>Mid tier</source>
+        <translation>Средний ярус</translation>
+    </message>
+    <message>
+        <source>No Cm clouds</source>
+        <translation>Облаков CM нет</translation>
+    </message>
+    <message>
+        <source>(As trans)</source>
+        <translation>(As trans)</translation>
+    </message>
+    <message>
+        <source>(As op) or (As pr) or (Ns)</source>
+        <translation>(As op), или (As pr), или (Ns)</translation>
+    </message>
+    <message>
+        <source>(Ac trans)</source>
+        <translation>(Ac trans)</translation>
+    </message>
+    <message>
+        <source>(Ac lent) or (Ac inh)</source>
+        <translation>(Ac lent) или (Ac inh)</translation>
+    </message>
+    <message>
+        <source>(Ac und) with (Ac trans)</source>
+        <translation>(Ac und) с (Ac trans)</translation>
+    </message>
+    <message>
+        <source>(Ac cug) with (Ac vir)</source>
+        <translation>(Ac cug) с (Ac vir)</translation>
+    </message>
+    <message>
+        <source>(Ac) with (As) or (Ns)</source>
+        <translation>(Ac) с (As) или (Ns)</translation>
+    </message>
+    <message>
+        <source>(Ac cuf) or (Ac floc) or (Ac cast)</source>
+        <translation>(Ac cuf), или (Ac floc), или (Ac cast)</translation>
+    </message>
+    <message>
+        <source>(Ac) on chaotic sky</source>
+        <translation>(Ac) при хаотическом небе</translation>
+    </message>
+    <message>
+        <source>Cm clouds are not visible due to a continuous layer of lower clouds or due to darkness, fog and other phenomena.</source>
+        <translation>Облака CM не видны из-за сплошного слоя нижних облаков, темноты, тумана и других явлений.</translation>
+    </message>
+    <message>
+        <source>High tier</source>
+        <translation>Верхний ярус</translation>
+    </message>
+    <message>
+        <source>No Ch clouds</source>
+        <translation>Облаков CH нет</translation>
+    </message>
+    <message>
+        <source>(Ci fib), (Ci unc, Ci vert, Ci int)</source>
+        <translation>(Ci fib), (Ci unc, Ci vert, Ci int)</translation>
+    </message>
+    <message>
+        <source>(Ci sp), (Ci floc)</source>
+        <translation>(Ci sp), (Ci floc)</translation>
+    </message>
+    <message>
+        <source>(Sp), (Ci ing)</source>
+        <translation>(Sp), (Ci ing)</translation>
+    </message>
+    <message>
+        <source>(Ci fib), (Ci unc), (Ci vert), (Ci int)</source>
+        <translation>(Ci fib), (Ci unc), (Ci vert), (Ci int)</translation>
+    </message>
+    <message>
+        <source>(Cs), (Cs fib), (Cs neb) height &lt; 45 deg</source>
+        <translation>(Cs), (Cs fib), (Cs neb) высотой &lt; 45°</translation>
+    </message>
+    <message>
+        <source>(Cs), (Cs fib), (Cs neb) height &gt; 45 deg</source>
+        <translation>(Cs), (Cs fib), (Cs neb) высотой &gt; 45°</translation>
+    </message>
+    <message>
+        <source>(Cs) with elements (Cs fib, Cs neb)</source>
+        <translation>(Cs) с элементами (Cs fib, Cs neb)</translation>
+    </message>
+    <message>
+        <source>(Cs) less than 10 points</source>
+        <translation>(Cs) менее 10 баллов</translation>
+    </message>
+    <message>
+        <source>(Cs), (Cc und), (Cc cuf), with elements of (Cc lent, Cc floc)</source>
+        <translation>(Cs), (Cc und), (Cc cuf) с элементами (Cc lent, Cc floc)</translation>
+    </message>
+    <message>
+        <source>Not seen Ch clouds</source>
+        <translation>Облака CH не видны</translation>
+    </message>
+    <message>
+        <source>Cloudiness code editor</source>
+        <translation>Редактор кода облачности</translation>
+    </message>
+    <message>
+        <source>Code:</source>
+        <translation>Код:</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>emailRecipientEditor</name>
+    <message>
+        <source>Add e-mail recipient</source>
+        <translation>Новый получатель</translation>
+    </message>
+    <message>
+        <source>Edit e-mail recipient</source>
+        <translation>Изменение получателя</translation>
+    </message>
+    <message>
+        <source>Recipient name:</source>
+        <translation>Имя получателя:</translation>
+    </message>
+    <message>
+        <source>Recipient e-mail:</source>
+        <translation>Адрес получателя:</translation>
+    </message>
+    <message>
+        <source>Hidden recipient</source>
+        <translation>Скрытый получатель</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+</context>
+<context>
+    <name>availableTunersListWindow</name>
+    <message>
+        <source>Empty tuner!</source>
+        <translation>Тюнер не задан!</translation>
+    </message>
+    <message>
+        <source>Pairing with tuner</source>
+        <translation>Сопряжение с тюнером</translation>
+    </message>
+    <message>
+        <source>Hardware selector</source>
+        <translation>Выбор оборудования</translation>
+    </message>
+    <message>
+        <source>Select</source>
+        <translation>Выбрать</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>  Address: %1 %2</source>
+        <translation>  Адрес: %1 %2</translation>
+    </message>
+    <message>
+        <source>Serial:%1%2</source>
+        <translation>Серийный номер:%1%2</translation>
+    </message>
+    <message>
+        <source>UID:%1</source>
+        <translation>UID:%1</translation>
+    </message>
+</context>
 </TS>

@@ -2,16 +2,44 @@
 
 #include "application/core/kvAppConfiguration.h"
 #include "application/core/kvApplication.h"
+#include "application/core/userControl.h"
+#include "components/appComponentsController.h"
+#include "components/componentFactory.h"
+#include "components/mailSender/mailSender.h"
 #include "formats/fmtIOContext.h"
 #include "formats/formatBase.h"
 #include "formats/formatsHost.h"
+#include "gui/guiUtils/designConfig.h"
 #include "gui/guiUtils/msgBox.h"
 #include "gui/guiUtils/translationInstaller.h"
+#include "gui/widgets/config/archTableFileEntryEditor.h"
+#include "gui/widgets/config/availableTunersListWindow.h"
+#include "gui/widgets/config/cloudinessCodeEditor.h"
+#include "gui/widgets/config/componentDescriptionEditor.h"
+#include "gui/widgets/config/emailRecipientEditor.h"
+#include "gui/widgets/config/formatEditorWindow.h"
+#include "gui/widgets/config/optionsDescriptorsSetEditDialog.h"
+#include "gui/widgets/config/userListEditorDialog.h"
+#include "hardware/hwBaseStationHardware.h"
+#include "hardware/hwTunerBase.h"
+#include "meteoSessions/MeteoSessionController.h"
 #include "options/kvOptDescriptors.h"
 #include "options/kvOptionDescriptor.h"
+#include "options/kvOptionsHolder.h"
+#include "options/kvOptionsLinkedCollection.h"
 #include "options/tableDescriptorHandler.h"
+#include "options/tableDescriptorHandlerStd.h"
+#include "utilities/textMacros.h"
 
-guiCallBacks::guiCallBacks() : messageBoxCall(&guiCallBacks::showMessageBox) {}
+#include <QApplication>
+#include <QTimer>
+
+guiCallBacks::guiCallBacks()
+    : optionsSetEditCall(
+          [](session_t session, std::shared_ptr<kvOptions::kvOptDescriptors> set, int& refreshMs) {
+              return optionsDescriptorsSetEditDialog::editSet(std::move(session), std::move(set), refreshMs);
+          }),
+      usersListEditCall(&userListEditorDialog::editUsers), messageBoxCall(&guiCallBacks::showMessageBox) {}
 
 void guiCallBacks::showMessageBox(const dt::trString* text, const dt::trString* title) {
     if (!text)
@@ -67,4 +95,281 @@ int guiCallBacks::configureGuiCallsForFormats(formats::formatsHost& formats) {
             });
     }
     return static_cast<int>(index);
+}
+
+namespace {
+
+using descriptorPtr = std::shared_ptr<kvOptions::kvOptionDescriptor>;
+
+std::shared_ptr<meteoSession::MeteoSessionController> findSession(kvApp::kvApplication& application,
+                                                                  const std::string& uid) {
+    for (size_t i = 0; i < application.sessionsCount(); ++i)
+        if (auto session = application.getSession(i); session && session->getUid() == uid)
+            return session;
+    return nullptr;
+}
+
+std::shared_ptr<kvOptions::tableDescriptorHandlerStd>
+standardTable(const kvOptions::kvOptionDescriptor& descriptor) {
+    return std::dynamic_pointer_cast<kvOptions::tableDescriptorHandlerStd>(descriptor.tableHandler());
+}
+
+std::string columnKey(kvOptions::tableDescriptorHandlerStd& handler, int column) {
+    const auto& columns = handler.shownColumns();
+    return column >= 0 && static_cast<size_t>(column) < columns.size()
+               ? columns[static_cast<size_t>(column)].key
+               : std::string();
+}
+
+// The session's archive table: its row editor and the format and
+// configuration names in place of their ids.
+void attachArchiveTable(kvApp::kvApplication& application, const descriptorPtr& descriptor,
+                        const std::string& ownerUid, std::weak_ptr<formats::formatsHostKeeper> formats) {
+    kvApp::kvApplication* app = &application;
+    descriptor->setTableCallback([app, ownerUid, formats](kvOptions::tableDescriptorHandlerBase* handler,
+                                                          int column, int row, bool newRow) {
+        const auto keeper = formats.lock();
+        return archTableFileEntryEditor::editRow(handler, column, row, newRow, findSession(*app, ownerUid),
+                                                 keeper ? keeper->host() : nullptr);
+    });
+    const auto table = standardTable(*descriptor);
+    if (!table)
+        return;
+    table->setCellTextCallback([app, ownerUid, formats](const dt::trString& text, int column, int row,
+                                                        kvOptions::tableDescriptorHandlerStd* handler) {
+        const auto keeper = formats.lock();
+        const auto host = keeper ? keeper->host() : nullptr;
+        if (!handler || !handler->getSession() || !findSession(*app, ownerUid) || !host)
+            return text;
+        const std::string key = columnKey(*handler, column);
+        if (key == "fmtid") {
+            const auto info = host->registry().getInfoById(text.text);
+            return info.id == text.text ? dt::trString(info.name, info.className) : dt::trString();
+        }
+        if (key == "fmtcfg") {
+            const auto format = handler->cellValueByKey("fmtid", row);
+            if (!format || !host->configurations())
+                return text;
+            return dt::trString(host->configurations()->getNameById(format->toString(), text.text));
+        }
+        return text;
+    });
+}
+
+} // namespace
+
+void guiCallBacks::attachComponentsTable(comps::componentsController& components,
+                                         const descriptorPtr& descriptor) {
+    std::weak_ptr<comps::componentsController> weak = components.shared_from_this();
+    descriptor->setTableCallback([weak](kvOptions::tableDescriptorHandlerBase* base, int column, int row,
+                                        bool newRow) {
+        const auto controller = weak.lock();
+        if (!controller || !controller->getFactory())
+            return false;
+        if (newRow)
+            return componentDescriptionEditor::editRow(base, column, row, true, *controller->getFactory());
+        const auto& edit = guiCallBacks::instance().optionsSetEditCall;
+        auto* handler = dynamic_cast<kvOptions::tableDescriptorHandlerStd*>(base);
+        if (!edit || !handler)
+            return false;
+        const auto cell = handler->cellValueByKey(comps::componentsController::uidColumn, row);
+        const std::string uid = cell ? cell->toString() : std::string();
+        if (uid.empty())
+            return false;
+        const auto set = controller->getComponentDescriptors(uid);
+        if (!set)
+            return false;
+        int refresh = 0;
+        return edit(nullptr, set, refresh);
+    });
+    const auto table = standardTable(*descriptor);
+    if (!table)
+        return;
+    table->setCellTextCallback(
+        [weak](const dt::trString& text, int column, int, kvOptions::tableDescriptorHandlerStd* handler) {
+            const auto controller = weak.lock();
+            if (!handler || columnKey(*handler, column) != comps::componentsController::typeColumn)
+                return text;
+            if (!controller || !controller->getFactory())
+                return dt::trString();
+            const auto description = controller->getFactory()->findDescription(text.text);
+            return description.typeId == text.text ? description.title : dt::trString();
+        });
+}
+
+void guiCallBacks::configureGuiCalls(kvApp::kvApplication& application, QApplication& qtApplication,
+                                     std::function<void()> rebuildInterface,
+                                     std::function<void()> updateWindowTitles,
+                                     std::shared_ptr<formats::formatsHostKeeper> formats) {
+    const auto configuration = application.getConfiguration();
+    if (!configuration)
+        return;
+    kvApp::kvApplication* app = &application;
+    QApplication* qtApp = &qtApplication;
+    const auto each =
+        [&](int kind, const std::string& key, int type,
+            const std::function<void(const descriptorPtr&, const std::string& ownerUid)>& attach) {
+            configuration->applyToDescriptors(kind, key,
+                                              [&](const descriptorPtr& d, const std::string& uid, int) {
+                                                  if (d && (type < 0 || d->valueType() == type))
+                                                      attach(d, uid);
+                                                  return true;
+                                              });
+        };
+
+    each(kvOptions::ownerHardware, "tuneruid", -1,
+         [app, configuration](const descriptorPtr& d, const std::string& uid) {
+             std::weak_ptr<kvApp::kvAppConfiguration> weak = configuration;
+             d->setActionHook([app, weak, uid](kvOptions::kvOptionDescriptor& option) {
+                 const auto hardware = app->findHardware(uid);
+                 const auto tuner = hardware ? hardware->getTuner() : nullptr;
+                 if (!tuner)
+                     return 0;
+                 const std::string selected =
+                     availableTunersListWindow::selectTuner(tuner, availableTunersListWindow::modeSelector);
+                 const auto owner = weak.lock();
+                 const auto set = owner && !selected.empty()
+                                      ? owner->getDescriptorsByUid(uid, kvOptions::ownerHardware)
+                                      : nullptr;
+                 if (!set)
+                     return 0;
+                 set->setValueFromText(&option, nullptr, selected);
+                 return 1;
+             });
+         });
+    each(kvOptions::ownerApplication, "uac.en.try", -1, [app](const descriptorPtr& d, const std::string&) {
+        d->setChangeHook([app](kvOptions::kvOptionDescriptor& option) {
+            const auto options = app->getOptions();
+            users::userControl* users = app->getUserControl();
+            bool wanted = false;
+            if (!options || !users || !options->getBool(option.key(), wanted))
+                return 0;
+            const dt::trString answer = users->setEnabled(wanted);
+            const bool actual = users->isEnabled();
+            if (actual != wanted) {
+                options->setBool(option.key(), actual, false);
+                if (const auto& box = guiCallBacks::instance().messageBoxCall)
+                    box(&answer, nullptr);
+            }
+            return 0;
+        });
+    });
+    each(kvOptions::ownerApplication, "gui.fontsz", -1, [app](const descriptorPtr& d, const std::string&) {
+        d->setChangeHook([app](kvOptions::kvOptionDescriptor&) {
+            DesignConfig::instance().loadFromOptions(app);
+            return 0;
+        });
+    });
+    each(kvOptions::ownerApplication, "uac.button", -1, [app](const descriptorPtr& d, const std::string&) {
+        d->setChangeHook([app](kvOptions::kvOptionDescriptor&) {
+            if (const auto& edit = guiCallBacks::instance().usersListEditCall)
+                edit(*app);
+            return 0;
+        });
+    });
+    each(kvOptions::ownerMeteoSession, "arch", kvOptions::dvtTable,
+         [app, formats](const descriptorPtr& d, const std::string& uid) {
+             attachArchiveTable(*app, d, uid, formats);
+         });
+    each(kvOptions::ownerApplication, "language", kvOptions::dvtString,
+         [app, qtApp, rebuildInterface](const descriptorPtr& d, const std::string&) {
+             d->setChangeHook([app, qtApp, rebuildInterface](kvOptions::kvOptionDescriptor&) {
+                 // The rebuild deletes the page and the combo box whose
+                 // signal stored the value: it waits for the next turn.
+                 QTimer::singleShot(0, qtApp, [app, qtApp, rebuildInterface] {
+                     translationInstaller::installTranslationForApp(*app, *qtApp);
+                     if (rebuildInterface)
+                         rebuildInterface();
+                 });
+                 return 0;
+             });
+         });
+    each(kvOptions::ownerMeteoSession, "surface.clouds", kvOptions::dvtString,
+         [configuration](const descriptorPtr& d, const std::string& uid) {
+             d->setEditorParam("Edit...");
+             std::weak_ptr<kvApp::kvAppConfiguration> weak = configuration;
+             d->setActionHook([weak, uid](kvOptions::kvOptionDescriptor& option) {
+                 const auto owner = weak.lock();
+                 const auto set =
+                     owner ? owner->getDescriptorsByUid(uid, kvOptions::ownerMeteoSession) : nullptr;
+                 if (!set)
+                     return 1;
+                 std::string code = set->getValueText(&option);
+                 if (cloudinessCodeEditor::runEditor(QApplication::activeWindow(), code))
+                     set->setValueFromText(&option, nullptr, code);
+                 return 1;
+             });
+         });
+    each(kvOptions::ownerApplication, "gui.caption", kvOptions::dvtString,
+         [app, updateWindowTitles](const descriptorPtr& d, const std::string&) {
+             d->setActionHook([app, updateWindowTitles](kvOptions::kvOptionDescriptor&) {
+                 const auto options = app->getOptions();
+                 if (!options)
+                     return 1;
+                 QString text = QString::fromStdString(options->getString("gui.caption", std::string()));
+                 kvApp::formatContext_t context;
+                 context.openChar = '%';
+                 context.closeChar = '%';
+                 const auto session = app->sessionsCount() > 0 ? app->getSession(0) : nullptr;
+                 context.setSession(session.get());
+                 if (!session)
+                     context.setApp(app);
+                 if (formatEditorWindow::editFormatString(text, false, context, QApplication::activeWindow(),
+                                                          app)) {
+                     options->setString("gui.caption", text.toStdString(), false);
+                     if (updateWindowTitles)
+                         updateWindowTitles();
+                 }
+                 return 1;
+             });
+             d->setChangeHook([updateWindowTitles](kvOptions::kvOptionDescriptor&) {
+                 if (updateWindowTitles)
+                     updateWindowTitles();
+                 return 0;
+             });
+         });
+    each(kvOptions::ownerHardware, "logging.fileMask", kvOptions::dvtString,
+         [app](const descriptorPtr& d, const std::string& uid) {
+             d->setActionHook([app, uid](kvOptions::kvOptionDescriptor& option) {
+                 const auto hardware = app->findHardware(uid);
+                 if (!hardware || !hardware->getOptions())
+                     return 0;
+                 kvApp::formatContext_t context;
+                 context.openChar = '%';
+                 context.closeChar = '%';
+                 context.setHardware(hardware.get());
+                 const auto options = hardware->getOptions();
+                 QString text = QString::fromStdString(options->getString("logging.fileMask", std::string()));
+                 if (formatEditorWindow::editFormatString(text, false, context, QApplication::activeWindow(),
+                                                          app))
+                     options->setString("logging.fileMask", text.toStdString(), false);
+                 option.runChangeHook();
+                 return 1;
+             });
+         });
+    // Tables made later (the mail sender's recipients) get their editors
+    // when they are first asked for their size.
+    configuration->setTableHandlerHook([](std::weak_ptr<kvOptions::kvOptDescriptors> set) {
+        guiCallBacks::instance().buildGuiCallsForCustomDescriptors(std::move(set));
+    });
+    // No typed controller is handed to the GUI: the application's component
+    // services are the components controller in this program.
+    if (auto* components = dynamic_cast<comps::componentsController*>(application.getComponents()))
+        each(kvOptions::ownerApplication, comps::componentsController::tableKey, kvOptions::dvtTable,
+             [components](const descriptorPtr& d, const std::string&) {
+                 attachComponentsTable(*components, d);
+             });
+}
+
+void guiCallBacks::buildGuiCallsForCustomDescriptors(std::weak_ptr<kvOptions::kvOptDescriptors> descriptors) {
+    const auto set = descriptors.lock();
+    if (!set)
+        return;
+    for (const auto& descriptor : set->snapshot()) {
+        if (!descriptor)
+            continue;
+        if (descriptor->shortKey() == mail::mailSender::recipientsKey &&
+            descriptor->valueType() == kvOptions::dvtTable)
+            descriptor->setTableCallback(&emailRecipientEditor::editRow);
+    }
 }

@@ -15,13 +15,20 @@ class kvApplication;
 }
 namespace kvOptions {
 class kvOptDescriptors;
+class kvOptionDescriptor;
+} // namespace kvOptions
+namespace comps {
+class componentsController;
 }
 namespace meteoSession {
 class MeteoSessionController;
 }
 namespace formats {
 class formatsHost;
-}
+class formatsHostKeeper;
+} // namespace formats
+
+class QApplication;
 
 class guiCallBacks {
 public:
@@ -54,6 +61,22 @@ public:
     // ".table") of every format of the host; tables made since the last
     // call get theirs too. Returns the number of formats visited.
     int configureGuiCallsForFormats(formats::formatsHost& formats);
+
+    // Attaches the GUI's editors and reactions to the fixed option keys of the
+    // trees that exist now. The two functions rebuild the main windows and
+    // refresh their titles (the main window lives above this library).
+    void configureGuiCalls(kvApp::kvApplication& application, QApplication& qtApplication,
+                           std::function<void()> rebuildInterface, std::function<void()> updateWindowTitles,
+                           std::shared_ptr<formats::formatsHostKeeper> formats);
+
+    // The component table's row call-back (the type picker for a new row, the
+    // component's own options for an existing one) and its type titles.
+    static void attachComponentsTable(comps::componentsController& components,
+                                      const std::shared_ptr<kvOptions::kvOptionDescriptor>& descriptor);
+
+    // Attaches the row editors of the table options of a set made after
+    // start-up (the configuration's table hook calls it).
+    void buildGuiCallsForCustomDescriptors(std::weak_ptr<kvOptions::kvOptDescriptors> descriptors);
 
     optionsSetEdit_t optionsSetEditCall;
     telegTabsEdit_t telegTabsEditCall;

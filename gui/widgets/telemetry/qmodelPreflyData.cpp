@@ -55,15 +55,17 @@ bool qmodelPreflyData::inRange(const QModelIndex& index) const {
 }
 
 bool qmodelPreflyData::customEdit(const QModelIndex& index, QWidget* parent) {
-    (void)parent; // the cloud code editor's parent, once it exists
-    if (!descriptors_ || !index.isValid() || index.row() < 0 || index.row() >= rowCount())
+    if (!descriptors_ || !cloudEditor_ || !index.isValid() || index.row() < 0 || index.row() >= rowCount())
         return false;
     const auto descriptor = descriptors_->snapshot()[static_cast<size_t>(index.row())];
     if (!descriptor || descriptor->shortKey() != cloudsKey)
         return false;
-    // The cloud code editor comes with the configuration dialogs; until then
-    // the clouds row is edited in place like every other one.
-    return false;
+    std::string code = descriptors_->getValueText(descriptor);
+    if (cloudEditor_(parent, code)) {
+        descriptors_->setValueFromText(descriptor, code);
+        refresh();
+    }
+    return true;
 }
 
 int qmodelPreflyData::rowCount(const QModelIndex&) const {

@@ -7,6 +7,7 @@
 #include <QAbstractTableModel>
 #include <QTableView>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -35,6 +36,10 @@ public:
     // Opens the special editor of the row's option; false when the option has
     // none (the standard editor applies).
     bool customEdit(const QModelIndex& index, QWidget* parent);
+    // The dialog of the clouds row (parent, code in and out; true: accepted).
+    // Without one the row is edited in place.
+    using cloudEditor_t = std::function<bool(QWidget* parent, std::string& code)>;
+    void setCloudEditor(cloudEditor_t editor) { cloudEditor_ = std::move(editor); }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -48,6 +53,7 @@ private:
 
     std::weak_ptr<meteoSession::MeteoSessionController> session_;
     std::shared_ptr<kvOptions::kvOptDescriptors> descriptors_;
+    cloudEditor_t cloudEditor_;
 };
 
 class QPreflyTableView : public QTableView {

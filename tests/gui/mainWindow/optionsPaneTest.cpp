@@ -267,6 +267,7 @@ TEST_F(optionsPaneTest, AFormatConfigurationRowIsConfiguredOnlyWhenAccepted) {
 
     bool accept = false;
     int edits = 0;
+    const auto installed = callBacks.optionsSetEditCall;
     callBacks.optionsSetEditCall = [&](auto session, auto edited, int& refresh) {
         EXPECT_FALSE(session);
         EXPECT_TRUE(edited);
@@ -303,6 +304,6 @@ TEST_F(optionsPaneTest, AFormatConfigurationRowIsConfiguredOnlyWhenAccepted) {
     }
     EXPECT_TRUE(tested) << "no unconfigured format table";
     EXPECT_EQ(callBacks.configureGuiCallsForFormats(*formats), static_cast<int>(formats->registry().count()));
-    callBacks.optionsSetEditCall = nullptr;
+    callBacks.optionsSetEditCall = installed;
     callBacks.resetApplication();
 }

@@ -6,10 +6,13 @@
 #include "hardware/hwTestSupport.h"
 #include "support/guiTestApp.h"
 
+#include "application/core/kvAppConfiguration.h"
 #include "formats/formatsHost.h"
 #include "gui/guiUtils/designConfig.h"
 #include "gui/mainWindow/mainInterfaceMSessionLinkedWidgets.h"
 #include "gui/widgets/completeResonDialog.h"
+#include "gui/widgets/config/cloudinessCodeEditor.h"
+#include "gui/widgets/config/optionsDescriptorsSetEditDialog.h"
 #include "gui/widgets/drawnings/simpleDrawingWidget.h"
 #include "gui/widgets/drawnings/specPointDrawning.h"
 #include "gui/widgets/telegrams/telegrammTextViewer.h"
@@ -19,6 +22,8 @@
 #include "meteoSessions/dataContainers/sessionAttributes.h"
 #include "meteoSessions/dataContainers/telemetryColumns.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "options/kvOptDescriptors.h"
+#include "options/kvOptionDescriptor.h"
 #include "options/kvOptionsLinkedCollection.h"
 
 #include <QAction>
@@ -26,7 +31,9 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableView>
@@ -572,9 +579,50 @@ TEST_F(sessionWidgets, PreflyEditingOutsideItsStatesIsRefused) {
     EXPECT_TRUE(watcher.allHandled());
     EXPECT_TRUE(texts.contains("Can not modify prefly data in this state")) << texts.join("|").toStdString();
 
+    // While prefly data may be edited the button opens their set editor.
     kvTest::forceState(*session(), "prep");
-    s.preflyEditButton()->click(); // no box while prefly data may be edited
-    EXPECT_EQ(watcher.seen().size(), 1u);
+    int pages = 0;
+    watcher.expect([&](QWidget& w) {
+        auto& editor = static_cast<optionsDescriptorsSetEditDialog&>(w);
+        pages = editor.pageCount();
+        editor.closeButton()->click();
+    });
+    s.preflyEditButton()->click();
+    ASSERT_EQ(watcher.seen().size(), 2u);
+    EXPECT_EQ(watcher.seen()[1], "optionsDescriptorsSetEditDialog");
+    EXPECT_GT(pages, 0) << "the session's prefly options";
+}
+
+TEST_F(sessionWidgets, TheCloudsRowOfThePreflyTableOpensTheCodeEditor) {
+    openPlain();
+    sets_t& s = set();
+    kvTest::forceState(*session(), "prep");
+    auto* model = qobject_cast<qmodelPreflyData*>(s.preflyTable()->model());
+    ASSERT_NE(model, nullptr);
+    model->reload();
+    // The table's rows are the session's prefly row options in set order.
+    int clouds = -1;
+    int row = 0;
+    const auto all =
+        app_->getConfiguration()->getDescriptorsByUid(session()->getUid(), kvOptions::ownerMeteoSession);
+    ASSERT_TRUE(all);
+    for (const auto& d : all->snapshot())
+        if (d && (d->flags() & kvOptions::dfPreflyTableRow)) {
+            if (d->shortKey() == qmodelPreflyData::cloudsKey)
+                clouds = row;
+            ++row;
+        }
+    ASSERT_GE(clouds, 0);
+    ASSERT_EQ(model->rowCount(), row);
+    kvTest::modalWatcher watcher(true);
+    watcher.expect([](QWidget& w) {
+        auto& editor = static_cast<cloudinessCodeEditor&>(w);
+        editor.list(0)->setCurrentRow(4);
+        editor.okButton()->click();
+    });
+    EXPECT_TRUE(model->customEdit(model->index(clouds, qmodelPreflyData::colValue), s.preflyTable()));
+    EXPECT_TRUE(watcher.allHandled());
+    EXPECT_EQ(model->index(clouds, qmodelPreflyData::colValue).data().toString().left(1), "4");
 }
 
 TEST_F(sessionWidgets, ColumnMenuInsertsBesideTheClickedColumn) {

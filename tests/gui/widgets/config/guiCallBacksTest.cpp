@@ -27,8 +27,8 @@ public:
 TEST(guiCallBacks, TheBuiltInMessageBox) {
     auto& callBacks = guiCallBacks::instance();
     ASSERT_TRUE(callBacks.messageBoxCall) << "installed from the start";
-    EXPECT_FALSE(callBacks.optionsSetEditCall);
-    EXPECT_FALSE(callBacks.usersListEditCall);
+    EXPECT_TRUE(callBacks.optionsSetEditCall) << "the set editor";
+    EXPECT_TRUE(callBacks.usersListEditCall) << "the user list";
     EXPECT_FALSE(callBacks.scriptEditorCall);
 
     kvTest::modalWatcher watcher(true);

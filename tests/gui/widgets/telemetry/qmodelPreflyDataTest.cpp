@@ -201,3 +201,30 @@ TEST_F(PreflyTable, ReloadWithoutALiveSessionKeepsTheRows) {
     EXPECT_EQ(changes.count(), 1);
     EXPECT_EQ(model->rowCount(), rows);
 }
+
+TEST_F(PreflyTable, TheCloudsRowGoesToItsEditorAndOtherRowsDoNot) {
+    const int temperature = rowOf("surface.temp");
+    const int clouds = rowOf("surface.clouds");
+    ASSERT_GE(temperature, 0);
+    ASSERT_GE(clouds, 0);
+    int opened = 0;
+    std::string handed;
+    bool accept = false;
+    model->setCloudEditor([&](QWidget* parent, std::string& code) {
+        EXPECT_EQ(parent, &view);
+        ++opened;
+        handed = code;
+        code = "7////";
+        return accept;
+    });
+    const std::string before = cell(clouds, 1).toStdString();
+    EXPECT_FALSE(model->customEdit(model->index(temperature, 1), &view));
+    EXPECT_EQ(opened, 0);
+    EXPECT_TRUE(model->customEdit(model->index(clouds, 1), &view));
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(handed, before);
+    EXPECT_EQ(cell(clouds, 1).toStdString(), before) << "not accepted: nothing stored";
+    accept = true;
+    EXPECT_TRUE(model->customEdit(model->index(clouds, 1), &view));
+    EXPECT_EQ(cell(clouds, 1), "7////");
+}

@@ -1,0 +1,102 @@
+#include "gui/widgets/config/emailRecipientEditor.h"
+
+#include "components/mailSender/mailSender.h"
+#include "gui/widgets/config/componentDescriptionEditor.h"
+#include "options/kvOption.h"
+#include "options/tableDescriptorHandlerStd.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int dialogMinimumWidth = 400;
+constexpr int dialogMinimumHeight = 100;
+
+} // namespace
+
+bool emailRecipientEditor::editRow(kvOptions::tableDescriptorHandlerBase* handler, int, int row,
+                                   bool newRow) {
+    auto* dialog = new emailRecipientEditor(handler, row, newRow, QApplication::activeWindow());
+    dialog->exec();
+    const bool accepted = dialog->isAccepted();
+    delete dialog;
+    return accepted;
+}
+
+emailRecipientEditor::emailRecipientEditor(kvOptions::tableDescriptorHandlerBase* handler, int row,
+                                           bool newRow, QWidget* parent)
+    : QDialog(parent), handler_(dynamic_cast<kvOptions::tableDescriptorHandlerStd*>(handler)), row_(row),
+      newRow_(newRow) {
+    setWindowTitle(newRow ? tr("Add e-mail recipient") : tr("Edit e-mail recipient"));
+    setMinimumSize(dialogMinimumWidth, dialogMinimumHeight);
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    auto* layout = new QVBoxLayout(this);
+    auto* grid = new QGridLayout();
+    layout->addLayout(grid);
+    auto* buttons = new QHBoxLayout();
+    layout->addLayout(buttons);
+    grid->addWidget(new QLabel(tr("Recipient name:"), this), 0, 0, Qt::AlignRight);
+    name_ = new QLineEdit(this);
+    grid->addWidget(name_, 0, 1, 1, 2);
+    grid->addWidget(new QLabel(tr("Recipient e-mail:"), this), 1, 0, Qt::AlignRight);
+    address_ = new QLineEdit(this);
+    grid->addWidget(address_, 1, 1, 1, 2);
+    grid->addWidget(new QLabel(tr("Hidden recipient"), this), 2, 0, Qt::AlignRight);
+    hidden_ = new QCheckBox(this);
+    grid->addWidget(hidden_, 2, 1, 1, 2);
+    ok_ = new QPushButton(tr("OK"), this);
+    cancel_ = new QPushButton(tr("Cancel"), this);
+    buttons->addWidget(ok_, 2);
+    buttons->addWidget(cancel_, 2);
+    ok_->setDefault(true);
+    connect(ok_, &QPushButton::clicked, this, &emailRecipientEditor::okClicked);
+    connect(cancel_, &QPushButton::clicked, this, &emailRecipientEditor::cancelClicked);
+
+    std::string name, address;
+    if (newRow_) {
+        uid_ = objectDescriptionEditor::newRowUid();
+    } else if (handler_) {
+        if (const auto v = handler_->cellValueByKey(mail::mailSender::mailColumn, row_))
+            address = v->toString();
+        if (const auto v = handler_->cellValueByKey(mail::mailSender::uidColumn, row_))
+            uid_ = v->toString();
+        if (const auto v = handler_->cellValueByKey(mail::mailSender::nameColumn, row_))
+            name = v->toString();
+        if (const auto v = handler_->cellValueByKey(mail::mailSender::hiddenColumn, row_))
+            hidden_->setChecked(v->toBool());
+    }
+    name_->setText(QString::fromStdString(name));
+    address_->setText(QString::fromStdString(address));
+}
+
+void emailRecipientEditor::okClicked() {
+    if (address_->text().isEmpty()) {
+        address_->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (handler_) {
+        if (const auto v = handler_->cellValueByKey(mail::mailSender::mailColumn, row_))
+            v->fromString(address_->text().toUtf8().toStdString());
+        if (const auto v = handler_->cellValueByKey(mail::mailSender::nameColumn, row_))
+            v->fromString(name_->text().toUtf8().toStdString());
+        if (const auto v = handler_->cellValueByKey(mail::mailSender::hiddenColumn, row_))
+            v->setBool(hidden_->checkState() == Qt::Checked);
+        if (newRow_)
+            if (const auto v = handler_->cellValueByKey(mail::mailSender::uidColumn, row_))
+                v->fromString(uid_);
+    }
+    accepted_ = true;
+    close();
+}
+
+void emailRecipientEditor::cancelClicked() {
+    accepted_ = false;
+    close();
+}

@@ -1,0 +1,348 @@
+// The option hooks the program attaches at start-up, over the real
+// application with its session: the archive table's row editor and cell
+// texts, the logon switch that the user control refuses, the language that
+// is installed after the store's signal has returned, the caption.
+#include "hardware/hwTestSupport.h"
+#include "mainWindowTestSupport.h"
+
+#include "application/core/kvAppConfiguration.h"
+#include "application/core/userControl.h"
+#include "formats/formatConfigurations.h"
+#include "gui/mainWindow/optionsPane.h"
+#include "gui/widgets/config/archTableFileEntryEditor.h"
+#include "gui/widgets/config/availableTunersListWindow.h"
+#include "gui/widgets/config/cloudinessCodeEditor.h"
+#include "gui/widgets/config/guiCallBacks.h"
+#include "gui/widgets/config/widgetConfigTreeWidget.h"
+#include "gui/widgets/config/widgetConfiguratorPage.h"
+#include "options/kvOptDescriptors.h"
+#include "options/kvOption.h"
+#include "options/kvOptionDescriptor.h"
+#include "options/tableDescriptorHandlerStd.h"
+
+#include "support/screenshotCheck.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTest>
+
+namespace {
+
+class optionHooksTest : public kvTest::mainWindowTest {
+protected:
+    void SetUp() override {
+        mainWindowTest::SetUp();
+        keepStationHosts(false);
+        configure(windowed);
+        open();
+        auto& callBacks = guiCallBacks::instance();
+        callBacks.setApplication(*app_);
+        callBacks.configureGuiCalls(
+            *app_, *qApp, [this] { ++rebuilds; }, [this] { ++titles; }, hosts_.formatsKeeper);
+    }
+    void TearDown() override {
+        guiCallBacks::instance().resetApplication();
+        mainWindowTest::TearDown();
+    }
+    std::shared_ptr<kvOptions::kvOptionDescriptor> option(int kind, const std::string& key) {
+        const auto set = app_->getConfiguration()->getDescriptorsByIndex(0, kind);
+        return set ? set->findByShortKey(key) : nullptr;
+    }
+    kvOptions::tableDescriptorHandlerStd& archive() {
+        const auto arch = option(kvOptions::ownerMeteoSession, "arch");
+        EXPECT_TRUE(arch);
+        return dynamic_cast<kvOptions::tableDescriptorHandlerStd&>(*arch->tableHandler());
+    }
+    std::string cell(const std::string& key, int row) {
+        const auto value = archive().cellValueByKey(key, row);
+        return value ? value->toString() : "?";
+    }
+    static archTableFileEntryEditor& editor(QWidget& w) {
+        auto* dialog = qobject_cast<archTableFileEntryEditor*>(&w);
+        EXPECT_NE(dialog, nullptr);
+        return *dialog;
+    }
+
+    int rebuilds = 0;
+    int titles = 0;
+};
+
+} // namespace
+
+TEST_F(optionHooksTest, ANewArchiveRowStartsFromTheDefaultsAndOnlyOkWritesIt) {
+    const auto formats = hosts_.formats();
+    ASSERT_TRUE(formats);
+    ASSERT_GE(formats->registry().count(), 2u);
+    const std::string first = formats->registry().getInfoByIndex(0).id;
+    const std::string second = formats->registry().getInfoByIndex(1).id;
+    auto& table = archive();
+    const int rows = table.getRowsCount();
+
+    kvTest::modalWatcher watcher(true);
+    watcher.expect([](QWidget& w) {
+        auto& dialog = editor(w);
+        EXPECT_EQ(dialog.windowTitle(), "Add new archive entry");
+        EXPECT_EQ(dialog.templateField()->text(), archTableFileEntryEditor::defaultTemplate);
+        dialog.templateField()->setText("changed");
+        dialog.cancelButton()->click();
+    });
+    table.addRow(rows);
+    EXPECT_EQ(table.getRowsCount(), rows) << "Cancel adds nothing";
+
+    bool refused = false;
+    watcher.expect([&](QWidget& w) {
+        auto& dialog = editor(w);
+        EXPECT_EQ(dialog.formatList()->currentData().toString().toStdString(), first);
+        EXPECT_EQ(dialog.configurationList()->currentData().toString(), "default");
+        dialog.templateField()->clear();
+        dialog.okButton()->click();
+        refused = dialog.isVisible() && !dialog.isAccepted();
+        dialog.templateField()->setText("x_%fmt.ext%");
+        dialog.formatList()->setCurrentIndex(1);
+        EXPECT_EQ(dialog.configurationList()->currentData().toString(), "default")
+            << "the same configuration id stays chosen";
+        dialog.okButton()->click();
+    });
+    table.addRow(rows);
+    EXPECT_TRUE(refused) << "an empty template keeps the dialog open";
+    ASSERT_EQ(table.getRowsCount(), rows + 1);
+    EXPECT_EQ(cell("fmtid", rows), second);
+    EXPECT_EQ(cell("fmtcfg", rows), "default");
+    EXPECT_EQ(cell("mask", rows), "x_%fmt.ext%");
+    EXPECT_TRUE(watcher.allHandled());
+}
+
+TEST_F(optionHooksTest, AnArchiveRowOfAnUnknownFormatShowsTheFirstAndNoName) {
+    const auto formats = hosts_.formats();
+    ASSERT_TRUE(formats);
+    auto& table = archive();
+    const int rows = table.getRowsCount();
+    kvTest::modalWatcher watcher(true);
+    watcher.expect([](QWidget& w) { editor(w).okButton()->click(); });
+    table.addRow(rows);
+    ASSERT_EQ(table.getRowsCount(), rows + 1);
+    const std::string first = formats->registry().getInfoByIndex(0).id;
+    const auto info = formats->registry().getInfoByIndex(0);
+    EXPECT_EQ(table.getCellText(0, rows).text, info.name);
+    EXPECT_EQ(table.getCellText(0, rows).context, info.className);
+    EXPECT_EQ(table.getCellText(1, rows).text, formats->configurations()->getNameById(first, "default"));
+
+    table.cellValueByKey("fmtid", rows)->fromString("noSuchFormat");
+    EXPECT_EQ(table.getCellText(0, rows).text, "") << "no format, no name";
+    EXPECT_EQ(table.getCellText(2, rows, false).text, table.getCellText(2, rows).text)
+        << "the template as stored";
+
+    watcher.expect([&](QWidget& w) {
+        auto& dialog = editor(w);
+        EXPECT_EQ(dialog.windowTitle(), "Edit archive file entry");
+        EXPECT_EQ(dialog.formatList()->currentIndex(), 0);
+        EXPECT_EQ(dialog.configurationList()->currentData().toString(), "default");
+        dialog.templateField()->setText("other");
+        dialog.close();
+    });
+    table.editRow(rows);
+    EXPECT_EQ(cell("fmtid", rows), "noSuchFormat") << "closed: nothing written";
+    EXPECT_NE(cell("mask", rows), "other");
+}
+
+TEST_F(optionHooksTest, ARefusedLogonSwitchIsWrittenBackAndItsReasonShown) {
+    const auto logon = option(kvOptions::ownerApplication, "uac.en.try");
+    ASSERT_TRUE(logon);
+    ASSERT_TRUE(app_->getUserControl());
+    ASSERT_FALSE(app_->getUserControl()->isEnabled());
+    QStringList shown;
+    kvTest::modalWatcher watcher(true);
+    watcher.expect([&](QWidget& box) {
+        shown = kvTest::labelTexts(box);
+        box.close();
+    });
+    const auto set = app_->getConfiguration()->getDescriptorsByIndex(0, kvOptions::ownerApplication);
+    set->setValueFromText(logon, "1");
+    EXPECT_TRUE(shown.contains("User list is empty")) << shown.join("|").toStdString();
+    EXPECT_FALSE(app_->getOptions()->getBool(logon->key(), true)) << "written back to the actual state";
+    EXPECT_FALSE(app_->getUserControl()->isEnabled());
+
+    set->setValueFromText(logon, "0");
+    EXPECT_EQ(watcher.seen().size(), 1u) << "the state it has already: no box";
+}
+
+TEST_F(optionHooksTest, TheLanguageIsInstalledAfterTheStoreAndRebuildsOnce) {
+    const auto language = option(kvOptions::ownerApplication, "language");
+    ASSERT_TRUE(language);
+    const auto set = app_->getConfiguration()->getDescriptorsByIndex(0, kvOptions::ownerApplication);
+    set->setValueFromText(language, "en");
+    EXPECT_EQ(rebuilds, 0) << "not inside the store";
+    EXPECT_TRUE(kvTest::processUntil([&] { return rebuilds > 0; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rebuilds, 1);
+}
+
+TEST_F(optionHooksTest, TheCaptionChangeRefreshesTheTitles) {
+    const auto caption = option(kvOptions::ownerApplication, "gui.caption");
+    ASSERT_TRUE(caption);
+    const auto set = app_->getConfiguration()->getDescriptorsByIndex(0, kvOptions::ownerApplication);
+    set->setValueFromText(caption, "%Software.Name%");
+    EXPECT_EQ(titles, 1);
+
+    kvTest::modalWatcher watcher(true);
+    watcher.expect([](QWidget& w) {
+        EXPECT_STREQ(w.metaObject()->className(), "formatEditorWindow");
+        w.close();
+    });
+    EXPECT_EQ(caption->runActionHook(), 1);
+    EXPECT_EQ(titles, 1) << "cancelled: nothing stored";
+    EXPECT_TRUE(watcher.allHandled());
+}
+
+TEST_F(optionHooksTest, ArchiveEntryEditorScreenshot) {
+    KV_SKIP_WITHOUT_SCREEN();
+    auto& table = archive();
+    const int rows = table.getRowsCount();
+    table.cellValueByKey("fmtid", rows); // the new row's cells, as the table makes them
+    archTableFileEntryEditor dialog(&table, rows, true, app_->getSession(0), hosts_.formats(), nullptr);
+    EXPECT_TRUE(kvTest::checkScreenshot(dialog, "archTableFileEntryEditor"));
+}
+
+TEST_F(optionHooksTest, TheCloudButtonStoresTheCodeOnlyAfterOk) {
+    const auto clouds = option(kvOptions::ownerMeteoSession, "surface.clouds");
+    ASSERT_TRUE(clouds);
+    const auto set = app_->getConfiguration()->getDescriptorsByIndex(0, kvOptions::ownerMeteoSession);
+    set->setValueFromText(clouds, "8");
+    const std::string before = set->getValueText(clouds);
+    kvTest::modalWatcher watcher(true);
+    watcher.expect([](QWidget& w) {
+        auto& editor = static_cast<cloudinessCodeEditor&>(w);
+        EXPECT_EQ(editor.code(), "8////");
+        editor.list(1)->setCurrentRow(3);
+        editor.cancelButton()->click();
+    });
+    EXPECT_EQ(clouds->runActionHook(), 1);
+    EXPECT_EQ(set->getValueText(clouds), before) << "cancelled";
+    watcher.expect([](QWidget& w) {
+        auto& editor = static_cast<cloudinessCodeEditor&>(w);
+        editor.list(1)->setCurrentRow(3);
+        editor.okButton()->click();
+    });
+    EXPECT_EQ(clouds->runActionHook(), 1);
+    EXPECT_EQ(set->getValueText(clouds), "83///");
+    EXPECT_TRUE(watcher.allHandled());
+}
+
+TEST_F(optionHooksTest, TablesMadeLaterReachTheConfigurationsHook) {
+    auto set = std::make_shared<kvOptions::kvOptDescriptors>(app_.get());
+    auto recipients = set->newDescriptor();
+    recipients->setKey("smtp-recipients").setValueType(kvOptions::dvtTable);
+    EXPECT_TRUE(app_->getConfiguration()->registerTableHandler(set)) << "the hook is installed";
+    kvTest::modalWatcher watcher(true);
+    watcher.expect([](QWidget& w) {
+        EXPECT_STREQ(w.metaObject()->className(), "emailRecipientEditor");
+        w.close();
+    });
+    EXPECT_FALSE(recipients->callTableCallback(nullptr, 0, 0, true)) << "the recipient editor, closed";
+    EXPECT_TRUE(watcher.allHandled());
+}
+
+TEST_F(optionHooksTest, TheFontSizeReloadsTheDesign) {
+    const auto fontSize = option(kvOptions::ownerApplication, "gui.fontsz");
+    ASSERT_TRUE(fontSize);
+    auto& design = DesignConfig::instance();
+    const int before = design.fontSize;
+    const auto set = app_->getConfiguration()->getDescriptorsByIndex(0, kvOptions::ownerApplication);
+    set->setValueFromText(fontSize, "13");
+    EXPECT_EQ(design.fontSize, 13) << "read again from the options";
+    set->setValueFromText(fontSize, "-1");
+    EXPECT_EQ(design.fontSize, -1);
+    design.fontSize = before;
+}
+
+TEST_F(optionHooksTest, TheLanguageChosenInTheOptionsPaneRebuildsTheWindowsAfterTheChange) {
+    // The real rebuild: it deletes the page and the combo box whose signal
+    // stored the value, which must have returned by then.
+    int realRebuilds = 0;
+    guiCallBacks::instance().configureGuiCalls(
+        *app_, *qApp,
+        [this, &realRebuilds] {
+            ++realRebuilds;
+            controller_->rebuildInterface();
+        },
+        [] {}, hosts_.formatsKeeper);
+    mainWindowWidget& window = *controller_->mainWindow();
+    kvTest::selectPane(window, "Options");
+    optionsPane& options = *window.options();
+    ASSERT_TRUE(options.tree()->selectConfigPath("Graphic interface", ""));
+    QComboBox* languages = nullptr;
+    for (const auto& row : options.optionPage()->rows())
+        if (row.descriptor && row.descriptor->shortKey() == "language")
+            languages = qobject_cast<QComboBox*>(row.editor);
+    ASSERT_NE(languages, nullptr);
+    const int english = languages->findText("English");
+    const int bySystem = languages->findText("By system");
+    ASSERT_GE(english, 0);
+    ASSERT_GE(bySystem, 0);
+    languages->setCurrentIndex(languages->currentIndex() == english ? bySystem : english);
+    EXPECT_EQ(realRebuilds, 0) << "not inside the combo box's signal";
+    EXPECT_TRUE(kvTest::processUntil([&] { return realRebuilds > 0; }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(realRebuilds, 1);
+    EXPECT_NE(controller_->mainWindow(), nullptr);
+}
+
+TEST_F(optionHooksTest, AHardwareSetsTunerAndLogNameOpenTheirEditors) {
+    struct setCase {
+        const char* name;
+        hardware::zmBaseStationHardware::deviceMaker_t devices;
+        bool selector;
+    };
+    const setCase cases[] = {
+        {"a set with a tuner", kvTest::makeTestDevices, true},
+        {"a set without tuner", kvTest::makeNoDevices, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        controller_.reset();
+        app_.reset();
+        hardwareFactory = hardware::makeHardwareSetFactory(c.devices);
+        configure([](kvOptions::kvOptionsHolder& holder) {
+            windowed(holder);
+            holder.setLLong("app.hardwares", 1);
+            holder.setString("hw0.tunertype", kvTest::testTunerType, false);
+        });
+        open();
+        int titles = 0;
+        guiCallBacks::instance().setApplication(*app_);
+        guiCallBacks::instance().configureGuiCalls(
+            *app_, *qApp, [] {}, [&titles] { ++titles; }, hosts_.formatsKeeper);
+        const auto tunerUid = option(kvOptions::ownerHardware, "tuneruid");
+        const auto logName = option(kvOptions::ownerHardware, "logging.fileMask");
+        ASSERT_TRUE(tunerUid);
+        ASSERT_TRUE(logName);
+        const auto set = app_->getConfiguration()->getDescriptorsByIndex(0, kvOptions::ownerHardware);
+        const std::string before = set->getValueText(tunerUid);
+
+        kvTest::modalWatcher watcher(true);
+        if (c.selector)
+            watcher.expect([](QWidget& w) {
+                EXPECT_STREQ(w.metaObject()->className(), "availableTunersListWindow");
+                static_cast<availableTunersListWindow&>(w).cancelButton()->click();
+            });
+        EXPECT_EQ(tunerUid->runActionHook(), 0) << "nothing selected";
+        EXPECT_EQ(set->getValueText(tunerUid), before);
+
+        int changes = 0;
+        logName->setChangeHook([&changes](kvOptions::kvOptionDescriptor&) {
+            ++changes;
+            return 0;
+        });
+        watcher.expect([](QWidget& w) {
+            EXPECT_STREQ(w.metaObject()->className(), "formatEditorWindow");
+            w.close();
+        });
+        EXPECT_EQ(logName->runActionHook(), 1);
+        EXPECT_EQ(changes, 1) << "the change hook runs after a cancelled editor too";
+        EXPECT_TRUE(watcher.allHandled());
+        guiCallBacks::instance().resetApplication();
+    }
+}
