@@ -165,7 +165,7 @@ set(KV_PLAIN_IMAGES
   "weatherIcons/owIcons/13d.png|weather/icon_snow.svg|100|100"
   "weatherIcons/owIcons/13n.png|weather/icon_snow.svg|100|100"
   "weatherIcons/owIcons/50d.png|weather/icon_mist.svg|100|100"
-  "weatherIcons/owIcons/50n.png|weather/icon_mist.svg|100|100")
+  "weatherIcons/owIcons/50n.png|weather/icon_mist.svg|100|100"
   "images/paired512.png|images/paired512.svg|64|64"
   "images/unpaired512.png|images/unpaired512.svg|64|64")
 # Files taken as they are: resource alias, source.
