@@ -229,7 +229,7 @@ void bindParts(const LuaIntf::CppBindModule& module, bool writable) {
         std::function<int64_t(extRef*)> getType = [](extRef* r) { return int64_t{recordOf(*r).extended.type}; };
         if (writable)
             binder.addProperty("extType", getType, std::function<void(extRef*, int64_t)>([](extRef* r, int64_t v) {
-                                   recordOf(*r).extended.type = static_cast<uint16_t>(v & 0xFFFF);
+                                   recordOf(*r).extended.type = static_cast<uint16_t>(v); // modulo 2^16
                                }));
         else
             binder.defineReadOnlyProperty("extType", getType);
