@@ -255,6 +255,39 @@ TEST_F(luaScriptedFormatTest, APausedEditorExportLetsTheDecoderAddRecordsAndDocu
     EXPECT_TRUE(documented);
 }
 
+TEST_F(luaScriptedFormatTest, TheEditorsExportTestRunsTheDebugContextsText) {
+    // The component keeps its unedited default script; the editor hands the
+    // text being edited through the I/O context's parent, typed only as the
+    // formats library knows it.
+    auto component = addComponent("U1");
+    auto format = registry().makeFormat("lua_sfmt_cmp.U1");
+    ASSERT_TRUE(format);
+    struct run_t {
+        int ioMode;
+        bool withParent;
+        bool saved;
+        const char* written;
+        const char* error;
+    };
+    const run_t runs[] = {
+        {1, true, true, "edited 12", ""},
+        {0, true, true, "edited 12", ""},
+        {1, false, false, "", "Script not implemented!"},
+    };
+    for (const run_t& run : runs) {
+        std::stringstream out;
+        formats::fmtIOContext_t context(nullptr, formatsTest::makeTable(12), run.ioMode, format.get(), app_.get(), "");
+        if (run.withParent) {
+            auto debug = std::make_shared<luascript::scriptDebugContext>();
+            debug->setScriptText("result.stream:writeStr('edited ' .. telemetry.data.size)\nreturn true");
+            context.setParentObject(std::shared_ptr<formats::fmtIOParent>(debug));
+        }
+        EXPECT_EQ(format->saveToStream(out, context, nullptr), run.saved) << run.ioMode << run.withParent;
+        EXPECT_EQ(out.str(), run.written) << run.ioMode << run.withParent;
+        EXPECT_EQ(context.getError().text, run.error) << run.ioMode << run.withParent;
+    }
+}
+
 TEST_F(luaScriptedFormatTest, ConfigurationsOfAFormatAreDescribedOnItsPage) {
     formats::fmtBasicInfo_t info;
     info.id = "t";
