@@ -169,8 +169,9 @@ reports::reportsController* reportsOf(kvApp::kvApplication* application) {
 }
 
 // Edits the object of an existing row through its own option set.
-bool editRowObject(kvOptions::tableDescriptorHandlerBase* base, int row, const char* uidColumn,
-                   const std::function<std::shared_ptr<kvOptions::kvOptDescriptors>(const std::string&)>& find) {
+bool editRowObject(
+    kvOptions::tableDescriptorHandlerBase* base, int row, const char* uidColumn,
+    const std::function<std::shared_ptr<kvOptions::kvOptDescriptors>(const std::string&)>& find) {
     const auto& edit = guiCallBacks::instance().optionsSetEditCall;
     auto* handler = dynamic_cast<kvOptions::tableDescriptorHandlerStd*>(base);
     if (!edit || !handler)
@@ -200,7 +201,7 @@ void attachReportTable(kvApp::kvApplication* app, const descriptorPtr& descripto
         sequenceUid.erase(dot);
     constexpr bool isStep = std::is_same_v<Editor, stepDescriptionEditor>;
     descriptor->setTableCallback([app, sequenceUid, uidColumn](kvOptions::tableDescriptorHandlerBase* base,
-                                                                int column, int row, bool newRow) {
+                                                               int column, int row, bool newRow) {
         auto* controller = reportsOf(app);
         if (!controller)
             return false;
@@ -444,29 +445,30 @@ void guiCallBacks::configureGuiCalls(kvApp::kvApplication& application, QApplica
              });
     each(kvOptions::ownerApplication, reports::reportsController::tableKey, kvOptions::dvtTable,
          [app](const descriptorPtr& d, const std::string&) {
-             d->setTableCallback([app](kvOptions::tableDescriptorHandlerBase* base, int, int row, bool newRow) {
-                 auto* controller = reportsOf(app);
-                 auto* handler = dynamic_cast<kvOptions::tableDescriptorHandlerStd*>(base);
-                 if (!controller || !handler)
-                     return false;
-                 std::string uid;
-                 if (newRow) {
-                     uid = controller->createSequence(row);
-                 } else if (const auto cell =
-                                handler->cellValueByKey(reports::reportsController::uidColumn, row)) {
-                     uid = cell->toString();
-                 }
-                 const auto& edit = guiCallBacks::instance().optionsSetEditCall;
-                 const auto set = uid.empty() || !edit ? nullptr : controller->sequenceConfigs(uid);
-                 if (!set)
-                     return false;
-                 int refresh = 0;
-                 const bool accepted = edit(nullptr, set, refresh);
-                 // A new sequence lives only when its editor was left with Close.
-                 if (!accepted && newRow)
-                     controller->eraseSequence(uid);
-                 return accepted;
-             });
+             d->setTableCallback(
+                 [app](kvOptions::tableDescriptorHandlerBase* base, int, int row, bool newRow) {
+                     auto* controller = reportsOf(app);
+                     auto* handler = dynamic_cast<kvOptions::tableDescriptorHandlerStd*>(base);
+                     if (!controller || !handler)
+                         return false;
+                     std::string uid;
+                     if (newRow) {
+                         uid = controller->createSequence(row);
+                     } else if (const auto cell =
+                                    handler->cellValueByKey(reports::reportsController::uidColumn, row)) {
+                         uid = cell->toString();
+                     }
+                     const auto& edit = guiCallBacks::instance().optionsSetEditCall;
+                     const auto set = uid.empty() || !edit ? nullptr : controller->sequenceConfigs(uid);
+                     if (!set)
+                         return false;
+                     int refresh = 0;
+                     const bool accepted = edit(nullptr, set, refresh);
+                     // A new sequence lives only when its editor was left with Close.
+                     if (!accepted && newRow)
+                         controller->eraseSequence(uid);
+                     return accepted;
+                 });
          });
 }
 

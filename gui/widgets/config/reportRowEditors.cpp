@@ -47,7 +47,8 @@ bool triggerDescriptionEditor::editRow(kvOptions::tableDescriptorHandlerBase* ha
 }
 
 triggerDescriptionEditor::triggerDescriptionEditor(kvOptions::tableDescriptorHandlerBase* handler, int row,
-                                                   const reports::triggersFactoryCtl& factory, QWidget* parent)
+                                                   const reports::triggersFactoryCtl& factory,
+                                                   QWidget* parent)
     : objectDescriptionEditor(handler, row, tr("Adding new trigger"), tr("Trigger type"),
                               tr("Trigger description:"),
                               registryKind(reports::reportSequence::triggerTypeColumn,

@@ -36,8 +36,9 @@ struct kind_t {
 const kind_t kinds[] = {
     {"steps", reports::reportSequence::stepTypeColumn, reports::reportSequence::stepDescriptionColumn,
      reports::reportSequence::stepUidColumn, "Adding new step", "Step type", "Step description:"},
-    {"triggers", reports::reportSequence::triggerTypeColumn, reports::reportSequence::triggerDescriptionColumn,
-     reports::reportSequence::triggerUidColumn, "Adding new trigger", "Trigger type", "Trigger description:"},
+    {"triggers", reports::reportSequence::triggerTypeColumn,
+     reports::reportSequence::triggerDescriptionColumn, reports::reportSequence::triggerUidColumn,
+     "Adding new trigger", "Trigger type", "Trigger description:"},
 };
 
 class reportRows : public ::testing::TestWithParam<kind_t> {
@@ -56,22 +57,23 @@ protected:
             descriptor, set, std::weak_ptr<kvOptions::configurationOwner>(), "tbl", columns);
         descriptor->setTableHandler(table);
         const bool steps = std::string(kind.name) == "steps";
-        descriptor->setTableCallback([this, steps](kvOptions::tableDescriptorHandlerBase* handler, int column,
-                                                   int row, bool newRow) {
-            return steps ? stepDescriptionEditor::editRow(handler, column, row, newRow,
-                                                          controller->stepsFactory())
-                         : triggerDescriptionEditor::editRow(handler, column, row, newRow,
-                                                             controller->triggersFactory());
-        });
+        descriptor->setTableCallback(
+            [this, steps](kvOptions::tableDescriptorHandlerBase* handler, int column, int row, bool newRow) {
+                return steps ? stepDescriptionEditor::editRow(handler, column, row, newRow,
+                                                              controller->stepsFactory())
+                             : triggerDescriptionEditor::editRow(handler, column, row, newRow,
+                                                                 controller->triggersFactory());
+            });
     }
     std::string cell(const char* key) {
         const auto value = table->cellValueByKey(key, 0);
         return value ? value->toString() : std::string();
     }
 
-    std::shared_ptr<reports::reportsController> controller = std::make_shared<reports::reportsController>(
-        kvTest::guiApplication(), reports::reportsHosts_t{});
-    std::shared_ptr<kvOptions::kvOptionsHolder> holder = std::make_shared<kvOptions::kvOptionsHolder>("repTest");
+    std::shared_ptr<reports::reportsController> controller =
+        std::make_shared<reports::reportsController>(kvTest::guiApplication(), reports::reportsHosts_t{});
+    std::shared_ptr<kvOptions::kvOptionsHolder> holder =
+        std::make_shared<kvOptions::kvOptionsHolder>("repTest");
     std::shared_ptr<kvOptions::kvOptionsLinkedCollection> collection =
         std::make_shared<kvOptions::kvOptionsLinkedCollection>("repTbl", holder);
     std::shared_ptr<kvOptions::kvOptDescriptors> set =
