@@ -532,3 +532,25 @@ TEST_F(reportHooksTest, StepAndTriggerRowsTakeTheRegistryTypeIdADescriptionAndAF
     }
     callBacks.optionsSetEditCall = installed;
 }
+
+TEST_F(reportHooksTest, ASequenceMadeBeforeTheHooksGetsItsEditorsWhenItsTableIsFirstAsked) {
+    app_->getConfiguration()->setTableHandlerHook({});
+    const std::string sequence = addSequence();
+    ASSERT_FALSE(sequence.empty());
+    guiCallBacks::instance().configureGuiCalls(
+        *app_, *qApp, [this] { ++rebuilds; }, [this] { ++titles; }, hosts_.formatsKeeper);
+    const auto set = controller().sequenceConfigs(sequence);
+    ASSERT_TRUE(set);
+    const auto descriptor = set->findByShortKey(reports::reportSequence::stepsKey);
+    ASSERT_TRUE(descriptor);
+    auto& table = dynamic_cast<kvOptions::tableDescriptorHandlerStd&>(*descriptor->tableHandler());
+    const int rows = table.getRowsCount();
+    kvTest::modalWatcher watcher(true);
+    watcher.expect([](QWidget& w) {
+        EXPECT_STREQ(w.metaObject()->className(), "stepDescriptionEditor");
+        w.close();
+    });
+    table.addRow(rows);
+    EXPECT_TRUE(watcher.allHandled());
+    EXPECT_EQ(table.getRowsCount(), rows);
+}
