@@ -3436,4 +3436,34 @@ Do you want to replace it?</source>
         <translation>UID:%1</translation>
     </message>
 </context>
+<context>
+    <name>stepDescriptionEditor</name>
+    <message>
+        <source>Adding new step</source>
+        <translation>Новый шаг</translation>
+    </message>
+    <message>
+        <source>Step type</source>
+        <translation>Тип шага</translation>
+    </message>
+    <message>
+        <source>Step description:</source>
+        <translation>Описание шага:</translation>
+    </message>
+</context>
+<context>
+    <name>triggerDescriptionEditor</name>
+    <message>
+        <source>Adding new trigger</source>
+        <translation>Новый триггер</translation>
+    </message>
+    <message>
+        <source>Trigger type</source>
+        <translation>Тип триггера</translation>
+    </message>
+    <message>
+        <source>Trigger description:</source>
+        <translation>Описание триггера:</translation>
+    </message>
+</context>
 </TS>

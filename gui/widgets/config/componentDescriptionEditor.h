@@ -1,7 +1,8 @@
 #pragma once
 // Row editors of the tables that list objects made by type from a factory
-// (the application's components): the operator picks the type and types a
-// description; OK writes the type id, the description and a new uid.
+// (the application's components; report steps and triggers in
+// reportRowEditors.h): the operator picks the type and types a description;
+// OK writes the type id, the description and a new uid.
 #include "utilities/trString.h"
 
 #include <QDialog>

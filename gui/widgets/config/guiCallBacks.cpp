@@ -19,6 +19,7 @@
 #include "gui/widgets/config/emailRecipientEditor.h"
 #include "gui/widgets/config/formatEditorWindow.h"
 #include "gui/widgets/config/optionsDescriptorsSetEditDialog.h"
+#include "gui/widgets/config/reportRowEditors.h"
 #include "gui/widgets/config/userListEditorDialog.h"
 #include "hardware/hwBaseStationHardware.h"
 #include "hardware/hwTunerBase.h"
@@ -29,10 +30,15 @@
 #include "options/kvOptionsLinkedCollection.h"
 #include "options/tableDescriptorHandler.h"
 #include "options/tableDescriptorHandlerStd.h"
+#include "reports/reportSequence.h"
+#include "reports/reportsController.h"
+#include "reports/typeRegistries.h"
 #include "utilities/textMacros.h"
 
 #include <QApplication>
 #include <QTimer>
+
+#include <type_traits>
 
 guiCallBacks::guiCallBacks()
     : optionsSetEditCall(
@@ -153,6 +159,83 @@ void attachArchiveTable(kvApp::kvApplication& application, const descriptorPtr& 
             return dt::trString(host->configurations()->getNameById(format->toString(), text.text));
         }
         return text;
+    });
+}
+
+// The application's report services are the reports controller in this
+// program; asked on every call, as the application may drop it first.
+reports::reportsController* reportsOf(kvApp::kvApplication* application) {
+    return application ? dynamic_cast<reports::reportsController*>(application->getReports()) : nullptr;
+}
+
+// Edits the object of an existing row through its own option set.
+bool editRowObject(
+    kvOptions::tableDescriptorHandlerBase* base, int row, const char* uidColumn,
+    const std::function<std::shared_ptr<kvOptions::kvOptDescriptors>(const std::string&)>& find) {
+    const auto& edit = guiCallBacks::instance().optionsSetEditCall;
+    auto* handler = dynamic_cast<kvOptions::tableDescriptorHandlerStd*>(base);
+    if (!edit || !handler)
+        return false;
+    const auto cell = handler->cellValueByKey(uidColumn, row);
+    const std::string uid = cell ? cell->toString() : std::string();
+    if (uid.empty())
+        return false;
+    const auto set = find(uid);
+    if (!set)
+        return false;
+    int refresh = 0;
+    return edit(nullptr, set, refresh);
+}
+
+// A step or trigger table of one report sequence: the type picker for a new
+// row, the object's own options for an existing one, type titles for ids.
+template <typename Editor>
+void attachReportTable(kvApp::kvApplication* app, const descriptorPtr& descriptor, const char* uidColumn,
+                       const char* typeColumn) {
+    // The set's owner id is the sequence's option prefix, "repSequences.<uid>.".
+    std::string sequenceUid = descriptor->ownerId();
+    const std::string prefix = reports::reportsController::sequenceOptionsPrefix("");
+    if (sequenceUid.compare(0, prefix.size(), prefix) == 0)
+        sequenceUid.erase(0, prefix.size());
+    if (const size_t dot = sequenceUid.find('.'); dot != std::string::npos)
+        sequenceUid.erase(dot);
+    constexpr bool isStep = std::is_same_v<Editor, stepDescriptionEditor>;
+    descriptor->setTableCallback([app, sequenceUid, uidColumn](kvOptions::tableDescriptorHandlerBase* base,
+                                                               int column, int row, bool newRow) {
+        auto* controller = reportsOf(app);
+        if (!controller)
+            return false;
+        if (newRow) {
+            if constexpr (isStep)
+                return Editor::editRow(base, column, row, true, controller->stepsFactory());
+            else
+                return Editor::editRow(base, column, row, true, controller->triggersFactory());
+        }
+        return editRowObject(base, row, uidColumn, [controller, &sequenceUid](const std::string& uid) {
+            if constexpr (isStep)
+                return controller->stepConfigs(sequenceUid, uid);
+            else
+                return controller->triggerConfigs(sequenceUid, uid);
+        });
+    });
+    const auto table = standardTable(*descriptor);
+    if (!table)
+        return;
+    table->setCellTextCallback([app, typeColumn](const dt::trString& text, int column, int,
+                                                 kvOptions::tableDescriptorHandlerStd* handler) {
+        auto* controller = reportsOf(app);
+        if (!controller || !handler || columnKey(*handler, column) != typeColumn)
+            return text;
+        const auto title = [&text](const auto& types) {
+            for (const auto* entry : types)
+                if (entry && entry->typeId == text.text)
+                    return entry->title;
+            return text;
+        };
+        if constexpr (isStep)
+            return title(controller->stepsFactory().types());
+        else
+            return title(controller->triggersFactory().types());
     });
 }
 
@@ -347,7 +430,8 @@ void guiCallBacks::configureGuiCalls(kvApp::kvApplication& application, QApplica
                  return 1;
              });
          });
-    // Tables made later (the mail sender's recipients) get their editors
+    // Tables made later (the mail sender's recipients, the steps and
+    // triggers of every report sequence) get their editors
     // when they are first asked for their size.
     configuration->setTableHandlerHook([](std::weak_ptr<kvOptions::kvOptDescriptors> set) {
         guiCallBacks::instance().buildGuiCallsForCustomDescriptors(std::move(set));
@@ -359,6 +443,33 @@ void guiCallBacks::configureGuiCalls(kvApp::kvApplication& application, QApplica
              [components](const descriptorPtr& d, const std::string&) {
                  attachComponentsTable(*components, d);
              });
+    each(kvOptions::ownerApplication, reports::reportsController::tableKey, kvOptions::dvtTable,
+         [app](const descriptorPtr& d, const std::string&) {
+             d->setTableCallback(
+                 [app](kvOptions::tableDescriptorHandlerBase* base, int, int row, bool newRow) {
+                     auto* controller = reportsOf(app);
+                     auto* handler = dynamic_cast<kvOptions::tableDescriptorHandlerStd*>(base);
+                     if (!controller || !handler)
+                         return false;
+                     std::string uid;
+                     if (newRow) {
+                         uid = controller->createSequence(row);
+                     } else if (const auto cell =
+                                    handler->cellValueByKey(reports::reportsController::uidColumn, row)) {
+                         uid = cell->toString();
+                     }
+                     const auto& edit = guiCallBacks::instance().optionsSetEditCall;
+                     const auto set = uid.empty() || !edit ? nullptr : controller->sequenceConfigs(uid);
+                     if (!set)
+                         return false;
+                     int refresh = 0;
+                     const bool accepted = edit(nullptr, set, refresh);
+                     // A new sequence lives only when its editor was left with Close.
+                     if (!accepted && newRow)
+                         controller->eraseSequence(uid);
+                     return accepted;
+                 });
+         });
 }
 
 void guiCallBacks::buildGuiCallsForCustomDescriptors(std::weak_ptr<kvOptions::kvOptDescriptors> descriptors) {
@@ -371,5 +482,13 @@ void guiCallBacks::buildGuiCallsForCustomDescriptors(std::weak_ptr<kvOptions::kv
         if (descriptor->shortKey() == mail::mailSender::recipientsKey &&
             descriptor->valueType() == kvOptions::dvtTable)
             descriptor->setTableCallback(&emailRecipientEditor::editRow);
+        else if (descriptor->shortKey() == reports::reportSequence::stepsKey && descriptor->application())
+            attachReportTable<stepDescriptionEditor>(application_, descriptor,
+                                                     reports::reportSequence::stepUidColumn,
+                                                     reports::reportSequence::stepTypeColumn);
+        else if (descriptor->shortKey() == reports::reportSequence::triggersKey && descriptor->application())
+            attachReportTable<triggerDescriptionEditor>(application_, descriptor,
+                                                        reports::reportSequence::triggerUidColumn,
+                                                        reports::reportSequence::triggerTypeColumn);
     }
 }

@@ -1,24 +1,31 @@
 // The option hooks the program attaches at start-up, over the real
 // application with its session: the archive table's row editor and cell
 // texts, the logon switch that the user control refuses, the language that
-// is installed after the store's signal has returned, the caption.
+// is installed after the store's signal has returned, the caption, the
+// report sequences with their step and trigger tables.
 #include "hardware/hwTestSupport.h"
 #include "mainWindowTestSupport.h"
 
 #include "application/core/kvAppConfiguration.h"
 #include "application/core/userControl.h"
 #include "formats/formatConfigurations.h"
+#include "gui/guiUtils/translationInstaller.h"
 #include "gui/mainWindow/optionsPane.h"
 #include "gui/widgets/config/archTableFileEntryEditor.h"
 #include "gui/widgets/config/availableTunersListWindow.h"
 #include "gui/widgets/config/cloudinessCodeEditor.h"
 #include "gui/widgets/config/guiCallBacks.h"
+#include "gui/widgets/config/optionsDescriptorsSetEditDialog.h"
+#include "gui/widgets/config/reportRowEditors.h"
 #include "gui/widgets/config/widgetConfigTreeWidget.h"
 #include "gui/widgets/config/widgetConfiguratorPage.h"
 #include "options/kvOptDescriptors.h"
 #include "options/kvOption.h"
 #include "options/kvOptionDescriptor.h"
+#include "options/msClock.h"
 #include "options/tableDescriptorHandlerStd.h"
+#include "reports/reportSequence.h"
+#include "reports/reportsController.h"
 
 #include "support/screenshotCheck.h"
 
@@ -26,7 +33,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTest>
+#include <gmock/gmock.h>
 
 namespace {
 
@@ -35,6 +44,12 @@ protected:
     void SetUp() override {
         mainWindowTest::SetUp();
         keepStationHosts(false);
+        if (withReports)
+            reportsFactory = [this](kvApp::kvApplication& app) {
+                reports::reportsHosts_t reportHosts{hosts_.formatsKeeper, {}};
+                return std::shared_ptr<kvApp::reportServices>(
+                    std::make_shared<reports::reportsController>(app, reportHosts));
+            };
         configure(windowed);
         open();
         auto& callBacks = guiCallBacks::instance();
@@ -67,6 +82,40 @@ protected:
 
     int rebuilds = 0;
     int titles = 0;
+    // The application gets a reports controller.
+    bool withReports = false;
+};
+
+class reportHooksTest : public optionHooksTest {
+protected:
+    reportHooksTest() { withReports = true; }
+    reports::reportsController& controller() {
+        return dynamic_cast<reports::reportsController&>(*app_->getReports());
+    }
+    static optionsDescriptorsSetEditDialog& setEditor(QWidget& w) {
+        auto* dialog = qobject_cast<optionsDescriptorsSetEditDialog*>(&w);
+        EXPECT_NE(dialog, nullptr);
+        return *dialog;
+    }
+    static int columnOf(kvOptions::tableDescriptorHandlerStd& table, const std::string& key) {
+        const auto& columns = table.shownColumns();
+        for (size_t i = 0; i < columns.size(); ++i)
+            if (columns[i].key == key)
+                return static_cast<int>(i);
+        ADD_FAILURE() << "no column " << key;
+        return 0;
+    }
+    // A sequence made through its table and left with Close; its uid.
+    std::string addSequence() {
+        auto& table = *controller().table();
+        const int row = table.getRowsCount();
+        kvTest::modalWatcher watcher(true);
+        watcher.expect([](QWidget& w) { setEditor(w).closeButton()->click(); });
+        table.addRow(row);
+        EXPECT_TRUE(watcher.allHandled());
+        const auto uid = table.cellValueByKey(reports::reportsController::uidColumn, row);
+        return uid && table.getRowsCount() == row + 1 ? uid->toString() : std::string();
+    }
 };
 
 } // namespace
@@ -345,4 +394,163 @@ TEST_F(optionHooksTest, AHardwareSetsTunerAndLogNameOpenTheirEditors) {
         EXPECT_TRUE(watcher.allHandled());
         guiCallBacks::instance().resetApplication();
     }
+}
+
+TEST_F(reportHooksTest, ANewSequenceLivesOnlyWhenItsEditorIsLeftWithClose) {
+    auto& table = *controller().table();
+    const int rows = table.getRowsCount();
+    const int sequences = controller().sequencesCount();
+    {
+        kvTest::modalWatcher watcher(true);
+        watcher.expect([](QWidget& w) { setEditor(w).close(); });
+        table.addRow(rows);
+        EXPECT_TRUE(watcher.allHandled());
+    }
+    EXPECT_EQ(table.getRowsCount(), rows) << "closed by the title bar: no row";
+    EXPECT_EQ(controller().sequencesCount(), sequences) << "and the sequence erased again";
+
+    const std::string uid = addSequence();
+    ASSERT_FALSE(uid.empty());
+    EXPECT_EQ(table.getRowsCount(), rows + 1);
+    EXPECT_EQ(controller().sequencesCount(), sequences + 1);
+    EXPECT_TRUE(controller().sequenceByUid(uid));
+}
+
+TEST_F(reportHooksTest, StepAndTriggerRowsTakeTheRegistryTypeIdADescriptionAndAFreshUid) {
+    const std::string sequence = addSequence();
+    ASSERT_FALSE(sequence.empty());
+    const auto set = controller().sequenceConfigs(sequence);
+    ASSERT_TRUE(set);
+    std::vector<std::pair<dt::trString, std::string>> stepTypes;
+    for (const auto* entry : controller().stepsFactory().types())
+        stepTypes.emplace_back(entry->title, entry->typeId);
+    std::vector<std::pair<dt::trString, std::string>> triggerTypes;
+    for (const auto* entry : controller().triggersFactory().types())
+        triggerTypes.emplace_back(entry->title, entry->typeId);
+    struct kind_t {
+        const char* tableKey;
+        const char* editorClass;
+        const char* title;
+        const char* typeColumn;
+        const char* descriptionColumn;
+        const char* uidColumn;
+        const std::vector<std::pair<dt::trString, std::string>>& types;
+    };
+    const kind_t kinds[] = {
+        {reports::reportSequence::stepsKey, "stepDescriptionEditor", "Adding new step", "elType",
+         "elDescription", "elUid", stepTypes},
+        {reports::reportSequence::triggersKey, "triggerDescriptionEditor", "Adding new trigger", "trgType",
+         "trgDescription", "trgUid", triggerTypes},
+    };
+    auto& callBacks = guiCallBacks::instance();
+    const auto installed = callBacks.optionsSetEditCall;
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.tableKey);
+        ASSERT_EQ(kind.types.size(), 4u);
+        const auto descriptor = set->findByShortKey(kind.tableKey);
+        ASSERT_TRUE(descriptor);
+        auto& table = dynamic_cast<kvOptions::tableDescriptorHandlerStd&>(*descriptor->tableHandler());
+        const int rows = table.getRowsCount();
+        auto cell = [&](const char* key) {
+            const auto value = table.cellValueByKey(key, rows);
+            return value ? value->toString() : std::string("?");
+        };
+
+        kvTest::modalWatcher watcher(true);
+        watcher.expect([&](QWidget& w) {
+            EXPECT_STREQ(w.metaObject()->className(), kind.editorClass);
+            auto* dialog = qobject_cast<objectDescriptionEditor*>(&w);
+            ASSERT_NE(dialog, nullptr);
+            dialog->descriptionField()->setText("Dropped");
+            dialog->cancelButton()->click();
+        });
+        table.addRow(rows);
+        EXPECT_EQ(table.getRowsCount(), rows) << "Cancel adds nothing";
+
+        bool refused = false;
+        std::string uid;
+        const int64_t before = kvOptions::currentTimeMs();
+        watcher.expect([&](QWidget& w) {
+            auto* dialog = qobject_cast<objectDescriptionEditor*>(&w);
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_EQ(dialog->windowTitle(), kind.title);
+            ASSERT_EQ(static_cast<size_t>(dialog->typeList()->count()), kind.types.size());
+            for (int i = 0; i < dialog->typeList()->count(); ++i) {
+                EXPECT_EQ(dialog->typeList()->itemText(i), trStringToQString(kind.types[i].first));
+                EXPECT_EQ(dialog->typeList()->itemData(i).toString().toStdString(), kind.types[i].second);
+            }
+            EXPECT_EQ(dialog->typeList()->currentIndex(), 0);
+            dialog->okButton()->click();
+            refused = dialog->isVisible() && !dialog->isAccepted();
+            dialog->typeList()->setCurrentIndex(2);
+            dialog->descriptionField()->setText("Nightly");
+            uid = dialog->uid();
+            dialog->okButton()->click();
+        });
+        table.addRow(rows);
+        const int64_t after = kvOptions::currentTimeMs();
+        EXPECT_TRUE(watcher.allHandled());
+        EXPECT_TRUE(refused) << "no description, no row";
+        ASSERT_EQ(table.getRowsCount(), rows + 1);
+        EXPECT_EQ(cell(kind.typeColumn), kind.types[2].second) << "the id, not the title";
+        EXPECT_EQ(cell(kind.descriptionColumn), "Nightly");
+        const std::string written = cell(kind.uidColumn);
+        EXPECT_EQ(written, uid);
+        EXPECT_THAT(written, ::testing::MatchesRegex("^.{5}[0-9]{13}$"));
+        if (written.size() > 5) {
+            const int64_t stamp = std::stoll(written.substr(5));
+            EXPECT_GE(stamp, before);
+            EXPECT_LE(stamp, after);
+        }
+
+        // The type id shows as its title; an id no type has as stored.
+        const int typeColumn = columnOf(table, kind.typeColumn);
+        EXPECT_EQ(table.getCellText(typeColumn, rows), kind.types[2].first);
+
+        // An existing row opens the object's own options, through its uid.
+        std::shared_ptr<kvOptions::kvOptDescriptors> opened;
+        int edits = 0;
+        callBacks.optionsSetEditCall = [&](auto, std::shared_ptr<kvOptions::kvOptDescriptors> s, int&) {
+            ++edits;
+            opened = s;
+            return true;
+        };
+        EXPECT_TRUE(table.editCell(typeColumn, rows));
+        EXPECT_EQ(edits, 1);
+        const auto expected = std::string(kind.tableKey) == reports::reportSequence::stepsKey
+                                  ? controller().stepConfigs(sequence, uid)
+                                  : controller().triggerConfigs(sequence, uid);
+        EXPECT_TRUE(expected);
+        EXPECT_EQ(opened, expected);
+        table.cellValueByKey(kind.uidColumn, rows)->fromString("");
+        EXPECT_FALSE(table.editCell(typeColumn, rows)) << "an empty uid opens nothing";
+        EXPECT_EQ(edits, 1);
+        callBacks.optionsSetEditCall = installed;
+
+        table.cellValueByKey(kind.typeColumn, rows)->fromString("noSuchType");
+        EXPECT_EQ(table.getCellText(typeColumn, rows).text, "noSuchType");
+    }
+    callBacks.optionsSetEditCall = installed;
+}
+
+TEST_F(reportHooksTest, ASequenceMadeBeforeTheHooksGetsItsEditorsWhenItsTableIsFirstAsked) {
+    app_->getConfiguration()->setTableHandlerHook({});
+    const std::string sequence = addSequence();
+    ASSERT_FALSE(sequence.empty());
+    guiCallBacks::instance().configureGuiCalls(
+        *app_, *qApp, [this] { ++rebuilds; }, [this] { ++titles; }, hosts_.formatsKeeper);
+    const auto set = controller().sequenceConfigs(sequence);
+    ASSERT_TRUE(set);
+    const auto descriptor = set->findByShortKey(reports::reportSequence::stepsKey);
+    ASSERT_TRUE(descriptor);
+    auto& table = dynamic_cast<kvOptions::tableDescriptorHandlerStd&>(*descriptor->tableHandler());
+    const int rows = table.getRowsCount();
+    kvTest::modalWatcher watcher(true);
+    watcher.expect([](QWidget& w) {
+        EXPECT_STREQ(w.metaObject()->className(), "stepDescriptionEditor");
+        w.close();
+    });
+    table.addRow(rows);
+    EXPECT_TRUE(watcher.allHandled());
+    EXPECT_EQ(table.getRowsCount(), rows);
 }

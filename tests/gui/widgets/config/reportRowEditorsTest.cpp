@@ -1,0 +1,128 @@
+// The step and trigger row editors over a table of their own: each names its
+// kind, and only OK writes the row: Escape and the title bar leave the cells
+// as the table made them and add no row.
+#include "gui/widgets/config/reportRowEditors.h"
+
+#include "options/kvOptDescriptors.h"
+#include "options/kvOption.h"
+#include "options/kvOptionDescriptor.h"
+#include "options/kvOptionsHolder.h"
+#include "options/kvOptionsLinkedCollection.h"
+#include "options/tableDescriptorHandlerStd.h"
+#include "reports/reportSequence.h"
+#include "reports/reportsController.h"
+#include "support/guiTestApp.h"
+#include "support/modalWatcher.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct kind_t {
+    const char* name;
+    const char* typeColumn;
+    const char* descriptionColumn;
+    const char* uidColumn;
+    const char* title;
+    const char* typeLabel;
+    const char* descriptionLabel;
+};
+
+const kind_t kinds[] = {
+    {"steps", reports::reportSequence::stepTypeColumn, reports::reportSequence::stepDescriptionColumn,
+     reports::reportSequence::stepUidColumn, "Adding new step", "Step type", "Step description:"},
+    {"triggers", reports::reportSequence::triggerTypeColumn,
+     reports::reportSequence::triggerDescriptionColumn, reports::reportSequence::triggerUidColumn,
+     "Adding new trigger", "Trigger type", "Trigger description:"},
+};
+
+class reportRows : public ::testing::TestWithParam<kind_t> {
+protected:
+    reportRows() {
+        const kind_t& kind = GetParam();
+        set->setOwner(kvOptions::ownerInterface, "repRows");
+        descriptor = set->newDescriptor();
+        descriptor->setKey("tbl").setValueType(kvOptions::dvtTable);
+        descriptor->setLinkedCollection(collection);
+        const kvOptions::tableColumnsList_t columns{
+            {kind.uidColumn, dt::trString("Uid"), kvOptions::dvtString},
+            {kind.typeColumn, dt::trString("Type"), kvOptions::dvtString},
+            {kind.descriptionColumn, dt::trString("Description"), kvOptions::dvtString}};
+        table = std::make_shared<kvOptions::tableDescriptorHandlerStd>(
+            descriptor, set, std::weak_ptr<kvOptions::configurationOwner>(), "tbl", columns);
+        descriptor->setTableHandler(table);
+        const bool steps = std::string(kind.name) == "steps";
+        descriptor->setTableCallback(
+            [this, steps](kvOptions::tableDescriptorHandlerBase* handler, int column, int row, bool newRow) {
+                return steps ? stepDescriptionEditor::editRow(handler, column, row, newRow,
+                                                              controller->stepsFactory())
+                             : triggerDescriptionEditor::editRow(handler, column, row, newRow,
+                                                                 controller->triggersFactory());
+            });
+    }
+    std::string cell(const char* key) {
+        const auto value = table->cellValueByKey(key, 0);
+        return value ? value->toString() : std::string();
+    }
+
+    std::shared_ptr<reports::reportsController> controller =
+        std::make_shared<reports::reportsController>(kvTest::guiApplication(), reports::reportsHosts_t{});
+    std::shared_ptr<kvOptions::kvOptionsHolder> holder =
+        std::make_shared<kvOptions::kvOptionsHolder>("repTest");
+    std::shared_ptr<kvOptions::kvOptionsLinkedCollection> collection =
+        std::make_shared<kvOptions::kvOptionsLinkedCollection>("repTbl", holder);
+    std::shared_ptr<kvOptions::kvOptDescriptors> set =
+        std::make_shared<kvOptions::kvOptDescriptors>(std::weak_ptr<kvOptions::optionsInterface>(collection));
+    std::shared_ptr<kvOptions::kvOptionDescriptor> descriptor;
+    std::shared_ptr<kvOptions::tableDescriptorHandlerStd> table;
+};
+
+} // namespace
+
+TEST_P(reportRows, OnlyOkWritesTheRow) {
+    const kind_t& kind = GetParam();
+    const std::function<void(QWidget&)> ends[] = {
+        [](QWidget& w) { QTest::keyClick(&w, Qt::Key_Escape); },
+        [](QWidget& w) { w.close(); },
+    };
+    kvTest::modalWatcher watcher(true);
+    for (const auto& end : ends) {
+        QStringList labels;
+        watcher.expect([&](QWidget& w) {
+            auto* dialog = qobject_cast<objectDescriptionEditor*>(&w);
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_EQ(dialog->windowTitle(), kind.title);
+            for (const auto* label : dialog->findChildren<QLabel*>())
+                labels << label->text();
+            dialog->descriptionField()->setText("Left");
+            end(w);
+        });
+        table->addRow(0);
+        EXPECT_TRUE(labels.contains(kind.typeLabel)) << labels.join("|").toStdString();
+        EXPECT_TRUE(labels.contains(kind.descriptionLabel)) << labels.join("|").toStdString();
+        EXPECT_EQ(table->getRowsCount(), 0);
+        EXPECT_EQ(cell(kind.typeColumn), "");
+        EXPECT_EQ(cell(kind.descriptionColumn), "");
+        EXPECT_EQ(cell(kind.uidColumn), "");
+    }
+    watcher.expect([](QWidget& w) {
+        auto* dialog = qobject_cast<objectDescriptionEditor*>(&w);
+        ASSERT_NE(dialog, nullptr);
+        dialog->descriptionField()->setText("Kept");
+        dialog->okButton()->click();
+    });
+    table->addRow(0);
+    EXPECT_TRUE(watcher.allHandled());
+    ASSERT_EQ(table->getRowsCount(), 1);
+    EXPECT_EQ(cell(kind.descriptionColumn), "Kept");
+    EXPECT_FALSE(cell(kind.typeColumn).empty());
+    EXPECT_EQ(cell(kind.uidColumn).size(), 18u);
+}
+
+INSTANTIATE_TEST_SUITE_P(kinds, reportRows, ::testing::ValuesIn(kinds),
+                         [](const auto& info) { return std::string(info.param.name); });
