@@ -20,6 +20,7 @@
 #include "gui/widgets/config/formatEditorWindow.h"
 #include "gui/widgets/config/optionsDescriptorsSetEditDialog.h"
 #include "gui/widgets/config/reportRowEditors.h"
+#include "gui/widgets/config/scriptEditorWindow.h"
 #include "gui/widgets/config/userListEditorDialog.h"
 #include "hardware/hwBaseStationHardware.h"
 #include "hardware/hwTunerBase.h"
@@ -46,6 +47,47 @@ guiCallBacks::guiCallBacks()
               return optionsDescriptorsSetEditDialog::editSet(std::move(session), std::move(set), refreshMs);
           }),
       usersListEditCall(&userListEditorDialog::editUsers), messageBoxCall(&guiCallBacks::showMessageBox) {}
+
+// At process exit the QApplication is gone: a window still held then is only
+// forgotten, since deleting a widget without it is undefined.
+guiCallBacks::~guiCallBacks() {
+    if (QCoreApplication::instance())
+        releaseLuaEditor(true);
+}
+
+scriptEditorWindow* guiCallBacks::luaEditor() {
+    if (luaEditor_)
+        return luaEditor_;
+    if (!application_ || !luaEditorMaker_ || !QCoreApplication::instance())
+        return nullptr;
+    luaEditor_ = luaEditorMaker_(*application_);
+    if (!luaEditor_)
+        return nullptr;
+    luaEditorWidget_ = luaEditor_->editorWidget();
+    // The window may be deleted by its owner's widget tree or by Qt; the
+    // registry must not keep a dangling pointer then.
+    QObject::connect(luaEditorWidget_, &QObject::destroyed, [this, widget = luaEditorWidget_]() {
+        if (luaEditorWidget_ == widget) {
+            luaEditor_ = nullptr;
+            luaEditorWidget_ = nullptr;
+        }
+    });
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, luaEditorWidget_,
+                     [this]() { releaseLuaEditor(true); });
+    return luaEditor_;
+}
+
+void guiCallBacks::releaseLuaEditor(bool deleteNow) {
+    QWidget* widget = luaEditorWidget_;
+    luaEditor_ = nullptr;
+    luaEditorWidget_ = nullptr;
+    if (!widget)
+        return;
+    if (deleteNow)
+        delete widget;
+    else
+        widget->deleteLater();
+}
 
 void guiCallBacks::showMessageBox(const dt::trString* text, const dt::trString* title) {
     if (!text)

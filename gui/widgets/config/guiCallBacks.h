@@ -29,6 +29,8 @@ class formatsHostKeeper;
 } // namespace formats
 
 class QApplication;
+class QWidget;
+class scriptEditorWindow;
 
 class guiCallBacks {
 public:
@@ -41,13 +43,15 @@ public:
     using telegTabsEdit_t = std::function<bool(session_t, int, std::string)>;
     using usersListEdit_t = std::function<void(kvApp::kvApplication&)>;
     using messageBox_t = std::function<void(const dt::trString* text, const dt::trString* title)>;
-    // Opens a script object (its id text) in the script editor window and shows it.
-    using scriptEditor_t = std::function<void(const std::string& objectId)>;
+    // Makes the script editor window, hidden and without parent, for the
+    // application; the Lua editor library installs it at start-up.
+    using luaEditorMaker_t = std::function<scriptEditorWindow*(kvApp::kvApplication&)>;
 
     static guiCallBacks& instance() {
         static guiCallBacks callBacks;
         return callBacks;
     }
+    ~guiCallBacks();
     guiCallBacks(const guiCallBacks&) = delete;
     guiCallBacks& operator=(const guiCallBacks&) = delete;
 
@@ -82,7 +86,15 @@ public:
     telegTabsEdit_t telegTabsEditCall;
     usersListEdit_t usersListEditCall;
     messageBox_t messageBoxCall;
-    scriptEditor_t scriptEditorCall;
+
+    void setLuaEditorMaker(luaEditorMaker_t maker) { luaEditorMaker_ = std::move(maker); }
+    // The single script editor window, made on first use; null without an
+    // application or a maker. The window is let go when the QApplication is
+    // about to quit.
+    scriptEditorWindow* luaEditor();
+    // Forgets the window, deleting it at once or through the event loop.
+    void releaseLuaEditor(bool deleteNow);
+    void closeLuaEditor() { releaseLuaEditor(true); }
 
     // The built-in message box: the text with the critical icon.
     static void showMessageBox(const dt::trString* text, const dt::trString* title);
@@ -90,4 +102,7 @@ public:
 private:
     guiCallBacks();
     kvApp::kvApplication* application_ = nullptr;
+    luaEditorMaker_t luaEditorMaker_;
+    scriptEditorWindow* luaEditor_ = nullptr;
+    QWidget* luaEditorWidget_ = nullptr;
 };

@@ -8,6 +8,7 @@
 #include "gui/guiUtils/signalWidgets.h"
 #include "gui/widgets/config/formatEditorWindow.h"
 #include "gui/widgets/config/guiCallBacks.h"
+#include "gui/widgets/config/scriptEditorWindow.h"
 #include "gui/widgets/config/qOptionsTable.h"
 #include "gui/widgets/lua/QLuaCodeEdit.h"
 #include "meteoSessions/MeteoSessionController.h"
@@ -495,9 +496,11 @@ void widgetConfiguratorPage::actionButtonClick() {
         return;
     const std::string& mask = row.descriptor->editorMask();
     if (mask == maskLuaEditor) {
-        const auto& open = guiCallBacks::instance().scriptEditorCall;
-        if (open && configSet_)
-            open(configSet_->scriptObjectId() + "\r\nsub-object:" + row.descriptor->shortKey());
+        if (!configSet_)
+            return;
+        if (scriptEditorWindow* editor = guiCallBacks::instance().luaEditor())
+            editor->openScriptObject(configSet_->scriptObjectId() + "\r\nsub-object:" + row.descriptor->shortKey(),
+                                     true);
         return;
     }
     if (mask == maskPathSelect) {

@@ -7,6 +7,7 @@
 #include "gui/guiUtils/signalWidgets.h"
 #include "gui/widgets/config/guiCallBacks.h"
 #include "gui/widgets/config/qOptionsTable.h"
+#include "gui/widgets/config/scriptEditorWindow.h"
 #include "gui/widgets/config/widgetConfiguratorPage.h"
 #include "gui/widgets/lua/QLuaCodeEdit.h"
 #include "options/kvOptionDescriptor.h"
@@ -28,6 +29,7 @@
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
+#include "support/guiTestApp.h"
 #include "support/modalWatcher.h"
 #include "support/waitUntil.h"
 
@@ -342,6 +344,17 @@ TEST_F(pageEdits, APathChoiceIsStoredWithOneSlashAndShown) {
     EXPECT_EQ(values.writes, writes);
 }
 
+class fakeScriptEditor : public QWidget, public scriptEditorWindow {
+public:
+    void openScriptObject(const std::string& idText, bool show) override {
+        opened = idText;
+        shown = show;
+    }
+    QWidget* editorWidget() override { return this; }
+    std::string opened;
+    bool shown = false;
+};
+
 TEST_F(pageEdits, TheScriptEditorOpensTheOptionsScriptObject) {
     values.set->setScriptObjectId("class:lua-script\r\ntype:file-fmt");
     values.add("P", "script.export")
@@ -350,9 +363,14 @@ TEST_F(pageEdits, TheScriptEditorOpensTheOptionsScriptObject) {
         .setEditorMask(widgetConfiguratorPage::maskLuaEditor)
         .setEditorParam("Edit");
     page.rebuildPage(values.set, "P");
-    std::string opened;
-    guiCallBacks::instance().scriptEditorCall = [&opened](const std::string& id) { opened = id; };
+    auto& callBacks = guiCallBacks::instance();
+    callBacks.setApplication(kvTest::guiApplication());
+    fakeScriptEditor* made = nullptr;
+    callBacks.setLuaEditorMaker([&made](kvApp::kvApplication&) { return made = new fakeScriptEditor; });
     row("script.export").actionButton->click();
-    guiCallBacks::instance().scriptEditorCall = nullptr;
-    EXPECT_EQ(opened, "class:lua-script\r\ntype:file-fmt\r\nsub-object:script.export");
+    ASSERT_NE(made, nullptr) << "the button asks the registry for the window";
+    EXPECT_EQ(made->opened, "class:lua-script\r\ntype:file-fmt\r\nsub-object:script.export");
+    EXPECT_TRUE(made->shown);
+    callBacks.closeLuaEditor();
+    callBacks.setLuaEditorMaker(nullptr);
 }
