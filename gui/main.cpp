@@ -93,7 +93,8 @@ int main(int argc, char** argv) {
 
     KVLOG_V << "Create app...";
     archive::stationHosts_t hosts;
-    kvApp::kvApplication::startOptions_t startOptions = programStart::stationStartOptions(&hosts);
+    programStart::stationServices_t services;
+    kvApp::kvApplication::startOptions_t startOptions = programStart::stationStartOptions(&hosts, &services);
     startOptions.programLogFiles = {logBase + ".log", logBase + ".stdout.log", logBase + ".error.log"};
     auto* app = new kvApp::kvApplication(kvApp::kvApplication::defaultAppId, argc, argv, runId,
                                          std::move(startOptions));
@@ -151,7 +152,8 @@ int main(int argc, char** argv) {
                 guiCallBacks::instance().configureGuiCallsForFormats(*formats);
             guiCallBacks::instance().configureGuiCalls(
                 *app, *qtApp, [&interfaceCtl] { interfaceCtl.rebuildInterface(); },
-                [&interfaceCtl] { interfaceCtl.updateWindowTitles(); }, hosts.formatsKeeper);
+                [&interfaceCtl] { interfaceCtl.updateWindowTitles(); }, hosts.formatsKeeper, services.reports,
+                services.components->lock());
             appRecoveryCtl::reportWindowUp();
             KVLOG_D << "Exec gui...";
             g_exitCode = QApplication::exec();

@@ -474,10 +474,12 @@ void reportsController::worker() {
     }
 }
 
-std::function<std::shared_ptr<kvApp::reportServices>(kvApp::kvApplication&)>
-makeReportsFactory(reportsHosts_t hosts) {
-    return [hosts = std::move(hosts)](kvApp::kvApplication& app) -> std::shared_ptr<kvApp::reportServices> {
-        return std::make_shared<reportsController>(app, hosts);
+reportsKeeper::factory_t reportsKeeper::factory(reportsHosts_t hosts) {
+    return [keeper = shared_from_this(),
+            hosts = std::move(hosts)](kvApp::kvApplication& app) -> std::shared_ptr<kvApp::reportServices> {
+        auto controller = std::make_shared<reportsController>(app, hosts);
+        keeper->controller_ = controller;
+        return controller;
     };
 }
 

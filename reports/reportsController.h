@@ -143,8 +143,20 @@ private:
     std::thread worker_;
 };
 
-// The startOptions_t factory of the program entry.
-std::function<std::shared_ptr<kvApp::reportServices>(kvApp::kvApplication&)>
-makeReportsFactory(reportsHosts_t hosts);
+// Keeps a weak reference to the controller its factory made, so that the GUI
+// reaches the reports' own services (type registries, step and trigger
+// options) as what they are, not through the application's core interface.
+class reportsKeeper : public std::enable_shared_from_this<reportsKeeper> {
+public:
+    using factory_t = std::function<std::shared_ptr<kvApp::reportServices>(kvApp::kvApplication&)>;
+
+    // The startOptions_t reports factory of the program entry.
+    factory_t factory(reportsHosts_t hosts);
+    // Null before the application made its controller and after it dropped it.
+    std::shared_ptr<reportsController> controller() const { return controller_.lock(); }
+
+private:
+    std::weak_ptr<reportsController> controller_;
+};
 
 } // namespace reports

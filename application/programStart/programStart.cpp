@@ -17,7 +17,8 @@
 
 namespace programStart {
 
-kvApp::kvApplication::startOptions_t stationStartOptions(archive::stationHosts_t* hosts) {
+kvApp::kvApplication::startOptions_t stationStartOptions(archive::stationHosts_t* hosts,
+                                                         stationServices_t* services) {
     kvApp::kvApplication::startOptions_t options;
     auto formatsKeeper = std::make_shared<formats::formatsHostKeeper>();
     auto archiveKeeper = std::make_shared<archive::archiveHostKeeper>();
@@ -48,8 +49,11 @@ kvApp::kvApplication::startOptions_t stationStartOptions(archive::stationHosts_t
     };
     options.audioFactory = audio::makeAudioController;
     options.scriptLibraryFactory = luascript::scriptLibrary::make;
+    auto reportsKeeper = std::make_shared<reports::reportsKeeper>();
     options.reportsFactory =
-        reports::makeReportsFactory({formatsKeeper, [madeComponents] { return madeComponents->lock(); }});
+        reportsKeeper->factory({formatsKeeper, [madeComponents] { return madeComponents->lock(); }});
+    if (services)
+        *services = {std::move(reportsKeeper), std::move(madeComponents)};
     options.extensionsFactory = ext::makeExtensionManager;
     if (hosts)
         *hosts = {std::move(formatsKeeper), std::move(archiveKeeper)};

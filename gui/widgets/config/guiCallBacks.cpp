@@ -204,10 +204,9 @@ void attachArchiveTable(kvApp::kvApplication& application, const descriptorPtr& 
     });
 }
 
-// The application's report services are the reports controller in this
-// program; asked on every call, as the application may drop it first.
-reports::reportsController* reportsOf(kvApp::kvApplication* application) {
-    return application ? dynamic_cast<reports::reportsController*>(application->getReports()) : nullptr;
+// Asked on every call, as the application may drop its controller first.
+std::shared_ptr<reports::reportsController> reportsOf(const std::shared_ptr<reports::reportsKeeper>& keeper) {
+    return keeper ? keeper->controller() : nullptr;
 }
 
 // Edits the object of an existing row through its own option set.
@@ -232,7 +231,7 @@ bool editRowObject(
 // A step or trigger table of one report sequence: the type picker for a new
 // row, the object's own options for an existing one, type titles for ids.
 template <typename Editor>
-void attachReportTable(kvApp::kvApplication* app, const descriptorPtr& descriptor, const char* uidColumn,
+void attachReportTable(const std::shared_ptr<reports::reportsKeeper>& keeper, const descriptorPtr& descriptor, const char* uidColumn,
                        const char* typeColumn) {
     // The set's owner id is the sequence's option prefix, "repSequences.<uid>.".
     std::string sequenceUid = descriptor->ownerId();
@@ -242,9 +241,9 @@ void attachReportTable(kvApp::kvApplication* app, const descriptorPtr& descripto
     if (const size_t dot = sequenceUid.find('.'); dot != std::string::npos)
         sequenceUid.erase(dot);
     constexpr bool isStep = std::is_same_v<Editor, stepDescriptionEditor>;
-    descriptor->setTableCallback([app, sequenceUid, uidColumn](kvOptions::tableDescriptorHandlerBase* base,
+    descriptor->setTableCallback([keeper, sequenceUid, uidColumn](kvOptions::tableDescriptorHandlerBase* base,
                                                                int column, int row, bool newRow) {
-        auto* controller = reportsOf(app);
+        const auto controller = reportsOf(keeper);
         if (!controller)
             return false;
         if (newRow) {
@@ -263,9 +262,9 @@ void attachReportTable(kvApp::kvApplication* app, const descriptorPtr& descripto
     const auto table = standardTable(*descriptor);
     if (!table)
         return;
-    table->setCellTextCallback([app, typeColumn](const dt::trString& text, int column, int,
+    table->setCellTextCallback([keeper, typeColumn](const dt::trString& text, int column, int,
                                                  kvOptions::tableDescriptorHandlerStd* handler) {
-        auto* controller = reportsOf(app);
+        const auto controller = reportsOf(keeper);
         if (!controller || !handler || columnKey(*handler, column) != typeColumn)
             return text;
         const auto title = [&text](const auto& types) {
@@ -325,7 +324,10 @@ void guiCallBacks::attachComponentsTable(comps::componentsController& components
 void guiCallBacks::configureGuiCalls(kvApp::kvApplication& application, QApplication& qtApplication,
                                      std::function<void()> rebuildInterface,
                                      std::function<void()> updateWindowTitles,
-                                     std::shared_ptr<formats::formatsHostKeeper> formats) {
+                                     std::shared_ptr<formats::formatsHostKeeper> formats,
+                                     std::shared_ptr<reports::reportsKeeper> reports,
+                                     std::shared_ptr<comps::componentsController> components) {
+    reports_ = reports;
     const auto configuration = application.getConfiguration();
     if (!configuration)
         return;
@@ -478,18 +480,16 @@ void guiCallBacks::configureGuiCalls(kvApp::kvApplication& application, QApplica
     configuration->setTableHandlerHook([](std::weak_ptr<kvOptions::kvOptDescriptors> set) {
         guiCallBacks::instance().buildGuiCallsForCustomDescriptors(std::move(set));
     });
-    // No typed controller is handed to the GUI: the application's component
-    // services are the components controller in this program.
-    if (auto* components = dynamic_cast<comps::componentsController*>(application.getComponents()))
+    if (components)
         each(kvOptions::ownerApplication, comps::componentsController::tableKey, kvOptions::dvtTable,
-             [components](const descriptorPtr& d, const std::string&) {
-                 attachComponentsTable(*components, d);
+             [controller = components.get()](const descriptorPtr& d, const std::string&) {
+                 attachComponentsTable(*controller, d);
              });
     each(kvOptions::ownerApplication, reports::reportsController::tableKey, kvOptions::dvtTable,
-         [app](const descriptorPtr& d, const std::string&) {
+         [reports](const descriptorPtr& d, const std::string&) {
              d->setTableCallback(
-                 [app](kvOptions::tableDescriptorHandlerBase* base, int, int row, bool newRow) {
-                     auto* controller = reportsOf(app);
+                 [reports](kvOptions::tableDescriptorHandlerBase* base, int, int row, bool newRow) {
+                     const auto controller = reportsOf(reports);
                      auto* handler = dynamic_cast<kvOptions::tableDescriptorHandlerStd*>(base);
                      if (!controller || !handler)
                          return false;
@@ -525,11 +525,11 @@ void guiCallBacks::buildGuiCallsForCustomDescriptors(std::weak_ptr<kvOptions::kv
             descriptor->valueType() == kvOptions::dvtTable)
             descriptor->setTableCallback(&emailRecipientEditor::editRow);
         else if (descriptor->shortKey() == reports::reportSequence::stepsKey && descriptor->application())
-            attachReportTable<stepDescriptionEditor>(application_, descriptor,
+            attachReportTable<stepDescriptionEditor>(reports_, descriptor,
                                                      reports::reportSequence::stepUidColumn,
                                                      reports::reportSequence::stepTypeColumn);
         else if (descriptor->shortKey() == reports::reportSequence::triggersKey && descriptor->application())
-            attachReportTable<triggerDescriptionEditor>(application_, descriptor,
+            attachReportTable<triggerDescriptionEditor>(reports_, descriptor,
                                                         reports::reportSequence::triggerUidColumn,
                                                         reports::reportSequence::triggerTypeColumn);
     }

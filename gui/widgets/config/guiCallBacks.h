@@ -23,6 +23,9 @@ class componentsController;
 namespace meteoSession {
 class MeteoSessionController;
 }
+namespace reports {
+class reportsKeeper;
+}
 namespace formats {
 class formatsHost;
 class formatsHostKeeper;
@@ -68,10 +71,14 @@ public:
 
     // Attaches the GUI's editors and reactions to the fixed option keys of the
     // trees that exist now. The two functions rebuild the main windows and
-    // refresh their titles (the main window lives above this library).
+    // refresh their titles (the main window lives above this library). The
+    // report and component tables get their row editors from the reports the
+    // keeper holds and from the components controller, when given.
     void configureGuiCalls(kvApp::kvApplication& application, QApplication& qtApplication,
                            std::function<void()> rebuildInterface, std::function<void()> updateWindowTitles,
-                           std::shared_ptr<formats::formatsHostKeeper> formats);
+                           std::shared_ptr<formats::formatsHostKeeper> formats,
+                           std::shared_ptr<reports::reportsKeeper> reports,
+                           std::shared_ptr<comps::componentsController> components = nullptr);
 
     // The component table's row call-back (the type picker for a new row, the
     // component's own options for an existing one) and its type titles.
@@ -102,6 +109,7 @@ public:
 private:
     guiCallBacks();
     kvApp::kvApplication* application_ = nullptr;
+    std::shared_ptr<reports::reportsKeeper> reports_;
     luaEditorMaker_t luaEditorMaker_;
     scriptEditorWindow* luaEditor_ = nullptr;
     QWidget* luaEditorWidget_ = nullptr;

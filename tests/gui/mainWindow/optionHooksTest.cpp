@@ -45,17 +45,13 @@ protected:
         mainWindowTest::SetUp();
         keepStationHosts(false);
         if (withReports)
-            reportsFactory = [this](kvApp::kvApplication& app) {
-                reports::reportsHosts_t reportHosts{hosts_.formatsKeeper, {}};
-                return std::shared_ptr<kvApp::reportServices>(
-                    std::make_shared<reports::reportsController>(app, reportHosts));
-            };
+            reportsFactory = reports_->factory({hosts_.formatsKeeper, {}});
         configure(windowed);
         open();
         auto& callBacks = guiCallBacks::instance();
         callBacks.setApplication(*app_);
         callBacks.configureGuiCalls(
-            *app_, *qApp, [this] { ++rebuilds; }, [this] { ++titles; }, hosts_.formatsKeeper);
+            *app_, *qApp, [this] { ++rebuilds; }, [this] { ++titles; }, hosts_.formatsKeeper, reports_);
     }
     void TearDown() override {
         guiCallBacks::instance().resetApplication();
@@ -80,6 +76,7 @@ protected:
         return *dialog;
     }
 
+    std::shared_ptr<reports::reportsKeeper> reports_ = std::make_shared<reports::reportsKeeper>();
     int rebuilds = 0;
     int titles = 0;
     // The application gets a reports controller.
@@ -90,7 +87,7 @@ class reportHooksTest : public optionHooksTest {
 protected:
     reportHooksTest() { withReports = true; }
     reports::reportsController& controller() {
-        return dynamic_cast<reports::reportsController&>(*app_->getReports());
+        return *reports_->controller();
     }
     static optionsDescriptorsSetEditDialog& setEditor(QWidget& w) {
         auto* dialog = qobject_cast<optionsDescriptorsSetEditDialog*>(&w);
@@ -316,7 +313,7 @@ TEST_F(optionHooksTest, TheLanguageChosenInTheOptionsPaneRebuildsTheWindowsAfter
             ++realRebuilds;
             controller_->rebuildInterface();
         },
-        [] {}, hosts_.formatsKeeper);
+        [] {}, hosts_.formatsKeeper, reports_);
     mainWindowWidget& window = *controller_->mainWindow();
     kvTest::selectPane(window, "Options");
     optionsPane& options = *window.options();
@@ -363,7 +360,7 @@ TEST_F(optionHooksTest, AHardwareSetsTunerAndLogNameOpenTheirEditors) {
         int titles = 0;
         guiCallBacks::instance().setApplication(*app_);
         guiCallBacks::instance().configureGuiCalls(
-            *app_, *qApp, [] {}, [&titles] { ++titles; }, hosts_.formatsKeeper);
+            *app_, *qApp, [] {}, [&titles] { ++titles; }, hosts_.formatsKeeper, reports_);
         const auto tunerUid = option(kvOptions::ownerHardware, "tuneruid");
         const auto logName = option(kvOptions::ownerHardware, "logging.fileMask");
         ASSERT_TRUE(tunerUid);
@@ -538,7 +535,7 @@ TEST_F(reportHooksTest, ASequenceMadeBeforeTheHooksGetsItsEditorsWhenItsTableIsF
     const std::string sequence = addSequence();
     ASSERT_FALSE(sequence.empty());
     guiCallBacks::instance().configureGuiCalls(
-        *app_, *qApp, [this] { ++rebuilds; }, [this] { ++titles; }, hosts_.formatsKeeper);
+        *app_, *qApp, [this] { ++rebuilds; }, [this] { ++titles; }, hosts_.formatsKeeper, reports_);
     const auto set = controller().sequenceConfigs(sequence);
     ASSERT_TRUE(set);
     const auto descriptor = set->findByShortKey(reports::reportSequence::stepsKey);
