@@ -42,6 +42,17 @@ private:
     QTextBrowser browser_;
 };
 
+// Counts the mouse presses that reach a widget.
+class pressCounter : public QObject {
+public:
+    int presses = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonPress)
+            ++presses;
+        return false;
+    }
+};
+
 class LuaHelpDialog : public ::testing::Test {
 protected:
     LuaHelpDialog() : dialog_(&kvTest::guiApplication(), luaHelpTest::smallRegistry(), nullptr) {
@@ -180,13 +191,18 @@ TEST_F(LuaHelpDialog, MouseSideButtonsStepTheHistoryWithoutReachingTheBrowser) {
     dialog_.showIndexPage();
     QCoreApplication::processEvents();
     const QPoint onLink = text->cursorRect(text->document()->find("alpha")).center();
+    // An ignored press goes on to the browser's container.
+    pressCounter container;
+    text->parentWidget()->installEventFilter(&container);
     QTest::mousePress(text->viewport(), Qt::BackButton, {}, onLink);
+    EXPECT_EQ(container.presses, 1);
     ASSERT_EQ(signal.count(), 1);
     EXPECT_TRUE(signal.at(0).at(0).toBool());
     EXPECT_EQ(dialog_.historyIndex(), 1u);
     QTest::mousePress(text->viewport(), Qt::ForwardButton, {}, onLink);
     ASSERT_EQ(signal.count(), 2);
     EXPECT_FALSE(signal.at(1).at(0).toBool());
+    EXPECT_EQ(container.presses, 2);
     EXPECT_EQ(dialog_.historyIndex(), 2u);
     EXPECT_EQ(anchors.count(), 0);
     EXPECT_TRUE(dialog_.page().contains("<h1><a href=\"mod:idx=1\">beta</a> module</h1>"));
@@ -197,6 +213,8 @@ TEST_F(LuaHelpDialog, MouseSideButtonsStepTheHistoryWithoutReachingTheBrowser) {
     const QPoint link = text->cursorRect(text->document()->find("alpha")).center();
     QTest::mouseClick(text->viewport(), Qt::LeftButton, {}, link);
     EXPECT_EQ(anchors.count(), 1);
+    EXPECT_EQ(container.presses, 2);
+    text->parentWidget()->removeEventFilter(&container);
     EXPECT_EQ(signal.count(), 2);
     dialog_.hide();
 }
@@ -323,7 +341,7 @@ TEST_F(LuaHelpDialog, WindowAndSplitterSizesAreKeptInTheOptions) {
 TEST_F(LuaHelpDialog, Screenshot) {
     KV_SKIP_WITHOUT_SCREEN();
     // The real bindings with their Russian help texts, on a method page.
-    luaHelpDialog help(&kvTest::guiApplication(), luaHelpTest::documentedBindings(), nullptr);
+    luaHelpDialog help(&kvTest::guiApplication(), luaHelpTest::documentedBindings(false), nullptr);
     auto* modules = help.findChild<QListWidget*>("modList");
     for (int row = 0; row < modules->count(); ++row)
         if (modules->item(row)->text() == "telemetry")

@@ -150,30 +150,33 @@ TEST(LuaHelpTexts, AMissingKeyIsLoggedOnceThenAnswersABlank) {
 }
 
 TEST(LuaHelpTexts, EveryKeyOfTheDocumentedBindingsHasAText) {
-    const std::shared_ptr<env_t> environment = luaHelpTest::documentedBindings();
-    ASSERT_TRUE(environment->isHelpFormRun());
-    ASSERT_FALSE(environment->objects().empty());
     const luaHelpDialog::helpTexts_t texts = luaHelpDialog::loadHelpTexts(":/luaHelp.txt");
-    const std::set<std::string> keys = registeredKeys(*environment);
-    std::string missing;
-    for (const std::string& key : keys) {
-        const auto found = texts.find(key);
-        if (found == texts.end() || found->second.trimmed().isEmpty())
-            missing += key + "\n";
-    }
-    EXPECT_TRUE(missing.empty()) << "keys without help text:\n" << missing;
+    for (const bool isExport : {true, false}) {
+        SCOPED_TRACE(isExport ? "export script" : "import script");
+        const std::shared_ptr<env_t> environment = luaHelpTest::documentedBindings(isExport);
+        ASSERT_TRUE(environment->isHelpFormRun());
+        ASSERT_GT(environment->objects().size(), 100u);
+        std::string missing;
+        for (const std::string& key : registeredKeys(*environment)) {
+            const auto found = texts.find(key);
+            if (found == texts.end() || found->second.trimmed().isEmpty())
+                missing += key + "\n";
+        }
+        EXPECT_TRUE(missing.empty()) << "keys without help text:\n" << missing;
 
-    // The dialog builds the same keys: browsing every page of the registry
-    // looks up no key without text.
-    kvTest::traceLog log({"luahd"});
-    luaHelpDialog dialog(nullptr, environment, nullptr);
-    for (int m = -1; m < int(environment->modules().size()); ++m)
-        dialog.goToUrl(QString("mod:idx=%1").arg(m));
-    for (const env_t::classEntry_t& entry : environment->classes())
-        dialog.goToUrl(QString("class:claname=%1,mod=%2").arg(QString::fromStdString(entry.name)).arg(entry.moduleIndex));
-    for (int g = 0; g < int(environment->constGroups().size()); ++g)
-        dialog.goToUrl(QString("grp:idx=%1").arg(g));
-    for (const env_t::object_t& object : environment->objects())
-        dialog.showObjectPage(QString::fromStdString(object.item.name), object.moduleIndex, object.classIndex);
-    EXPECT_EQ(missingKeyLines(log), 0);
+        // The dialog builds the same keys: browsing every page of the registry
+        // looks up no key without text.
+        kvTest::traceLog log({"luahd"});
+        luaHelpDialog dialog(nullptr, environment, nullptr);
+        for (int m = -1; m < int(environment->modules().size()); ++m)
+            dialog.goToUrl(QString("mod:idx=%1").arg(m));
+        for (const env_t::classEntry_t& entry : environment->classes())
+            dialog.goToUrl(
+                QString("class:claname=%1,mod=%2").arg(QString::fromStdString(entry.name)).arg(entry.moduleIndex));
+        for (int g = 0; g < int(environment->constGroups().size()); ++g)
+            dialog.goToUrl(QString("grp:idx=%1").arg(g));
+        for (const env_t::object_t& object : environment->objects())
+            dialog.showObjectPage(QString::fromStdString(object.item.name), object.moduleIndex, object.classIndex);
+        EXPECT_EQ(missingKeyLines(log), 0);
+    }
 }
