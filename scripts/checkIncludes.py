@@ -90,6 +90,13 @@ class project:
                 patterns = [a.replace("${CMAKE_CURRENT_SOURCE_DIR}", base) for a in args[2:]
                             if a != "CONFIGURE_DEPENDS"]
                 globs[args[1]] = sorted(f for p in patterns for f in glob.glob(p))
+            elif command == "list" and len(args) >= 3 and args[0] in ("APPEND", "REMOVE_ITEM") and args[1] in globs:
+                # Sources added to or taken from a glob (a folder shared by two libraries).
+                named = [os.path.normpath(a.replace("${CMAKE_CURRENT_SOURCE_DIR}", base)) for a in args[2:]]
+                if args[0] == "APPEND":
+                    globs[args[1]] = globs[args[1]] + named
+                else:
+                    globs[args[1]] = [f for f in globs[args[1]] if os.path.normpath(f) not in named]
             elif command == "foreach" and len(args) >= 2:
                 loop_files[args[0]] = expand(args[1:])
             elif command == "get_filename_component" and len(args) >= 3 and args[2] == "NAME_WE":
@@ -156,6 +163,11 @@ class project:
         """The units a file belongs to: its target's, else those of its folder."""
         if path in self.owner:
             return {self.owner[path]}
+        # A header goes with the source of the same name.
+        stem = os.path.splitext(path)[0]
+        for extension in (".cpp", ".c"):
+            if stem + extension in self.owner:
+                return {self.owner[stem + extension]}
         folder = os.path.dirname(path)
         if folder in self.test_folders:
             return {self.test_folders[folder]}
