@@ -5,7 +5,15 @@
 #include "luaHelpTestRegistry.h"
 #include "support/guiTestApp.h"
 
+#include <QCoreApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QToolButton>
+#include <QTranslator>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -149,4 +157,70 @@ TEST_F(LuaHelpPages, ObjectPagesByKind) {
     dialog_.showObjectPage("reset", 0, -1);
     dialog_.showClassPage("level", 0);
     EXPECT_EQ(dialog_.page(), head + tail);
+}
+
+// Under the Russian catalogue every translated text of the pages, the search
+// and the window is Russian: no source sentence is left untranslated by a
+// mismatch between the code's text and the catalogue's.
+TEST(LuaHelpPagesRussian, PagesSearchAndWindowAreTranslated) {
+    QTranslator russian;
+    ASSERT_TRUE(russian.load(":/translates/kvgui_ru.qm"));
+    QCoreApplication::installTranslator(&russian);
+    struct restore_t {
+        QTranslator* translator;
+        ~restore_t() { QCoreApplication::removeTranslator(translator); }
+    } restore{&russian};
+
+    luaHelpDialog dialog(nullptr, luaHelpTest::smallRegistry(), nullptr);
+    dialog.setHelpTexts(luaHelpTest::smallRegistryTexts());
+    EXPECT_EQ(dialog.windowTitle(), "Встроенное описание объектов встроенного скрипт-движка");
+    QStringList labels;
+    for (const QLabel* label : dialog.findChildren<QLabel*>())
+        labels << label->text();
+    for (const QToolButton* button : dialog.findChildren<QToolButton*>())
+        if (!button->text().isEmpty()) // the tool bar's own extension button has none
+            labels << button->text();
+    labels.sort();
+    QStringList expected = {"Назад", "Вперед", "Поиск:", "Список модулей", "Список объектов", "Справочная информация"};
+    expected.sort();
+    EXPECT_EQ(labels, expected);
+    EXPECT_EQ(dialog.findChild<QListWidget*>("modList")->item(0)->text(), "<Все расположения>");
+
+    struct page_t {
+        std::function<void()> show;
+        std::vector<QString> russian;
+    };
+    const page_t pages[] = {
+        {[&] { dialog.showIndexPage(); },
+         {"<h1>Модули</h1>", "<h1>Классы</h1>", "<h1>Объекты вне классов</h1>", "<h1>Группы объектов</h1>"}},
+        {[&] { dialog.showModulePage(0); },
+         {"<h1>Модуль <a", "<b><u>Описание модуля</u></b><br>", "<b><u>Классы</u></b>", "<b><u>Методы</u></b>",
+          "<b><u>Переменные</u></b>", "<b><u>Константы</u></b>", "<i>Группа констант <a"}},
+        {[&] { dialog.showModulePage(-1); }, {"<h1>Модуль &lt;нет модуля&gt;</h1>"}},
+        {[&] { dialog.showClassPage("box", 0); },
+         {"<h1>Класс <a", "<h2>Описание класса</h2>", "<h2>Члены класса</h2>", "<b><u>Методы</u></b>",
+          "<b><u>Константы</u></b>", "<b><u>Свойства</u></b>", "<b><u>Доступ по индексу</u></b>"}},
+        {[&] { dialog.showGroupPage(1); },
+         {"<h1>Группа констант alpha.mode</h1>", "<b>Описание группы</b><br>Modes<br>", "<b>Элементы группы</b>",
+          "<b>Ссылки на группу констант</b>", "Метод <a href=\"obj:name=paint,mod=0,claidx=0\">paint</a>, аргумент mode<br>",
+          "Свойство <a href=\"mod:idx=0\">alpha</a>."}},
+        {[&] { dialog.showObjectPage("paint", 0, 0); },
+         {"<h1>Метод <a", "<h2>Определение метода</h2>", "Модуль: <a", "Класс: <a", "<h2>Описание</h2>",
+          "<h2>Аргументы</h2>", "<b>Тип аргумента<b>", ">Имя аргумента<", ">Описание аргумента<",
+          "<h2>Возвращаемое значение</h2> <b>bool</b> Done"}},
+        {[&] { dialog.showObjectPage("red", 0, 0); },
+         {"<h1>Константа <a", "<h2>Другие элементы группы</h2>", "<h2>Ссылки на группу констант</h2>"}},
+        {[&] { dialog.showObjectPage("mode", 0, -1); },
+         {"<h1>Свойство <a", "Тип: int. Mode var<br><br>", "Связанная группа констант: <a"}},
+        {[&] { dialog.showSearchResults("p"); }, {"Ничего не найдено: p"}},
+        {[&] { dialog.showSearchResults("Mode"); },
+         {"<td>Тип</td><td>Объект</td><td>Фрагмент найденого текста</td>", "<tr><td>Свойство/переменная</td>"}},
+        {[&] { dialog.showSearchResults("Beta"); }, {"<tr><td>Модуль</td>"}},
+        {[&] { dialog.showSearchResults("A box"); }, {"<tr><td>Класс</td>"}},
+    };
+    for (const page_t& page : pages) {
+        page.show();
+        for (const QString& text : page.russian)
+            EXPECT_TRUE(dialog.page().contains(text)) << text.toStdString() << "\n" << dialog.page().toStdString();
+    }
 }
