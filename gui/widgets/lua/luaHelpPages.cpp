@@ -194,7 +194,9 @@ void luaHelpDialog::showIndexPage() {
 }
 
 void luaHelpDialog::showModulePage(int m) {
-    if (m < -1) {
+    // Below -1 stands for all modules; an index past the list (only a
+    // hand-made link in a help text can carry one) shows the index too.
+    if (m < -1 || m >= int(environment_->modules().size())) {
         showIndexPage();
         return;
     }
@@ -346,6 +348,7 @@ void luaHelpDialog::showClassPage(const QString& className, int m) {
 }
 
 void luaHelpDialog::showGroupPage(int g) {
+    // Likewise a group index past the list.
     const std::string* groupName = at(environment_->constGroups(), g);
     if (!groupName) {
         showIndexPage();

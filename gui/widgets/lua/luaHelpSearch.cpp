@@ -1,6 +1,5 @@
 // The help search: exact, case-sensitive byte matches on UTF-8 names,
 // argument names and types and help texts, run on every change of the text.
-#include "gui/widgets/lua/QTextBrowserEx.h"
 #include "gui/widgets/lua/luaHelpDialog.h"
 
 namespace {

@@ -122,6 +122,8 @@ TEST_F(LuaHelpDialog, LinkTable) {
         {"obj:name=paint,mod=0,claidx=0", true, ":paint method</h1>"},
         {"mod:x=1", true, "<h1>&lt;No module&gt; module</h1>"}, // no index: the global context
         {"mod:", false, nullptr},                                  // one part only
+        {"mod:idx=7", true, indexHeading},                         // past the module list
+        {"grp:idx=9", true, indexHeading},                         // past the group list
         {"obj:name=a:b,mod=0,claidx=0", false, nullptr},     // a colon in the name: three parts
         {"foo", false, nullptr},
         {"Mod:idx=0", false, nullptr},
