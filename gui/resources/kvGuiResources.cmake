@@ -115,6 +115,7 @@ set(KV_PLAIN_IMAGES
   "images/save256.ico|images/save256.svg|64|64"
   "images/archive.png|images/archive.svg|64|64"
   "images/fwd128.png|images/fwd128.svg|64|64"
+  "images/back128.png|images/back128.svg|64|64"
   "images/info256.png|images/info256.svg|64|64"
   "images/edit256.png|images/edit256.svg|64|64"
   "images/operations.png|images/operations.svg|64|64"
@@ -171,7 +172,8 @@ set(KV_PLAIN_IMAGES
 # Files taken as they are: resource alias, source.
 set(KV_PLAIN_FILES
   "styles/versions_en.html|styles/versions_en.html"
-  "styles/versions_ru.html|styles/versions_ru.html")
+  "styles/versions_ru.html|styles/versions_ru.html"
+  "luaHelp.txt|luaHelp.txt")
 
 # Sets NAME to value for every "NAME=value" of the list (in the caller's scope).
 macro(kv_set_colors pairs)

@@ -3466,4 +3466,247 @@ Do you want to replace it?</source>
         <translation>Описание триггера:</translation>
     </message>
 </context>
+<context>
+    <name>luaHelpDialog</name>
+    <message>
+        <source>Lua integrated objects description</source>
+        <translation>Встроенное описание объектов встроенного скрипт-движка</translation>
+    </message>
+    <message>
+        <source>Modules list</source>
+        <translation>Список модулей</translation>
+    </message>
+    <message>
+        <source>Objects list</source>
+        <translation>Список объектов</translation>
+    </message>
+    <message>
+        <source>Help information</source>
+        <translation>Справочная информация</translation>
+    </message>
+    <message>
+        <source>Back</source>
+        <translation>Назад</translation>
+    </message>
+    <message>
+        <source>Forward</source>
+        <translation>Вперед</translation>
+    </message>
+    <message>
+        <source>Search:</source>
+        <translation>Поиск:</translation>
+    </message>
+    <message>
+        <source>&lt;All locations&gt;</source>
+        <translation>&lt;Все расположения&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;Global context&gt;</source>
+        <translation>&lt;Глобальный контекст&gt;</translation>
+    </message>
+    <message>
+        <source>&amp;lt;No module&amp;gt;</source>
+        <translation>&amp;lt;нет модуля&amp;gt;</translation>
+    </message>
+    <message>
+        <source>&amp;lt;no class&amp;gt;</source>
+        <translation>&amp;lt;нет класса&amp;gt;</translation>
+    </message>
+    <message>
+        <source>Constant</source>
+        <translation>Константа</translation>
+    </message>
+    <message>
+        <source>Method</source>
+        <translation>Метод</translation>
+    </message>
+    <message>
+        <source>Property</source>
+        <translation>Свойство/переменная</translation>
+    </message>
+    <message>
+        <source>Indexer</source>
+        <translation>Индексатор</translation>
+    </message>
+    <message>
+        <source>&lt;h1&gt;Modules&lt;/h1&gt;</source>
+        <translation>&lt;h1&gt;Модули&lt;/h1&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;h1&gt;Classes&lt;/h1&gt;</source>
+        <translation>&lt;h1&gt;Классы&lt;/h1&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;h1&gt;Not class-linked objects&lt;/h1&gt;</source>
+        <translation>&lt;h1&gt;Объекты вне классов&lt;/h1&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;h1&gt;Object groups&lt;/h1&gt;</source>
+        <translation>&lt;h1&gt;Группы объектов&lt;/h1&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;h1&gt;%1 module&lt;/h1&gt;</source>
+        <translation>&lt;h1&gt;Модуль %1&lt;/h1&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;b&gt;&lt;u&gt;Module description&lt;/u&gt;&lt;/b&gt;&lt;br&gt;</source>
+        <translation>&lt;b&gt;&lt;u&gt;Описание модуля&lt;/u&gt;&lt;/b&gt;&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;table cellspacing=&quot;4&quot;&gt;&lt;tr&gt;&lt;td colspan=&quot;2&quot;&gt;&lt;b&gt;&lt;u&gt;Classes&lt;/u&gt;&lt;/b&gt;&lt;/td&gt;&lt;/tr&gt;</source>
+        <translation>&lt;table cellspacing=&quot;4&quot;&gt;&lt;tr&gt;&lt;td colspan=&quot;2&quot;&gt;&lt;b&gt;&lt;u&gt;Классы&lt;/u&gt;&lt;/b&gt;&lt;/td&gt;&lt;/tr&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;table cellspacing=&quot;4&quot;&gt;&lt;tr&gt;&lt;td colspan=&quot;3&quot;&gt;&lt;b&gt;&lt;u&gt;Methods&lt;/u&gt;&lt;/b&gt;&lt;/td&gt;&lt;/tr&gt;</source>
+        <translation>&lt;table cellspacing=&quot;4&quot;&gt;&lt;tr&gt;&lt;td colspan=&quot;3&quot;&gt;&lt;b&gt;&lt;u&gt;Методы&lt;/u&gt;&lt;/b&gt;&lt;/td&gt;&lt;/tr&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;table cellspacing=&quot;4&quot;&gt;&lt;tr&gt;&lt;td colspan=&quot;3&quot;&gt;&lt;b&gt;&lt;u&gt;Variables&lt;/u&gt;&lt;/b&gt;&lt;/td&gt;&lt;/tr&gt;</source>
+        <translation>&lt;table cellspacing=&quot;4&quot;&gt;&lt;tr&gt;&lt;td colspan=&quot;3&quot;&gt;&lt;b&gt;&lt;u&gt;Переменные&lt;/u&gt;&lt;/b&gt;&lt;/td&gt;&lt;/tr&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;table cellspacing=&quot;4&quot;&gt;&lt;tr&gt;&lt;td colspan=&quot;3&quot;&gt;&lt;b&gt;&lt;u&gt;Constants&lt;/u&gt;&lt;/b&gt;&lt;/td&gt;&lt;/tr&gt;</source>
+        <translation>&lt;table cellspacing=&quot;4&quot;&gt;&lt;tr&gt;&lt;td colspan=&quot;3&quot;&gt;&lt;b&gt;&lt;u&gt;Константы&lt;/u&gt;&lt;/b&gt;&lt;/td&gt;&lt;/tr&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;tr&gt;&lt;td colspan=&quot;3&quot;&gt;&lt;i&gt;Const group %1&lt;/i&gt;&lt;/td&gt;&lt;/tr&gt;</source>
+        <translation>&lt;tr&gt;&lt;td colspan=&quot;3&quot;&gt;&lt;i&gt;Группа констант %1&lt;/i&gt;&lt;/td&gt;&lt;/tr&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;h1&gt;%1 class&lt;/h1&gt;</source>
+        <translation>&lt;h1&gt;Класс %1&lt;/h1&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;h2&gt;Class Description&lt;/h2&gt;</source>
+        <translation>&lt;h2&gt;Описание класса&lt;/h2&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;h2&gt;Class members&lt;/h2&gt;</source>
+        <translation>&lt;h2&gt;Члены класса&lt;/h2&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;b&gt;&lt;u&gt;Methods&lt;/u&gt;&lt;/b&gt;</source>
+        <translation>&lt;b&gt;&lt;u&gt;Методы&lt;/u&gt;&lt;/b&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;b&gt;&lt;u&gt;Constants&lt;/u&gt;&lt;/b&gt;</source>
+        <translation>&lt;b&gt;&lt;u&gt;Константы&lt;/u&gt;&lt;/b&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;b&gt;&lt;u&gt;Properties&lt;/u&gt;&lt;/b&gt;</source>
+        <translation>&lt;b&gt;&lt;u&gt;Свойства&lt;/u&gt;&lt;/b&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;b&gt;&lt;u&gt;Index-access&lt;/u&gt;&lt;/b&gt;</source>
+        <translation>&lt;b&gt;&lt;u&gt;Доступ по индексу&lt;/u&gt;&lt;/b&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;h1&gt;Const group %1&lt;/h1&gt;</source>
+        <translation>&lt;h1&gt;Группа констант %1&lt;/h1&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;b&gt;Group description&lt;/b&gt;&lt;br&gt;%1&lt;br&gt;</source>
+        <translation>&lt;b&gt;Описание группы&lt;/b&gt;&lt;br&gt;%1&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;br&gt;&lt;b&gt;Group elements&lt;/b&gt;&lt;table cellspacing=&quot;4&quot;&gt;</source>
+        <translation>&lt;br&gt;&lt;b&gt;Элементы группы&lt;/b&gt;&lt;table cellspacing=&quot;4&quot;&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;/table cellspacing=&quot;4&quot;&gt;&lt;br&gt;&lt;br&gt;&lt;b&gt;References to const group&lt;/b&gt;&lt;br&gt;</source>
+        <translation>&lt;/table cellspacing=&quot;4&quot;&gt;&lt;br&gt;&lt;br&gt;&lt;b&gt;Ссылки на группу констант&lt;/b&gt;&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>Method %1, arg %2&lt;br&gt;</source>
+        <translation>Метод %1, аргумент %2&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>Property %1%2</source>
+        <translation>Свойство %1%2</translation>
+    </message>
+    <message>
+        <source>&lt;h1&gt;%1%2 method&lt;/h1&gt;</source>
+        <translation>&lt;h1&gt;Метод %1%2&lt;/h1&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;h2&gt;Method definition&lt;/h2&gt;</source>
+        <translation>&lt;h2&gt;Определение метода&lt;/h2&gt;</translation>
+    </message>
+    <message>
+        <source>Module: %1&lt;br&gt;</source>
+        <translation>Модуль: %1&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>Class: %1&lt;br&gt;</source>
+        <translation>Класс: %1&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;h2&gt;Description&lt;/h2&gt;</source>
+        <translation>&lt;h2&gt;Описание&lt;/h2&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;h2&gt;Arguments&lt;/h2&gt;</source>
+        <translation>&lt;h2&gt;Аргументы&lt;/h2&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;tr&gt;&lt;td width=&quot;15%&quot;&gt;&lt;b&gt;Argument type&lt;b&gt;&lt;/td&gt;</source>
+        <translation>&lt;tr&gt;&lt;td width=&quot;15%&quot;&gt;&lt;b&gt;Тип аргумента&lt;b&gt;&lt;/td&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;td width=&quot;15%&quot;&gt;Argument name&lt;/td&gt;</source>
+        <translation>&lt;td width=&quot;15%&quot;&gt;Имя аргумента&lt;/td&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;td width=&quot;70%&quot;&gt;Argument description&lt;/td&gt;</source>
+        <translation>&lt;td width=&quot;70%&quot;&gt;Описание аргумента&lt;/td&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;h2&gt;Return value&lt;/h2&gt; &lt;b&gt;%1&lt;/b&gt; %2</source>
+        <translation>&lt;h2&gt;Возвращаемое значение&lt;/h2&gt; &lt;b&gt;%1&lt;/b&gt; %2</translation>
+    </message>
+    <message>
+        <source>&lt;h1&gt;%1%2 const&lt;/h1&gt;</source>
+        <translation>&lt;h1&gt;Константа %1%2&lt;/h1&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;h2&gt;Other group elements&lt;/h2&gt;</source>
+        <translation>&lt;h2&gt;Другие элементы группы&lt;/h2&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;h2&gt;References to const group&lt;/h2&gt;</source>
+        <translation>&lt;h2&gt;Ссылки на группу констант&lt;/h2&gt;</translation>
+    </message>
+    <message>
+        <source>%1, arg %2&lt;br&gt;</source>
+        <translation>%1, аргумент %2&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;h1&gt;%1%2 property&lt;/h1&gt;</source>
+        <translation>&lt;h1&gt;Свойство %1%2&lt;/h1&gt;</translation>
+    </message>
+    <message>
+        <source>Type: %1. %2&lt;br&gt;&lt;br&gt;</source>
+        <translation>Тип: %1. %2&lt;br&gt;&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>Reference to const group %1</source>
+        <translation>Связанная группа констант: %1</translation>
+    </message>
+    <message>
+        <source>&lt;table cellspacing=&quot;4&quot;&gt;&lt;tr&gt;&lt;td&gt;Type&lt;/td&gt;&lt;td&gt;Object&lt;/td&gt;&lt;td&gt;Found ref text&lt;/td&gt;&lt;/tr&gt;</source>
+        <translation>&lt;table cellspacing=&quot;4&quot;&gt;&lt;tr&gt;&lt;td&gt;Тип&lt;/td&gt;&lt;td&gt;Объект&lt;/td&gt;&lt;td&gt;Фрагмент найденого текста&lt;/td&gt;&lt;/tr&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;tr&gt;&lt;td&gt;Module&lt;/td&gt;&lt;td&gt;%1&lt;/td&gt;&lt;td&gt;%2&lt;/td&gt;&lt;/tr&gt;</source>
+        <translation>&lt;tr&gt;&lt;td&gt;Модуль&lt;/td&gt;&lt;td&gt;%1&lt;/td&gt;&lt;td&gt;%2&lt;/td&gt;&lt;/tr&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;tr&gt;&lt;td&gt;Class&lt;/td&gt;&lt;td&gt;%1&lt;/td&gt;&lt;td&gt;%2&lt;/td&gt;&lt;/tr&gt;</source>
+        <translation>&lt;tr&gt;&lt;td&gt;Класс&lt;/td&gt;&lt;td&gt;%1&lt;/td&gt;&lt;td&gt;%2&lt;/td&gt;&lt;/tr&gt;</translation>
+    </message>
+    <message>
+        <source>No entities found: %1</source>
+        <translation>Ничего не найдено: %1</translation>
+    </message>
+</context>
 </TS>
