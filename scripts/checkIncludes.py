@@ -90,6 +90,12 @@ class project:
                 patterns = [a.replace("${CMAKE_CURRENT_SOURCE_DIR}", base) for a in args[2:]
                             if a != "CONFIGURE_DEPENDS"]
                 globs[args[1]] = sorted(f for p in patterns for f in glob.glob(p))
+            elif command == "list" and len(args) >= 2 and args[0] in ("APPEND", "REMOVE_ITEM"):
+                named = [os.path.normpath(a.replace("${CMAKE_CURRENT_SOURCE_DIR}", base)) for a in args[2:]
+                         if a.endswith(SOURCE_EXTENSIONS)]
+                named = [f if os.path.isabs(f) else os.path.normpath(os.path.join(base, f)) for f in named]
+                current = [os.path.normpath(f) for f in globs.get(args[1], [])]
+                globs[args[1]] = current + named if args[0] == "APPEND" else [f for f in current if f not in named]
             elif command == "foreach" and len(args) >= 2:
                 loop_files[args[0]] = expand(args[1:])
             elif command == "get_filename_component" and len(args) >= 3 and args[2] == "NAME_WE":
