@@ -23,6 +23,7 @@
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <regex>
 #include <string>
@@ -51,7 +52,8 @@ public:
 
 class luaLibraryDialog : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override { makeApp(); }
+    void makeApp() {
         char* argv[] = {program_.data(), nullptr};
         kvApp::kvApplication::startOptions_t options;
         options.endWithoutSessions = false;
@@ -288,6 +290,39 @@ TEST_F(luaLibraryDialog, OpenSelectedOpensTheScriptInTheEditorAndClosesTheList) 
     dialog.table()->setCurrentCell(0, 0);
     dialog.openAction()->trigger();
     EXPECT_TRUE(dialog.isVisible());
+}
+
+// An entry without uid (left by hand in the options) is not listed; the rows
+// after it still act on their own entries.
+TEST_F(luaLibraryDialog, RowsSkipAnEntryWithoutUid) {
+    library_ = nullptr;
+    app_.reset();
+    {
+        kvOptions::kvOptionsHolder holder("app");
+        holder.setLLong("slib.count", 3);
+        const char* const uids[] = {"aaaa_1_bbb", "", "eeee_3_fff"};
+        const char* const names[] = {"first", "blank", "third"};
+        for (int i = 0; i < 3; ++i) {
+            holder.setString("slib.uid" + std::to_string(i), uids[i], false);
+            holder.setString(std::string("slib.name.") + uids[i], names[i], false);
+            holder.setString(std::string("slib.readable.") + uids[i], names[i], false);
+            holder.setString(std::string("slib.text.") + uids[i], std::string("return '") + names[i] + "'\n",
+                             false);
+        }
+        std::filesystem::create_directories("luaLibTest");
+        ASSERT_TRUE(holder.saveToFile("luaLibTest/options.cfg"));
+    }
+    makeApp();
+    ASSERT_EQ(library_->count(), 3);
+    scriptLibDialog dialog(app_.get(), nullptr);
+    EXPECT_EQ(rows(dialog), (std::vector<std::pair<QString, QString>>{{"first", "first"}, {"third", "third"}}));
+    dialog.table()->setCurrentCell(1, 0);
+    EXPECT_EQ(dialog.currentUid(), "eeee_3_fff");
+    EXPECT_EQ(dialog.preview()->toPlainText(), "return 'third'\n");
+    dialog.deleteAction()->trigger();
+    EXPECT_EQ(library_->findByUid("eeee_3_fff").uid, "");
+    EXPECT_EQ(library_->findByUid("aaaa_1_bbb").uid, "aaaa_1_bbb");
+    EXPECT_EQ(rows(dialog), (std::vector<std::pair<QString, QString>>{{"first", "first"}}));
 }
 
 TEST_F(luaLibraryDialog, ScriptLibraryDialogScreenshot) {
