@@ -3501,11 +3501,11 @@ Do you want to replace it?</source>
     <name>scriptLibEntryEditDlg</name>
     <message>
         <source>Create library entry</source>
-        <translation>Новый скрипт библиотеки</translation>
+        <translation>Новая запись библиотеки</translation>
     </message>
     <message>
         <source>Edit library entry</source>
-        <translation>Скрипт библиотеки</translation>
+        <translation>Изменение записи библиотеки</translation>
     </message>
     <message>
         <source>Module name:</source>
