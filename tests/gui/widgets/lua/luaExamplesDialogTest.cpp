@@ -7,10 +7,18 @@
 #include "gui/widgets/lua/QLuaCodeEdit.h"
 
 #include <QFile>
+#include <QLibraryInfo>
+#include <QProcess>
+#include <QResource>
+#include <QTemporaryDir>
 #include <QListWidget>
 #include <QPushButton>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
+
+#include <map>
+#include <tuple>
+#include <vector>
 
 #include "support/dialogButtons.h"
 #include "support/modalWatcher.h"
@@ -131,6 +139,72 @@ TEST(luaExamplesDialog, OnlyImportTextHandsBackThePreviewWithItsEdits) {
         EXPECT_TRUE(watcher.allHandled());
         EXPECT_EQ(dialog.resultText, c.expected) << c.type << " " << c.how;
     }
+}
+
+// More examples, registered beside the program's own from a resource file
+// the test compiles with Qt's resource compiler.
+class extraExamples {
+public:
+    explicit extraExamples(const std::map<QString, QByteArray>& files) {
+        QString qrc = "<RCC><qresource prefix=\"/luaExamples\">";
+        for (const auto& [name, bytes] : files) {
+            QFile file(dir_.path() + "/" + name);
+            EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+            qrc += "<file>" + name + "</file>";
+        }
+        qrc += "</qresource></RCC>";
+        QFile list(dir_.path() + "/extra.qrc");
+        EXPECT_TRUE(list.open(QIODevice::WriteOnly));
+        list.write(qrc.toUtf8());
+        list.close();
+        rcc_ = dir_.path() + "/extra.rcc";
+        const QString compiler = QLibraryInfo::location(QLibraryInfo::BinariesPath) + "/rcc";
+        EXPECT_EQ(QProcess::execute(compiler, {"--binary", "-o", rcc_, list.fileName()}), 0) << compiler.toStdString();
+        registered_ = QResource::registerResource(rcc_);
+        EXPECT_TRUE(registered_);
+    }
+    ~extraExamples() {
+        if (registered_)
+            QResource::unregisterResource(rcc_);
+    }
+
+private:
+    QTemporaryDir dir_;
+    QString rcc_;
+    bool registered_ = false;
+};
+
+TEST(luaExamplesDialog, MoreExamplesOfAKindListOnceInResourceOrder) {
+    QWidget parent;
+    const extraExamples extra({
+        {"3.lua", "1#Second export#not the title\r\nreturn 3\r\n"},
+        {"4.lua", "7#Odd kind\r\nreturn 4\r\n"},
+        {"5.lua", "a first line without the mark\r\nreturn 5\r\n"},
+        {"6.lua", QByteArray("1#Third export\r\nreturn 6\r\n\0after the end", 40)},
+        // Beyond the first missing number: not scanned.
+        {"8.lua", "1#Beyond the gap\r\nreturn 8\r\n"},
+    });
+    ScriptExamplesDialog dialog(1, &parent);
+    std::vector<std::tuple<int, int, QString>> listed;
+    for (const auto& e : dialog.examples())
+        listed.emplace_back(e.type, e.number, e.title);
+    EXPECT_EQ(listed, (std::vector<std::tuple<int, int, QString>>{{1, 1, "TAE text export example 1"},
+                                                                   {2, 2, "TAE text import example 1"},
+                                                                   {1, 3, "Second export"},
+                                                                   {7, 4, "Odd kind"},
+                                                                   {1, 6, "Third export"}}));
+    EXPECT_EQ(texts(*dialog.typesList()), QStringList({"File format export", "File format import", "<unknown code>"}));
+    EXPECT_EQ(texts(*dialog.scriptsList()),
+              QStringList({"TAE text export example 1", "Second export", "Third export"}));
+    dialog.scriptsList()->setCurrentRow(1);
+    EXPECT_EQ(dialog.preview()->toPlainText(), "return 3\n");
+    dialog.scriptsList()->setCurrentRow(2);
+    EXPECT_EQ(dialog.preview()->toPlainText(), "return 6\n") << "the text ends at a NUL byte";
+    dialog.typesList()->setCurrentRow(2);
+    EXPECT_EQ(dialog.selectedType(), 7);
+    EXPECT_EQ(texts(*dialog.scriptsList()), QStringList({"Odd kind"}));
+    EXPECT_EQ(dialog.preview()->toPlainText(), "return 4\n");
 }
 
 TEST(luaExamplesDialog, ScriptExamplesDialogScreenshot) {
