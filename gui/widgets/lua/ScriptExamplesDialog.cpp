@@ -86,7 +86,8 @@ ScriptExamplesDialog::ScriptExamplesDialog(int type, QWidget* parent) : QDialog(
     }
 
     connect(typesList_, &QListWidget::currentItemChanged, this, &ScriptExamplesDialog::typesListItemChanged);
-    connect(scriptsList_, &QListWidget::currentItemChanged, this, &ScriptExamplesDialog::scriptsListItemChanged);
+    connect(scriptsList_, &QListWidget::currentItemChanged, this,
+            &ScriptExamplesDialog::scriptsListItemChanged);
     connect(cancel_, &QPushButton::clicked, this, &QDialog::close);
     connect(import_, &QPushButton::clicked, this, [this]() {
         resultText = preview_->toPlainText();

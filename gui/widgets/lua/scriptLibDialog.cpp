@@ -181,8 +181,8 @@ void scriptLibDialog::deleteSelected() {
 
 const char* const scriptLibEntryEditDlg::initialScriptText = "local var = {}\n\nreturn var\n";
 
-scriptLibEntryEditDlg::scriptLibEntryEditDlg(std::string& uid, std::string& moduleName, std::string& readableName,
-                                             QWidget* parent)
+scriptLibEntryEditDlg::scriptLibEntryEditDlg(std::string& uid, std::string& moduleName,
+                                             std::string& readableName, QWidget* parent)
     : QDialog(parent), uid_(uid), moduleNameText_(moduleName), readableNameText_(readableName) {
     setWindowTitle(uid_.empty() ? tr("Create library entry") : tr("Edit library entry"));
     setMinimumSize(entryMinimumWidth, entryMinimumHeight);

@@ -68,7 +68,8 @@ class scriptLibEntryEditDlg : public QDialog {
 public:
     // Edits the two names in place when OK is pressed; the uid only decides
     // the title (empty: a new entry).
-    scriptLibEntryEditDlg(std::string& uid, std::string& moduleName, std::string& readableName, QWidget* parent);
+    scriptLibEntryEditDlg(std::string& uid, std::string& moduleName, std::string& readableName,
+                          QWidget* parent);
 
     // Asks for the names of a new entry and stores it with the initial script
     // text; true when OK was pressed.

@@ -32,7 +32,8 @@ namespace {
 
 // The example's script: the file after its title line.
 std::string exampleScript(int number, std::string* title = nullptr) {
-    std::ifstream file(std::string(KV_SOURCE_DIR "/gui/resources/luaExamples/") + std::to_string(number) + ".lua",
+    std::ifstream file(std::string(KV_SOURCE_DIR "/gui/resources/luaExamples/") + std::to_string(number) +
+                           ".lua",
                        std::ios::binary);
     EXPECT_TRUE(file.is_open()) << number;
     std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
@@ -135,7 +136,8 @@ TEST_F(luaExamplesRoundTrip, TheExportExampleIsReadBackByTheImportExample) {
     EXPECT_EQ(lines[9], "");
     EXPECT_EQ(lines[10], " flags    P      H      T     U    S    D       lat       lon");
     for (size_t comma = text.find(','); comma != std::string::npos; comma = text.find(',', comma + 1))
-        EXPECT_FALSE(comma > 0 && std::isdigit(static_cast<unsigned char>(text[comma - 1]))) << "a decimal comma";
+        EXPECT_FALSE(comma > 0 && std::isdigit(static_cast<unsigned char>(text[comma - 1])))
+            << "a decimal comma";
 
     // What the export printed: the levels of the table it made.
     formats::fmtPreparedDataRequest_t request;
@@ -161,7 +163,8 @@ TEST_F(luaExamplesRoundTrip, TheExportExampleIsReadBackByTheImportExample) {
     ASSERT_TRUE(importer->loadFromStream(in, importContext)) << importContext.getError().text;
     const auto& back = loaded->telemetry().records();
     ASSERT_EQ(back.size(), expected.size());
-    const auto near = [](bool valid, double value, const formats::fmtPreparedLevel_t::value_t& truth, double step) {
+    const auto near = [](bool valid, double value, const formats::fmtPreparedLevel_t::value_t& truth,
+                         double step) {
         if (!truth.isValid())
             return !valid;
         return valid && std::abs(value - truth.value) <= step / 2 + 1e-9;
@@ -174,7 +177,8 @@ TEST_F(luaExamplesRoundTrip, TheExportExampleIsReadBackByTheImportExample) {
         EXPECT_NEAR(r.coordFilt.wgs84.lat, level.latitude.value, 0.000005 + 1e-9) << i;
         EXPECT_NEAR(r.coordFilt.wgs84.lon, level.longitude.value, 0.000005 + 1e-9) << i;
         EXPECT_NEAR(r.pressureMeasured, level.pressure, 0.05 + 1e-9) << i;
-        EXPECT_TRUE(near(r.humiTempFilt.temperatureValid, r.humiTempFilt.temperature, level.temperature, 0.1)) << i;
+        EXPECT_TRUE(near(r.humiTempFilt.temperatureValid, r.humiTempFilt.temperature, level.temperature, 0.1))
+            << i;
         EXPECT_TRUE(near(r.humiTempFilt.humidityValid, r.humiTempFilt.humidity, level.humidity, 1)) << i;
         EXPECT_TRUE(near(r.windFilt.speedValid, r.windFilt.speed, level.windSpeed, 0.1)) << i;
         EXPECT_TRUE(near(r.windFilt.dirGradValid, r.windFilt.dirGrad, level.windDirection, 1)) << i;
@@ -191,7 +195,8 @@ TEST_F(luaExamplesRoundTrip, TheImportExampleRefusesATextWithoutTheEmptyLine) {
     std::stringstream in("             Synoptic index:      27612\r\n");
     formats::fmtIOContext_t context(nullptr, loaded, 0, importer.get(), app_.get(), "");
     EXPECT_FALSE(importer->loadFromStream(in, context));
-    EXPECT_NE(context.getError().text.find("Unexpected end of file"), std::string::npos) << context.getError().text;
+    EXPECT_NE(context.getError().text.find("Unexpected end of file"), std::string::npos)
+        << context.getError().text;
     EXPECT_TRUE(loaded->telemetry().records().empty());
 }
 
@@ -200,8 +205,8 @@ TEST_F(luaExamplesRoundTrip, TheExportExampleRefusesAnEmptyFlight) {
     auto exporter = registry().makeFormat(component_->makeFormatId());
     ASSERT_TRUE(exporter);
     std::stringstream out;
-    formats::fmtIOContext_t context(nullptr, std::make_shared<meteoSession::telemetryDataClass>(false, false), 0,
-                                    exporter.get(), app_.get(), "");
+    formats::fmtIOContext_t context(nullptr, std::make_shared<meteoSession::telemetryDataClass>(false, false),
+                                    0, exporter.get(), app_.get(), "");
     EXPECT_FALSE(exporter->saveToStream(out, context, nullptr));
     EXPECT_EQ(context.getError().text, "No data!");
 }

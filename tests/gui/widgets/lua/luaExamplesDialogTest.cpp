@@ -8,11 +8,11 @@
 
 #include <QFile>
 #include <QLibraryInfo>
+#include <QListWidget>
 #include <QProcess>
+#include <QPushButton>
 #include <QResource>
 #include <QTemporaryDir>
-#include <QListWidget>
-#include <QPushButton>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
@@ -47,7 +47,8 @@ TEST(luaExamplesDialog, TheCarriedExamplesWithCrLfAndTheirTitles) {
         QFile file(ScriptExamplesDialog::resourcePath(number));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << number;
         const QByteArray bytes = file.readAll();
-        EXPECT_EQ(bytes.count("\r\n"), bytes.count('\n')) << "every line ends with CR LF in example " << number;
+        EXPECT_EQ(bytes.count("\r\n"), bytes.count('\n'))
+            << "every line ends with CR LF in example " << number;
     }
     QWidget parent;
     parent.resize(1000, 700);
@@ -160,7 +161,8 @@ public:
         list.close();
         rcc_ = dir_.path() + "/extra.rcc";
         const QString compiler = QLibraryInfo::location(QLibraryInfo::BinariesPath) + "/rcc";
-        EXPECT_EQ(QProcess::execute(compiler, {"--binary", "-o", rcc_, list.fileName()}), 0) << compiler.toStdString();
+        EXPECT_EQ(QProcess::execute(compiler, {"--binary", "-o", rcc_, list.fileName()}), 0)
+            << compiler.toStdString();
         registered_ = QResource::registerResource(rcc_);
         EXPECT_TRUE(registered_);
     }
@@ -190,11 +192,12 @@ TEST(luaExamplesDialog, MoreExamplesOfAKindListOnceInResourceOrder) {
     for (const auto& e : dialog.examples())
         listed.emplace_back(e.type, e.number, e.title);
     EXPECT_EQ(listed, (std::vector<std::tuple<int, int, QString>>{{1, 1, "TAE text export example 1"},
-                                                                   {2, 2, "TAE text import example 1"},
-                                                                   {1, 3, "Second export"},
-                                                                   {7, 4, "Odd kind"},
-                                                                   {1, 6, "Third export"}}));
-    EXPECT_EQ(texts(*dialog.typesList()), QStringList({"File format export", "File format import", "<unknown code>"}));
+                                                                  {2, 2, "TAE text import example 1"},
+                                                                  {1, 3, "Second export"},
+                                                                  {7, 4, "Odd kind"},
+                                                                  {1, 6, "Third export"}}));
+    EXPECT_EQ(texts(*dialog.typesList()),
+              QStringList({"File format export", "File format import", "<unknown code>"}));
     EXPECT_EQ(texts(*dialog.scriptsList()),
               QStringList({"TAE text export example 1", "Second export", "Third export"}));
     dialog.scriptsList()->setCurrentRow(1);

@@ -182,7 +182,8 @@ TEST_F(luaLibraryDialog, MakeNewStoresAnEntryWithAFreshUidAndTheInitialText) {
     dialog.makeNewAction()->trigger();
     ASSERT_EQ(library_->count(), 2);
     EXPECT_NE(library_->getByIndex(1).uid, entry.uid);
-    EXPECT_EQ(rows(dialog), (std::vector<std::pair<QString, QString>>{{"util", "Tools"}, {"util", "Другие"}}));
+    EXPECT_EQ(rows(dialog),
+              (std::vector<std::pair<QString, QString>>{{"util", "Tools"}, {"util", "Другие"}}));
 }
 
 TEST_F(luaLibraryDialog, EditNameChangesTheNamesAndKeepsTheText) {
@@ -203,7 +204,8 @@ TEST_F(luaLibraryDialog, EditNameChangesTheNamesAndKeepsTheText) {
         edit.okButton()->click();
     });
     dialog.editNameAction()->trigger();
-    EXPECT_EQ(rows(dialog), (std::vector<std::pair<QString, QString>>{{"first", "First script"}, {"zweite", "Второй"}}));
+    EXPECT_EQ(rows(dialog),
+              (std::vector<std::pair<QString, QString>>{{"first", "First script"}, {"zweite", "Второй"}}));
     const entry_t edited = library_->findByUid("cccc_2_ddd");
     EXPECT_EQ(edited.moduleName, "zweite");
     EXPECT_EQ(edited.readableName, "Второй");
@@ -234,8 +236,8 @@ TEST_F(luaLibraryDialog, DeleteSelectedRemovesTheEntryWithoutAQuestion) {
     dialog.deleteAction()->trigger();
     QTest::qWait(50);
     EXPECT_TRUE(watcher.seen().empty());
-    EXPECT_EQ(rows(dialog),
-              (std::vector<std::pair<QString, QString>>{{"first", "First script"}, {"third", "Third script"}}));
+    EXPECT_EQ(rows(dialog), (std::vector<std::pair<QString, QString>>{{"first", "First script"},
+                                                                      {"third", "Third script"}}));
     EXPECT_EQ(library_->findByUid("cccc_2_ddd").uid, "");
     EXPECT_EQ(library_->getScriptText("cccc_2_ddd"), "");
     // The row now holds the next entry, and so does the preview.
@@ -315,7 +317,8 @@ TEST_F(luaLibraryDialog, RowsSkipAnEntryWithoutUid) {
     makeApp();
     ASSERT_EQ(library_->count(), 3);
     scriptLibDialog dialog(app_.get(), nullptr);
-    EXPECT_EQ(rows(dialog), (std::vector<std::pair<QString, QString>>{{"first", "first"}, {"third", "third"}}));
+    EXPECT_EQ(rows(dialog),
+              (std::vector<std::pair<QString, QString>>{{"first", "first"}, {"third", "third"}}));
     dialog.table()->setCurrentCell(1, 0);
     EXPECT_EQ(dialog.currentUid(), "eeee_3_fff");
     EXPECT_EQ(dialog.preview()->toPlainText(), "return 'third'\n");
@@ -327,7 +330,8 @@ TEST_F(luaLibraryDialog, RowsSkipAnEntryWithoutUid) {
 
 TEST_F(luaLibraryDialog, ScriptLibraryDialogScreenshot) {
     KV_SKIP_WITHOUT_SCREEN();
-    add("aaaa_1_bbb", "util", "Tools", "local var = {}\n\nfunction var.twice(x)\n    return 2 * x\nend\n\nreturn var\n");
+    add("aaaa_1_bbb", "util", "Tools",
+        "local var = {}\n\nfunction var.twice(x)\n    return 2 * x\nend\n\nreturn var\n");
     add("cccc_2_ddd", "geo", "Geodesy helpers", "local geo = {}\n\nreturn geo\n");
     add("eeee_3_fff", "codes", "Коды облачности", "return { low = 7, middle = 5 }\n");
     scriptLibDialog dialog(app_.get(), nullptr);
