@@ -40,7 +40,7 @@ ScriptExamplesDialog::ScriptExamplesDialog(int type, QWidget* parent) : QDialog(
     setWindowTitle(tr("Script examples"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     setMinimumSize(dialogWidth, dialogHeight);
-    // Centred on the parent's size only: its position is not used.
+    // Placed by the parent's size alone, about its middle: its position is not used.
     if (parent)
         setGeometry(parent->width() / 2 - dialogWidth / 2, parent->height() / 2 - topAboveCentre, dialogWidth,
                     dialogHeight);
