@@ -173,7 +173,9 @@ set(KV_PLAIN_IMAGES
 set(KV_PLAIN_FILES
   "styles/versions_en.html|styles/versions_en.html"
   "styles/versions_ru.html|styles/versions_ru.html"
-  "luaHelp.txt|luaHelp.txt")
+  "luaHelp.txt|luaHelp.txt"
+  "luaExamples/1.lua|luaExamples/1.lua"
+  "luaExamples/2.lua|luaExamples/2.lua")
 
 # Sets NAME to value for every "NAME=value" of the list (in the caller's scope).
 macro(kv_set_colors pairs)

@@ -3709,4 +3709,101 @@ Do you want to replace it?</source>
         <translation>Ничего не найдено: %1</translation>
     </message>
 </context>
+<context>
+    <name>scriptLibDialog</name>
+    <message>
+        <source>Scripts library</source>
+        <translation>Библиотека скриптов</translation>
+    </message>
+    <message>
+        <source>Module id</source>
+        <translation>Модуль</translation>
+    </message>
+    <message>
+        <source>Script name</source>
+        <translation>Название скрипта</translation>
+    </message>
+    <message>
+        <source>Make new</source>
+        <translation>Создать</translation>
+    </message>
+    <message>
+        <source>Edit name</source>
+        <translation>Изменить имя</translation>
+    </message>
+    <message>
+        <source>Open selected</source>
+        <translation>Открыть выбранный</translation>
+    </message>
+    <message>
+        <source>Delete selected</source>
+        <translation>Удалить выбранный</translation>
+    </message>
+</context>
+<context>
+    <name>scriptLibEntryEditDlg</name>
+    <message>
+        <source>Create library entry</source>
+        <translation>Новая запись библиотеки</translation>
+    </message>
+    <message>
+        <source>Edit library entry</source>
+        <translation>Изменение записи библиотеки</translation>
+    </message>
+    <message>
+        <source>Module name:</source>
+        <translation>Имя модуля:</translation>
+    </message>
+    <message>
+        <source>Readable name:</source>
+        <translation>Название:</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>ScriptExamplesDialog</name>
+    <message>
+        <source>Script examples</source>
+        <translation>Примеры скриптов</translation>
+    </message>
+    <message>
+        <source>Select script type</source>
+        <translation>Тип скрипта</translation>
+    </message>
+    <message>
+        <source>Select script</source>
+        <translation>Скрипт</translation>
+    </message>
+    <message>
+        <source>Script text</source>
+        <translation>Текст скрипта</translation>
+    </message>
+    <message>
+        <source>File format export</source>
+        <translation>Экспорт в формат файла</translation>
+    </message>
+    <message>
+        <source>File format import</source>
+        <translation>Импорт из формата файла</translation>
+    </message>
+    <message>
+        <source>&lt;unknown code&gt;</source>
+        <translation>&lt;неизвестный код&gt;</translation>
+    </message>
+    <message>
+        <source>Import text</source>
+        <translation>Вставить текст</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+</context>
 </TS>
