@@ -1,7 +1,8 @@
 // Native data file and archive: a native save against the bare stream form of
 // the same table's records in the same iterations; save and load cost per
 // record at 10,000 and 50,000 records (whole and packed records), in memory
-// and through a file; the copy an archiving run costs its caller against the
+// and through a file, and the loads again with the caches emptied before
+// each; the copy an archiving run costs its caller against the
 // save it queues; and a first scan of the archive per file at 500 and 5,000
 // files; TEMP, BUFR and the native file written from a snapshot of a table
 // without a session against the same write through a session.
@@ -28,6 +29,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -221,6 +223,56 @@ void BM_NativeLoadFromFile(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// Reads memory of twice the largest cache's size, so that neither the stored
+// bytes nor the rows a load leaves behind are in any cache when the next one
+// starts.
+void emptyCaches() {
+    static std::vector<char> memory = [] {
+        size_t largest = 0;
+        for (const auto& cache : benchmark::CPUInfo::Get().caches)
+            largest = std::max(largest, static_cast<size_t>(cache.size));
+        return std::vector<char>(std::max<size_t>(2 * largest, size_t{64} << 20), 1);
+    }();
+    size_t sum = 0;
+    for (size_t i = 0; i < memory.size(); i += 64)
+        sum += static_cast<unsigned char>(memory[i]);
+    benchmark::DoNotOptimize(sum);
+}
+
+// The two loads above (the third argument: 0 from memory, 1 from the file
+// the save to the disk left) with the caches emptied before each, as a
+// flight's file is met in use: read once. The loads above run warm; at
+// 10,000 records the stream and the rows' reused memory (17 MB together)
+// stay in the large caches from one load to the next, at 50,000 (87 MB)
+// they do not, so their ratio counts the caches as well as the code. Here
+// both sizes fetch every byte from memory: the per-record ratio is the
+// code's own.
+void BM_NativeLoadCold(benchmark::State& state) {
+    auto& env = environment();
+    const auto table = tableOf(static_cast<size_t>(state.range(0)));
+    const auto format = env.registry().makeFormat("zoro");
+    const bool fromFile = state.range(2) != 0;
+    const std::string path = savedFileOf(state);
+    std::stringstream in(std::ios::in | std::ios::out | std::ios::binary);
+    {
+        formats::fmtIOContext_t context(nullptr, table, 0, format.get(), &env.app(), configurationOf(state.range(1)));
+        if (fromFile ? !format->saveToFile(path, context, nullptr) : !format->saveToStream(in, context, nullptr))
+            state.SkipWithError("not saved");
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        emptyCaches();
+        state.ResumeTiming();
+        auto copy = std::make_shared<telemetryDataClass>(true, true);
+        formats::fmtIOContext_t context(nullptr, copy, 0, format.get(), &env.app(), "default");
+        in.clear();
+        const bool loaded = fromFile ? format->loadFromFile(path, context) : format->loadFromStream(in, context);
+        if (!loaded || copy->recordCount() != static_cast<size_t>(state.range(0)))
+            state.SkipWithError("load failed");
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 // A first scan of a folder of n data files until each was read for its attributes.
 void BM_ArchiveFirstScan(benchmark::State& state) {
     auto& env = environment();
@@ -312,5 +364,10 @@ BENCHMARK(BM_RecordImagesCopied)->Arg(10000)->Arg(50000)->Unit(benchmark::kMilli
 BENCHMARK(BM_ArchiveSnapshot)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NativeSaveToFile)->ArgsProduct({{10000, 50000}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_NativeLoadFromFile)->ArgsProduct({{10000, 50000}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_NativeLoadCold)
+    ->ArgsProduct({{10000, 50000}, {0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(10);
 BENCHMARK(BM_WriteFromSnapshot)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_ArchiveFirstScan)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
