@@ -70,10 +70,12 @@ TEST_F(luaEditor, CheckSyntaxMarksTheLineTheCompilerReports) {
 
 TEST_F(luaEditor, PausedEditorScreenshot) {
     KV_SKIP_WITHOUT_SCREEN();
+    const auto options = app_->getOptions();
+    for (const auto& [key, value] : {std::pair{"LuaED.X", 0}, {"LuaED.Y", 0}, {"LuaED.W", 1200}, {"LuaED.H", 760}})
+        options->setLLong(key, value);
     QLuaEditorDialog& window = editor();
     window.openScriptObject(formatScriptId("script.import"), false);
     window.openScriptObject(formatScriptId("script.export"), true);
-    window.resize(1200, 760);
     auto* script = window.currentScript();
     actionNamed(window, "Do step")->trigger();
     ASSERT_TRUE(processUntil([&] { return script->editor->pausedLine() == 1; }));
