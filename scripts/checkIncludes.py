@@ -90,6 +90,13 @@ class project:
                 patterns = [a.replace("${CMAKE_CURRENT_SOURCE_DIR}", base) for a in args[2:]
                             if a != "CONFIGURE_DEPENDS"]
                 globs[args[1]] = sorted(f for p in patterns for f in glob.glob(p))
+            elif command == "list" and len(args) >= 3 and args[0] in ("APPEND", "REMOVE_ITEM"):
+                named = [os.path.normpath(a.replace("${CMAKE_CURRENT_SOURCE_DIR}", base)) for a in args[2:]]
+                current = [os.path.normpath(f) for f in globs.get(args[1], [])]
+                if args[0] == "APPEND":
+                    globs[args[1]] = current + named
+                else:
+                    globs[args[1]] = [f for f in current if f not in named]
             elif command == "foreach" and len(args) >= 2:
                 loop_files[args[0]] = expand(args[1:])
             elif command == "get_filename_component" and len(args) >= 3 and args[2] == "NAME_WE":
