@@ -241,6 +241,10 @@ QLuaEditorDialog::~QLuaEditorDialog() {
     // The lists go with the window's widget tree.
     for (const scriptPtr& script : scripts_)
         script->messages = nullptr;
+    for (QListWidgetItem* item : pendingItems_)
+        delete item;
+    pendingItems_.clear();
+    pendingList_ = nullptr;
     for (const scriptPtr& script : scripts_)
         releaseScript(*script);
     scripts_.clear();
@@ -380,6 +384,8 @@ void QLuaEditorDialog::openScriptObject(const std::string& idText, bool show) {
                 QFont courier = script->messages->font();
                 courier.setFamily("Courier");
                 script->messages->setFont(courier);
+                // One line each: long runs lay out without measuring every row.
+                script->messages->setUniformItemSizes(true);
                 script->messages->hide();
                 messagesLayout_->addWidget(script->messages);
             }
@@ -447,6 +453,12 @@ void QLuaEditorDialog::releaseScript(openedScript_t& script) {
         script.worker->join();
     }
     script.worker.reset();
+    if (pendingList_ && pendingList_ == script.messages) {
+        for (QListWidgetItem* item : pendingItems_)
+            delete item;
+        pendingItems_.clear();
+        pendingList_ = nullptr;
+    }
     delete script.messages;
     script.messages = nullptr;
     script.debugContext.reset();

@@ -10,6 +10,7 @@
 #include "gui/widgets/config/scriptEditorWindow.h"
 #include "luascript/scriptObjectDescription.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QString>
 #include <QTimer>
@@ -28,6 +29,7 @@ class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QListWidgetItem;
 class QLuaCodeEdit;
 class QMenu;
 class QTabWidget;
@@ -65,6 +67,8 @@ public:
     static constexpr int debugTickMs = 50;
     static constexpr int drainTickMs = 1;
     static constexpr int messagesPerTick = 30;
+    // Taken messages are shown at least this often while a flood lasts.
+    static constexpr int listFlushMs = 40;
     // Item data role of the variables table's Value column: the refresh that wrote the row.
     static constexpr int generationRole = -1;
 
@@ -155,6 +159,8 @@ public:
     void updateDebugActions();
     void updateDebugView(bool tabSwitch);
     void pumpDebugMessages();
+    // Hands the taken messages to their list and scrolls it to the bottom.
+    void flushPendingMessages();
 
 public slots:
     void aboutToShow_menuScript();
@@ -245,6 +251,12 @@ private:
     QTimer helpTimer_;
     bool msgQueueDrained_ = true;
     int varGeneration_ = 0;
+    // Messages taken but not yet in their list: a list lays out every row
+    // again after an insertion, so a flood is shown in steps a screen can
+    // follow instead of once per tick.
+    QListWidget* pendingList_ = nullptr;
+    std::vector<QListWidgetItem*> pendingItems_;
+    QElapsedTimer sinceListFlush_;
     // A close was accepted: the hide that follows ends the window.
     bool closeAccepted_ = false;
 

@@ -126,8 +126,11 @@ bool QLuaEditorDialog::startRun(openedScript_t* script, int runType) {
             entry->unlinkContext(context, false);
         resultText_->clear();
         script->editor->setErrorLine(0);
-        if (script->messages)
+        if (script->messages) {
+            if (pendingList_ == script->messages)
+                flushPendingMessages();
             script->messages->clear();
+        }
     }
     if (script->runContext())
         return false;
@@ -344,6 +347,8 @@ void QLuaEditorDialog::pumpDebugMessages() {
         return;
     auto context = owner->runContext();
     if (owner->messages) {
+        if (pendingList_ && pendingList_ != owner->messages)
+            flushPendingMessages();
         if (context) {
             QIcon icons[std::size(levelLooks)];
             for (size_t i = 0; i < std::size(levelLooks); ++i)
@@ -358,15 +363,17 @@ void QLuaEditorDialog::pumpDebugMessages() {
                     item->setIcon(icons[message.level]);
                 }
                 item->setText(text);
-                owner->messages->addItem(item);
+                pendingList_ = owner->messages;
+                pendingItems_.push_back(item);
                 if (++taken == messagesPerTick) {
                     msgQueueDrained_ = false;
                     break;
                 }
             }
-            if (taken > 0)
-                owner->messages->scrollToBottom();
+            if (msgQueueDrained_ || !sinceListFlush_.isValid() || sinceListFlush_.elapsed() >= listFlushMs)
+                flushPendingMessages();
         } else {
+            flushPendingMessages();
             owner->messages->clear();
         }
     }
@@ -412,6 +419,18 @@ void QLuaEditorDialog::pumpDebugMessages() {
     }
     const auto shown = owner->runContext();
     varsTable_->setEnabled(shown && shown->getExecState() == luascript::dbgStatePaused);
+}
+
+void QLuaEditorDialog::flushPendingMessages() {
+    sinceListFlush_.start();
+    QListWidget* list = pendingList_;
+    pendingList_ = nullptr;
+    if (!list || pendingItems_.empty())
+        return;
+    for (QListWidgetItem* item : pendingItems_)
+        list->addItem(item);
+    pendingItems_.clear();
+    list->scrollToBottom();
 }
 
 void QLuaEditorDialog::showModuleTab(openedScript_t* owner, const std::string& source) {

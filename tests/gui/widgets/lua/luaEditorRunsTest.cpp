@@ -36,7 +36,7 @@ bool pausedAt(QLuaEditorDialog& window, QLuaEditorDialog::openedScript_t* script
     });
 }
 
-TEST_F(luaEditor, TheExportsTextIsReadBackByTheImportIntoTheSameRecords) {
+TEST_F(scriptEditor, TheExportsTextIsReadBackByTheImportIntoTheSameRecords) {
     QLuaEditorDialog& window = editor();
     window.openScriptObject(formatScriptId("script.export"), true);
     auto* exporting = window.currentScript();
@@ -69,7 +69,7 @@ TEST_F(luaEditor, TheExportsTextIsReadBackByTheImportIntoTheSameRecords) {
     EXPECT_TRUE(importing->messages->isVisible());
 }
 
-TEST_F(luaEditor, DoStepPausesAtTheFirstLineStepsLineByLineAndRunContinues) {
+TEST_F(scriptEditor, DoStepPausesAtTheFirstLineStepsLineByLineAndRunContinues) {
     QLuaEditorDialog& window = editor();
     window.openScriptObject(formatScriptId("script.export"), true);
     auto* script = window.currentScript();
@@ -92,7 +92,7 @@ TEST_F(luaEditor, DoStepPausesAtTheFirstLineStepsLineByLineAndRunContinues) {
     EXPECT_FALSE(window.variablesTable()->isEnabled());
 }
 
-TEST_F(luaEditor, PauseMarksTheLineListsTheVariablesAndStopEndsWithTheFailure) {
+TEST_F(scriptEditor, PauseMarksTheLineListsTheVariablesAndStopEndsWithTheFailure) {
     QLuaEditorDialog& window = editor();
     window.openScriptObject(formatScriptId("script.export"), true);
     auto* script = window.currentScript();
@@ -118,7 +118,7 @@ TEST_F(luaEditor, PauseMarksTheLineListsTheVariablesAndStopEndsWithTheFailure) {
     EXPECT_EQ(script->editor->pausedLine(), -1);
 }
 
-TEST_F(luaEditor, ARunPausedInALibraryModuleBringsItsTabForward) {
+TEST_F(scriptEditor, ARunPausedInALibraryModuleBringsItsTabForward) {
     const std::string moduleId =
         addModule("h1", "helper", "local M = {}\nfunction M.f()\n  bkp()\n  return 1\nend\nreturn M\n");
     app_->getOptions()->setString(std::string("compOpts.") + formatUid + ".script.export",
@@ -146,7 +146,7 @@ TEST_F(luaEditor, ARunPausedInALibraryModuleBringsItsTabForward) {
     EXPECT_EQ(messages.last(), "  ***  File format export success.");
 }
 
-TEST_F(luaEditor, TenThousandPrintsArriveInOrderWithTheirPrefix) {
+TEST_F(scriptEditor, TenThousandPrintsArriveInOrderWithTheirPrefix) {
     QLuaEditorDialog& window = editor();
     window.openScriptObject(formatScriptId("script.export"), true);
     auto* script = window.currentScript();
@@ -159,7 +159,7 @@ TEST_F(luaEditor, TenThousandPrintsArriveInOrderWithTheirPrefix) {
         ASSERT_EQ(printed[i], QString("line %1").arg(i + 1));
 }
 
-TEST_F(luaEditor, AMissingImportFileFailsTheImport) {
+TEST_F(scriptEditor, AMissingImportFileFailsTheImport) {
     QLuaEditorDialog& window = editor();
     window.openScriptObject(formatScriptId("script.import"), true);
     window.importFileEdit()->setText(QString::fromStdString((folder_.path() / "absent.txt").string()));
@@ -168,7 +168,7 @@ TEST_F(luaEditor, AMissingImportFileFailsTheImport) {
     EXPECT_TRUE(itemTexts(window.currentScript()->messages).last().startsWith("[ERR!] File format import fail: "));
 }
 
-TEST_F(luaEditor, HelpOnAScriptNeverRunCollectsTheDocumentationSilently) {
+TEST_F(scriptEditor, HelpOnAScriptNeverRunCollectsTheDocumentationSilently) {
     QLuaEditorDialog& window = editor();
     window.openScriptObject(formatScriptId("script.export"), true);
     auto* script = window.currentScript();
@@ -183,7 +183,7 @@ TEST_F(luaEditor, HelpOnAScriptNeverRunCollectsTheDocumentationSilently) {
 
 // The worker's last call waits for the GUI thread while the GUI thread waits
 // for the worker: the close must serve that call, not deadlock.
-TEST_F(luaEditor, ClosingATabOrTheWindowDuringAnEndlessLoopReturnsAtOnce) {
+TEST_F(scriptEditor, ClosingATabOrTheWindowDuringAnEndlessLoopReturnsAtOnce) {
     app_->getOptions()->setString(std::string("compOpts.") + formatUid + ".script.export", endlessExport, false);
     for (const bool wholeWindow : {false, true}) {
         SCOPED_TRACE(wholeWindow ? "window" : "tab");

@@ -25,7 +25,7 @@ int luacLine(const std::string& script, const std::filesystem::path& dir) {
     return match.hasMatch() ? match.captured(1).toInt() : 0;
 }
 
-TEST_F(luaEditor, CheckSyntaxMarksTheLineTheCompilerReports) {
+TEST_F(scriptEditor, CheckSyntaxMarksTheLineTheCompilerReports) {
     const char* const corpus[] = {
         "local a = 1\nlocal b = = 2\nreturn a\n",
         "if x then\n  y = 1\n",
@@ -68,7 +68,7 @@ TEST_F(luaEditor, CheckSyntaxMarksTheLineTheCompilerReports) {
     EXPECT_TRUE(strict.seen().empty()) << "and says nothing";
 }
 
-TEST_F(luaEditor, PausedEditorScreenshot) {
+TEST_F(scriptEditor, PausedEditorScreenshot) {
     KV_SKIP_WITHOUT_SCREEN();
     const auto options = app_->getOptions();
     for (const auto& [key, value] : {std::pair{"LuaED.X", 0}, {"LuaED.Y", 0}, {"LuaED.W", 1200}, {"LuaED.H", 760}})

@@ -100,7 +100,7 @@ inline QStringList itemTexts(const QListWidget* list) {
     return texts;
 }
 
-class luaEditor : public ::testing::Test {
+class scriptEditor : public ::testing::Test {
 protected:
     void SetUp() override {
         {

@@ -17,7 +17,7 @@
 namespace luaEditorTest {
 namespace {
 
-TEST_F(luaEditor, LoadSaveAndTheSaveQuestionOnALibraryModuleAndAFormatScript) {
+TEST_F(scriptEditor, LoadSaveAndTheSaveQuestionOnALibraryModuleAndAFormatScript) {
     const std::string moduleId = addModule("u7", "tools", "return {}");
     struct scriptCase_t {
         std::string id;
@@ -71,7 +71,7 @@ TEST_F(luaEditor, LoadSaveAndTheSaveQuestionOnALibraryModuleAndAFormatScript) {
     }
 }
 
-TEST_F(luaEditor, ADeletedModuleLoadsAsUnavailableAndCannotBeSaved) {
+TEST_F(scriptEditor, ADeletedModuleLoadsAsUnavailableAndCannotBeSaved) {
     QLuaEditorDialog& window = editor();
     window.openScriptObject(addModule("gone", "gone", "return 1"), true);
     app_->getScriptLibrary()->remove("gone");
@@ -91,7 +91,7 @@ TEST_F(luaEditor, ADeletedModuleLoadsAsUnavailableAndCannotBeSaved) {
     EXPECT_EQ(text, "Can not save script!");
 }
 
-TEST_F(luaEditor, TheFontSizeStaysWithinEightAndSeventyTwo) {
+TEST_F(scriptEditor, TheFontSizeStaysWithinEightAndSeventyTwo) {
     QLuaEditorDialog& window = editor();
     window.openScriptObject(formatScriptId("script.export"), true);
     for (int i = 0; i < 80; ++i)
@@ -106,7 +106,7 @@ TEST_F(luaEditor, TheFontSizeStaysWithinEightAndSeventyTwo) {
     EXPECT_EQ(app_->getOptions()->getLLong("LuaED.F.Sz", int64_t{0}), 72);
 }
 
-TEST_F(luaEditor, ExportNamesAFileAsItsSuffixRulesSay) {
+TEST_F(scriptEditor, ExportNamesAFileAsItsSuffixRulesSay) {
     kvTest::tempDir dir("kvLuaExport");
     const auto path = [&dir](const char* name) { return QString::fromStdString((dir.path() / name).string()); };
     std::ofstream(dir.path() / "old.txt") << "old";
@@ -132,7 +132,7 @@ TEST_F(luaEditor, ExportNamesAFileAsItsSuffixRulesSay) {
     }
 }
 
-TEST_F(luaEditor, ACyrillicScriptRoundTripsByteForByteWhateverTheLocaleCodec) {
+TEST_F(scriptEditor, ACyrillicScriptRoundTripsByteForByteWhateverTheLocaleCodec) {
     kvTest::tempDir dir("kvLuaRoundTrip");
     const std::string text = "-- Температура у земли\nlocal t = 'ветер'\nreturn true\n";
     const std::string source = (dir.path() / "in.lua").string();

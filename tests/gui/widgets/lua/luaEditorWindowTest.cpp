@@ -15,7 +15,7 @@
 namespace luaEditorTest {
 namespace {
 
-TEST_F(luaEditor, OneWindowWithOneTabPerScriptAndANewWindowAfterAClose) {
+TEST_F(scriptEditor, OneWindowWithOneTabPerScriptAndANewWindowAfterAClose) {
     QLuaEditorDialog& window = editor();
     EXPECT_EQ(&editor(), &window) << "the registry hands out the same window";
     EXPECT_FALSE(window.isVisible()) << "made hidden";
@@ -46,7 +46,7 @@ TEST_F(luaEditor, OneWindowWithOneTabPerScriptAndANewWindowAfterAClose) {
     EXPECT_EQ(second.openedScripts()[1]->object.idText, formatScriptId("script.import"));
 }
 
-TEST_F(luaEditor, WindowStateAndAtMostThirtyTabsComeBack) {
+TEST_F(scriptEditor, WindowStateAndAtMostThirtyTabsComeBack) {
     std::vector<std::string> ids;
     for (int i = 0; i < 32; ++i)
         ids.push_back(addModule("m" + std::to_string(i), "mod" + std::to_string(i), "return " + std::to_string(i)));
@@ -85,7 +85,7 @@ TEST_F(luaEditor, WindowStateAndAtMostThirtyTabsComeBack) {
     EXPECT_FALSE(next.findChild<QDockWidget*>("dockPauseInfov2")->isVisible());
 }
 
-TEST_F(luaEditor, ClosingWithTwoChangedScriptsAsksForEachAndCancelStops) {
+TEST_F(scriptEditor, ClosingWithTwoChangedScriptsAsksForEachAndCancelStops) {
     QLuaEditorDialog& window = editor();
     const std::string a = addModule("a1", "alpha", "return 1");
     const std::string b = addModule("b1", "beta", "return 2");
@@ -130,7 +130,7 @@ TEST_F(luaEditor, ClosingWithTwoChangedScriptsAsksForEachAndCancelStops) {
     EXPECT_TRUE(held.isNull());
 }
 
-TEST_F(luaEditor, AMinimisedWindowKeepsItsScriptsAndText) {
+TEST_F(scriptEditor, AMinimisedWindowKeepsItsScriptsAndText) {
     QLuaEditorDialog& window = editor();
     window.openScriptObject(formatScriptId("script.export"), true);
     window.currentScript()->editor->appendPlainText("-- not saved yet");
@@ -149,7 +149,7 @@ TEST_F(luaEditor, AMinimisedWindowKeepsItsScriptsAndText) {
     EXPECT_TRUE(window.currentScript()->modified);
 }
 
-TEST_F(luaEditor, WithoutATabOnlyTheLibraryEntriesAreEnabled) {
+TEST_F(scriptEditor, WithoutATabOnlyTheLibraryEntriesAreEnabled) {
     QLuaEditorDialog& window = editor();
     window.openScriptObject(std::string(), true);
     for (const char* text : {"Save script", "Load script", "Export script", "Import script", "Close script",
