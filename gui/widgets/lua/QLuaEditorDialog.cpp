@@ -39,7 +39,8 @@
 
 namespace {
 
-constexpr const char* defaultImportFile = "d:\\test.txt";
+// No file is assumed until the operator names one.
+constexpr const char* defaultImportFile = "";
 // The pop-up of the shown window: information kind, editor icon.
 constexpr notifications::kind_t openedKind{0, 6};
 constexpr double releasedNotificationTimeout = 0.01;

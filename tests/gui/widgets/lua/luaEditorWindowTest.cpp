@@ -20,6 +20,7 @@ TEST_F(scriptEditor, OneWindowWithOneTabPerScriptAndANewWindowAfterAClose) {
     EXPECT_EQ(&editor(), &window) << "the registry hands out the same window";
     EXPECT_FALSE(window.isVisible()) << "made hidden";
     EXPECT_EQ(window.windowTitle(), "Script editor");
+    EXPECT_TRUE(window.importFileEdit()->text().isEmpty()) << "no import file until one is named";
 
     const std::string exportId = formatScriptId("script.export");
     window.openScriptObject(exportId, true);
