@@ -25,8 +25,8 @@
 namespace {
 
 constexpr const char* appName = "luaEdBench";
-constexpr const char* exportId =
-    "class:lua-script\r\ncomponent-id:B1\r\ntype:file-fmt\r\nfile-fmt-id:lua_sfmt_cmp.B1\r\nsub-object:script.export";
+constexpr const char* exportId = "class:lua-script\r\ncomponent-id:B1\r\ntype:file-fmt\r\nfile-fmt-id:lua_"
+                                 "sfmt_cmp.B1\r\nsub-object:script.export";
 
 // One session and a scripted format, as an operator configures them.
 void writeOptions() {
@@ -61,8 +61,8 @@ void BM_TestRunPrints(benchmark::State& state) {
         window.show();
         window.openScriptObject(exportId, false);
         QLuaEditorDialog::openedScript_t* script = window.currentScript();
-        script->editor->setPlainText(
-            QString("for i = 1, %1 do print('line ' .. i) end\nreturn true\n").arg(static_cast<qlonglong>(lines)));
+        script->editor->setPlainText(QString("for i = 1, %1 do print('line ' .. i) end\nreturn true\n")
+                                         .arg(static_cast<qlonglong>(lines)));
         QCoreApplication::processEvents();
         window.actionRun();
         double guiSeconds = 0;
@@ -72,7 +72,8 @@ void BM_TestRunPrints(benchmark::State& state) {
             const auto start = std::chrono::steady_clock::now();
             window.dbgTimerUpdater();
             QCoreApplication::sendPostedEvents();
-            const double tick = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            const double tick =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             guiSeconds += tick;
             longestTick = std::max(longestTick, tick);
             if (script->workerDone && script->workerDone->load() && !window.debugTimerActive())
@@ -85,7 +86,12 @@ void BM_TestRunPrints(benchmark::State& state) {
         state.counters["maxTickMs"] = longestTick * 1e3;
     }
 }
-BENCHMARK(BM_TestRunPrints)->Arg(10000)->Arg(100000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TestRunPrints)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -78,8 +78,8 @@ std::shared_ptr<luascript::scriptDebugContext> QLuaEditorDialog::openedScript_t:
     return linkedContext.lock();
 }
 
-void QLuaEditorDialog::openedScript_t::unlinkContext(const std::shared_ptr<luascript::scriptDebugContext>& context,
-                                                     bool keepOwn) {
+void QLuaEditorDialog::openedScript_t::unlinkContext(
+    const std::shared_ptr<luascript::scriptDebugContext>& context, bool keepOwn) {
     const std::weak_ptr<luascript::scriptDebugContext> none;
     const bool hadLink = linkedContext.owner_before(none) || none.owner_before(linkedContext);
     const auto linked = linkedContext.lock();
@@ -222,7 +222,8 @@ QLuaEditorDialog::QLuaEditorDialog(kvApp::kvApplication& application, services_t
     auto* messagesBox = new QWidget(this);
     messagesLayout_ = new QHBoxLayout(messagesBox);
     messagesLayout_->setContentsMargins(dockMargin, dockMargin, dockMargin, dockMargin);
-    dockMessages_ = makeDock(tr("Test messages"), "dockTestMsgsv2", messagesBox, Qt::BottomDockWidgetArea, false);
+    dockMessages_ =
+        makeDock(tr("Test messages"), "dockTestMsgsv2", messagesBox, Qt::BottomDockWidgetArea, false);
     setCorner(Qt::BottomRightCorner, Qt::RightDockWidgetArea);
 
     buildSessionCombo();
@@ -265,7 +266,8 @@ void QLuaEditorDialog::installMaker(std::shared_ptr<formats::formatsHostKeeper> 
 
 QAction* QLuaEditorDialog::makeAction(QMenu* menu, QToolBar* bar, const QString& text, const char* shortcut,
                                       int icon) {
-    auto* action = new QAction(QIcon(DesignConfig::instance().menuIconPath(static_cast<size_t>(icon))), text, this);
+    auto* action =
+        new QAction(QIcon(DesignConfig::instance().menuIconPath(static_cast<size_t>(icon))), text, this);
     action->setProperty("iconId", icon);
     if (shortcut)
         action->setShortcut(QKeySequence(QString::fromLatin1(shortcut)));
@@ -310,7 +312,8 @@ void QLuaEditorDialog::buildSessionCombo() {
         if (!session)
             continue;
         const std::string uid = session->getUid();
-        sessionBox_->addItem(QIcon(), QString::fromStdString(session->getTitle()), QString::fromStdString(uid));
+        sessionBox_->addItem(QIcon(), QString::fromStdString(session->getTitle()),
+                             QString::fromStdString(uid));
         if (testSessionUid_.empty())
             testSessionUid_ = uid;
         if (uid == testSessionUid_)
@@ -378,7 +381,8 @@ void QLuaEditorDialog::openScriptObject(const std::string& idText, bool show) {
             if (!script->object.expandObjectsByIds(idText, application_.getScriptLibrary(), finder))
                 return;
             script->editor = new QLuaCodeEdit;
-            connect(script->editor, &QPlainTextEdit::textChanged, this, &QLuaEditorDialog::textEditorTextChanged);
+            connect(script->editor, &QPlainTextEdit::textChanged, this,
+                    &QLuaEditorDialog::textEditorTextChanged);
             script->kind = scriptKindOf(script->object);
             if (script->kind != kindPlain) {
                 script->messages = new QListWidget;
@@ -429,8 +433,8 @@ void QLuaEditorDialog::updateActions() {
     const bool any = script != nullptr;
     actSave_->setEnabled(any && script->object.setText);
     actLoad_->setEnabled(any && script->object.getText);
-    for (QAction* action : {actClose_, actImport_, actExport_, actCheck_, actRun_, actPause_, actStop_, actFontP_,
-                            actFontM_, actCopy_, actPaste_})
+    for (QAction* action : {actClose_, actImport_, actExport_, actCheck_, actRun_, actPause_, actStop_,
+                            actFontP_, actFontM_, actCopy_, actPaste_})
         action->setEnabled(any);
     // Nothing to step without a script.
     actStep_->setEnabled(any);
@@ -549,7 +553,8 @@ void QLuaEditorDialog::refreshActionIcons() {
         for (QAction* action : menu->actions()) {
             const QVariant icon = action->property("iconId");
             if (icon.isValid())
-                action->setIcon(QIcon(DesignConfig::instance().menuIconPath(static_cast<size_t>(icon.toInt()))));
+                action->setIcon(
+                    QIcon(DesignConfig::instance().menuIconPath(static_cast<size_t>(icon.toInt()))));
         }
 }
 
@@ -562,7 +567,8 @@ void QLuaEditorDialog::changeEvent(QEvent* event) {
 void QLuaEditorDialog::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     closeAccepted_ = false;
-    if (notifications::notifications* centre = application_.getNotifications(); centre && !scriptNotification_) {
+    if (notifications::notifications* centre = application_.getNotifications();
+        centre && !scriptNotification_) {
         auto note = std::make_shared<notifications::notificationElement>(*centre);
         QPointer<QLuaEditorDialog> window(this);
         note->setContext(trContext)
@@ -645,8 +651,10 @@ void QLuaEditorDialog::restoreWindowGeometry() {
     QRect screen(0, 0, minimumWidthPx, minimumHeightPx);
     if (!QGuiApplication::screens().isEmpty())
         screen = QGuiApplication::screens().first()->geometry();
-    const int x = static_cast<int>(options->getLLong("LuaED.X", int64_t{(screen.width() - minimumWidthPx) / 2}));
-    const int y = static_cast<int>(options->getLLong("LuaED.Y", int64_t{(screen.height() - minimumHeightPx) / 2}));
+    const int x =
+        static_cast<int>(options->getLLong("LuaED.X", int64_t{(screen.width() - minimumWidthPx) / 2}));
+    const int y =
+        static_cast<int>(options->getLLong("LuaED.Y", int64_t{(screen.height() - minimumHeightPx) / 2}));
     const int w = static_cast<int>(options->getLLong("LuaED.W", int64_t{minimumWidthPx}));
     const int h = static_cast<int>(options->getLLong("LuaED.H", int64_t{minimumHeightPx}));
     setGeometry(x - 1, y, w, h);

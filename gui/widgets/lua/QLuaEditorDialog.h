@@ -206,8 +206,8 @@ private:
     QAction* makeAction(QMenu* menu, QToolBar* bar, const QString& text, const char* shortcut, int icon);
     QToolBar* makeBar(const QString& title, const char* objectName);
     QToolBar* findToolBar(const QString& name) const;
-    QDockWidget* makeDock(const QString& title, const char* objectName, QWidget* content, Qt::DockWidgetArea area,
-                          bool margins);
+    QDockWidget* makeDock(const QString& title, const char* objectName, QWidget* content,
+                          Qt::DockWidgetArea area, bool margins);
     void buildSessionCombo();
     void refreshActionIcons();
     bool shuttingDown() const;

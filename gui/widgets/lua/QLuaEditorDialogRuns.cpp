@@ -352,7 +352,8 @@ void QLuaEditorDialog::pumpDebugMessages() {
         if (context) {
             QIcon icons[std::size(levelLooks)];
             for (size_t i = 0; i < std::size(levelLooks); ++i)
-                icons[i] = QIcon(DesignConfig::instance().menuIconPath(static_cast<size_t>(levelLooks[i].icon)));
+                icons[i] =
+                    QIcon(DesignConfig::instance().menuIconPath(static_cast<size_t>(levelLooks[i].icon)));
             luascript::scriptDebugMsg_t message;
             int taken = 0;
             while (context->popMessage(message)) {
@@ -492,9 +493,10 @@ void QLuaEditorDialog::endOfRun(const std::shared_ptr<scriptDebugContext>& conte
         resultText_->setText(QString::fromStdString(context->getResultText()));
 }
 
-void QLuaEditorDialog::executionFmtImport(const luascript::scriptObjectDescription_t& object,
-                                          const std::shared_ptr<meteoSession::MeteoSessionController>& session,
-                                          const std::shared_ptr<scriptDebugContext>& context) {
+void QLuaEditorDialog::executionFmtImport(
+    const luascript::scriptObjectDescription_t& object,
+    const std::shared_ptr<meteoSession::MeteoSessionController>& session,
+    const std::shared_ptr<scriptDebugContext>& context) {
     std::string fileName;
     syncCaller_.syncCall(
         [this, &fileName] { fileName = application_.translateText(importFile_->text().toStdString()); });
@@ -530,9 +532,10 @@ void QLuaEditorDialog::executionFmtImport(const luascript::scriptObjectDescripti
     format.reset();
 }
 
-void QLuaEditorDialog::executionFmtExport(const luascript::scriptObjectDescription_t& object,
-                                          const std::shared_ptr<meteoSession::MeteoSessionController>& session,
-                                          const std::shared_ptr<scriptDebugContext>& context) {
+void QLuaEditorDialog::executionFmtExport(
+    const luascript::scriptObjectDescription_t& object,
+    const std::shared_ptr<meteoSession::MeteoSessionController>& session,
+    const std::shared_ptr<scriptDebugContext>& context) {
     const std::string formatId = object.getParam("file-fmt-id");
     if (formatId.empty()) {
         context->setLastError(runRecord("file-fmt-id error!", __func__));

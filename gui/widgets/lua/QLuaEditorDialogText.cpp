@@ -92,7 +92,8 @@ bool QLuaEditorDialog::confirmSaveChanges(QWidget* parent, openedScript_t* scrip
         return true;
     msgBox box(parent);
     const int answer =
-        box.question(parent, tr("Script changed"), tr("Script content changed: %1\r\nSave changes?").arg(displayName(*script)),
+        box.question(parent, tr("Script changed"),
+                     tr("Script content changed: %1\r\nSave changes?").arg(displayName(*script)),
                      msgBox::Yes | msgBox::No | msgBox::Cancel, msgBox::Yes);
     if (answer == msgBox::Yes) {
         if (!script->object.setText(text.toStdString()))
@@ -160,8 +161,8 @@ void QLuaEditorDialog::actionImport() {
     if (!currentScript())
         return;
     const QString path = openFileQuery ? openFileQuery()
-                                       : QFileDialog::getOpenFileName(this, tr("Import script from file"), QString(),
-                                                                      tr("Lua script (*.lua)"));
+                                       : QFileDialog::getOpenFileName(this, tr("Import script from file"),
+                                                                      QString(), tr("Lua script (*.lua)"));
     if (!path.isEmpty())
         importScriptFrom(path);
 }
@@ -170,8 +171,8 @@ void QLuaEditorDialog::actionExport() {
     if (!currentScript())
         return;
     const QString path = saveFileQuery ? saveFileQuery()
-                                       : QFileDialog::getSaveFileName(this, tr("Export script to file"), QString(),
-                                                                      tr("Lua script (*.lua)"));
+                                       : QFileDialog::getSaveFileName(this, tr("Export script to file"),
+                                                                      QString(), tr("Lua script (*.lua)"));
     if (!path.isEmpty())
         exportScriptTo(path);
 }

@@ -32,7 +32,8 @@ int execState(QLuaEditorDialog::openedScript_t* script) {
 
 bool pausedAt(QLuaEditorDialog& window, QLuaEditorDialog::openedScript_t* script, int line) {
     return processUntil([&] {
-        return execState(script) == luascript::dbgStatePaused && window.currentScript()->editor->pausedLine() == line;
+        return execState(script) == luascript::dbgStatePaused &&
+               window.currentScript()->editor->pausedLine() == line;
     });
 }
 
@@ -100,10 +101,14 @@ TEST_F(scriptEditor, PauseMarksTheLineListsTheVariablesAndStopEndsWithTheFailure
     actionNamed(window, "Run test")->trigger();
     ASSERT_TRUE(processUntil([&] { return execState(script) == luascript::dbgStateRunning; }));
     actionNamed(window, "Pause test")->trigger();
-    ASSERT_TRUE(processUntil([&] {
-        return execState(script) == luascript::dbgStatePaused && script->editor->pausedLine() > 0 &&
-               window.variablesTable()->rowCount() > 0;
-    }, 5)) << execState(script) << " " << script->editor->pausedLine() << " " << window.variablesTable()->rowCount();
+    ASSERT_TRUE(processUntil(
+        [&] {
+            return execState(script) == luascript::dbgStatePaused && script->editor->pausedLine() > 0 &&
+                   window.variablesTable()->rowCount() > 0;
+        },
+        5))
+        << execState(script) << " " << script->editor->pausedLine() << " "
+        << window.variablesTable()->rowCount();
     EXPECT_GE(script->editor->pausedLine(), 2);
     EXPECT_LE(script->editor->pausedLine(), 3);
     EXPECT_EQ(window.variablesTable()->item(0, 0)->text(), "source");
@@ -129,13 +134,15 @@ TEST_F(scriptEditor, ARunPausedInALibraryModuleBringsItsTabForward) {
     auto* owner = window.currentScript();
     auto* module = window.openedScripts()[0].get();
     actionNamed(window, "Run test")->trigger();
-    ASSERT_TRUE(processUntil([&] { return window.currentScript() == module && module->editor->pausedLine() > 0; }));
+    ASSERT_TRUE(
+        processUntil([&] { return window.currentScript() == module && module->editor->pausedLine() > 0; }));
     EXPECT_EQ(module->editor->pausedLine(), 4) << "the line after the breakpoint call";
     EXPECT_EQ(module->runContext(), owner->debugContext) << "the module tab shows the owner's run";
     EXPECT_TRUE(actionNamed(window, "Run test")->isEnabled());
 
     actionNamed(window, "Run test")->trigger();
-    ASSERT_TRUE(processUntil([&] { return execState(owner) == luascript::dbgStateIdle && !window.debugTimerActive(); }));
+    ASSERT_TRUE(processUntil(
+        [&] { return execState(owner) == luascript::dbgStateIdle && !window.debugTimerActive(); }));
     EXPECT_EQ(module->runContext(), nullptr) << "the link goes when the run ended";
     EXPECT_EQ(module->editor->pausedLine(), -1);
     // The owner's messages are taken while its tab is current.
@@ -165,7 +172,8 @@ TEST_F(scriptEditor, AMissingImportFileFailsTheImport) {
     window.importFileEdit()->setText(QString::fromStdString((folder_.path() / "absent.txt").string()));
     actionNamed(window, "Run test")->trigger();
     ASSERT_TRUE(runEnded(window));
-    EXPECT_TRUE(itemTexts(window.currentScript()->messages).last().startsWith("[ERR!] File format import fail: "));
+    EXPECT_TRUE(
+        itemTexts(window.currentScript()->messages).last().startsWith("[ERR!] File format import fail: "));
 }
 
 TEST_F(scriptEditor, HelpOnAScriptNeverRunCollectsTheDocumentationSilently) {
@@ -177,14 +185,16 @@ TEST_F(scriptEditor, HelpOnAScriptNeverRunCollectsTheDocumentationSilently) {
     ASSERT_TRUE(processUntil([&] { return script->environment && script->environment->isHelpFormRun(); }));
     ASSERT_TRUE(runEnded(window));
     EXPECT_FALSE(script->environment->objects().empty());
-    EXPECT_TRUE(itemTexts(script->messages).filter("File format").isEmpty()) << "no outcome of a documentation run";
+    EXPECT_TRUE(itemTexts(script->messages).filter("File format").isEmpty())
+        << "no outcome of a documentation run";
     EXPECT_EQ(window.resultsText()->toPlainText(), "kept");
 }
 
 // The worker's last call waits for the GUI thread while the GUI thread waits
 // for the worker: the close must serve that call, not deadlock.
 TEST_F(scriptEditor, ClosingATabOrTheWindowDuringAnEndlessLoopReturnsAtOnce) {
-    app_->getOptions()->setString(std::string("compOpts.") + formatUid + ".script.export", endlessExport, false);
+    app_->getOptions()->setString(std::string("compOpts.") + formatUid + ".script.export", endlessExport,
+                                  false);
     for (const bool wholeWindow : {false, true}) {
         SCOPED_TRACE(wholeWindow ? "window" : "tab");
         QLuaEditorDialog& window = editor();

@@ -71,7 +71,8 @@ TEST_F(scriptEditor, CheckSyntaxMarksTheLineTheCompilerReports) {
 TEST_F(scriptEditor, PausedEditorScreenshot) {
     KV_SKIP_WITHOUT_SCREEN();
     const auto options = app_->getOptions();
-    for (const auto& [key, value] : {std::pair{"LuaED.X", 0}, {"LuaED.Y", 0}, {"LuaED.W", 1200}, {"LuaED.H", 760}})
+    for (const auto& [key, value] :
+         {std::pair{"LuaED.X", 0}, {"LuaED.Y", 0}, {"LuaED.W", 1200}, {"LuaED.H", 760}})
         options->setLLong(key, value);
     QLuaEditorDialog& window = editor();
     window.openScriptObject(formatScriptId("script.import"), false);

@@ -73,8 +73,8 @@ inline constexpr const char* taeImport = "local s = source.stream\n"
                                          "return true\n";
 
 inline std::string formatScriptId(const char* subObject) {
-    return std::string("class:lua-script\r\ncomponent-id:") + formatUid + "\r\ntype:file-fmt\r\nfile-fmt-id:lua_sfmt_cmp." +
-           formatUid + "\r\nsub-object:" + subObject;
+    return std::string("class:lua-script\r\ncomponent-id:") + formatUid +
+           "\r\ntype:file-fmt\r\nfile-fmt-id:lua_sfmt_cmp." + formatUid + "\r\nsub-object:" + subObject;
 }
 
 inline QAction* actionNamed(QWidget& window, const QString& text) {
@@ -125,7 +125,8 @@ protected:
         options.audioFactory = {};
         options.endWithoutSessions = false;
         options.fullStopLimitMs = 20000;
-        app_ = std::make_unique<kvApp::kvApplication>("luaEdTest", args_.argc(), args_.argv(), "run-1", options);
+        app_ =
+            std::make_unique<kvApp::kvApplication>("luaEdTest", args_.argc(), args_.argv(), "run-1", options);
         ASSERT_EQ(app_->sessionsCount(), 1u);
         soundingTest::flight_t flight;
         flight.topPressure = 900;
@@ -145,7 +146,9 @@ protected:
         app_.reset();
     }
 
-    QLuaEditorDialog& editor() { return *dynamic_cast<QLuaEditorDialog*>(guiCallBacks::instance().luaEditor()); }
+    QLuaEditorDialog& editor() {
+        return *dynamic_cast<QLuaEditorDialog*>(guiCallBacks::instance().luaEditor());
+    }
 
     // A library module with its text; returns its id text.
     std::string addModule(const std::string& uid, const std::string& module, const std::string& text) {
@@ -157,7 +160,9 @@ protected:
         return app_->getOptions()->getString(std::string("compOpts.") + formatUid + "." + key, std::string());
     }
 
-    static QLuaEditorDialog::openedScript_t* current(QLuaEditorDialog& window) { return window.currentScript(); }
+    static QLuaEditorDialog::openedScript_t* current(QLuaEditorDialog& window) {
+        return window.currentScript();
+    }
 
     // Waits for the current tab's run to end and its messages to be shown.
     static bool runEnded(QLuaEditorDialog& window) {

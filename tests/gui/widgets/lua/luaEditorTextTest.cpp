@@ -45,7 +45,8 @@ TEST_F(scriptEditor, LoadSaveAndTheSaveQuestionOnALibraryModuleAndAFormatScript)
 
         script->editor->appendPlainText("-- two");
         actionNamed(window, "Load script")->trigger();
-        EXPECT_EQ(script->editor->toPlainText().toStdString(), original + "\n-- one") << "Load drops the edit unasked";
+        EXPECT_EQ(script->editor->toPlainText().toStdString(), original + "\n-- one")
+            << "Load drops the edit unasked";
         EXPECT_FALSE(script->modified);
 
         kvTest::modalWatcher watcher(true);
@@ -108,17 +109,19 @@ TEST_F(scriptEditor, TheFontSizeStaysWithinEightAndSeventyTwo) {
 
 TEST_F(scriptEditor, ExportNamesAFileAsItsSuffixRulesSay) {
     kvTest::tempDir dir("kvLuaExport");
-    const auto path = [&dir](const char* name) { return QString::fromStdString((dir.path() / name).string()); };
+    const auto path = [&dir](const char* name) {
+        return QString::fromStdString((dir.path() / name).string());
+    };
     std::ofstream(dir.path() / "old.txt") << "old";
     struct suffixCase_t {
         const char* chosen;
         const char* written;
     };
     const suffixCase_t cases[] = {
-        {"plain", "plain.lua"},       // new, no suffix
-        {"ready.lua", "ready.lua"},   // new, right suffix
-        {"UP.LUA", "UP.LUA.lua"},     // new, suffix in upper case
-        {"old.txt", "old.txt"},       // existing, overwritten under its own name
+        {"plain", "plain.lua"},     // new, no suffix
+        {"ready.lua", "ready.lua"}, // new, right suffix
+        {"UP.LUA", "UP.LUA.lua"},   // new, suffix in upper case
+        {"old.txt", "old.txt"},     // existing, overwritten under its own name
     };
     QLuaEditorDialog& window = editor();
     window.openScriptObject(formatScriptId("script.export"), true);

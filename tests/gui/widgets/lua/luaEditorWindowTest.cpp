@@ -50,7 +50,8 @@ TEST_F(scriptEditor, OneWindowWithOneTabPerScriptAndANewWindowAfterAClose) {
 TEST_F(scriptEditor, WindowStateAndAtMostThirtyTabsComeBack) {
     std::vector<std::string> ids;
     for (int i = 0; i < 32; ++i)
-        ids.push_back(addModule("m" + std::to_string(i), "mod" + std::to_string(i), "return " + std::to_string(i)));
+        ids.push_back(
+            addModule("m" + std::to_string(i), "mod" + std::to_string(i), "return " + std::to_string(i)));
     const auto options = app_->getOptions();
     options->setLLong("LuaED.F.Sz", 14);
     options->setString("LuaED.test.impFN", "/tmp/in.txt", false);
@@ -153,9 +154,9 @@ TEST_F(scriptEditor, AMinimisedWindowKeepsItsScriptsAndText) {
 TEST_F(scriptEditor, WithoutATabOnlyTheLibraryEntriesAreEnabled) {
     QLuaEditorDialog& window = editor();
     window.openScriptObject(std::string(), true);
-    for (const char* text : {"Save script", "Load script", "Export script", "Import script", "Close script",
-                             "Font size +", "Font size -", "Copy", "Paste", "Check syntax", "Run test",
-                             "Pause test", "Do step", "Stop test"})
+    for (const char* text :
+         {"Save script", "Load script", "Export script", "Import script", "Close script", "Font size +",
+          "Font size -", "Copy", "Paste", "Check syntax", "Run test", "Pause test", "Do step", "Stop test"})
         EXPECT_FALSE(actionNamed(window, text)->isEnabled()) << text;
     for (const char* text : {"Open script library", "Script examples", "Help"})
         EXPECT_TRUE(actionNamed(window, text)->isEnabled()) << text;
