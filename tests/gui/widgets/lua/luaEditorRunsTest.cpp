@@ -153,6 +153,29 @@ TEST_F(scriptEditor, ARunPausedInALibraryModuleBringsItsTabForward) {
     EXPECT_EQ(messages.last(), "  ***  File format export success.");
 }
 
+TEST_F(scriptEditor, RunAfterTheEndStartsAfreshWithTheUnsavedText) {
+    QLuaEditorDialog& window = editor();
+    window.openScriptObject(formatScriptId("script.export"), true);
+    auto* script = window.currentScript();
+    script->editor->setPlainText("local a = 1\nerror('boom')\nreturn true\n");
+    actionNamed(window, "Run test")->trigger();
+    ASSERT_TRUE(runEnded(window));
+    EXPECT_EQ(script->editor->errorLine(), 2) << "the failing line is marked";
+    EXPECT_TRUE(itemTexts(script->messages).last().startsWith("[ERR!] File format export fail: "));
+    const auto first = script->runContext();
+
+    script->editor->setPlainText("print('again')\nreturn true\n");
+    actionNamed(window, "Run test")->trigger();
+    ASSERT_TRUE(runEnded(window));
+    EXPECT_NE(script->runContext(), first) << "a new run";
+    EXPECT_LE(script->editor->errorLine(), 0) << "the old mark is gone";
+    const QStringList messages = itemTexts(script->messages);
+    EXPECT_TRUE(messages.filter("[ERR!]").isEmpty()) << "the old messages are gone";
+    EXPECT_EQ(withPrefix(messages, "[INFO] Print: "), QStringList{"again"});
+    EXPECT_EQ(storedFormatScript("script.export"), taeExport)
+        << "the test ran the editor's text, nothing was saved";
+}
+
 TEST_F(scriptEditor, TenThousandPrintsArriveInOrderWithTheirPrefix) {
     QLuaEditorDialog& window = editor();
     window.openScriptObject(formatScriptId("script.export"), true);
