@@ -274,6 +274,18 @@ void componentsController::setUserDescription(const std::string& uid, const std:
         cell->setValue(text);
 }
 
+std::shared_ptr<kvOptions::optionsInterface> componentsController::getComponentOptions(const std::string& uid) {
+    std::shared_ptr<appComponentBase> found;
+    forEachComponent([&](const loadedComponent_t& entry) {
+        if (entry.uid != uid || !entry.component)
+            return false;
+        found = entry.component;
+        return true;
+    });
+    // Read outside the lock; the share keeps the component.
+    return found ? found->getOptions() : nullptr;
+}
+
 void componentsController::forEachComPort(const comPortVisitor_t& visit) {
     std::vector<std::pair<std::string, std::shared_ptr<cport::comPortInterface>>> ports;
     {

@@ -64,6 +64,7 @@ public:
     std::string getUserDescription(const std::string& uid) override;
     void setUserDescription(const std::string& uid, const std::string& text) override;
     void forEachComPort(const comPortVisitor_t& visit) override;
+    std::shared_ptr<kvOptions::optionsInterface> getComponentOptions(const std::string& uid) override;
 
     // "compOpts." followed by the uid.
     static std::string componentOptionsPrefix(const std::string& uid);

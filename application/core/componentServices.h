@@ -11,6 +11,10 @@ namespace cport {
 class comPortInterface;
 }
 
+namespace kvOptions {
+class optionsInterface;
+}
+
 namespace kvApp {
 
 class componentServices {
@@ -32,6 +36,8 @@ public:
     using comPortVisitor_t =
         std::function<bool(const std::string& path, const std::shared_ptr<cport::comPortInterface>& endpoint)>;
     virtual void forEachComPort(const comPortVisitor_t& visit) = 0;
+    // The options of the loaded component with that uid; null when none is.
+    virtual std::shared_ptr<kvOptions::optionsInterface> getComponentOptions(const std::string& uid) = 0;
 };
 
 } // namespace kvApp

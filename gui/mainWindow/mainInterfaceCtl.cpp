@@ -3,6 +3,7 @@
 #include "application/core/kvApplication.h"
 #include "gui/mainWindow/mainWindowWidget.h"
 #include "gui/mainWindow/sessionLookup.h"
+#include "gui/widgets/lua/QLuaEditorDialog.h"
 #include "gui/widgets/telegrams/guiTabsOptionsTableCtl.h"
 #include "meteoSessions/MeteoSessionController.h"
 
@@ -10,6 +11,7 @@ mainInterfaceCtl::mainInterfaceCtl(kvApp::kvApplication& application, QApplicati
                                    archive::stationHosts_t hosts)
     : app_(application), qtApp_(qtApplication), hosts_(std::move(hosts)) {
     guiTabsOptionsTableCtl::registerForSessions(app_, hosts_);
+    QLuaEditorDialog::installMaker(hosts_.formatsKeeper);
     rebuildInterface();
 }
 

@@ -19,6 +19,8 @@
 #include "gui/mainWindow/sessionLookup.h"
 #include "gui/mainWindow/sessionMenus.h"
 #include "gui/mainWindow/timePanel.h"
+#include "gui/widgets/config/guiCallBacks.h"
+#include "gui/widgets/config/scriptEditorWindow.h"
 #include "gui/widgets/criticalFaultDialog.h"
 #include "gui/widgets/logsAndDebugs/LogConfigureDialog.h"
 #include "gui/widgets/logsAndDebugs/QRamLogView.h"
@@ -491,6 +493,11 @@ void mainWindowWidget::makeLogReport(bool) {
     dialog.exec();
 }
 
+void mainWindowWidget::showScriptEditor(bool) {
+    if (scriptEditorWindow* editor = guiCallBacks::instance().luaEditor())
+        editor->openScriptObject(std::string(), true);
+}
+
 void mainWindowWidget::mainIconClickCloseApp(bool) {
     close();
 }
@@ -530,6 +537,7 @@ void mainWindowWidget::closeEvent(QCloseEvent* event) {
     if (options_ && !options_->sizesSaved())
         options_->saveOptionsPaneSizes();
     if (tasks->getTasksCount() == 0) {
+        guiCallBacks::instance().closeLuaEditor();
         event->accept();
         return;
     }
@@ -539,6 +547,7 @@ void mainWindowWidget::closeEvent(QCloseEvent* event) {
     startCloseTimer();
     setEnabled(false);
     showTaskInfoWindow(true);
+    guiCallBacks::instance().closeLuaEditor();
 }
 
 void mainWindowWidget::startCloseTimer() {

@@ -214,6 +214,8 @@ public slots:
     void showLogView(bool);
     void configureLogging(bool);
     void makeLogReport(bool);
+    // Brings up the script editor window (made on first use).
+    void showScriptEditor(bool);
 
 protected:
     bool event(QEvent* event) override;

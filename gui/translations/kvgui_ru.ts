@@ -3806,4 +3806,213 @@ Do you want to replace it?</source>
         <translation>Отмена</translation>
     </message>
 </context>
+<context>
+    <name>QLuaEditorDialog</name>
+    <message>
+        <source>Script editor</source>
+        <translation>Редактор скриптов</translation>
+    </message>
+    <message>
+        <source>Script</source>
+        <translation>Скрипт</translation>
+    </message>
+    <message>
+        <source>Editor</source>
+        <translation>Редактор</translation>
+    </message>
+    <message>
+        <source>Debug</source>
+        <translation>Отладка</translation>
+    </message>
+    <message>
+        <source>Library</source>
+        <translation>Библиотека</translation>
+    </message>
+    <message>
+        <source>View</source>
+        <translation>Вид</translation>
+    </message>
+    <message>
+        <source>Script actions</source>
+        <translation>Действия со скриптом</translation>
+    </message>
+    <message>
+        <source>Text editor</source>
+        <translation>Текстовый редактор</translation>
+    </message>
+    <message>
+        <source>Test and debug</source>
+        <translation>Тест и отладка</translation>
+    </message>
+    <message>
+        <source>Library and help</source>
+        <translation>Библиотека и справка</translation>
+    </message>
+    <message>
+        <source>Save script</source>
+        <translation>Сохранить скрипт</translation>
+    </message>
+    <message>
+        <source>Load script</source>
+        <translation>Загрузить скрипт</translation>
+    </message>
+    <message>
+        <source>Export script</source>
+        <translation>Экспорт скрипта</translation>
+    </message>
+    <message>
+        <source>Import script</source>
+        <translation>Импорт скрипта</translation>
+    </message>
+    <message>
+        <source>Close script</source>
+        <translation>Закрыть скрипт</translation>
+    </message>
+    <message>
+        <source>Font size +</source>
+        <translation>Размер шрифта +</translation>
+    </message>
+    <message>
+        <source>Font size -</source>
+        <translation>Размер шрифта -</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>Копировать</translation>
+    </message>
+    <message>
+        <source>Paste</source>
+        <translation>Вставить</translation>
+    </message>
+    <message>
+        <source>Check syntax</source>
+        <translation>Проверить синтаксис</translation>
+    </message>
+    <message>
+        <source>Run test</source>
+        <translation>Запустить тест</translation>
+    </message>
+    <message>
+        <source>Pause test</source>
+        <translation>Приостановить тест</translation>
+    </message>
+    <message>
+        <source>Do step</source>
+        <translation>Шаг</translation>
+    </message>
+    <message>
+        <source>Stop test</source>
+        <translation>Остановить тест</translation>
+    </message>
+    <message>
+        <source>Open script library</source>
+        <translation>Открыть библиотеку скриптов</translation>
+    </message>
+    <message>
+        <source>Script examples</source>
+        <translation>Примеры скриптов</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>Справка</translation>
+    </message>
+    <message>
+        <source>Visibility change</source>
+        <translation>Видимость</translation>
+    </message>
+    <message>
+        <source>Toolbar: %1</source>
+        <translation>Панель: %1</translation>
+    </message>
+    <message>
+        <source>Meteosession:</source>
+        <translation>Метеосессия:</translation>
+    </message>
+    <message>
+        <source>Import file name:</source>
+        <translation>Файл для импорта:</translation>
+    </message>
+    <message>
+        <source>Test arguments</source>
+        <translation>Параметры теста</translation>
+    </message>
+    <message>
+        <source>Object</source>
+        <translation>Объект</translation>
+    </message>
+    <message>
+        <source>Value</source>
+        <translation>Значение</translation>
+    </message>
+    <message>
+        <source>Pause info</source>
+        <translation>Состояние паузы</translation>
+    </message>
+    <message>
+        <source>Test results</source>
+        <translation>Результаты теста</translation>
+    </message>
+    <message>
+        <source>Test messages</source>
+        <translation>Сообщения теста</translation>
+    </message>
+    <message>
+        <source>Close &quot;%1&quot;</source>
+        <translation>Закрыть &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>Close current script</source>
+        <translation>Закрыть текущий скрипт</translation>
+    </message>
+    <message>
+        <source>Script editor: %1</source>
+        <translation>Редактор скриптов: %1</translation>
+    </message>
+    <message>
+        <source>Script source it not available anymore.</source>
+        <translation>Исходный текст скрипта больше недоступен.</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Ошибка</translation>
+    </message>
+    <message>
+        <source>Can not save script!</source>
+        <translation>Не удалось сохранить скрипт!</translation>
+    </message>
+    <message>
+        <source>Script changed</source>
+        <translation>Скрипт изменён</translation>
+    </message>
+    <message>
+        <source>Script content changed: %1&#xd;
+Save changes?</source>
+        <translation>Текст скрипта изменён: %1&#xd;
+Сохранить изменения?</translation>
+    </message>
+    <message>
+        <source>File read error.</source>
+        <translation>Ошибка чтения файла.</translation>
+    </message>
+    <message>
+        <source>File create error.</source>
+        <translation>Ошибка создания файла.</translation>
+    </message>
+    <message>
+        <source>Import script from file</source>
+        <translation>Импорт скрипта из файла</translation>
+    </message>
+    <message>
+        <source>Export script to file</source>
+        <translation>Экспорт скрипта в файл</translation>
+    </message>
+    <message>
+        <source>Lua script (*.lua)</source>
+        <translation>Скрипт Lua (*.lua)</translation>
+    </message>
+    <message>
+        <source>Script editor opened. Click on this message for switch to it.</source>
+        <translation>Открыт редактор скриптов. Щёлкните по сообщению, чтобы перейти к нему.</translation>
+    </message>
+</context>
 </TS>

@@ -102,6 +102,8 @@ public:
     // Forgets the window, deleting it at once or through the event loop.
     void releaseLuaEditor(bool deleteNow);
     void closeLuaEditor() { releaseLuaEditor(true); }
+    // The held window's widget, null when none is held; makes none.
+    QWidget* heldLuaEditorWidget() const { return luaEditorWidget_; }
 
     // The built-in message box: the text with the critical icon.
     static void showMessageBox(const dt::trString* text, const dt::trString* title);

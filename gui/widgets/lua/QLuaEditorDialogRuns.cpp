@@ -1,0 +1,571 @@
+// The script editor's syntax check and test runs: a format script runs the
+// whole scripted format (export into memory, import from a file) on a worker
+// thread with a debug context the GUI polls every 50 ms.
+#include "application/core/kvApplication.h"
+#include "debugging/errRet.h"
+#include "formats/fmtIOContext.h"
+#include "formats/formatsHost.h"
+#include "formats/soundingSource.h"
+#include "gui/guiUtils/designConfig.h"
+#include "gui/guiUtils/msgBox.h"
+#include "gui/widgets/lua/QLuaCodeEdit.h"
+#include "gui/widgets/lua/QLuaEditorDialog.h"
+#include "luascript/luaEnvironment.h"
+#include "luascript/scriptDebugContext.h"
+#include "meteoSessions/MeteoSessionController.h"
+#include "meteoSessions/dataContainers/telemetryDataClass.h"
+
+#include <QAction>
+#include <QDockWidget>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTextEdit>
+
+#include <lua.hpp>
+
+#include <sstream>
+
+namespace {
+
+using luascript::scriptDebugContext;
+
+struct levelLook_t {
+    const char* prefix;
+    int icon;
+};
+// By dbgMsgLvl_t: none, system, information, warning, error.
+constexpr levelLook_t levelLooks[] = {
+    {"[NONE] ", 37}, {"  ***  ", 33}, {"[INFO] ", 34}, {"[WARN] ", 35}, {"[ERR!] ", 36}};
+
+errRet runRecord(const char* text, const char* function) {
+    return errRet(errRet::initializeError, dt::trString(text), __LINE__, __FILE__, function);
+}
+
+} // namespace
+
+// ---- who owns the run a tab shows ---------------------------------------------------------
+
+QLuaEditorDialog::openedScript_t* QLuaEditorDialog::runOwner(const openedScript_t* script) const {
+    if (!script || script->debugContext)
+        return nullptr;
+    const auto linked = script->linkedContext.lock();
+    if (!linked)
+        return nullptr;
+    for (const scriptPtr& entry : scripts_)
+        if (entry->debugContext == linked)
+            return entry.get();
+    return nullptr;
+}
+
+QLuaEditorDialog::openedScript_t* QLuaEditorDialog::currentRunOwner() const {
+    openedScript_t* current = currentScript();
+    if (!current || current->debugContext)
+        return current;
+    if (openedScript_t* owner = runOwner(current))
+        return owner;
+    return current;
+}
+
+void QLuaEditorDialog::markStateChanged(openedScript_t* script) {
+    if (!script)
+        return;
+    script->stateChanged = true;
+    if (!script->debugContext)
+        if (openedScript_t* owner = runOwner(script))
+            owner->stateChanged = true;
+}
+
+// ---- syntax check ---------------------------------------------------------------------------
+
+void QLuaEditorDialog::actionCheckSytax() {
+    openedScript_t* script = currentScript();
+    if (!script)
+        return;
+    const std::string text = script->editor->toPlainText().toStdString();
+    lua_State* state = luaL_newstate();
+    if (luaL_loadstring(state, text.c_str()) == LUA_OK) {
+        lua_close(state);
+        script->editor->setErrorLine(-1);
+        return;
+    }
+    const char* raw = lua_tolstring(state, -1, nullptr);
+    const std::string message = raw ? raw : "";
+    lua_close(state);
+    const int line = luascript::parseErrorLine(message);
+    if (line <= 0) {
+        script->editor->setErrorLine(-1);
+        return;
+    }
+    script->editor->setErrorLine(line);
+    if (message.empty())
+        return;
+    auto box = msgBox::create(this);
+    box->setText(QString::fromStdString(message));
+    box->setIcon(msgBox::iconWarning);
+    box->exec();
+}
+
+// ---- run control ------------------------------------------------------------------------------
+
+bool QLuaEditorDialog::startRun(openedScript_t* script, int runType) {
+    if (!script)
+        return false;
+    if (script->kind == kindPlain && !script->runContext())
+        return false;
+    markStateChanged(script);
+    if (auto context = script->runContext()) {
+        if (context->getExecState() != luascript::dbgStateIdle) {
+            context->setRunCommand(runType != luascript::scriptRunNormal ? luascript::dbgCmdPause
+                                                                         : luascript::dbgCmdRun);
+            return false;
+        }
+        for (const scriptPtr& entry : scripts_)
+            entry->unlinkContext(context, false);
+        resultText_->clear();
+        script->editor->setErrorLine(0);
+        if (script->messages) {
+            if (pendingList_ == script->messages)
+                flushPendingMessages();
+            script->messages->clear();
+        }
+    }
+    if (script->runContext())
+        return false;
+    script->debugContext = std::make_shared<scriptDebugContext>();
+    script->debugContext->setScriptText(script->editor->toPlainText().toStdString());
+    doRun(script, runType);
+    return true;
+}
+
+void QLuaEditorDialog::doRun(openedScript_t* script, int runType) {
+    if (script->worker && script->worker->joinable())
+        script->worker->join();
+    script->worker.reset();
+    const auto context = script->debugContext;
+    if (!script->environment) {
+        script->environment = std::make_shared<luascript::luaEnvironment>(true);
+        context->setEnvironment(script->environment);
+    }
+    context->setRunType(static_cast<luascript::scriptRunType_t>(runType));
+    // The session is chosen here, on the GUI thread that owns the choice.
+    std::shared_ptr<meteoSession::MeteoSessionController> session;
+    for (size_t i = 0; i < application_.sessionsCount() && !session; ++i)
+        if (auto candidate = application_.getSession(i); candidate && candidate->getUid() == testSessionUid_)
+            session = candidate;
+    if (!session && application_.sessionsCount() > 0)
+        session = application_.getSession(0);
+    script->workerDone = std::make_shared<std::atomic<bool>>(false);
+    script->worker = std::make_unique<std::thread>(
+        [this, context, kind = script->kind, object = script->object, session, done = script->workerDone] {
+            workerBody(context, kind, object, session);
+            done->store(true);
+        });
+    dbgTimer_.setInterval(debugTickMs);
+    dbgTimer_.start();
+}
+
+void QLuaEditorDialog::workerBody(std::shared_ptr<scriptDebugContext> context, int kind,
+                                  luascript::scriptObjectDescription_t object,
+                                  std::shared_ptr<meteoSession::MeteoSessionController> session) {
+    context->setExecState(luascript::dbgStateStarting);
+    if (context->getRunType() != luascript::scriptRunNormal)
+        context->setRunCommand(luascript::dbgCmdPause);
+    if (kind == kindExport)
+        executionFmtExport(object, session, context);
+    else if (kind == kindImport)
+        executionFmtImport(object, session, context);
+    context->setExecState(luascript::dbgStateIdle);
+}
+
+void QLuaEditorDialog::pauseRun(openedScript_t* script) {
+    if (!script)
+        return;
+    if (const auto context = script->runContext()) {
+        markStateChanged(script);
+        context->setRunCommand(luascript::dbgCmdPause);
+    }
+}
+
+void QLuaEditorDialog::stopRun(openedScript_t* script) {
+    if (!script)
+        return;
+    if (const auto context = script->runContext()) {
+        markStateChanged(script);
+        context->setRunCommand(luascript::dbgCmdStop);
+    }
+}
+
+void QLuaEditorDialog::stepRun(openedScript_t* script) {
+    if (!script)
+        return;
+    markStateChanged(script);
+    const auto context = script->runContext();
+    if (context && context->getExecState() != luascript::dbgStateIdle)
+        context->setRunCommand(luascript::dbgCmdStep);
+    else
+        startRun(script, luascript::scriptRunStep);
+}
+
+void QLuaEditorDialog::actionRun() {
+    startRun(currentScript(), luascript::scriptRunNormal);
+    updateActions();
+    updateDebugView(false);
+}
+
+void QLuaEditorDialog::actionPause() {
+    pauseRun(currentScript());
+    updateActions();
+    updateDebugView(false);
+}
+
+void QLuaEditorDialog::actionStop() {
+    stopRun(currentScript());
+    updateActions();
+}
+
+void QLuaEditorDialog::actionStep() {
+    stepRun(currentScript());
+}
+
+// ---- what the GUI shows of a run -------------------------------------------------------------
+
+void QLuaEditorDialog::updateDebugActions() {
+    openedScript_t* script = currentScript();
+    if (!script)
+        return;
+    actCheck_->setEnabled(true);
+    const auto context = script->runContext();
+    if (!context) {
+        const bool format = script->kind != kindPlain;
+        actRun_->setEnabled(format);
+        actPause_->setEnabled(false);
+        actStop_->setEnabled(false);
+        actStep_->setEnabled(format);
+        return;
+    }
+    const int state = context->getExecState();
+    switch (state) {
+    case luascript::dbgStateIdle:
+        actRun_->setEnabled(true);
+        actPause_->setEnabled(false);
+        actStop_->setEnabled(false);
+        actStep_->setEnabled(true);
+        script->editor->setPausedLine(-1);
+        break;
+    case luascript::dbgStateStarting:
+        actRun_->setEnabled(true);
+        actPause_->setEnabled(false);
+        actStop_->setEnabled(false);
+        actStep_->setEnabled(false);
+        script->editor->setPausedLine(-1);
+        break;
+    case luascript::dbgStateRunning:
+        actRun_->setEnabled(false);
+        actPause_->setEnabled(true);
+        actStop_->setEnabled(true);
+        actStep_->setEnabled(false);
+        script->editor->setPausedLine(-1);
+        break;
+    case luascript::dbgStatePaused:
+    case luascript::dbgStatePaused + 1:
+        actRun_->setEnabled(true);
+        actPause_->setEnabled(false);
+        actStop_->setEnabled(true);
+        actStep_->setEnabled(true);
+        script->editor->setPausedLine(context->getPausedLine());
+        break;
+    default:
+        script->editor->setPausedLine(-1);
+        break;
+    }
+}
+
+void QLuaEditorDialog::showTestDocks(const openedScript_t* script) {
+    for (QDockWidget* dock : {dockMessages_, dockArgs_, dockResults_, dockPause_})
+        dock->setVisible(true);
+    if (!script)
+        return;
+    const bool import = script->kind == kindImport;
+    importLabel_->setVisible(import);
+    importFile_->setVisible(import);
+}
+
+void QLuaEditorDialog::showResultText(const openedScript_t* script) {
+    const auto context = script ? script->runContext() : nullptr;
+    resultText_->setText(context ? QString::fromStdString(context->getResultText()) : QString());
+}
+
+void QLuaEditorDialog::updateDebugView(bool tabSwitch) {
+    openedScript_t* script = currentScript();
+    if (!script) {
+        showTestDocks(nullptr);
+        return;
+    }
+    if (tabSwitch) {
+        markStateChanged(script);
+        const openedScript_t* owner = currentRunOwner();
+        for (const scriptPtr& entry : scripts_)
+            if (entry->messages)
+                entry->messages->setVisible(entry.get() == owner);
+    }
+    if (script->kind != kindPlain) {
+        showTestDocks(script);
+        showResultText(script);
+    } else if (tabSwitch && !script->runContext()) {
+        showTestDocks(script);
+    }
+}
+
+void QLuaEditorDialog::dbgTimerUpdater() {
+    openedScript_t* script = currentScript();
+    const auto context = script ? script->runContext() : nullptr;
+    if (context && context->getExecState() != luascript::dbgStateIdle) {
+        updateDebugActions();
+        pumpDebugMessages();
+        if (!msgQueueDrained_)
+            dbgTimer_.setInterval(drainTickMs);
+        return;
+    }
+    if (context)
+        for (const scriptPtr& entry : scripts_)
+            entry->unlinkContext(context, true);
+    updateDebugActions();
+    pumpDebugMessages();
+    if (!msgQueueDrained_)
+        dbgTimer_.setInterval(drainTickMs);
+    else
+        dbgTimer_.stop();
+}
+
+void QLuaEditorDialog::pumpDebugMessages() {
+    msgQueueDrained_ = true;
+    openedScript_t* owner = currentRunOwner();
+    if (!owner)
+        return;
+    auto context = owner->runContext();
+    if (owner->messages) {
+        if (pendingList_ && pendingList_ != owner->messages)
+            flushPendingMessages();
+        if (context) {
+            QIcon icons[std::size(levelLooks)];
+            for (size_t i = 0; i < std::size(levelLooks); ++i)
+                icons[i] =
+                    QIcon(DesignConfig::instance().menuIconPath(static_cast<size_t>(levelLooks[i].icon)));
+            luascript::scriptDebugMsg_t message;
+            int taken = 0;
+            while (context->popMessage(message)) {
+                QString text = QString::fromStdString(message.text);
+                auto* item = new QListWidgetItem;
+                if (message.level >= 0 && static_cast<size_t>(message.level) < std::size(levelLooks)) {
+                    text.prepend(QString::fromLatin1(levelLooks[message.level].prefix));
+                    item->setIcon(icons[message.level]);
+                }
+                item->setText(text);
+                pendingList_ = owner->messages;
+                pendingItems_.push_back(item);
+                if (++taken == messagesPerTick) {
+                    msgQueueDrained_ = false;
+                    break;
+                }
+            }
+            if (msgQueueDrained_ || !sinceListFlush_.isValid() || sinceListFlush_.elapsed() >= listFlushMs)
+                flushPendingMessages();
+        } else {
+            flushPendingMessages();
+            owner->messages->clear();
+        }
+    }
+    if (owner->stateChanged && context && context->getExecState() == luascript::dbgStatePaused) {
+        owner->stateChanged = false;
+        ++varGeneration_;
+        const std::vector<luascript::scriptDebugVar_t> variables = context->getVariables();
+        for (const luascript::scriptDebugVar_t& variable : variables) {
+            if (variable.name == "source") {
+                showModuleTab(owner, variable.value);
+                owner = currentScript() ? currentScript() : owner;
+            }
+            const QString name = QString::fromStdString(variable.name);
+            const QString value = QString::fromStdString(variable.value);
+            bool matched = false;
+            for (int row = 0; row < varsTable_->rowCount(); ++row) {
+                QTableWidgetItem* nameItem = varsTable_->item(row, 0);
+                if (!nameItem || nameItem->text() != name)
+                    continue;
+                QTableWidgetItem* valueItem = varsTable_->item(row, 1);
+                if (!valueItem) {
+                    valueItem = new QTableWidgetItem;
+                    varsTable_->setItem(row, 1, valueItem);
+                }
+                valueItem->setText(value);
+                valueItem->setData(generationRole, varGeneration_);
+                matched = true;
+            }
+            if (matched)
+                continue;
+            const int row = varsTable_->rowCount();
+            varsTable_->insertRow(row);
+            varsTable_->setItem(row, 0, new QTableWidgetItem(name));
+            auto* valueItem = new QTableWidgetItem(value);
+            valueItem->setData(generationRole, varGeneration_);
+            varsTable_->setItem(row, 1, valueItem);
+        }
+        for (int row = varsTable_->rowCount() - 1; row >= 0; --row) {
+            const QTableWidgetItem* valueItem = varsTable_->item(row, 1);
+            if (!valueItem || valueItem->data(generationRole).toInt() != varGeneration_)
+                varsTable_->removeRow(row);
+        }
+    }
+    const auto shown = owner->runContext();
+    varsTable_->setEnabled(shown && shown->getExecState() == luascript::dbgStatePaused);
+}
+
+void QLuaEditorDialog::flushPendingMessages() {
+    sinceListFlush_.start();
+    QListWidget* list = pendingList_;
+    pendingList_ = nullptr;
+    if (!list || pendingItems_.empty())
+        return;
+    for (QListWidgetItem* item : pendingItems_)
+        list->addItem(item);
+    pendingItems_.clear();
+    list->scrollToBottom();
+}
+
+void QLuaEditorDialog::showModuleTab(openedScript_t* owner, const std::string& source) {
+    for (const scriptPtr& entry : scripts_) {
+        if (entry->kind != kindPlain)
+            continue;
+        const std::string chunk = "[string \"" + entry->object.getParam("mod-id") + "\"]";
+        if (chunk == source) {
+            entry->linkedContext = owner->runContext();
+            selectScript(entry.get());
+            return;
+        }
+    }
+    openedScript_t* show = owner;
+    if (!owner->debugContext)
+        if (openedScript_t* runner = runOwner(owner))
+            show = runner;
+    selectScript(show);
+}
+
+// ---- help ---------------------------------------------------------------------------------------
+
+void QLuaEditorDialog::actionHelp() {
+    openedScript_t* script = currentScript();
+    if (!script)
+        return;
+    if (!script->environment) {
+        const auto context = script->runContext();
+        if (!context || context->getExecState() == luascript::dbgStateIdle)
+            startRun(script, luascript::scriptRunHelp);
+    }
+    helpTimer_.setInterval(debugTickMs);
+    helpTimer_.start();
+}
+
+void QLuaEditorDialog::helpFormRunCheck() {
+    const openedScript_t* script = currentScript();
+    if (!script) {
+        helpTimer_.stop();
+        return;
+    }
+    if (script->environment && script->environment->isHelpFormRun()) {
+        helpTimer_.stop();
+        showHelpDialog();
+    }
+}
+
+// ---- the format runs (worker thread) ---------------------------------------------------------
+
+void QLuaEditorDialog::endOfRun(const std::shared_ptr<scriptDebugContext>& context, bool withResult) {
+    const auto lock = context->lockIfOpen();
+    if (!lock.owns_lock())
+        return;
+    openedScript_t* script = currentScript();
+    if (!script || script->runContext() != context)
+        return;
+    script->editor->setErrorLine(context->getErrorLine());
+    if (withResult)
+        resultText_->setText(QString::fromStdString(context->getResultText()));
+}
+
+void QLuaEditorDialog::executionFmtImport(
+    const luascript::scriptObjectDescription_t& object,
+    const std::shared_ptr<meteoSession::MeteoSessionController>& session,
+    const std::shared_ptr<scriptDebugContext>& context) {
+    std::string fileName;
+    syncCaller_.syncCall(
+        [this, &fileName] { fileName = application_.translateText(importFile_->text().toStdString()); });
+    const std::string formatId = object.getParam("file-fmt-id");
+    if (formatId.empty()) {
+        context->setLastError(runRecord("file-fmt-id error!", __func__));
+        return;
+    }
+    const auto host = services_.formats ? services_.formats->host() : nullptr;
+    std::unique_ptr<formats::formatBase> format = host ? host->registry().makeFormat(formatId) : nullptr;
+    if (!format) {
+        context->setLastError(runRecord("Loader for file format not created!", __func__));
+        return;
+    }
+    auto table = std::make_shared<meteoSession::telemetryDataClass>(false, true, "_temp_");
+    std::shared_ptr<formats::soundingSource> source;
+    if (session)
+        source = std::make_shared<formats::sessionSoundingSource>(session);
+    auto io = std::make_shared<formats::fmtIOContext_t>(source, table, 0, format.get(), &application_, "");
+    io->setParentObject(context);
+    const bool helpRun = context->getRunType() == luascript::scriptRunHelp;
+    io->setLoadWithoutFile(helpRun);
+    context->setExecState(luascript::dbgStateRunning);
+    const bool loaded = format->loadFromFile(fileName, *io);
+    if (!helpRun) {
+        if (loaded)
+            context->addMessage(luascript::dbgMsgSystem, "File format import success.");
+        else
+            context->addMessage(luascript::dbgMsgError, "File format import fail: " + io->getError().text);
+        syncCaller_.syncCall([this, &context] { endOfRun(context, false); });
+    }
+    io.reset();
+    format.reset();
+}
+
+void QLuaEditorDialog::executionFmtExport(
+    const luascript::scriptObjectDescription_t& object,
+    const std::shared_ptr<meteoSession::MeteoSessionController>& session,
+    const std::shared_ptr<scriptDebugContext>& context) {
+    const std::string formatId = object.getParam("file-fmt-id");
+    if (formatId.empty()) {
+        context->setLastError(runRecord("file-fmt-id error!", __func__));
+        return;
+    }
+    const auto host = services_.formats ? services_.formats->host() : nullptr;
+    std::unique_ptr<formats::formatBase> format = host ? host->registry().makeFormat(formatId) : nullptr;
+    if (!format) {
+        context->setLastError(runRecord("Saver for file format not created!", __func__));
+        return;
+    }
+    std::shared_ptr<formats::soundingSource> source;
+    std::shared_ptr<meteoSession::telemetryDataClass> table;
+    if (session) {
+        source = std::make_shared<formats::sessionSoundingSource>(session);
+        table = session->getTelemetryData();
+    }
+    auto io = std::make_shared<formats::fmtIOContext_t>(source, table, 1, format.get(), &application_, "");
+    io->setParentObject(context);
+    std::stringstream out;
+    context->setExecState(luascript::dbgStateRunning);
+    const bool saved = format->saveToStream(out, *io, nullptr);
+    if (context->getRunType() != luascript::scriptRunHelp) {
+        if (saved)
+            context->addMessage(luascript::dbgMsgSystem, "File format export success.");
+        else
+            context->addMessage(luascript::dbgMsgError, "File format export fail: " + io->getError().text);
+        context->setResultText(out.str());
+        syncCaller_.syncCall([this, &context] { endOfRun(context, true); });
+    }
+    io.reset();
+    format.reset();
+}

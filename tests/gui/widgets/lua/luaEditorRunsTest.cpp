@@ -1,0 +1,241 @@
+// Test runs of format scripts in the script editor: the export's text read
+// back by the import, stepping, pausing with the variables, a pause inside a
+// library module, a flood of prints, Stop, a missing import file, the
+// documentation run of Help, and closing during an endless loop.
+#include "luaEditorTestSupport.h"
+
+#include "luascript/luaEnvironment.h"
+
+#include <QTableWidget>
+#include <QTextEdit>
+
+#include <chrono>
+#include <fstream>
+
+namespace luaEditorTest {
+namespace {
+
+constexpr const char* endlessExport = "local n = 0\nwhile true do\n  n = n + 1\nend\nreturn true\n";
+
+QStringList withPrefix(const QStringList& lines, const QString& prefix) {
+    QStringList found;
+    for (const QString& line : lines)
+        if (line.startsWith(prefix))
+            found << line.mid(prefix.size());
+    return found;
+}
+
+int execState(QLuaEditorDialog::openedScript_t* script) {
+    const auto context = script ? script->runContext() : nullptr;
+    return context ? context->getExecState() : -1;
+}
+
+bool pausedAt(QLuaEditorDialog& window, QLuaEditorDialog::openedScript_t* script, int line) {
+    return processUntil([&] {
+        return execState(script) == luascript::dbgStatePaused &&
+               window.currentScript()->editor->pausedLine() == line;
+    });
+}
+
+TEST_F(scriptEditor, TheExportsTextIsReadBackByTheImportIntoTheSameRecords) {
+    QLuaEditorDialog& window = editor();
+    window.openScriptObject(formatScriptId("script.export"), true);
+    auto* exporting = window.currentScript();
+    actionNamed(window, "Run test")->trigger();
+    ASSERT_TRUE(runEnded(window));
+    const QStringList exportMessages = itemTexts(exporting->messages);
+    ASSERT_FALSE(exportMessages.isEmpty());
+    EXPECT_EQ(exportMessages.last(), "  ***  File format export success.");
+    const std::string produced = exporting->runContext()->getResultText();
+    EXPECT_TRUE(window.resultsText()->toPlainText().startsWith("0.0;15.0")) << "shown in Test results";
+    const QStringList lines = QString::fromStdString(produced).split("\r\n", Qt::SkipEmptyParts);
+    const size_t records = app_->getSession(0)->getTelemetryData()->telemetry().records().size();
+    ASSERT_EQ(static_cast<size_t>(lines.size()), records);
+    // The flight starts at sea level in the standard atmosphere, 5 m/s up.
+    EXPECT_EQ(lines[0], "0.0;15.0");
+    EXPECT_EQ(lines[40], "40.0;13.7");
+
+    const std::string file = (folder_.path() / "exported.txt").string();
+    std::ofstream(file, std::ios::binary) << produced;
+    window.openScriptObject(formatScriptId("script.import"), true);
+    auto* importing = window.currentScript();
+    EXPECT_TRUE(window.importFileEdit()->isVisible()) << "an import asks for its file";
+    window.importFileEdit()->setText(QString::fromStdString(file));
+    actionNamed(window, "Run test")->trigger();
+    ASSERT_TRUE(runEnded(window));
+    const QStringList importMessages = itemTexts(importing->messages);
+    EXPECT_EQ(withPrefix(importMessages, "[INFO] Print: "), lines) << "the same records, in order";
+    EXPECT_EQ(importMessages.last(), "  ***  File format import success.");
+    EXPECT_FALSE(exporting->messages->isVisible()) << "only the current run's list is shown";
+    EXPECT_TRUE(importing->messages->isVisible());
+}
+
+TEST_F(scriptEditor, DoStepPausesAtTheFirstLineStepsLineByLineAndRunContinues) {
+    QLuaEditorDialog& window = editor();
+    window.openScriptObject(formatScriptId("script.export"), true);
+    auto* script = window.currentScript();
+    actionNamed(window, "Do step")->trigger();
+    ASSERT_TRUE(pausedAt(window, script, 1));
+    EXPECT_EQ(window.variablesTable()->item(0, 0)->text(), "source") << "the paused chunk first";
+    EXPECT_TRUE(window.variablesTable()->isEnabled());
+    EXPECT_FALSE(actionNamed(window, "Pause test")->isEnabled());
+    EXPECT_TRUE(actionNamed(window, "Stop test")->isEnabled());
+    for (int line = 2; line <= 4; ++line) {
+        actionNamed(window, "Do step")->trigger();
+        ASSERT_TRUE(pausedAt(window, script, line)) << line;
+    }
+    const auto context = script->runContext();
+    actionNamed(window, "Run test")->trigger();
+    ASSERT_TRUE(runEnded(window));
+    EXPECT_EQ(script->runContext(), context) << "Run continued the same run";
+    EXPECT_EQ(itemTexts(script->messages).last(), "  ***  File format export success.");
+    EXPECT_EQ(script->editor->pausedLine(), -1);
+    EXPECT_FALSE(window.variablesTable()->isEnabled());
+}
+
+TEST_F(scriptEditor, PauseMarksTheLineListsTheVariablesAndStopEndsWithTheFailure) {
+    QLuaEditorDialog& window = editor();
+    window.openScriptObject(formatScriptId("script.export"), true);
+    auto* script = window.currentScript();
+    script->editor->setPlainText(endlessExport);
+    actionNamed(window, "Run test")->trigger();
+    ASSERT_TRUE(processUntil([&] { return execState(script) == luascript::dbgStateRunning; }));
+    actionNamed(window, "Pause test")->trigger();
+    ASSERT_TRUE(processUntil(
+        [&] {
+            return execState(script) == luascript::dbgStatePaused && script->editor->pausedLine() > 0 &&
+                   window.variablesTable()->rowCount() > 0;
+        },
+        5))
+        << execState(script) << " " << script->editor->pausedLine() << " "
+        << window.variablesTable()->rowCount();
+    EXPECT_GE(script->editor->pausedLine(), 2);
+    EXPECT_LE(script->editor->pausedLine(), 3);
+    EXPECT_EQ(window.variablesTable()->item(0, 0)->text(), "source");
+    QStringList names;
+    for (int row = 0; row < window.variablesTable()->rowCount(); ++row)
+        names << window.variablesTable()->item(row, 0)->text();
+    EXPECT_TRUE(names.contains("local \"n\"")) << names.join(",").toStdString();
+
+    actionNamed(window, "Stop test")->trigger();
+    ASSERT_TRUE(runEnded(window));
+    EXPECT_TRUE(itemTexts(script->messages).last().startsWith("[ERR!] File format export fail: "));
+    EXPECT_EQ(script->editor->pausedLine(), -1);
+}
+
+TEST_F(scriptEditor, ARunPausedInALibraryModuleBringsItsTabForward) {
+    const std::string moduleId =
+        addModule("h1", "helper", "local M = {}\nfunction M.f()\n  bkp()\n  return 1\nend\nreturn M\n");
+    app_->getOptions()->setString(std::string("compOpts.") + formatUid + ".script.export",
+                                  "local h = require('helper')\nh.f()\nreturn true\n", false);
+    QLuaEditorDialog& window = editor();
+    window.openScriptObject(moduleId, false);
+    window.openScriptObject(formatScriptId("script.export"), true);
+    auto* owner = window.currentScript();
+    auto* module = window.openedScripts()[0].get();
+    actionNamed(window, "Run test")->trigger();
+    ASSERT_TRUE(
+        processUntil([&] { return window.currentScript() == module && module->editor->pausedLine() > 0; }));
+    EXPECT_EQ(module->editor->pausedLine(), 4) << "the line after the breakpoint call";
+    EXPECT_EQ(module->runContext(), owner->debugContext) << "the module tab shows the owner's run";
+    EXPECT_TRUE(actionNamed(window, "Run test")->isEnabled());
+
+    actionNamed(window, "Run test")->trigger();
+    ASSERT_TRUE(processUntil(
+        [&] { return execState(owner) == luascript::dbgStateIdle && !window.debugTimerActive(); }));
+    EXPECT_EQ(module->runContext(), nullptr) << "the link goes when the run ended";
+    EXPECT_EQ(module->editor->pausedLine(), -1);
+    // The owner's messages are taken while its tab is current.
+    window.selectScript(owner);
+    ASSERT_TRUE(runEnded(window));
+    const QStringList messages = itemTexts(owner->messages);
+    EXPECT_EQ(messages.filter("  ***  Script object used: ").size(), 1) << messages.join("\n").toStdString();
+    EXPECT_EQ(messages.last(), "  ***  File format export success.");
+}
+
+TEST_F(scriptEditor, RunAfterTheEndStartsAfreshWithTheUnsavedText) {
+    QLuaEditorDialog& window = editor();
+    window.openScriptObject(formatScriptId("script.export"), true);
+    auto* script = window.currentScript();
+    script->editor->setPlainText("local a = 1\nerror('boom')\nreturn true\n");
+    actionNamed(window, "Run test")->trigger();
+    ASSERT_TRUE(runEnded(window));
+    EXPECT_EQ(script->editor->errorLine(), 2) << "the failing line is marked";
+    EXPECT_TRUE(itemTexts(script->messages).last().startsWith("[ERR!] File format export fail: "));
+    const auto first = script->runContext();
+
+    script->editor->setPlainText("print('again')\nreturn true\n");
+    actionNamed(window, "Run test")->trigger();
+    ASSERT_TRUE(runEnded(window));
+    EXPECT_NE(script->runContext(), first) << "a new run";
+    EXPECT_LE(script->editor->errorLine(), 0) << "the old mark is gone";
+    const QStringList messages = itemTexts(script->messages);
+    EXPECT_TRUE(messages.filter("[ERR!]").isEmpty()) << "the old messages are gone";
+    EXPECT_EQ(withPrefix(messages, "[INFO] Print: "), QStringList{"again"});
+    EXPECT_EQ(storedFormatScript("script.export"), taeExport)
+        << "the test ran the editor's text, nothing was saved";
+}
+
+TEST_F(scriptEditor, TenThousandPrintsArriveInOrderWithTheirPrefix) {
+    QLuaEditorDialog& window = editor();
+    window.openScriptObject(formatScriptId("script.export"), true);
+    auto* script = window.currentScript();
+    script->editor->setPlainText("for i = 1, 10000 do print('line ' .. i) end\nreturn true\n");
+    actionNamed(window, "Run test")->trigger();
+    ASSERT_TRUE(runEnded(window));
+    const QStringList printed = withPrefix(itemTexts(script->messages), "[INFO] Print: ");
+    ASSERT_EQ(printed.size(), 10000);
+    for (int i = 0; i < printed.size(); ++i)
+        ASSERT_EQ(printed[i], QString("line %1").arg(i + 1));
+}
+
+TEST_F(scriptEditor, AMissingImportFileFailsTheImport) {
+    QLuaEditorDialog& window = editor();
+    window.openScriptObject(formatScriptId("script.import"), true);
+    window.importFileEdit()->setText(QString::fromStdString((folder_.path() / "absent.txt").string()));
+    actionNamed(window, "Run test")->trigger();
+    ASSERT_TRUE(runEnded(window));
+    EXPECT_TRUE(
+        itemTexts(window.currentScript()->messages).last().startsWith("[ERR!] File format import fail: "));
+}
+
+TEST_F(scriptEditor, HelpOnAScriptNeverRunCollectsTheDocumentationSilently) {
+    QLuaEditorDialog& window = editor();
+    window.openScriptObject(formatScriptId("script.export"), true);
+    auto* script = window.currentScript();
+    window.resultsText()->setText("kept");
+    actionNamed(window, "Help")->trigger();
+    ASSERT_TRUE(processUntil([&] { return script->environment && script->environment->isHelpFormRun(); }));
+    ASSERT_TRUE(runEnded(window));
+    EXPECT_FALSE(script->environment->objects().empty());
+    EXPECT_TRUE(itemTexts(script->messages).filter("File format").isEmpty())
+        << "no outcome of a documentation run";
+    EXPECT_EQ(window.resultsText()->toPlainText(), "kept");
+}
+
+// The worker's last call waits for the GUI thread while the GUI thread waits
+// for the worker: the close must serve that call, not deadlock.
+TEST_F(scriptEditor, ClosingATabOrTheWindowDuringAnEndlessLoopReturnsAtOnce) {
+    app_->getOptions()->setString(std::string("compOpts.") + formatUid + ".script.export", endlessExport,
+                                  false);
+    for (const bool wholeWindow : {false, true}) {
+        SCOPED_TRACE(wholeWindow ? "window" : "tab");
+        QLuaEditorDialog& window = editor();
+        window.openScriptObject(formatScriptId("script.export"), true);
+        auto* script = window.currentScript();
+        actionNamed(window, "Run test")->trigger();
+        ASSERT_TRUE(processUntil([&] { return execState(script) == luascript::dbgStateRunning; }));
+        const auto start = std::chrono::steady_clock::now();
+        if (wholeWindow) {
+            ASSERT_TRUE(window.close());
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        } else {
+            window.closeScript(script);
+            EXPECT_EQ(window.tabWidget()->count(), 0);
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    }
+}
+
+} // namespace
+} // namespace luaEditorTest
