@@ -8,6 +8,9 @@
 #include "gui/guiUtils/designConfig.h"
 #include "gui/widgets/config/guiCallBacks.h"
 #include "gui/widgets/lua/QLuaCodeEdit.h"
+#include "gui/widgets/lua/ScriptExamplesDialog.h"
+#include "gui/widgets/lua/luaHelpDialog.h"
+#include "gui/widgets/lua/scriptLibDialog.h"
 #include "luascript/scriptDebugContext.h"
 #include "meteoSessions/MeteoSessionController.h"
 #include "options/kvOptionsHolder.h"
@@ -31,6 +34,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -529,15 +533,35 @@ void QLuaEditorDialog::paramChangedMSession(int idx) {
 }
 
 void QLuaEditorDialog::actionLibrary() {
-    // wired at merge
+    // Owned here, not by the stack: "Open selected" may end this window's
+    // modal loop, and the dialog must outlive its own exec.
+    QPointer<scriptLibDialog> dialog = new scriptLibDialog(&application_, this);
+    dialog->exec();
+    delete dialog;
 }
 
 void QLuaEditorDialog::actionScriptExamples() {
-    // wired at merge
+    QPointer<ScriptExamplesDialog> dialog =
+        new ScriptExamplesDialog(activeScript_ ? activeScript_->kind : 0, this);
+    dialog->exec();
+    const QString text = dialog ? dialog->resultText : QString();
+    delete dialog;
+    if (text.isEmpty() || !activeScript_ || !activeScript_->editor)
+        return;
+    actionStop();
+    QLuaCodeEdit* editor = activeScript_->editor;
+    editor->document()->setPlainText(text);
+    editor->moveCursor(QTextCursor::Start);
+    editor->ensureCursorVisible();
 }
 
 void QLuaEditorDialog::showHelpDialog() {
-    // wired at merge
+    const openedScript_t* script = currentScript();
+    if (!script || !script->environment)
+        return;
+    QPointer<luaHelpDialog> dialog = new luaHelpDialog(&application_, script->environment, this);
+    dialog->exec();
+    delete dialog;
 }
 
 // ---- events and life ----------------------------------------------------------------

@@ -9,6 +9,8 @@
 #include <QTableWidget>
 #include <QTextEdit>
 
+#include "support/modalWatcher.h"
+
 #include <chrono>
 #include <fstream>
 
@@ -204,8 +206,11 @@ TEST_F(scriptEditor, HelpOnAScriptNeverRunCollectsTheDocumentationSilently) {
     window.openScriptObject(formatScriptId("script.export"), true);
     auto* script = window.currentScript();
     window.resultsText()->setText("kept");
+    kvTest::modalWatcher watcher(true);
+    watcher.expect([](QWidget& help) { help.close(); });
     actionNamed(window, "Help")->trigger();
     ASSERT_TRUE(processUntil([&] { return script->environment && script->environment->isHelpFormRun(); }));
+    ASSERT_TRUE(processUntil([&] { return watcher.allHandled(); })) << "the help of the run";
     ASSERT_TRUE(runEnded(window));
     EXPECT_FALSE(script->environment->objects().empty());
     EXPECT_TRUE(itemTexts(script->messages).filter("File format").isEmpty())
