@@ -155,6 +155,7 @@ public:
     bool startRun(openedScript_t* script, int runType);
     void pauseRun(openedScript_t* script);
     void stopRun(openedScript_t* script);
+    void sendRunCommand(openedScript_t* script, int32_t command);
     void stepRun(openedScript_t* script);
     void updateDebugActions();
     void updateDebugView(bool tabSwitch);

@@ -181,20 +181,20 @@ void QLuaEditorDialog::workerBody(std::shared_ptr<scriptDebugContext> context, i
 }
 
 void QLuaEditorDialog::pauseRun(openedScript_t* script) {
-    if (!script)
-        return;
-    if (const auto context = script->runContext()) {
-        markStateChanged(script);
-        context->setRunCommand(luascript::dbgCmdPause);
-    }
+    sendRunCommand(script, luascript::dbgCmdPause);
 }
 
 void QLuaEditorDialog::stopRun(openedScript_t* script) {
+    sendRunCommand(script, luascript::dbgCmdStop);
+}
+
+// Neither waits: the run's hook takes the command at its next check.
+void QLuaEditorDialog::sendRunCommand(openedScript_t* script, int32_t command) {
     if (!script)
         return;
     if (const auto context = script->runContext()) {
         markStateChanged(script);
-        context->setRunCommand(luascript::dbgCmdStop);
+        context->setRunCommand(command);
     }
 }
 
