@@ -44,6 +44,29 @@ errRet runRecord(const char* text, const char* function) {
     return errRet(errRet::initializeError, dt::trString(text), __LINE__, __FILE__, function);
 }
 
+// The format a test run works with, made from the id the script object
+// names; null, with the run's completion record set, when there is none.
+std::unique_ptr<formats::formatBase> makeRunFormat(const std::shared_ptr<formats::formatsHostKeeper>& formats,
+                                                   const luascript::scriptObjectDescription_t& object,
+                                                   scriptDebugContext& context, const char* notMade,
+                                                   const char* function) {
+    const std::string formatId = object.getParam("file-fmt-id");
+    if (formatId.empty()) {
+        context.setLastError(runRecord("file-fmt-id error!", function));
+        return nullptr;
+    }
+    const auto host = formats ? formats->host() : nullptr;
+    std::unique_ptr<formats::formatBase> format = host ? host->registry().makeFormat(formatId) : nullptr;
+    if (!format)
+        context.setLastError(runRecord(notMade, function));
+    return format;
+}
+
+std::shared_ptr<formats::soundingSource>
+sourceOf(const std::shared_ptr<meteoSession::MeteoSessionController>& session) {
+    return session ? std::make_shared<formats::sessionSoundingSource>(session) : nullptr;
+}
+
 } // namespace
 
 // ---- who owns the run a tab shows ---------------------------------------------------------
@@ -237,50 +260,38 @@ void QLuaEditorDialog::updateDebugActions() {
     if (!script)
         return;
     actCheck_->setEnabled(true);
+    const auto enable = [this](bool run, bool pause, bool stop, bool step) {
+        actRun_->setEnabled(run);
+        actPause_->setEnabled(pause);
+        actStop_->setEnabled(stop);
+        actStep_->setEnabled(step);
+    };
     const auto context = script->runContext();
     if (!context) {
         const bool format = script->kind != kindPlain;
-        actRun_->setEnabled(format);
-        actPause_->setEnabled(false);
-        actStop_->setEnabled(false);
-        actStep_->setEnabled(format);
+        enable(format, false, false, format);
         return;
     }
-    const int state = context->getExecState();
-    switch (state) {
+    int pausedLine = -1;
+    switch (context->getExecState()) {
     case luascript::dbgStateIdle:
-        actRun_->setEnabled(true);
-        actPause_->setEnabled(false);
-        actStop_->setEnabled(false);
-        actStep_->setEnabled(true);
-        script->editor->setPausedLine(-1);
+        enable(true, false, false, true);
         break;
     case luascript::dbgStateStarting:
-        actRun_->setEnabled(true);
-        actPause_->setEnabled(false);
-        actStop_->setEnabled(false);
-        actStep_->setEnabled(false);
-        script->editor->setPausedLine(-1);
+        enable(true, false, false, false);
         break;
     case luascript::dbgStateRunning:
-        actRun_->setEnabled(false);
-        actPause_->setEnabled(true);
-        actStop_->setEnabled(true);
-        actStep_->setEnabled(false);
-        script->editor->setPausedLine(-1);
+        enable(false, true, true, false);
         break;
     case luascript::dbgStatePaused:
     case luascript::dbgStatePaused + 1:
-        actRun_->setEnabled(true);
-        actPause_->setEnabled(false);
-        actStop_->setEnabled(true);
-        actStep_->setEnabled(true);
-        script->editor->setPausedLine(context->getPausedLine());
+        enable(true, false, true, true);
+        pausedLine = context->getPausedLine();
         break;
-    default:
-        script->editor->setPausedLine(-1);
+    default: // an unknown state leaves the actions as they are
         break;
     }
+    script->editor->setPausedLine(pausedLine);
 }
 
 void QLuaEditorDialog::showTestDocks(const openedScript_t* script) {
@@ -500,22 +511,12 @@ void QLuaEditorDialog::executionFmtImport(
     std::string fileName;
     syncCaller_.syncCall(
         [this, &fileName] { fileName = application_.translateText(importFile_->text().toStdString()); });
-    const std::string formatId = object.getParam("file-fmt-id");
-    if (formatId.empty()) {
-        context->setLastError(runRecord("file-fmt-id error!", __func__));
+    std::unique_ptr<formats::formatBase> format =
+        makeRunFormat(services_.formats, object, *context, "Loader for file format not created!", __func__);
+    if (!format)
         return;
-    }
-    const auto host = services_.formats ? services_.formats->host() : nullptr;
-    std::unique_ptr<formats::formatBase> format = host ? host->registry().makeFormat(formatId) : nullptr;
-    if (!format) {
-        context->setLastError(runRecord("Loader for file format not created!", __func__));
-        return;
-    }
     auto table = std::make_shared<meteoSession::telemetryDataClass>(false, true, "_temp_");
-    std::shared_ptr<formats::soundingSource> source;
-    if (session)
-        source = std::make_shared<formats::sessionSoundingSource>(session);
-    auto io = std::make_shared<formats::fmtIOContext_t>(source, table, 0, format.get(), &application_, "");
+    auto io = std::make_shared<formats::fmtIOContext_t>(sourceOf(session), table, 0, format.get(), &application_, "");
     io->setParentObject(context);
     const bool helpRun = context->getRunType() == luascript::scriptRunHelp;
     io->setLoadWithoutFile(helpRun);
@@ -536,24 +537,12 @@ void QLuaEditorDialog::executionFmtExport(
     const luascript::scriptObjectDescription_t& object,
     const std::shared_ptr<meteoSession::MeteoSessionController>& session,
     const std::shared_ptr<scriptDebugContext>& context) {
-    const std::string formatId = object.getParam("file-fmt-id");
-    if (formatId.empty()) {
-        context->setLastError(runRecord("file-fmt-id error!", __func__));
+    std::unique_ptr<formats::formatBase> format =
+        makeRunFormat(services_.formats, object, *context, "Saver for file format not created!", __func__);
+    if (!format)
         return;
-    }
-    const auto host = services_.formats ? services_.formats->host() : nullptr;
-    std::unique_ptr<formats::formatBase> format = host ? host->registry().makeFormat(formatId) : nullptr;
-    if (!format) {
-        context->setLastError(runRecord("Saver for file format not created!", __func__));
-        return;
-    }
-    std::shared_ptr<formats::soundingSource> source;
-    std::shared_ptr<meteoSession::telemetryDataClass> table;
-    if (session) {
-        source = std::make_shared<formats::sessionSoundingSource>(session);
-        table = session->getTelemetryData();
-    }
-    auto io = std::make_shared<formats::fmtIOContext_t>(source, table, 1, format.get(), &application_, "");
+    const auto table = session ? session->getTelemetryData() : nullptr;
+    auto io = std::make_shared<formats::fmtIOContext_t>(sourceOf(session), table, 1, format.get(), &application_, "");
     io->setParentObject(context);
     std::stringstream out;
     context->setExecState(luascript::dbgStateRunning);
