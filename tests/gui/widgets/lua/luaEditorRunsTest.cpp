@@ -4,6 +4,8 @@
 // documentation run of Help, and closing during an endless loop.
 #include "luaEditorTestSupport.h"
 
+#include "application/core/componentServices.h"
+#include "debugging/errRet.h"
 #include "luascript/luaEnvironment.h"
 
 #include <QTableWidget>
@@ -199,6 +201,32 @@ TEST_F(scriptEditor, AMissingImportFileFailsTheImport) {
     ASSERT_TRUE(runEnded(window));
     EXPECT_TRUE(
         itemTexts(window.currentScript()->messages).last().startsWith("[ERR!] File format import fail: "));
+}
+
+// With its component unloaded the format is gone from the registry: the run
+// ends at once with a completion record and nothing in the message list.
+TEST_F(scriptEditor, AFormatNoLongerRegisteredEndsTheRunWithItsCompletionRecord) {
+    QLuaEditorDialog& window = editor();
+    const struct {
+        const char* subObject;
+        const char* record;
+    } cases[] = {{"script.export", "Saver for file format not created!"},
+                 {"script.import", "Loader for file format not created!"}};
+    for (const auto& run : cases)
+        window.openScriptObject(formatScriptId(run.subObject), true);
+    app_->getComponents()->unloadComponents();
+    for (const auto& run : cases) {
+        SCOPED_TRACE(run.subObject);
+        window.openScriptObject(formatScriptId(run.subObject), true);
+        auto* script = window.currentScript();
+        actionNamed(window, "Run test")->trigger();
+        ASSERT_TRUE(runEnded(window));
+        const errRet last = script->runContext()->getLastError();
+        EXPECT_EQ(last.code, errRet::initializeError);
+        ASSERT_EQ(last.records.size(), 1u);
+        EXPECT_EQ(last.records[0].text.text, run.record);
+        EXPECT_TRUE(itemTexts(script->messages).filter("File format").isEmpty());
+    }
 }
 
 TEST_F(scriptEditor, HelpOnAScriptNeverRunCollectsTheDocumentationSilently) {
