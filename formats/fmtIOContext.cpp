@@ -34,6 +34,15 @@ void fmtPrepareSaveContext::saveExclusions(kvApp::kvApplication& application) co
     }
 }
 
+std::shared_ptr<egm2008::correctorInterpolator> fmtIOContext_t::getGeoid() const {
+    if (geoid_)
+        return geoid_;
+    if (source_)
+        if (auto geoid = source_->geoid())
+            return geoid;
+    return application_ ? application_->getEgmInterpolator(0) : nullptr;
+}
+
 fmtIOContext_t::fmtIOContext_t(std::shared_ptr<soundingSource> source,
                                std::shared_ptr<meteoSession::telemetryDataClass> telemetry, int32_t ioMode,
                                formatBase* format, kvApp::kvApplication* application,

@@ -14,6 +14,9 @@
 namespace cache {
 class controller;
 }
+namespace egm2008 {
+class correctorInterpolator;
+}
 namespace kvApp {
 class archiveServices;
 class decodersRegistryInterface;
@@ -88,6 +91,11 @@ public:
     void setArchive(kvApp::archiveServices* archive) { archive_ = archive; }
     cache::controller* getDataCache() const { return dataCache_; }
     void setDataCache(cache::controller* dataCache) { dataCache_ = dataCache; }
+    // The geoid that turns the station's WGS-84 height into one above sea
+    // level: the one set here, else the session's, else the application's
+    // (the one every session takes); null without any.
+    std::shared_ptr<egm2008::correctorInterpolator> getGeoid() const;
+    void setGeoid(std::shared_ptr<egm2008::correctorInterpolator> geoid) { geoid_ = std::move(geoid); }
     formatBase* getFormat() const { return format_; }
     // Empty unless a tool set it.
     const std::shared_ptr<fmtIOParent>& getParentObject() const { return parent_; }
@@ -145,6 +153,7 @@ private:
     const kvApp::decodersRegistryInterface* decoders_ = nullptr;
     kvApp::archiveServices* archive_ = nullptr;
     cache::controller* dataCache_ = nullptr;
+    std::shared_ptr<egm2008::correctorInterpolator> geoid_;
     formatBase* format_ = nullptr;
     std::shared_ptr<fmtIOParent> parent_;
     fmtPrepareSaveContext prepareContext_;

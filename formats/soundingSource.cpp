@@ -40,6 +40,10 @@ kvApp::textMacroSession* sessionSoundingSource::macroSession() const {
     return session_.get();
 }
 
+std::shared_ptr<egm2008::correctorInterpolator> sessionSoundingSource::geoid() const {
+    return session_ ? session_->getEgmInterpolator() : nullptr;
+}
+
 void sessionSoundingSource::completeLoad(bool loaded, const meteoSession::tableLock* held) {
     if (auto controller = session_->getStateController())
         controller->completeSession(loaded, held);

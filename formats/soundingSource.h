@@ -10,6 +10,9 @@
 #include <memory>
 #include <string>
 
+namespace egm2008 {
+class correctorInterpolator;
+}
 namespace kvApp {
 class textMacroSession;
 }
@@ -42,6 +45,9 @@ public:
     virtual uint32_t stateFlags() const = 0;
     // The session as the text macros see it; null without a session.
     virtual kvApp::textMacroSession* macroSession() const { return nullptr; }
+    // The geoid the session's processing takes heights above sea level with;
+    // null without a session.
+    virtual std::shared_ptr<egm2008::correctorInterpolator> geoid() const { return nullptr; }
     // A reader in the session's own flow tells the session how its load
     // ended (held: the caller's token, or noLockHeld). Nothing without a session.
     virtual void completeLoad(bool /*loaded*/, const meteoSession::tableLock* /*held*/) {}
@@ -58,6 +64,7 @@ public:
     std::string uid() const override;
     uint32_t stateFlags() const override;
     kvApp::textMacroSession* macroSession() const override;
+    std::shared_ptr<egm2008::correctorInterpolator> geoid() const override;
     void completeLoad(bool loaded, const meteoSession::tableLock* held) override;
 
 private:

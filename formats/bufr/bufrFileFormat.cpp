@@ -9,6 +9,7 @@
 #include "formats/preparedDataFlags.h"
 #include "formats/sondeCodes.h"
 #include "formats/soundingSource.h"
+#include "formats/stationHeight.h"
 #include "formats/tae3Table.h"
 #include "formats/telegramTextWriter.h"
 #include "meteoSessions/MeteoSessionController.h"
@@ -444,7 +445,8 @@ bool bufrFileFormat::writeTempSequence() {
     // 3 01 114: the launch site.
     value(std::round(lat0_ * 100000.0) + latitudeOffset, 25, "0 05 001");
     value(std::round(lon0_ * 100000.0) + longitudeOffset, 26, "0 06 001");
-    value(std::round(attributeDouble("station.pos.alt", 0) * 10.0) + 4000.0, 17, "0 07 030");
+    const double groundHeight = options_ ? stationSeaLevelHeight(*options_, *ioContext_) : 0.0;
+    value(std::round(groundHeight * 10.0) + 4000.0, 17, "0 07 030");
     value(std::round(attributeDouble("surface.height", 0) * 10.0) + 4000.0, 17, "0 07 031");
     value(std::round(attributeDouble("station.launchpad.height", 0)) + 1000.0, 17, "0 07 007");
     b.writeMissing(4); // 0 33 024

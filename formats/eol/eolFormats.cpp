@@ -6,6 +6,7 @@
 #include "formats/preparedDataFlags.h"
 #include "formats/sondeCodes.h"
 #include "formats/soundingSource.h"
+#include "formats/stationHeight.h"
 #include "formats/tae3Table.h"
 #include "meteoSessions/dataContainers/tableLock.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
@@ -169,7 +170,7 @@ bool eolInfoFormat::write(std::string& out, fmtIOContext_t& context, kvOptions::
     line("StationLongitude", number(option("station.pos.lon", 0), 3));
     line("StationLattitude", number(option("station.pos.lat", 0), 3));
     line("StationHeightAboveSeaLevel", number(surfaceHeight, 0));
-    line("RadarAboveStationExeeding", number(option("station.pos.alt", 0) - surfaceHeight, 0));
+    line("RadarAboveStationExeeding", number(stationSeaLevelHeight(options, context) - surfaceHeight, 0));
     line("OnGroundPressure", number(table.surfacePressure, 1));
     line("OnGroundWindDirection", number(table.surfaceWindDirection, 0));
     line("OnGroundWindVelocity", number(table.surfaceWindSpeed, 0));

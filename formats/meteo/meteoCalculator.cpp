@@ -4,6 +4,7 @@
 #include "formats/fmtOptionsSource.h"
 #include "formats/preparedDataFlags.h"
 #include "formats/soundingSource.h"
+#include "formats/stationHeight.h"
 #include "formats/tae3Table.h"
 #include "formats/telegramHeadTail.h"
 #include "formats/telegramTextWriter.h"
@@ -58,10 +59,13 @@ meteoCalculator::meteoCalculator(fmtIOContext_t& context, const double* heights,
     beginIndex_ = static_cast<uint64_t>(telemetry->beginIndex());
     startRow_ = beginIndex_ - 1;
 
+    // The station's own height is a WGS-84 one, the others lie above sea level.
     static constexpr const char* referenceKeys[] = {"station.pos.alt", "station.antenna.height",
                                                     "surface.height", "station.launchpad.height"};
     const int64_t reference = configInteger(context, "ref.height", 0);
-    if (reference >= 0 && reference < static_cast<int64_t>(std::size(referenceKeys)))
+    if (reference == 0)
+        referenceHeight = stationSeaLevelHeight(*options, context);
+    else if (reference > 0 && reference < static_cast<int64_t>(std::size(referenceKeys)))
         referenceHeight = options->getDouble(referenceKeys[reference], 0.0);
 
     auto& s = surfaceRecord;

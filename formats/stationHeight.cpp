@@ -1,0 +1,26 @@
+#include "formats/stationHeight.h"
+
+#include "formats/fmtIOContext.h"
+#include "meteoSessions/geoMath/egmCorrectorInterpolator.h"
+#include "options/kvOptionsHolder.h"
+
+namespace formats {
+
+double stationSeaLevelHeight(kvOptions::optionsInterface& options,
+                             const egm2008::correctorInterpolator* geoid) {
+    const double wgs84 = options.getDouble("station.pos.alt", 0.0);
+    if (!geoid)
+        return wgs84;
+    float undulation = 0;
+    if (!geoid->calcValue(static_cast<float>(options.getDouble("station.pos.lat", 0.0)),
+                          static_cast<float>(options.getDouble("station.pos.lon", 0.0)), undulation))
+        return wgs84;
+    return wgs84 - undulation;
+}
+
+double stationSeaLevelHeight(kvOptions::optionsInterface& options, const fmtIOContext_t& context) {
+    const auto geoid = context.getGeoid();
+    return stationSeaLevelHeight(options, geoid.get());
+}
+
+} // namespace formats
