@@ -323,15 +323,13 @@ void meteoCalculator::computeTexts(fmtIOContext_t& context) {
         break;
     case 1:
         // The prepared table counts the end on from the launch, past midnight too.
-        t = table && table->endTime > 0
-                ? table->endTime
-                : attributes.flyOutDateEffective() + records[static_cast<size_t>(endIndex_)].referenceTime;
+        t = table && table->endTime > 0 ? table->endTime : attributes.endTime();
         break;
     default:
         break;
     }
-    timeGroupText =
-        kvUtils::timeFormat("%d%H", t) + kvUtils::timeFormat("%M", attributes.endTime()).substr(0, 1);
+    // Day, hour and tens of minutes, all three of the one instant.
+    timeGroupText = kvUtils::timeFormat("%d%H%M", t).substr(0, 5);
 
     int64_t station = configInteger(context, "statnum", -1);
     if (station < 0) {

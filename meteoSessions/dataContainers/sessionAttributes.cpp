@@ -120,7 +120,7 @@ sessionAttributes::TIME_T sessionAttributes::recordTime(const record_t& record) 
 }
 
 sessionAttributes::TIME_T sessionAttributes::endTime() const {
-    double result = flyOutDate();
+    double result = flyBeginTime();
     const auto& records = table_.telemetry().records();
     const int64_t count = static_cast<int64_t>(records.size());
     const int32_t start = table_.startIndex();

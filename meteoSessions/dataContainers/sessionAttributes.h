@@ -71,8 +71,9 @@ public:
     TIME_T nominalLaunchHour() const;
     // Station date plus the record's reference time (presence not tested).
     TIME_T recordTime(const kvBaseTypes::zmTelemetryRecordStruct& record) const;
-    // Station date plus the flight time of the final record; the caller holds
-    // at least the table's reader lock.
+    // The launch instant (flyBeginTime) plus the flight time of the final
+    // record, a full instant past midnight too; the caller holds at least the
+    // table's reader lock.
     TIME_T endTime() const;
 
     // ---- flight summary (written by calcFlyStatistics), -1 when unknown

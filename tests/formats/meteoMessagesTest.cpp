@@ -11,6 +11,7 @@
 #include "options/kvOptionsLinkedCollection.h"
 #include "support/memoryArchive.h"
 #include "support/waitUntil.h"
+#include "utilities/timeUtils.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,8 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -51,7 +54,7 @@ std::vector<std::string> groupsOf(const std::string& text) {
 class meteoMessages : public writerFixture {};
 
 TEST_F(meteoMessages, GoldenMeteo44) {
-    EXPECT_EQ(write("met-44", flight(8)), "Meteo 4400 - 10064 - 0000 - 101316 - 2453 - 25012 ");
+    EXPECT_EQ(write("met-44", flight(8)), "Meteo 4400 - 10063 - 0000 - 101316 - 2453 - 25012 ");
 }
 
 TEST_F(meteoMessages, GoldenMeteoActual) {
@@ -61,7 +64,7 @@ TEST_F(meteoMessages, GoldenMeteoActual) {
     // The ground deviations, then each height with its density deviation up to 10 km.
     EXPECT_EQ(
         write("met-ac", table),
-        "METEODD 05 - 06181699 - 07413345 - 10064 - 0000 - 01001 - 0401 - 014003 - 2501 - 014205 - "
+        "METEODD 05 - 06181699 - 07413345 - 10063 - 0000 - 01001 - 0401 - 014003 - 2501 - 014205 - "
         "7501 - 014205 - 1501 - 004205 - 3001 - 004205 - 5001 - 004205 - 7001 - 004205 - 9001 - 004205 - "
         "1101 - 004205 - 1401 - 004205 - 1801 - 514205 - 2201 - 514205 - 2701 - 514205 - 3502 - 514205 - "
         "4502 - 514205 - 5502 - 524205 - 7002 - 524208 - 9002 - 524226 - 11 - 564245 - 13 - 554226 - "
@@ -74,14 +77,14 @@ TEST_F(meteoMessages, GoldenMeteoActual) {
 TEST_F(meteoMessages, GoldenMeteoSound) {
     EXPECT_EQ(
         write("met-sn", flight(8)),
-        "Meteo-sound00 - 10064 - 0000 - 164003 - 05 - 164003 - 15 - 154205 - 30 - 144205 - 50 - 134205 - "
+        "Meteo-sound00 - 10063 - 0000 - 164003 - 05 - 164003 - 15 - 154205 - 30 - 144205 - 50 - 134205 - "
         "70 - 124205 - 90 - 104205 - 110 - 094205 ");
 }
 
 TEST_F(meteoMessages, GoldenMeteoAverage) {
     EXPECT_EQ(
         write("met-11", flight(8)),
-        "Meteo 1100 - 10064 - 0000 - 01001 - 0201 - 004205 - 0401 - 004205 - 0801 - 004205 - 1201 - 004205 - "
+        "Meteo 1100 - 10063 - 0000 - 01001 - 0201 - 004205 - 0401 - 004205 - 0801 - 004205 - 1201 - 004205 - "
         "1601 - 004205 - 2001 - 004205 - 2401 - 004205 - 3001 - 004205 - 4001 - 514205 - 5001 - 514205 - "
         "6002 - 514205 - 8002 - 514206 - 1002 - 514210 - 12 - 524216 - 14 - 524217 - 18 - 534215 - "
         "22 - 534213 - 26 - 534212 - 30 - 524211 - 3333 ");
@@ -91,7 +94,7 @@ TEST_F(meteoMessages, HeadTailAndDescriptions) {
     setConfig("met-44", "hdr-b", std::string("ZCZC %fmt.ext%\r\n"));
     setConfig("met-44", "hdr-e", std::string("\r\nNNNN"));
     EXPECT_EQ(write("met-44", flight(8)),
-              "ZCZC m44\r\nMeteo 4400 - 10064 - 0000 - 101316 - 2453 - 25012 \r\nNNNN");
+              "ZCZC m44\r\nMeteo 4400 - 10063 - 0000 - 101316 - 2453 - 25012 \r\nNNNN");
 
     auto format = registry().makeFormat("met-44");
     formats::fmtIOContext_t ctx(nullptr, flight(8), 0, format.get(), app_.get(), "default");
@@ -107,12 +110,69 @@ TEST_F(meteoMessages, HeadTailAndDescriptions) {
 }
 
 TEST_F(meteoMessages, TimeGroupInTheTablesZone) {
-    // The launch in the tables' zone (UTC+3), the minutes' tens of the flight's end.
+    // The launch at 06:30 UTC in the tables' zone (UTC+3): 09:30.
     app_->getOptions()->setLLong("app.tables-time-zone", 30);
-    EXPECT_EQ(groupsOf(write("met-44", flight(8)))[1], "10094");
-    // The completion time is not shifted.
+    EXPECT_EQ(groupsOf(write("met-44", flight(8)))[1], "10093");
+    // The completion time is not shifted: 1 h 48 min after the launch, 08:18.
     setConfig("met-44", "time.src", int64_t{1});
-    EXPECT_EQ(groupsOf(write("met-44", flight(8)))[1], "10084");
+    EXPECT_EQ(groupsOf(write("met-44", flight(8)))[1], "10081");
+}
+
+TEST_F(meteoMessages, TimeGroupsOfTheLaunchAndTheEndInstant) {
+    // Launches late in the day whose flights end on the next day, month or
+    // year; the sonde's clock gives the time of day, so it starts again at 0.
+    struct Case {
+        const char* name;
+        int year, month, day, hour, minute; // launch, UTC
+        int flightSeconds;
+        const char* release;     // time.src 0
+        const char* releaseUtc3; // time.src 0, tables in UTC+3
+        const char* completion;  // time.src 1
+    } cases[] = {
+        // 23:50 + 1:39 = 01:29 on the 11th; +3 h: 02:50 on the 11th.
+        {"across midnight", 2024, 5, 10, 23, 50, 5940, "10235", "11025", "11012"},
+        // 23:40 + 1:35 = 01:15 on 1 May; +3 h: 02:40 on 1 May.
+        {"month end", 2024, 4, 30, 23, 40, 5700, "30234", "01024", "01011"},
+        // 22:55 + 1:30 = 00:25 on 1 January 2024; +3 h: 01:55 on 1 January.
+        {"year end", 2023, 12, 31, 22, 55, 5400, "31225", "01015", "01002"},
+        // 23:30 + 1:40 = 01:10 on 29 February; +3 h: 02:30 on the 29th.
+        {"into the leap day", 2024, 2, 28, 23, 30, 6000, "28233", "29023", "29011"},
+        // 23:45 + 1:36 = 01:21 on 1 March; +3 h: 02:45 on 1 March.
+        {"out of the leap day", 2024, 2, 29, 23, 45, 5760, "29234", "01024", "01012"},
+        // A flight of 1 h 3x min that stays in its day: 10:05 + 1:35 = 11:40.
+        {"same day", 2024, 6, 15, 10, 5, 5700, "15100", "15130", "15114"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        flight_t f;
+        f.date = kvUtils::dateToTime(c.year, c.month, c.day);
+        f.launchOfDay = c.hour * 3600.0 + c.minute * 60.0;
+        const auto table = makeFixture(f);
+        {
+            auto lock = table->lockWrite();
+            for (auto& r : table->telemetry().records())
+                r.referenceTime = std::fmod(r.referenceTime, 86400.0);
+            table->setEndIndex(c.flightSeconds, &lock);
+        }
+        for (const auto& [source, zone, expected] :
+             {std::tuple{int64_t{0}, int64_t{0}, c.release},
+              std::tuple{int64_t{0}, int64_t{30}, c.releaseUtc3},
+              std::tuple{int64_t{1}, int64_t{0}, c.completion},
+              std::tuple{int64_t{1}, int64_t{30}, c.completion},
+              // Any other choice names no instant: 1 January 1970, 00:00.
+              std::tuple{int64_t{2}, int64_t{0}, "01000"}}) {
+            SCOPED_TRACE("time.src " + std::to_string(source) + ", zone " + std::to_string(zone));
+            app_->getOptions()->setLLong("app.tables-time-zone", zone);
+            // The message and the place of its time group.
+            for (const auto& [id, at] : {std::pair{"met-44", size_t{1}}, std::pair{"met-11", size_t{1}},
+                                         std::pair{"met-sn", size_t{1}}, std::pair{"met-ac", size_t{3}}}) {
+                setConfig(id, "time.src", source);
+                const auto groups = groupsOf(write(id, table));
+                ASSERT_GT(groups.size(), at) << id;
+                EXPECT_EQ(groups[at], expected) << id;
+            }
+        }
+    }
 }
 
 TEST_F(meteoMessages, CalmWindAndCacheKeys) {

@@ -328,6 +328,17 @@ TEST_F(sessionAttributesTest, endTimeAddsTheFlightTimeOfTheFinalRecord) {
     EXPECT_EQ(attrs.endTime(), day + 200);
 }
 
+TEST_F(sessionAttributesTest, endTimeIsTheLaunchInstantPlusTheFlightTime) {
+    // Launched 2024-02-28 23:50:00, a flight of 1 h 39 min: the end is 2024-02-29 01:29:00.
+    attrs.flyOutDate(kvUtils::dateToTime(2024, 2, 28), false);
+    attrs.fo_flyTimeBegin(23 * 3600.0 + 50 * 60.0);
+    table.appendRecord(flightRecord(100, 85800, 0), meteoSession::noLockHeld);
+    table.appendRecord(flightRecord(200, 1740, 5940), meteoSession::noLockHeld);
+    table.startIndex(0, meteoSession::noLockHeld);
+    table.setEndIndex(1, meteoSession::noLockHeld);
+    EXPECT_EQ(attrs.endTime(), kvUtils::dateToTime(2024, 2, 29) + 1 * 3600.0 + 29 * 60.0);
+}
+
 TEST_F(sessionAttributesTest, sondeCodes) {
     int lookups = 0;
     const meteoSession::sondeCodeLookup_t lookup = [&lookups](const std::string& name) {
