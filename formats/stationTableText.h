@@ -22,7 +22,8 @@ void appendPaddedRight(std::string& line, const std::string& text, int width);
 std::string centerText(const std::string& text, size_t width);
 
 // The negative name for a value below 0, else the positive one, then a blank,
-// the whole degrees, "'", the whole minutes, '"' and the whole seconds, each truncated.
+// the whole degrees, "'", the whole minutes, '"' and the whole seconds, each truncated
+// from the decimal value (64.8 gives 64'48"0).
 std::string positionText(double value, const std::string& negativeName, const std::string& positiveName);
 
 } // namespace formats::tableText

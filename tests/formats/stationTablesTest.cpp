@@ -20,6 +20,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -111,6 +112,44 @@ TEST_F(stationTables, Tae3ExtendedHeaderNamesTheSondeAndTheLocalTime) {
     table->options()->setString("decoder", "decOther", false);
     setConfig("tae3", "headerType", int64_t{1});
     EXPECT_NE(write("tae3", table).find("Радиозонд: \r\n"), std::string::npos);
+}
+
+TEST_F(stationTables, PositionsInDegreesMinutesAndWholeSeconds) {
+    // Round tenths, hundredths and whole degrees, worked out by hand.
+    struct Case {
+        double lat, lon;
+        const char* latText; // English names; Russian С / Ю
+        const char* lonText; // E / W; Russian В / З
+    } cases[] = {
+        {64.8, -147.7, "N 64'48\"0", "W 147'42\"0"},
+        {45.9, 12.3, "N 45'54\"0", "E 12'18\"0"},
+        {0.1, 0.7, "N 0'6\"0", "E 0'42\"0"},
+        {-33.87, 151.21, "S 33'52\"12", "E 151'12\"36"},
+        {55.57, -0.01, "N 55'34\"12", "W 0'0\"36"},
+        {-90.0, 180.0, "S 90'0\"0", "E 180'0\"0"},
+        {55.0, -37.0, "N 55'0\"0", "W 37'0\"0"},
+        // Truncated, not rounded: 29.7 seconds.
+        {64.80825, 10.99999, "N 64'48\"29", "E 10'59\"59"},
+    };
+    const auto russian = [](std::string text) {
+        for (const auto& [from, to] :
+             {std::pair{"N ", "С "}, std::pair{"S ", "Ю "}, std::pair{"E ", "В "}, std::pair{"W ", "З "}})
+            if (text.compare(0, 2, from) == 0)
+                return to + text.substr(2);
+        return text;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.latText) + " " + c.lonText);
+        table->options()->setDouble("station.pos.lat", c.lat, false);
+        table->options()->setDouble("station.pos.lon", c.lon, false);
+        const std::string tae16 = write("tae16", table);
+        EXPECT_NE(tae16.find(std::string("Latitude: ") + c.latText + "\r\n"), std::string::npos) << tae16;
+        EXPECT_NE(tae16.find(std::string("Longitude: ") + c.lonText + "\r\n"), std::string::npos) << tae16;
+        setConfig("tae3", "headerType", int64_t{1});
+        const std::string tae3 = write("tae3", table);
+        EXPECT_NE(tae3.find("Широта: " + russian(c.latText) + "\r\n"), std::string::npos) << tae3;
+        EXPECT_NE(tae3.find("Долгота: " + russian(c.lonText) + "\r\n"), std::string::npos) << tae3;
+    }
 }
 
 TEST_F(stationTables, Tae3HeadTailAndNoData) {
