@@ -5,6 +5,7 @@
 #include "application/notificationElement.h"
 #include "application/notifications.h"
 #include "application/taskControl.h"
+#include "debugging/logControl/processLogger.h"
 #include "meteoSessions/MeteoSessionController.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
 #include "reports/reportSequence.h"
@@ -18,6 +19,8 @@
 #include <thread>
 
 namespace reports {
+
+KV_LOG_GROUP("rptRun", "Report runs", 4);
 
 executionContext::executionContext(std::string seqUid,
                                    std::shared_ptr<meteoSession::MeteoSessionController> session,
@@ -67,7 +70,31 @@ void reportContext::showText(const dt::trString& text, const std::string& argume
     notification_->setPriority(300).setKind({0, 5});
 }
 
+std::string reportContext::reasonOf(const errRet& failure) const {
+    const dt::trString& text = failure.description();
+    return application_ ? application_->translate(text) : text.text;
+}
+
+std::string reportContext::runTitle() const {
+    return "report run of sequence " + sequence_->uid() + " (" + name_ + ")";
+}
+
 errRet reportContext::run() {
+    const auto session = context_.session();
+    const std::string& trigger = context_.triggerUid();
+    KVLOGO_I << runTitle() << " starts: session " << (session ? session->getUid() : std::string("none"))
+             << ", trigger "
+             << (trigger.empty() ? std::string(context_.isManual() ? "manual" : "none")
+                                 : trigger + " (" + sequence_->triggerDescription(trigger) + ")");
+    const errRet result = runSteps();
+    if (result.code == errRet::success)
+        KVLOGO_I << runTitle() << " ends: success";
+    else
+        KVLOGO_W << runTitle() << " ends: failed: " << reasonOf(result);
+    return result;
+}
+
+errRet reportContext::runSteps() {
     kvApp::taskControl* tasks = application_ ? application_->getTaskControl() : nullptr;
     if (!tasks)
         return errRet(errRet::unsuccess);
@@ -107,8 +134,8 @@ errRet reportContext::run() {
     task->heartbeat(1, 1000);
     makeExtendedData();
     errRet result(errRet::success);
-    bool failed = false;
     for (const auto& step : steps_) {
+        bool failed = false;
         for (;;) {
             task->heartbeat(1, 20000);
             result = step->execute(*this);
@@ -124,18 +151,20 @@ errRet reportContext::run() {
                 break;
             }
         }
-        if (failed)
-            break;
+        if (failed) {
+            const std::string reason = reasonOf(result);
+            KVLOGO_W << runTitle() << ": step " << step->uid() << " ("
+                     << sequence_->stepDescription(step->uid()) << ") failed: " << reason;
+            showText(dt::trString("Error executing report: %1", trContext), reason);
+            return result;
+        }
     }
-    auto errorArgument = [this](const errRet& failure) {
-        return application_->translate(failure.records.empty() ? failure.codeText()
-                                                               : failure.records.front().text);
-    };
-    if (failed) {
-        showText(dt::trString("Error executing report: %1", trContext), errorArgument(result));
-        return result;
-    }
-    // A target that a completion step took out is not in the list any more.
+    // Every target is completed, whatever became of the ones before: the run
+    // fails when any of them failed or its retry was cancelled, and names the
+    // first that did. A target that a completion step took out is not in the
+    // list any more.
+    errRet outcome(errRet::success);
+    std::string failedWhat;
     for (size_t i = 0; i < targets_.size(); ++i) {
         auto target = targets_[i];
         if (!target)
@@ -147,12 +176,23 @@ errRet reportContext::run() {
         }
         if (notification_)
             notification_->setKind2({0, 0});
+        const std::string targetName = sequence_->stepDescription(target->stepUid());
+        if (result.code == errRet::success) {
+            KVLOGO_I << runTitle() << ": target " << target->stepUid() << " (" << targetName << ") completed";
+            continue;
+        }
+        const std::string what = targetName + ": " + reasonOf(result);
+        KVLOGO_W << runTitle() << ": target " << target->stepUid() << " failed: " << what;
+        if (outcome.code == errRet::success) {
+            outcome = result;
+            failedWhat = what;
+        }
     }
-    if (result.code != errRet::success)
-        showText(dt::trString("Error executing report: %1", trContext), errorArgument(result));
+    if (outcome.code != errRet::success)
+        showText(dt::trString("Error executing report: %1", trContext), failedWhat);
     else
         showText(dt::trString("Success", trContext), {});
-    return result;
+    return outcome;
 }
 
 int reportContext::failRetryByNotify(const errRet& failed) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kvApp {
@@ -48,6 +49,9 @@ public:
     bool isManual() const { return manual_; }
     bool useSession() const { return useSession_; }
     const confirmation_t& confirmation() const { return confirmation_; }
+    // The trigger that started the run; empty for a run the operator started.
+    const std::string& triggerUid() const { return triggerUid_; }
+    void setTriggerUid(std::string uid) { triggerUid_ = std::move(uid); }
     // Replaces data by a copy that carries its special points and inversions,
     // so the steps read one fixed sounding; the first table stays as baseData.
     void makeExtendedData();
@@ -60,6 +64,7 @@ private:
     bool manual_ = false;
     bool useSession_ = true;
     confirmation_t confirmation_;
+    std::string triggerUid_;
 };
 
 class reportContext {
@@ -86,13 +91,19 @@ public:
     executionContext& execContext() { return context_; }
     void makeExtendedData() { context_.makeExtendedData(); }
 
-    // Runs on the run's own thread; answers the final result.
+    // Runs on the run's own thread; answers the final result: a failure when
+    // a step or any target failed. The start, each target's outcome and the
+    // end go to the log.
     errRet run();
     // Shows the failure with Retry and Cancel and waits for the answer: 1
     // Retry, 0 Cancel (also when the shut-down ends the wait).
     int failRetryByNotify(const errRet& failed);
 
 private:
+    errRet runSteps();
+    // The failure's text for the operator and the log.
+    std::string reasonOf(const errRet& failure) const;
+    std::string runTitle() const;
     void showText(const dt::trString& text, const std::string& argument);
 
     std::vector<std::shared_ptr<targetBase>> targets_;

@@ -119,8 +119,10 @@ std::shared_ptr<meteoSession::MeteoSessionController> triggerBase::sessionOf(con
 }
 
 void triggerBase::fire(const std::shared_ptr<meteoSession::MeteoSessionController>& session) {
-    sequence_->controller().execute(
-        executionContext(sequence_->uid(), session, session->getTelemetryData(), false, true, confirmation_));
+    executionContext context(sequence_->uid(), session, session->getTelemetryData(), false, true,
+                             confirmation_);
+    context.setTriggerUid(uid_);
+    sequence_->controller().execute(context);
 }
 
 } // namespace reports

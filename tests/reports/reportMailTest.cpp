@@ -17,10 +17,13 @@
 #include "support/decodedFlight.h"
 #include "support/flatGeoid.h"
 #include "support/tempDir.h"
+#include "support/traceLog.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <sstream>
 
 using reportsTest::elementRow_t;
@@ -179,6 +182,129 @@ TEST_F(reportMail, FailedDeliveryCancelledOrCutByTheShutDownEndsWithItsError) {
     ASSERT_TRUE(app_->getTaskControl()->waitFullStop());
     ASSERT_TRUE(waitRunsEnded());
     EXPECT_EQ(run->notification()->getText().text, "Error executing report: %1");
+}
+
+TEST_F(reportMail, AnyFailedTargetFailsTheRunWhateverTheOrderAndTheLogTellsEachOutcome) {
+    makeReportsApp();
+    auto sender = addSender(1);
+    ASSERT_TRUE(sender);
+    app_->run();
+    const std::string mailKey = "smtp-recipients.cv.0.";
+    const elementRow_t mail{"m", "addEmail", "mail"};
+    const elementRow_t mail2{"n", "addEmail", "second mail"};
+    const elementRow_t folder{"f", "addTgtP", "folder"};
+    const struct {
+        const char* name;
+        std::vector<elementRow_t> targets;
+        bool retry;              // the recipient is refused once and the operator retries; else the
+                                 // login is refused and the operator cancels
+        const char* failedFirst; // the target the notification names; null: success
+        size_t mails;            // e-mails delivered
+        std::vector<std::string> completed, failed; // targets whose outcome the log tells
+    } cases[] = {
+        {"mail, folder, cancelled", {mail, folder}, false, "mail", 0, {"f"}, {"m"}},
+        {"folder, mail, cancelled", {folder, mail}, false, "mail", 0, {"f"}, {"m"}},
+        {"mail, mail, cancelled", {mail, mail2}, false, "mail", 0, {}, {"m", "n"}},
+        {"mail, folder, retried", {mail, folder}, true, nullptr, 1, {"m", "f"}, {}},
+        {"folder, mail, retried", {folder, mail}, true, nullptr, 1, {"f", "m"}, {}},
+        {"mail, mail, retried", {mail, mail2}, true, nullptr, 2, {"m", "n"}, {}},
+    };
+    int row = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string seq = "T" + std::to_string(row);
+        const std::string title = "Report " + std::to_string(row++);
+        const auto out = dir_ / seq;
+        std::filesystem::create_directories(out);
+        std::vector<elementRow_t> steps = c.targets;
+        steps.push_back({"d", "addData", "data"});
+        std::vector<std::pair<std::string, std::string>> texts = {
+            {elementKey(seq, "d", "fmtId"), "test.abc"},
+            {elementKey(seq, "d", "fnMask"), "a.txt"},
+            {elementKey(seq, "f", "Target path"), out.string()}};
+        for (const char* m : {"m", "n"}) {
+            texts.push_back({elementKey(seq, m, "mail-profile"), "M1"});
+            texts.push_back({elementKey(seq, m, mailKey + "rcptMail"), "centre@example.org"});
+            texts.push_back({elementKey(seq, m, mailKey + "rcptName"), "Centre"});
+            texts.push_back({elementKey(seq, m, mailKey + "rcptUid"), ""});
+            options()->setBool(elementKey(seq, m, mailKey + "rcptHidden"), false, false);
+            options()->setLLong(elementKey(seq, m, "smtp-recipients.rows"), 1);
+            options()->setBool(elementKey(seq, m, "mail-data-asInclude"), true, false);
+        }
+        makeSequence(seq, title, steps, texts);
+        // A peer of the row's own: for a retried row it refuses the first recipient once.
+        kvTest::smtpTestPeer peer;
+        std::string error;
+        ASSERT_TRUE(
+            peer.start(kvTest::smtpTestPeer::startTls, trusted_, error,
+                       c.retry ? std::vector<std::string>{"--refuse-rcpt", "1"} : std::vector<std::string>{}))
+            << error;
+        sender->getOptions()->setLLong(mail::mailSender::portKey, peer.port());
+        sender->getOptions()->setString(mail::mailSender::passwordKey,
+                                        c.retry ? kvTest::peerPassword : "wrong", false);
+        kvTest::traceLog log({"rptRun"});
+        auto run = runManual(seq);
+        ASSERT_TRUE(run);
+        // Each refused mail target asks; the retried one is then delivered.
+        std::shared_ptr<notifications::notifiActions> answered;
+        const size_t questions = c.retry ? 1 : c.failed.size();
+        for (size_t q = 0; q < questions; ++q) {
+            std::shared_ptr<notifications::notificationElement> element;
+            ASSERT_TRUE(kvTest::waitUntil(
+                [&] {
+                    for (const auto& e : notificationsTitled(title))
+                        if (auto actions = e->getActions();
+                            actions && actions->size() == 2u && actions != answered) {
+                            element = e;
+                            answered = actions;
+                            return true;
+                        }
+                    return false;
+                },
+                60));
+            for (auto& action : *answered)
+                if (action.code == (c.retry ? "1" : "0"))
+                    notifications::runAction(action, *element);
+        }
+        ASSERT_TRUE(waitRunsEnded());
+        EXPECT_EQ(peer.count(), c.mails);
+        EXPECT_TRUE(std::filesystem::exists(out / "a.txt") ||
+                    std::find_if(c.targets.begin(), c.targets.end(),
+                                 [](const elementRow_t& t) { return t.uid == "f"; }) == c.targets.end());
+        const auto note = run->notification();
+        ASSERT_TRUE(note);
+        if (c.failedFirst) {
+            EXPECT_EQ(note->getText().text, "Error executing report: %1");
+            EXPECT_EQ(note->getTextArg().rfind(std::string(c.failedFirst) + ": ", 0), 0u)
+                << note->getTextArg();
+            EXPECT_GT(note->getTextArg().size(), std::string(c.failedFirst).size() + 2) << "and why";
+        } else {
+            EXPECT_EQ(note->getText().text, "Success");
+        }
+        // The log: the start with the sequence, session and trigger, each target, the end.
+        EXPECT_EQ(log.messagesAt(spdlog::level::info, "sequence " + seq + " (" + title +
+                                                          ") starts: session " + session()->getUid() +
+                                                          ", trigger manual")
+                      .size(),
+                  1u);
+        for (const auto& uid : c.completed)
+            EXPECT_EQ(log.messagesAt(spdlog::level::info, "target " + uid + " (").size(), 1u) << uid;
+        for (const auto& uid : c.failed)
+            EXPECT_EQ(log.messagesAt(spdlog::level::warn, "target " + uid + " failed: ").size(), 1u) << uid;
+        if (c.failedFirst) {
+            EXPECT_EQ(
+                log.messagesAt(spdlog::level::warn, "sequence " + seq + " (" + title + ") ends: failed: ")
+                    .size(),
+                1u);
+            EXPECT_TRUE(log.messagesAt(spdlog::level::info, "ends: success").empty());
+        } else {
+            EXPECT_EQ(
+                log.messagesAt(spdlog::level::info, "sequence " + seq + " (" + title + ") ends: success")
+                    .size(),
+                1u);
+            EXPECT_TRUE(log.messagesAt(spdlog::level::warn, "ends: failed").empty());
+        }
+    }
 }
 
 TEST_F(reportMail, StepsWithoutTheirTargetFailWithConfigErrors) {

@@ -62,6 +62,14 @@ public:
         return false;
     }
     std::vector<std::string> messages() const { return sink_->messages(); }
+    // The messages written at one level (spdlog's: info, warn, ...) that hold the text.
+    std::vector<std::string> messagesAt(spdlog::level::level_enum level, const std::string& part = {}) const {
+        std::vector<std::string> found;
+        for (const auto& [at, text] : sink_->entries())
+            if (at == level && text.find(part) != std::string::npos)
+                found.push_back(text);
+        return found;
+    }
 
 private:
     class collector : public spdlog::sinks::sink {
@@ -69,6 +77,7 @@ private:
         void log(const spdlog::details::log_msg& msg) override {
             std::lock_guard<std::mutex> guard(mutex_);
             messages_.emplace_back(msg.payload.data(), msg.payload.size());
+            levels_.push_back(msg.level);
         }
         void flush() override {}
         void set_pattern(const std::string&) override {}
@@ -77,10 +86,18 @@ private:
             std::lock_guard<std::mutex> guard(mutex_);
             return messages_;
         }
+        std::vector<std::pair<spdlog::level::level_enum, std::string>> entries() const {
+            std::lock_guard<std::mutex> guard(mutex_);
+            std::vector<std::pair<spdlog::level::level_enum, std::string>> out;
+            for (size_t i = 0; i < messages_.size(); ++i)
+                out.emplace_back(levels_[i], messages_[i]);
+            return out;
+        }
 
     private:
         mutable std::mutex mutex_;
         std::vector<std::string> messages_;
+        std::vector<spdlog::level::level_enum> levels_;
     };
 
     std::shared_ptr<collector> sink_ = std::make_shared<collector>();
