@@ -1,7 +1,14 @@
 #include "components/mailSender/mailHeaders.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
 
 namespace mail {
 
@@ -95,6 +102,48 @@ std::string headerAddress(const address_t& address) {
     const std::string name = withoutLineBreaks(address.name());
     const std::string bracketed = address.format(true);
     return name.empty() ? bracketed : headerPhrase(name) + " " + bracketed;
+}
+
+std::string dateHeader(std::time_t instant) {
+    static constexpr const char* days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static constexpr const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    std::tm local{};
+    localtime_r(&instant, &local);
+    const long offsetMinutes = local.tm_gmtoff / 60;
+    const long offset = std::labs(offsetMinutes);
+    char text[64];
+    std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d %c%02ld%02ld", days[local.tm_wday % 7],
+                  local.tm_mday, months[local.tm_mon % 12], local.tm_year + 1900, local.tm_hour, local.tm_min,
+                  local.tm_sec, offsetMinutes < 0 ? '-' : '+', offset / 60, offset % 60);
+    return text;
+}
+
+std::string messageId(const address_t& sender) {
+    static std::atomic<uint64_t> sequence{0};
+    static const uint64_t processSalt = [] {
+        std::random_device device;
+        return (static_cast<uint64_t>(device()) << 32) ^ device();
+    }();
+    const std::string& address = sender.address();
+    const size_t at = address.rfind('@');
+    std::string domain = at == std::string::npos ? std::string() : address.substr(at + 1);
+    if (domain.empty()) {
+        char host[256] = {};
+        if (gethostname(host, sizeof host - 1) == 0)
+            domain = host;
+        if (domain.empty())
+            domain = "localhost";
+    }
+    const auto now = std::chrono::duration_cast<std::chrono::microseconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count();
+    char unique[96];
+    std::snprintf(unique, sizeof unique, "%llx.%llx.%llx.%lu", static_cast<unsigned long long>(now),
+                  static_cast<unsigned long long>(processSalt),
+                  static_cast<unsigned long long>(sequence.fetch_add(1) + 1),
+                  static_cast<unsigned long>(getpid()));
+    return "<" + std::string(unique) + "@" + withoutLineBreaks(domain) + ">";
 }
 
 } // namespace mail

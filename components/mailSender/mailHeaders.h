@@ -4,6 +4,7 @@
 // and non-ASCII texts become RFC 2047 encoded words.
 #include "components/mailSender/email.h"
 
+#include <ctime>
 #include <string>
 #include <string_view>
 
@@ -26,5 +27,13 @@ std::string headerPhrase(std::string_view name);
 std::string headerAddress(const address_t& address);
 
 std::string base64Text(std::string_view bytes);
+
+// The RFC 5322 date-time of an instant in the local time zone, with its UTC
+// offset: "Tue, 15 Dec 2026 03:07:41 +0100". English names whatever the locale.
+std::string dateHeader(std::time_t instant);
+
+// A Message-ID "<unique@domain>", unique per call and process: the domain of
+// the sender's address, else the host name.
+std::string messageId(const address_t& sender);
 
 } // namespace mail

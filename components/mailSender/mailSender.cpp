@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 KV_LOG_GROUP("emailsndr", "E-mail sender", 4);
@@ -419,6 +420,11 @@ void mailSender::doSendMail(const std::shared_ptr<queuedEmail>& entry) {
         transfer.headers = curl_slist_append(transfer.headers, ("Cc: " + copies).c_str());
     transfer.headers = curl_slist_append(transfer.headers,
                                          ("Subject: " + encodedText(withoutLineBreaks(message.subject()))).c_str());
+    // Relays and filters refuse or penalise mail without these.
+    transfer.headers =
+        curl_slist_append(transfer.headers, ("Date: " + dateHeader(std::time(nullptr))).c_str());
+    transfer.headers =
+        curl_slist_append(transfer.headers, ("Message-ID: " + messageId(message.sender())).c_str());
     beat(setupDeadlineMs);
 
     transfer.handle = curl_easy_init();

@@ -4,6 +4,7 @@
 #include "application/programStart/programStart.h"
 #include "components/componentFactory.h"
 #include "components/componentsTestSupport.h"
+#include "components/mailSender/mailHeaders.h"
 #include "options/kvOptDescriptors.h"
 #include "options/kvOptionDescriptor.h"
 #include "options/kvOptionsLinkedCollection.h"
@@ -19,11 +20,41 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
+
+// The process's time zone set to a POSIX TZ text while it lives.
+class zoneForTest {
+public:
+    explicit zoneForTest(const char* zone) {
+        if (const char* old = std::getenv("TZ"))
+            old_ = old;
+        had_ = std::getenv("TZ") != nullptr;
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~zoneForTest() {
+        if (had_)
+            setenv("TZ", old_.c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+    zoneForTest(const zoneForTest&) = delete;
+    zoneForTest& operator=(const zoneForTest&) = delete;
+
+private:
+    std::string old_;
+    bool had_ = false;
+};
 
 using kvTest::peerLogin;
 using kvTest::peerPassword;
@@ -471,6 +502,55 @@ TEST_F(mailSenderTest, QueuedEntriesAreSentInOrder) {
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(kvTest::headerValues(list[0], "Subject"), std::vector<std::string>{"first"});
     EXPECT_EQ(kvTest::headerValues(list[1], "Subject"), std::vector<std::string>{"second"});
+}
+
+TEST_F(mailSenderTest, EveryEmailCarriesItsDateAndAMessageIdOfItsOwn) {
+    kvTest::smtpTestPeer peer;
+    std::string error;
+    ASSERT_TRUE(peer.start(kvTest::smtpTestPeer::startTls, trusted_, error)) << error;
+    addSender();
+    configure(trustedPeerSettings(peer, false));
+    const auto seconds = [] {
+        return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    };
+    const double before = seconds();
+    auto first = entryOf(message("first"));
+    auto second = entryOf(message("second"));
+    sender_->sendMail(first);
+    sender_->sendMail(second);
+    ASSERT_TRUE(completes(*first));
+    ASSERT_TRUE(completes(*second));
+    const double after = seconds();
+    const auto list = peer.messages();
+    ASSERT_EQ(list.size(), 2u);
+    std::vector<std::string> ids;
+    for (const auto& m : list) {
+        ASSERT_EQ(kvTest::headerValues(m, "Date").size(), 1u);
+        // Python's email package reads the date, with its offset, within a minute of the send.
+        ASSERT_TRUE(m.at("dateEpoch").is_number()) << kvTest::headerValues(m, "Date")[0];
+        EXPECT_TRUE(m.at("dateHasOffset").get<bool>()) << kvTest::headerValues(m, "Date")[0];
+        const double date = m.at("dateEpoch").get<double>();
+        EXPECT_GE(date, std::floor(before) - 60.0);
+        EXPECT_LE(date, after + 60.0);
+        const auto id = kvTest::headerValues(m, "Message-ID");
+        ASSERT_EQ(id.size(), 1u);
+        EXPECT_TRUE(id[0].size() > 4 && id[0].front() == '<' && id[0].back() == '>' &&
+                    id[0].find('@') != std::string::npos)
+            << id[0];
+        ids.push_back(id[0]);
+    }
+    EXPECT_NE(ids[0], ids[1]);
+}
+
+TEST_F(mailSenderTest, DateHeaderIsEnglishWithTheOffsetWhateverTheLocale) {
+    // 2026-12-15 03:07:41 UTC, a Tuesday, in a zone an hour east and one three and a half hours west.
+    const std::time_t instant = 1797304061;
+    for (const auto& [zone, expected] : {std::pair{"UTC0", "Tue, 15 Dec 2026 03:07:41 +0000"},
+                                         std::pair{"CET-1", "Tue, 15 Dec 2026 04:07:41 +0100"},
+                                         std::pair{"NST3:30", "Mon, 14 Dec 2026 23:37:41 -0330"}}) {
+        zoneForTest tz(zone);
+        EXPECT_EQ(mail::dateHeader(instant), expected) << zone;
+    }
 }
 
 TEST_F(mailSenderTest, RetryQueuesTheSameEntryAndCancelDropsIt) {

@@ -19,6 +19,7 @@ import warnings
 from email import policy
 from email.header import decode_header, make_header
 from email.parser import BytesParser
+from email.utils import parsedate_to_datetime
 
 from aiosmtpd.smtp import SMTP, AuthResult
 
@@ -43,8 +44,19 @@ def describe(raw, envelope_from, envelope_to):
             "disposition": part.get("Content-Disposition"),
             "hex": payload.hex(),
         })
+    # The origination date as the email package reads it: seconds since the
+    # epoch, and whether it named its UTC offset; null when it does not parse.
+    date_epoch = None
+    date_has_offset = False
+    if msg.get("Date") is not None:
+        try:
+            when = parsedate_to_datetime(str(msg.get("Date")))
+            date_has_offset = when.tzinfo is not None
+            date_epoch = when.timestamp()
+        except (TypeError, ValueError, IndexError):
+            pass
     return {"from": envelope_from, "to": envelope_to, "headers": headers, "parts": parts,
-            "rawSize": len(raw)}
+            "rawSize": len(raw), "dateEpoch": date_epoch, "dateHasOffset": date_has_offset}
 
 
 class handler:
