@@ -61,6 +61,34 @@ QString number(double value, int decimals) {
     return QString::number(value, 'f', decimals);
 }
 
+// The services mark a temperature they do not have with -100 (or lower);
+// no air on Earth is that cold.
+constexpr double missingTemperatureMark = -100;
+bool knownTemperature(double value) {
+    return value > missingTemperatureMark;
+}
+
+// What stands for a value the reply does not have.
+const QString missingText = QStringLiteral("\u2014");
+
+QString temperatureText(double value) {
+    return knownTemperature(value) ? number(value, 1) : missingText;
+}
+
+// The other values are absent when negative, except a wind direction of 0 or a calm wind.
+QString valueText(double value, int decimals, bool zeroKnown) {
+    return value > 0 || (zeroKnown && value == 0) ? number(value, decimals) : missingText;
+}
+
+// The lower or higher of two temperatures, either of which may be missing.
+double extreme(double a, double b, bool lower) {
+    if (!knownTemperature(a))
+        return b;
+    if (!knownTemperature(b))
+        return a;
+    return lower ? std::min(a, b) : std::max(a, b);
+}
+
 // The header's and the details' text boxes.
 constexpr int leftTop = Qt::AlignLeft | Qt::AlignTop;
 
@@ -140,8 +168,8 @@ void weatherForecastWindow::rebuildDays() {
         }
         dayForecast_t& day = days_.back();
         ++day.count;
-        day.tempMin = std::min(day.tempMin, record.tempMin);
-        day.tempMax = std::max(day.tempMax, record.tempMax);
+        day.tempMin = extreme(day.tempMin, record.tempMin, true);
+        day.tempMax = extreme(day.tempMax, record.tempMax, false);
         if (day.iconPath.empty())
             day.iconPath = record.iconPath;
         if (parts.hour >= afternoonFirstHour && parts.hour <= afternoonLastHour) {
@@ -261,7 +289,7 @@ void weatherForecastWindow::drawHeader(QPainter& painter, double w, double h) {
 
     font = serifFont(e);
     painter.setFont(font);
-    const QString temperature = tr("%1").arg(number(current_.temp, 1));
+    const QString temperature = tr("%1").arg(temperatureText(current_.temp));
     drawText(painter, QRectF(m, m + k, c - m, e), leftTop, temperature);
     const double a = QFontMetricsF(font).horizontalAdvance(temperature);
     painter.setFont(serifFont(0.5 * e));
@@ -272,7 +300,8 @@ void weatherForecastWindow::drawHeader(QPainter& painter, double w, double h) {
     double y = m + k + e;
     // The service sends hundredths: 10.09 against 10.0 counts as 0.09.
     constexpr double feltDifference = 0.09 - 1e-9;
-    if (std::abs(current_.feelsLike - current_.temp) >= feltDifference)
+    if (knownTemperature(current_.feelsLike) &&
+        (!knownTemperature(current_.temp) || std::abs(current_.feelsLike - current_.temp) >= feltDifference))
         drawText(painter, QRectF(m, y, c - m, e), leftTop,
                  tr("Feels like %1°C").arg(number(current_.feelsLike, 1)));
     y += QFontMetricsF(font).height() + 1;
@@ -364,12 +393,12 @@ void weatherForecastWindow::drawDay(QPainter& painter, const dayForecast_t& day,
     const double q = (top + height - 3.25 - y) / 3;
     const int centred = Qt::AlignHCenter | Qt::AlignVCenter;
     drawText(painter, QRectF(x + 3.25, y, p - 6.5, q), centred,
-             tr("%1°/%2°C").arg(number(day.tempMin, 1), number(day.tempMax, 1)));
+             tr("%1°/%2°C").arg(temperatureText(day.tempMin), temperatureText(day.tempMax)));
     drawText(painter, QRectF(x + 3.25, y + q, p - 6.5, q), centred,
-             tr("%1% %2hPa").arg(number(day.humidity, 0), number(day.pressure, 0)));
+             tr("%1% %2hPa").arg(valueText(day.humidity, 0, false), valueText(day.pressure, 0, false)));
     const double windLeft = x + 3.25 + q / 2 + 6;
     drawText(painter, QRectF(windLeft, y + 2 * q, p - 6.5, q), centred,
-             tr("%1m/s %2°").arg(number(day.windSpeed, 1), number(day.windDir, 0)));
+             tr("%1m/s %2°").arg(valueText(day.windSpeed, 1, true), valueText(day.windDir, 0, true)));
 
     // The arrow points where the wind goes: the direction is where it comes from.
     const double cx = windLeft - 3 - q / 2;

@@ -209,8 +209,10 @@ TEST_F(WeatherForecastWindow, FeelsLikeShowsOnlyAtATenthOfADegree) {
         {10.0, 10.08, nullptr},
         {10.0, 10.0, nullptr},
         {10.0, 9.91, "Feels like 9.9°C"},
-        {10.0, -100, "Feels like -100.0°C"},
+        // The service's marker of a missing value is no temperature.
+        {10.0, -100, nullptr},
         {-100, 3.5, "Feels like 3.5°C"},
+        {-100, -100, nullptr},
     };
     for (const auto& c : cases) {
         const std::string uid = std::to_string(c.temp) + "/" + std::to_string(c.feelsLike);
@@ -223,6 +225,32 @@ TEST_F(WeatherForecastWindow, FeelsLikeShowsOnlyAtATenthOfADegree) {
         const QStringList feels = texts.filter("Feels like");
         EXPECT_EQ(feels, c.text ? QStringList{QString::fromUtf8(c.text)} : QStringList{});
     }
+}
+
+// A reply without feels-like, minimum or maximum temperature shows them as
+// missing, never the service's marker; a day takes its extremes from the
+// records that have them.
+TEST_F(WeatherForecastWindow, MissingValuesShowAsADashNeverAsTheMarker) {
+    weather::weatherRec_t current = recordAt(monday);
+    current.temp = -100;
+    current.feelsLike = -100;
+    auto records = daysOf(2, {0, 9, 15});
+    for (auto& r : records) {
+        r.tempMin = r.tempMax = r.feelsLike = -100;
+        r.humidity = r.pressure = r.windSpeed = r.windDir = -1;
+    }
+    // The second day's night record has its extremes, the others not.
+    records[3].tempMin = -3.5;
+    records[3].tempMax = 2.0;
+    deliver("gaps", current, records);
+    const QStringList texts = drawn("gaps").texts;
+    EXPECT_TRUE(texts.filter("-100").isEmpty()) << texts.join(" | ").toStdString();
+    EXPECT_TRUE(texts.filter("Feels like").isEmpty());
+    EXPECT_TRUE(texts.contains(QString::fromUtf8("\u2014"))) << "the current temperature";
+    EXPECT_TRUE(texts.contains(QString::fromUtf8("\u2014°/\u2014°C"))) << texts.join(" | ").toStdString();
+    EXPECT_TRUE(texts.contains(QString::fromUtf8("-3.5°/2.0°C"))) << texts.join(" | ").toStdString();
+    EXPECT_TRUE(texts.contains(QString::fromUtf8("\u2014% \u2014hPa"))) << texts.join(" | ").toStdString();
+    EXPECT_TRUE(texts.contains(QString::fromUtf8("\u2014m/s \u2014°"))) << texts.join(" | ").toStdString();
 }
 
 // Unknown values are left out of the details; the panels draw their icon
