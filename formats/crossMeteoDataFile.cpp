@@ -3,6 +3,7 @@
 #include "application/core/kvApplication.h"
 #include "debugging/logControl/processLogger.h"
 #include "formats/fmtIOContext.h"
+#include "formats/formatConfigurations.h"
 #include "formats/soundingSource.h"
 #include "meteoSessions/dataContainers/indexBasedExtendedData.h"
 #include "meteoSessions/dataContainers/sessionAttributes.h"
@@ -237,15 +238,15 @@ crossMeteoDataFile::makeConfigDescriptors(const std::shared_ptr<kvOptions::optio
         return {};
     auto set = std::make_shared<kvOptions::kvOptDescriptors>(std::weak_ptr<kvOptions::optionsInterface>(options));
     set->setOwner(kvOptions::ownerInterface, options->name());
-    set->newDescriptor()
-        ->setPage("Saving")
-        .setGroup("3|Meteosounding data file")
-        .setOwnerClass(className)
-        .setKey("name")
-        .setValueType(kvOptions::dvtString)
-        .setDefaultString("Empty name")
-        .setOrder(0)
-        .setCaption("Configuration name");
+    formatConfigurations::setNameDefault(set->newDescriptor()
+                                             ->setPage("Saving")
+                                             .setGroup("3|Meteosounding data file")
+                                             .setOwnerClass(className)
+                                             .setKey("name")
+                                             .setValueType(kvOptions::dvtString)
+                                             .setOrder(0)
+                                             .setCaption("Configuration name"),
+                                         *set);
     set->newDescriptor()
         ->setPage("Saving")
         .setGroup("3|Meteosounding data file")

@@ -6,6 +6,7 @@
 
 #include "debugging/logControl/processLogger.h"
 #include "formats/fmtIOContext.h"
+#include "formats/formatConfigurations.h"
 #include "formats/soundingSource.h"
 #include "options/kvOptDescriptors.h"
 #include "options/kvOptionDescriptor.h"
@@ -109,7 +110,7 @@ formatBase::newConfigDescriptors(const std::shared_ptr<kvOptions::optionsInterfa
             .setValueType(type)
             .setCaption(caption);
     };
-    declare("name", dvtString, "Configuration name").setDefaultString("Empty name");
+    formatConfigurations::setNameDefault(declare("name", dvtString, "Configuration name"), *set);
     if (exportable)
         declare("exportable", dvtBool, "Add to export menu").setDefaultBool(false);
     return set;

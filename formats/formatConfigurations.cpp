@@ -1,5 +1,7 @@
 #include "formats/formatConfigurations.h"
 
+#include "options/kvOptDescriptors.h"
+#include "options/kvOptionDescriptor.h"
 #include "options/kvOptionsHolder.h"
 #include "utilities/numberText.h"
 
@@ -18,6 +20,24 @@ std::string formatKey(const std::string& formatId, const std::string& rest) {
 
 } // namespace
 
+void formatConfigurations::setNameDefault(kvOptions::kvOptionDescriptor& name,
+                                          const kvOptions::kvOptDescriptors& set) {
+    const auto options = set.owner().lock();
+    const std::string defaultView = std::string(".") + defaultId + ".";
+    const std::string view = options ? options->name() : std::string();
+    if (view.size() < defaultView.size() ||
+        view.compare(view.size() - defaultView.size(), defaultView.size(), defaultView) != 0) {
+        name.setDefaultString(unnamedName);
+        return;
+    }
+    name.setTextGetter([weak = set.owner()](kvOptions::kvOptionDescriptor* descriptor,
+                                            kvOptions::optionValueAttributes_t* attributes) -> std::string {
+        const auto source = weak.lock();
+        const auto value = source && descriptor ? source->getValue(descriptor->key(), attributes) : nullptr;
+        return value ? value->toString() : std::string(defaultId);
+    });
+}
+
 formatConfigurations::formatConfigurations(std::shared_ptr<kvOptions::optionsInterface> options)
     : options_(std::move(options)) {}
 
@@ -31,7 +51,7 @@ int32_t formatConfigurations::getCount(const std::string& formatId) const {
 
 std::string formatConfigurations::getId(const std::string& formatId, int32_t index) const {
     if (index == 0)
-        return "default";
+        return defaultId;
     return options_->getString(indexKey(formatId, index), std::string());
 }
 
@@ -42,7 +62,7 @@ std::string formatConfigurations::getNameById(const std::string& formatId, const
 std::string formatConfigurations::getName(const std::string& formatId, int32_t index) const {
     std::string name = getNameById(formatId, getId(formatId, index));
     if (name.empty() && index == 0)
-        return "default";
+        return defaultId;
     return name;
 }
 

@@ -18,13 +18,27 @@
 #include <string>
 
 namespace kvOptions {
+class kvOptDescriptors;
+class kvOptionDescriptor;
 class optionsInterface;
-}
+} // namespace kvOptions
 
 namespace formats {
 
 class formatConfigurations {
 public:
+    // The id of the configuration every format has, at index 0.
+    static constexpr const char* defaultId = "default";
+    // What a configuration other than the default one is called until named.
+    static constexpr const char* unnamedName = "Empty name";
+
+    // Gives the "name" option of the descriptor set of a configuration (over
+    // its options view) its default. An added configuration stores "Empty
+    // name"; the default configuration stores nothing, so that declaring its
+    // options or opening its editor leaves it as it was, and its editor shows
+    // the stored name or, without one, "default", as its row does.
+    static void setNameDefault(kvOptions::kvOptionDescriptor& name, const kvOptions::kvOptDescriptors& set);
+
     // options: the application options holder.
     explicit formatConfigurations(std::shared_ptr<kvOptions::optionsInterface> options);
 

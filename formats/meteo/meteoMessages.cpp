@@ -3,6 +3,7 @@
 #include "formats/exportFormatInfo.h"
 #include "formats/fmtIOContext.h"
 #include "formats/fmtOptionsSource.h"
+#include "formats/formatConfigurations.h"
 #include "formats/soundingSource.h"
 #include "formats/telegramHeadTail.h"
 #include "meteoSessions/MeteoSessionController.h"
@@ -45,7 +46,7 @@ void meteoFormatCommonConfigs(kvOptions::kvOptDescriptors& set, const std::strin
             .setValueType(type)
             .setCaption(caption);
     };
-    declare("name", dvtString, 10, "Configuration name").setDefaultString("Empty name");
+    formats::formatConfigurations::setNameDefault(declare("name", dvtString, 10, "Configuration name"), set);
     declare("exportable", dvtBool, 20, "Add to export menu").setDefaultBool(false);
     declare("statnum", dvtInteger, 30, "Weather station number (or -1)").setDefaultLLong(-1);
     declare("ref.height", dvtInteger, 60, "Type of reference height")

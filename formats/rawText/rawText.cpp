@@ -2,6 +2,7 @@
 
 #include "application/core/kvApplication.h"
 #include "formats/fmtIOContext.h"
+#include "formats/formatConfigurations.h"
 #include "formats/soundingSource.h"
 #include "meteoSessions/dataContainers/telemetryColumns.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
@@ -76,7 +77,7 @@ rawText::makeConfigDescriptors(const std::shared_ptr<kvOptions::optionsInterface
             .setValueType(type)
             .setCaption(caption);
     };
-    declare("name", kvOptions::dvtString, "Configuration name").setDefaultString("Empty name");
+    formatConfigurations::setNameDefault(declare("name", kvOptions::dvtString, "Configuration name"), *set);
     declare("exportable", kvOptions::dvtBool, "Add to export menu").setDefaultBool(false);
     declare("delimiter", kvOptions::dvtString, "Delimiter char")
         .setDefaultString(defaultDelimiter)

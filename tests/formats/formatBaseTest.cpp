@@ -170,8 +170,12 @@ TEST_F(formatFrame, ConfiguredCheck) {
     EXPECT_FALSE(ctx.requireConfigured());
     EXPECT_EQ(ctx.getError().text, "Configuration not set properly");
     EXPECT_EQ(ctx.getError().context, "formats::fmtIOContext_t");
-    // The check declared the format's options, which stored their defaults.
-    EXPECT_EQ(options->getString("fmtc.zoro.default.name", std::string()), "Empty name");
+    // The check declared the format's options, which stored their defaults;
+    // the default configuration keeps no name, its rows show "default".
+    EXPECT_EQ(options->getValue("fmtc.zoro.default.name"), nullptr);
+    EXPECT_EQ(formats_->host()->configurations()->getName("zoro", 0), "default");
+    EXPECT_EQ(context(native.get(), "other").getConfigOptions()->getString("name", std::string()),
+              "Empty name");
     EXPECT_EQ(ctx.getConfigOptions()->getBool("shrinkDataFile", false), true);
 
     ctx.setConfigured(true);

@@ -10,6 +10,7 @@
 #include "formats/fmtIOContext.h"
 #include "gui/mainWindow/optionsPane.h"
 #include "gui/widgets/config/guiCallBacks.h"
+#include "gui/widgets/config/optionsDescriptorsSetEditDialog.h"
 #include "gui/widgets/config/widgetConfigTreeWidget.h"
 #include "gui/widgets/config/widgetConfiguratorPage.h"
 #include "options/kvOptDescriptors.h"
@@ -17,9 +18,13 @@
 
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMetaObject>
 #include <QSplitter>
+#include <QTest>
 
 #include <filesystem>
+
+#include "support/modalWatcher.h"
 
 namespace {
 
@@ -305,5 +310,68 @@ TEST_F(optionsPaneTest, AFormatConfigurationRowIsConfiguredOnlyWhenAccepted) {
     EXPECT_TRUE(tested) << "no unconfigured format table";
     EXPECT_EQ(callBacks.configureGuiCallsForFormats(*formats), static_cast<int>(formats->registry().count()));
     callBacks.optionsSetEditCall = installed;
+    callBacks.resetApplication();
+}
+
+TEST_F(optionsPaneTest, OpeningTheDefaultFormatConfigurationAndClosingItChangesNothing) {
+    keepStationHosts(false);
+    auto& window = openWithOptions();
+    const auto formats = hosts_.formats();
+    ASSERT_TRUE(formats);
+    auto& callBacks = guiCallBacks::instance();
+    callBacks.setApplication(*app_);
+    ASSERT_TRUE(pane(window).tree()->selectConfigPath("Zeta/Test", ""));
+    const auto set = app_->getConfiguration()->getDescriptorsByIndex(0, kvOptions::ownerApplication);
+    ASSERT_TRUE(set);
+    const auto options = app_->getOptions();
+    size_t opened = 0;
+    for (size_t i = 0; i < formats->registry().count(); ++i) {
+        const std::string id = formats->registry().getInfoByIndex(i).id;
+        std::shared_ptr<kvOptions::kvOptionDescriptor> table;
+        for (const auto& d : set->snapshot())
+            if (d->key() == "fmtc." + id + ".table" || d->shortKey() == "fmtc." + id + ".table")
+                table = d;
+        if (!table || !table->tableHandler())
+            continue;
+        SCOPED_TRACE(id);
+        const std::string nameKey = "fmtc." + id + ".default.name";
+        const auto storedName = [&] {
+            const auto value = options->getValue(nameKey);
+            return value ? value->toString() : std::string("<none>");
+        };
+        const std::string before = storedName();
+        // The operator opens the row "default" in its editor and closes it without a change.
+        QString shown = "<no name field>";
+        kvTest::modalWatcher watcher(true);
+        watcher.expect([&](QWidget& w) {
+            auto* dialog = qobject_cast<optionsDescriptorsSetEditDialog*>(&w);
+            ASSERT_NE(dialog, nullptr);
+            const auto nameField = [dialog]() -> QLineEdit* {
+                for (const auto& row : dialog->page()->rows())
+                    if (row.descriptor && row.descriptor->shortKey() == "name")
+                        return qobject_cast<QLineEdit*>(row.editor);
+                return nullptr;
+            };
+            QLineEdit* line = nameField();
+            while (!line && dialog->tree()->hasNextPage()) {
+                dialog->tree()->selectNextPage();
+                line = nameField();
+            }
+            if (line) {
+                shown = line->text();
+                // The operator leaves the field as it is.
+                QMetaObject::invokeMethod(line, "editingFinished");
+            }
+            QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
+        });
+        table->tableHandler()->editCell(0, 0);
+        ASSERT_TRUE(watcher.allHandled());
+        ++opened;
+        EXPECT_EQ(shown.toStdString(), formats->configurations()->getName(id, 0));
+        EXPECT_EQ(formats->configurations()->getName(id, 0), "default");
+        EXPECT_EQ(storedName(), before);
+        EXPECT_EQ(storedName(), "<none>");
+    }
+    EXPECT_GT(opened, 0u);
     callBacks.resetApplication();
 }
