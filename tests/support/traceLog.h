@@ -62,6 +62,10 @@ public:
         return false;
     }
     std::vector<std::string> messages() const { return sink_->messages(); }
+    // The messages at the level or above (spdlog's levels: warn, err, ...).
+    std::vector<std::string> messagesFrom(spdlog::level::level_enum level) const {
+        return sink_->messagesFrom(level);
+    }
 
 private:
     class collector : public spdlog::sinks::sink {
@@ -69,6 +73,7 @@ private:
         void log(const spdlog::details::log_msg& msg) override {
             std::lock_guard<std::mutex> guard(mutex_);
             messages_.emplace_back(msg.payload.data(), msg.payload.size());
+            levels_.push_back(msg.level);
         }
         void flush() override {}
         void set_pattern(const std::string&) override {}
@@ -77,10 +82,19 @@ private:
             std::lock_guard<std::mutex> guard(mutex_);
             return messages_;
         }
+        std::vector<std::string> messagesFrom(spdlog::level::level_enum level) const {
+            std::lock_guard<std::mutex> guard(mutex_);
+            std::vector<std::string> found;
+            for (size_t i = 0; i < messages_.size(); ++i)
+                if (levels_[i] >= level)
+                    found.push_back(messages_[i]);
+            return found;
+        }
 
     private:
         mutable std::mutex mutex_;
         std::vector<std::string> messages_;
+        std::vector<spdlog::level::level_enum> levels_;
     };
 
     std::shared_ptr<collector> sink_ = std::make_shared<collector>();
