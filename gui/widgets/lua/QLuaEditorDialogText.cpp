@@ -162,7 +162,8 @@ void QLuaEditorDialog::exportScriptTo(QString path) {
     written = written && file.error() == QFileDevice::NoError;
     if (!written) {
         msgBox box(this);
-        box.critical(this, tr("Error"), tr("File write error: %1").arg(file.errorString()), msgBox::Ok, msgBox::Ok);
+        box.critical(this, tr("Error"), tr("File write error: %1").arg(file.errorString()), msgBox::Ok,
+                     msgBox::Ok);
     }
 }
 
