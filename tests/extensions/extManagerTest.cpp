@@ -227,6 +227,9 @@ TEST_F(extensionsTest, librariesThatAreNoExtensionsAreRefusedWithTheirLine) {
         for (int i = 0; i < 4096; ++i)
             bytes.put(static_cast<char>((i * 7919 + 13) % 251));
     }
+    std::filesystem::permissions("kvExtensions/kv_ext_x64_r.so",
+                                 std::filesystem::perms::group_write | std::filesystem::perms::others_write,
+                                 std::filesystem::perm_options::remove);
     kvTest::traceLog log(kvTest::extensionLogGroups);
     make();
     for (const auto& record : manager_->records())
