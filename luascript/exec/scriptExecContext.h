@@ -1,9 +1,11 @@
 #pragma once
 // One run of one Lua script text in a state of its own: the standard
-// libraries (no debug library, no os.exit), the system's require, print,
-// warn and bkp; the caller's preinitializer binds its objects first. A hook
-// ends the run at the time limit, a stop request or the shut-down, and,
-// with a debug context attached, pauses and steps it for the editor.
+// libraries (no debug library, no os.exit, load, loadfile and dofile for
+// text only), the system's require, print, warn and bkp; the caller's
+// preinitializer binds its objects first. A hook ends the run at the time
+// limit, a stop request or the shut-down (the pattern functions of the
+// string library check the same inside their calls), and, with a debug
+// context attached, pauses and steps it for the editor.
 // Create, configure, exec once, destroy.
 #include "debugging/errRet.h"
 
