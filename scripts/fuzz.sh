@@ -6,7 +6,10 @@
 #   scripts/fuzz.sh <target> [seconds] [extra libFuzzer arguments...]
 #
 # A target <target> is fuzz/<target>Fuzz.cpp (listed in fuzz/CMakeLists.txt):
-# decoders, hwlog, lcpPacket, lcpCommand, nativeFile, legacyFile, optionsFile, telemetryStream.
+# decoders, hwlog, lcpPacket, lcpCommand, nativeFile, legacyFile, optionsFile, telemetryStream,
+# locatorReplay, extDescriptors (an extension's configuration descriptors),
+# luaScript (a script run through the execution context), controllerApi (the
+# controller API's frames and readers).
 # Default run time 300 s; 0 runs until stopped or until a -runs=N argument is
 # reached. New inputs go to build/fuzz/corpus/<target> (the seed corpus in
 # fuzz/corpus/<target> is only read); crashes land in
