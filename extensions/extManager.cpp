@@ -2,10 +2,11 @@
 
 #include "application/core/commandLineActions.h"
 #include "application/core/kvApplication.h"
-#include "components/externalTelemetryDecoder/externalTelemetryDecoder.h"
 #include "components/componentFactory.h"
+#include "components/externalTelemetryDecoder/externalTelemetryDecoder.h"
 #include "debugging/logControl/processLogger.h"
 #include "extensions/common/localizedName.h"
+#include "extensions/extFileSafety.h"
 #include "extensions/loadedExtension.h"
 #include "extensions/subsystems/decoders/decodersRoot.h"
 #include "extensions/subsystems/decoders/ifaceTypesCollection.h"
@@ -41,7 +42,8 @@ extManager::~extManager() {
 
 void extManager::rescanExtFiles() {
     const std::string folder = kvUtils::withTrailingBackslash(host_.folder);
-    if (!kvUtils::createDirectories(folder))
+    // Whoever can write the folder runs code inside the station.
+    if (!kvUtils::createDirectories(folder, true))
         return;
     KVLOGO_V << "Finding ext's in path " << folder;
     walkFolder(folder, 0);
@@ -90,33 +92,55 @@ void extManager::foundExtLibFile(const std::string& path) {
 }
 
 void extManager::probeLibraries() {
-    std::lock_guard guard(lock_);
-    for (auto& record : libraries_) {
-        if (record.probed)
-            continue;
-        KVLOGO_V << "Probe ext library file: " << record.name;
-        std::string error;
-        void* library = platform::openLibrary(record.path, error);
-        record.probed = true;
-        if (!library) {
-            KVLOGO_W << "Probe ext library failed: " << record.name << " errCode = 0 message: " << error;
-            continue;
-        }
-        record.hlib = library;
-        KVLOGO_I << "Creating ext instance for " << record.name << " hlib=" << library;
-        record.extension = std::make_shared<loadedExtension>(this, library);
-        if (!record.extension->isValid()) {
-            // Its handshake started tasks that still run its code: it stays
-            // loaded, though not accepted, until the manager goes.
-            if (record.extension->hasLiveTasks()) {
-                KVLOGO_W << "Refused extension library kept loaded while its tasks run: " << record.name;
+    // Loading runs the library's constructors and the handshake its code:
+    // neither under the lock, which a call back into the manager takes.
+    std::vector<std::pair<std::string, std::string>> pending; // name, path
+    {
+        std::lock_guard guard(lock_);
+        for (auto& record : libraries_) {
+            if (record.probed)
                 continue;
-            }
-            record.extension.reset();
-            platform::closeLibrary(library);
-            record.hlib = nullptr;
+            record.probed = true;
+            pending.emplace_back(record.name, record.path);
         }
     }
+    for (const auto& [name, path] : pending) {
+        loaded_t loaded = loadLibrary(name, path);
+        std::lock_guard guard(lock_);
+        for (auto& record : libraries_)
+            if (record.name == name) {
+                record.hlib = loaded.library;
+                record.extension = std::move(loaded.extension);
+                break;
+            }
+    }
+}
+
+extManager::loaded_t extManager::loadLibrary(const std::string& name, const std::string& path) {
+    KVLOGO_V << "Probe ext library file: " << name;
+    if (const std::string reason = extensionFileRefusal(path); !reason.empty()) {
+        KVLOGO_W << "Extension library refused: " << path << ": " << reason;
+        return {};
+    }
+    std::string error;
+    void* library = platform::openLibrary(path, error);
+    if (!library) {
+        KVLOGO_W << "Probe ext library failed: " << name << " errCode = 0 message: " << error;
+        return {};
+    }
+    KVLOGO_V << "Creating ext instance for " << name << " hlib=" << library;
+    auto extension = std::make_shared<loadedExtension>(this, library, name);
+    if (extension->isValid())
+        return {library, std::move(extension)};
+    // Its handshake started tasks that still run its code: it stays loaded,
+    // though not accepted, until the manager goes.
+    if (extension->hasLiveTasks()) {
+        KVLOGO_W << "Refused extension library kept loaded while its tasks run: " << name;
+        return {library, std::move(extension)};
+    }
+    extension.reset();
+    platform::closeLibrary(library);
+    return {};
 }
 
 void extManager::unloadLibrary(const std::string& name) {

@@ -70,6 +70,12 @@ public:
     std::vector<extLibRecord_t> records() const;
 
 private:
+    struct loaded_t {
+        void* library = nullptr;
+        std::shared_ptr<loadedExtension> extension;
+    };
+    // Checks, opens and hands the library its handshake; null library: refused.
+    loaded_t loadLibrary(const std::string& name, const std::string& path);
     // The folder's library files, then its subfolders while depth is below
     // walkDepth; a folder that cannot be listed is skipped with what lies below it.
     void walkFolder(const std::string& folder, int depth);

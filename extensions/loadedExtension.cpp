@@ -1,4 +1,5 @@
 #include "extensions/loadedExtension.h"
+#include "extensions/common/hostCall.h"
 
 #include "debugging/logControl/processLogger.h"
 #include "extensions/extManager.h"
@@ -24,87 +25,96 @@ constexpr int64_t versionMissing = 65535;
 constexpr int64_t buildMissing = -1;
 constexpr uint8_t maxSeverity = 6;
 
-std::string handleText(const void* module) {
-    std::ostringstream out;
-    out << module;
-    return out.str();
-}
-
 int hostLogWrite(zmsdk::sdkHandle_t global, uint8_t severity, const char* file, int line, const char* function,
                  const char* text) {
-    auto* self = zmsdk::sdkExtensionObject::fromHandle<appGlobals>(global);
-    if (!self)
-        return zmsdk::sdkWrongObject;
-    if (severity > maxSeverity)
-        return zmsdk::sdkNotFound;
-    // Written whatever the group and logger levels: the extension chose to say it.
-    kvLog::recordBuilder record(severity, function ? function : "", line < 0 ? 0u : uint32_t(line), file ? file : "",
-                                nullptr);
-    record.stream() << "Extension [" << self->getExtension()->getGuid() << "]: " << (text ? text : "");
-    return zmsdk::sdkOk;
+    return hostCall<int>(zmsdk::sdkNotNow, [&]() -> int {
+        auto* self = zmsdk::sdkExtensionObject::fromHandle<appGlobals>(global);
+        if (!self)
+            return zmsdk::sdkWrongObject;
+        if (severity > maxSeverity)
+            return zmsdk::sdkNotFound;
+        // Written whatever the group and logger levels: the extension chose to say it.
+        kvLog::recordBuilder record(severity, function ? function : "", line < 0 ? 0u : uint32_t(line),
+                                    file ? file : "", nullptr);
+        record.stream() << "Extension [" << self->getExtension()->logName() << "]: " << (text ? text : "");
+        return zmsdk::sdkOk;
+    });
 }
 
 zmsdk::sdkHandle_t hostTaskCreate(zmsdk::sdkHandle_t global, const char* name, zmsdk::sdkHandle_t task,
                                   taskObject::work_t work, void* argument) {
-    auto* self = zmsdk::sdkExtensionObject::fromHandle<appGlobals>(global);
-    if (!self)
-        return nullptr;
-    loadedExtension* extension = self->getExtension();
-    auto* made = new taskObject(extension->getManager()->getTasks(), name ? name : "", work, extension, task, argument);
-    return made->handle();
+    return hostCall<zmsdk::sdkHandle_t>(zmsdk::sdkHandle_t{}, [&]() -> zmsdk::sdkHandle_t {
+        auto* self = zmsdk::sdkExtensionObject::fromHandle<appGlobals>(global);
+        if (!self)
+            return nullptr;
+        loadedExtension* extension = self->getExtension();
+        auto* made = new taskObject(extension->getManager()->getTasks(), name ? name : "", work, extension,
+                                    task, argument);
+        return made->handle();
+    });
 }
 
 int hostTaskDelete(zmsdk::sdkHandle_t global, zmsdk::sdkHandle_t task) {
-    if (!zmsdk::sdkExtensionObject::fromHandle<appGlobals>(global))
-        return zmsdk::sdkWrongObject;
-    if (!task)
-        return zmsdk::sdkNotFound;
-    auto* object = zmsdk::sdkExtensionObject::fromHandle<taskObject>(task);
-    if (!object)
-        return zmsdk::sdkNotFound;
-    delete object;
-    return zmsdk::sdkOk;
+    return hostCall<int>(zmsdk::sdkNotNow, [&]() -> int {
+        if (!zmsdk::sdkExtensionObject::fromHandle<appGlobals>(global))
+            return zmsdk::sdkWrongObject;
+        if (!task)
+            return zmsdk::sdkNotFound;
+        auto* object = zmsdk::sdkExtensionObject::fromHandle<taskObject>(task);
+        if (!object)
+            return zmsdk::sdkNotFound;
+        delete object;
+        return zmsdk::sdkOk;
+    });
 }
 
 } // namespace
 
 void* hostGetMethod(zmsdk::sdkHandle_t object, const char* name) {
-    auto* list = zmsdk::sdkExtensionObject::fromHandle<zmsdk::methodsList>(object);
-    if (!list || !name)
-        return nullptr;
-    return reinterpret_cast<void*>(list->findMethod(name));
+    return hostCall<void*>(nullptr, [&]() -> void* {
+        auto* list = zmsdk::sdkExtensionObject::fromHandle<zmsdk::methodsList>(object);
+        if (!list || !name)
+            return nullptr;
+        return reinterpret_cast<void*>(list->findMethod(name));
+    });
 }
 
 zmsdk::sdkHandle_t hostGetObj(zmsdk::sdkHandle_t object, const char* name) {
-    auto* list = zmsdk::sdkExtensionObject::fromHandle<zmsdk::objectsList>(object);
-    if (!list || !name)
-        return nullptr;
-    return list->findObject(name);
+    return hostCall<zmsdk::sdkHandle_t>(zmsdk::sdkHandle_t{}, [&]() -> zmsdk::sdkHandle_t {
+        auto* list = zmsdk::sdkExtensionObject::fromHandle<zmsdk::objectsList>(object);
+        if (!list || !name)
+            return nullptr;
+        return list->findObject(name);
+    });
 }
 
 initObj::initObj(const char* text) {
-#define INITOBJ_ERROR KVLOG_AT(initObjGroup, ::kvLog::error, this)
+    // The extension's refusal line gives the reason; the trace keeps it too.
+    const auto fail = [this](const char* reason) {
+        error = reason;
+        KVLOG_AT(initObjGroup, ::kvLog::verbose, this) << reason;
+    };
     if (!text) {
-        INITOBJ_ERROR << "Extension init obj: invalid JSON Obj";
+        fail("Extension init obj: invalid JSON Obj");
         return;
     }
     const nlohmann::json info = nlohmann::json::parse(text, nullptr, false);
     if (!info.is_object()) {
-        INITOBJ_ERROR << "Extension init obj: invalid JSON Obj";
+        fail("Extension init obj: invalid JSON Obj");
         return;
     }
     if (!name.read(kvUtils::jsonFindKey(info, "name"))) {
-        INITOBJ_ERROR << "Info failure: invalid 'name' field";
+        fail("Info failure: invalid 'name' field");
         return;
     }
     guid = kvUtils::jsonValueText(info, "guid");
     if (guid.size() <= 2) {
-        INITOBJ_ERROR << "Info failure: invalid 'guid' field";
+        fail("Info failure: invalid 'guid' field");
         return;
     }
     const nlohmann::json* version = kvUtils::jsonFindKey(info, "version");
     if (!version || !version->is_object()) {
-        INITOBJ_ERROR << "Info failure: invalid 'version' field";
+        fail("Info failure: invalid 'version' field");
         return;
     }
     const auto as32 = [](int64_t v) { return int64_t(int32_t(v)); };
@@ -112,14 +122,13 @@ initObj::initObj(const char* text) {
     const int64_t minor = as32(kvUtils::jsonGetInt(*version, "min", versionMissing));
     const int64_t build = as32(kvUtils::jsonGetInt(*version, "bld", buildMissing));
     if (major == versionMissing || minor == versionMissing || build == buildMissing) {
-        INITOBJ_ERROR << "Info failure: invalid 'version' data";
+        fail("Info failure: invalid 'version' data");
         return;
     }
     versionMajor = uint32_t(major);
     versionMinor = uint32_t(minor);
     versionBuild = uint32_t(build);
     valid = true;
-#undef INITOBJ_ERROR
 }
 
 appGlobals::appGlobals(loadedExtension* extension) : extension_(extension) {
@@ -128,8 +137,20 @@ appGlobals::appGlobals(loadedExtension* extension) : extension_(extension) {
     addMethod("taskCreate", &hostTaskCreate);
 }
 
-loadedExtension::loadedExtension(extManager* owner, void* module) : owner_(owner), module_(module) {
-    handshake();
+loadedExtension::loadedExtension(extManager* owner, void* module, std::string fileName)
+    : owner_(owner), module_(module), fileName_(std::move(fileName)) {
+    const std::string refusal = handshake();
+    if (!refusal.empty()) {
+        KVLOGO_W << "Extension library refused: " << fileName_ << ": " << refusal;
+        return;
+    }
+    valid_ = true;
+    KVLOGO_I << "Extension successfully loaded: " << info_.name.firstText() << ", " << fileName_;
+}
+
+std::string loadedExtension::logName() const {
+    const std::lock_guard guard(infoLock_);
+    return info_.guid.empty() ? fileName_ : info_.guid;
 }
 
 loadedExtension::~loadedExtension() {
@@ -137,10 +158,10 @@ loadedExtension::~loadedExtension() {
     global_.reset();
 }
 
-void loadedExtension::handshake() {
+std::string loadedExtension::handshake() {
     init_ = reinterpret_cast<extInit_t>(platform::librarySymbol(module_, extInitName));
     if (!init_)
-        return;
+        return "no extInit export";
     global_ = std::make_unique<appGlobals>(this);
     addMethod("getObj", &hostGetObj);
     addObject("global", global_->handle());
@@ -149,37 +170,32 @@ void loadedExtension::handshake() {
     extInitOut_t out;
     std::memset(&out, 0, sizeof(out));
     out.size = sizeof(extInitOut_t);
-    const std::string hlib = handleText(module_);
-    if (!init_(&in, &out)) {
-        KVLOGO_V << "Extension not initialized: hlib=" << hlib;
-        return;
-    }
-    if (!out.entry) {
-        KVLOGO_V << "Invalid entry point value: hlib=" << hlib;
-        return;
-    }
+    if (!init_(&in, &out))
+        return "extInit answered false";
+    if (!out.entry)
+        return "no entry point";
     entry_ = out.entry;
     objectGetter_ = reinterpret_cast<objectGetter_t>(entry_(rootHandle(), "getObj"));
-    if (!objectGetter_) {
-        KVLOGO_V << "Invalid get object method: hlib=" << hlib;
-        return;
-    }
-    if ((out.abilities & abilitiesKnown) == 0) {
-        KVLOGO_V << "Invalid ability value: hlib=" << hlib;
-        return;
+    if (!objectGetter_)
+        return "no getObj method";
+    if ((out.abilities & abilitiesKnown) == 0)
+        return "unknown ability value " + std::to_string(out.abilities);
+    // The info first: what follows names the extension.
+    initObj info(out.info);
+    if (!info.isValid())
+        return info.error;
+    {
+        const std::lock_guard guard(infoLock_);
+        info_ = std::move(info);
     }
     if (out.abilities & abilityDecoders) {
         auto root = std::make_unique<decodersRoot>(this);
-        if (!root->init()) {
-            KVLOGO_V << "Unable to initialize decoder interface: hlib=" << hlib;
-            return;
-        }
+        if (!root->init())
+            return "its decoder interface did not initialize";
         decoders_ = std::move(root);
-        KVLOGO_I << "Decoder interface init OK: hlib=" << hlib;
+        KVLOGO_V << "Decoder interface init OK: " << fileName_;
     }
-    info_ = initObj(out.info);
-    valid_ = info_.isValid();
-    KVLOGO_I << "Extension successfully loaded: " << info_.name.firstText() << "  hlib=" << hlib;
+    return {};
 }
 
 std::string loadedExtension::getName() const {

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace ext {
@@ -32,6 +33,7 @@ public:
     uint32_t versionBuild = 0;
     std::string guid;
     bool valid = false;
+    std::string error; // why the text was refused
 };
 
 // The child "global" of the root: log and task methods for the library.
@@ -47,7 +49,8 @@ private:
 class loadedExtension : public zmsdk::methodsList, public zmsdk::objectsList {
 public:
     // Performs the handshake; isValid tells whether the library was accepted.
-    loadedExtension(extManager* owner, void* module);
+    // A refusal is logged as one warning naming the file and the reason.
+    loadedExtension(extManager* owner, void* module, std::string fileName);
     ~loadedExtension() override;
 
     bool isValid() const { return valid_; }
@@ -55,6 +58,10 @@ public:
     // The name in the manager's language.
     std::string getName() const;
     std::string getGuid() const { return info_.guid; }
+    std::string getFileName() const { return fileName_; }
+    // How the extension's own log lines name it: its guid once its info is
+    // read, its file name before (during its extInit).
+    std::string logName() const;
     extManager* getManager() const { return owner_; }
     methodGetter_t methodGetter() const { return entry_; }
     objectGetter_t objectGetter() const { return objectGetter_; }
@@ -66,10 +73,13 @@ public:
     bool hasLiveTasks() const { return liveTasks_.load() > 0; }
 
 private:
-    void handshake();
+    // Empty when accepted; else the reason of the refusal.
+    std::string handshake();
 
     extManager* const owner_;
     void* const module_;
+    const std::string fileName_;
+    mutable std::mutex infoLock_; // the info is set while extension threads may log
     extInit_t init_ = nullptr;
     methodGetter_t entry_ = nullptr;
     objectGetter_t objectGetter_ = nullptr;

@@ -1,7 +1,6 @@
 #include "luascript/scriptDebugContext.h"
 
 #include <limits>
-#include <regex>
 
 namespace luascript {
 
@@ -10,18 +9,26 @@ void addVariable(std::vector<scriptDebugVar_t>& list, const std::string& name, c
 }
 
 int32_t parseErrorLine(const std::string& message) {
-    static const std::regex pattern("\\x5D:\\d{1,}:", std::regex::ECMAScript);
-    std::smatch match;
-    if (!std::regex_search(message, match, pattern))
-        return 0;
-    const std::string found = match.str();
-    int64_t line = 0;
-    for (size_t i = 2; i < found.size() && found[i] != ':'; ++i) {
-        line = line * 10 + (found[i] - '0');
-        if (line > std::numeric_limits<int32_t>::max())
+    // The first "]:<digits>:" gives the line; a plain loop, since an error
+    // text is the script's own and may be of any size.
+    constexpr size_t maxDigits = 10;
+    for (size_t at = message.find("]:"); at != std::string::npos; at = message.find("]:", at + 1)) {
+        size_t end = at + 2;
+        while (end < message.size() && message[end] >= '0' && message[end] <= '9')
+            ++end;
+        if (end == at + 2 || end >= message.size() || message[end] != ':')
+            continue;
+        size_t first = at + 2;
+        while (first + 1 < end && message[first] == '0')
+            ++first;
+        if (end - first > maxDigits)
             return 0;
+        int64_t line = 0;
+        for (size_t i = first; i < end; ++i)
+            line = line * 10 + (message[i] - '0');
+        return line > std::numeric_limits<int32_t>::max() ? 0 : static_cast<int32_t>(line);
     }
-    return static_cast<int32_t>(line);
+    return 0;
 }
 
 void scriptDebugContext::setScriptText(const std::string& text) {

@@ -6,7 +6,11 @@
 #   scripts/fuzz.sh <target> [seconds] [extra libFuzzer arguments...]
 #
 # A target <target> is fuzz/<target>Fuzz.cpp (listed in fuzz/CMakeLists.txt):
-# decoders, hwlog, lcpPacket, lcpCommand, nativeFile, legacyFile, optionsFile, telemetryStream.
+# decoders, hwlog, lcpPacket, lcpCommand, nativeFile, legacyFile, optionsFile, telemetryStream,
+# locatorReplay, extDescriptors (an extension's configuration descriptors),
+# luaScript (a script run through the execution context), luaImport (a file
+# read by the shipped import example), controllerApi (the controller API's
+# frames and readers).
 # Default run time 300 s; 0 runs until stopped or until a -runs=N argument is
 # reached. New inputs go to build/fuzz/corpus/<target> (the seed corpus in
 # fuzz/corpus/<target> is only read); crashes land in
@@ -29,7 +33,7 @@ shift || true
 # Largest input tried: enough for a short flight's recovery blocks or data
 # file, and for two sonde packets' samples at 24 kHz.
 case "$TARGET" in
-  telemetryStream | nativeFile | decoders | hwlog) MAX_LEN=32768 ;;
+  telemetryStream | nativeFile | decoders | hwlog | luaImport) MAX_LEN=32768 ;;
   *) MAX_LEN=4096 ;;
 esac
 

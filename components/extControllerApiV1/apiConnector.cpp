@@ -167,10 +167,19 @@ void apiConnector::parseInput() {
 
 void apiConnector::emit(apiPacket& answer) {
     const std::vector<uint8_t> bytes = answer.frameBytes();
-    if (output_.write(reinterpret_cast<const char*>(bytes.data()), headerSize) == headerSize &&
-        bytes.size() > headerSize)
-        output_.write(reinterpret_cast<const char*>(bytes.data() + headerSize),
-                      static_cast<uint32_t>(bytes.size() - headerSize));
+    // Whole frames only: half a frame in the ring would make the peer read
+    // the next answer as the rest of this one.
+    if (bytes.size() > output_.freeSpace()) {
+        ++droppedAnswers_;
+        KVLOGO_W << "Answer dropped, the output is full: " << bytes.size() << " bytes, "
+                 << output_.available() << " waiting";
+        return;
+    }
+    if (output_.write(reinterpret_cast<const char*>(bytes.data()), static_cast<uint32_t>(bytes.size())) !=
+        bytes.size()) {
+        ++droppedAnswers_;
+        KVLOGO_E << "Answer written short: " << bytes.size() << " bytes";
+    }
 }
 
 void apiConnector::drain(const send_t& send, const stop_t& stop) {

@@ -93,10 +93,13 @@ public:
     // Unread input and queued output, for the tests.
     uint32_t pendingInput() const { return input_.available(); }
     uint32_t pendingOutput() const { return output_.available(); }
+    // Answers that did not fit the output ring whole and were dropped.
+    uint64_t droppedAnswers() const { return droppedAnswers_; }
 
 private:
     template <typename Request> bool dispatch(apiPacket& packet, bool (apiConnector::*handler)(const Request&));
-    // Queues a finalized answer: its header, then (when the header went) its payload.
+    // Queues a finalized answer whole, or drops it (logged) when the ring
+    // cannot take it whole.
     void emit(apiPacket& answer);
     void drain(const send_t& send, const stop_t& stop);
     // The value through the parameter's getter; false (logged) when it has none.
@@ -111,6 +114,7 @@ private:
     telegramServices_t services_;
     kvUtils::ringBuffer input_{ringSize};
     kvUtils::ringBuffer output_{ringSize};
+    uint64_t droppedAnswers_ = 0;
     std::vector<parameter> systemParameters_;
     std::vector<parameter> sessionParameters_;
     std::string systemTime_ = initialSystemTime;

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstring>
+#include <limits>
 
 KV_LOG_GROUP("ExcfgDescs", "Extensions: config descriptors", 4);
 
@@ -40,6 +41,16 @@ bool typeFromText(const std::string& text, zmsdk::confTypeEn_t& type) {
             return true;
         }
     return false;
+}
+
+// The double as a 64-bit integer, truncated; false when it does not fit
+// (or is not a number).
+bool doubleToInt64(double x, int64_t& out) {
+    constexpr double bound = 9223372036854775808.0; // 2^63
+    if (!(x >= -bound && x < bound))
+        return false;
+    out = static_cast<int64_t>(x);
+    return true;
 }
 
 template <typename T> T readRaw(const std::vector<uint8_t>& bytes) {
@@ -75,11 +86,20 @@ bool configElemVal::setFrom(const nlohmann::json& object, const char* valueKey, 
             return false;
         }
     }
-    if (value->is_number_float())
-        setDouble(value->get<double>(), force);
-    else if (value->is_number_unsigned())
-        setInt(int64_t(value->get<uint64_t>()), force);
-    else if (value->is_number_integer())
+    // A number out of the type's range is refused with the descriptor.
+    if (value->is_number_float()) {
+        if (!setDouble(value->get<double>(), force))
+            return false;
+    } else if (value->is_number_unsigned()) {
+        const uint64_t unsignedValue = value->get<uint64_t>();
+        if (unsignedValue > uint64_t(std::numeric_limits<int64_t>::max())) {
+            if (force || type != zmsdk::confFloat)
+                return false;
+            setDouble(double(unsignedValue), false);
+        } else {
+            setInt(int64_t(unsignedValue), force);
+        }
+    } else if (value->is_number_integer())
         setInt(value->get<int64_t>(), force);
     else if (value->is_boolean())
         setBool(value->get<bool>(), force);
@@ -122,18 +142,25 @@ void configElemVal::setInt(int64_t v, bool force) {
     }
 }
 
-void configElemVal::setDouble(double x, bool force) {
+bool configElemVal::setDouble(double x, bool force) {
     if (force || type == zmsdk::confFloat) {
         type = zmsdk::confFloat;
         bytes = rawBytes(x);
-        return;
+        return true;
     }
     switch (type) {
     case zmsdk::confString: setString(sixDecimals(x), true); break;
-    case zmsdk::confInt: setInt(int64_t(x), true); break;
+    case zmsdk::confInt: {
+        int64_t whole = 0;
+        if (!doubleToInt64(x, whole))
+            return false;
+        setInt(whole, true);
+        break;
+    }
     case zmsdk::confBool: setBool(x != 0, true); break;
     default: break;
     }
+    return true;
 }
 
 void configElemVal::setBool(bool b, bool force) {
@@ -174,7 +201,10 @@ int64_t configElemVal::toInt() const {
     switch (type) {
     case zmsdk::confString: return textToInt64(toString());
     case zmsdk::confInt: return readRaw<int64_t>(bytes);
-    case zmsdk::confFloat: return bytes.size() < 8 ? 0 : int64_t(readRaw<double>(bytes));
+    case zmsdk::confFloat: {
+        int64_t whole = 0;
+        return bytes.size() < 8 || !doubleToInt64(readRaw<double>(bytes), whole) ? 0 : whole;
+    }
     case zmsdk::confBool: return bytes[0] ? 1 : 0;
     default: return 0;
     }

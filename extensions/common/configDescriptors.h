@@ -42,7 +42,8 @@ public:
     // takes the setter's type; otherwise it is converted into its current type.
     void setString(const std::string& s, bool force);
     void setInt(int64_t v, bool force);
-    void setDouble(double x, bool force);
+    // False when an integer type cannot hold the number.
+    bool setDouble(double x, bool force);
     void setBool(bool b, bool force);
     void clear(bool resetType);
 

@@ -1,4 +1,5 @@
 #include "extensions/common/sdkObjects.h"
+#include "extensions/common/hostCall.h"
 
 #include <algorithm>
 #include <cstring>
@@ -124,25 +125,29 @@ confValueElem_t* configurable::findElement(const std::string& name) {
 }
 
 int configurable::confGetVal(sdkHandle_t object, const char* name, int type, void* destination, size_t length) {
-    auto* self = sdkExtensionObject::fromHandle<configurable>(object);
-    if (!self)
-        return sdkWrongObject;
-    if (!name)
-        return sdkNotFound;
-    if (confValueElem_t* element = self->findElement(name))
-        return element->read(type, destination, length);
-    return self->getValue(name, type, destination, length);
+    return ext::hostCall<int>(sdkNotNow, [&]() -> int {
+        auto* self = sdkExtensionObject::fromHandle<configurable>(object);
+        if (!self)
+            return sdkWrongObject;
+        if (!name)
+            return sdkNotFound;
+        if (confValueElem_t* element = self->findElement(name))
+            return element->read(type, destination, length);
+        return self->getValue(name, type, destination, length);
+    });
 }
 
 int configurable::confSetVal(sdkHandle_t object, const char* name, int type, const void* source, size_t length) {
-    auto* self = sdkExtensionObject::fromHandle<configurable>(object);
-    if (!self)
-        return sdkWrongObject;
-    if (!name)
-        return sdkNotFound;
-    if (confValueElem_t* element = self->findElement(name))
-        return element->write(type, source, length);
-    return self->setValue(name, type, source, length);
+    return ext::hostCall<int>(sdkNotNow, [&]() -> int {
+        auto* self = sdkExtensionObject::fromHandle<configurable>(object);
+        if (!self)
+            return sdkWrongObject;
+        if (!name)
+            return sdkNotFound;
+        if (confValueElem_t* element = self->findElement(name))
+            return element->write(type, source, length);
+        return self->setValue(name, type, source, length);
+    });
 }
 
 typesCollection::typesCollection(void* context) : context_(context) {

@@ -1,4 +1,5 @@
 #include "extensions/extObjects/taskObject.h"
+#include "extensions/common/hostCall.h"
 
 #include "application/taskControl.h"
 #include "application/taskElement.h"
@@ -11,14 +12,20 @@ constexpr int32_t startState = 1;
 constexpr uint32_t startBeatMs = 100;
 } // namespace
 
-taskObject::taskObject(kvApp::taskControl* tasks, const std::string& name, work_t work, loadedExtension* extension,
-                       zmsdk::sdkHandle_t extensionTask, void* argument)
+taskObject::taskObject(kvApp::taskControl* tasks, const std::string& name, work_t work,
+                       loadedExtension* extension, zmsdk::sdkHandle_t extensionTask, void* argument)
     : sdkObject(extension, extensionTask), name_(name), tasks_(tasks), endRequest_(*this, "endRequest") {
-    if (extension)
-        extension->taskStarted();
     addMethod("isTerm", &taskObject::isTerm);
     addMethod("setStat", &taskObject::setStat);
-    thread_ = std::thread([this, work, argument] { runThread(work, argument); });
+    if (extension)
+        extension->taskStarted();
+    try {
+        thread_ = std::thread([this, work, argument] { runThread(work, argument); });
+    } catch (...) {
+        if (extension)
+            extension->taskEnded();
+        throw;
+    }
 }
 
 taskObject::~taskObject() {
@@ -57,23 +64,27 @@ bool taskObject::onStop(bool query, dt::trString* refusal) {
 }
 
 int taskObject::isTerm(zmsdk::sdkHandle_t task) {
-    auto* self = zmsdk::sdkExtensionObject::fromHandle<taskObject>(task);
-    if (!self)
-        return zmsdk::sdkNotFound;
-    if (self->endRequested_.load() || (self->tasks_ && self->tasks_->isShuttingDown()))
-        return zmsdk::sdkOk;
-    return zmsdk::sdkNotNow;
+    return hostCall<int>(zmsdk::sdkNotNow, [&]() -> int {
+        auto* self = zmsdk::sdkExtensionObject::fromHandle<taskObject>(task);
+        if (!self)
+            return zmsdk::sdkNotFound;
+        if (self->endRequested_.load() || (self->tasks_ && self->tasks_->isShuttingDown()))
+            return zmsdk::sdkOk;
+        return zmsdk::sdkNotNow;
+    });
 }
 
 int taskObject::setStat(zmsdk::sdkHandle_t task, int state, int milliseconds) {
-    auto* self = zmsdk::sdkExtensionObject::fromHandle<taskObject>(task);
-    if (!self)
-        return zmsdk::sdkNotFound;
-    std::lock_guard guard(self->lock_);
-    if (!self->element_)
-        return zmsdk::sdkWrongObject;
-    self->element_->heartbeat(state, milliseconds < 0 ? 0u : uint32_t(milliseconds));
-    return zmsdk::sdkOk;
+    return hostCall<int>(zmsdk::sdkNotNow, [&]() -> int {
+        auto* self = zmsdk::sdkExtensionObject::fromHandle<taskObject>(task);
+        if (!self)
+            return zmsdk::sdkNotFound;
+        std::lock_guard guard(self->lock_);
+        if (!self->element_)
+            return zmsdk::sdkWrongObject;
+        self->element_->heartbeat(state, milliseconds < 0 ? 0u : uint32_t(milliseconds));
+        return zmsdk::sdkOk;
+    });
 }
 
 } // namespace ext

@@ -1,4 +1,5 @@
 #include "extensions/extObjects/telemetryTable.h"
+#include "extensions/common/hostCall.h"
 
 #include "hardware/hwLocatorBase.h"
 #include "meteoSessions/MeteoSessionController.h"
@@ -57,19 +58,26 @@ tableInterface::tableInterface() {
 }
 
 void* tableInterface::tableOpen(zmsdk::sdkHandle_t table, char mode, tableInfo_t* info) {
-    auto* self = zmsdk::sdkExtensionObject::fromHandle<tableInterface>(table);
-    return self ? self->open(mode, info) : nullptr;
+    return hostCall<void*>(nullptr, [&]() -> void* {
+        auto* self = zmsdk::sdkExtensionObject::fromHandle<tableInterface>(table);
+        return self ? self->open(mode, info) : nullptr;
+    });
 }
 
 int tableInterface::tableClose(zmsdk::sdkHandle_t table, void* opened) {
-    auto* self = zmsdk::sdkExtensionObject::fromHandle<tableInterface>(table);
-    return self ? self->close(static_cast<opened_t*>(opened)) : zmsdk::sdkNotFound;
+    return hostCall<int>(zmsdk::sdkNotNow, [&]() -> int {
+        auto* self = zmsdk::sdkExtensionObject::fromHandle<tableInterface>(table);
+        return self ? self->close(static_cast<opened_t*>(opened)) : zmsdk::sdkNotFound;
+    });
 }
 
 int tableInterface::tableManage(zmsdk::sdkHandle_t table, void* opened, tableInfo_t* info, void* record,
                                 int operation) {
-    auto* self = zmsdk::sdkExtensionObject::fromHandle<tableInterface>(table);
-    return self ? self->manage(static_cast<opened_t*>(opened), info, record, operation) : zmsdk::sdkNotFound;
+    return hostCall<int>(zmsdk::sdkNotNow, [&]() -> int {
+        auto* self = zmsdk::sdkExtensionObject::fromHandle<tableInterface>(table);
+        return self ? self->manage(static_cast<opened_t*>(opened), info, record, operation)
+                    : zmsdk::sdkNotFound;
+    });
 }
 
 telemetryTable::telemetryTable(std::unique_ptr<tableSession> session) : session_(std::move(session)) {

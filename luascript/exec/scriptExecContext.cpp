@@ -5,6 +5,7 @@
 #include "application/taskControl.h"
 #include "debugging/logControl/logGroup.h"
 #include "debugging/logControl/processLogger.h"
+#include "luascript/exec/luaBoundedPatterns.h"
 #include "luascript/exec/luaModuleLoader.h"
 #include "luascript/luaEnvironment.h"
 #include "luascript/scriptDebugContext.h"
@@ -64,24 +65,33 @@ private:
     locale_t previous_ = static_cast<locale_t>(nullptr);
 };
 
-// The text of an error value as the stock interpreter shows it.
+// Pushes the text of the error value at 1 as the stock interpreter shows it;
+// run protected, since a __tostring is the script's own code.
+int describeError(lua_State* L) {
+    if (lua_type(L, 1) == LUA_TSTRING || lua_type(L, 1) == LUA_TNUMBER) {
+        lua_pushvalue(L, 1);
+        lua_tostring(L, -1);
+        return 1;
+    }
+    if (luaL_callmeta(L, 1, "__tostring") && lua_type(L, -1) == LUA_TSTRING && lua_rawlen(L, -1) > 0)
+        return 1;
+    lua_pushfstring(L, "(error object is a %s value)", luaL_typename(L, 1));
+    return 1;
+}
+
 std::string errorText(lua_State* L, int index) {
     index = lua_absindex(L, index);
-    if (lua_type(L, index) == LUA_TSTRING || lua_type(L, index) == LUA_TNUMBER) {
-        lua_pushvalue(L, index);
-        size_t length = 0;
-        const char* text = lua_tolstring(L, -1, &length);
-        std::string result(text, length);
+    lua_pushcfunction(L, &describeError);
+    lua_pushvalue(L, index);
+    if (lua_pcall(L, 1, 1, 0) != LUA_OK || lua_type(L, -1) != LUA_TSTRING) {
         lua_pop(L, 1);
-        return result;
+        return std::string("(error object is a ") + luaL_typename(L, index) + " value)";
     }
-    if (luaL_callmeta(L, index, "__tostring")) {
-        std::string result = lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : "";
-        lua_pop(L, 1);
-        if (!result.empty())
-            return result;
-    }
-    return std::string("(error object is a ") + luaL_typename(L, index) + " value)";
+    size_t length = 0;
+    const char* text = lua_tolstring(L, -1, &length);
+    std::string result(text, length);
+    lua_pop(L, 1);
+    return result;
 }
 
 // Text of a string or number without converting the slot itself.
@@ -130,9 +140,8 @@ scriptExecContext::scriptExecContext(scriptRunServices_t services) : services_(s
     if (!luaState_)
         throw std::bad_alloc();
     *static_cast<scriptExecContext**>(lua_getextraspace(luaState_)) = nullptr;
-    registerModuleTextProvider(luaState_, [this](lua_State* L, const char* name) {
-        return provideModuleText(L, name);
-    });
+    registerModuleTextProvider(luaState_,
+                               [this](lua_State* L, const char* name) { return provideModuleText(L, name); });
 }
 
 scriptExecContext::~scriptExecContext() {
@@ -145,15 +154,17 @@ scriptExecContext* scriptExecContext::of(lua_State* L) {
 }
 
 const char* scriptExecContext::provideModuleText(lua_State*, const char* moduleName) {
-    const kvApp::scriptLibraryServices::entry_t entry =
-        services_.library ? services_.library->findByModuleName(moduleName) : kvApp::scriptLibraryServices::entry_t{};
+    const kvApp::scriptLibraryServices::entry_t entry = services_.library
+                                                            ? services_.library->findByModuleName(moduleName)
+                                                            : kvApp::scriptLibraryServices::entry_t{};
     if (entry.uid.empty()) {
         if (debugContext_)
             debugContext_->addMessage(dbgMsgError, std::string("Required module not found: ") + moduleName);
         return nullptr;
     }
     if (debugContext_)
-        debugContext_->addObjectUsedMessage(scriptObjectDescription_t::makeScriptLibId(entry.uid, moduleName));
+        debugContext_->addObjectUsedMessage(
+            scriptObjectDescription_t::makeScriptLibId(entry.uid, moduleName));
     moduleText_ = services_.library->getScriptText(entry.uid);
     return moduleText_.c_str();
 }
@@ -176,7 +187,8 @@ errRet scriptExecContext::run(const scriptPreinitializer_t& preinit, const scrip
     }
 
     if (preinit && !preinit(L)) {
-        errRet result(errRet::initializeError, dt::trString("Script pre-init error", trContext), 0, {}, "initf()");
+        errRet result(errRet::initializeError, dt::trString("Script pre-init error", trContext), 0, {},
+                      "initf()");
         if (dbg)
             dbg->setLastError(result);
         return result;
@@ -195,7 +207,7 @@ errRet scriptExecContext::run(const scriptPreinitializer_t& preinit, const scrip
         }
     }
 
-    static const luaL_Reg libraries[] = {{LUA_GNAME, luaopen_base},     {LUA_COLIBNAME, luaopen_coroutine},
+    static const luaL_Reg libraries[] = {{LUA_GNAME, luaopen_base},       {LUA_COLIBNAME, luaopen_coroutine},
                                          {LUA_TABLIBNAME, luaopen_table}, {LUA_IOLIBNAME, luaopen_io},
                                          {LUA_OSLIBNAME, luaopen_os},     {LUA_STRLIBNAME, luaopen_string},
                                          {LUA_MATHLIBNAME, luaopen_math}, {LUA_UTF8LIBNAME, luaopen_utf8}};
@@ -203,6 +215,19 @@ errRet scriptExecContext::run(const scriptPreinitializer_t& preinit, const scrip
         luaL_requiref(L, library.name, library.func, 1);
         lua_pop(L, 1);
     }
+    // The count hook never runs inside a library call: the pattern
+    // functions check the run's limits themselves.
+    installBoundedPatterns(L, &libraryStepCheck);
+    // Lua does not verify precompiled chunks and a damaged one crashes the
+    // interpreter: every route by which a script loads code takes text only.
+    lua_getglobal(L, "load");
+    lua_pushcclosure(L, &lua_fn_load, 1);
+    lua_setglobal(L, "load");
+    lua_getglobal(L, "loadfile");
+    lua_pushcclosure(L, &lua_fn_loadfile, 1);
+    lua_setglobal(L, "loadfile");
+    lua_pushcfunction(L, &lua_fn_dofile);
+    lua_setglobal(L, "dofile");
     // Reports and the archiver run scripts unattended: no script ends the program.
     lua_getglobal(L, LUA_OSLIBNAME);
     lua_pushcfunction(L, &lua_fn_os_exit);
@@ -252,35 +277,31 @@ errRet scriptExecContext::run(const scriptPreinitializer_t& preinit, const scrip
     if (dbg)
         dbg->addMessage(dbgMsgSystem, "Script execution started...");
     int status = lua_pcall(L, 0, LUA_MULTRET, 0);
+    // What follows runs no more script code under the limits.
+    lua_sethook(L, nullptr, 0, 0);
+    *static_cast<scriptExecContext**>(lua_getextraspace(L)) = nullptr;
     lastTick_ = platform::tickCountMs();
     if (dbg)
-        dbg->addMessage(dbgMsgSystem,
-                        "Script execution completed. Duration: " + std::to_string(lastTick_ - startTick_) + " ms");
+        dbg->addMessage(dbgMsgSystem, "Script execution completed. Duration: " +
+                                          std::to_string(lastTick_ - startTick_) + " ms");
 
     if (status != LUA_OK) {
+        // Only the error value is the run's own; the package table below it
+        // is the loader's.
         errRet result(errRet::scriptRunError);
-        SCLOG(::kvLog::error, this) << "Script run error: ";
-        while (lua_gettop(L) > 0) {
-            const int depth = lua_gettop(L);
-            const std::string message = errorText(L, -1);
-            const int32_t line = parseErrorLine(message);
-            if (line > 0 && dbg)
-                dbg->setErrorLine(line);
-            result.addRecord(errRet::scriptRunError,
-                             dt::trString("Exec error: stack=" + std::to_string(depth) +
-                                              ", err=" + std::to_string(status) + ", msg=" + message,
-                                          ""),
-                             static_cast<uint32_t>(depth), {}, message);
-            SCLOG(::kvLog::error, this) << "stack = " << depth;
-            SCLOG(::kvLog::error, this) << "error = " << status;
-            SCLOG(::kvLog::error, this) << "message = " << message;
-            lua_pop(L, 1);
-            if (lua_gettop(L) == 0)
-                break;
-            status = lua_pcall(L, 0, 0, 0);
-            if (status == LUA_OK)
-                break;
-        }
+        const int depth = lua_gettop(L);
+        const std::string message = errorText(L, -1);
+        const int32_t line = parseErrorLine(message);
+        if (line > 0 && dbg)
+            dbg->setErrorLine(line);
+        result.addRecord(errRet::scriptRunError,
+                         dt::trString("Exec error: stack=" + std::to_string(depth) +
+                                          ", err=" + std::to_string(status) + ", msg=" + message,
+                                      ""),
+                         static_cast<uint32_t>(depth), {}, message);
+        SCLOG(::kvLog::error, this) << "Script run error: stack = " << depth << ", error = " << status
+                                    << ", message = " << message;
+        lua_settop(L, 0);
         if (dbg)
             dbg->setLastError(result);
         return result;
@@ -300,30 +321,55 @@ errRet scriptExecContext::run(const scriptPreinitializer_t& preinit, const scrip
     }
 }
 
-void scriptExecContext::switchOffAndRaise(lua_State* L, const char* message) {
-    lua_sethook(L, nullptr, 0, 0);
+void scriptExecContext::raise(lua_State* L, const char* message) {
+    // From now on the hook checks at every instruction: a script that
+    // catches the error (pcall, a coroutine) is stopped again at its next
+    // instruction, until no protected call is left.
+    lua_sethook(L, &countHook, LUA_MASKCOUNT, 1);
     luaL_error(L, "%s", message);
     std::abort(); // luaL_error does not return
+}
+
+void scriptExecContext::checkLimits(lua_State* L) {
+    lastTick_ = platform::tickCountMs();
+    if (timeLimitMs_ != 0 && (lastTick_ < startTick_ || lastTick_ >= startTick_ + timeLimitMs_))
+        raise(L, "Too long execution");
+    if (services_.isShuttingDown && services_.isShuttingDown())
+        raise(L, "Kestrovin is shutting down");
+    if (stopFlag_ && stopFlag_->load())
+        raise(L, "Stop requested");
+}
+
+void scriptExecContext::checkStopCommand(lua_State* L) {
+    if (debugContext_->getRunCommand() == dbgCmdStop) {
+        debugContext_->addMessage(dbgMsgSystem, "Script execution terminated");
+        raise(L, "Execution stopped");
+    }
+}
+
+void scriptExecContext::libraryStepCheck(lua_State* L) {
+    scriptExecContext* context = of(L);
+    if (!context)
+        return;
+    if (!context->debugContext_) {
+        context->checkLimits(L);
+        return;
+    }
+    // A debugged run cannot pause inside a library call; it can be stopped.
+    context->checkStopCommand(L);
+    if (context->services_.isShuttingDown && context->services_.isShuttingDown())
+        raise(L, "Kestrovin is shutting down");
 }
 
 void scriptExecContext::hook(lua_State* L, lua_Debug* ar) {
     scriptDebugContext* dbg = debugContext_;
     if (!dbg) {
-        lastTick_ = platform::tickCountMs();
-        if (timeLimitMs_ != 0 && (lastTick_ < startTick_ || lastTick_ >= startTick_ + timeLimitMs_))
-            switchOffAndRaise(L, "Too long execution");
-        if (services_.isShuttingDown && services_.isShuttingDown())
-            switchOffAndRaise(L, "Kestrovin is shutting down");
-        if (stopFlag_ && stopFlag_->load())
-            switchOffAndRaise(L, "Stop requested");
+        checkLimits(L);
         return;
     }
     for (;;) {
+        checkStopCommand(L);
         const int32_t command = dbg->getRunCommand();
-        if (command == dbgCmdStop) {
-            dbg->addMessage(dbgMsgSystem, "Script execution terminated");
-            switchOffAndRaise(L, "Execution stopped");
-        }
         if (command != dbgCmdPause)
             return;
         pause(L, ar);
@@ -377,7 +423,7 @@ void scriptExecContext::pause(lua_State* L, lua_Debug* ar) {
 
     do {
         if (services_.isShuttingDown && services_.isShuttingDown())
-            switchOffAndRaise(L, "Kestrovin is shutting down");
+            raise(L, "Kestrovin is shutting down");
         std::this_thread::sleep_for(pausePoll);
     } while (dbg->getRunCommand() == dbgCmdPause);
 }
@@ -403,6 +449,55 @@ int scriptExecContext::lua_fn_warn(lua_State* L) {
 
 int scriptExecContext::lua_fn_os_exit(lua_State* L) {
     return luaL_error(L, "os.exit is not available");
+}
+
+namespace {
+
+// Refuses a mode that allows binary chunks and sets "t" at the mode's place,
+// so the stock function behind it loads text only.
+void forceTextMode(lua_State* L, int modeIndex) {
+    if (!lua_isnoneornil(L, modeIndex)) {
+        const char* mode = luaL_checkstring(L, modeIndex);
+        if (std::strchr(mode, 'b'))
+            luaL_error(L, "binary chunks are not allowed");
+    }
+    if (lua_gettop(L) < modeIndex)
+        lua_settop(L, modeIndex);
+    lua_pushliteral(L, "t");
+    lua_replace(L, modeIndex);
+}
+
+// Calls the stock function kept as upvalue 1 with all arguments.
+int callStockLoader(lua_State* L) {
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
+int dofileContinue(lua_State* L, int, lua_KContext) {
+    return lua_gettop(L) - 1;
+}
+
+} // namespace
+
+int scriptExecContext::lua_fn_load(lua_State* L) {
+    forceTextMode(L, 3); // load(chunk, chunkname, mode, env)
+    return callStockLoader(L);
+}
+
+int scriptExecContext::lua_fn_loadfile(lua_State* L) {
+    forceTextMode(L, 2); // loadfile(filename, mode, env)
+    return callStockLoader(L);
+}
+
+int scriptExecContext::lua_fn_dofile(lua_State* L) {
+    const char* fileName = luaL_optstring(L, 1, nullptr);
+    lua_settop(L, 1);
+    if (luaL_loadfilex(L, fileName, "t") != LUA_OK)
+        return lua_error(L);
+    lua_callk(L, 0, LUA_MULTRET, 0, &dofileContinue);
+    return dofileContinue(L, 0, 0);
 }
 
 int scriptExecContext::lua_fn_bkp(lua_State* L) {

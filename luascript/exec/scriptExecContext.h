@@ -1,9 +1,11 @@
 #pragma once
 // One run of one Lua script text in a state of its own: the standard
-// libraries (no debug library, no os.exit), the system's require, print,
-// warn and bkp; the caller's preinitializer binds its objects first. A hook
-// ends the run at the time limit, a stop request or the shut-down, and,
-// with a debug context attached, pauses and steps it for the editor.
+// libraries (no debug library, no os.exit, load, loadfile and dofile for
+// text only), the system's require, print, warn and bkp; the caller's
+// preinitializer binds its objects first. A hook ends the run at the time
+// limit, a stop request or the shut-down (the pattern functions of the
+// string library check the same inside their calls), and, with a debug
+// context attached, pauses and steps it for the editor.
 // Create, configure, exec once, destroy.
 #include "debugging/errRet.h"
 
@@ -35,7 +37,7 @@ logGroup_t& execLogGroup();
 
 // What a run needs of the program.
 struct scriptRunServices_t {
-    std::function<bool()> isShuttingDown;          // empty: never
+    std::function<bool()> isShuttingDown;            // empty: never
     kvApp::scriptLibraryServices* library = nullptr; // null: require finds no library module
 };
 
@@ -75,7 +77,10 @@ private:
     void hook(lua_State* L, lua_Debug* ar);
     void pause(lua_State* L, lua_Debug* ar);
     void emit(int32_t level, const std::string& text);
-    [[noreturn]] void switchOffAndRaise(lua_State* L, const char* message);
+    void checkLimits(lua_State* L);
+    void checkStopCommand(lua_State* L);
+    [[noreturn]] static void raise(lua_State* L, const char* message);
+    static void libraryStepCheck(lua_State* L);
     static scriptExecContext* of(lua_State* L);
 
     static void countHook(lua_State* L, lua_Debug* ar);
@@ -85,6 +90,9 @@ private:
     static int lua_fn_bkp(lua_State* L);
     static int lua_fn_print_or_warn(lua_State* L, int32_t level);
     static int lua_fn_os_exit(lua_State* L);
+    static int lua_fn_load(lua_State* L);
+    static int lua_fn_loadfile(lua_State* L);
+    static int lua_fn_dofile(lua_State* L);
 
     uint64_t startTick_ = 0;
     uint64_t lastTick_ = 0;

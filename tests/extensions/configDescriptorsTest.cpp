@@ -23,7 +23,7 @@ std::string configs(const std::string& elements) {
 struct defaultCase_t {
     const char* element;
     zmsdk::confTypeEn_t type;
-    const char* text;
+    std::string text;
 };
 
 TEST(extConfigDescriptors, convertsDefaultsIntoTheirType) {
@@ -38,6 +38,11 @@ TEST(extConfigDescriptors, convertsDefaultsIntoTheirType) {
         {R"({"uid":"tt","type":"string","default":3.0})", zmsdk::confString, "3"},
         {R"({"uid":"tt","type":"INT","default":"x"})", zmsdk::confString, "x"},
         {R"({"uid":"sp","type":"string","default":"fast","list":"speeds"})", zmsdk::confString, "fast"},
+        {R"({"uid":"big","type":"int","default":-9.2e18})", zmsdk::confInt, "-9200000000000000000"},
+        {R"({"uid":"big","type":"int","default":9223372036854775807})", zmsdk::confInt,
+         "9223372036854775807"},
+        {R"({"uid":"big","type":"float","default":18446744073709551615})", zmsdk::confFloat,
+         "18446744073709551616"},
     };
     for (const auto& c : cases) {
         configDescriptors_t d(nullptr, configs(c.element).c_str());
@@ -60,9 +65,16 @@ TEST(extConfigDescriptors, failsWholeWithTheReason) {
         {configs(R"({"uid":"x","type":"int","default":null})"), "NONE-type value with no children: uid = x"},
         {configs(R"({"uid":"l","type":"int","default":1,"list":"none"})"),
          "List not found by uid = none in coonfig with id = l"},
-        {configs(R"({"uid":"g","type":"none","default":null,"configs":[{"uid":"y","type":"int","default":null}]})"),
+        {configs(
+             R"({"uid":"g","type":"none","default":null,"configs":[{"uid":"y","type":"int","default":null}]})"),
          "Children enumerate error!"},
         {configs(R"({"uid":"n","default":1})"), "Invalid type in field 'type'"},
+        // Numbers an integer cannot hold.
+        {configs(R"({"uid":"big","type":"int","default":1.4e118})"), "Can't read default value"},
+        {configs(R"({"uid":"big","type":"int","default":-9.3e18})"), "Can't read default value"},
+        {configs(R"({"uid":"big","type":"int","default":9223372036854775808})"), "Can't read default value"},
+        {R"({"lists":[{"uid":"l","items":[{"name":"n","value":18446744073709551615}]}],"configs":[]})", ""},
+        {R"({"lists":[{"uid":"l","items":[{"name":"n","value":1e300,"type":"int"}]}],"configs":[]})", ""},
     };
     for (const auto& c : cases) {
         kvTest::traceLog log({"ExcfgDescs"});

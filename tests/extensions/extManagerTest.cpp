@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -93,7 +94,71 @@ TEST_F(extensionsTest, commandLineAddsOneMoreLibrary) {
 TEST_F(extensionsTest, noFolderMakesOneAndLoadsNothing) {
     make();
     EXPECT_TRUE(std::filesystem::is_directory("kvExtensions"));
+    // Whoever can write the folder runs code inside the station: owner only.
+    const auto perms = std::filesystem::status("kvExtensions").permissions();
+    EXPECT_EQ(perms & std::filesystem::perms::mask, std::filesystem::perms::owner_all);
     EXPECT_TRUE(names().empty());
+}
+
+// A library below a folder or in a file that others can write, or that
+// another user owns, is refused with its line; the others load.
+TEST_F(extensionsTest, filesAndFoldersOthersCanWriteAreRefused) {
+    namespace fs = std::filesystem;
+    constexpr uid_t otherUser = 65534;
+    struct row {
+        const char* name;
+        const char* path;    // what the row changes
+        fs::perms perms;     // its mode; none: left alone
+        bool otherOwner;     // given to another user (needs root)
+        const char* refusal; // the end of the refusal line of kv_ext_x64_a.so; empty: loaded
+        bool otherLoads;     // kvExtensions/kv_ext_x64_b.so loads
+    };
+    const fs::perms ownerOnly = fs::perms::owner_all;
+    const row rows[] = {
+        {"owner-only", "kvExtensions/sub", ownerOnly, false, "", true},
+        {"group-writable file", "kvExtensions/sub/kv_ext_x64_a.so",
+         fs::perms::owner_all | fs::perms::group_write, false,
+         "kv_ext_x64_a.so: the file is writable by group or others", true},
+        {"world-writable folder", "kvExtensions/sub", fs::perms::all, false,
+         "/kvExtensions/sub is writable by group or others", true},
+        {"world-writable top folder", "kvExtensions", fs::perms::all | fs::perms::sticky_bit, false,
+         "/kvExtensions is writable by group or others", false},
+        {"file of another user", "kvExtensions/sub/kv_ext_x64_a.so", fs::perms::none, true,
+         "kv_ext_x64_a.so: the file is owned by another user (uid 65534)", true},
+        {"folder of another user", "kvExtensions/sub", fs::perms::none, true,
+         "/kvExtensions/sub is owned by another user (uid 65534)", true},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        if (r.otherOwner && geteuid() != 0)
+            continue; // only root gives a file away
+        fs::remove_all("kvExtensions");
+        place("kvExtensions/sub/kv_ext_x64_a.so");
+        place("kvExtensions/kv_ext_x64_b.so");
+        for (const char* path : {"kvExtensions", "kvExtensions/sub"})
+            fs::permissions(path, ownerOnly);
+        if (r.perms != fs::perms::none)
+            fs::permissions(r.path, r.perms);
+        if (r.otherOwner)
+            ASSERT_EQ(chown(r.path, otherUser, otherUser), 0);
+        kvTest::traceLog log(kvTest::extensionLogGroups);
+        make();
+        bool loadedA = false;
+        bool loadedB = false;
+        for (const auto& record : manager_->records()) {
+            const bool loaded = record.extension && record.extension->isValid();
+            (record.name == "kv_ext_x64_a.so" ? loadedA : loadedB) = loaded;
+        }
+        EXPECT_EQ(loadedA, !*r.refusal);
+        EXPECT_EQ(loadedB, r.otherLoads);
+        if (*r.refusal) {
+            const auto warnings = log.messagesFrom(spdlog::level::warn);
+            EXPECT_TRUE(std::any_of(warnings.begin(), warnings.end(), [&](const std::string& m) {
+                return m.starts_with("Extension library refused: ") && m.ends_with(r.refusal);
+            })) << r.refusal;
+        }
+        manager_.reset();
+    }
 }
 
 struct handshakeCase_t {
@@ -104,17 +169,19 @@ struct handshakeCase_t {
 };
 
 TEST_F(extensionsTest, handshakeRefusesWithItsLine) {
+    const char* const refused = "Extension library refused: kv_ext_x64_a.so: ";
     const handshakeCase_t cases[] = {
-        {"KVTEST_EXT_INIT", "0", "Extension not initialized: hlib=", false},
-        {"KVTEST_EXT_ENTRY", "null", "Invalid entry point value: hlib=", false},
-        {"KVTEST_EXT_GETOBJ", "null", "Invalid get object method: hlib=", false},
-        {"KVTEST_EXT_ABILITIES", "16", "Invalid ability value: hlib=", false},
-        {"KVTEST_EXT_ABILITIES", "2", "Extension successfully loaded: Test extension  hlib=", true},
-        {"KVTEST_EXT_NOCONF", "1", "Unable to initialize decoder interface: hlib=", false},
+        {"KVTEST_EXT_INIT", "0", "extInit answered false", false},
+        {"KVTEST_EXT_ENTRY", "null", "no entry point", false},
+        {"KVTEST_EXT_GETOBJ", "null", "no getObj method", false},
+        {"KVTEST_EXT_ABILITIES", "16", "unknown ability value 16", false},
+        {"KVTEST_EXT_ABILITIES", "2", "Extension successfully loaded: Test extension, kv_ext_x64_a.so", true},
+        {"KVTEST_EXT_NOCONF", "1", "its decoder interface did not initialize", false},
+        {"KVTEST_EXT_TYPES", "0", "its decoder interface did not initialize", false},
         {"KVTEST_EXT_INFO", R"({"name":"n","guid":"ab","version":{"maj":1,"min":0,"bld":0}})",
          "Info failure: invalid 'guid' field", false},
         {"KVTEST_EXT_INFO", R"({"name":"n","guid":"abc","version":{"maj":1,"min":0,"bld":0}})",
-         "Extension successfully loaded: n  hlib=", true},
+         "Extension successfully loaded: n, kv_ext_x64_a.so", true},
         {"KVTEST_EXT_INFO", R"({"name":"n","guid":"abc","version":{"maj":1,"min":0}})",
          "Info failure: invalid 'version' data", false},
         {"KVTEST_EXT_INFO", R"({"name":"n","guid":"abc"})", "Info failure: invalid 'version' field", false},
@@ -125,16 +192,23 @@ TEST_F(extensionsTest, handshakeRefusesWithItsLine) {
     };
     place("kvExtensions/kv_ext_x64_a.so");
     for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.variable) + "=" + c.value);
         setEnv(c.variable, c.value);
         kvTest::traceLog log(kvTest::extensionLogGroups);
         make();
         ASSERT_EQ(names().size(), 1u);
         const ext::extLibRecord_t record = manager_->records()[0];
-        EXPECT_EQ(record.extension != nullptr, c.valid) << c.variable << "=" << c.value;
+        EXPECT_EQ(record.extension != nullptr, c.valid);
         EXPECT_EQ(record.hlib != nullptr, c.valid);
-        EXPECT_TRUE(log.has(c.line)) << c.variable << "=" << c.value;
-        if (std::string(c.variable) == "KVTEST_EXT_NOCONF") {
-            EXPECT_FALSE(log.has("Uid not received"));
+        // A refusal is one warning naming the file and the reason; an
+        // accepted library leaves no warning or error.
+        const std::vector<std::string> warnings = log.messagesFrom(spdlog::level::warn);
+        if (c.valid) {
+            EXPECT_TRUE(log.has(c.line));
+            EXPECT_TRUE(warnings.empty()) << warnings.front();
+        } else {
+            EXPECT_EQ(warnings, std::vector<std::string>{refused + std::string(c.line)});
+            EXPECT_FALSE(log.has("successfully loaded"));
         }
         if (std::string(c.value) == "2") {
             EXPECT_EQ(record.extension->getDecoders(), nullptr);
@@ -145,12 +219,29 @@ TEST_F(extensionsTest, handshakeRefusesWithItsLine) {
     }
 }
 
-TEST_F(extensionsTest, libraryWithoutHandshakeIsFreedSilently) {
+TEST_F(extensionsTest, librariesThatAreNoExtensionsAreRefusedWithTheirLine) {
     place("kvExtensions/kv_ext_x64_n.so", "noinit");
+    std::filesystem::create_directories("kvExtensions");
+    {
+        std::ofstream bytes("kvExtensions/kv_ext_x64_r.so", std::ios::binary);
+        for (int i = 0; i < 4096; ++i)
+            bytes.put(static_cast<char>((i * 7919 + 13) % 251));
+    }
+    std::filesystem::permissions("kvExtensions/kv_ext_x64_r.so",
+                                 std::filesystem::perms::group_write | std::filesystem::perms::others_write,
+                                 std::filesystem::perm_options::remove);
     kvTest::traceLog log(kvTest::extensionLogGroups);
     make();
-    EXPECT_TRUE(log.has("Creating ext instance for kv_ext_x64_n.so hlib="));
-    EXPECT_EQ(manager_->records()[0].hlib, nullptr);
+    for (const auto& record : manager_->records())
+        EXPECT_EQ(record.hlib, nullptr) << record.name;
+    const std::vector<std::string> warnings = log.messagesFrom(spdlog::level::warn);
+    ASSERT_EQ(warnings.size(), 2u);
+    const std::string noInit = "Extension library refused: kv_ext_x64_n.so: no extInit export";
+    const std::string random = "Probe ext library failed: kv_ext_x64_r.so errCode = 0 message: ";
+    EXPECT_TRUE(
+        std::any_of(warnings.begin(), warnings.end(), [&](const std::string& m) { return m == noInit; }));
+    EXPECT_TRUE(std::any_of(warnings.begin(), warnings.end(),
+                            [&](const std::string& m) { return m.starts_with(random); }));
     manager_.reset();
     EXPECT_FALSE(log.has("Unloading extension library"));
 }
@@ -164,7 +255,8 @@ TEST_F(extensionsTest, acceptedExtensionOffersItsTypesAndNames) {
     kvLog::setProcessLoggerMaxSeverity(kvLog::fatal);
     make();
     kvLog::setProcessLoggerMaxSeverity(kvLog::verbose);
-    EXPECT_TRUE(log.has("Extension []: hello from the extension")) << "its guid is read after extInit";
+    EXPECT_TRUE(log.has("Extension [kv_ext_x64_a.so]: hello from the extension"))
+        << "its guid comes after extInit";
     EXPECT_FALSE(log.has("Creating ext instance"));
     const auto record = manager_->records()[0];
     ASSERT_TRUE(record.extension);
@@ -172,12 +264,9 @@ TEST_F(extensionsTest, acceptedExtensionOffersItsTypesAndNames) {
     manager_.reset();
     kvTest::traceLog loaded(kvTest::extensionLogGroups);
     make();
-    EXPECT_TRUE(loaded.has("Extension successfully loaded: Test extension  hlib="));
-    EXPECT_TRUE(loaded.has("Uid not received for index 2 in ext "));
-    const std::vector<std::string> lines = loaded.messages();
-    ASSERT_EQ(std::count_if(lines.begin(), lines.end(),
-                            [](const std::string& m) { return m.find("Uid not received") != std::string::npos; }),
-              1);
+    EXPECT_TRUE(loaded.has("Extension successfully loaded: Test extension, kv_ext_x64_a.so"));
+    // The end of the type list is no error.
+    EXPECT_EQ(loaded.messagesFrom(spdlog::level::warn), std::vector<std::string>{});
     const auto again = manager_->records()[0];
     const ext::ifaceTypesCollection* collection = again.extension->getDecoders()->getCollection();
     ASSERT_EQ(collection->getRecords().size(), 2u);

@@ -33,11 +33,18 @@ protected:
         return std::string(KV_TEST_EXT_DIR) + "/kv_ext_x64_" + which + ".so";
     }
     // A copy of a test library at a path below the working folder.
+    // Writable by its owner only, like its folders, whatever the umask: the
+    // manager refuses a library others can write.
     static void place(const std::string& path, const std::string& which = "test") {
-        const std::filesystem::path target(path);
+        namespace fs = std::filesystem;
+        const fs::path target(path);
         if (target.has_parent_path())
-            std::filesystem::create_directories(target.parent_path());
-        std::filesystem::copy_file(library(which), target, std::filesystem::copy_options::overwrite_existing);
+            fs::create_directories(target.parent_path());
+        fs::copy_file(library(which), target, fs::copy_options::overwrite_existing);
+        const fs::perms othersWrite = fs::perms::group_write | fs::perms::others_write;
+        fs::permissions(target, othersWrite, fs::perm_options::remove);
+        for (fs::path folder = target.parent_path(); !folder.empty(); folder = folder.parent_path())
+            fs::permissions(folder, othersWrite, fs::perm_options::remove);
     }
     void setEnv(const std::string& name, const std::string& value) {
         setenv(name.c_str(), value.c_str(), 1);

@@ -62,21 +62,30 @@ TEST(luaProcess, RunsOncePerCommandChangeAndReportsTheOutcome) {
 }
 
 TEST(luaProcess, PauseStopsAnEndlessScriptAndDestructionEndsOne) {
-    processProbe probe;
-    probe.text = "while true do end";
-    auto process = probe.make(false);
-    EXPECT_EQ(process->getState(), luascript::procStateWaiting);
-    EXPECT_EQ(probe.provided.load(), 0);
-    ASSERT_TRUE(process->run(true));
-    ASSERT_TRUE(kvTest::waitUntil([&] { return process->getState() == luascript::procStateRunning; }, 30));
-    EXPECT_TRUE(process->pause(true));
-    EXPECT_EQ(process->getState(), luascript::procStateWaiting);
+    // Endless in Lua code, inside a pattern function (where the count hook
+    // never runs) and behind a pcall that catches the stop.
+    for (const char* text :
+         {"while true do end", "string.find(string.rep('a', 60), '.-.-.-.-.-.-.-.-b')",
+          "while true do pcall(string.find, string.rep('a', 60), '.-.-.-.-.-.-.-.-b') end"}) {
+        SCOPED_TRACE(text);
+        processProbe probe;
+        probe.text = text;
+        auto process = probe.make(false);
+        EXPECT_EQ(process->getState(), luascript::procStateWaiting);
+        EXPECT_EQ(probe.provided.load(), 0);
+        ASSERT_TRUE(process->run(true));
+        ASSERT_TRUE(
+            kvTest::waitUntil([&] { return process->getState() == luascript::procStateRunning; }, 30));
+        EXPECT_TRUE(process->pause(true));
+        EXPECT_EQ(process->getState(), luascript::procStateWaiting);
 
-    ASSERT_TRUE(process->run(true));
-    ASSERT_TRUE(kvTest::waitUntil([&] { return process->getState() == luascript::procStateRunning; }, 30));
-    // Destroyed during the endless script: returns, and the thread said it ended.
-    process.reset();
-    EXPECT_EQ(probe.finished.load(), 1);
+        ASSERT_TRUE(process->run(true));
+        ASSERT_TRUE(
+            kvTest::waitUntil([&] { return process->getState() == luascript::procStateRunning; }, 30));
+        // Destroyed during the endless script: returns, and the thread said it ended.
+        process.reset();
+        EXPECT_EQ(probe.finished.load(), 1);
+    }
 }
 
 TEST(luaProcess, DestroyedWhileWaitingRunsNothing) {

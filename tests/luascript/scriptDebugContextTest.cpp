@@ -1,17 +1,17 @@
 // A debugged run on its own thread steered as the editor steers it: pauses,
 // breakpoints (also in a coroutine), steps, stops, the variables of a pause
 // and the help run; and the context's own hand-over between threads.
+#include "luascript/scriptDebugContext.h"
 #include "application/core/scriptLibraryServices.h"
 #include "luascript/exec/scriptExecContext.h"
 #include "luascript/luaEnvironment.h"
-#include "luascript/scriptDebugContext.h"
 #include "support/waitUntil.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -50,9 +50,8 @@ public:
     }
 
     bool waitPausedAt(int32_t line) {
-        return kvTest::waitUntil([&] {
-            return debug_->getExecState() == dbgStatePaused && debug_->getPausedLine() == line;
-        }, 30);
+        return kvTest::waitUntil(
+            [&] { return debug_->getExecState() == dbgStatePaused && debug_->getPausedLine() == line; }, 30);
     }
     errRet finish() {
         thread_.join();
@@ -113,9 +112,10 @@ TEST(scriptDebugRun, PauseResumeStepAndStopWhilePaused) {
 }
 
 TEST(scriptDebugRun, BreakpointsAlsoInCoroutinesAndTheVariablesOfAPause) {
-    debuggedRun run("g = 5\ngt = {}\nlocal a = 1\nlocal s = 'x'\nlocal t = {}\nbkp()\nlocal b = 2\n"
-                    "local co = coroutine.create(function()\n  local inner = 7\n  bkp()\n  return inner\nend)\n"
-                    "coroutine.resume(co)\nreturn true");
+    debuggedRun run(
+        "g = 5\ngt = {}\nlocal a = 1\nlocal s = 'x'\nlocal t = {}\nbkp()\nlocal b = 2\n"
+        "local co = coroutine.create(function()\n  local inner = 7\n  bkp()\n  return inner\nend)\n"
+        "coroutine.resume(co)\nreturn true");
     ASSERT_TRUE(run.waitPausedAt(7));
     EXPECT_EQ(run.variable("local \"a\""), "1");
     EXPECT_EQ(run.variable("local \"s\""), "x");
@@ -141,16 +141,20 @@ TEST(scriptDebugRun, BreakpointsAlsoInCoroutinesAndTheVariablesOfAPause) {
 TEST(scriptDebugRun, APauseTakesEffectWithinFiftyInstructions) {
     auto preinit = [](lua_State* L, scriptDebugContext& debug) {
         lua_pushlightuserdata(L, &debug);
-        lua_pushcclosure(L, [](lua_State* state) {
-            static_cast<scriptDebugContext*>(lua_touserdata(state, lua_upvalueindex(1)))->setRunCommand(dbgCmdPause);
-            return 0;
-        }, 1);
+        lua_pushcclosure(
+            L,
+            [](lua_State* state) {
+                static_cast<scriptDebugContext*>(lua_touserdata(state, lua_upvalueindex(1)))
+                    ->setRunCommand(dbgCmdPause);
+                return 0;
+            },
+            1);
         lua_setglobal(L, "requestPause");
         return true;
     };
     auto run = std::make_unique<debuggedRun>(
-        "local c = 0\nrequestPause()\nfor i = 1, 100000 do c = c + 1 end\nreturn true", scriptRunNormal, nullptr,
-        preinit);
+        "local c = 0\nrequestPause()\nfor i = 1, 100000 do c = c + 1 end\nreturn true", scriptRunNormal,
+        nullptr, preinit);
     ASSERT_TRUE(run->waitPausedAt(3));
     const int counted = std::stoi(run->variable("local \"c\""));
     EXPECT_LT(counted, 50);
@@ -166,7 +170,9 @@ TEST(scriptDebugRun, BreakpointInsideALibraryModule) {
         entry_t findByModuleName(const std::string& name) const override {
             return name == "mod" ? entry_t{"u", "mod", "Mod"} : entry_t{};
         }
-        std::string getScriptText(const std::string&) const override { return "local m = {}\nbkp()\nm.v = 1\nreturn m"; }
+        std::string getScriptText(const std::string&) const override {
+            return "local m = {}\nbkp()\nm.v = 1\nreturn m";
+        }
         void addOrUpdate(const entry_t&, const std::string&) override {}
         bool remove(const std::string&) override { return false; }
     } lib;
@@ -222,8 +228,9 @@ TEST(scriptDebugContext, NewContextDefaultsAndReportedOutcomes) {
     scriptDebugMsg_t message;
     while (debug.popMessage(message))
         texts.emplace_back(message.level, message.text);
-    EXPECT_EQ(texts, (std::vector<std::pair<int32_t, std::string>>{
-                         {2, "Script run: success"}, {4, "Script run: first[3] : fn"}, {4, "Script run: second : g"}}));
+    EXPECT_EQ(texts, (std::vector<std::pair<int32_t, std::string>>{{2, "Script run: success"},
+                                                                   {4, "Script run: first[3] : fn"},
+                                                                   {4, "Script run: second : g"}}));
 
     std::vector<scriptDebugVar_t> list;
     addVariable(list, "n", "v");
@@ -246,9 +253,22 @@ TEST(scriptDebugContext, ParseErrorLine) {
         {"[string \"a\"]:4: in [string \"b\"]:9:", 4},
         {"", 0},
         {"[string \"x\"]:99999999999: boom", 0},
+        {"bad value]:0:", 0},
+        {"bad value]:7:", 7},
+        {"bad value]:2147483647:", 2147483647},
+        {"bad value]:2147483648:", 0},
+        {"bad value]:-5:", 0},
+        {"bad value]:-5: in ]:6:", 6},
+        {"bad value]:", 0},
     };
     for (const row& r : rows)
         EXPECT_EQ(parseErrorLine(r.text), r.line) << r.text;
+
+    // A script's error text of any size: the line is read without recursion.
+    const std::string digits(100000, '1');
+    EXPECT_EQ(parseErrorLine("bad value]:" + digits + ":"), 0);
+    EXPECT_EQ(parseErrorLine("bad value]:" + digits), 0);
+    EXPECT_EQ(parseErrorLine(std::string(100000, '0') + "]:" + std::string(100000, '0') + "12:"), 12);
 }
 
 TEST(scriptDebugContext, MessagesComeOutInOrderAcrossThreads) {
@@ -259,14 +279,16 @@ TEST(scriptDebugContext, MessagesComeOutInOrderAcrossThreads) {
             debug.addMessage(dbgMsgInfo, std::to_string(i));
     });
     int expected = 0;
-    ASSERT_TRUE(kvTest::waitUntil([&] {
-        scriptDebugMsg_t message;
-        while (debug.popMessage(message)) {
-            EXPECT_EQ(message.text, std::to_string(expected));
-            ++expected;
-        }
-        return expected == count;
-    }, 30));
+    ASSERT_TRUE(kvTest::waitUntil(
+        [&] {
+            scriptDebugMsg_t message;
+            while (debug.popMessage(message)) {
+                EXPECT_EQ(message.text, std::to_string(expected));
+                ++expected;
+            }
+            return expected == count;
+        },
+        30));
     writer.join();
 }
 

@@ -1,8 +1,8 @@
 // Script runs: outcome codes and records, the hook's limits and their order,
 // print and warn, what scripts cannot do (os.exit, precompiled chunks), and
 // numbers written with "." under a decimal-comma locale.
-#include "application/core/scriptLibraryServices.h"
 #include "luascript/exec/scriptExecContext.h"
+#include "application/core/scriptLibraryServices.h"
 #include "luascript/scriptDebugContext.h"
 #include "support/commaLocales.h"
 
@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <clocale>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -81,16 +82,23 @@ TEST(scriptExecContext, OutcomeCodesRecordsAndErrorLines) {
     }
 }
 
-TEST(scriptExecContext, RunErrorGivesTheScriptsRecordThenThePackageTables) {
+TEST(scriptExecContext, RunErrorGivesTheScriptsOwnRecordOnly) {
     const runOutcome outcome = runWithDebug("local a = 1\nlocal b = 2\nerror('boom')");
     EXPECT_EQ(outcome.result.code, 8);
-    ASSERT_EQ(outcome.result.records.size(), 2u);
+    ASSERT_EQ(outcome.result.records.size(), 1u);
     EXPECT_EQ(outcome.result.records[0].line, 2u);
-    EXPECT_TRUE(outcome.result.records[0].funName.ends_with("]:3: boom")) << outcome.result.records[0].funName;
+    EXPECT_TRUE(outcome.result.records[0].funName.ends_with("]:3: boom"))
+        << outcome.result.records[0].funName;
     EXPECT_EQ(outcome.result.records[0].text.text.rfind("Exec error: stack=2, err=2, msg=", 0), 0u);
-    EXPECT_EQ(outcome.result.records[1].line, 1u);
     EXPECT_EQ(outcome.errorLine, 3);
     EXPECT_EQ(outcome.debugResult.code, 8);
+
+    // An error text whose line number has 100,000 digits gives line 0.
+    const runOutcome huge = runWithDebug("error('bad value]:' .. string.rep('1', 100000) .. ':', 0)");
+    EXPECT_EQ(huge.result.code, 8);
+    ASSERT_EQ(huge.result.records.size(), 1u);
+    EXPECT_EQ(huge.result.records[0].funName.size(), 100012u);
+    EXPECT_EQ(huge.errorLine, 0);
 }
 
 TEST(scriptExecContext, EmptyTextAndRefusingPreinitializer) {
@@ -128,6 +136,73 @@ TEST(scriptExecContext, ScriptsCannotEndTheProgramOrLoadPrecompiledChunks) {
     EXPECT_EQ(chunk[0], '\x1b');
     const runOutcome loaded = runWithDebug(chunk);
     EXPECT_EQ(loaded.result.code, 9);
+}
+
+// Every way a running script can load code refuses a precompiled chunk: the
+// chunk never runs (it would set ran), the run fails with a script error and
+// nothing crashes. Each route is tried at the top level, inside a function
+// and inside a coroutine.
+TEST(scriptExecContext, NoRouteInsideAScriptLoadsAPrecompiledChunk) {
+    const std::string file = ::testing::TempDir() + "kvDumpedChunk.luac";
+    const std::string prologue =
+        "ran = false\n"
+        "local chunk = string.dump(function() ran = true return 1 end)\n"
+        "local damaged = chunk:sub(1, 40) .. string.char((chunk:byte(41) + 77) % 256) .. chunk:sub(42)\n"
+        "local out = assert(io.open('" +
+        file +
+        "', 'wb'))\n"
+        "out:write(chunk) out:close()\n";
+    struct route {
+        const char* name;
+        const char* call; // raises, or hands back what it loaded
+        const char* message;
+    };
+    const route routes[] = {
+        {"load of a dump", "return assert(load(chunk))()", "attempt to load a binary chunk"},
+        {"load mode b", "return load(chunk, nil, 'b')()", "binary chunks are not allowed"},
+        {"load mode bt", "return load(chunk, 'c', 'bt', {})()", "binary chunks are not allowed"},
+        {"load by function",
+         "local done = false return assert(load(function() if done then return nil end done = true "
+         "return chunk end))()",
+         "attempt to load a binary chunk"},
+        {"load of a damaged dump", "return assert(load(damaged))()", "attempt to load a binary chunk"},
+        {"loadfile", "return assert(loadfile(FILE))()", "attempt to load a binary chunk"},
+        {"loadfile mode b", "return loadfile(FILE, 'b')()", "binary chunks are not allowed"},
+        {"dofile", "return dofile(FILE)", "attempt to load a binary chunk"},
+    };
+    const char* const frames[] = {
+        "BODY",
+        "local function f() BODY end\nreturn f()",
+        "local co = coroutine.create(function() BODY end)\nlocal ok, err = coroutine.resume(co)\n"
+        "if not ok then error(err, 0) end",
+    };
+    for (const route& r : routes) {
+        for (const char* frame : frames) {
+            std::string body = r.call;
+            for (size_t at = body.find("FILE"); at != std::string::npos; at = body.find("FILE"))
+                body.replace(at, 4, "'" + file + "'");
+            std::string text = frame;
+            text.replace(text.find("BODY"), 4, body);
+            text = prologue + "local ok, err = pcall(function() " + text + " end)\n" +
+                   "if ran then return 'ran' end\n" + "if ok then return 'loaded' end\n" + "error(err, 0)";
+            const runOutcome outcome = runWithDebug(text);
+            SCOPED_TRACE(std::string(r.name) + " / " + frame);
+            EXPECT_EQ(outcome.result.code, 8);
+            ASSERT_EQ(outcome.result.records.size(), 1u);
+            EXPECT_NE(outcome.result.records[0].funName.find(r.message), std::string::npos)
+                << outcome.result.records[0].funName;
+        }
+    }
+
+    // Text still loads on every route.
+    const runOutcome text = runWithDebug("local out = assert(io.open('" + file +
+                                         "', 'w')) out:write('return 20') out:close()\n"
+                                         "return load('return 1')() + load('return 2', 'c', 't')() + "
+                                         "loadfile('" +
+                                         file + "')() + dofile('" + file + "')");
+    ASSERT_EQ(text.result.records.size(), 1u);
+    EXPECT_EQ(text.result.records[0].text.text, "43");
+    std::remove(file.c_str());
 }
 
 TEST(scriptExecContext, PrintAndWarnMessages) {
@@ -186,13 +261,154 @@ TEST(scriptExecContext, HookEndsEndlessLoopsInItsOrder) {
         // The limit before the shut-down: the shut-down holds from the first
         // check at which the limit is reached too.
         scriptExecContext* self = nullptr;
-        scriptExecContext context(scriptRunServices_t{
-            [&self] { return self->lastTick() >= self->startTick() + 5; }, nullptr});
+        scriptExecContext context(
+            scriptRunServices_t{[&self] { return self->lastTick() >= self->startTick() + 5; }, nullptr});
         self = &context;
         context.setScriptText(&loop);
         context.setTimeLimit(5);
         EXPECT_TRUE(firstMessage(context.exec({}, nullptr)).ends_with("Too long execution"));
     }
+}
+
+// The pattern functions are the run's own (they count their steps); the
+// stock string library of a plain Lua state is the oracle of their results
+// and error messages.
+TEST(scriptExecContext, PatternFunctionsGiveTheStockResults) {
+    const char* const expressions[] = {
+        "string.find('hello world', 'o w')",
+        "('hello'):find('l')",
+        "string.find('hello', 'l', -2)",
+        "string.find('hello', 'xyz')",
+        "string.find('a+b', '+', 1, true)",
+        "string.find('abc', '', 10)",
+        "string.find('abc', '', 4)",
+        "string.find('abc', 'b()')",
+        "string.find('a.b', '.', 1, true)",
+        "string.match('key = value', '(%w+)%s*=%s*(%w+)')",
+        "string.match('  trim  ', '^%s*(.-)%s*$')",
+        "string.match('THE (quick) fox', '%((%a+)%)')",
+        "string.match('f(a(b)c)d', '%b()')",
+        "string.match('THE (quick) fox', '%f[%a]%a+', 5)",
+        "string.match('2024-01-05', '(%d+)-(%d+)-(%d+)')",
+        "string.match('abc', '()b()')",
+        "string.match('aaa', 'a-b')",
+        "string.match('aaab', 'a-b')",
+        "string.match('_x1 y', '[%a_][%w_]*')",
+        "string.match('hello', '[^aeiou]+')",
+        "string.match('abab', '(ab)%1')",
+        "string.match('[]]', '[]]')",
+        "string.match('-', '[a-]')",
+        "string.match('x9', '%D%d$')",
+        "string.match('end', 'd$')",
+        "string.match('a$b', 'a$b')",
+        "string.match('^a', '^^a')",
+        "string.gsub('hello world', 'o', '0')",
+        "string.gsub('hello world', '(o)', '[%1]', 1)",
+        "string.gsub('abc', '%w', '%0%0')",
+        "string.gsub('abc', '', '-')",
+        "string.gsub('hello world', '%w+', {hello = 'HI'})",
+        "string.gsub('hello world', '%w+', function(w) return w:upper() end)",
+        "string.gsub('hello world', '%w+', function(w) return w == 'world' and 15 end)",
+        "string.gsub('abc', '^a', 'x')",
+        "string.gsub('x = 1, y = 2', '(%w+) = (%w+)', '%2 = %1')",
+        "string.gsub('abc', 'b', '%%')",
+        "string.gsub('a b', '()', '%1')",
+        "pcall(string.gsub, 'abc', '.', {a = 1, b = true})",
+        "(function() local t = {} for k, v in string.gmatch('a=1, b=2', '(%w+)=(%w+)') do t[#t + 1] = k .. v "
+        "end "
+        "return table.concat(t, ';') end)()",
+        "(function() local t = {} for w in string.gmatch('one two three', '%a+', 5) do t[#t + 1] = w end "
+        "return table.concat(t, ';') end)()",
+        "(function() local t = {} for w in ('abc'):gmatch('x*') do t[#t + 1] = '<' .. w .. '>' end "
+        "return table.concat(t) end)()",
+        "(function() local t = {} for p in ('abc'):gmatch('()') do t[#t + 1] = p end return table.concat(t, "
+        "',') end)()",
+        "pcall(string.find, 'a', '%')",
+        "pcall(string.match, 'a', '[a')",
+        "pcall(string.gsub, 'a', '(a', 'x')",
+        "pcall(string.gsub, 'a', 'a', '%2')",
+        "pcall(string.gsub, 'abc', '%w', '%x')",
+        "pcall(string.match, 'a', '%f')",
+        "pcall(string.gsub, 'a', 'a', true)",
+        "pcall(string.gsub, 'a', 'a', {a = {}})",
+        "pcall(string.match, 'a', '%b')",
+        "pcall(string.match, 'a', 'a)')",
+        "pcall(string.match, 'a', '%1')",
+        "pcall(string.match, string.rep('a', 40), string.rep('(a)', 33))",
+        "pcall(string.match, string.rep('a', 300), string.rep('a?', 300))",
+    };
+    const std::string pack = "local function pack(...) local t = table.pack(...) "
+                             "for i = 1, t.n do t[i] = tostring(t[i]) end "
+                             "return t.n .. ':' .. table.concat(t, ',') end\n";
+    for (const char* expression : expressions) {
+        const std::string text = pack + "return pack(" + expression + ")";
+
+        lua_State* stock = luaL_newstate();
+        luaL_openlibs(stock);
+        ASSERT_EQ(luaL_dostring(stock, text.c_str()), LUA_OK)
+            << expression << ": " << lua_tostring(stock, -1);
+        const std::string expected = lua_tostring(stock, -1);
+        lua_close(stock);
+
+        scriptExecContext context(scriptRunServices_t{});
+        context.setScriptText(&text);
+        const errRet result = context.exec({}, nullptr);
+        ASSERT_EQ(result.records.size(), 1u) << expression;
+        EXPECT_EQ(result.records[0].text.text, expected) << expression;
+    }
+}
+
+// The count hook never runs inside a library call: a pattern that
+// back-tracks for minutes, a long scan or a caught stop still ends at the
+// run's limit, its stop request or the shut-down.
+TEST(scriptExecContext, LimitsHoldInsidePatternFunctions) {
+    const char* const texts[] = {
+        "string.find(string.rep('a', 60), '.-.-.-.-.-.-.-.-b')",
+        "local s = string.rep(' ', 100000) .. 'x' return s:match('^(.-)%s*$')",
+        "return string.gsub(string.rep('a', 200000), 'a*b', '')",
+        "for w in string.gmatch(string.rep('a', 200000), 'a-b') do end",
+        "return string.find(string.rep('a', 1000000), string.rep('a', 500000) .. 'b', 1, true)",
+        "return string.find(string.rep('(', 300000), '%b()')",
+        "return string.gsub(string.rep('a', 100000), '(a*)%1b', 'x')",
+        "while true do pcall(string.find, string.rep('a', 60), '.-.-.-.-.-.-.-.-b') end",
+        "while true do pcall(function() while true do end end) end",
+        "while true do coroutine.resume(coroutine.create(function() while true do end end)) end",
+        "while true do pcall(pcall, pcall, function() while true do end end) end",
+    };
+    auto lastMessage = [](const errRet& result) {
+        return result.records.empty() ? std::string() : result.records.back().funName;
+    };
+    for (const char* text : texts) {
+        const std::string script = text;
+        SCOPED_TRACE(text);
+        {
+            scriptExecContext context(scriptRunServices_t{});
+            context.setScriptText(&script);
+            context.setTimeLimit(200);
+            const errRet result = context.exec({}, nullptr);
+            EXPECT_EQ(result.code, 8);
+            EXPECT_TRUE(lastMessage(result).ends_with("Too long execution")) << lastMessage(result);
+            EXPECT_GE(context.lastTick() - context.startTick(), 200u);
+        }
+        {
+            // Asked to stop from outside, or by the shut-down, without a limit.
+            std::atomic<int> checks{0};
+            scriptExecContext context(scriptRunServices_t{[&checks] { return ++checks > 3; }, nullptr});
+            context.setScriptText(&script);
+            context.setTimeLimit(0);
+            const errRet result = context.exec({}, nullptr);
+            EXPECT_TRUE(lastMessage(result).ends_with("Kestrovin is shutting down")) << lastMessage(result);
+        }
+    }
+
+    // A debugged run (no time limit) is stopped inside the call too.
+    scriptExecContext context(scriptRunServices_t{});
+    scriptDebugContext debug;
+    context.setDebugContext(&debug);
+    const std::string script = texts[0];
+    context.setScriptText(&script);
+    debug.setRunCommand(dbgCmdStop);
+    EXPECT_TRUE(lastMessage(context.exec({}, nullptr)).ends_with("Execution stopped"));
 }
 
 TEST(scriptExecContext, RequireLoadsLibraryModules) {
@@ -225,7 +441,8 @@ TEST(scriptExecContext, RequireLoadsLibraryModules) {
         const char* result;
     };
     const row rows[] = {
-        {"local a = require('m') local b = require('m') return tostring(rawequal(a, b) and a.v == 1)", "true"},
+        {"local a = require('m') local b = require('m') return tostring(rawequal(a, b) and a.v == 1)",
+         "true"},
         {"return tostring(require('string') == string)", "true"},
         {"return tostring(require('empty'))", "true"},
         {"return select(2, pcall(require, 'nope'))", "module 'nope' not found:\n\tnope"},
@@ -257,9 +474,10 @@ TEST(scriptExecContext, RequireLoadsLibraryModules) {
     scriptDebugMsg_t message;
     while (debug.popMessage(message))
         texts.push_back(message.text);
-    EXPECT_NE(std::find(texts.begin(), texts.end(),
-                        "Script object used: class:lua-script\r\ntype:scriptlib\r\nscr-uid:uid-m\r\nmod-id:m"),
-              texts.end());
+    EXPECT_NE(
+        std::find(texts.begin(), texts.end(),
+                  "Script object used: class:lua-script\r\ntype:scriptlib\r\nscr-uid:uid-m\r\nmod-id:m"),
+        texts.end());
     EXPECT_NE(std::find(texts.begin(), texts.end(), "Required module not found: nope"), texts.end());
 }
 
@@ -267,8 +485,8 @@ class scriptNumbers : public kvTest::commaLocaleTest {};
 
 TEST_P(scriptNumbers, LuaWritesAndReadsPointsUnderACommaLocale) {
     scriptExecContext context(scriptRunServices_t{});
-    const std::string text =
-        "return tostring(2.5) .. '|' .. string.format('%.2f', 2.5) .. '|' .. tostring(tonumber('2.5')) .. '|' .. 0.5";
+    const std::string text = "return tostring(2.5) .. '|' .. string.format('%.2f', 2.5) .. '|' .. "
+                             "tostring(tonumber('2.5')) .. '|' .. 0.5";
     context.setScriptText(&text);
     const errRet result = context.exec({}, nullptr);
     ASSERT_EQ(result.records.size(), 1u);

@@ -70,6 +70,10 @@ public:
                 found.push_back(text);
         return found;
     }
+    // The messages at the level or above (spdlog's levels: warn, err, ...).
+    std::vector<std::string> messagesFrom(spdlog::level::level_enum level) const {
+        return sink_->messagesFrom(level);
+    }
 
 private:
     class collector : public spdlog::sinks::sink {
@@ -92,6 +96,14 @@ private:
             for (size_t i = 0; i < messages_.size(); ++i)
                 out.emplace_back(levels_[i], messages_[i]);
             return out;
+        }
+        std::vector<std::string> messagesFrom(spdlog::level::level_enum level) const {
+            std::lock_guard<std::mutex> guard(mutex_);
+            std::vector<std::string> found;
+            for (size_t i = 0; i < messages_.size(); ++i)
+                if (levels_[i] >= level)
+                    found.push_back(messages_[i]);
+            return found;
         }
 
     private:

@@ -39,7 +39,9 @@ ifaceTypesCollection::ifaceTypesCollection(loadedExtension* extension, zmsdk::sd
         const char* uid = nullptr;
         getUid_.call(uid, i);
         if (!uid) {
-            KVLOGO_E << "Uid not received for index " << i << " in ext " << extensionName;
+            // A null uid ends the list; none at all leaves the collection unloaded.
+            if (i == 0)
+                KVLOGO_V << "No type uid received in ext " << extensionName;
             break;
         }
         collRecord_t record;

@@ -154,7 +154,17 @@ void QLuaEditorDialog::exportScriptTo(QString path) {
         return;
     }
     // Always UTF-8, as the import reads it, whatever the locale's codec.
-    file.write(script->editor->toPlainText().toUtf8());
+    const QByteArray bytes = script->editor->toPlainText().toUtf8();
+    // A full disk shows only when the buffer goes out: the write, the flush
+    // and the close are all checked.
+    bool written = file.write(bytes) == bytes.size() && file.flush();
+    file.close();
+    written = written && file.error() == QFileDevice::NoError;
+    if (!written) {
+        msgBox box(this);
+        box.critical(this, tr("Error"), tr("File write error: %1").arg(file.errorString()), msgBox::Ok,
+                     msgBox::Ok);
+    }
 }
 
 void QLuaEditorDialog::actionImport() {

@@ -203,6 +203,44 @@ TEST_F(apiParserTest, FailingLineDropsTheAnswersInOrder) {
     EXPECT_EQ(offered, 1);
 }
 
+// Answers queued faster than the line takes them: the ring holds whole
+// frames only; what does not fit whole is dropped and told.
+TEST_F(apiParserTest, AFullOutputDropsWholeAnswersOnly) {
+    kvTest::traceLog log({"extapi1"});
+    const bytes_t request = extCtl::pcktGetSystemParameterReq(0xA0).packet->frameBytes();
+    uint32_t before = 0;
+    int queued = 0;
+    // Far more answers than the ring holds; the loop is bounded by the ring's size.
+    for (uint32_t i = 0; i < extCtl::apiConnector::ringSize / 8; ++i) {
+        before = connector->pendingOutput();
+        extCtl::pcktGetSystemParameterReq answered(0xA0);
+        ASSERT_TRUE(connector->doProcess(*answered.packet));
+        if (connector->pendingOutput() == before)
+            break;
+        ++queued;
+    }
+    ASSERT_GT(queued, 0);
+    EXPECT_EQ(connector->droppedAnswers(), 1u);
+    EXPECT_TRUE(log.has("Answer dropped, the output is full: ")) << "the drop is told";
+
+    // What goes out is a row of whole answers.
+    bytes_t sent;
+    connector->process(nullptr, 0, [&](const uint8_t* bytes, size_t count) {
+        sent.insert(sent.end(), bytes, bytes + count);
+        return true;
+    });
+    size_t at = 0;
+    int frames = 0;
+    while (at + 10 <= sent.size() && u16At(sent, at + 6) == 0xC00D) {
+        at += u16At(sent, at + 8);
+        ++frames;
+    }
+    EXPECT_EQ(at, sent.size());
+    EXPECT_EQ(frames, queued);
+    // And the line goes on: the next request is answered whole.
+    EXPECT_EQ(feed(request), std::vector<uint16_t>{0xC00D});
+}
+
 TEST_F(apiParserTest, UnservedRequestsAreLoggedAndUnanswered) {
     kvTest::traceLog log({"extapi1"});
     struct case_t {

@@ -94,6 +94,42 @@ TEST_P(luaFormatArchive, AFinishedFlightIsWrittenWithDecimalPoints) {
     EXPECT_EQ(written.str(), expected);
 }
 
+// An export script stuck inside a pattern function (the count hook never
+// runs there) fails its row with the limit's message; the next row is
+// archived and the archiving ends.
+TEST_P(luaFormatArchive, AScriptStuckInAPatternFailsItsRowAndTheNextIsArchived) {
+    auto stuck = std::make_shared<comps::luascriptFileFormatComp>(*app_, formats_);
+    ASSERT_TRUE(stuck->setUidLoadConfig("U2"));
+    stuck->getOptions()->setString(
+        "script.export", "string.find(string.rep('a', 60), '.-.-.-.-.-.-.-.-b')\nreturn true", false);
+    stuck->getOptions()->setString("fmt.ext", "txt", false);
+    stuck->formatReRegistration(true);
+    auto options = session_->getOptions();
+    options->setLLong("arch.rows", 2);
+    options->setString("arch.cv.0.fmtid", "lua_sfmt_cmp.U2", false);
+    options->setString("arch.cv.0.fmtcfg", "default", false);
+    options->setString("arch.cv.0.mask", "stuck.%fmt.ext%", false);
+    options->setString("arch.cv.1.fmtid", "lua_sfmt_cmp.U1", false);
+    options->setString("arch.cv.1.fmtcfg", "default", false);
+    options->setString("arch.cv.1.mask", "flight.%fmt.ext%", false);
+    app_->run();
+    locale_.emplace(GetParam());
+
+    kvTest::forceState(*session_, "flyup");
+    const auto table = session_->getTelemetryData();
+    const auto source = formatsTest::makeTable(12);
+    for (size_t i = 0; i < source->recordCount(); ++i)
+        table->appendRecord(source->telemetry().records()[i], meteoSession::noLockHeld);
+    kvTest::forceState(*session_, "done");
+    // Bounded well past the limit; before, the row ran for minutes.
+    ASSERT_TRUE(kvTest::waitUntil([&] { return log->contains("End archiving, result: "); }, 60));
+    EXPECT_TRUE(log->contains("Too long execution"));
+    EXPECT_TRUE(log->contains("End archiving, result: Fail: 1/2"));
+    EXPECT_TRUE(std::filesystem::exists(archiveDir / "flight.csv"));
+    locale_.reset();
+    stuck.reset();
+}
+
 KV_INSTANTIATE_COMMA_LOCALES(luaFormatArchive);
 
 } // namespace

@@ -11,6 +11,8 @@
 //   KVTEST_EXT_CONF      the configuration description of every type
 //   KVTEST_EXT_STATUS    the status a decoded block reports (default 2)
 //   KVTEST_EXT_TASK      "1": extInit starts a task through "taskCreate"
+//   KVTEST_EXT_CALLBACKS "1": extInit also starts a task and deletes it at
+//                        once ("taskDelete"), dumping "callbacks <result>"
 //   KVTEST_EXT_DUMP      a file the library appends its blocks to, one per
 //                        line: "<tag> <hex bytes>" or "<tag> <text>"
 #include <chrono>
@@ -285,6 +287,13 @@ extern "C" __attribute__((visibility("default"))) bool extInit(const initIn_t* i
             void* made = create(hostGlobal, "extTask", &task, &taskWork, &taskHandle);
             __atomic_store_n(&taskHandle, made, __ATOMIC_RELEASE);
         }
+    if (env("KVTEST_EXT_CALLBACKS") == "1") {
+        auto create = reinterpret_cast<taskCreate_t>(hostGetMethod(hostGlobal, "taskCreate"));
+        auto remove = reinterpret_cast<int (*)(void*, void*)>(hostGetMethod(hostGlobal, "taskDelete"));
+        static void* shortTask = nullptr;
+        void* made = create ? create(hostGlobal, "shortTask", &task, &taskWork, &shortTask) : nullptr;
+        dumpText("callbacks", std::to_string(made && remove ? remove(hostGlobal, made) : -100));
+    }
     infoText = env("KVTEST_EXT_INFO",
                    R"({"name":{"en":"Test extension","ru":"Тестовое расширение"},"guid":"kvtest-ext-1",)"
                    R"("version":{"maj":1,"min":2,"bld":3}})");

@@ -135,6 +135,26 @@ TEST_F(scriptEditor, ExportNamesAFileAsItsSuffixRulesSay) {
     }
 }
 
+TEST_F(scriptEditor, AnExportThatCannotBeWrittenSaysSo) {
+    // The device is always full: the open works, the bytes do not go.
+    if (!QFile::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    QLuaEditorDialog& window = editor();
+    window.openScriptObject(formatScriptId("script.export"), true);
+    window.saveFileQuery = [] { return QString("/dev/full"); };
+    kvTest::modalWatcher watcher(true);
+    QString text;
+    watcher.expect([&text](QWidget& box) {
+        for (auto* label : box.findChildren<QLabel*>())
+            if (!label->text().isEmpty())
+                text = label->text();
+        kvTest::buttonNamed(box, "Ok")->click();
+    });
+    actionNamed(window, "Export script")->trigger();
+    EXPECT_TRUE(watcher.allHandled());
+    EXPECT_TRUE(text.startsWith("File write error: ")) << text.toStdString();
+}
+
 TEST_F(scriptEditor, ACyrillicScriptRoundTripsByteForByteWhateverTheLocaleCodec) {
     kvTest::tempDir dir("kvLuaRoundTrip");
     const std::string text = "-- Температура у земли\nlocal t = 'ветер'\nreturn true\n";
