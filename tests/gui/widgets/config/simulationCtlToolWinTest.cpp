@@ -7,6 +7,7 @@
 #include "support/screenshotCheck.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPointer>
 #include <gtest/gtest.h>
 
@@ -115,7 +116,13 @@ TEST_F(simulationWindowTest, TitleFollowsTheSimulatorsState) {
         EXPECT_EQ(window_->windowTitle(), c.title);
         EXPECT_EQ(window_->reasonLabel()->isVisible(), !c.reason.isEmpty());
         if (!c.reason.isEmpty()) {
-            EXPECT_EQ(window_->reasonLabel()->text(), c.reason);
+            QLabel* label = window_->reasonLabel();
+            EXPECT_EQ(label->text(), c.reason);
+            // The whole reason shows: its label has the height its wrapped
+            // lines need and lies inside the window.
+            QCoreApplication::processEvents();
+            EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+            EXPECT_LE(label->geometry().bottom(), window_->height());
         }
         delete window_;
     }
