@@ -13,7 +13,8 @@ void addText(const std::string& context, const std::string& text, std::set<sourc
         out.insert({context, text});
 }
 
-void addDescriptorSetTexts(kvOptions::kvOptDescriptors& set, std::set<sourceText_t>& out) {
+void addDescriptorSetTexts(kvOptions::kvOptDescriptors& set, const std::set<std::string>& dataTexts,
+                           std::set<sourceText_t>& out) {
     const std::string setClass = set.ownerClass();
     const dt::trString title = set.title();
     addText(title.context, title.text, out);
@@ -35,15 +36,16 @@ void addDescriptorSetTexts(kvOptions::kvOptDescriptors& set, std::set<sourceText
         for (size_t i = 0; i < d->choicesCount(); ++i) {
             std::string value, caption, context;
             d->getChoice(i, value, caption, context);
-            addText(context.empty() ? owner : context, caption, out);
+            if (dataTexts.count(caption) == 0)
+                addText(context.empty() ? owner : context, caption, out);
         }
         if (const auto& table = d->tableHandler()) {
             for (int column = 0; column < table->getColumnsCount(); ++column) {
                 const dt::trString caption = table->columnCaption(column);
                 addText(caption.context, caption.text, out);
             }
-            for (int action : {kvOptions::taAdd, kvOptions::taEdit, kvOptions::taMoveUp, kvOptions::taMoveDown,
-                               kvOptions::taDelete}) {
+            for (int action : {kvOptions::taAdd, kvOptions::taEdit, kvOptions::taMoveUp,
+                               kvOptions::taMoveDown, kvOptions::taDelete}) {
                 if ((d->accessMask() & action) == 0)
                     continue;
                 const dt::trString caption = table->actionCaption(action);

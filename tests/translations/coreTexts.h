@@ -18,8 +18,11 @@ class kvOptDescriptors;
 
 namespace kvTest {
 
-// Adds what the window shows of one descriptor set.
-void addDescriptorSetTexts(kvOptions::kvOptDescriptors& set, std::set<sourceText_t>& out);
+// Adds what the window shows of one descriptor set. A choice whose caption
+// is in dataTexts names a live object (a session's title, a component's
+// description) and is no catalogue text.
+void addDescriptorSetTexts(kvOptions::kvOptDescriptors& set, const std::set<std::string>& dataTexts,
+                           std::set<sourceText_t>& out);
 
 // Adds a text with its context; a text without a context is shown as it is.
 void addText(const std::string& context, const std::string& text, std::set<sourceText_t>& out);

@@ -7,13 +7,40 @@ namespace kvTest {
 
 namespace {
 
+// The text of the element the reader stands on; lupdate writes a control
+// character as <byte value="xd"/>.
+QString elementText(QXmlStreamReader& xml) {
+    QString text;
+    int depth = 1;
+    while (depth > 0 && !xml.atEnd()) {
+        switch (xml.readNext()) {
+        case QXmlStreamReader::Characters:
+            text += xml.text();
+            break;
+        case QXmlStreamReader::StartElement:
+            ++depth;
+            if (xml.name() == QLatin1String("byte")) {
+                const QString value = xml.attributes().value("value").toString();
+                text += QChar(value.startsWith('x') ? value.mid(1).toInt(nullptr, 16) : value.toInt());
+            }
+            break;
+        case QXmlStreamReader::EndElement:
+            --depth;
+            break;
+        default:
+            break;
+        }
+    }
+    return text;
+}
+
 // Reads one <message> whose start tag the reader stands on.
 void readMessage(QXmlStreamReader& xml, const std::string& context, catalogue_t& out) {
     std::string source;
     bool typed = false, obsolete = false, hasText = false;
     while (xml.readNextStartElement()) {
         if (xml.name() == QLatin1String("source")) {
-            source = xml.readElementText().toStdString();
+            source = elementText(xml).toStdString();
         } else if (xml.name() == QLatin1String("translation")) {
             const QStringRef type = xml.attributes().value("type");
             typed = !type.isEmpty();
@@ -21,7 +48,8 @@ void readMessage(QXmlStreamReader& xml, const std::string& context, catalogue_t&
             // Plural entries hold their forms as children; each must be there.
             bool forms = false, allForms = true;
             QString text;
-            while (xml.readNext() != QXmlStreamReader::EndElement || xml.name() != QLatin1String("translation")) {
+            while (xml.readNext() != QXmlStreamReader::EndElement ||
+                   xml.name() != QLatin1String("translation")) {
                 if (xml.atEnd())
                     return;
                 if (xml.isCharacters())
@@ -85,7 +113,8 @@ bool readCatalogue(const QString& file, catalogue_t& out, QString& error) {
     return parseCatalogue(in.readAll(), out, error);
 }
 
-std::vector<std::string> untranslatedTexts(const std::set<sourceText_t>& sources, const catalogue_t& catalogue) {
+std::vector<std::string> untranslatedTexts(const std::set<sourceText_t>& sources,
+                                           const catalogue_t& catalogue) {
     std::vector<std::string> lines;
     for (const sourceText_t& source : sources) {
         const auto found = catalogue.find(source);

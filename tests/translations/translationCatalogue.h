@@ -31,6 +31,7 @@ bool readCatalogue(const QString& file, catalogue_t& out, QString& error);
 
 // One line per source text without a finished translation, in source order:
 // "<context> | <text> | <why>".
-std::vector<std::string> untranslatedTexts(const std::set<sourceText_t>& sources, const catalogue_t& catalogue);
+std::vector<std::string> untranslatedTexts(const std::set<sourceText_t>& sources,
+                                           const catalogue_t& catalogue);
 
 } // namespace kvTest

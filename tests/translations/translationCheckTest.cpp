@@ -11,6 +11,8 @@
 #include "archive/archiveHost.h"
 #include "components/appComponentsController.h"
 #include "components/componentFactory.h"
+#include "components/mailSender/mailErrors.h"
+#include "components/mailSender/mailOutcomeText.h"
 #include "formats/formatsHost.h"
 #include "options/kvOptionsHolder.h"
 #include "support/argumentList.h"
@@ -22,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -123,6 +126,7 @@ TEST(translationCheck, EveryGuiTextHasARussianTranslation) {
 class coreTextsTest : public ::testing::Test {
 protected:
     static constexpr const char* appId = "trCheck";
+    static constexpr const char* componentDescription = "component of the check";
 
     void TearDown() override { app_.reset(); }
 
@@ -152,7 +156,7 @@ protected:
             const std::string row = "appComps.cv." + std::to_string(i) + ".";
             appOptions->setString(row + "compTypeId", factory.describeByIndex(i).typeId, false);
             appOptions->setString(row + "compUid", "C" + std::to_string(i), false);
-            appOptions->setString(row + "compDescr", "component", false);
+            appOptions->setString(row + "compDescr", componentDescription, false);
         }
         appOptions->setLLong("appComps.rows", static_cast<int64_t>(factory.count()));
         controller->resyncComponents();
@@ -169,20 +173,33 @@ TEST_F(coreTextsTest, EveryCoreTextHasARussianTranslation) {
     ASSERT_NO_FATAL_FAILURE(start());
     std::set<sourceText_t> texts;
 
+    // The station's own names: the sets' owners and titles, the components' descriptions.
     auto configuration = app_->getConfiguration();
+    std::vector<std::shared_ptr<kvOptions::kvOptDescriptors>> sets;
+    std::set<std::string> dataTexts = {componentDescription};
     for (int kind : {kvOptions::ownerApplication, kvOptions::ownerMeteoSession, kvOptions::ownerHardware})
         for (size_t i = 0; i < configuration->getConfigurationsCount(kind); ++i)
-            if (auto set = configuration->getDescriptorsByIndex(i, kind))
-                kvTest::addDescriptorSetTexts(*set, texts);
-
+            if (auto set = configuration->getDescriptorsByIndex(i, kind)) {
+                sets.push_back(set);
+                if (kind != kvOptions::ownerApplication) {
+                    dataTexts.insert(set->ownerId());
+                    dataTexts.insert(set->title().text);
+                }
+            }
     auto controller = controller_.lock();
     comps::componentFactory& factory = *controller->getFactory();
     for (size_t i = 0; i < factory.count(); ++i) {
         const comps::componentDescription description = factory.describeByIndex(i);
         kvTest::addText(description.title.context, description.title.text, texts);
         if (auto set = controller->getComponentDescriptors("C" + std::to_string(i)))
-            kvTest::addDescriptorSetTexts(*set, texts);
+            sets.push_back(set);
     }
+    for (const auto& set : sets)
+        kvTest::addDescriptorSetTexts(*set, dataTexts, texts);
+    // The tree shows a set without a title by its owner id.
+    for (const auto& id : dataTexts)
+        for (auto it = texts.begin(); it != texts.end();)
+            it = it->text == id ? texts.erase(it) : std::next(it);
 
     auto formats = hosts_.formats();
     ASSERT_TRUE(formats);
@@ -192,7 +209,17 @@ TEST_F(coreTextsTest, EveryCoreTextHasARussianTranslation) {
     }
 
     for (int code = 0; code <= 30; ++code) {
-        const dt::trString text = kvBaseTypes::flyCompletionCodeText(kvBaseTypes::flyCompletionCodeFromInt(code));
+        const dt::trString text =
+            kvBaseTypes::flyCompletionCodeText(kvBaseTypes::flyCompletionCodeFromInt(code));
+        kvTest::addText(text.context, text.text, texts);
+    }
+    // The mail sender's outcome texts: its own codes and every transfer code.
+    std::vector<int32_t> outcomes = {mail::errInvalidSender, mail::errNoRecipients, mail::errInvalidRecipient,
+                                     mail::errInvalidServer, mail::errCurlInternal, mail::errSenderStopped};
+    for (int32_t code = 0; code < 100; ++code)
+        outcomes.push_back(mail::transferErrorBase + code);
+    for (int32_t outcome : outcomes) {
+        const dt::trString text = mail::mailOutcomeText(outcome);
         kvTest::addText(text.context, text.text, texts);
     }
     ASSERT_GT(texts.size(), 300u);
