@@ -78,8 +78,9 @@ TEST(CriticalFaultDialog, ButtonsShowTheirWholeTextInBothLanguages) {
         QCoreApplication::processEvents();
         const auto buttons = dialog.findChildren<QPushButton*>();
         ASSERT_EQ(buttons.size(), 3);
-        if (language.russian)
+        if (language.russian) {
             EXPECT_EQ(buttons[0]->text(), QString::fromUtf8("Перезапуск с восстановлением"));
+        }
         for (QPushButton* button : buttons) {
             EXPECT_GE(button->sizeHint().width(), button->fontMetrics().horizontalAdvance(button->text()));
             EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();

@@ -241,12 +241,15 @@ TEST_F(userDialogs, TheListShowsWholeNamesAndEveryDialogHasATitle) {
         list.show();
         QCoreApplication::processEvents();
         QTableWidget* table = list.table();
-        if (language.russian)
+        if (language.russian) {
             EXPECT_EQ(table->horizontalHeaderItem(0)->text(), QString::fromUtf8("Пользователь"));
+        }
         for (int column : {0, 1}) {
             EXPECT_GE(table->columnWidth(column), table->horizontalHeader()->sectionSizeHint(column))
                 << column;
-            EXPECT_GE(table->columnWidth(column), table->sizeHintForColumn(column)) << column;
+            // The rows' own widths, as the view measures them.
+            const QAbstractItemView& view = *table;
+            EXPECT_GE(table->columnWidth(column), view.sizeHintForColumn(column)) << column;
         }
         EXPECT_GE(table->columnWidth(0), table->fontMetrics().horizontalAdvance("Administrator"));
 
