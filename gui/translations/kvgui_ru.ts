@@ -2532,6 +2532,10 @@ Do you want to replace it?</source>
         <source>Cancel</source>
         <translation>Отмена</translation>
     </message>
+    <message>
+        <source>Export preparation</source>
+        <translation>Подготовка экспорта</translation>
+    </message>
 </context>
 <context>
     <name>extCtl::controllerApiV1Comp</name>
