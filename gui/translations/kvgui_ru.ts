@@ -798,6 +798,10 @@ Do you want to replace it?</source>
         <source>Zoom-</source>
         <translation>Масштаб-</translation>
     </message>
+    <message>
+        <source>Map</source>
+        <translation>Карта</translation>
+    </message>
 </context>
 <context>
     <name>completeResonDialog</name>
@@ -4408,6 +4412,22 @@ Save changes?</source>
         <source>Ignore</source>
         <translation>Пропустить</translation>
     </message>
+    <message>
+        <source>Meteo session %1</source>
+        <translation>Метеосессия %1</translation>
+    </message>
+    <message>
+        <source>No telemetry data</source>
+        <translation>Нет данных телеметрии</translation>
+    </message>
+    <message>
+        <source>Bad sonde telemetry accuracy!</source>
+        <translation>Недостаточная точность телеметрии зонда!</translation>
+    </message>
+    <message>
+        <source>No valid locations/position in telemetry</source>
+        <translation>В телеметрии нет верных координат</translation>
+    </message>
 </context>
 <context>
     <name>meteoSession::sessionStates::stateControllerFlyUp</name>
@@ -4538,6 +4558,54 @@ Save changes?</source>
     <message>
         <source>Use sonde checked state logic</source>
         <translation>Учитывать состояние, сообщённое зондом</translation>
+    </message>
+    <message>
+        <source>Preparing</source>
+        <translation>Подготовка</translation>
+    </message>
+    <message>
+        <source>Prepare to fly</source>
+        <translation>Подготовить к выпуску</translation>
+    </message>
+    <message>
+        <source>Check completed</source>
+        <translation>Проверка завершена</translation>
+    </message>
+    <message>
+        <source>Complete checking</source>
+        <translation>Завершить проверку</translation>
+    </message>
+    <message>
+        <source>Ready</source>
+        <translation>Готов</translation>
+    </message>
+    <message>
+        <source>Allow fly-up</source>
+        <translation>Разрешить выпуск</translation>
+    </message>
+    <message>
+        <source>Flying up</source>
+        <translation>Подъём</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>Старт</translation>
+    </message>
+    <message>
+        <source>Falling down</source>
+        <translation>Спуск</translation>
+    </message>
+    <message>
+        <source>Fall down</source>
+        <translation>Спуск</translation>
+    </message>
+    <message>
+        <source>Completed</source>
+        <translation>Завершён</translation>
+    </message>
+    <message>
+        <source>Complete fly</source>
+        <translation>Завершить выпуск</translation>
     </message>
 </context>
 <context>
@@ -6805,6 +6873,41 @@ Save changes?</source>
     <message>
         <source>Regional data</source>
         <translation>Региональные данные</translation>
+    </message>
+</context>
+<context>
+    <name>simulator::simulatorBase</name>
+    <message>
+        <source>the file cannot be opened</source>
+        <translation>файл не удаётся открыть</translation>
+    </message>
+    <message>
+        <source>the file is shorter than 1024 bytes</source>
+        <translation>файл короче 1024 байт</translation>
+    </message>
+    <message>
+        <source>the record chain ends before the end of the file at byte %1</source>
+        <translation>цепочка записей обрывается до конца файла на байте %1</translation>
+    </message>
+    <message>
+        <source>loading was abandoned because the replay was closed</source>
+        <translation>загрузка прервана, потому что воспроизведение закрыто</translation>
+    </message>
+    <message>
+        <source>the body of the record at byte %1 does not inflate</source>
+        <translation>тело записи на байте %1 не распаковывается</translation>
+    </message>
+    <message>
+        <source>the inflate stream for the record at byte %1 could not be initialised</source>
+        <translation>не удалось начать распаковку записи на байте %1</translation>
+    </message>
+    <message>
+        <source>the record at byte %1 could not be read</source>
+        <translation>запись на байте %1 не удалось прочитать</translation>
+    </message>
+    <message>
+        <source>an unknown fault</source>
+        <translation>неизвестная ошибка</translation>
     </message>
 </context>
 </TS>

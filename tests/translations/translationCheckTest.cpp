@@ -14,6 +14,9 @@
 #include "components/mailSender/mailErrors.h"
 #include "components/mailSender/mailOutcomeText.h"
 #include "formats/formatsHost.h"
+#include "hardware/simulating/simulators/simulatorBase.h"
+#include "meteoSessions/MeteoSessionController.h"
+#include "meteoSessions/msStateControl/stateControllerFlyUp.h"
 #include "options/kvOptionsHolder.h"
 #include "support/argumentList.h"
 #include "support/tempDir.h"
@@ -220,6 +223,18 @@ TEST_F(coreTextsTest, EveryCoreTextHasARussianTranslation) {
         outcomes.push_back(mail::transferErrorBase + code);
     for (int32_t outcome : outcomes) {
         const dt::trString text = mail::mailOutcomeText(outcome);
+        kvTest::addText(text.context, text.text, texts);
+    }
+    // The session's states as the state button and label show them.
+    for (size_t i = 0; i < app_->sessionsCount(); ++i)
+        if (auto session = app_->getSession(i); session && session->getStateController())
+            for (const auto& state : session->getStateController()->states) {
+                kvTest::addText(state.context, state.title, texts);
+                kvTest::addText(state.context, state.actionText, texts);
+            }
+    // Why a replay refuses its file.
+    for (uint32_t code = 0; code < 20; ++code) {
+        const dt::trString text = simulator::simulatorBase::errorTemplate(code);
         kvTest::addText(text.context, text.text, texts);
     }
     ASSERT_GT(texts.size(), 300u);

@@ -4,6 +4,7 @@
 // window.
 #include "gui/widgets/config/simulationCtlToolWin.h"
 #include "hardware/simulating/simulators/simulatorFixture.h"
+#include "support/russianTranslation.h"
 #include "support/screenshotCheck.h"
 
 #include <QApplication>
@@ -274,4 +275,16 @@ TEST_F(simulationWindowTest, Screenshot) {
     ASSERT_TRUE(kvTest::waitUntil([&] { return sim->getCurrentTime() >= recordedMs / 3; }));
     win.updTmrEvent();
     EXPECT_TRUE(kvTest::checkScreenshot(win, "simulationCtlToolWin"));
+    delete window_;
+
+    // A refused file: the reason shows whole, in either language.
+    for (const auto& language : kvTest::bothLanguages) {
+        kvTest::russianTranslation translation(language.russian);
+        auto refused = replay(std::vector<uint8_t>(1023, 0));
+        settledState(*refused);
+        open(refused).updTmrEvent();
+        EXPECT_TRUE(
+            kvTest::checkScreenshot(*window_, QString("simulationCtlToolWin_refused-") + language.name));
+        delete window_;
+    }
 }
