@@ -126,7 +126,7 @@ TEST(translationCheck, EveryGuiTextHasARussianTranslation) {
 }
 
 // The running station: a session, a hardware set and one component of every type.
-class coreTextsTest : public ::testing::Test {
+class translationCoreTexts : public ::testing::Test {
 protected:
     static constexpr const char* appId = "trCheck";
     static constexpr const char* componentDescription = "component of the check";
@@ -172,7 +172,7 @@ protected:
     std::unique_ptr<kvApp::kvApplication> app_;
 };
 
-TEST_F(coreTextsTest, EveryCoreTextHasARussianTranslation) {
+TEST_F(translationCoreTexts, EveryCoreTextHasARussianTranslation) {
     ASSERT_NO_FATAL_FAILURE(start());
     std::set<sourceText_t> texts;
 
@@ -227,11 +227,14 @@ TEST_F(coreTextsTest, EveryCoreTextHasARussianTranslation) {
     }
     // The session's states as the state button and label show them.
     for (size_t i = 0; i < app_->sessionsCount(); ++i)
-        if (auto session = app_->getSession(i); session && session->getStateController())
-            for (const auto& state : session->getStateController()->states) {
+        if (auto session = app_->getSession(i); session && session->getStateController()) {
+            const auto& states = *session->getStateController();
+            for (size_t s = 0; s < states.stateCount(); ++s) {
+                const auto& state = states.stateByIndex(s);
                 kvTest::addText(state.context, state.title, texts);
                 kvTest::addText(state.context, state.actionText, texts);
             }
+        }
     // Why a replay refuses its file.
     for (uint32_t code = 0; code < 20; ++code) {
         const dt::trString text = simulator::simulatorBase::errorTemplate(code);
