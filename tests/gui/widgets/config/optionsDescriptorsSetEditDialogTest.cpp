@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "support/modalWatcher.h"
+#include "support/russianTranslation.h"
 #include "support/screenshotCheck.h"
 
 namespace {
@@ -241,6 +242,13 @@ TEST_F(setEditor, SetEditorScreenshot) {
         three.add(page, std::string(page) + ".code");
     }
     three.values["Station.name"] = "Upper-air station 27612";
-    optionsDescriptorsSetEditDialog dialog(nullptr, three.set, refresh, nullptr);
-    EXPECT_TRUE(kvTest::checkScreenshot(dialog, "optionsDescriptorsSetEditDialog"));
+    for (const auto& language : kvTest::bothLanguages) {
+        kvTest::russianTranslation translation(language.russian);
+        optionsDescriptorsSetEditDialog dialog(nullptr, three.set, refresh, nullptr);
+        EXPECT_TRUE(
+            kvTest::checkScreenshot(dialog, QString("optionsDescriptorsSetEditDialog-") + language.name));
+        dialog.resize(dialog.minimumSize());
+        EXPECT_TRUE(
+            kvTest::checkScreenshot(dialog, QString("optionsDescriptorsSetEditDialog-min-") + language.name));
+    }
 }
