@@ -17,6 +17,9 @@ KV_LOG_GROUP("critFlt", "Critical faults", 6);
 
 namespace {
 
+// The notification's texts and buttons are translated in this context.
+constexpr const char* faultContext = "criticalEventProcessingObject";
+
 std::atomic<uint64_t> g_mainThreadId{0};
 
 std::mutex g_knownMutex;
@@ -153,11 +156,11 @@ void criticalEventProcessingObject::postNotification(const std::shared_ptr<criti
         };
     };
     auto actions = std::make_shared<notifications::notifiActions>();
-    actions->push_back(notifications::notifiAction_t{dt::trString("Exit"), "1", choose(1)});
-    actions->push_back(notifications::notifiAction_t{dt::trString("Recovery"), "2", choose(2)});
+    actions->push_back(notifications::notifiAction_t{dt::trString("Exit", faultContext), "1", choose(1)});
+    actions->push_back(notifications::notifiAction_t{dt::trString("Recovery", faultContext), "2", choose(2)});
 
     auto element = std::make_shared<notifications::notificationElement>(host_.notifications);
-    element->setContext("criticalEventProcessingObject")
+    element->setContext(faultContext)
         .setTitle("Critical fault")
         .setText("Critical fault occured in task \"%1\"")
         .setTextArg(shownName)

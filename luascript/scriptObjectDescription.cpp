@@ -47,7 +47,8 @@ std::string scriptObjectDescription_t::makeScriptLibId(const std::string& uid, c
     return text;
 }
 
-bool scriptObjectDescription_t::expandObjectsByIds(const std::string& text, kvApp::scriptLibraryServices* library,
+bool scriptObjectDescription_t::expandObjectsByIds(const std::string& text,
+                                                   kvApp::scriptLibraryServices* library,
                                                    const componentOptionsFinder_t& components) {
     idText = text;
     if (params.empty())
@@ -60,6 +61,9 @@ bool scriptObjectDescription_t::expandObjectsByIds(const std::string& text, kvAp
         const std::string key = getParam("sub-object");
         if (!components || !components(uid))
             return false;
+        if (key == "script.import" || key == "script.export")
+            titleKind = dt::trString(key == "script.import" ? "Import script" : "Export script",
+                                     "luascript::scriptObjectDescription");
         getTitle = [components, uid, key]() -> std::string {
             const auto options = components(uid);
             if (!options)

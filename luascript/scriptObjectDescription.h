@@ -3,6 +3,8 @@
 // format's import or export), built from its id text: lines of a key, a
 // colon and a value. The three functions are bound to the live object
 // elsewhere; until then they are unset and callers treat them as failing.
+#include "utilities/trString.h"
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,12 +21,16 @@ class optionsInterface;
 namespace luascript {
 
 // The options of the loaded component with the uid; null when none is.
-using componentOptionsFinder_t = std::function<std::shared_ptr<kvOptions::optionsInterface>(const std::string& uid)>;
+using componentOptionsFinder_t =
+    std::function<std::shared_ptr<kvOptions::optionsInterface>(const std::string& uid)>;
 
 struct scriptObjectDescription_t {
     std::string idText;
     std::vector<std::pair<std::string, std::string>> params;
     std::function<std::string()> getTitle;
+    // What a format's script is ("Import script", "Export script"): the
+    // English start of its title, which the window shows translated.
+    dt::trString titleKind;
     std::function<bool(std::string&)> getText;
     std::function<bool(const std::string&)> setText;
 

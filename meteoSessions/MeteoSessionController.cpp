@@ -81,7 +81,8 @@ MeteoSessionController::MeteoSessionController(const std::string& uid,
         return {simulator.get(), simulator->playbackSeconds()};
     };
     flightClock_ = std::make_shared<sessionStates::replayFollowingClock>(
-        [this] { return replayReading(); }, [] { return double(kvOptions::intervalTimer::nowMs()) / 1000.0; });
+        [this] { return replayReading(); },
+        [] { return double(kvOptions::intervalTimer::nowMs()) / 1000.0; });
     // Records without a time of their own count on the flight's clock, so a
     // fast replay stamps them at the recording's pace.
     timeSource_ =
@@ -418,7 +419,8 @@ int MeteoSessionController::receiveTelemetry(const int8_t* bytes, uint32_t count
             set->getUid().copy(signal.hardwareId, sizeof signal.hardwareId);
     decoder_->putData(bytes, count, this, signal, attributes);
     if (kvApp::audioServices* audio = app_ ? app_->getAudio() : nullptr)
-        audio->telemetryPlay(uid_, bytes, count, attributes ? static_cast<uint32_t>(attributes->sampleRate) : 0);
+        audio->telemetryPlay(uid_, bytes, count,
+                             attributes ? static_cast<uint32_t>(attributes->sampleRate) : 0);
     return 0;
 }
 
@@ -803,14 +805,14 @@ void MeteoSessionController::raiseTimeWarning(double error) {
         };
         notifications::notifiAction_t resetAction;
         resetAction.code = "1";
-        resetAction.caption = dt::trString("Reset");
+        resetAction.caption = dt::trString("Reset", trContext);
         resetAction.callback = [dropWarning](notifications::notifiAction_t*,
                                              notifications::notificationElement* e) {
             return dropWarning(e, true);
         };
         notifications::notifiAction_t ignoreAction;
         ignoreAction.code = "2";
-        ignoreAction.caption = dt::trString("Ignore");
+        ignoreAction.caption = dt::trString("Ignore", trContext);
         ignoreAction.isDefault = true;
         ignoreAction.callback = [dropWarning](notifications::notifiAction_t*,
                                               notifications::notificationElement* e) {

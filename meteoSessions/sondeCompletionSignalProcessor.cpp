@@ -72,7 +72,7 @@ void sondeCompletionSignalProcessor::internalCompletionStat(bool on) {
         MeteoSessionController* session = session_;
         notifications::notifiAction_t complete;
         complete.code = "1";
-        complete.caption = dt::trString("Complete");
+        complete.caption = dt::trString("Complete", trContext);
         complete.callback = [session](notifications::notifiAction_t*, notifications::notificationElement*) {
             if (auto controller = session->getStateController())
                 controller->switchToState("done", sessionStates::stateSrcOperator, nullptr);
@@ -80,7 +80,7 @@ void sondeCompletionSignalProcessor::internalCompletionStat(bool on) {
         };
         notifications::notifiAction_t cancel;
         cancel.code = "2";
-        cancel.caption = dt::trString("Cancel");
+        cancel.caption = dt::trString("Cancel", trContext);
         cancel.callback = [this](notifications::notifiAction_t*, notifications::notificationElement*) {
             std::lock_guard guard(mutex_);
             prompt_.reset();

@@ -4,6 +4,7 @@
 #include "application/notifications.h"
 #include "application/taskControl.h"
 #include "components/mailSender/mailHeaders.h"
+#include "components/mailSender/mailOutcomeText.h"
 #include "debugging/logControl/processLogger.h"
 #include "options/kvOptDescriptors.h"
 #include "options/kvOption.h"
@@ -131,7 +132,7 @@ mailSender::~mailSender() {
     }
     // Callers waiting on these must not wait for ever.
     for (const auto& entry : left)
-        reportOutcome(entry, errSenderStopped, senderText("E-Mail sender stopped"));
+        reportOutcome(entry, errSenderStopped);
 }
 
 const comps::componentDescription& mailSender::description() {
@@ -143,7 +144,8 @@ const comps::componentDescription& mailSender::description() {
 bool mailSender::buildConfigDescriptors() {
     auto set = makeDescriptorSet();
     auto options = getOptions();
-    KVLOGO_I << "buildConfigDescriptors for collection " << (options ? options->name() : std::string()) << " ...";
+    KVLOGO_I << "buildConfigDescriptors for collection " << (options ? options->name() : std::string())
+             << " ...";
     auto text = [&](const char* key, const char* caption, int32_t order) -> kvOptions::kvOptionDescriptor& {
         return set->newDescriptor()
             ->setPage("SMTP server")
@@ -181,10 +183,14 @@ bool mailSender::buildConfigDescriptors() {
 
     auto table = set->newDescriptor();
     kvOptions::tableColumnsList_t columns;
-    columns.emplace_back(hiddenColumn, dt::trString("Hidden recipient", trContext), kvOptions::dvtBool, 0, 0, true);
-    columns.emplace_back(nameColumn, dt::trString("Recipient name", trContext), kvOptions::dvtString, 0, 0, true);
-    columns.emplace_back(mailColumn, dt::trString("Recipient e-mail", trContext), kvOptions::dvtString, 0, 0, true);
-    columns.emplace_back(uidColumn, dt::trString("Component uid", trContext), kvOptions::dvtString, 0, 0, false);
+    columns.emplace_back(hiddenColumn, dt::trString("Hidden recipient", trContext), kvOptions::dvtBool, 0, 0,
+                         true);
+    columns.emplace_back(nameColumn, dt::trString("Recipient name", trContext), kvOptions::dvtString, 0, 0,
+                         true);
+    columns.emplace_back(mailColumn, dt::trString("Recipient e-mail", trContext), kvOptions::dvtString, 0, 0,
+                         true);
+    columns.emplace_back(uidColumn, dt::trString("Component uid", trContext), kvOptions::dvtString, 0, 0,
+                         false);
     table->setKey(recipientsKey).setLinkedCollection(options);
     auto handler = std::make_shared<kvOptions::tableDescriptorHandlerStd>(
         table, set, std::weak_ptr<kvOptions::configurationOwner>(), recipientsKey, std::move(columns));
@@ -236,7 +242,7 @@ void mailSender::sendMail(std::shared_ptr<queuedEmail> entry) {
         return;
     if (!entry->email) {
         // Nothing to send, but its caller waits for the outcome.
-        reportOutcome(entry, errInvalidSender, senderText("Invalid sender"));
+        reportOutcome(entry, errInvalidSender);
         return;
     }
     email& message = *entry->email;
@@ -255,8 +261,9 @@ void mailSender::sendMail(std::shared_ptr<queuedEmail> entry) {
         if (message.recipients().empty()) {
             const int64_t rows = options->getLLong(std::string(recipientsKey) + ".rows", int64_t{0});
             for (int64_t row = 0; row < rows; ++row) {
-                const std::string prefix = std::string(recipientsKey) + "." +
-                                           kvOptions::tableDescriptorHandlerStd::rowKey(static_cast<int>(row));
+                const std::string prefix =
+                    std::string(recipientsKey) + "." +
+                    kvOptions::tableDescriptorHandlerStd::rowKey(static_cast<int>(row));
                 auto mail = options->getValue(prefix + mailColumn);
                 auto name = options->getValue(prefix + nameColumn);
                 auto hidden = options->getValue(prefix + hiddenColumn);
@@ -290,7 +297,8 @@ void mailSender::sendTestEMail() {
     unsigned char bytes[testAttachmentSize];
     for (size_t i = 0; i < testAttachmentSize; ++i)
         bytes[i] = static_cast<unsigned char>(i * testByteStep);
-    message->addAttachment(attachment_t(reinterpret_cast<const char*>(bytes), testAttachmentSize, "attachment.bin", ""));
+    message->addAttachment(
+        attachment_t(reinterpret_cast<const char*>(bytes), testAttachmentSize, "attachment.bin", ""));
     message->setSubject("Testing e-mail");
     sendMail(std::move(message));
 }
@@ -326,9 +334,7 @@ std::shared_ptr<queuedEmail> mailSender::takeAwaiting(const std::weak_ptr<queued
 }
 
 void mailSender::wake() {
-    {
-        std::lock_guard guard(waitLock_);
-    }
+    { std::lock_guard guard(waitLock_); }
     wake_.notify_all();
 }
 
@@ -392,26 +398,28 @@ void mailSender::doSendMail(const std::shared_ptr<queuedEmail>& entry) {
     };
     beat(startDeadlineMs);
     if (!entry->email)
-        return reportOutcome(entry, errInvalidSender, senderText("Invalid sender"));
+        return reportOutcome(entry, errInvalidSender);
     const email& message = *entry->email;
 
     if (!message.sender().isValid())
-        return reportOutcome(entry, errInvalidSender, senderText("Invalid sender"));
+        return reportOutcome(entry, errInvalidSender);
     const auto& recipients = message.recipients();
     if (recipients.empty())
-        return reportOutcome(entry, errNoRecipients, senderText("Recepients empty"));
+        return reportOutcome(entry, errNoRecipients);
     for (const address_t& r : recipients)
         if (!r.isValid())
-            return reportOutcome(entry, errInvalidRecipient, senderText("Recepients have invalid record"));
+            return reportOutcome(entry, errInvalidRecipient);
     const smtpServer_t& server = message.server();
     if (!server.isValid())
-        return reportOutcome(entry, errInvalidServer, senderText("Invalid server configuration"));
+        return reportOutcome(entry, errInvalidServer);
 
     transfer_t transfer;
     // The first recipient is always the addressee; hidden further recipients
     // are in the envelope only.
-    transfer.headers = curl_slist_append(transfer.headers, ("To: " + headerAddress(recipients.front())).c_str());
-    transfer.headers = curl_slist_append(transfer.headers, ("From: " + headerAddress(message.sender())).c_str());
+    transfer.headers =
+        curl_slist_append(transfer.headers, ("To: " + headerAddress(recipients.front())).c_str());
+    transfer.headers =
+        curl_slist_append(transfer.headers, ("From: " + headerAddress(message.sender())).c_str());
     std::string copies;
     for (size_t i = 1; i < recipients.size(); ++i)
         if (!recipients[i].isHidden())
@@ -429,7 +437,7 @@ void mailSender::doSendMail(const std::shared_ptr<queuedEmail>& entry) {
 
     transfer.handle = curl_easy_init();
     if (!transfer.handle)
-        return reportOutcome(entry, errCurlInternal, senderText("Curl internal error"));
+        return reportOutcome(entry, errCurlInternal);
     CURL* h = transfer.handle;
     kvApp::cfgNetworkSettings* network = getApplication().getNetworkSettings();
     kvUtils::setupCurlProxy(network ? network->getSettings() : kvApp::proxySettings_t{}, h);
@@ -473,7 +481,8 @@ void mailSender::doSendMail(const std::shared_ptr<queuedEmail>& entry) {
     // server the station named, or to nobody.
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-    const std::string caFile = getOptions() ? getOptions()->getString(caFileKey, std::string()) : std::string();
+    const std::string caFile =
+        getOptions() ? getOptions()->getString(caFileKey, std::string()) : std::string();
     if (!caFile.empty())
         curl_easy_setopt(h, CURLOPT_CAINFO, caFile.c_str());
     const std::string url = server.url();
@@ -498,15 +507,15 @@ void mailSender::doSendMail(const std::shared_ptr<queuedEmail>& entry) {
     const CURLcode code = curl_easy_perform(h);
     beat(setupDeadlineMs);
     if (code != CURLE_OK) {
-        KVLOGO_W << "E-mail to " << url << " failed: " << curl_easy_strerror(code) << " (" << int(code) << ")";
-        return reportOutcome(entry, transferErrorBase + static_cast<int32_t>(code),
-                             dt::trString(curl_easy_strerror(code), ""));
+        KVLOGO_W << "E-mail to " << url << " failed: " << curl_easy_strerror(code) << " (" << int(code)
+                 << ")";
+        return reportOutcome(entry, transferErrorBase + static_cast<int32_t>(code));
     }
-    reportOutcome(entry, mailSent, dt::trString());
+    reportOutcome(entry, mailSent);
 }
 
-void mailSender::reportOutcome(const std::shared_ptr<queuedEmail>& entry, int32_t result,
-                               const dt::trString& error) {
+void mailSender::reportOutcome(const std::shared_ptr<queuedEmail>& entry, int32_t result) {
+    const dt::trString error = mailOutcomeText(result);
     const auto& note = entry->notification;
     const bool own = entry->ownNotification && note;
     if (result == mailSent) {
@@ -532,7 +541,8 @@ void mailSender::reportOutcome(const std::shared_ptr<queuedEmail>& entry, int32_
         // The entry's notification holds the buttons: they reach the entry
         // through the sender's list of entries that wait for the operator.
         std::weak_ptr<queuedEmail> weakEntry = entry;
-        retry.callback = [weak, weakEntry](notifications::notifiAction_t*, notifications::notificationElement*) {
+        retry.callback = [weak, weakEntry](notifications::notifiAction_t*,
+                                           notifications::notificationElement*) {
             auto self = std::static_pointer_cast<mailSender>(weak.lock());
             auto waiting = self ? self->takeAwaiting(weakEntry) : nullptr;
             if (!waiting)
@@ -543,7 +553,8 @@ void mailSender::reportOutcome(const std::shared_ptr<queuedEmail>& entry, int32_
         notifications::notifiAction_t cancel;
         cancel.caption = senderText("Cancel");
         cancel.code = cancelCode;
-        cancel.callback = [weak, weakEntry](notifications::notifiAction_t*, notifications::notificationElement*) {
+        cancel.callback = [weak, weakEntry](notifications::notifiAction_t*,
+                                            notifications::notificationElement*) {
             if (auto self = std::static_pointer_cast<mailSender>(weak.lock()))
                 self->takeAwaiting(weakEntry);
             return int(notifications::resultDone);

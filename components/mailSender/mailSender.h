@@ -90,7 +90,7 @@ public:
 private:
     void worker();
     void doSendMail(const std::shared_ptr<queuedEmail>& entry);
-    void reportOutcome(const std::shared_ptr<queuedEmail>& entry, int32_t result, const dt::trString& error);
+    void reportOutcome(const std::shared_ptr<queuedEmail>& entry, int32_t result);
     void wake();
     bool hasQueued();
     // The entry, taken off the list of failed entries that wait for Retry or Cancel.

@@ -126,8 +126,11 @@ mainInterfaceMSessionLinkedWidgets::mainInterfaceMSessionLinkedWidgets(
     buildLiveRow(windowHeight);
     buildPreflyPanel();
 
-    telemetry_ = addTablePage(trText("Telemetry data"), telemetryColumnsKey, qmodelTelemetryData::modeRecords);
-    weather_ = addTablePage(trText("Local weather"), localWeatherColumnsKey, qmodelTelemetryData::modeLocalWeather);
+    telemetry_ =
+        addTablePage(trText(QT_TRANSLATE_NOOP("mainInterfaceMSessionLinkedWidgets", "Telemetry data")),
+                     telemetryColumnsKey, qmodelTelemetryData::modeRecords);
+    weather_ = addTablePage(trText(QT_TRANSLATE_NOOP("mainInterfaceMSessionLinkedWidgets", "Local weather")),
+                            localWeatherColumnsKey, qmodelTelemetryData::modeLocalWeather);
 
     buildChartTabs();
     buildSpecialPointTabs();
@@ -165,8 +168,10 @@ QWidget* mainInterfaceMSessionLinkedWidgets::dialogParent() const {
 // ---- construction ------------------------------------------------------------------
 
 QString mainInterfaceMSessionLinkedWidgets::rangeText(double metres) {
-    return metres < kilometreRange ? trText("%1 m").arg(metres, 0, 'f', 0)
-                                   : trText("%1 km").arg(metres / 1000.0, 0, 'f', 1);
+    return metres < kilometreRange ? trText(QT_TRANSLATE_NOOP("mainInterfaceMSessionLinkedWidgets", "%1 m"))
+                                         .arg(metres, 0, 'f', 0)
+                                   : trText(QT_TRANSLATE_NOOP("mainInterfaceMSessionLinkedWidgets", "%1 km"))
+                                         .arg(metres / 1000.0, 0, 'f', 1);
 }
 
 QString mainInterfaceMSessionLinkedWidgets::valueText(const kvBaseTypes::validatableValue<double>& value,
@@ -251,13 +256,17 @@ void mainInterfaceMSessionLinkedWidgets::buildPreflyPanel() {
     auto* toolBar = new QToolBar;
     preparationLayout_->addWidget(toolBar, preflyStretch);
     preflyEditButton_ = new QToolButton;
-    preflyEditButton_->setText(trText("Enter prefly options"));
+    preflyEditButton_->setText(
+        trText(QT_TRANSLATE_NOOP("mainInterfaceMSessionLinkedWidgets", "Enter prefly options")));
     preflyEditButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     preflyEditButton_->setIcon(QIcon("://images/edit256.png"));
     toolBar->addWidget(preflyEditButton_);
-    connect(preflyEditButton_, &QToolButton::clicked, this, &mainInterfaceMSessionLinkedWidgets::preflyWindowClicked);
+    connect(preflyEditButton_, &QToolButton::clicked, this,
+            &mainInterfaceMSessionLinkedWidgets::preflyWindowClicked);
 
-    byLocalWeatherAction_ = toolBar->addAction(QIcon("://images/storm.png"), trText("By local weather"));
+    byLocalWeatherAction_ = toolBar->addAction(
+        QIcon("://images/storm.png"),
+        trText(QT_TRANSLATE_NOOP("mainInterfaceMSessionLinkedWidgets", "By local weather")));
     byLocalWeatherAction_->setVisible(false);
     byLocalWeatherButton_ = qobject_cast<QToolButton*>(toolBar->widgetForAction(byLocalWeatherAction_));
     if (byLocalWeatherButton_) {
@@ -282,7 +291,8 @@ void mainInterfaceMSessionLinkedWidgets::buildPreflyPanel() {
 }
 
 mainInterfaceMSessionLinkedWidgets::tablePage_t
-mainInterfaceMSessionLinkedWidgets::addTablePage(const QString& caption, const char* columnsKey, int modelKind) {
+mainInterfaceMSessionLinkedWidgets::addTablePage(const QString& caption, const char* columnsKey,
+                                                 int modelKind) {
     tablePage_t page;
     QVBoxLayout* outerLayout = nullptr;
     page.outerPage = pageWith(&outerLayout);
@@ -333,7 +343,7 @@ void mainInterfaceMSessionLinkedWidgets::buildChartTabs() {
         QWidget* page = pageWith(&layout);
         tempHumiChart_ = new simpleDrawingWidget;
         layout->addWidget(tempHumiChart_);
-        mainTabs_->addTab(page, trText("Temp-Humi"));
+        mainTabs_->addTab(page, trText(QT_TRANSLATE_NOOP("mainInterfaceMSessionLinkedWidgets", "Temp-Humi")));
         putTabs();
     }
     if (!flags || flags->showWind()) {
@@ -345,7 +355,7 @@ void mainInterfaceMSessionLinkedWidgets::buildChartTabs() {
         layout->addWidget(windDirectionChart_);
         windDirectionChart_->setCallback(
             [](double value) { return QString::number(reducedDirection(value), 'g', 6); });
-        mainTabs_->addTab(page, trText("Speed-dir"));
+        mainTabs_->addTab(page, trText(QT_TRANSLATE_NOOP("mainInterfaceMSessionLinkedWidgets", "Speed-dir")));
     }
     {
         QVBoxLayout* layout = nullptr;
@@ -353,13 +363,14 @@ void mainInterfaceMSessionLinkedWidgets::buildChartTabs() {
         adp_ = new adpDrawning(page);
         layout->addWidget(adp_);
         adp_->setSession(session_);
-        mainTabs_->addTab(page, trText("ADP"));
+        mainTabs_->addTab(page, trText(QT_TRANSLATE_NOOP("mainInterfaceMSessionLinkedWidgets", "ADP")));
     }
     putTabs();
     map_ = new telemetryMapWidget(mainTabs_, mapKeyPrefix, session_.lock());
-    mainTabs_->addTab(map_, trText("Map"));
+    mainTabs_->addTab(map_, trText(QT_TRANSLATE_NOOP("mainInterfaceMSessionLinkedWidgets", "Map")));
     userDrawings_ = new userDrawningsWidget(mainTabs_, session_.lock());
-    mainTabs_->addTab(userDrawings_, trText("User drawnings"));
+    mainTabs_->addTab(userDrawings_,
+                      trText(QT_TRANSLATE_NOOP("mainInterfaceMSessionLinkedWidgets", "User drawnings")));
 }
 
 void mainInterfaceMSessionLinkedWidgets::buildSpecialPointTabs() {
@@ -382,8 +393,10 @@ void mainInterfaceMSessionLinkedWidgets::buildSpecialPointTabs() {
         first->setLinkedDrawning(second);
         specialPointsTabs_->addTab(page, caption);
     };
-    addPage(trText("T/H"), spTemperature_, spHumidity_);
-    addPage(trText("Wind"), spWindSpeed_, spWindDirection_);
+    addPage(trText(QT_TRANSLATE_NOOP("mainInterfaceMSessionLinkedWidgets", "T/H")), spTemperature_,
+            spHumidity_);
+    addPage(trText(QT_TRANSLATE_NOOP("mainInterfaceMSessionLinkedWidgets", "Wind")), spWindSpeed_,
+            spWindDirection_);
     // The telegram tabs follow these two.
 }
 
@@ -416,12 +429,13 @@ void mainInterfaceMSessionLinkedWidgets::buildStatusGrid() {
         statusValues_[cell.value] = gridLabel(cell.initial, summaryWidget_);
         statusGrid_->addWidget(statusValues_[cell.value], cell.row, cell.column + 1);
     }
-    stateLabel_ = new QLabel(trText("Current state"), summaryWidget_);
+    stateLabel_ = new QLabel(trText(QT_TRANSLATE_NOOP("mainInterfaceMSessionLinkedWidgets", "Current state")),
+                             summaryWidget_);
     stateLabel_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     stateLabel_->setAlignment(Qt::AlignCenter);
     statusGrid_->addWidget(stateLabel_, 2, 4, 1, 2);
     stateButton_ = new QToolButton(summaryWidget_);
-    stateButton_->setText(trText("State switch"));
+    stateButton_->setText(trText(QT_TRANSLATE_NOOP("mainInterfaceMSessionLinkedWidgets", "State switch")));
     stateButton_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     statusGrid_->addWidget(stateButton_, 3, 4, 2, 2);
     connect(stateButton_, &QToolButton::clicked, this, &mainInterfaceMSessionLinkedWidgets::stateBtnClicked);
@@ -461,8 +475,8 @@ void mainInterfaceMSessionLinkedWidgets::bindGraphSources() {
     setSpDrawningSource(session, sptWindDirection, spWindDirection_);
 }
 
-void mainInterfaceMSessionLinkedWidgets::setSpDrawningSource(const std::shared_ptr<MeteoSessionController>& session,
-                                                             int kind, specPointDrawning* drawing) {
+void mainInterfaceMSessionLinkedWidgets::setSpDrawningSource(
+    const std::shared_ptr<MeteoSessionController>& session, int kind, specPointDrawning* drawing) {
     if (!session || !drawing)
         return;
     ::setSpDrawningSource(*drawing, session->getTelemetryData(), session, kind);
@@ -549,7 +563,9 @@ void mainInterfaceMSessionLinkedWidgets::labelStyle_t::apply(QLabel* label, int 
 void mainInterfaceMSessionLinkedWidgets::showRecord(const record_t& r) {
     const QString dashes = QStringLiteral("---");
     const auto& S = statusValues_;
-    S[statusHeight]->setText(valueText(MeteoSessionController::pickHeight(r), trText(" m"), dashes));
+    S[statusHeight]->setText(valueText(MeteoSessionController::pickHeight(r),
+                                       trText(QT_TRANSLATE_NOOP("mainInterfaceMSessionLinkedWidgets", " m")),
+                                       dashes));
     if (r.raeValid) {
         S[statusAzimuth]->setText(QString::fromStdString(kvUtils::doubleToText(r.rae.azimuth, 1)) + "°/" +
                                   QString::fromStdString(kvUtils::doubleToText(r.rae.elevation, 2)) + "°");
@@ -559,11 +575,17 @@ void mainInterfaceMSessionLinkedWidgets::showRecord(const record_t& r) {
         S[statusRange]->setText(QStringLiteral("----"));
     }
     S[statusPressure]->setText(pressureText(r, true));
-    S[statusTemperature]->setText(valueText(MeteoSessionController::pickTemperature(r), trText(" °C"), dashes));
-    S[statusHumidity]->setText(valueText(MeteoSessionController::pickHumidity(r), QStringLiteral(" %"), dashes));
-    S[statusWindSpeed]->setText(valueText(MeteoSessionController::pickWindSpeed(r), trText(" m/s"), dashes));
+    S[statusTemperature]->setText(
+        valueText(MeteoSessionController::pickTemperature(r),
+                  trText(QT_TRANSLATE_NOOP("mainInterfaceMSessionLinkedWidgets", " °C")), dashes));
+    S[statusHumidity]->setText(
+        valueText(MeteoSessionController::pickHumidity(r), QStringLiteral(" %"), dashes));
+    S[statusWindSpeed]->setText(
+        valueText(MeteoSessionController::pickWindSpeed(r),
+                  trText(QT_TRANSLATE_NOOP("mainInterfaceMSessionLinkedWidgets", " m/s")), dashes));
     S[statusLiftingSpeed]->setText(
-        valueText(MeteoSessionController::pickVerticalVelocity(r), trText(" m/s"), dashes));
+        valueText(MeteoSessionController::pickVerticalVelocity(r),
+                  trText(QT_TRANSLATE_NOOP("mainInterfaceMSessionLinkedWidgets", " m/s")), dashes));
 
     QLabel* time = S[statusSondeTime];
     const QString timeText = QString::fromStdString(r.referenceTimeText());
@@ -572,18 +594,21 @@ void mainInterfaceMSessionLinkedWidgets::showRecord(const record_t& r) {
     else
         time->setText(timeText);
     timeStyle_.apply(time, r.referenceTimeValid ? 1 : 0,
-                     r.referenceTimeValid ? &DesignConfig::setLabelStyleOk : &DesignConfig::setLabelStyleError);
+                     r.referenceTimeValid ? &DesignConfig::setLabelStyleOk
+                                          : &DesignConfig::setLabelStyleError);
 
     if (const auto channel = MeteoSessionController::lockTunerChannel(session_)) {
         const auto frequency = channel->getFrequency();
-        S[statusTunerFrequency]->setText(frequency.valid ? trText("%1 MHz").arg(frequency.value / 1e6, 0, 'f', 1)
-                                                         : dashes);
+        S[statusTunerFrequency]->setText(
+            frequency.valid ? trText(QT_TRANSLATE_NOOP("mainInterfaceMSessionLinkedWidgets", "%1 MHz"))
+                                  .arg(frequency.value / 1e6, 0, 'f', 1)
+                            : dashes);
     }
-    S[statusQuality]->setText(r.signalQualityValid
-                                  ? trText("%1%[%2]")
-                                        .arg(r.signalQuality * 100.0, 0, 'f', 1)
-                                        .arg(r.fifoLoadValid ? fixed(r.fifoLoad * 100.0, 0) : QStringLiteral("-"))
-                                  : dashes);
+    S[statusQuality]->setText(
+        r.signalQualityValid ? trText(QT_TRANSLATE_NOOP("mainInterfaceMSessionLinkedWidgets", "%1%[%2]"))
+                                   .arg(r.signalQuality * 100.0, 0, 'f', 1)
+                                   .arg(r.fifoLoadValid ? fixed(r.fifoLoad * 100.0, 0) : QStringLiteral("-"))
+                             : dashes);
 }
 
 void mainInterfaceMSessionLinkedWidgets::showStoredRecord(MeteoSessionController& session) {
@@ -601,7 +626,8 @@ void mainInterfaceMSessionLinkedWidgets::showStoredRecord(MeteoSessionController
     showRecord(last);
 }
 
-void mainInterfaceMSessionLinkedWidgets::followLocalWeather(const std::shared_ptr<MeteoSessionController>& session) {
+void mainInterfaceMSessionLinkedWidgets::followLocalWeather(
+    const std::shared_ptr<MeteoSessionController>& session) {
     const auto table = session->getTelemetryData();
     if (!table)
         return;
@@ -638,7 +664,8 @@ qmodelTelemetryData* mainInterfaceMSessionLinkedWidgets::tableModel(const std::s
 
 // ---- state controls ---------------------------------------------------------------------
 
-void mainInterfaceMSessionLinkedWidgets::refreshStateControls(const std::shared_ptr<MeteoSessionController>& session) {
+void mainInterfaceMSessionLinkedWidgets::refreshStateControls(
+    const std::shared_ptr<MeteoSessionController>& session) {
     const auto controller = session ? session->getStateController() : nullptr;
     if (!controller)
         return;
@@ -667,15 +694,16 @@ void mainInterfaceMSessionLinkedWidgets::refreshStateControls(const std::shared_
             const auto& state = controller->stateById(current.next[i]);
             QAction* action = stateMenu_->addAction(translated(state.context, state.actionText));
             action->setProperty(toStateProperty, QString::fromStdString(state.id));
-            connect(action, &QAction::triggered, this, &mainInterfaceMSessionLinkedWidgets::stateActionClicked);
+            connect(action, &QAction::triggered, this,
+                    &mainInterfaceMSessionLinkedWidgets::stateActionClicked);
         }
         stateButton_->setMenu(stateMenu_);
     }
     updateStateButtonStyle(session);
 }
 
-int mainInterfaceMSessionLinkedWidgets::stateStyleFor(const std::vector<meteoSession::stateCheckMessage_t>& checks,
-                                                      uint32_t flags) {
+int mainInterfaceMSessionLinkedWidgets::stateStyleFor(
+    const std::vector<meteoSession::stateCheckMessage_t>& checks, uint32_t flags) {
     if (meteoSession::anyCheckCodeInMask(checks, blockingCheckLevels))
         return styleCheckFailed;
     if (meteoSession::anyCheckCodeInMask(checks, warningCheckLevel))
@@ -710,11 +738,17 @@ void mainInterfaceMSessionLinkedWidgets::requestStateChange(const std::string& t
     const auto result = controller->switchToState(target, states::stateSrcOperator, &error);
     if (result != states::stateSwitched) {
         const QString errorText = trStringToQString(error);
-        const QString text = errorText.isEmpty() ? trText("Can not change session state!")
-                                                 : trText("Can not change state: %1").arg(errorText);
+        const QString text =
+            errorText.isEmpty()
+                ? trText(QT_TRANSLATE_NOOP("mainInterfaceMSessionLinkedWidgets",
+                                           "Can not change session state!"))
+                : trText(QT_TRANSLATE_NOOP("mainInterfaceMSessionLinkedWidgets", "Can not change state: %1"))
+                      .arg(errorText);
         KVLOGO_I << "State switch to " << target << " refused: " << text.toStdString();
         QWidget* parent = dialogParent();
-        msgBox::create(parent)->critical(parent, trText("Error"), text, msgBox::Ok, msgBox::Ok);
+        msgBox::create(parent)->critical(
+            parent, trText(QT_TRANSLATE_NOOP("mainInterfaceMSessionLinkedWidgets", "Error")), text,
+            msgBox::Ok, msgBox::Ok);
         return;
     }
     refreshStateControls(session);
@@ -764,7 +798,8 @@ void mainInterfaceMSessionLinkedWidgets::preflyWindowClicked() {
         }
         auto box = msgBox::create(nullptr);
         box->setIcon(msgBox::iconCritical);
-        box->setText(trText("Can not modify prefly data in this state"));
+        box->setText(trText(QT_TRANSLATE_NOOP("mainInterfaceMSessionLinkedWidgets",
+                                              "Can not modify prefly data in this state")));
         box->exec();
         if (active)
             active->setGraphicsEffect(nullptr);
@@ -813,11 +848,13 @@ int mainInterfaceMSessionLinkedWidgets::columnInsertPosition(const QTableView& t
 }
 
 void mainInterfaceMSessionLinkedWidgets::telemetryMenuContextMenuRequest(QTableView* table,
-                                                                         qmodelTelemetryData* model, QPoint pt) {
+                                                                         qmodelTelemetryData* model,
+                                                                         QPoint pt) {
     delete columnMenu_;
     columnMenu_ = new QMenu;
     DesignConfig::instance().applyMenuStyle(columnMenu_);
-    addMenuSection(trText("Visible columns"), columnMenu_);
+    addMenuSection(trText(QT_TRANSLATE_NOOP("mainInterfaceMSessionLinkedWidgets", "Visible columns")),
+                   columnMenu_);
     const auto session = session_.lock();
     const auto data = session ? session->getTelemetryData() : nullptr;
     if (!data || !table || !model)
@@ -829,8 +866,8 @@ void mainInterfaceMSessionLinkedWidgets::telemetryMenuContextMenuRequest(QTableV
             offered = vector->descriptors(meteoSession::columnSetVisibleMenu);
     }
     for (const auto& field : offered) {
-        QAction* action =
-            columnMenu_->addAction(QCoreApplication::translate(meteoSession::columnCaptionContext, field.caption.c_str()));
+        QAction* action = columnMenu_->addAction(
+            QCoreApplication::translate(meteoSession::columnCaptionContext, field.caption.c_str()));
         action->setProperty(mnemonicProperty, QString::fromStdString(field.code));
         if (model->hasColumn(field.code))
             action->setIcon(QIcon(shownColumnIcon));

@@ -468,6 +468,94 @@ Do you want to replace it?</source>
         <source>Make debug report</source>
         <translation>Создать отладочный отчёт</translation>
     </message>
+    <message>
+        <source>Options</source>
+        <translation>Настройки</translation>
+    </message>
+    <message>
+        <source>Category tree</source>
+        <translation>Дерево категорий</translation>
+    </message>
+    <message>
+        <source>Options search:</source>
+        <translation>Поиск настроек:</translation>
+    </message>
+    <message>
+        <source>[X]</source>
+        <translation>[X]</translation>
+    </message>
+    <message>
+        <source>Options error</source>
+        <translation>Ошибка настроек</translation>
+    </message>
+    <message>
+        <source>Can not save options</source>
+        <translation>Не удалось сохранить настройки</translation>
+    </message>
+    <message>
+        <source>Export settings...</source>
+        <translation>Экспорт настроек...</translation>
+    </message>
+    <message>
+        <source>Import options...</source>
+        <translation>Импорт настроек...</translation>
+    </message>
+    <message>
+        <source>Copy options...</source>
+        <translation>Копировать настройки...</translation>
+    </message>
+    <message>
+        <source>Change configuration...</source>
+        <translation>Сменить конфигурацию...</translation>
+    </message>
+    <message>
+        <source>Application</source>
+        <translation>Приложение</translation>
+    </message>
+    <message>
+        <source>Tools</source>
+        <translation>Инструменты</translation>
+    </message>
+    <message>
+        <source>Hardware</source>
+        <translation>Оборудование</translation>
+    </message>
+    <message>
+        <source>Minimize window</source>
+        <translation>Свернуть окно</translation>
+    </message>
+    <message>
+        <source>ALT+F1</source>
+        <translation>ALT+F1</translation>
+    </message>
+    <message>
+        <source>Close application</source>
+        <translation>Закрыть программу</translation>
+    </message>
+    <message>
+        <source>ALT+F4</source>
+        <translation>ALT+F4</translation>
+    </message>
+    <message>
+        <source>Information</source>
+        <translation>Информация</translation>
+    </message>
+    <message>
+        <source>About application</source>
+        <translation>О программе</translation>
+    </message>
+    <message>
+        <source>Simulate file...</source>
+        <translation>Имитация по файлу...</translation>
+    </message>
+    <message>
+        <source>System tools</source>
+        <translation>Системные инструменты</translation>
+    </message>
+    <message>
+        <source>Executing tasks list</source>
+        <translation>Список выполняемых задач</translation>
+    </message>
 </context>
 <context>
     <name>mpLayerMercatorTileMap</name>
@@ -709,6 +797,10 @@ Do you want to replace it?</source>
     <message>
         <source>Zoom-</source>
         <translation>Масштаб-</translation>
+    </message>
+    <message>
+        <source>Map</source>
+        <translation>Карта</translation>
     </message>
 </context>
 <context>
@@ -2444,6 +2536,10 @@ Do you want to replace it?</source>
         <source>Cancel</source>
         <translation>Отмена</translation>
     </message>
+    <message>
+        <source>Export preparation</source>
+        <translation>Подготовка экспорта</translation>
+    </message>
 </context>
 <context>
     <name>extCtl::controllerApiV1Comp</name>
@@ -2526,6 +2622,34 @@ Do you want to replace it?</source>
     <message>
         <source>Text tables/telegramms encoding</source>
         <translation>Кодировка текстовых таблиц и телеграмм</translation>
+    </message>
+    <message>
+        <source>115200</source>
+        <translation>115200</translation>
+    </message>
+    <message>
+        <source>14400</source>
+        <translation>14400</translation>
+    </message>
+    <message>
+        <source>19200</source>
+        <translation>19200</translation>
+    </message>
+    <message>
+        <source>256000</source>
+        <translation>256000</translation>
+    </message>
+    <message>
+        <source>38400</source>
+        <translation>38400</translation>
+    </message>
+    <message>
+        <source>57600</source>
+        <translation>57600</translation>
+    </message>
+    <message>
+        <source>9600</source>
+        <translation>9600</translation>
     </message>
 </context>
 <context>
@@ -2638,49 +2762,6 @@ Do you want to replace it?</source>
     <message>
         <source>Script load error</source>
         <translation>Ошибка загрузки скрипта</translation>
-    </message>
-</context>
-<context>
-    <name>mainWindowWidget</name>
-    <message>
-        <source>Options</source>
-        <translation>Настройки</translation>
-    </message>
-    <message>
-        <source>Category tree</source>
-        <translation>Дерево категорий</translation>
-    </message>
-    <message>
-        <source>Options search:</source>
-        <translation>Поиск настроек:</translation>
-    </message>
-    <message>
-        <source>[X]</source>
-        <translation>[X]</translation>
-    </message>
-    <message>
-        <source>Options error</source>
-        <translation>Ошибка настроек</translation>
-    </message>
-    <message>
-        <source>Can not save options</source>
-        <translation>Не удалось сохранить настройки</translation>
-    </message>
-    <message>
-        <source>Export settings...</source>
-        <translation>Экспорт настроек...</translation>
-    </message>
-    <message>
-        <source>Import options...</source>
-        <translation>Импорт настроек...</translation>
-    </message>
-    <message>
-        <source>Copy options...</source>
-        <translation>Копировать настройки...</translation>
-    </message>
-    <message>
-        <source>Change configuration...</source>
-        <translation>Сменить конфигурацию...</translation>
     </message>
 </context>
 <context>
@@ -2801,6 +2882,14 @@ Do you want to replace it?</source>
         <source>Error executing report: %1</source>
         <translation>Ошибка выполнения отчёта: %1</translation>
     </message>
+    <message>
+        <source>Report sequences</source>
+        <translation>Последовательности отчётов</translation>
+    </message>
+    <message>
+        <source>Reports</source>
+        <translation>Отчёты</translation>
+    </message>
 </context>
 <context>
     <name>reports::targetPath</name>
@@ -2884,6 +2973,14 @@ Do you want to replace it?</source>
     <message>
         <source>Edit...</source>
         <translation>Изменить...</translation>
+    </message>
+    <message>
+        <source>Format</source>
+        <translation>Формат</translation>
+    </message>
+    <message>
+        <source>Script</source>
+        <translation>Скрипт</translation>
     </message>
 </context>
 <context>
@@ -3113,6 +3210,10 @@ Do you want to replace it?</source>
     <message>
         <source>Logon failure</source>
         <translation>Ошибка входа</translation>
+    </message>
+    <message>
+        <source>Logon</source>
+        <translation>Вход в систему</translation>
     </message>
 </context>
 <context>
@@ -3708,6 +3809,34 @@ Do you want to replace it?</source>
         <source>No entities found: %1</source>
         <translation>Ничего не найдено: %1</translation>
     </message>
+    <message>
+        <source>&lt;no-class&gt;</source>
+        <translation>&lt;без класса&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;tr&gt;&lt;td&gt;&lt;b&gt;%1&lt;/b&gt;&amp;nbsp;&lt;/td&gt;&lt;td&gt;%2&lt;/td&gt;&lt;/tr&gt;</source>
+        <translation>&lt;tr&gt;&lt;td&gt;&lt;b&gt;%1&lt;/b&gt;&amp;nbsp;&lt;/td&gt;&lt;td&gt;%2&lt;/td&gt;&lt;/tr&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;tr&gt;&lt;td&gt;&lt;b&gt;%1&amp;nbsp;&lt;/td&gt;&lt;td&gt;&lt;i&gt;%2&lt;/i&gt;&lt;/b&gt;(%3)&amp;nbsp;&lt;/td&gt;&lt;td&gt;%4&lt;/td&gt;&lt;/tr&gt;</source>
+        <translation>&lt;tr&gt;&lt;td&gt;&lt;b&gt;%1&amp;nbsp;&lt;/td&gt;&lt;td&gt;&lt;i&gt;%2&lt;/i&gt;&lt;/b&gt;(%3)&amp;nbsp;&lt;/td&gt;&lt;td&gt;%4&lt;/td&gt;&lt;/tr&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;tr&gt;&lt;td&gt;&lt;b&gt;%1&amp;nbsp;&lt;/td&gt;&lt;td&gt;%2&lt;/b&gt;&amp;nbsp;&lt;/td&gt;&lt;td&gt;%3&lt;/td&gt;&lt;/tr&gt;</source>
+        <translation>&lt;tr&gt;&lt;td&gt;&lt;b&gt;%1&amp;nbsp;&lt;/td&gt;&lt;td&gt;%2&lt;/b&gt;&amp;nbsp;&lt;/td&gt;&lt;td&gt;%3&lt;/td&gt;&lt;/tr&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;tr&gt;&lt;td&gt;&lt;b&gt;%1&amp;nbsp;&lt;/td&gt;&lt;td&gt;&lt;i&gt;%2&lt;/i&gt;&lt;/b&gt; (%3)&lt;/td&gt;&lt;td&gt; %4&lt;/td&gt;&lt;/tr&gt;</source>
+        <translation>&lt;tr&gt;&lt;td&gt;&lt;b&gt;%1&amp;nbsp;&lt;/td&gt;&lt;td&gt;&lt;i&gt;%2&lt;/i&gt;&lt;/b&gt; (%3)&lt;/td&gt;&lt;td&gt; %4&lt;/td&gt;&lt;/tr&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;tr&gt;&lt;td&gt;&lt;b&gt;const %1&amp;nbsp;&lt;/td&gt;&lt;td&gt;%2&lt;/b&gt;&amp;nbsp;&lt;/td&gt;&lt;td&gt;%3&lt;/td&gt;&lt;/tr&gt;</source>
+        <translation>&lt;tr&gt;&lt;td&gt;&lt;b&gt;const %1&amp;nbsp;&lt;/td&gt;&lt;td&gt;%2&lt;/b&gt;&amp;nbsp;&lt;/td&gt;&lt;td&gt;%3&lt;/td&gt;&lt;/tr&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;tr&gt;&lt;td colspan=&quot;3&quot;&gt;&lt;b&gt;%1 %2[%3]&lt;/b&gt; %4&lt;br&gt;&lt;/td&gt;&lt;/tr&gt;</source>
+        <translation>&lt;tr&gt;&lt;td colspan=&quot;3&quot;&gt;&lt;b&gt;%1 %2[%3]&lt;/b&gt; %4&lt;br&gt;&lt;/td&gt;&lt;/tr&gt;</translation>
+    </message>
 </context>
 <context>
     <name>scriptLibDialog</name>
@@ -4013,6 +4142,2772 @@ Save changes?</source>
     <message>
         <source>Script editor opened. Click on this message for switch to it.</source>
         <translation>Открыт редактор скриптов. Щёлкните по сообщению, чтобы перейти к нему.</translation>
+    </message>
+</context>
+<context>
+    <name>archivePane</name>
+    <message>
+        <source>Archive</source>
+        <translation>Архив</translation>
+    </message>
+</context>
+<context>
+    <name>bsStatusPane</name>
+    <message>
+        <source>BS status</source>
+        <translation>Состояние БС</translation>
+    </message>
+</context>
+<context>
+    <name>flyPane</name>
+    <message>
+        <source>Fly</source>
+        <translation>Полёт</translation>
+    </message>
+</context>
+<context>
+    <name>optionsPane</name>
+    <message>
+        <source>Options</source>
+        <translation>Настройки</translation>
+    </message>
+    <message>
+        <source>Category tree</source>
+        <translation>Дерево категорий</translation>
+    </message>
+    <message>
+        <source>Options search:</source>
+        <translation>Поиск настроек:</translation>
+    </message>
+    <message>
+        <source>[X]</source>
+        <translation>[X]</translation>
+    </message>
+    <message>
+        <source>Options error</source>
+        <translation>Ошибка настроек</translation>
+    </message>
+    <message>
+        <source>Can not save options</source>
+        <translation>Не удалось сохранить настройки</translation>
+    </message>
+</context>
+<context>
+    <name>preparingPane</name>
+    <message>
+        <source>Preparing</source>
+        <translation>Подготовка</translation>
+    </message>
+</context>
+<context>
+    <name>sessionMenus</name>
+    <message>
+        <source>Shutdown tuner</source>
+        <translation>Выключить приёмник</translation>
+    </message>
+    <message>
+        <source>Power on tuner</source>
+        <translation>Включить приёмник</translation>
+    </message>
+    <message>
+        <source>Locator service window...</source>
+        <translation>Сервисное окно локатора...</translation>
+    </message>
+    <message>
+        <source>Reports</source>
+        <translation>Отчёты</translation>
+    </message>
+    <message>
+        <source>Export data</source>
+        <translation>Экспорт данных</translation>
+    </message>
+    <message>
+        <source>Put to archive</source>
+        <translation>Поместить в архив</translation>
+    </message>
+    <message>
+        <source>Data locks</source>
+        <translation>Блокировки данных</translation>
+    </message>
+    <message>
+        <source>Locks actions</source>
+        <translation>Действия с блокировками</translation>
+    </message>
+    <message>
+        <source>Add data lock</source>
+        <translation>Добавить блокировку данных</translation>
+    </message>
+    <message>
+        <source>Exist locks</source>
+        <translation>Существующие блокировки</translation>
+    </message>
+    <message>
+        <source>Edit lock</source>
+        <translation>Изменить блокировку</translation>
+    </message>
+    <message>
+        <source>Remove lock</source>
+        <translation>Удалить блокировку</translation>
+    </message>
+    <message>
+        <source>&lt;No data locks&gt;</source>
+        <translation>&lt;Нет блокировок данных&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;No configured reports&gt;</source>
+        <translation>&lt;Нет настроенных отчётов&gt;</translation>
+    </message>
+    <message>
+        <source>Open log file</source>
+        <translation>Открыть файл журнала</translation>
+    </message>
+    <message>
+        <source>System/binary-log files (*.zmsl *.hwbl)</source>
+        <translation>Системные и двоичные журналы (*.zmsl *.hwbl)</translation>
+    </message>
+</context>
+<context>
+    <name>telegramsPane</name>
+    <message>
+        <source>Telegramms</source>
+        <translation>Телеграммы</translation>
+    </message>
+    <message>
+        <source>Telegramm view mode</source>
+        <translation>Режим просмотра телеграммы</translation>
+    </message>
+</context>
+<context>
+    <name>telemetryPane</name>
+    <message>
+        <source>Telemetry</source>
+        <translation>Телеметрия</translation>
+    </message>
+</context>
+<context>
+    <name>timePanel</name>
+    <message>
+        <source>Time</source>
+        <translation>Время</translation>
+    </message>
+    <message>
+        <source>Fly</source>
+        <translation>Полёт</translation>
+    </message>
+</context>
+<context>
+    <name>criticalEventProcessingObject</name>
+    <message>
+        <source>Critical fault</source>
+        <translation>Критический сбой</translation>
+    </message>
+    <message>
+        <source>Critical fault occured in task &quot;%1&quot;</source>
+        <translation>Критический сбой в задаче «%1»</translation>
+    </message>
+    <message>
+        <source>Exit</source>
+        <translation>Выход</translation>
+    </message>
+    <message>
+        <source>Recovery</source>
+        <translation>Восстановление</translation>
+    </message>
+</context>
+<context>
+    <name>kvApp::kvApplication</name>
+    <message>
+        <source>Kestrovin</source>
+        <translation>Kestrovin</translation>
+    </message>
+    <message>
+        <source>Configuration damaged</source>
+        <translation>Конфигурация повреждена</translation>
+    </message>
+    <message>
+        <source>The configuration could not be read and the program started with default settings. The damaged file is kept as %1</source>
+        <translation>Не удалось прочитать конфигурацию, программа запущена с настройками по умолчанию. Повреждённый файл сохранён как %1</translation>
+    </message>
+    <message>
+        <source>Applicaton started</source>
+        <translation>Программа запущена</translation>
+    </message>
+    <message>
+        <source>Application recovery failed!</source>
+        <translation>Не удалось восстановить работу программы!</translation>
+    </message>
+    <message>
+        <source>Applicaton recovered after crash. Some data can be lost.</source>
+        <translation>Программа восстановлена после сбоя. Часть данных могла быть потеряна.</translation>
+    </message>
+    <message>
+        <source>Applicaton partial recovered. Some data has lost.</source>
+        <translation>Программа восстановлена частично. Часть данных потеряна.</translation>
+    </message>
+    <message>
+        <source>The flight was restored after a shutdown. The last seconds before it can be lost.</source>
+        <translation>Выпуск восстановлен после выключения. Последние секунды перед ним могли быть потеряны.</translation>
+    </message>
+</context>
+<context>
+    <name>appRecoveryCtl</name>
+    <message>
+        <source>Crash recovery</source>
+        <translation>Восстановление после сбоя</translation>
+    </message>
+    <message>
+        <source>Recovery data cannot be written to %1</source>
+        <translation>Не удаётся записать данные восстановления в %1</translation>
+    </message>
+</context>
+<context>
+    <name>zmDecoders::ovk5QT</name>
+    <message>
+        <source>Sonde warning</source>
+        <translation>Предупреждение зонда</translation>
+    </message>
+    <message>
+        <source>Sonde voltage is too low: %1V</source>
+        <translation>Слишком низкое напряжение зонда: %1 В</translation>
+    </message>
+</context>
+<context>
+    <name>meteoSession::sondeCompletionSignalProcessor</name>
+    <message>
+        <source>Sonde message</source>
+        <translation>Сообщение зонда</translation>
+    </message>
+    <message>
+        <source>The sonde reports the end of the fly for %1 sec. Complete fly now?</source>
+        <translation>Зонд сообщает об окончании полёта уже %1 с. Завершить выпуск сейчас?</translation>
+    </message>
+    <message>
+        <source>Complete</source>
+        <translation>Завершить</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+</context>
+<context>
+    <name>meteoSession::MeteoSessionController</name>
+    <message>
+        <source>Time warning</source>
+        <translation>Предупреждение о времени</translation>
+    </message>
+    <message>
+        <source>Local time error is increased to %1 sec. Telemetry time keepd corrected.</source>
+        <translation>Погрешность местного времени выросла до %1 с. Время телеметрии остаётся скорректированным.</translation>
+    </message>
+    <message>
+        <source>Local time error is increased to %1 sec. Reset sonde correction time?</source>
+        <translation>Погрешность местного времени выросла до %1 с. Сбросить поправку времени зонда?</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>Сбросить</translation>
+    </message>
+    <message>
+        <source>Ignore</source>
+        <translation>Пропустить</translation>
+    </message>
+    <message>
+        <source>Meteo session %1</source>
+        <translation>Метеосессия %1</translation>
+    </message>
+    <message>
+        <source>No telemetry data</source>
+        <translation>Нет данных телеметрии</translation>
+    </message>
+    <message>
+        <source>Bad sonde telemetry accuracy!</source>
+        <translation>Недостаточная точность телеметрии зонда!</translation>
+    </message>
+    <message>
+        <source>No valid locations/position in telemetry</source>
+        <translation>В телеметрии нет верных координат</translation>
+    </message>
+</context>
+<context>
+    <name>meteoSession::sessionStates::stateControllerFlyUp</name>
+    <message>
+        <source>Complete fly?</source>
+        <translation>Завершить выпуск?</translation>
+    </message>
+    <message>
+        <source>Detected state selected as source for complete fly. Complete fly now?</source>
+        <translation>Обнаруженное состояние выбрано признаком завершения выпуска. Завершить выпуск сейчас?</translation>
+    </message>
+    <message>
+        <source>Ignore</source>
+        <translation>Пропустить</translation>
+    </message>
+    <message>
+        <source>Complete</source>
+        <translation>Завершить</translation>
+    </message>
+    <message>
+        <source>Action for detected fly end</source>
+        <translation>Действие при обнаружении конца полёта</translation>
+    </message>
+    <message>
+        <source>Automatic actions</source>
+        <translation>Автоматические действия</translation>
+    </message>
+    <message>
+        <source>Automatic start-point re-check height</source>
+        <translation>Высота автоматической перепроверки точки старта</translation>
+    </message>
+    <message>
+        <source>Automatic switch state</source>
+        <translation>Переключать состояние автоматически</translation>
+    </message>
+    <message>
+        <source>By falling and lost signal</source>
+        <translation>По падению и потере сигнала</translation>
+    </message>
+    <message>
+        <source>By falling beginning</source>
+        <translation>По началу падения</translation>
+    </message>
+    <message>
+        <source>By falling on height</source>
+        <translation>По падению на высоту</translation>
+    </message>
+    <message>
+        <source>By falling time</source>
+        <translation>По времени падения</translation>
+    </message>
+    <message>
+        <source>Completion detection method</source>
+        <translation>Способ обнаружения завершения</translation>
+    </message>
+    <message>
+        <source>Disable automatic fixing of start point</source>
+        <translation>Не фиксировать точку старта автоматически</translation>
+    </message>
+    <message>
+        <source>Disabled</source>
+        <translation>Отключено</translation>
+    </message>
+    <message>
+        <source>Falling height</source>
+        <translation>Высота падения</translation>
+    </message>
+    <message>
+        <source>Falling time</source>
+        <translation>Время падения</translation>
+    </message>
+    <message>
+        <source>Flying</source>
+        <translation>Полёт</translation>
+    </message>
+    <message>
+        <source>Flying end parameters</source>
+        <translation>Параметры окончания полёта</translation>
+    </message>
+    <message>
+        <source>Flying start parameters</source>
+        <translation>Параметры начала полёта</translation>
+    </message>
+    <message>
+        <source>For time (sec)</source>
+        <translation>В течение (с)</translation>
+    </message>
+    <message>
+        <source>Lost signal timeout</source>
+        <translation>Время потери сигнала</translation>
+    </message>
+    <message>
+        <source>Notify operator</source>
+        <translation>Уведомить оператора</translation>
+    </message>
+    <message>
+        <source>Or slow fall for time (sec)</source>
+        <translation>Или медленное падение в течение (с)</translation>
+    </message>
+    <message>
+        <source>Rise on height less than (m)</source>
+        <translation>Подъём менее чем на (м)</translation>
+    </message>
+    <message>
+        <source>Soaring balloon or slow falling</source>
+        <translation>Зависание оболочки или медленное падение</translation>
+    </message>
+    <message>
+        <source>Start-point search limit by launchpad height</source>
+        <translation>Предел поиска точки старта по высоте площадки</translation>
+    </message>
+    <message>
+        <source>Start-point search limit by minimal vertical speed</source>
+        <translation>Предел поиска точки старта по наименьшей вертикальной скорости</translation>
+    </message>
+    <message>
+        <source>State switching</source>
+        <translation>Переключение состояний</translation>
+    </message>
+    <message>
+        <source>Use falling state</source>
+        <translation>Использовать состояние падения</translation>
+    </message>
+    <message>
+        <source>Use soaring balloon detection</source>
+        <translation>Обнаруживать зависание оболочки</translation>
+    </message>
+    <message>
+        <source>Use sonde checked state logic</source>
+        <translation>Учитывать состояние, сообщённое зондом</translation>
+    </message>
+    <message>
+        <source>Preparing</source>
+        <translation>Подготовка</translation>
+    </message>
+    <message>
+        <source>Prepare to fly</source>
+        <translation>Подготовить к выпуску</translation>
+    </message>
+    <message>
+        <source>Check completed</source>
+        <translation>Проверка завершена</translation>
+    </message>
+    <message>
+        <source>Complete checking</source>
+        <translation>Завершить проверку</translation>
+    </message>
+    <message>
+        <source>Ready</source>
+        <translation>Готов</translation>
+    </message>
+    <message>
+        <source>Allow fly-up</source>
+        <translation>Разрешить выпуск</translation>
+    </message>
+    <message>
+        <source>Flying up</source>
+        <translation>Подъём</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>Старт</translation>
+    </message>
+    <message>
+        <source>Falling down</source>
+        <translation>Спуск</translation>
+    </message>
+    <message>
+        <source>Fall down</source>
+        <translation>Спуск</translation>
+    </message>
+    <message>
+        <source>Completed</source>
+        <translation>Завершён</translation>
+    </message>
+    <message>
+        <source>Complete fly</source>
+        <translation>Завершить выпуск</translation>
+    </message>
+</context>
+<context>
+    <name>hardware::tesseLineTunerChannel</name>
+    <message>
+        <source>Ready to release</source>
+        <translation>Готов к выпуску</translation>
+    </message>
+    <message>
+        <source>Locator parameters changed: AFC, Autotrack, AutoAngle</source>
+        <translation>Изменены параметры локатора: АПЧ, автосопровождение, автоугол</translation>
+    </message>
+</context>
+<context>
+    <name>archive::archiver</name>
+    <message>
+        <source>Archiving</source>
+        <translation>Архивирование</translation>
+    </message>
+    <message>
+        <source>Exporting...</source>
+        <translation>Экспорт...</translation>
+    </message>
+    <message>
+        <source>Archive %1...</source>
+        <translation>Архивирование %1...</translation>
+    </message>
+    <message>
+        <source>No files for archiving</source>
+        <translation>Нет файлов для архивирования</translation>
+    </message>
+    <message>
+        <source>Completed: %1</source>
+        <translation>Выполнено: %1</translation>
+    </message>
+    <message>
+        <source>Filenames changed</source>
+        <translation>Имена файлов изменились</translation>
+    </message>
+    <message>
+        <source>Last time the fly was archived with different filenames (%1 files). Delete the old versions?</source>
+        <translation>В прошлый раз выпуск был заархивирован под другими именами файлов (файлов: %1). Удалить старые версии?</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Удалить</translation>
+    </message>
+    <message>
+        <source>Ignore</source>
+        <translation>Пропустить</translation>
+    </message>
+    <message>
+        <source>flight not archived: %1</source>
+        <translation>выпуск не заархивирован: %1</translation>
+    </message>
+</context>
+<context>
+    <name>comps::weatherStationKMMIK</name>
+    <message>
+        <source>Weather station</source>
+        <translation>Метеостанция</translation>
+    </message>
+    <message>
+        <source>Connection endpoint not found!</source>
+        <translation>Точка подключения не найдена!</translation>
+    </message>
+    <message>
+        <source>Cannot open connection endpoint. Err: %1</source>
+        <translation>Не удаётся открыть точку подключения. Ошибка: %1</translation>
+    </message>
+    <message>
+        <source>Basic</source>
+        <translation>Основные</translation>
+    </message>
+    <message>
+        <source>Communication endpoint</source>
+        <translation>Точка подключения</translation>
+    </message>
+    <message>
+        <source>Local weather station</source>
+        <translation>Местная метеостанция</translation>
+    </message>
+    <message>
+        <source>Target session</source>
+        <translation>Сессия-получатель</translation>
+    </message>
+</context>
+<context>
+    <name>comps::weatherStationWS500UMB</name>
+    <message>
+        <source>Weather station</source>
+        <translation>Метеостанция</translation>
+    </message>
+    <message>
+        <source>Connection endpoint not found!</source>
+        <translation>Точка подключения не найдена!</translation>
+    </message>
+    <message>
+        <source>Cannot open connection endpoint. Err: %1</source>
+        <translation>Не удаётся открыть точку подключения. Ошибка: %1</translation>
+    </message>
+    <message>
+        <source>Basic</source>
+        <translation>Основные</translation>
+    </message>
+    <message>
+        <source>Communication endpoint</source>
+        <translation>Точка подключения</translation>
+    </message>
+    <message>
+        <source>Target session</source>
+        <translation>Сессия-получатель</translation>
+    </message>
+    <message>
+        <source>WS500-UMB weather station</source>
+        <translation>Метеостанция WS500-UMB</translation>
+    </message>
+    <message>
+        <source>All sessions</source>
+        <translation>Все сессии</translation>
+    </message>
+</context>
+<context>
+    <name>luascript::scriptObjectDescription</name>
+    <message>
+        <source>Import script</source>
+        <translation>Скрипт импорта</translation>
+    </message>
+    <message>
+        <source>Export script</source>
+        <translation>Скрипт экспорта</translation>
+    </message>
+</context>
+<context>
+    <name>mail::mailSender</name>
+    <message>
+        <source>Retry</source>
+        <translation>Повторить</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>Connecting to server...</source>
+        <translation>Подключение к серверу...</translation>
+    </message>
+    <message>
+        <source>Successfully sended.</source>
+        <translation>Успешно отправлено.</translation>
+    </message>
+    <message>
+        <source>Cannot send email: %1</source>
+        <translation>Не удалось отправить письмо: %1</translation>
+    </message>
+    <message>
+        <source>Sending e-mail...</source>
+        <translation>Отправка письма...</translation>
+    </message>
+    <message>
+        <source>Message in queue</source>
+        <translation>Письмо в очереди</translation>
+    </message>
+    <message>
+        <source>E-Mail in queue</source>
+        <translation>Письмо в очереди</translation>
+    </message>
+    <message>
+        <source>Sending data: %1%...</source>
+        <translation>Передача данных: %1%...</translation>
+    </message>
+    <message>
+        <source>E-Mail sender</source>
+        <translation>Отправка почты</translation>
+    </message>
+    <message>
+        <source>Invalid sender</source>
+        <translation>Неверный отправитель</translation>
+    </message>
+    <message>
+        <source>Recepients empty</source>
+        <translation>Нет получателей</translation>
+    </message>
+    <message>
+        <source>Recepients have invalid record</source>
+        <translation>Среди получателей есть неверная запись</translation>
+    </message>
+    <message>
+        <source>Invalid server configuration</source>
+        <translation>Неверные настройки сервера</translation>
+    </message>
+    <message>
+        <source>Curl internal error</source>
+        <translation>Внутренняя ошибка отправки</translation>
+    </message>
+    <message>
+        <source>E-Mail sender stopped</source>
+        <translation>Отправка почты остановлена</translation>
+    </message>
+    <message>
+        <source>The mail server address is invalid</source>
+        <translation>Неверный адрес почтового сервера</translation>
+    </message>
+    <message>
+        <source>The mail server name could not be resolved</source>
+        <translation>Не удалось найти почтовый сервер по имени</translation>
+    </message>
+    <message>
+        <source>The mail server does not accept connections</source>
+        <translation>Почтовый сервер не принимает подключения</translation>
+    </message>
+    <message>
+        <source>The mail server did not answer in time</source>
+        <translation>Почтовый сервер не ответил вовремя</translation>
+    </message>
+    <message>
+        <source>The secure connection to the mail server failed</source>
+        <translation>Не удалось установить защищённое соединение с почтовым сервером</translation>
+    </message>
+    <message>
+        <source>The mail server does not offer a secure connection</source>
+        <translation>Почтовый сервер не поддерживает защищённое соединение</translation>
+    </message>
+    <message>
+        <source>The mail server certificate is not trusted</source>
+        <translation>Сертификат почтового сервера не является доверенным</translation>
+    </message>
+    <message>
+        <source>The trusted certificates could not be read</source>
+        <translation>Не удалось прочитать доверенные сертификаты</translation>
+    </message>
+    <message>
+        <source>The mail server refused the login or password</source>
+        <translation>Почтовый сервер отклонил имя пользователя или пароль</translation>
+    </message>
+    <message>
+        <source>The connection to the mail server broke off</source>
+        <translation>Соединение с почтовым сервером прервалось</translation>
+    </message>
+    <message>
+        <source>The mail server refused the e-mail</source>
+        <translation>Почтовый сервер отклонил письмо</translation>
+    </message>
+    <message>
+        <source>Sending was stopped</source>
+        <translation>Отправка прервана</translation>
+    </message>
+    <message>
+        <source>The e-mail could not be prepared for sending</source>
+        <translation>Не удалось подготовить письмо к отправке</translation>
+    </message>
+    <message>
+        <source>The e-mail could not be sent to the mail server</source>
+        <translation>Не удалось передать письмо почтовому серверу</translation>
+    </message>
+    <message>
+        <source>CA certificate file</source>
+        <translation>Файл сертификатов центров сертификации</translation>
+    </message>
+    <message>
+        <source>Default recipients</source>
+        <translation>Получатели по умолчанию</translation>
+    </message>
+    <message>
+        <source>E-Mail sender component</source>
+        <translation>Отправка электронной почты</translation>
+    </message>
+    <message>
+        <source>Hidden recipient</source>
+        <translation>Скрытый получатель</translation>
+    </message>
+    <message>
+        <source>Recipient e-mail</source>
+        <translation>Адрес получателя</translation>
+    </message>
+    <message>
+        <source>Recipient name</source>
+        <translation>Имя получателя</translation>
+    </message>
+    <message>
+        <source>Recipients</source>
+        <translation>Получатели</translation>
+    </message>
+    <message>
+        <source>SMTP login</source>
+        <translation>Имя пользователя SMTP</translation>
+    </message>
+    <message>
+        <source>SMTP password</source>
+        <translation>Пароль SMTP</translation>
+    </message>
+    <message>
+        <source>SMTP port</source>
+        <translation>Порт SMTP</translation>
+    </message>
+    <message>
+        <source>SMTP sender e-mail</source>
+        <translation>Адрес отправителя SMTP</translation>
+    </message>
+    <message>
+        <source>SMTP server</source>
+        <translation>Сервер SMTP</translation>
+    </message>
+    <message>
+        <source>Secured connection</source>
+        <translation>Защищённое соединение</translation>
+    </message>
+    <message>
+        <source>Select path...</source>
+        <translation>Выбрать путь...</translation>
+    </message>
+    <message>
+        <source>Component uid</source>
+        <translation>Идентификатор компонента</translation>
+    </message>
+</context>
+<context>
+    <name>kvApp::kvAppConfiguration</name>
+    <message>
+        <source>%</source>
+        <translation>%</translation>
+    </message>
+    <message>
+        <source>0. No correction</source>
+        <translation>0. Без поправки</translation>
+    </message>
+    <message>
+        <source>0. No windfinding</source>
+        <translation>0. Ветер не определяется</translation>
+    </message>
+    <message>
+        <source>0. Pressure instrument associated with wind measuring equipment</source>
+        <translation>0. Датчик давления при аппаратуре измерения ветра</translation>
+    </message>
+    <message>
+        <source>1</source>
+        <translation>1</translation>
+    </message>
+    <message>
+        <source>1 second</source>
+        <translation>1 секунда</translation>
+    </message>
+    <message>
+        <source>1. Automatic with auxiliary optical direction finding</source>
+        <translation>1. Автоматически с дополнительным оптическим пеленгованием</translation>
+    </message>
+    <message>
+        <source>1. CIMO solar corrected and CIMO infrared corrected</source>
+        <translation>1. Поправки CIMO на солнечное и инфракрасное излучение</translation>
+    </message>
+    <message>
+        <source>1. Optical theodolite</source>
+        <translation>1. Оптический теодолит</translation>
+    </message>
+    <message>
+        <source>10 px</source>
+        <translation>10 пикс.</translation>
+    </message>
+    <message>
+        <source>10 seconds</source>
+        <translation>10 секунд</translation>
+    </message>
+    <message>
+        <source>11 px</source>
+        <translation>11 пикс.</translation>
+    </message>
+    <message>
+        <source>12 px</source>
+        <translation>12 пикс.</translation>
+    </message>
+    <message>
+        <source>13 px</source>
+        <translation>13 пикс.</translation>
+    </message>
+    <message>
+        <source>14 px</source>
+        <translation>14 пикс.</translation>
+    </message>
+    <message>
+        <source>15 px</source>
+        <translation>15 пикс.</translation>
+    </message>
+    <message>
+        <source>16 px</source>
+        <translation>16 пикс.</translation>
+    </message>
+    <message>
+        <source>19. Tracking technique not specified</source>
+        <translation>19. Способ сопровождения не указан</translation>
+    </message>
+    <message>
+        <source>2</source>
+        <translation>2</translation>
+    </message>
+    <message>
+        <source>2. Automatic with auxiliary radio direction finding</source>
+        <translation>2. Автоматически с дополнительным радиопеленгованием</translation>
+    </message>
+    <message>
+        <source>2. CIMO solar corrected and infrared corrected</source>
+        <translation>2. Поправки CIMO на солнечное излучение и поправка на инфракрасное</translation>
+    </message>
+    <message>
+        <source>2. Radio theodolite</source>
+        <translation>2. Радиотеодолит</translation>
+    </message>
+    <message>
+        <source>20 seconds</source>
+        <translation>20 секунд</translation>
+    </message>
+    <message>
+        <source>3</source>
+        <translation>3</translation>
+    </message>
+    <message>
+        <source>3. Automatic with auxiliary ranging</source>
+        <translation>3. Автоматически с дополнительным измерением дальности</translation>
+    </message>
+    <message>
+        <source>3. CIMO solar corrected only</source>
+        <translation>3. Только поправка CIMO на солнечное излучение</translation>
+    </message>
+    <message>
+        <source>3. Radar</source>
+        <translation>3. Радиолокатор</translation>
+    </message>
+    <message>
+        <source>30 seconds</source>
+        <translation>30 секунд</translation>
+    </message>
+    <message>
+        <source>4</source>
+        <translation>4</translation>
+    </message>
+    <message>
+        <source>4. Not used</source>
+        <translation>4. Не используется</translation>
+    </message>
+    <message>
+        <source>4. Solar and infrared corrected automatically by radiosonde system</source>
+        <translation>4. Поправки на солнечное и инфракрасное излучение вносит радиозондовая система</translation>
+    </message>
+    <message>
+        <source>4. VLF-Omega</source>
+        <translation>4. ОНЧ «Омега»</translation>
+    </message>
+    <message>
+        <source>5 seconds</source>
+        <translation>5 секунд</translation>
+    </message>
+    <message>
+        <source>5. Automatic with multiple VLF-Omega signals</source>
+        <translation>5. Автоматически по нескольким сигналам ОНЧ «Омега»</translation>
+    </message>
+    <message>
+        <source>5. Loran C</source>
+        <translation>5. Лоран-С</translation>
+    </message>
+    <message>
+        <source>5. Solar corrected automatically by radiosonde system</source>
+        <translation>5. Поправку на солнечное излучение вносит радиозондовая система</translation>
+    </message>
+    <message>
+        <source>6. Automatic cross chain Loran-C</source>
+        <translation>6. Автоматически по нескольким цепям Лоран-С</translation>
+    </message>
+    <message>
+        <source>6. Solar and infrared corrected as specified by country</source>
+        <translation>6. Поправки на солнечное и инфракрасное излучение по национальной методике</translation>
+    </message>
+    <message>
+        <source>6. Wind profiler</source>
+        <translation>6. Профилемер ветра</translation>
+    </message>
+    <message>
+        <source>7. Automatic with auxiliary wind profiler</source>
+        <translation>7. Автоматически с дополнительным профилемером ветра</translation>
+    </message>
+    <message>
+        <source>7. Satellite navigation</source>
+        <translation>7. Спутниковая навигация</translation>
+    </message>
+    <message>
+        <source>7. Solar corrected as specified by country</source>
+        <translation>7. Поправка на солнечное излучение по национальной методике</translation>
+    </message>
+    <message>
+        <source>8. Automatic satellite navigation</source>
+        <translation>8. Автоматически по спутниковой навигации</translation>
+    </message>
+    <message>
+        <source>8. Radio-acoustic Sounding System (RASS)</source>
+        <translation>8. Радиоакустическая система зондирования (RASS)</translation>
+    </message>
+    <message>
+        <source>9. Sodar</source>
+        <translation>9. Содар</translation>
+    </message>
+    <message>
+        <source>&lt;System default&gt;</source>
+        <translation>&lt;Как в системе&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;do not show&gt;</source>
+        <translation>&lt;не показывать&gt;</translation>
+    </message>
+    <message>
+        <source>Abnormal</source>
+        <translation>Аномальный</translation>
+    </message>
+    <message>
+        <source>Above notify panel</source>
+        <translation>Над панелью уведомлений</translation>
+    </message>
+    <message>
+        <source>Add pause serach box</source>
+        <translation>Добавить окно паузы поиска</translation>
+    </message>
+    <message>
+        <source>Amount of gas used in balloon</source>
+        <translation>Количество газа в оболочке</translation>
+    </message>
+    <message>
+        <source>Antenna height above base</source>
+        <translation>Высота антенны над основанием</translation>
+    </message>
+    <message>
+        <source>Application</source>
+        <translation>Приложение</translation>
+    </message>
+    <message>
+        <source>Application language</source>
+        <translation>Язык интерфейса</translation>
+    </message>
+    <message>
+        <source>Archivate formats list</source>
+        <translation>Форматы для архивирования</translation>
+    </message>
+    <message>
+        <source>Archive</source>
+        <translation>Архив</translation>
+    </message>
+    <message>
+        <source>Archive directory</source>
+        <translation>Папка архива</translation>
+    </message>
+    <message>
+        <source>Ascention number in this year</source>
+        <translation>Номер выпуска в этом году</translation>
+    </message>
+    <message>
+        <source>Ascention try</source>
+        <translation>Попытка выпуска</translation>
+    </message>
+    <message>
+        <source>Balloon flight train length</source>
+        <translation>Длина подвеса</translation>
+    </message>
+    <message>
+        <source>Balloon manufacturer</source>
+        <translation>Изготовитель оболочки</translation>
+    </message>
+    <message>
+        <source>Balloon-inflated launch system (BILS)</source>
+        <translation>Система выпуска с наполнением оболочки (BILS)</translation>
+    </message>
+    <message>
+        <source>Below notify panel</source>
+        <translation>Под панелью уведомлений</translation>
+    </message>
+    <message>
+        <source>Big</source>
+        <translation>Крупный</translation>
+    </message>
+    <message>
+        <source>By system</source>
+        <translation>Системный</translation>
+    </message>
+    <message>
+        <source>Call Sign of the mobile station</source>
+        <translation>Позывной подвижной станции</translation>
+    </message>
+    <message>
+        <source>ChemChina Zhuzhou (China)</source>
+        <translation>ChemChina Zhuzhou (Китай)</translation>
+    </message>
+    <message>
+        <source>Configuration</source>
+        <translation>Конфигурация</translation>
+    </message>
+    <message>
+        <source>Constants</source>
+        <translation>Константы</translation>
+    </message>
+    <message>
+        <source>Correction beginning height</source>
+        <translation>Высота начала поправки</translation>
+    </message>
+    <message>
+        <source>D, deg</source>
+        <translation>D, град</translation>
+    </message>
+    <message>
+        <source>Default font size</source>
+        <translation>Размер шрифта по умолчанию</translation>
+    </message>
+    <message>
+        <source>Deg</source>
+        <translation>град</translation>
+    </message>
+    <message>
+        <source>Device uid</source>
+        <translation>Идентификатор устройства</translation>
+    </message>
+    <message>
+        <source>Disable filtering of coorinat information</source>
+        <translation>Отключить фильтрацию координат</translation>
+    </message>
+    <message>
+        <source>District name</source>
+        <translation>Название района</translation>
+    </message>
+    <message>
+        <source>Drop station</source>
+        <translation>Сбрасываемая станция</translation>
+    </message>
+    <message>
+        <source>Edit users list...</source>
+        <translation>Изменить список пользователей...</translation>
+    </message>
+    <message>
+        <source>Edit...</source>
+        <translation>Изменить...</translation>
+    </message>
+    <message>
+        <source>Enable user logon on app startup</source>
+        <translation>Вход пользователя при запуске программы</translation>
+    </message>
+    <message>
+        <source>English</source>
+        <translation>English</translation>
+    </message>
+    <message>
+        <source>Filename template</source>
+        <translation>Шаблон имени файла</translation>
+    </message>
+    <message>
+        <source>Filtering</source>
+        <translation>Фильтрация</translation>
+    </message>
+    <message>
+        <source>Filtering controlling</source>
+        <translation>Управление фильтрацией</translation>
+    </message>
+    <message>
+        <source>First try</source>
+        <translation>Первая попытка</translation>
+    </message>
+    <message>
+        <source>Fixed station</source>
+        <translation>Стационарная станция</translation>
+    </message>
+    <message>
+        <source>Fly</source>
+        <translation>Полёт</translation>
+    </message>
+    <message>
+        <source>Fly start</source>
+        <translation>Начало полёта</translation>
+    </message>
+    <message>
+        <source>Font size</source>
+        <translation>Размер шрифта</translation>
+    </message>
+    <message>
+        <source>Format</source>
+        <translation>Формат</translation>
+    </message>
+    <message>
+        <source>Format configuration</source>
+        <translation>Конфигурация формата</translation>
+    </message>
+    <message>
+        <source>Formats</source>
+        <translation>Форматы</translation>
+    </message>
+    <message>
+        <source>Full correction height</source>
+        <translation>Высота полной поправки</translation>
+    </message>
+    <message>
+        <source>GP26</source>
+        <translation>GP26</translation>
+    </message>
+    <message>
+        <source>GP28</source>
+        <translation>GP28</translation>
+    </message>
+    <message>
+        <source>GP30</source>
+        <translation>GP30</translation>
+    </message>
+    <message>
+        <source>Graphic interface</source>
+        <translation>Графический интерфейс</translation>
+    </message>
+    <message>
+        <source>Guangzhou Shuangyi (China)</source>
+        <translation>Guangzhou Shuangyi (Китай)</translation>
+    </message>
+    <message>
+        <source>Gui scaling factor</source>
+        <translation>Масштаб интерфейса</translation>
+    </message>
+    <message>
+        <source>Gui tabs</source>
+        <translation>Вкладки интерфейса</translation>
+    </message>
+    <message>
+        <source>H, %</source>
+        <translation>H, %</translation>
+    </message>
+    <message>
+        <source>HM26</source>
+        <translation>HM26</translation>
+    </message>
+    <message>
+        <source>HM28</source>
+        <translation>HM28</translation>
+    </message>
+    <message>
+        <source>HM30</source>
+        <translation>HM30</translation>
+    </message>
+    <message>
+        <source>Hardware</source>
+        <translation>Оборудование</translation>
+    </message>
+    <message>
+        <source>Hardware config</source>
+        <translation>Настройка оборудования</translation>
+    </message>
+    <message>
+        <source>Hardware sets count</source>
+        <translation>Число комплектов оборудования</translation>
+    </message>
+    <message>
+        <source>Hardware type</source>
+        <translation>Тип оборудования</translation>
+    </message>
+    <message>
+        <source>Heights</source>
+        <translation>Высоты</translation>
+    </message>
+    <message>
+        <source>Helium</source>
+        <translation>Гелий</translation>
+    </message>
+    <message>
+        <source>High bay</source>
+        <translation>Высокий ангар</translation>
+    </message>
+    <message>
+        <source>High compression</source>
+        <translation>Сильное сжатие</translation>
+    </message>
+    <message>
+        <source>Hydrogen</source>
+        <translation>Водород</translation>
+    </message>
+    <message>
+        <source>Insane</source>
+        <translation>Предельный</translation>
+    </message>
+    <message>
+        <source>Interpolation with every point</source>
+        <translation>Интерполяция по каждой точке</translation>
+    </message>
+    <message>
+        <source>Interpolation with first correct point</source>
+        <translation>Интерполяция по первой верной точке</translation>
+    </message>
+    <message>
+        <source>KKS</source>
+        <translation>KKS</translation>
+    </message>
+    <message>
+        <source>Kaysam</source>
+        <translation>Kaysam</translation>
+    </message>
+    <message>
+        <source>Launch pad height</source>
+        <translation>Высота стартовой площадки</translation>
+    </message>
+    <message>
+        <source>Linked tuner channel</source>
+        <translation>Связанный канал приёмника</translation>
+    </message>
+    <message>
+        <source>Low bay</source>
+        <translation>Низкий ангар</translation>
+    </message>
+    <message>
+        <source>Low compression</source>
+        <translation>Слабое сжатие</translation>
+    </message>
+    <message>
+        <source>Lua scripted file format</source>
+        <translation>Файловый формат на скриптах Lua</translation>
+    </message>
+    <message>
+        <source>Main window caption format</source>
+        <translation>Формат заголовка главного окна</translation>
+    </message>
+    <message>
+        <source>Maximum humidity error</source>
+        <translation>Наибольшая ошибка влажности</translation>
+    </message>
+    <message>
+        <source>Maximum temperature errror</source>
+        <translation>Наибольшая ошибка температуры</translation>
+    </message>
+    <message>
+        <source>Measurements stablilzation time</source>
+        <translation>Время установления измерений</translation>
+    </message>
+    <message>
+        <source>Meteo</source>
+        <translation>Метео</translation>
+    </message>
+    <message>
+        <source>Meteo session name</source>
+        <translation>Название метеосессии</translation>
+    </message>
+    <message>
+        <source>Meteo sonde</source>
+        <translation>Радиозонд</translation>
+    </message>
+    <message>
+        <source>Meteo sonde type</source>
+        <translation>Тип радиозонда</translation>
+    </message>
+    <message>
+        <source>Meteosessions count</source>
+        <translation>Число метеосессий</translation>
+    </message>
+    <message>
+        <source>Meteostation type</source>
+        <translation>Тип метеостанции</translation>
+    </message>
+    <message>
+        <source>Mid compression</source>
+        <translation>Среднее сжатие</translation>
+    </message>
+    <message>
+        <source>Missing value</source>
+        <translation>Нет значения</translation>
+    </message>
+    <message>
+        <source>Mobile station</source>
+        <translation>Подвижная станция</translation>
+    </message>
+    <message>
+        <source>Natural gas</source>
+        <translation>Природный газ</translation>
+    </message>
+    <message>
+        <source>No compression</source>
+        <translation>Без сжатия</translation>
+    </message>
+    <message>
+        <source>Normal</source>
+        <translation>Обычный</translation>
+    </message>
+    <message>
+        <source>OSB Ethernet</source>
+        <translation>OSB Ethernet</translation>
+    </message>
+    <message>
+        <source>Observable clouds</source>
+        <translation>Наблюдаемая облачность</translation>
+    </message>
+    <message>
+        <source>Observation point</source>
+        <translation>Пункт наблюдения</translation>
+    </message>
+    <message>
+        <source>On tuner panel</source>
+        <translation>На панели приёмника</translation>
+    </message>
+    <message>
+        <source>On-ground data height</source>
+        <translation>Высота приземных данных</translation>
+    </message>
+    <message>
+        <source>On-ground pressure</source>
+        <translation>Приземное давление</translation>
+    </message>
+    <message>
+        <source>Operator</source>
+        <translation>Оператор</translation>
+    </message>
+    <message>
+        <source>Operator id</source>
+        <translation>Код оператора</translation>
+    </message>
+    <message>
+        <source>Other</source>
+        <translation>Другое</translation>
+    </message>
+    <message>
+        <source>P, hPa</source>
+        <translation>P, гПа</translation>
+    </message>
+    <message>
+        <source>Position</source>
+        <translation>Положение</translation>
+    </message>
+    <message>
+        <source>Quilm locator</source>
+        <translation>Локатор Quilm</translation>
+    </message>
+    <message>
+        <source>Radiation correction</source>
+        <translation>Радиационная поправка</translation>
+    </message>
+    <message>
+        <source>Radiosonde type code [BUFR] (0 - set by sonde type)</source>
+        <translation>Код типа радиозонда [BUFR] (0 — по типу зонда)</translation>
+    </message>
+    <message>
+        <source>Recipients</source>
+        <translation>Получатели</translation>
+    </message>
+    <message>
+        <source>Recovery</source>
+        <translation>Восстановление</translation>
+    </message>
+    <message>
+        <source>Recovery info compression</source>
+        <translation>Сжатие данных восстановления</translation>
+    </message>
+    <message>
+        <source>Recovery information path</source>
+        <translation>Папка данных восстановления</translation>
+    </message>
+    <message>
+        <source>Recovery information save interval</source>
+        <translation>Интервал сохранения данных восстановления</translation>
+    </message>
+    <message>
+        <source>Release point, azimuth</source>
+        <translation>Точка выпуска, азимут</translation>
+    </message>
+    <message>
+        <source>Release point, elevation</source>
+        <translation>Точка выпуска, угол места</translation>
+    </message>
+    <message>
+        <source>Release point, slant range</source>
+        <translation>Точка выпуска, наклонная дальность</translation>
+    </message>
+    <message>
+        <source>Roof-top BILS</source>
+        <translation>BILS на крыше</translation>
+    </message>
+    <message>
+        <source>Russian</source>
+        <translation>Русский</translation>
+    </message>
+    <message>
+        <source>Scaling (not recommended)</source>
+        <translation>Масштабирование (не рекомендуется)</translation>
+    </message>
+    <message>
+        <source>Second try</source>
+        <translation>Вторая попытка</translation>
+    </message>
+    <message>
+        <source>Select path...</source>
+        <translation>Выбрать путь...</translation>
+    </message>
+    <message>
+        <source>Send test e-mail</source>
+        <translation>Отправить тестовое письмо</translation>
+    </message>
+    <message>
+        <source>Session parameters</source>
+        <translation>Параметры сессии</translation>
+    </message>
+    <message>
+        <source>Set by sonde</source>
+        <translation>По данным зонда</translation>
+    </message>
+    <message>
+        <source>Ship station</source>
+        <translation>Судовая станция</translation>
+    </message>
+    <message>
+        <source>Show BS status page</source>
+        <translation>Показывать страницу состояния БС</translation>
+    </message>
+    <message>
+        <source>Show fly page</source>
+        <translation>Показывать страницу полёта</translation>
+    </message>
+    <message>
+        <source>Show meteoprofile tab</source>
+        <translation>Показывать вкладку метеопрофиля</translation>
+    </message>
+    <message>
+        <source>Show on-ground data height on prepare page</source>
+        <translation>Показывать высоту приземных данных на странице подготовки</translation>
+    </message>
+    <message>
+        <source>Show station coords in prefly window</source>
+        <translation>Показывать координаты станции в окне предполётных данных</translation>
+    </message>
+    <message>
+        <source>Show telegrams page</source>
+        <translation>Показывать страницу телеграмм</translation>
+    </message>
+    <message>
+        <source>Show time panel</source>
+        <translation>Показывать панель времени</translation>
+    </message>
+    <message>
+        <source>Show transceiver controls on tuner panel</source>
+        <translation>Показывать органы приёмопередатчика на панели приёмника</translation>
+    </message>
+    <message>
+        <source>Show wind tab</source>
+        <translation>Показывать вкладку ветра</translation>
+    </message>
+    <message>
+        <source>Solar and infrared radiation correction</source>
+        <translation>Поправка на солнечное и инфракрасное излучение</translation>
+    </message>
+    <message>
+        <source>Sonde measurements errors limits</source>
+        <translation>Пределы ошибок измерений зонда</translation>
+    </message>
+    <message>
+        <source>Sonde production date</source>
+        <translation>Дата изготовления зонда</translation>
+    </message>
+    <message>
+        <source>Sonde sensors serial number</source>
+        <translation>Заводской номер датчиков зонда</translation>
+    </message>
+    <message>
+        <source>Sonde serial number</source>
+        <translation>Заводской номер зонда</translation>
+    </message>
+    <message>
+        <source>Start point coords</source>
+        <translation>Координаты точки старта</translation>
+    </message>
+    <message>
+        <source>Station</source>
+        <translation>Станция</translation>
+    </message>
+    <message>
+        <source>Station Description</source>
+        <translation>Описание станции</translation>
+    </message>
+    <message>
+        <source>Station coords</source>
+        <translation>Координаты станции</translation>
+    </message>
+    <message>
+        <source>Station height</source>
+        <translation>Высота станции</translation>
+    </message>
+    <message>
+        <source>Station latitude</source>
+        <translation>Широта станции</translation>
+    </message>
+    <message>
+        <source>Station longitude</source>
+        <translation>Долгота станции</translation>
+    </message>
+    <message>
+        <source>Surface data</source>
+        <translation>Приземные данные</translation>
+    </message>
+    <message>
+        <source>Synoptic index</source>
+        <translation>Синоптический индекс</translation>
+    </message>
+    <message>
+        <source>T, deg C</source>
+        <translation>T, °C</translation>
+    </message>
+    <message>
+        <source>Telegramms</source>
+        <translation>Телеграммы</translation>
+    </message>
+    <message>
+        <source>Telegramms and tables timezone</source>
+        <translation>Часовой пояс телеграмм и таблиц</translation>
+    </message>
+    <message>
+        <source>Telegramms gui tabs</source>
+        <translation>Вкладки телеграмм</translation>
+    </message>
+    <message>
+        <source>Telemetry source linking</source>
+        <translation>Источник телеметрии</translation>
+    </message>
+    <message>
+        <source>Text tables/telegramms encoding for exporting</source>
+        <translation>Кодировка текстовых таблиц и телеграмм при экспорте</translation>
+    </message>
+    <message>
+        <source>Text tables/telegramms encoding for saving in archive</source>
+        <translation>Кодировка текстовых таблиц и телеграмм в архиве</translation>
+    </message>
+    <message>
+        <source>Third try</source>
+        <translation>Третья попытка</translation>
+    </message>
+    <message>
+        <source>Totex</source>
+        <translation>Totex</translation>
+    </message>
+    <message>
+        <source>Tracking technique/status of system used</source>
+        <translation>Способ сопровождения и состояние системы</translation>
+    </message>
+    <message>
+        <source>Tuner hardware set</source>
+        <translation>Комплект оборудования приёмника</translation>
+    </message>
+    <message>
+        <source>Type of balloon</source>
+        <translation>Тип оболочки</translation>
+    </message>
+    <message>
+        <source>Type of balloon shelter</source>
+        <translation>Тип укрытия для наполнения оболочки</translation>
+    </message>
+    <message>
+        <source>Type of gas used in balloon</source>
+        <translation>Газ для наполнения оболочки</translation>
+    </message>
+    <message>
+        <source>Type of measuring equipment used</source>
+        <translation>Тип измерительной аппаратуры</translation>
+    </message>
+    <message>
+        <source>UTC+0</source>
+        <translation>UTC+0</translation>
+    </message>
+    <message>
+        <source>UTC+1</source>
+        <translation>UTC+1</translation>
+    </message>
+    <message>
+        <source>UTC+10</source>
+        <translation>UTC+10</translation>
+    </message>
+    <message>
+        <source>UTC+11</source>
+        <translation>UTC+11</translation>
+    </message>
+    <message>
+        <source>UTC+12</source>
+        <translation>UTC+12</translation>
+    </message>
+    <message>
+        <source>UTC+13</source>
+        <translation>UTC+13</translation>
+    </message>
+    <message>
+        <source>UTC+2</source>
+        <translation>UTC+2</translation>
+    </message>
+    <message>
+        <source>UTC+3</source>
+        <translation>UTC+3</translation>
+    </message>
+    <message>
+        <source>UTC+4</source>
+        <translation>UTC+4</translation>
+    </message>
+    <message>
+        <source>UTC+5</source>
+        <translation>UTC+5</translation>
+    </message>
+    <message>
+        <source>UTC+6</source>
+        <translation>UTC+6</translation>
+    </message>
+    <message>
+        <source>UTC+7</source>
+        <translation>UTC+7</translation>
+    </message>
+    <message>
+        <source>UTC+8</source>
+        <translation>UTC+8</translation>
+    </message>
+    <message>
+        <source>UTC+9</source>
+        <translation>UTC+9</translation>
+    </message>
+    <message>
+        <source>Use application fault recovery</source>
+        <translation>Восстанавливать работу после сбоя</translation>
+    </message>
+    <message>
+        <source>Use state locking on bad sonde measurements</source>
+        <translation>Блокировать состояние при плохих измерениях зонда</translation>
+    </message>
+    <message>
+        <source>Use wind speed start correction</source>
+        <translation>Поправка скорости ветра на старте</translation>
+    </message>
+    <message>
+        <source>Users</source>
+        <translation>Пользователи</translation>
+    </message>
+    <message>
+        <source>Users authentication</source>
+        <translation>Вход пользователей</translation>
+    </message>
+    <message>
+        <source>V, m/s</source>
+        <translation>V, м/с</translation>
+    </message>
+    <message>
+        <source>Very large</source>
+        <translation>Очень крупный</translation>
+    </message>
+    <message>
+        <source>Very very large</source>
+        <translation>Самый крупный</translation>
+    </message>
+    <message>
+        <source>Weight of balloon</source>
+        <translation>Масса оболочки</translation>
+    </message>
+    <message>
+        <source>Wind speed correction method</source>
+        <translation>Способ поправки скорости ветра</translation>
+    </message>
+    <message>
+        <source>Wind speed correction on start</source>
+        <translation>Поправка скорости ветра на старте</translation>
+    </message>
+    <message>
+        <source>[code]</source>
+        <translation>[код]</translation>
+    </message>
+    <message>
+        <source>hPa</source>
+        <translation>гПа</translation>
+    </message>
+    <message>
+        <source>m</source>
+        <translation>м</translation>
+    </message>
+    <message>
+        <source>m/s</source>
+        <translation>м/с</translation>
+    </message>
+    <message>
+        <source>meteo-math</source>
+        <translation>Метеорасчёты</translation>
+    </message>
+    <message>
+        <source>on-ground humidity</source>
+        <translation>Приземная влажность</translation>
+    </message>
+    <message>
+        <source>on-ground temperature</source>
+        <translation>Приземная температура</translation>
+    </message>
+    <message>
+        <source>on-ground wind direction</source>
+        <translation>Приземное направление ветра</translation>
+    </message>
+    <message>
+        <source>on-ground wind speed</source>
+        <translation>Приземная скорость ветра</translation>
+    </message>
+    <message>
+        <source>s</source>
+        <translation>с</translation>
+    </message>
+    <message>
+        <source>°</source>
+        <translation>°</translation>
+    </message>
+    <message>
+        <source>°C</source>
+        <translation>°C</translation>
+    </message>
+</context>
+<context>
+    <name>bsOstraEth::hwTunerClassOstraEthSb</name>
+    <message>
+        <source>Hardware binary logging</source>
+        <translation>Двоичный журнал оборудования</translation>
+    </message>
+    <message>
+        <source>Hardware config</source>
+        <translation>Настройка оборудования</translation>
+    </message>
+    <message>
+        <source>Low quality binary log (less size)</source>
+        <translation>Двоичный журнал низкого качества (меньше размер)</translation>
+    </message>
+    <message>
+        <source>tuner search mask</source>
+        <translation>Маска поиска приёмников</translation>
+    </message>
+</context>
+<context>
+    <name>comps::appComponentBase</name>
+    <message>
+        <source>Basic</source>
+        <translation>Основные</translation>
+    </message>
+    <message>
+        <source>Component name</source>
+        <translation>Название компонента</translation>
+    </message>
+</context>
+<context>
+    <name>comps::componentsController</name>
+    <message>
+        <source>Application components</source>
+        <translation>Компоненты приложения</translation>
+    </message>
+    <message>
+        <source>Application software components</source>
+        <translation>Программные компоненты приложения</translation>
+    </message>
+    <message>
+        <source>Component description</source>
+        <translation>Описание компонента</translation>
+    </message>
+    <message>
+        <source>Component type</source>
+        <translation>Тип компонента</translation>
+    </message>
+    <message>
+        <source>Components</source>
+        <translation>Компоненты</translation>
+    </message>
+</context>
+<context>
+    <name>comps::customAnalogDecoder</name>
+    <message>
+        <source>1 time</source>
+        <translation>1 раз</translation>
+    </message>
+    <message>
+        <source>2 times</source>
+        <translation>2 раза</translation>
+    </message>
+    <message>
+        <source>3 times</source>
+        <translation>3 раза</translation>
+    </message>
+    <message>
+        <source>Base period MAX, uS</source>
+        <translation>Базовый период, макс., мкс</translation>
+    </message>
+    <message>
+        <source>Base period MIN, uS</source>
+        <translation>Базовый период, мин., мкс</translation>
+    </message>
+    <message>
+        <source>Channel period MAX, uS</source>
+        <translation>Период канала, макс., мкс</translation>
+    </message>
+    <message>
+        <source>Channel period MIN, uS</source>
+        <translation>Период канала, мин., мкс</translation>
+    </message>
+    <message>
+        <source>Code completness (0-02-015)</source>
+        <translation>Полнота кода (0-02-015)</translation>
+    </message>
+    <message>
+        <source>Collect with old temp if decode fails, times</source>
+        <translation>Принимать с прежней температурой при сбое декодирования, раз</translation>
+    </message>
+    <message>
+        <source>Custom decoder for analogue locator sondes</source>
+        <translation>Настраиваемый декодер аналоговых зондов локатора</translation>
+    </message>
+    <message>
+        <source>Disable</source>
+        <translation>Отключено</translation>
+    </message>
+    <message>
+        <source>Geopotential height calc type (0-02-191)</source>
+        <translation>Способ расчёта геопотенциальной высоты (0-02-191)</translation>
+    </message>
+    <message>
+        <source>Humi period MAX, uS</source>
+        <translation>Период влажности, макс., мкс</translation>
+    </message>
+    <message>
+        <source>Humi period MIN, uS</source>
+        <translation>Период влажности, мин., мкс</translation>
+    </message>
+    <message>
+        <source>Humidity sensor type (0-02-097)</source>
+        <translation>Тип датчика влажности (0-02-097)</translation>
+    </message>
+    <message>
+        <source>Minimum number of consecutive pulses</source>
+        <translation>Наименьшее число импульсов подряд</translation>
+    </message>
+    <message>
+        <source>Period jitter MAX, samples</source>
+        <translation>Дрожание периода, макс., отсчётов</translation>
+    </message>
+    <message>
+        <source>Pressure sensor type (0-02-095)</source>
+        <translation>Тип датчика давления (0-02-095)</translation>
+    </message>
+    <message>
+        <source>Pulse base MAX, uS</source>
+        <translation>Базовый импульс, макс., мкс</translation>
+    </message>
+    <message>
+        <source>Pulse base MIN, uS</source>
+        <translation>Базовый импульс, мин., мкс</translation>
+    </message>
+    <message>
+        <source>Pulse jitter MAX, samples</source>
+        <translation>Дрожание импульса, макс., отсчётов</translation>
+    </message>
+    <message>
+        <source>Sonde type code (0-02-011), BUFR</source>
+        <translation>Код типа зонда (0-02-011), BUFR</translation>
+    </message>
+    <message>
+        <source>Sonde type code (0-02-011), FM35</source>
+        <translation>Код типа зонда (0-02-011), FM35</translation>
+    </message>
+    <message>
+        <source>Telegrams codes</source>
+        <translation>Коды телеграмм</translation>
+    </message>
+    <message>
+        <source>Telemetry pulse MAX, uS</source>
+        <translation>Импульс телеметрии, макс., мкс</translation>
+    </message>
+    <message>
+        <source>Telemetry pulse MIN, uS</source>
+        <translation>Импульс телеметрии, мин., мкс</translation>
+    </message>
+    <message>
+        <source>Temp period MAX, uS</source>
+        <translation>Период температуры, макс., мкс</translation>
+    </message>
+    <message>
+        <source>Temp period MIN, uS</source>
+        <translation>Период температуры, мин., мкс</translation>
+    </message>
+    <message>
+        <source>Temperature sensor type (0-02-096)</source>
+        <translation>Тип датчика температуры (0-02-096)</translation>
+    </message>
+    <message>
+        <source>Timings</source>
+        <translation>Временные параметры</translation>
+    </message>
+</context>
+<context>
+    <name>comps::systemCPort</name>
+    <message>
+        <source>Basic</source>
+        <translation>Основные</translation>
+    </message>
+    <message>
+        <source>Local system serial port i/o endpoint</source>
+        <translation>Последовательный порт этого компьютера</translation>
+    </message>
+    <message>
+        <source>Port device</source>
+        <translation>Устройство порта</translation>
+    </message>
+</context>
+<context>
+    <name>formats::bufrFileFormat</name>
+    <message>
+        <source>0. InterMet IMS 2000</source>
+        <translation>0. InterMet IMS 2000</translation>
+    </message>
+    <message>
+        <source>0. No corrections</source>
+        <translation>0. Без поправок</translation>
+    </message>
+    <message>
+        <source>0. Radome not used</source>
+        <translation>0. Обтекатель не используется</translation>
+    </message>
+    <message>
+        <source>1. InterMet IMS 1500C</source>
+        <translation>1. InterMet IMS 1500C</translation>
+    </message>
+    <message>
+        <source>1. Radar antenna is protected by a radome</source>
+        <translation>1. Антенна радиолокатора защищена обтекателем</translation>
+    </message>
+    <message>
+        <source>1. Time lag correction provided by the manufacturer</source>
+        <translation>1. Поправка на инерцию от изготовителя</translation>
+    </message>
+    <message>
+        <source>2. Shanghai GTC1</source>
+        <translation>2. Shanghai GTC1</translation>
+    </message>
+    <message>
+        <source>2. Solar radiation correction provided by the manufacturer</source>
+        <translation>2. Поправка на солнечное излучение от изготовителя</translation>
+    </message>
+    <message>
+        <source>3. Missing value</source>
+        <translation>3. Нет значения</translation>
+    </message>
+    <message>
+        <source>3. Nanjing GTC2</source>
+        <translation>3. Nanjing GTC2</translation>
+    </message>
+    <message>
+        <source>3. Solar radiation and time lag correction provided by the manufacturer</source>
+        <translation>3. Поправки на солнечное излучение и инерцию от изготовителя</translation>
+    </message>
+    <message>
+        <source>31. Missing value</source>
+        <translation>31. Нет значения</translation>
+    </message>
+    <message>
+        <source>4. Nanjing GFE(L)1</source>
+        <translation>4. Nanjing GFE(L)1</translation>
+    </message>
+    <message>
+        <source>5. MARL-A radar</source>
+        <translation>5. Радиолокатор МАРЛ-А</translation>
+    </message>
+    <message>
+        <source>6. VEKTOR-M radar</source>
+        <translation>6. Радиолокатор ВЕКТОР-М</translation>
+    </message>
+    <message>
+        <source>62. Other</source>
+        <translation>62. Другое</translation>
+    </message>
+    <message>
+        <source>63. Missing value</source>
+        <translation>63. Нет значения</translation>
+    </message>
+    <message>
+        <source>7. GRUAN solar radiation and time lag correction</source>
+        <translation>7. Поправки GRUAN на солнечное излучение и инерцию</translation>
+    </message>
+    <message>
+        <source>BUFR file</source>
+        <translation>Файл BUFR</translation>
+    </message>
+    <message>
+        <source>Bufr</source>
+        <translation>BUFR</translation>
+    </message>
+    <message>
+        <source>Bufr constants</source>
+        <translation>Константы BUFR</translation>
+    </message>
+    <message>
+        <source>Bufr section 1</source>
+        <translation>Раздел 1 BUFR</translation>
+    </message>
+    <message>
+        <source>Centre ID</source>
+        <translation>Код центра</translation>
+    </message>
+    <message>
+        <source>Configs</source>
+        <translation>Параметры</translation>
+    </message>
+    <message>
+        <source>Correction algorithms for humidity measurements</source>
+        <translation>Алгоритмы поправки измерений влажности</translation>
+    </message>
+    <message>
+        <source>Format configuration</source>
+        <translation>Конфигурация формата</translation>
+    </message>
+    <message>
+        <source>Formats</source>
+        <translation>Форматы</translation>
+    </message>
+    <message>
+        <source>Radiosonde ground receiving system</source>
+        <translation>Наземная приёмная система радиозонда</translation>
+    </message>
+    <message>
+        <source>Radome</source>
+        <translation>Обтекатель</translation>
+    </message>
+    <message>
+        <source>Subcentre ID</source>
+        <translation>Код подцентра</translation>
+    </message>
+    <message>
+        <source>Telegramm pre-header</source>
+        <translation>Предзаголовок телеграммы</translation>
+    </message>
+    <message>
+        <source>Telegramms</source>
+        <translation>Телеграммы</translation>
+    </message>
+</context>
+<context>
+    <name>formats::climatTemp</name>
+    <message>
+        <source>Climat-temp</source>
+        <translation>CLIMAT TEMP</translation>
+    </message>
+    <message>
+        <source>Format configuration</source>
+        <translation>Конфигурация формата</translation>
+    </message>
+    <message>
+        <source>Formats</source>
+        <translation>Форматы</translation>
+    </message>
+</context>
+<context>
+    <name>formats::crossMeteoDataFile</name>
+    <message>
+        <source>Format configuration</source>
+        <translation>Конфигурация формата</translation>
+    </message>
+    <message>
+        <source>Formats</source>
+        <translation>Форматы</translation>
+    </message>
+    <message>
+        <source>Meteo Sounding Data File</source>
+        <translation>Файл данных метеозондирования</translation>
+    </message>
+</context>
+<context>
+    <name>formats::eolCrdFormat</name>
+    <message>
+        <source>EOL crd file format</source>
+        <translation>Формат файла EOL crd</translation>
+    </message>
+    <message>
+        <source>Format configuration</source>
+        <translation>Конфигурация формата</translation>
+    </message>
+    <message>
+        <source>Formats</source>
+        <translation>Форматы</translation>
+    </message>
+</context>
+<context>
+    <name>formats::eolInfoFormat</name>
+    <message>
+        <source>EOL info file format</source>
+        <translation>Формат файла EOL info</translation>
+    </message>
+    <message>
+        <source>Format configuration</source>
+        <translation>Конфигурация формата</translation>
+    </message>
+    <message>
+        <source>Formats</source>
+        <translation>Форматы</translation>
+    </message>
+</context>
+<context>
+    <name>formats::eolTuFormat</name>
+    <message>
+        <source>EOL tu file format</source>
+        <translation>Формат файла EOL tu</translation>
+    </message>
+    <message>
+        <source>Format configuration</source>
+        <translation>Конфигурация формата</translation>
+    </message>
+    <message>
+        <source>Formats</source>
+        <translation>Форматы</translation>
+    </message>
+</context>
+<context>
+    <name>formats::fm35FileFormat</name>
+    <message>
+        <source>Configs</source>
+        <translation>Параметры</translation>
+    </message>
+    <message>
+        <source>FM-35</source>
+        <translation>FM-35</translation>
+    </message>
+    <message>
+        <source>Format configuration</source>
+        <translation>Конфигурация формата</translation>
+    </message>
+    <message>
+        <source>Formats</source>
+        <translation>Форматы</translation>
+    </message>
+    <message>
+        <source>Maximal maxwind points count in section</source>
+        <translation>Наибольшее число точек максимального ветра в разделе</translation>
+    </message>
+    <message>
+        <source>Radiosonde type code [FM35-38] (0 - set by sonde type)</source>
+        <translation>Код типа радиозонда [FM35-38] (0 — по типу зонда)</translation>
+    </message>
+    <message>
+        <source>Telegramms</source>
+        <translation>Телеграммы</translation>
+    </message>
+</context>
+<context>
+    <name>formats::formatConfigurationsOptionsTableCtl</name>
+    <message>
+        <source>##</source>
+        <translation>№</translation>
+    </message>
+    <message>
+        <source>Add new configuration</source>
+        <translation>Добавить конфигурацию</translation>
+    </message>
+    <message>
+        <source>Configuration name</source>
+        <translation>Название конфигурации</translation>
+    </message>
+    <message>
+        <source>Delete configuration</source>
+        <translation>Удалить конфигурацию</translation>
+    </message>
+    <message>
+        <source>Edit configuration</source>
+        <translation>Изменить конфигурацию</translation>
+    </message>
+    <message>
+        <source>Move down</source>
+        <translation>Переместить вниз</translation>
+    </message>
+    <message>
+        <source>Move up</source>
+        <translation>Переместить вверх</translation>
+    </message>
+</context>
+<context>
+    <name>formats::gLayerFileFormat</name>
+    <message>
+        <source>Configs</source>
+        <translation>Параметры</translation>
+    </message>
+    <message>
+        <source>Format configuration</source>
+        <translation>Конфигурация формата</translation>
+    </message>
+    <message>
+        <source>Formats</source>
+        <translation>Форматы</translation>
+    </message>
+    <message>
+        <source>Ground layer</source>
+        <translation>Приземный слой</translation>
+    </message>
+    <message>
+        <source>Telegramm header text</source>
+        <translation>Текст заголовка телеграммы</translation>
+    </message>
+    <message>
+        <source>Telegramms</source>
+        <translation>Телеграммы</translation>
+    </message>
+</context>
+<context>
+    <name>formats::isoJournal</name>
+    <message>
+        <source>Format configuration</source>
+        <translation>Конфигурация формата</translation>
+    </message>
+    <message>
+        <source>Formats</source>
+        <translation>Форматы</translation>
+    </message>
+    <message>
+        <source>Isobars journal</source>
+        <translation>Журнал изобар</translation>
+    </message>
+</context>
+<context>
+    <name>formats::layerFileFormat</name>
+    <message>
+        <source>Configs</source>
+        <translation>Параметры</translation>
+    </message>
+    <message>
+        <source>Format configuration</source>
+        <translation>Конфигурация формата</translation>
+    </message>
+    <message>
+        <source>Formats</source>
+        <translation>Форматы</translation>
+    </message>
+    <message>
+        <source>Layer</source>
+        <translation>Слой</translation>
+    </message>
+    <message>
+        <source>Telegramm header text</source>
+        <translation>Заголовок строк телеграммы</translation>
+    </message>
+    <message>
+        <source>Telegramms</source>
+        <translation>Телеграммы</translation>
+    </message>
+</context>
+<context>
+    <name>formats::meteo44</name>
+    <message>
+        <source>Configs</source>
+        <translation>Параметры</translation>
+    </message>
+    <message>
+        <source>Format configuration</source>
+        <translation>Конфигурация формата</translation>
+    </message>
+    <message>
+        <source>Formats</source>
+        <translation>Форматы</translation>
+    </message>
+    <message>
+        <source>Meteo</source>
+        <translation>Метео</translation>
+    </message>
+    <message>
+        <source>Meteo-44</source>
+        <translation>Метео-44</translation>
+    </message>
+    <message>
+        <source>Telegramm header text</source>
+        <translation>Текст заголовка телеграммы</translation>
+    </message>
+    <message>
+        <source>Telegramms</source>
+        <translation>Телеграммы</translation>
+    </message>
+</context>
+<context>
+    <name>formats::meteoActual</name>
+    <message>
+        <source>Configs</source>
+        <translation>Параметры</translation>
+    </message>
+    <message>
+        <source>Format configuration</source>
+        <translation>Конфигурация формата</translation>
+    </message>
+    <message>
+        <source>Formats</source>
+        <translation>Форматы</translation>
+    </message>
+    <message>
+        <source>Meteo</source>
+        <translation>Метео</translation>
+    </message>
+    <message>
+        <source>Meteo-actual</source>
+        <translation>Метео-фактический</translation>
+    </message>
+    <message>
+        <source>Meteoactual</source>
+        <translation>Метео-фактический</translation>
+    </message>
+    <message>
+        <source>Telegramm header text</source>
+        <translation>Текст заголовка телеграммы</translation>
+    </message>
+    <message>
+        <source>Telegramms</source>
+        <translation>Телеграммы</translation>
+    </message>
+</context>
+<context>
+    <name>formats::meteoAverage</name>
+    <message>
+        <source>Configs</source>
+        <translation>Параметры</translation>
+    </message>
+    <message>
+        <source>Format configuration</source>
+        <translation>Конфигурация формата</translation>
+    </message>
+    <message>
+        <source>Formats</source>
+        <translation>Форматы</translation>
+    </message>
+    <message>
+        <source>Meteo</source>
+        <translation>Метео</translation>
+    </message>
+    <message>
+        <source>Meteo-average</source>
+        <translation>Метео-средний</translation>
+    </message>
+    <message>
+        <source>Meteoaverage</source>
+        <translation>Метео-средний</translation>
+    </message>
+    <message>
+        <source>Telegramm header text</source>
+        <translation>Текст заголовка телеграммы</translation>
+    </message>
+    <message>
+        <source>Telegramms</source>
+        <translation>Телеграммы</translation>
+    </message>
+    <message>
+        <source>Weather station number</source>
+        <translation>Номер метеостанции</translation>
+    </message>
+</context>
+<context>
+    <name>formats::meteoSound</name>
+    <message>
+        <source>Configs</source>
+        <translation>Параметры</translation>
+    </message>
+    <message>
+        <source>Format configuration</source>
+        <translation>Конфигурация формата</translation>
+    </message>
+    <message>
+        <source>Formats</source>
+        <translation>Форматы</translation>
+    </message>
+    <message>
+        <source>Meteo</source>
+        <translation>Метео</translation>
+    </message>
+    <message>
+        <source>Meteo-sound</source>
+        <translation>Метео-звук</translation>
+    </message>
+    <message>
+        <source>Meteosound</source>
+        <translation>Метео-звук</translation>
+    </message>
+    <message>
+        <source>Telegramm header text</source>
+        <translation>Текст заголовка телеграммы</translation>
+    </message>
+    <message>
+        <source>Telegramms</source>
+        <translation>Телеграммы</translation>
+    </message>
+</context>
+<context>
+    <name>formats::rawText</name>
+    <message>
+        <source>Format configuration</source>
+        <translation>Конфигурация формата</translation>
+    </message>
+    <message>
+        <source>Formats</source>
+        <translation>Форматы</translation>
+    </message>
+    <message>
+        <source>Raw in txt</source>
+        <translation>Необработанные данные в текстовом виде</translation>
+    </message>
+</context>
+<context>
+    <name>formats::stormFileFormat</name>
+    <message>
+        <source>Configs</source>
+        <translation>Параметры</translation>
+    </message>
+    <message>
+        <source>Format configuration</source>
+        <translation>Конфигурация формата</translation>
+    </message>
+    <message>
+        <source>Formats</source>
+        <translation>Форматы</translation>
+    </message>
+    <message>
+        <source>Maximal search height</source>
+        <translation>Максимальная высота поиска</translation>
+    </message>
+    <message>
+        <source>Storm</source>
+        <translation>Шторм</translation>
+    </message>
+    <message>
+        <source>Telegramm header text</source>
+        <translation>Текст заголовка телеграммы</translation>
+    </message>
+    <message>
+        <source>Telegramms</source>
+        <translation>Телеграммы</translation>
+    </message>
+    <message>
+        <source>Wind speed threshold (m/s)</source>
+        <translation>Граница значения скорости ветра (м/с)</translation>
+    </message>
+</context>
+<context>
+    <name>formats::tae16FileFormat</name>
+    <message>
+        <source>Format configuration</source>
+        <translation>Конфигурация формата</translation>
+    </message>
+    <message>
+        <source>Formats</source>
+        <translation>Форматы</translation>
+    </message>
+    <message>
+        <source>TAE-16</source>
+        <translation>ТАЭ-16</translation>
+    </message>
+</context>
+<context>
+    <name>formats::tae3FileFormat</name>
+    <message>
+        <source>Format configuration</source>
+        <translation>Конфигурация формата</translation>
+    </message>
+    <message>
+        <source>Formats</source>
+        <translation>Форматы</translation>
+    </message>
+    <message>
+        <source>TAE-03</source>
+        <translation>ТАЭ-03</translation>
+    </message>
+</context>
+<context>
+    <name>formats::zmdfLegacyFormat</name>
+    <message>
+        <source>Format configuration</source>
+        <translation>Конфигурация формата</translation>
+    </message>
+    <message>
+        <source>Formats</source>
+        <translation>Форматы</translation>
+    </message>
+    <message>
+        <source>Z-Meteo Data File Legacy</source>
+        <translation>Файл данных Z-Meteo (прежний)</translation>
+    </message>
+</context>
+<context>
+    <name>hardware::zmBaseStationHardware</name>
+    <message>
+        <source>Compress data (high CPU usage)</source>
+        <translation>Сжимать данные (большая нагрузка на процессор)</translation>
+    </message>
+    <message>
+        <source>Delete log file if the sonde on hardware has not been launched</source>
+        <translation>Удалять журнал, если зонд на этом оборудовании не выпущен</translation>
+    </message>
+    <message>
+        <source>Edit...</source>
+        <translation>Изменить...</translation>
+    </message>
+    <message>
+        <source>Filename template</source>
+        <translation>Шаблон имени файла</translation>
+    </message>
+    <message>
+        <source>Hardware binary logging</source>
+        <translation>Двоичный журнал оборудования</translation>
+    </message>
+    <message>
+        <source>Store logs on disk (max Megabytes)</source>
+        <translation>Хранить журналы на диске (не более, МБ)</translation>
+    </message>
+    <message>
+        <source>Store logs on disk (max days)</source>
+        <translation>Хранить журналы на диске (не более, дней)</translation>
+    </message>
+    <message>
+        <source>Use hardware logging</source>
+        <translation>Вести журнал оборудования</translation>
+    </message>
+</context>
+<context>
+    <name>kvApp::cfgNetworkSettings</name>
+    <message>
+        <source>HTTP proxy</source>
+        <translation>HTTP-прокси</translation>
+    </message>
+    <message>
+        <source>Network</source>
+        <translation>Сеть</translation>
+    </message>
+    <message>
+        <source>Network proxy type</source>
+        <translation>Тип прокси-сервера</translation>
+    </message>
+    <message>
+        <source>No proxy</source>
+        <translation>Без прокси</translation>
+    </message>
+    <message>
+        <source>Proxy account login</source>
+        <translation>Имя пользователя прокси</translation>
+    </message>
+    <message>
+        <source>Proxy account password</source>
+        <translation>Пароль прокси</translation>
+    </message>
+    <message>
+        <source>Proxy server hostname</source>
+        <translation>Адрес прокси-сервера</translation>
+    </message>
+    <message>
+        <source>Proxy server port</source>
+        <translation>Порт прокси-сервера</translation>
+    </message>
+    <message>
+        <source>SOCKS-5 proxy</source>
+        <translation>Прокси SOCKS-5</translation>
+    </message>
+</context>
+<context>
+    <name>kvBaseTypes::flyCompletionCode</name>
+    <message>
+        <source>Balloon break</source>
+        <translation>Разрыв оболочки</translation>
+    </message>
+    <message>
+        <source>Balloon icing</source>
+        <translation>Обледенение оболочки</translation>
+    </message>
+    <message>
+        <source>Battery failure</source>
+        <translation>Отказ батареи</translation>
+    </message>
+    <message>
+        <source>Gas leakage or soaring balloon</source>
+        <translation>Утечка газа или зависание оболочки</translation>
+    </message>
+    <message>
+        <source>Ground equipment failure</source>
+        <translation>Отказ наземного оборудования</translation>
+    </message>
+    <message>
+        <source>Intensive packet loss</source>
+        <translation>Большие потери пакетов</translation>
+    </message>
+    <message>
+        <source>Interrupted by operator</source>
+        <translation>Прервано оператором</translation>
+    </message>
+    <message>
+        <source>Meteosonde failure</source>
+        <translation>Отказ радиозонда</translation>
+    </message>
+    <message>
+        <source>Other reason</source>
+        <translation>Другая причина</translation>
+    </message>
+    <message>
+        <source>Signal interference</source>
+        <translation>Помехи сигналу</translation>
+    </message>
+    <message>
+        <source>Unknown</source>
+        <translation>Неизвестно</translation>
+    </message>
+    <message>
+        <source>Weak signal or signal loss</source>
+        <translation>Слабый сигнал или потеря сигнала</translation>
+    </message>
+</context>
+<context>
+    <name>weather::localIpWeather</name>
+    <message>
+        <source>Add data to local weather table</source>
+        <translation>Добавлять данные в таблицу местной погоды</translation>
+    </message>
+    <message>
+        <source>Basic</source>
+        <translation>Основные</translation>
+    </message>
+    <message>
+        <source>Local weather internet provider</source>
+        <translation>Поставщик местной погоды в интернете</translation>
+    </message>
+    <message>
+        <source>MET Norway</source>
+        <translation>MET Norway</translation>
+    </message>
+    <message>
+        <source>OpenWeatherMap</source>
+        <translation>OpenWeatherMap</translation>
+    </message>
+    <message>
+        <source>OpenWeatherMap API key</source>
+        <translation>Ключ API OpenWeatherMap</translation>
+    </message>
+    <message>
+        <source>Provider service</source>
+        <translation>Служба поставщика</translation>
+    </message>
+</context>
+<context>
+    <name>zmDecoders::commonDecodersOptions</name>
+    <message>
+        <source>Decoders</source>
+        <translation>Декодеры</translation>
+    </message>
+    <message>
+        <source>Export regional data to telegramms</source>
+        <translation>Выводить региональные данные в телеграммы</translation>
+    </message>
+    <message>
+        <source>K1 coefficient</source>
+        <translation>Коэффициент K1</translation>
+    </message>
+    <message>
+        <source>K2 coefficient</source>
+        <translation>Коэффициент K2</translation>
+    </message>
+    <message>
+        <source>K3 coefficient</source>
+        <translation>Коэффициент K3</translation>
+    </message>
+    <message>
+        <source>Quilm-5QB2</source>
+        <translation>Quilm-5QB2</translation>
+    </message>
+    <message>
+        <source>Quilm-5QT</source>
+        <translation>Quilm-5QT</translation>
+    </message>
+    <message>
+        <source>Quilm-S7</source>
+        <translation>Quilm-S7</translation>
+    </message>
+    <message>
+        <source>Quilm-S7-NMEA</source>
+        <translation>Quilm-S7-NMEA</translation>
+    </message>
+    <message>
+        <source>Quilm-S8</source>
+        <translation>Quilm-S8</translation>
+    </message>
+    <message>
+        <source>Radiation correction formula coefficients</source>
+        <translation>Коэффициенты формулы радиационной поправки</translation>
+    </message>
+    <message>
+        <source>Regional data</source>
+        <translation>Региональные данные</translation>
+    </message>
+</context>
+<context>
+    <name>simulator::simulatorBase</name>
+    <message>
+        <source>the file cannot be opened</source>
+        <translation>файл не удаётся открыть</translation>
+    </message>
+    <message>
+        <source>the file is shorter than 1024 bytes</source>
+        <translation>файл короче 1024 байт</translation>
+    </message>
+    <message>
+        <source>the record chain ends before the end of the file at byte %1</source>
+        <translation>цепочка записей обрывается до конца файла на байте %1</translation>
+    </message>
+    <message>
+        <source>loading was abandoned because the replay was closed</source>
+        <translation>загрузка прервана, потому что воспроизведение закрыто</translation>
+    </message>
+    <message>
+        <source>the body of the record at byte %1 does not inflate</source>
+        <translation>тело записи на байте %1 не распаковывается</translation>
+    </message>
+    <message>
+        <source>the inflate stream for the record at byte %1 could not be initialised</source>
+        <translation>не удалось начать распаковку записи на байте %1</translation>
+    </message>
+    <message>
+        <source>the record at byte %1 could not be read</source>
+        <translation>запись на байте %1 не удалось прочитать</translation>
+    </message>
+    <message>
+        <source>an unknown fault</source>
+        <translation>неизвестная ошибка</translation>
     </message>
 </context>
 </TS>

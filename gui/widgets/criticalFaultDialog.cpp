@@ -11,11 +11,14 @@
 
 criticalFaultDialog::criticalFaultDialog(std::shared_ptr<criticalFaultRecord_t> fault, QWidget* parent)
     : QDialog(parent), fault_(std::move(fault)) {
-    setFixedSize(440, 280);
+    // Opens at this size, grown where the buttons' whole texts need more.
+    resize(440, 280);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     setWindowTitle(tr("Critical fault"));
 
     auto* layout = new QVBoxLayout(this);
+    // Never smaller than the layout: a button is never narrower than its text.
+    layout->setSizeConstraint(QLayout::SetMinimumSize);
     auto* text = new QTextEdit(this);
     text->setReadOnly(true);
     text->setLineWrapMode(QTextEdit::NoWrap);

@@ -164,9 +164,9 @@ TEST_F(CriticalFaultsObject, FaultOfOwnTaskIsPostedAndTheWaitGivesUpWithoutGui) 
     ASSERT_NE(actions, nullptr);
     ASSERT_EQ(actions->size(), 2u);
     EXPECT_EQ((*actions)[0].code, "1");
-    EXPECT_EQ((*actions)[0].caption, dt::trString("Exit"));
+    EXPECT_EQ((*actions)[0].caption, dt::trString("Exit", "criticalEventProcessingObject"));
     EXPECT_EQ((*actions)[1].code, "2");
-    EXPECT_EQ((*actions)[1].caption, dt::trString("Recovery"));
+    EXPECT_EQ((*actions)[1].caption, dt::trString("Recovery", "criticalEventProcessingObject"));
 
     // The buttons set the choice and stay.
     notifications::runAction((*actions)[1], *n);

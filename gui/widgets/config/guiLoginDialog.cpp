@@ -47,6 +47,8 @@ guiLoginDialog::guiLoginDialog(kvApp::kvApplication& application)
     : QDialog(nullptr, Qt::Window | Qt::FramelessWindowHint), application_(application) {
     setWindowFlags((windowFlags() | Qt::Window | Qt::FramelessWindowHint) & ~Qt::WindowContextHelpButtonHint);
     setMinimumSize(dialogMinimumWidth, dialogMinimumHeight);
+    // Frameless, but the task bar and window lists still name it.
+    setWindowTitle(tr("Logon"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(outerMargin, outerMargin, outerMargin, outerMargin);
     layout->setSpacing(0);

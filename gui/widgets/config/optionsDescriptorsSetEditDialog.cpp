@@ -103,6 +103,10 @@ void optionsDescriptorsSetEditDialog::buildWindow() {
     splitter_->addWidget(page_);
 
     loadSizes();
+    // A set editor opened from another (a report step from its sequence)
+    // covers the outer one whole: the outer buttons never show below its own.
+    if (auto* outer = qobject_cast<optionsDescriptorsSetEditDialog*>(parentWidget()))
+        resize(size().expandedTo(outer->size()));
 
     connect(tree_, &widgetConfigTreeWidget::onSelectConfigDir, page_,
             &widgetConfiguratorPage::rebuildPageSlot);

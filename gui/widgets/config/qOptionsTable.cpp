@@ -47,7 +47,8 @@ int qmodelTableOptionEditor::columnCount(const QModelIndex&) const {
 }
 
 QVariant qmodelTableOptionEditor::data(const QModelIndex& index, int role) const {
-    if (!handler_ || (role != Qt::DisplayRole && role != Qt::EditRole))
+    // A cell narrower than its text (a long e-mail address) shows it whole in its tool tip.
+    if (!handler_ || (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::ToolTipRole))
         return {};
     return trStringToQString(handler_->getCellText(index.column(), index.row(), true));
 }

@@ -7,6 +7,7 @@
 #include <QFormLayout>
 #include <QSignalBlocker>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -107,11 +108,26 @@ void simulationCtlToolWin::showState(const simulator::simulatorBase& sim) {
             reason = reason.arg(byte == simulator::noErrorByte ? QStringLiteral("?") : QString::number(byte));
         if (!reason.isEmpty())
             reason[0] = reason[0].toUpper();
-        if (reason_->text() != reason)
+        if (reason_->text() != reason) {
             reason_->setText(reason);
+            fitReason();
+        }
     }
-    if (reason_->isHidden() == failed)
+    if (reason_->isHidden() == failed) {
         reason_->setVisible(failed);
+        fitReason();
+    }
+}
+
+void simulationCtlToolWin::fitReason() {
+    // The wrapped reason needs more height than the bars alone: the window
+    // grows to show it whole and is not made smaller than that while shown.
+    layout()->activate();
+    const int needed = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width())
+                                                     : layout()->totalSizeHint().height();
+    setMinimumHeight(reason_->isVisible() ? std::max(100, needed) : 100);
+    if (height() < needed)
+        resize(width(), needed);
 }
 
 void simulationCtlToolWin::updTmrEvent() {

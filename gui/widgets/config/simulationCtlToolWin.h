@@ -36,6 +36,7 @@ private:
     // The simulator, or none after closing the window.
     std::shared_ptr<simulator::simulatorBase> lockOrClose();
     void showState(const simulator::simulatorBase& sim);
+    void fitReason();
 
     std::weak_ptr<simulator::simulatorBase> simulator_;
     QScrollBar* timebar_ = nullptr;

@@ -80,6 +80,9 @@ userListEditorDialog::userListEditorDialog(QWidget* parent, kvApp::kvApplication
     table_ = new QTableWidget(0, 3, this);
     table_->setHorizontalHeaderLabels({tr("User"), tr("Enabled"), tr("Flags")});
     table_->horizontalHeader()->setStretchLastSection(true);
+    // The name and state columns always show their header and every row whole.
+    table_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    table_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     table_->verticalHeader()->hide();
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -143,6 +146,7 @@ void userListEditorDialog::fillTable() {
             if (!table_->item(row, column))
                 table_->setItem(row, column, new QTableWidgetItem());
             table_->item(row, column)->setText(texts[column]);
+            table_->item(row, column)->setToolTip(texts[column]);
         }
     }
 }

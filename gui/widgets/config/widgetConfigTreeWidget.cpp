@@ -6,6 +6,7 @@
 #include "options/kvOptDescriptors.h"
 
 #include <QCoreApplication>
+#include <QHeaderView>
 
 namespace {
 
@@ -30,6 +31,10 @@ widgetConfigTreeWidget::widgetConfigTreeWidget(QWidget* parent, bool autoRefresh
     setColumnCount(2);
     setColumnHidden(rawColumn, true);
     setHeaderHidden(true);
+    // A page name wider than the tree is never cut: the tree scrolls sideways.
+    header()->setStretchLastSection(false);
+    header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    setTextElideMode(Qt::ElideNone);
     connect(this, &QTreeWidget::itemClicked, this, &widgetConfigTreeWidget::itemClickedCT);
 }
 
@@ -49,6 +54,7 @@ void widgetConfigTreeWidget::walkPage(QTreeWidgetItem* root, const std::string& 
                 shown = translated(setClass, part);
             child = new QTreeWidgetItem(at);
             child->setText(0, shown);
+            child->setToolTip(0, shown);
             child->setText(rawColumn, part);
             if (stamp)
                 at->sortChildren(0, Qt::AscendingOrder);

@@ -670,15 +670,34 @@ void QLuaEditorDialog::saveWindowOptions() {
     options->setString("LuaED.St", std::string(state.constData(), static_cast<size_t>(state.size())), false);
 }
 
+QSize QLuaEditorDialog::firstOpeningSize(const QRect& available) {
+    // Most of the screen: the docks and a page of code show at once.
+    return QSize(available.width() * 9 / 10, available.height() * 95 / 100)
+        .expandedTo(QSize(minimumWidthPx, minimumHeightPx));
+}
+
+void QLuaEditorDialog::applyFirstOpening(const QRect& available) {
+    const QSize size = firstOpeningSize(available);
+    const QPoint at(available.x() + (available.width() - size.width()) / 2,
+                    available.y() + (available.height() - size.height()) / 2);
+    setGeometry(QRect(at, size));
+    // The messages dock below the code takes an eighth of the height, the
+    // code the rest; the side docks share the right column.
+    resizeDocks({dockMessages_}, {size.height() / 8}, Qt::Vertical);
+}
+
 void QLuaEditorDialog::restoreWindowGeometry() {
     const auto options = application_.getOptions();
-    QRect screen(0, 0, minimumWidthPx, minimumHeightPx);
-    if (!QGuiApplication::screens().isEmpty())
-        screen = QGuiApplication::screens().first()->geometry();
-    const int x =
-        static_cast<int>(options->getLLong("LuaED.X", int64_t{(screen.width() - minimumWidthPx) / 2}));
-    const int y =
-        static_cast<int>(options->getLLong("LuaED.Y", int64_t{(screen.height() - minimumHeightPx) / 2}));
+    if (options->getLLong("LuaED.W", int64_t{-1}) < 0) {
+        // Nothing left by the operator yet: the first opening.
+        QRect screen(0, 0, minimumWidthPx, minimumHeightPx);
+        if (QScreen* primary = QGuiApplication::primaryScreen())
+            screen = primary->availableGeometry();
+        applyFirstOpening(screen);
+        return;
+    }
+    const int x = static_cast<int>(options->getLLong("LuaED.X", int64_t{0}));
+    const int y = static_cast<int>(options->getLLong("LuaED.Y", int64_t{0}));
     const int w = static_cast<int>(options->getLLong("LuaED.W", int64_t{minimumWidthPx}));
     const int h = static_cast<int>(options->getLLong("LuaED.H", int64_t{minimumHeightPx}));
     setGeometry(x - 1, y, w, h);

@@ -60,6 +60,10 @@ public:
     static constexpr const char* trContext = "QLuaEditorDialog";
     static constexpr int minimumWidthPx = 800;
     static constexpr int minimumHeightPx = 480;
+    // The size of the window's first opening on a screen of that free area.
+    static QSize firstOpeningSize(const QRect& available);
+    // Places the window as on its first opening on a screen of that free area.
+    void applyFirstOpening(const QRect& available);
     static constexpr int minimumFontSize = 8;
     static constexpr int maximumFontSize = 72;
     // Tabs reopened by a new window at most.

@@ -2,6 +2,7 @@
 // the save question, closing a tab, file import and export, font size.
 #include "application/core/kvApplication.h"
 #include "gui/guiUtils/msgBox.h"
+#include "gui/guiUtils/translationInstaller.h"
 #include "gui/widgets/lua/QLuaCodeEdit.h"
 #include "gui/widgets/lua/QLuaEditorDialog.h"
 #include "options/kvOptionsHolder.h"
@@ -15,7 +16,14 @@
 #include <algorithm>
 
 QString QLuaEditorDialog::displayName(const openedScript_t& script) const {
-    return script.object.getTitle ? QString::fromStdString(script.object.getTitle()) : QString();
+    if (!script.object.getTitle)
+        return QString();
+    QString title = QString::fromStdString(script.object.getTitle());
+    // A format's script: its kind translated, its format's name as it is.
+    const dt::trString& kind = script.object.titleKind;
+    if (!kind.isEmpty() && title.startsWith(QString::fromStdString(kind.text)))
+        title.replace(0, static_cast<int>(kind.text.size()), trStringToQString(kind));
+    return title;
 }
 
 QString QLuaEditorDialog::tabTitle(const openedScript_t& script) const {

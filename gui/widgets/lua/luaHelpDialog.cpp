@@ -58,8 +58,8 @@ int intParameter(const QStringList& parameters, const QString& key, int defaultV
 
 } // namespace
 
-luaHelpDialog::luaHelpDialog(kvApp::kvApplication* app, std::shared_ptr<luascript::luaEnvironment> environment,
-                             QWidget* parent)
+luaHelpDialog::luaHelpDialog(kvApp::kvApplication* app,
+                             std::shared_ptr<luascript::luaEnvironment> environment, QWidget* parent)
     : QDialog(parent), environment_(std::move(environment)), app_(app) {
     if (!environment_)
         environment_ = std::make_shared<luascript::luaEnvironment>(true);
@@ -105,6 +105,11 @@ void luaHelpDialog::buildWindow() {
     modList_->setObjectName("modList");
     objList_ = new QListWidget;
     objList_->setObjectName("objList");
+    // Long names are never cut: the lists scroll sideways instead.
+    for (QListWidget* list : {modList_, objList_}) {
+        list->setTextElideMode(Qt::ElideNone);
+        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    }
     vSplit_->addWidget(labelled(tr("Modules list"), modList_));
     vSplit_->addWidget(labelled(tr("Objects list"), objList_));
 
@@ -318,10 +323,13 @@ void luaHelpDialog::modListItemChanged(QListWidgetItem* item) {
         const QString className =
             hasClass ? QString::fromStdString(classes[size_t(object.classIndex)].name) : tr("<no-class>");
         const QString separator = hasClass ? (object.kind == env_t::Method ? ":" : ".") : " ";
-        auto* entry = new QListWidgetItem(QString("%1%2%3 [%4]").arg(className, separator,
-                                                                     QString::fromStdString(object.item.name),
-                                                                     QString::fromStdString(object.item.type)));
+        auto* entry =
+            new QListWidgetItem(QString("%1%2%3 [%4]")
+                                    .arg(className, separator, QString::fromStdString(object.item.name),
+                                         QString::fromStdString(object.item.type)));
         entry->setData(Qt::UserRole, static_cast<int>(i));
+        // A name wider than the list scrolls and shows whole in its tool tip.
+        entry->setToolTip(entry->text());
         objList_->addItem(entry);
     }
     objList_->sortItems(Qt::AscendingOrder);
@@ -346,10 +354,10 @@ void luaHelpDialog::srchTextChanged(const QString& txt) {
 
 void luaHelpDialog::showEvent(QShowEvent*) {
     // The placement made at construction stays: QDialog's own handling would move the window.
-    hSplit_->setSizes({static_cast<int>(option("lua.helpdlg.hs1", 240)),
-                       static_cast<int>(option("lua.helpdlg.hs2", 550))});
-    vSplit_->setSizes({static_cast<int>(option("lua.helpdlg.vs1", 240)),
-                       static_cast<int>(option("lua.helpdlg.vs2", 240))});
+    hSplit_->setSizes(
+        {static_cast<int>(option("lua.helpdlg.hs1", 240)), static_cast<int>(option("lua.helpdlg.hs2", 550))});
+    vSplit_->setSizes(
+        {static_cast<int>(option("lua.helpdlg.vs1", 240)), static_cast<int>(option("lua.helpdlg.vs2", 240))});
 }
 
 void luaHelpDialog::hideEvent(QHideEvent* event) {

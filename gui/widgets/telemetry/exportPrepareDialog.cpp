@@ -40,32 +40,35 @@ QString exportPrepareDialog::itemText(archive::archiveHost* archive, const std::
     const double to = attributes.fo_toHeight();
     if (to > 0) {
         const double from = attributes.fo_fromHeight();
-        details = from > 0 ? dlgTr("%1km-%2km").arg(km(from), km(to)) : dlgTr("%1km").arg(km(to));
+        details = from > 0 ? dlgTr(QT_TRANSLATE_NOOP("QDialog", "%1km-%2km")).arg(km(from), km(to))
+                           : dlgTr(QT_TRANSLATE_NOOP("QDialog", "%1km")).arg(km(to));
     }
     if (const double t = attributes.fo_flyTime(); t > 0) {
         const int64_t s = static_cast<int64_t>(t);
         const int64_t hours = s / 3600;
         if (!details.isEmpty())
             details += ", ";
-        details += dlgTr("(%1h%2m%3s)").arg(hours).arg(s / 60 - 60 * hours).arg(s % 60);
+        details += dlgTr(QT_TRANSLATE_NOOP("QDialog", "(%1h%2m%3s)"))
+                       .arg(hours)
+                       .arg(s / 60 - 60 * hours)
+                       .arg(s % 60);
     }
     if (const double d = attributes.fo_distance(); d > 0) {
         if (!details.isEmpty())
             details += ", ";
-        details += dlgTr("[%1km]").arg(km(d));
+        details += dlgTr(QT_TRANSLATE_NOOP("QDialog", "[%1km]")).arg(km(d));
     }
+    // Dates and times as the archive table prints them: two-digit fields.
     const kvUtils::timeParts_t& p = entry.flyBeginParts;
+    const auto two = [](int value) { return QString("%1").arg(value, 2, 10, QChar('0')); };
+    const QString year = QString("%1").arg(int{p.year}, 4, 10, QChar('0'));
     const double timeOfDay = p.hour * 3600.0 + p.minute * 60.0 + p.seconds;
     if (entry.flyBeginTime < 1 || timeOfDay < 1)
-        return dlgTr("%1.%2.%3  %4").arg(p.day).arg(p.month).arg(p.year).arg(details);
-    return dlgTr("%1.%2.%3 %4.%5.%6  %7")
-        .arg(p.day)
-        .arg(p.month)
-        .arg(p.year)
-        .arg(p.hour)
-        .arg(p.minute)
-        .arg(static_cast<int>(p.seconds))
-        .arg(details);
+        return dlgTr(QT_TRANSLATE_NOOP("QDialog", "%1.%2.%3  %4"))
+            .arg(two(p.day), two(p.month), year, details);
+    return dlgTr(QT_TRANSLATE_NOOP("QDialog", "%1.%2.%3 %4.%5.%6  %7"))
+        .arg(two(p.day), two(p.month), year, two(p.hour), two(p.minute), two(static_cast<int>(p.seconds)),
+             details);
 }
 
 exportPrepareDialog::exportPrepareDialog(kvApp::kvApplication& application,
@@ -74,9 +77,10 @@ exportPrepareDialog::exportPrepareDialog(kvApp::kvApplication& application,
     : QDialog(parent), application_(application), context_(std::move(context)) {
     setMinimumSize(500, 200);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    setWindowTitle(dlgTr(QT_TRANSLATE_NOOP("QDialog", "Export preparation")));
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(dlgTr("Files for export:"), this));
+    layout->addWidget(new QLabel(dlgTr(QT_TRANSLATE_NOOP("QDialog", "Files for export:")), this));
     files_ = new QListWidget(this);
     layout->addWidget(files_);
     for (const auto& entry : context_->getPrepareContext().items) {
@@ -88,8 +92,9 @@ exportPrepareDialog::exportPrepareDialog(kvApp::kvApplication& application,
 
     const auto& data = context_->getTelemetryData();
     if (data && data->flyBeginTime() > 0) {
-        include_ = new QCheckBox(context_->getIOMode() != 0 ? dlgTr("Include current fly data")
-                                                            : dlgTr("Include selected data"),
+        include_ = new QCheckBox(context_->getIOMode() != 0
+                                     ? dlgTr(QT_TRANSLATE_NOOP("QDialog", "Include current fly data"))
+                                     : dlgTr(QT_TRANSLATE_NOOP("QDialog", "Include selected data")),
                                  this);
         include_->setChecked(true);
         layout->addWidget(include_);
@@ -104,9 +109,9 @@ exportPrepareDialog::exportPrepareDialog(kvApp::kvApplication& application,
         buttons->addWidget(button, 0, Qt::AlignLeft);
         return button;
     };
-    QPushButton* save = addButton("Save");
-    QPushButton* exportButton = addButton("Export");
-    QPushButton* cancel = addButton("Cancel");
+    QPushButton* save = addButton(QT_TRANSLATE_NOOP("QDialog", "Save"));
+    QPushButton* exportButton = addButton(QT_TRANSLATE_NOOP("QDialog", "Export"));
+    QPushButton* cancel = addButton(QT_TRANSLATE_NOOP("QDialog", "Cancel"));
     connect(save, &QPushButton::clicked, this, [this] {
         applySelection();
         close();

@@ -54,24 +54,29 @@ QString chooseSaveFileName(QWidget* parent, const QString& caption, const QStrin
     if (!QFileInfo::exists(name))
         return name;
     const int answer = msgBox::create(parent)->question(
-        parent, caption, tbTr("File %1 already exists.\r\nDo you want to replace it?").arg(name),
+        parent, caption,
+        tbTr(QT_TRANSLATE_NOOP("QTelemetryToolBar", "File %1 already exists.\r\nDo you want to replace it?"))
+            .arg(name),
         msgBox::Yes | msgBox::No, msgBox::No);
     return answer == msgBox::Yes ? name : QString();
 }
 
 void showError(QWidget* parent, const QString& text) {
-    msgBox::create(parent)->critical(nullptr, tbTr("Error"), text, msgBox::Ok, msgBox::Ok);
+    msgBox::create(parent)->critical(nullptr, tbTr(QT_TRANSLATE_NOOP("QTelemetryToolBar", "Error")), text,
+                                     msgBox::Ok, msgBox::Ok);
 }
 
 // Writes the context's data with the format, recoded by the export coder.
 void writeFile(formats::formatBase& format, formats::fmtIOContext_t& context, const QString& fileName,
                kvApp::kvApplication& app, QWidget* parent) {
     const auto options = app.getOptions();
-    const std::string coderName = options ? options->getString("app.enc.expenc", std::string()) : std::string();
+    const std::string coderName =
+        options ? options->getString("app.enc.expenc", std::string()) : std::string();
     if (format.saveToFile(fileName.toLocal8Bit().toStdString(), context,
                           enc::encoding_t::getCoder(coderName, true)))
         return;
-    showError(parent, tbTr("Error while saving file: %1").arg("\r\n" + trStringToQString(context.getError())));
+    showError(parent, tbTr(QT_TRANSLATE_NOOP("QTelemetryToolBar", "Error while saving file: %1"))
+                          .arg("\r\n" + trStringToQString(context.getError())));
 }
 
 QString formatName(const formats::fmtBasicInfo_t& info) {
@@ -98,7 +103,8 @@ QTelemetryToolBar::QTelemetryToolBar(telemetryToolBarOwner* owner,
 
     operationsMenu_ = std::make_unique<QMenu>();
     clearAction_ = operationsMenu_->addAction(QIcon(":/images/clear.png"), tr("Clear data"));
-    recalcAction_ = operationsMenu_->addAction(QIcon(":/images/edit256.png"), tr("Recalculate rad correction"));
+    recalcAction_ =
+        operationsMenu_->addAction(QIcon(":/images/edit256.png"), tr("Recalculate rad correction"));
     surfPressureAction_ =
         operationsMenu_->addAction(QIcon(":/images/edit256.png"), tr("Change surface pressure..."));
     startPointAction_ = operationsMenu_->addAction(QIcon(":/images/fwd128.png"), tr("Set start point"));
@@ -143,8 +149,8 @@ void QTelemetryToolBar::showCritical(const QString& text) {
     box->exec();
 }
 
-bool QTelemetryToolBar::refusedByDataLocks(const std::shared_ptr<meteoSession::MeteoSessionController>& session,
-                                           const QString& text) {
+bool QTelemetryToolBar::refusedByDataLocks(
+    const std::shared_ptr<meteoSession::MeteoSessionController>& session, const QString& text) {
     const auto data = session->getTelemetryData();
     if (!data || data->dataLocksCount(noLockHeld) == 0)
         return false;
@@ -177,8 +183,8 @@ void QTelemetryToolBar::openTelemetryFile() {
         }
     }
     const QString filter = tr("All formats (%1)").arg(patterns.join(' ')) + filters;
-    const QString name = QFileDialog::getOpenFileName(this, tr("Open/import File"), QString(), filter, nullptr,
-                                                      QFileDialog::DontUseNativeDialog);
+    const QString name = QFileDialog::getOpenFileName(this, tr("Open/import File"), QString(), filter,
+                                                      nullptr, QFileDialog::DontUseNativeDialog);
     if (name.isEmpty())
         return;
     const auto session = session_.lock();
@@ -199,8 +205,8 @@ void QTelemetryToolBar::saveAsTelemetryFile() {
     const auto format = host->registry().makeFormat(nativeFormatId);
     if (!format)
         return;
-    formats::fmtIOContext_t context(formats::sourceOfSession(session), session->getTelemetryData(), 1, format.get(), app_,
-                                    "default");
+    formats::fmtIOContext_t context(formats::sourceOfSession(session), session->getTelemetryData(), 1,
+                                    format.get(), app_, "default");
     writeFile(*format, context, name, *app_, this);
 }
 
@@ -239,15 +245,16 @@ void QTelemetryToolBar::recalcRCData() {
 
 void QTelemetryToolBar::changeSurfPressure() {
     const auto session = session_.lock();
-    if (!session || refusedByDataLocks(session, tr("Telemetry lockings exist! Can not change surface pressure!")))
+    if (!session ||
+        refusedByDataLocks(session, tr("Telemetry lockings exist! Can not change surface pressure!")))
         return;
     const auto options = session->getOptions();
     const double current =
         options ? options->getDouble("surface.pressure", surfacePressureDefault) : surfacePressureDefault;
     bool accepted = false;
-    const double pressure =
-        QInputDialog::getDouble(this, tr("Change surface pressure value"), tr("Input new surface pressure (hPa):"),
-                                current, surfacePressureMin, surfacePressureMax, 1, &accepted);
+    const double pressure = QInputDialog::getDouble(this, tr("Change surface pressure value"),
+                                                    tr("Input new surface pressure (hPa):"), current,
+                                                    surfacePressureMin, surfacePressureMax, 1, &accepted);
     if (!accepted)
         return;
     // The dialog ran its own event loop: the session may have gone meanwhile.
@@ -286,8 +293,8 @@ void QTelemetryToolBar::actionSetStartPt() {
 
 void QTelemetryToolBar::buildExportMenu(const archive::stationHosts_t& hosts,
                                         const std::weak_ptr<meteoSession::MeteoSessionController>& session,
-                                        const std::weak_ptr<meteoSession::telemetryDataClass>& data, QMenu* menu,
-                                        QWidget* parent) {
+                                        const std::weak_ptr<meteoSession::telemetryDataClass>& data,
+                                        QMenu* menu, QWidget* parent) {
     const std::shared_ptr<formats::formatsHost> host = hosts.formats();
     if (!menu || !host || !session.lock())
         return;
@@ -314,10 +321,11 @@ void QTelemetryToolBar::buildExportMenu(const archive::stationHosts_t& hosts,
         const auto addEntry = [&](QMenu* into, const QString& text, const std::string& configId) {
             auto* action = new QAction(icon, text, parent);
             into->addAction(action);
-            QObject::connect(action, &QAction::triggered,
-                             [hosts, formatId = info.id, configId, data, session, parent = QPointer<QWidget>(parent)] {
-                                 exportToFile(hosts, formatId, configId, data, session, parent);
-                             });
+            QObject::connect(
+                action, &QAction::triggered,
+                [hosts, formatId = info.id, configId, data, session, parent = QPointer<QWidget>(parent)] {
+                    exportToFile(hosts, formatId, configId, data, session, parent);
+                });
         };
         if (exportable.size() == 1) {
             addEntry(menu, title, configurations->getId(info.id, exportable.front()));
@@ -351,14 +359,15 @@ void QTelemetryToolBar::exportToFile(const archive::stationHosts_t& hosts, const
     const auto format = host->registry().makeFormat(formatId);
     if (!format)
         return;
-    auto context = std::make_shared<formats::fmtIOContext_t>(formats::sourceOfSession(alive), table, own ? 1 : 0,
-                                                             format.get(), app, configId);
+    auto context = std::make_shared<formats::fmtIOContext_t>(formats::sourceOfSession(alive), table,
+                                                             own ? 1 : 0, format.get(), app, configId);
     if (format->prepareSaveMode() != 0) {
         formats::fmtPrepareSaveContext prepare;
         prepare.flyTime = table ? table->flyBeginTime() : 0;
         prepare.flags = formats::fmtPrepareSaveContext::prepByTime;
         if (!format->prepareSave(*context, prepare)) {
-            showError(nullptr, tbTr("Unable to prepare export data."));
+            showError(nullptr,
+                      tbTr(QT_TRANSLATE_NOOP("QTelemetryToolBar", "Unable to prepare export data.")));
             return;
         }
         context->getPrepareContext().loadExclusions(*app);
@@ -370,8 +379,10 @@ void QTelemetryToolBar::exportToFile(const archive::stationHosts_t& hosts, const
     }
     const formats::fmtBasicInfo_t info = host->registry().getInfoById(formatId);
     const QString extension = QString::fromStdString(info.extension);
-    const QString filter = tbTr("%1 (*.%2)").arg(formatName(info), extension);
-    const QString name = chooseSaveFileName(parent, tbTr("Export File"), filter, extension);
+    const QString filter =
+        tbTr(QT_TRANSLATE_NOOP("QTelemetryToolBar", "%1 (*.%2)")).arg(formatName(info), extension);
+    const QString name = chooseSaveFileName(
+        parent, tbTr(QT_TRANSLATE_NOOP("QTelemetryToolBar", "Export File")), filter, extension);
     if (name.isEmpty())
         return;
     if (info.exportViaArchiver) {
@@ -379,9 +390,11 @@ void QTelemetryToolBar::exportToFile(const archive::stationHosts_t& hosts, const
         // The data the entry was made for (an archived flight's, not the live
         // session's); the archiver writes its own snapshot of it, so the run
         // gets no context of ours (nothing was prepared).
-        if (!archive || !archive->getArchiver().archivateWithExport(formatId, configId, alive, table, true, app,
-                                                                    name.toLocal8Bit().toStdString(), nullptr))
-            showError(nullptr, tbTr("Failed to start exporting file"));
+        if (!archive ||
+            !archive->getArchiver().archivateWithExport(formatId, configId, alive, table, true, app,
+                                                        name.toLocal8Bit().toStdString(), nullptr))
+            showError(nullptr,
+                      tbTr(QT_TRANSLATE_NOOP("QTelemetryToolBar", "Failed to start exporting file")));
         return;
     }
     writeFile(*format, *context, name, *app, parent);

@@ -25,8 +25,8 @@ protected:
         return comps::luascriptFileFormatComp::optionsFinder(controller().weak_from_this());
     }
     static std::string idText(const std::string& uid, const std::string& key) {
-        return "class:lua-script\r\ncomponent-id:" + uid + "\r\ntype:file-fmt\r\nfile-fmt-id:lua_sfmt_cmp." + uid +
-               "\r\nsub-object:" + key;
+        return "class:lua-script\r\ncomponent-id:" + uid + "\r\ntype:file-fmt\r\nfile-fmt-id:lua_sfmt_cmp." +
+               uid + "\r\nsub-object:" + key;
     }
 };
 
@@ -43,16 +43,20 @@ TEST_F(formatScriptResolution, TitlesTextsAndAComponentRemovedMeanwhile) {
         const char* key;
         const char* name;
         const char* title;
+        const char* kind; // the translatable start of the title; empty: none
     };
-    const titleCase titles[] = {{"script.import", "", "Import script"},
-                                {"script.import", "ABC", "Import script [ABC]"},
-                                {"script.export", "ABC", "Export script [ABC]"},
-                                {"fmt.ext", "ABC", "ABC"}};
+    const titleCase titles[] = {{"script.import", "", "Import script", "Import script"},
+                                {"script.import", "ABC", "Import script [ABC]", "Import script"},
+                                {"script.export", "ABC", "Export script [ABC]", "Export script"},
+                                {"fmt.ext", "ABC", "ABC", ""}};
     for (const titleCase& c : titles) {
         options->setString("fmt.name", c.name, false);
         luascript::scriptObjectDescription_t description;
         ASSERT_TRUE(description.expandObjectsByIds(idText("L1", c.key), nullptr, finder())) << c.key;
         EXPECT_EQ(description.getTitle(), c.title) << c.key << " " << c.name;
+        EXPECT_EQ(description.titleKind.text, c.kind) << c.key;
+        EXPECT_EQ(description.titleKind.context, *c.kind ? "luascript::scriptObjectDescription" : "")
+            << c.key;
     }
 
     luascript::scriptObjectDescription_t description;

@@ -158,7 +158,8 @@ protected:
         return s;
     }
 
-    static std::shared_ptr<mail::email> message(const std::string& subject, const std::string& to = "ops@example.org") {
+    static std::shared_ptr<mail::email> message(const std::string& subject,
+                                                const std::string& to = "ops@example.org") {
         auto m = std::make_shared<mail::email>();
         m->setSubject(subject);
         m->setText("Sounding done.\r\n");
@@ -209,8 +210,9 @@ TEST_F(mailSenderTest, DescriptionAndSecretPassword) {
     EXPECT_EQ(mail::mailSender::description().title.text, "E-Mail sender component");
     addSender(false);
     auto options = sender_->getOptions();
-    for (const char* key : {mail::mailSender::serverKey, mail::mailSender::loginKey, mail::mailSender::passwordKey,
-                            mail::mailSender::senderKey, mail::mailSender::caFileKey})
+    for (const char* key :
+         {mail::mailSender::serverKey, mail::mailSender::loginKey, mail::mailSender::passwordKey,
+          mail::mailSender::senderKey, mail::mailSender::caFileKey})
         EXPECT_EQ(options->getString(key, std::string("?")), "") << key;
     EXPECT_EQ(options->getLLong(mail::mailSender::portKey, int64_t{0}), 465);
     EXPECT_TRUE(options->getBool(mail::mailSender::securedKey, false));
@@ -219,9 +221,10 @@ TEST_F(mailSenderTest, DescriptionAndSecretPassword) {
     auto secret = descriptors->findByShortKey(mail::mailSender::passwordKey);
     ASSERT_TRUE(secret);
     EXPECT_TRUE(secret->isPassword());
-    for (const char* key : {mail::mailSender::serverKey, mail::mailSender::portKey, mail::mailSender::securedKey,
-                            mail::mailSender::loginKey, mail::mailSender::senderKey, mail::mailSender::caFileKey,
-                            mail::mailSender::recipientsKey, mail::mailSender::testButtonKey})
+    for (const char* key :
+         {mail::mailSender::serverKey, mail::mailSender::portKey, mail::mailSender::securedKey,
+          mail::mailSender::loginKey, mail::mailSender::senderKey, mail::mailSender::caFileKey,
+          mail::mailSender::recipientsKey, mail::mailSender::testButtonKey})
         EXPECT_TRUE(descriptors->findByShortKey(key)) << key;
     EXPECT_TRUE(kvOptions::isSecretKey("compOpts.M1.smtp-password"));
 }
@@ -231,8 +234,10 @@ TEST_F(mailSenderTest, ProgramEntryOffersTheComponent) {
     auto services = programStart::stationStartOptions().componentsFactory(*app_);
     auto* components = dynamic_cast<comps::componentsController*>(services.get());
     ASSERT_TRUE(components);
-    EXPECT_EQ(components->getFactory()->findDescription("comp.mailSend").title.text, "E-Mail sender component");
-    EXPECT_TRUE(std::dynamic_pointer_cast<mail::mailSender>(components->getFactory()->createComponent("comp.mailSend")));
+    EXPECT_EQ(components->getFactory()->findDescription("comp.mailSend").title.text,
+              "E-Mail sender component");
+    EXPECT_TRUE(std::dynamic_pointer_cast<mail::mailSender>(
+        components->getFactory()->createComponent("comp.mailSend")));
 }
 
 // The test e-mail over STARTTLS with AUTH, to the default recipients.
@@ -242,7 +247,9 @@ TEST_F(mailSenderTest, TestEmailArrivesOverStartTls) {
     ASSERT_TRUE(peer.start(kvTest::smtpTestPeer::startTls, trusted_, error)) << error;
     addSender();
     configure(trustedPeerSettings(peer, false));
-    setRecipientRows({{{"rcptHidden", "0"}, {"rcptName", "Station Ops"}, {"rcptMail", "ops@example.org"},
+    setRecipientRows({{{"rcptHidden", "0"},
+                       {"rcptName", "Station Ops"},
+                       {"rcptMail", "ops@example.org"},
                        {"rcptUid", "R1"}}});
     kvTest::traceLog trace(kvTest::traceLog::allGroups());
     sender_->sendTestEMail();
@@ -295,14 +302,15 @@ TEST_F(mailSenderTest, ContentArrivesIntactOverImplicitTls) {
     }
     binary.resize(65536);
     // "Привет, мир = 100%" in KOI8-R, with a long second line.
-    const std::string koi8("\xf0\xd2\xc9\xd7\xc5\xd4, \xcd\xc9\xd2 = 100%\r\n" + std::string(120, 'x') + "\r\n");
+    const std::string koi8("\xf0\xd2\xc9\xd7\xc5\xd4, \xcd\xc9\xd2 = 100%\r\n" + std::string(120, 'x') +
+                           "\r\n");
 
     auto m = std::make_shared<mail::email>();
     m->setText(koi8);
     m->setCharset("koi8-r");
     m->setSubject("\xd0\x9e\xd1\x82\xd1\x87\xd1\x91\xd1\x82 27612\r\nBcc: x@y.org");
-    m->setSender(mail::address_t("\xd0\x90\xd1\x8d\xd1\x80\xd0\xbe\xd0\xbb\xd0\xbe\xd0\xb3", "ua@example.org",
-                                 false));
+    m->setSender(
+        mail::address_t("\xd0\x90\xd1\x8d\xd1\x80\xd0\xbe\xd0\xbb\xd0\xbe\xd0\xb3", "ua@example.org", false));
     m->addRecipient(mail::address_t("Ops, Shift A", "ops@example.org", false));
     m->addRecipient(mail::address_t("Hidden", "archive@example.org", true));
     m->addRecipient(mail::address_t("Copy\r\nBcc: z@y.org", "copy@example.org", false));
@@ -317,14 +325,18 @@ TEST_F(mailSenderTest, ContentArrivesIntactOverImplicitTls) {
     ASSERT_TRUE(peer.waitForCount(1));
     const auto msg = peer.messages().at(0);
 
-    EXPECT_EQ(msg.at("to"), nlohmann::json::array({"ops@example.org", "archive@example.org", "copy@example.org"}));
+    EXPECT_EQ(msg.at("to"),
+              nlohmann::json::array({"ops@example.org", "archive@example.org", "copy@example.org"}));
     EXPECT_EQ(kvTest::headerValues(msg, "Subject"),
               std::vector<std::string>{"\xd0\x9e\xd1\x82\xd1\x87\xd1\x91\xd1\x82 27612Bcc: x@y.org"});
     EXPECT_TRUE(kvTest::headerValues(msg, "Bcc").empty());
     EXPECT_EQ(kvTest::headerValues(msg, "From"),
-              std::vector<std::string>{"\xd0\x90\xd1\x8d\xd1\x80\xd0\xbe\xd0\xbb\xd0\xbe\xd0\xb3 <ua@example.org>"});
-    EXPECT_EQ(kvTest::headerValues(msg, "To"), std::vector<std::string>{"\"Ops, Shift A\" <ops@example.org>"});
-    EXPECT_EQ(kvTest::headerValues(msg, "Cc"), std::vector<std::string>{"\"CopyBcc: z@y.org\" <copy@example.org>"});
+              std::vector<std::string>{
+                  "\xd0\x90\xd1\x8d\xd1\x80\xd0\xbe\xd0\xbb\xd0\xbe\xd0\xb3 <ua@example.org>"});
+    EXPECT_EQ(kvTest::headerValues(msg, "To"),
+              std::vector<std::string>{"\"Ops, Shift A\" <ops@example.org>"});
+    EXPECT_EQ(kvTest::headerValues(msg, "Cc"),
+              std::vector<std::string>{"\"CopyBcc: z@y.org\" <copy@example.org>"});
     for (const auto& h : msg.at("headers"))
         EXPECT_EQ(h.at(1).get<std::string>().find("archive@"), std::string::npos) << h.at(0);
 
@@ -347,13 +359,18 @@ struct transferFailure_t {
     bool strangerCertificate;
     const char* password;
     int32_t curlCode;
+    // The operator's text of the code; libcurl's own text goes to the log only.
+    const char* operatorText;
 };
 
 TEST_F(mailSenderTest, RefusedTransfersCarryLibcurlCodes) {
     const transferFailure_t cases[] = {
-        {"untrusted certificate, STARTTLS", kvTest::smtpTestPeer::startTls, true, peerPassword, 60},
-        {"untrusted certificate, implicit TLS", kvTest::smtpTestPeer::implicitTls, true, peerPassword, 60},
-        {"refused login", kvTest::smtpTestPeer::startTls, false, "wrong-password", 67},
+        {"untrusted certificate, STARTTLS", kvTest::smtpTestPeer::startTls, true, peerPassword, 60,
+         "The mail server certificate is not trusted"},
+        {"untrusted certificate, implicit TLS", kvTest::smtpTestPeer::implicitTls, true, peerPassword, 60,
+         "The mail server certificate is not trusted"},
+        {"refused login", kvTest::smtpTestPeer::startTls, false, "wrong-password", 67,
+         "The mail server refused the login or password"},
     };
     addSender();
     kvTest::traceLog trace(kvTest::traceLog::allGroups());
@@ -368,7 +385,8 @@ TEST_F(mailSenderTest, RefusedTransfersCarryLibcurlCodes) {
         sender_->sendMail(entry);
         ASSERT_TRUE(completes(*entry)) << c.what;
         EXPECT_EQ(entry->result, mail::transferErrorBase + c.curlCode) << c.what << ": " << entry->error.text;
-        EXPECT_FALSE(entry->error.text.empty());
+        EXPECT_EQ(entry->error.text, c.operatorText) << c.what;
+        EXPECT_EQ(entry->error.context, "mail::mailSender") << c.what;
         EXPECT_EQ(peer.count(), 0u) << c.what;
     }
     EXPECT_FALSE(trace.has(peerPassword));
@@ -388,7 +406,9 @@ TEST_F(mailSenderTest, SilentServerEndsWithTimeout) {
         auto entry = entryOf(message("silence"));
         sender_->sendMail(entry);
         ASSERT_TRUE(completes(*entry));
-        EXPECT_EQ(entry->result, mail::transferErrorBase + 28) << entry->error.text; // CURLE_OPERATION_TIMEDOUT
+        EXPECT_EQ(entry->result, mail::transferErrorBase + 28)
+            << entry->error.text; // CURLE_OPERATION_TIMEDOUT
+        EXPECT_EQ(entry->error.text, "The mail server did not answer in time");
     }
 }
 
@@ -406,9 +426,17 @@ TEST_F(mailSenderTest, ValidationOrderAndCodes) {
     const validationCase_t cases[] = {
         {"nothing valid: the sender first", "", {}, "", mail::errInvalidSender, "Invalid sender"},
         {"no recipient", "ua@example.org", {}, "", mail::errNoRecipients, "Recepients empty"},
-        {"an invalid recipient", "ua@example.org", {"ops@example.org", "bad address"}, "",
-         mail::errInvalidRecipient, "Recepients have invalid record"},
-        {"no login", "ua@example.org", {"ops@example.org"}, "", mail::errInvalidServer,
+        {"an invalid recipient",
+         "ua@example.org",
+         {"ops@example.org", "bad address"},
+         "",
+         mail::errInvalidRecipient,
+         "Recepients have invalid record"},
+        {"no login",
+         "ua@example.org",
+         {"ops@example.org"},
+         "",
+         mail::errInvalidServer,
          "Invalid server configuration"},
     };
     addSender();

@@ -6,7 +6,10 @@
 #include "application/notifications.h"
 #include "gui/guiUtils/designConfig.h"
 #include "gui/guiUtils/qNotifyWidget.h"
+#include "gui/mainWindow/optionsPane.h"
+#include "gui/widgets/config/widgetConfigTreeWidget.h"
 #include "support/guiTestApp.h"
+#include "support/russianTranslation.h"
 #include "support/screenshotCheck.h"
 
 #include <QMenu>
@@ -92,4 +95,26 @@ TEST_F(mainWindowScreenshot, ViewMenuScreenshot) {
     menu->popup(window.mapToGlobal(QPoint(40, 26)));
     EXPECT_TRUE(kvTest::checkScreenshot(*menu, "mainWindow_viewMenu", 5));
     menu->hide();
+}
+
+// The window and its option tree in either language, at 1280 x 800 and at the
+// window's minimum size: no text of the other language, none cut.
+TEST_F(mainWindowScreenshot, BothLanguagesScreenshot) {
+    KV_SKIP_WITHOUT_SCREEN();
+    for (const auto& language : kvTest::bothLanguages) {
+        SCOPED_TRACE(language.name);
+        kvTest::russianTranslation translation(language.russian);
+        controller_.reset();
+        app_.reset();
+        configure(windowed);
+        auto& window = open();
+        window.resize(1280, 800);
+        const QString suffix = QString("-") + language.name;
+        EXPECT_TRUE(kvTest::checkScreenshot(window, "mainWindow" + suffix, 8));
+        kvTest::selectPane(window, QCoreApplication::translate("optionsPane", "Options"));
+        window.options()->tree()->expandAll();
+        EXPECT_TRUE(kvTest::checkScreenshot(window, "mainWindow_options" + suffix, 8));
+        window.resize(window.minimumSize());
+        EXPECT_TRUE(kvTest::checkScreenshot(window, "mainWindow_options_min" + suffix, 8));
+    }
 }

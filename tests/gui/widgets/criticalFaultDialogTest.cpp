@@ -4,6 +4,7 @@
 
 #include "debugging/criticalFaults.h"
 #include "support/dialogButtons.h"
+#include "support/russianTranslation.h"
 #include "support/screenshotCheck.h"
 
 #include <QPushButton>
@@ -32,7 +33,6 @@ TEST(CriticalFaultDialog, ShowsTheTaskTheMessageAndTheReport) {
     criticalFaultDialog dialog(fault, nullptr);
     EXPECT_EQ(dialog.windowTitle(), "Critical fault");
     EXPECT_EQ(dialog.size(), QSize(440, 280));
-    EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());
     auto* text = dialog.findChild<QTextEdit*>();
     ASSERT_TRUE(text);
     EXPECT_TRUE(text->isReadOnly());
@@ -67,8 +67,36 @@ TEST(CriticalFaultDialog, EachButtonWritesItsChoice) {
     }
 }
 
+// The Russian captions are longer than the English ones: the dialog grows
+// so that every button shows its whole text.
+TEST(CriticalFaultDialog, ButtonsShowTheirWholeTextInBothLanguages) {
+    for (const auto& language : kvTest::bothLanguages) {
+        SCOPED_TRACE(language.name);
+        kvTest::russianTranslation translation(language.russian);
+        criticalFaultDialog dialog(makeFault(), nullptr);
+        dialog.show();
+        QCoreApplication::processEvents();
+        const auto buttons = dialog.findChildren<QPushButton*>();
+        ASSERT_EQ(buttons.size(), 3);
+        if (language.russian) {
+            EXPECT_EQ(buttons[0]->text(), QString::fromUtf8("Перезапуск с восстановлением"));
+        }
+        for (QPushButton* button : buttons) {
+            EXPECT_GE(button->sizeHint().width(), button->fontMetrics().horizontalAdvance(button->text()));
+            EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
+        }
+        EXPECT_GE(dialog.width(), 440);
+        EXPECT_GE(dialog.height(), 280);
+    }
+}
+
 TEST(CriticalFaultDialog, Screenshot) {
     KV_SKIP_WITHOUT_SCREEN();
-    criticalFaultDialog dialog(makeFault(), nullptr);
-    EXPECT_TRUE(kvTest::checkScreenshot(dialog, "criticalFaultDialog"));
+    for (const auto& language : kvTest::bothLanguages) {
+        kvTest::russianTranslation translation(language.russian);
+        criticalFaultDialog dialog(makeFault(), nullptr);
+        EXPECT_TRUE(kvTest::checkScreenshot(dialog, QString("criticalFaultDialog-") + language.name));
+        dialog.resize(dialog.minimumSize());
+        EXPECT_TRUE(kvTest::checkScreenshot(dialog, QString("criticalFaultDialog-min-") + language.name));
+    }
 }

@@ -23,7 +23,8 @@ struct sourceRow_t {
 // The hosts are the public servers of each source.
 const sourceRow_t sourceRows[sourceCount] = {
     {"osm", QT_TRANSLATE_NOOP("telemetryMapWidget", "OpenStreetMap"),
-     "https://a.tile.openstreetmap.org/${z}/${x}/${y}.png https://b.tile.openstreetmap.org/${z}/${x}/${y}.png "
+     "https://a.tile.openstreetmap.org/${z}/${x}/${y}.png "
+     "https://b.tile.openstreetmap.org/${z}/${x}/${y}.png "
      "https://c.tile.openstreetmap.org/${z}/${x}/${y}.png"},
     {"mtilersat", QT_TRANSLATE_NOOP("telemetryMapWidget", "Map tiler (SAT)"),
      "https://api.maptiler.com/tiles/satellite/${z}/${x}/${y}.jpg"},
@@ -61,7 +62,7 @@ void declareOptions(kvApp::kvApplication* application) {
         auto d = configuration->makeDescriptor(application->getAppId(), kvOptions::ownerApplication);
         if (!d)
             return d;
-        d->setPage("Map")
+        d->setPage(QT_TRANSLATE_NOOP("telemetryMapWidget", "Map"))
             .setKey(key)
             .setValueType(kvOptions::dvtString)
             .setGroup(QT_TRANSLATE_NOOP("telemetryMapWidget", "Tile servers"))
@@ -94,7 +95,8 @@ QStringList withAccessKey(const QStringList& templates, const QString& key) {
 QList<tileSource_t> buildTable(kvApp::kvApplication* application) {
     std::shared_ptr<kvOptions::kvOptionsHolder> options = application ? application->getOptions() : nullptr;
     auto text = [&](const std::string& shortKey, const char* value) {
-        return QString::fromStdString(options ? options->getString(fullKey(*application, shortKey), value) : value);
+        return QString::fromStdString(options ? options->getString(fullKey(*application, shortKey), value)
+                                              : value);
     };
     QList<tileSource_t> table;
     for (int i = 0; i < sourceCount; ++i) {
@@ -104,7 +106,8 @@ QList<tileSource_t> buildTable(kvApp::kvApplication* application) {
         source.caption = QCoreApplication::translate(trContext, row.caption);
         source.minZoom = minZoom;
         source.maxZoom = maxZoom;
-        source.urls = text(templatesKey(row.id), row.templates).split(QRegularExpression("\\s+"), Qt::SkipEmptyParts);
+        source.urls =
+            text(templatesKey(row.id), row.templates).split(QRegularExpression("\\s+"), Qt::SkipEmptyParts);
         if (i == satelliteIndex) {
             const QString key = text(accessKeyKey, defaultAccessKey);
             source.urls = withAccessKey(source.urls, key);

@@ -15,6 +15,7 @@
 #include "options/kvOptionsHolder.h"
 #include "support/dialogButtons.h"
 #include "support/modalWatcher.h"
+#include "support/russianTranslation.h"
 #include "support/screenshotCheck.h"
 
 #include <QAction>
@@ -66,7 +67,8 @@ protected:
         const flight_t own{"../own.zoro", soundingTest::flightDate + 2 * 86400.0, 17 * 3600.0 + 45 * 60.0,
                            "27612"};
         archiveFlight(own);
-        ASSERT_TRUE(app_->getFormatServices()->loadDataFile(app_->getSession(0), (dir_ / "own.zoro").string()));
+        ASSERT_TRUE(
+            app_->getFormatServices()->loadDataFile(app_->getSession(0), (dir_ / "own.zoro").string()));
         ASSERT_GT(app_->getSession(0)->getTelemetryData()->flyBeginTime(), 0);
     }
     bool excluded(const std::string& file) {
@@ -92,12 +94,14 @@ TEST_F(exportPrepare, ItemTextsFlagsAndTicks) {
     openWithMay();
     auto format = hosts_.formats()->registry().makeFormat("cliTmp");
     ASSERT_TRUE(format);
-    auto context = std::make_shared<formats::fmtIOContext_t>(nullptr, nullptr, 0, format.get(), app_.get(), "default");
+    auto context =
+        std::make_shared<formats::fmtIOContext_t>(nullptr, nullptr, 0, format.get(), app_.get(), "default");
     auto& items = context->getPrepareContext().items;
     items = {{true, archived(archiveBrowserTest::may10.file)},
              {false, archived(may25.file)},
              {true, "elsewhere/unknown.zoro"}};
     exportPrepareDialog dialog(*app_, hosts_.archive(), context, nullptr);
+    EXPECT_EQ(dialog.windowTitle(), "Export preparation");
     EXPECT_EQ(dialog.includeBox(), nullptr) << "no flight in the context";
     ASSERT_EQ(dialog.fileList()->count(), 3);
     // To 500 hPa from sea level: 5 575 m, the first 5 m step at or above the ICAO
@@ -108,8 +112,9 @@ TEST_F(exportPrepare, ItemTextsFlagsAndTicks) {
         const char* text;
         Qt::CheckState check;
     } cases[] = {
-        {0, "10.5.2024 6.30.0  5.6km, (0h18m35s)", Qt::Checked},
-        {1, "25.5.2024  5.6km, (0h18m35s)", Qt::Unchecked},
+        // Dates and times with two-digit fields, as the archive table prints them.
+        {0, "10.05.2024 06.30.00  5.6km, (0h18m35s)", Qt::Checked},
+        {1, "25.05.2024  5.6km, (0h18m35s)", Qt::Unchecked},
         {2, "elsewhere/unknown.zoro", Qt::Checked},
     };
     for (const auto& c : cases) {
@@ -118,7 +123,8 @@ TEST_F(exportPrepare, ItemTextsFlagsAndTicks) {
         EXPECT_EQ(item->text(), c.text);
         EXPECT_EQ(item->checkState(), c.check);
         EXPECT_EQ(item->flags(), Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
-        EXPECT_EQ(item->data(exportPrepareDialog::fileNameRole).toString().toStdString(), items[size_t(c.row)].name);
+        EXPECT_EQ(item->data(exportPrepareDialog::fileNameRole).toString().toStdString(),
+                  items[size_t(c.row)].name);
     }
 }
 
@@ -130,8 +136,8 @@ TEST_F(exportPrepare, ExportWithTheBoxClearedDropsTheFlightTickedKeepsIt) {
     for (const bool ticked : {false, true}) {
         SCOPED_TRACE(ticked);
         for (const int ioMode : {1, 0}) {
-            auto context =
-                std::make_shared<formats::fmtIOContext_t>(nullptr, own, ioMode, format.get(), app_.get(), "default");
+            auto context = std::make_shared<formats::fmtIOContext_t>(nullptr, own, ioMode, format.get(),
+                                                                     app_.get(), "default");
             exportPrepareDialog dialog(*app_, hosts_.archive(), context, nullptr);
             ASSERT_NE(dialog.includeBox(), nullptr);
             EXPECT_EQ(dialog.includeBox()->text(),
@@ -217,7 +223,8 @@ TEST_F(exportPrepare, SaveCancelAndExportFromTheMenu) {
     std::vector<std::string> month;
     for (const flight_t* flight : {&archiveBrowserTest::may10, &archiveBrowserTest::may20, &may25})
         month.push_back(archived(flight->file));
-    app_->getDataCache()->requestFiles(month, cache::element_t::kindDerivedTable, formats::tableClimat, false);
+    app_->getDataCache()->requestFiles(month, cache::element_t::kindDerivedTable, formats::tableClimat,
+                                       false);
 
     runExport(
         [&](QWidget& dialog) {
@@ -235,12 +242,17 @@ TEST_F(exportPrepare, Screenshot) {
     openWithMay();
     loadOwnFlight();
     auto format = hosts_.formats()->registry().makeFormat("isoJrn");
-    auto context = std::make_shared<formats::fmtIOContext_t>(nullptr, app_->getSession(0)->getTelemetryData(), 1,
-                                                             format.get(), app_.get(), "default");
+    auto context = std::make_shared<formats::fmtIOContext_t>(nullptr, app_->getSession(0)->getTelemetryData(),
+                                                             1, format.get(), app_.get(), "default");
     context->getPrepareContext().items = {{true, archived(archiveBrowserTest::may10.file)},
                                           {false, archived(may25.file)}};
-    exportPrepareDialog dialog(*app_, hosts_.archive(), context, nullptr);
-    EXPECT_TRUE(kvTest::checkScreenshot(dialog, "exportPrepareDialog"));
+    for (const auto& language : kvTest::bothLanguages) {
+        kvTest::russianTranslation translation(language.russian);
+        exportPrepareDialog dialog(*app_, hosts_.archive(), context, nullptr);
+        EXPECT_TRUE(kvTest::checkScreenshot(dialog, QString("exportPrepareDialog-") + language.name));
+        dialog.resize(dialog.minimumSize());
+        EXPECT_TRUE(kvTest::checkScreenshot(dialog, QString("exportPrepareDialog-min-") + language.name));
+    }
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include "options/tableDescriptorHandlerStd.h"
 #include "support/guiTestApp.h"
 #include "support/modalWatcher.h"
+#include "support/russianTranslation.h"
 #include "support/screenshotCheck.h"
 
 #include <QComboBox>
@@ -148,7 +149,10 @@ TEST_F(componentRows, AnExistingRowOpensTheComponentsOptionsOnlyWithAUid) {
 TEST_F(componentRows, ComponentEditorScreenshot) {
     KV_SKIP_WITHOUT_SCREEN();
     table->cellValueByKey(comps::componentsController::typeColumn, 0);
-    componentDescriptionEditor dialog(table.get(), 0, *controller->getFactory(), nullptr);
-    dialog.descriptionField()->setText("Roof weather station");
-    EXPECT_TRUE(kvTest::checkScreenshot(dialog, "componentDescriptionEditor"));
+    for (const auto& language : kvTest::bothLanguages) {
+        kvTest::russianTranslation translation(language.russian);
+        componentDescriptionEditor dialog(table.get(), 0, *controller->getFactory(), nullptr);
+        dialog.descriptionField()->setText("Roof weather station");
+        EXPECT_TRUE(kvTest::checkScreenshot(dialog, QString("componentDescriptionEditor-") + language.name));
+    }
 }

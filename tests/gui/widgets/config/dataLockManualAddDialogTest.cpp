@@ -10,6 +10,7 @@
 #include "meteoSessions/sessionTestSupport.h"
 #include "options/kvOptionsHolder.h"
 #include "support/modalWatcher.h"
+#include "support/russianTranslation.h"
 #include "support/screenshotCheck.h"
 #include "utilities/dataLocks.h"
 
@@ -354,9 +355,12 @@ TEST_F(dataLockDialog, Screenshot) {
     startSession(6);
     table->addDataLock(makeLock(dataLock_t::lockFromPointToPoint, 1, 4, "Noisy pressure sensor"),
                        meteoSession::noLockHeld);
-    dataLockManualAddDialog dialog(session, 0, nullptr);
-    ASSERT_TRUE(dialog.result());
-    EXPECT_TRUE(kvTest::checkScreenshot(dialog, "dataLockManualAddDialog"));
+    for (const auto& language : kvTest::bothLanguages) {
+        kvTest::russianTranslation translation(language.russian);
+        dataLockManualAddDialog dialog(session, 0, nullptr);
+        ASSERT_TRUE(dialog.result());
+        EXPECT_TRUE(kvTest::checkScreenshot(dialog, QString("dataLockManualAddDialog-") + language.name));
+    }
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "support/modalWatcher.h"
+#include "support/russianTranslation.h"
 #include "support/screenshotCheck.h"
 
 namespace {
@@ -166,9 +167,12 @@ TEST_F(formatEditor, TheOptionPageOpensItForItsMasks) {
 TEST_F(formatEditor, FormatStringEditorScreenshot) {
     KV_SKIP_WITHOUT_SCREEN();
     QString text = "%now.yyyy%-%now.mm%-%now.dd%_station.%fmt.ext%";
-    formatEditorWindow window(text, false, context, nullptr, nullptr);
-    window.formatsList()->setCurrentItem(entry(window.formatsList(), "now"));
-    clickGroup(window, "now");
-    window.parametersList()->setCurrentRow(0);
-    EXPECT_TRUE(kvTest::checkScreenshot(window, "formatEditorWindow"));
+    for (const auto& language : kvTest::bothLanguages) {
+        kvTest::russianTranslation translation(language.russian);
+        formatEditorWindow window(text, false, context, nullptr, nullptr);
+        window.formatsList()->setCurrentItem(entry(window.formatsList(), "now"));
+        clickGroup(window, "now");
+        window.parametersList()->setCurrentRow(0);
+        EXPECT_TRUE(kvTest::checkScreenshot(window, QString("formatEditorWindow-") + language.name));
+    }
 }

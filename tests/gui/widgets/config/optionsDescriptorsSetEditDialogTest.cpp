@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "support/modalWatcher.h"
+#include "support/russianTranslation.h"
 #include "support/screenshotCheck.h"
 
 namespace {
@@ -212,6 +213,28 @@ TEST_F(setEditor, ATableChangeRebuildsABuildersSetOnTheSamePathAndFocus) {
     EXPECT_EQ(builds, 2);
 }
 
+// A set editor opened from another covers it whole, its button row included,
+// even after the operator made the outer one larger.
+TEST_F(setEditor, ANestedEditorCoversTheOuterButtonRow) {
+    three.add("One", "k1");
+    three.add("Two", "k2");
+    optionsDescriptorsSetEditDialog outer(nullptr, three.set, refresh, nullptr);
+    outer.resize(1000, 700);
+    outer.show();
+    QCoreApplication::processEvents();
+    appSet step(application, "step");
+    step.add("Step", "s1");
+    optionsDescriptorsSetEditDialog nested(nullptr, step.set, refresh, &outer);
+    nested.show();
+    QCoreApplication::processEvents();
+    const QRect outerButtons(outer.closeButton()->mapToGlobal(QPoint(0, 0)), outer.closeButton()->size());
+    EXPECT_TRUE(nested.frameGeometry().contains(outerButtons))
+        << "nested " << nested.frameGeometry().x() << "," << nested.frameGeometry().y() << " "
+        << nested.width() << "x" << nested.height();
+    EXPECT_GE(nested.width(), outer.width());
+    EXPECT_GE(nested.height(), outer.height());
+}
+
 TEST_F(setEditor, SetEditorScreenshot) {
     KV_SKIP_WITHOUT_SCREEN();
     for (const char* page : {"Station", "Station/Antenna", "Messages"}) {
@@ -219,6 +242,13 @@ TEST_F(setEditor, SetEditorScreenshot) {
         three.add(page, std::string(page) + ".code");
     }
     three.values["Station.name"] = "Upper-air station 27612";
-    optionsDescriptorsSetEditDialog dialog(nullptr, three.set, refresh, nullptr);
-    EXPECT_TRUE(kvTest::checkScreenshot(dialog, "optionsDescriptorsSetEditDialog"));
+    for (const auto& language : kvTest::bothLanguages) {
+        kvTest::russianTranslation translation(language.russian);
+        optionsDescriptorsSetEditDialog dialog(nullptr, three.set, refresh, nullptr);
+        EXPECT_TRUE(
+            kvTest::checkScreenshot(dialog, QString("optionsDescriptorsSetEditDialog-") + language.name));
+        dialog.resize(dialog.minimumSize());
+        EXPECT_TRUE(
+            kvTest::checkScreenshot(dialog, QString("optionsDescriptorsSetEditDialog-min-") + language.name));
+    }
 }

@@ -95,6 +95,8 @@ TEST_F(optionTable, TheViewIsFourToTenRowsHigh) {
     }
     EXPECT_EQ(model->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), "Name");
     EXPECT_EQ(model->index(11, 0).data().toString(), "row11");
+    // A cell too narrow for its text shows it whole in the tool tip.
+    EXPECT_EQ(model->index(11, 0).data(Qt::ToolTipRole).toString(), "row11");
     EXPECT_FALSE(model->setData(model->index(0, 0), "x", Qt::EditRole));
 }
 

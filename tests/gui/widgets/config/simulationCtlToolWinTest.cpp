@@ -4,9 +4,11 @@
 // window.
 #include "gui/widgets/config/simulationCtlToolWin.h"
 #include "hardware/simulating/simulators/simulatorFixture.h"
+#include "support/russianTranslation.h"
 #include "support/screenshotCheck.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPointer>
 #include <gtest/gtest.h>
 
@@ -115,7 +117,13 @@ TEST_F(simulationWindowTest, TitleFollowsTheSimulatorsState) {
         EXPECT_EQ(window_->windowTitle(), c.title);
         EXPECT_EQ(window_->reasonLabel()->isVisible(), !c.reason.isEmpty());
         if (!c.reason.isEmpty()) {
-            EXPECT_EQ(window_->reasonLabel()->text(), c.reason);
+            QLabel* label = window_->reasonLabel();
+            EXPECT_EQ(label->text(), c.reason);
+            // The whole reason shows: its label has the height its wrapped
+            // lines need and lies inside the window.
+            QCoreApplication::processEvents();
+            EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+            EXPECT_LE(label->geometry().bottom(), window_->height());
         }
         delete window_;
     }
@@ -267,4 +275,16 @@ TEST_F(simulationWindowTest, Screenshot) {
     ASSERT_TRUE(kvTest::waitUntil([&] { return sim->getCurrentTime() >= recordedMs / 3; }));
     win.updTmrEvent();
     EXPECT_TRUE(kvTest::checkScreenshot(win, "simulationCtlToolWin"));
+    delete window_;
+
+    // A refused file: the reason shows whole, in either language.
+    for (const auto& language : kvTest::bothLanguages) {
+        kvTest::russianTranslation translation(language.russian);
+        auto refused = replay(std::vector<uint8_t>(1023, 0));
+        settledState(*refused);
+        open(refused).updTmrEvent();
+        EXPECT_TRUE(
+            kvTest::checkScreenshot(*window_, QString("simulationCtlToolWin_refused-") + language.name));
+        delete window_;
+    }
 }

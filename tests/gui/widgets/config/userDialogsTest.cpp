@@ -13,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -23,6 +24,7 @@
 
 #include "support/guiTestApp.h"
 #include "support/modalWatcher.h"
+#include "support/russianTranslation.h"
 #include "support/screenshotCheck.h"
 
 namespace {
@@ -227,21 +229,57 @@ TEST_F(userDialogs, AFailedLogonClearsThePasswordAndTheLastUserIsRememberedPerAc
     EXPECT_FALSE(users().isLoggedOn());
 }
 
+// The name and state columns show their header and every name whole, in
+// either language; every dialog has a title.
+TEST_F(userDialogs, TheListShowsWholeNamesAndEveryDialogHasATitle) {
+    ASSERT_TRUE(users().setUsers({record("Administrator", "pw", 3), record("observer", "pw", 2)}));
+    for (const auto& language : kvTest::bothLanguages) {
+        SCOPED_TRACE(language.name);
+        kvTest::russianTranslation translation(language.russian);
+        userListEditorDialog list(nullptr, app);
+        ASSERT_TRUE(list.reloadUsers(false));
+        list.show();
+        QCoreApplication::processEvents();
+        QTableWidget* table = list.table();
+        if (language.russian) {
+            EXPECT_EQ(table->horizontalHeaderItem(0)->text(), QString::fromUtf8("Пользователь"));
+        }
+        for (int column : {0, 1}) {
+            EXPECT_GE(table->columnWidth(column), table->horizontalHeader()->sectionSizeHint(column))
+                << column;
+            // The rows' own widths, as the view measures them.
+            const QAbstractItemView& view = *table;
+            EXPECT_GE(table->columnWidth(column), view.sizeHintForColumn(column)) << column;
+        }
+        EXPECT_GE(table->columnWidth(0), table->fontMetrics().horizontalAdvance("Administrator"));
+
+        guiLoginDialog logon(app);
+        EXPECT_EQ(logon.windowTitle(), language.russian ? QString::fromUtf8("Вход в систему") : "Logon");
+        EXPECT_FALSE(list.windowTitle().isEmpty());
+    }
+}
+
 TEST_F(userDialogs, UserDialogsScreenshot) {
     KV_SKIP_WITHOUT_SCREEN();
     auto clerk = record("clerk", "pw", users::userRecord_t::flagInLogonList);
     clerk.enabled = false;
     ASSERT_TRUE(users().setUsers({record("Administrator", "pw", 3), record("observer", "pw", 2), clerk}));
-    userListEditorDialog list(nullptr, app);
-    ASSERT_TRUE(list.reloadUsers(false));
-    list.table()->selectRow(1);
-    EXPECT_TRUE(kvTest::checkScreenshot(list, "userListEditorDialog"));
+    for (const auto& language : kvTest::bothLanguages) {
+        kvTest::russianTranslation translation(language.russian);
+        const QString suffix = QString("-") + language.name;
+        userListEditorDialog list(nullptr, app);
+        ASSERT_TRUE(list.reloadUsers(false));
+        list.table()->selectRow(1);
+        EXPECT_TRUE(kvTest::checkScreenshot(list, "userListEditorDialog" + suffix));
+        list.resize(list.minimumSize());
+        EXPECT_TRUE(kvTest::checkScreenshot(list, "userListEditorDialog-min" + suffix));
 
-    auto observer = stored()[1];
-    userEditorDialog editor(nullptr, &observer, app);
-    editor.operatorField()->setText("OB1");
-    EXPECT_TRUE(kvTest::checkScreenshot(editor, "userEditorDialog"));
+        auto observer = stored()[1];
+        userEditorDialog editor(nullptr, &observer, app);
+        editor.operatorField()->setText("OB1");
+        EXPECT_TRUE(kvTest::checkScreenshot(editor, "userEditorDialog" + suffix));
 
-    guiLoginDialog logon(app);
-    EXPECT_TRUE(kvTest::checkScreenshot(logon, "guiLoginDialog"));
+        guiLoginDialog logon(app);
+        EXPECT_TRUE(kvTest::checkScreenshot(logon, "guiLoginDialog" + suffix));
+    }
 }

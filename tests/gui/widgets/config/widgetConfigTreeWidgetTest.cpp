@@ -84,6 +84,26 @@ TEST_F(configTree, FoldersFollowThePagePaths) {
     EXPECT_EQ(tree.topLevelItemCount(), 1) << "a set without pages adds no root";
 }
 
+// A folder name wider than the tree is never cut: the column takes the
+// widest name and the tree scrolls sideways; each folder's tool tip has it whole.
+TEST_F(configTree, ALongFolderNameIsNeverCut) {
+    values.add("Start-point search limit by minimal vertical speed", "kLong");
+    tree.addConfigSet(values.set);
+    tree.expandAll();
+    tree.resize(120, 300);
+    tree.show();
+    QCoreApplication::processEvents();
+    QTreeWidgetItem* root = tree.topLevelItem(0);
+    QTreeWidgetItem* longest = nullptr;
+    for (int i = 0; i < root->childCount(); ++i)
+        if (root->child(i)->text(0).startsWith("Start-point"))
+            longest = root->child(i);
+    ASSERT_TRUE(longest);
+    EXPECT_EQ(longest->toolTip(0), longest->text(0));
+    EXPECT_EQ(tree.textElideMode(), Qt::ElideNone);
+    EXPECT_GE(tree.columnWidth(0), tree.fontMetrics().horizontalAdvance(longest->text(0)));
+}
+
 TEST_F(configTree, AClickEmitsTheRawPathOfTheFolder) {
     tree.addConfigSet(values.set);
     listen();
@@ -236,7 +256,8 @@ TEST_F(configTree, SearchesOverSeveralSets) {
     EXPECT_TRUE(tree.selectConfigPath("A/B", "testSet"));
     EXPECT_TRUE(tree.selectConfigPath("A/B", ""));
     EXPECT_FALSE(tree.selectConfigPath("A", "")) << "A has no options";
-    EXPECT_EQ(roots, QStringList({"testSet", "otherSet"})) << "without a root name the first root in tree order";
+    EXPECT_EQ(roots, QStringList({"testSet", "otherSet"}))
+        << "without a root name the first root in tree order";
     tree.clickSelected();
     EXPECT_EQ(roots.size(), 3);
 

@@ -5,10 +5,14 @@
 
 #include "support/dialogButtons.h"
 #include "support/modalWatcher.h"
+#include "support/russianTranslation.h"
+#include "support/screenshotCheck.h"
 
 #include <QDockWidget>
+#include <QGuiApplication>
 #include <QHideEvent>
 #include <QPointer>
+#include <QScreen>
 #include <QTest>
 #include <QToolBar>
 
@@ -87,6 +91,45 @@ TEST_F(scriptEditor, WindowStateAndAtMostThirtyTabsComeBack) {
     EXPECT_FALSE(next.findChild<QDockWidget*>("dockPauseInfov2")->isVisible());
 }
 
+// A format script's kind is translated, its format's name is shown as it is.
+TEST_F(scriptEditor, AFormatScriptsTabShowsItsKindTranslated) {
+    kvTest::russianTranslation russian;
+    QLuaEditorDialog& window = editor();
+    window.openScriptObject(formatScriptId("script.export"), true);
+    window.openScriptObject(formatScriptId("script.import"), false);
+    EXPECT_EQ(window.tabWidget()->tabText(0), QString::fromUtf8("Скрипт экспорта [TAE text]"));
+    EXPECT_EQ(window.tabWidget()->tabText(1), QString::fromUtf8("Скрипт импорта [TAE text]"));
+}
+
+// The first opening takes most of the screen: on a 1280x800 screen every
+// dock shows and the code shows at least 25 lines.
+TEST_F(scriptEditor, FirstOpeningShowsTheDocksAndAPageOfCode) {
+    QLuaEditorDialog& window = editor();
+    window.openScriptObject(formatScriptId("script.export"), true);
+    EXPECT_EQ(window.size(),
+              QLuaEditorDialog::firstOpeningSize(QGuiApplication::primaryScreen()->availableGeometry()))
+        << "nothing stored yet";
+
+    const QRect screen(0, 0, 1280, 800);
+    window.applyFirstOpening(screen);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(screen.contains(window.geometry()));
+    auto* code = window.currentScript()->editor;
+    const int lines = code->viewport()->height() / code->fontMetrics().lineSpacing();
+    QString layout;
+    for (QDockWidget* dock : window.findChildren<QDockWidget*>())
+        layout += QString(" %1 %2x%3").arg(dock->objectName()).arg(dock->width()).arg(dock->height());
+    EXPECT_GE(lines, 25) << "window " << window.width() << "x" << window.height() << ", code "
+                         << code->viewport()->height() << " px," << layout.toStdString();
+    const auto docks = window.findChildren<QDockWidget*>();
+    EXPECT_FALSE(docks.isEmpty());
+    for (QDockWidget* dock : docks) {
+        EXPECT_TRUE(dock->isVisible()) << dock->objectName().toStdString();
+        EXPECT_GE(dock->width(), dock->minimumSizeHint().width()) << dock->objectName().toStdString();
+        EXPECT_GE(dock->height(), dock->minimumSizeHint().height()) << dock->objectName().toStdString();
+    }
+}
+
 TEST_F(scriptEditor, ClosingWithTwoChangedScriptsAsksForEachAndCancelStops) {
     QLuaEditorDialog& window = editor();
     const std::string a = addModule("a1", "alpha", "return 1");
@@ -163,6 +206,23 @@ TEST_F(scriptEditor, WithoutATabOnlyTheLibraryEntriesAreEnabled) {
     QMetaObject::invokeMethod(&window, "aboutToShow_menuScript");
     EXPECT_NE(actionNamed(window, "Close current script"), nullptr);
     EXPECT_EQ(window.windowTitle(), "Script editor");
+}
+
+// The first opening, nothing stored, in either language.
+TEST_F(scriptEditor, FirstOpeningScreenshot) {
+    KV_SKIP_WITHOUT_SCREEN();
+    for (const auto& language : kvTest::bothLanguages) {
+        kvTest::russianTranslation translation(language.russian);
+        QLuaEditorDialog& window = editor();
+        window.openScriptObject(formatScriptId("script.export"), true);
+        EXPECT_TRUE(kvTest::checkScreenshot(window, QString("luaEditorFirstOpening-") + language.name));
+        window.resize(window.minimumSize());
+        EXPECT_TRUE(kvTest::checkScreenshot(window, QString("luaEditorMinimum-") + language.name));
+        ASSERT_TRUE(window.close());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (const char* key : {"LuaED.X", "LuaED.Y", "LuaED.W", "LuaED.H"})
+            app_->getOptions()->remove(key);
+    }
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 // The help dialog: links, history, lists, search, its stored window state,
 // the browser's mouse side buttons, and a screenshot.
+#include "gui/widgets/lua/luaHelpDialog.h"
 #include "application/core/kvApplication.h"
 #include "gui/widgets/lua/QTextBrowserEx.h"
-#include "gui/widgets/lua/luaHelpDialog.h"
 #include "luaHelpBindings.h"
 #include "luaHelpTestRegistry.h"
 #include "options/kvOptionsHolder.h"
@@ -17,9 +17,9 @@
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QSplitter>
+#include <QTextBrowser>
 #include <QToolButton>
 #include <QUrl>
-#include <QTextBrowser>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
@@ -33,7 +33,8 @@ class urlCatcher {
 public:
     urlCatcher() {
         QDesktopServices::setUrlHandler("https", &browser_, "setSource");
-        QObject::connect(&browser_, &QTextBrowser::sourceChanged, [this](const QUrl& url) { opened.append(url); });
+        QObject::connect(&browser_, &QTextBrowser::sourceChanged,
+                         [this](const QUrl& url) { opened.append(url); });
     }
     ~urlCatcher() { QDesktopServices::unsetUrlHandler("https"); }
     QList<QUrl> opened;
@@ -121,10 +122,10 @@ TEST_F(LuaHelpDialog, LinkTable) {
         {"grp:idx=0", true, "<h1>Const group box.color</h1>"},
         {"obj:name=paint,mod=0,claidx=0", true, ":paint method</h1>"},
         {"mod:x=1", true, "<h1>&lt;No module&gt; module</h1>"}, // no index: the global context
-        {"mod:", false, nullptr},                                  // one part only
-        {"mod:idx=7", true, indexHeading},                         // past the module list
-        {"grp:idx=9", true, indexHeading},                         // past the group list
-        {"obj:name=a:b,mod=0,claidx=0", false, nullptr},     // a colon in the name: three parts
+        {"mod:", false, nullptr},                               // one part only
+        {"mod:idx=7", true, indexHeading},                      // past the module list
+        {"grp:idx=9", true, indexHeading},                      // past the group list
+        {"obj:name=a:b,mod=0,claidx=0", false, nullptr},        // a colon in the name: three parts
         {"foo", false, nullptr},
         {"Mod:idx=0", false, nullptr},
     };
@@ -132,7 +133,8 @@ TEST_F(LuaHelpDialog, LinkTable) {
         dialog_.showIndexPage();
         EXPECT_EQ(dialog_.goToUrl(link.text), link.internal) << link.text;
         if (link.shows) {
-            EXPECT_TRUE(dialog_.page().contains(link.shows)) << link.text << "\n" << dialog_.page().toStdString();
+            EXPECT_TRUE(dialog_.page().contains(link.shows)) << link.text << "\n"
+                                                             << dialog_.page().toStdString();
         }
     }
 
@@ -235,11 +237,12 @@ TEST_F(LuaHelpDialog, ModuleAndObjectLists) {
     modules->setCurrentRow(0);
     // Every object but the indexer, sorted by text as the list compares it
     // (locale-aware, so the order of "." and ":" follows the locale).
-    QStringList all = {"box:paint [bool]",      "box.plain [int]",       "box.red [int]",
-                       "box.blue [int]",        "box.size [int]",        "<no-class> reset []",
-                       "<no-class> limit [int]", "<no-class> low [int]", "<no-class> mode [int]",
-                       "<no-class> current [box]", "cell:get [box]",    "<no-class> print []"};
-    std::sort(all.begin(), all.end(), [](const QString& a, const QString& b) { return a.localeAwareCompare(b) < 0; });
+    QStringList all = {"box:paint [bool]",         "box.plain [int]",      "box.red [int]",
+                       "box.blue [int]",           "box.size [int]",       "<no-class> reset []",
+                       "<no-class> limit [int]",   "<no-class> low [int]", "<no-class> mode [int]",
+                       "<no-class> current [box]", "cell:get [box]",       "<no-class> print []"};
+    std::sort(all.begin(), all.end(),
+              [](const QString& a, const QString& b) { return a.localeAwareCompare(b) < 0; });
     EXPECT_EQ(objectListTexts(), all);
     EXPECT_TRUE(dialog_.page().contains(indexHeading));
 
@@ -248,6 +251,11 @@ TEST_F(LuaHelpDialog, ModuleAndObjectLists) {
     EXPECT_TRUE(dialog_.page().contains("<h1><a href=\"mod:idx=1\">beta</a> module</h1>"));
 
     auto* objects = dialog_.findChild<QListWidget*>("objList");
+    // A name wider than the list is never cut: the list scrolls and the tool tip has it whole.
+    for (QListWidget* list : {modules, objects})
+        EXPECT_EQ(list->textElideMode(), Qt::ElideNone);
+    for (int row = 0; row < objects->count(); ++row)
+        EXPECT_EQ(objects->item(row)->toolTip(), objects->item(row)->text());
     objects->setCurrentRow(0);
     EXPECT_TRUE(dialog_.page().contains(":get method</h1>"));
     // Pages shown from the lists do not enter the history.
@@ -272,18 +280,21 @@ TEST_F(LuaHelpDialog, Search) {
         QString text;
         QString page; // between the page head and tail
     };
-    const QString header = "<table cellspacing=\"4\"><tr><td>Type</td><td>Object</td><td>Found ref text</td></tr>";
+    const QString header =
+        "<table cellspacing=\"4\"><tr><td>Type</td><td>Object</td><td>Found ref text</td></tr>";
     const QString alpha = "<a href=\"mod:idx=0\">alpha</a>";
     const QString box = "<a href=\"class:claname=box,mod=0\">box</a>";
     const search_t searches[] = {
         {"p", "No entities found: p"},
         {"PAINT", "No entities found: PAINT"},
-        {"Qw", header + "<tr><td>Constant</td><td>" + alpha + ".<a href=\"obj:name=limit,mod=0,claidx=-1\">limit</a></td><td>" +
-                   "... y " + QString(26, 'z') + mark + "Qw</span>" + QString(46, 'p') + " ...</td></tr></table>"},
+        {"Qw", header + "<tr><td>Constant</td><td>" + alpha +
+                   ".<a href=\"obj:name=limit,mod=0,claidx=-1\">limit</a></td><td>" + "... y " +
+                   QString(26, 'z') + mark + "Qw</span>" + QString(46, 'p') + " ...</td></tr></table>"},
         // Module, then class, then object results.
-        {"телеметрии", header + "<tr><td>Module</td><td><a href=\"mod:idx=1\">beta</a></td><td>Модуль ячеек " + mark +
-                           "телеметрии</span></td></tr>" + "<tr><td>Class</td><td>" + alpha + "." + box +
-                           "</td><td>A box of " + mark + "телеметрии</span></td></tr></table>"},
+        {"телеметрии", header +
+                           "<tr><td>Module</td><td><a href=\"mod:idx=1\">beta</a></td><td>Модуль ячеек " +
+                           mark + "телеметрии</span></td></tr>" + "<tr><td>Class</td><td>" + alpha + "." +
+                           box + "</td><td>A box of " + mark + "телеметрии</span></td></tr></table>"},
         // A match in an argument's name is listed once, with that name.
         {"width", header + "<tr><td>Method</td><td>" + alpha + "." + box +
                       ":<a href=\"obj:name=paint,mod=0,claidx=0\">paint</a></td><td>" + mark +

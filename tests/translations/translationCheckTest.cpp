@@ -1,0 +1,254 @@
+// Every text the window shows has a finished Russian translation: the GUI's
+// tr() texts as lupdate finds them, and the core's texts as the running
+// program holds them. A failure names each text with its context.
+#include "coreTexts.h"
+#include "translationCatalogue.h"
+
+#include "application/core/configurationFile.h"
+#include "application/core/kvAppConfiguration.h"
+#include "application/core/kvApplication.h"
+#include "application/programStart/programStart.h"
+#include "archive/archiveHost.h"
+#include "components/appComponentsController.h"
+#include "components/componentFactory.h"
+#include "components/mailSender/mailErrors.h"
+#include "components/mailSender/mailOutcomeText.h"
+#include "formats/formatsHost.h"
+#include "hardware/simulating/simulators/simulatorBase.h"
+#include "meteoSessions/MeteoSessionController.h"
+#include "meteoSessions/msStateControl/stateControllerFlyUp.h"
+#include "options/kvOptionsHolder.h"
+#include "support/argumentList.h"
+#include "support/tempDir.h"
+#include "support/workingFolder.h"
+#include "utilities/flyCompletionCode.h"
+
+#include <QProcess>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using kvTest::sourceText_t;
+
+const QString russianCatalogue = QStringLiteral(KV_SOURCE_DIR "/gui/translations/kvgui_ru.ts");
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const auto& line : lines)
+        text += "  " + line + "\n";
+    return text;
+}
+
+// The check's own cases: which catalogue entries count as translated.
+TEST(translationCheck, FindsTextsWithoutAFinishedTranslation) {
+    const QByteArray catalogue = R"(<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="ru_RU">
+<context>
+    <name>ctx</name>
+    <message><source>Translated</source><translation>Переведено</translation></message>
+    <message><source>Unfinished</source><translation type="unfinished">Почти</translation></message>
+    <message><source>Old</source><translation type="vanished">Старое</translation></message>
+    <message><source>Gone</source><translation type="obsolete">Ушло</translation></message>
+    <message><source>Empty</source><translation></translation></message>
+    <message numerus="yes"><source>%n rows</source><translation><numerusform>%n строка</numerusform><numerusform>%n строки</numerusform><numerusform>%n строк</numerusform></translation></message>
+    <message numerus="yes"><source>%n files</source><translation><numerusform>%n файл</numerusform><numerusform></numerusform><numerusform>%n файлов</numerusform></translation></message>
+</context>
+<context>
+    <name>other</name>
+    <message><source>Elsewhere</source><translation>В другом месте</translation></message>
+</context>
+</TS>
+)";
+    kvTest::catalogue_t entries;
+    QString error;
+    ASSERT_TRUE(kvTest::parseCatalogue(catalogue, entries, error)) << error.toStdString();
+
+    struct case_t {
+        sourceText_t source;
+        const char* why; // null: translated
+    };
+    const case_t cases[] = {
+        {{"ctx", "Translated"}, nullptr},
+        {{"ctx", "Unfinished"}, "unfinished"},
+        {{"ctx", "Old"}, "obsolete entry"},
+        {{"ctx", "Gone"}, "obsolete entry"},
+        {{"ctx", "Empty"}, "empty translation"},
+        {{"ctx", "%n rows"}, nullptr},
+        {{"ctx", "%n files"}, "empty translation"},
+        {{"ctx", "Missing"}, "not in the catalogue"},
+        // The same text in another context is another entry.
+        {{"ctx", "Elsewhere"}, "not in the catalogue"},
+        {{"other", "Elsewhere"}, nullptr},
+    };
+    for (const case_t& c : cases) {
+        const auto lines = kvTest::untranslatedTexts({c.source}, entries);
+        const std::string expected = c.why ? c.source.context + " | " + c.source.text + " | " + c.why : "";
+        EXPECT_EQ(lines.empty() ? "" : lines.front(), expected) << c.source.text;
+    }
+}
+
+TEST(translationCheck, RefusesATextThatIsNoCatalogue) {
+    kvTest::catalogue_t entries;
+    QString error;
+    EXPECT_FALSE(kvTest::parseCatalogue("<html><body/></html>", entries, error));
+    EXPECT_FALSE(kvTest::parseCatalogue("<TS><context><name>x</name><message>", entries, error));
+}
+
+// The tr() texts of the GUI, as lupdate collects them into a new catalogue.
+TEST(translationCheck, EveryGuiTextHasARussianTranslation) {
+    kvTest::tempDir folder("kvTrCheck");
+    const QString sources = QString::fromStdString((folder.path() / "sources.ts").string());
+    QProcess lupdate;
+    lupdate.setProcessChannelMode(QProcess::MergedChannels);
+    lupdate.start(KV_LUPDATE, {"-silent", "-locations", "none", KV_SOURCE_DIR "/gui", "-ts", sources});
+    ASSERT_TRUE(lupdate.waitForFinished(60000)) << lupdate.errorString().toStdString();
+    ASSERT_EQ(lupdate.exitCode(), 0) << lupdate.readAll().toStdString();
+
+    kvTest::catalogue_t found, russian;
+    QString error;
+    ASSERT_TRUE(kvTest::readCatalogue(sources, found, error)) << error.toStdString();
+    ASSERT_TRUE(kvTest::readCatalogue(russianCatalogue, russian, error)) << error.toStdString();
+    std::set<sourceText_t> texts;
+    for (const auto& [text, state] : found)
+        texts.insert(text);
+    ASSERT_GT(texts.size(), 500u);
+    const auto missing = kvTest::untranslatedTexts(texts, russian);
+    EXPECT_TRUE(missing.empty()) << missing.size() << " GUI texts without a Russian translation:\n"
+                                 << joined(missing);
+}
+
+// The running station: a session, a hardware set and one component of every type.
+class translationCoreTexts : public ::testing::Test {
+protected:
+    static constexpr const char* appId = "trCheck";
+    static constexpr const char* componentDescription = "component of the check";
+
+    void TearDown() override { app_.reset(); }
+
+    void start() {
+        {
+            kvOptions::kvOptionsHolder holder("app");
+            holder.setLLong("app.meteosessions", 1);
+            holder.setLLong("app.hardwares", 1);
+            ASSERT_TRUE(kvApp::saveConfiguration(&holder, appId));
+        }
+        auto options = programStart::stationStartOptions(&hosts_);
+        options.audioFactory = nullptr;
+        auto programComponents = options.componentsFactory;
+        options.componentsFactory = [this, programComponents](kvApp::kvApplication& app) {
+            auto made = programComponents(app);
+            controller_ = std::dynamic_pointer_cast<comps::componentsController>(made);
+            return made;
+        };
+        options.endWithoutSessions = false;
+        app_ = std::make_unique<kvApp::kvApplication>(appId, args_.argc(), args_.argv(), "run-1", options);
+        app_->run();
+        auto controller = controller_.lock();
+        ASSERT_TRUE(controller);
+        auto appOptions = app_->getOptions();
+        comps::componentFactory& factory = *controller->getFactory();
+        for (size_t i = 0; i < factory.count(); ++i) {
+            const std::string row = "appComps.cv." + std::to_string(i) + ".";
+            appOptions->setString(row + "compTypeId", factory.describeByIndex(i).typeId, false);
+            appOptions->setString(row + "compUid", "C" + std::to_string(i), false);
+            appOptions->setString(row + "compDescr", componentDescription, false);
+        }
+        appOptions->setLLong("appComps.rows", static_cast<int64_t>(factory.count()));
+        controller->resyncComponents();
+    }
+
+    kvTest::workingFolder folder_{"kvTrCheck"};
+    kvTest::argumentList args_;
+    archive::stationHosts_t hosts_;
+    std::weak_ptr<comps::componentsController> controller_;
+    std::unique_ptr<kvApp::kvApplication> app_;
+};
+
+TEST_F(translationCoreTexts, EveryCoreTextHasARussianTranslation) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    std::set<sourceText_t> texts;
+
+    // The station's own names: the sets' owners and titles, the components' descriptions.
+    auto configuration = app_->getConfiguration();
+    std::vector<std::shared_ptr<kvOptions::kvOptDescriptors>> sets;
+    std::set<std::string> dataTexts = {componentDescription};
+    for (int kind : {kvOptions::ownerApplication, kvOptions::ownerMeteoSession, kvOptions::ownerHardware})
+        for (size_t i = 0; i < configuration->getConfigurationsCount(kind); ++i)
+            if (auto set = configuration->getDescriptorsByIndex(i, kind)) {
+                sets.push_back(set);
+                if (kind != kvOptions::ownerApplication) {
+                    dataTexts.insert(set->ownerId());
+                    dataTexts.insert(set->title().text);
+                }
+            }
+    auto controller = controller_.lock();
+    comps::componentFactory& factory = *controller->getFactory();
+    for (size_t i = 0; i < factory.count(); ++i) {
+        const comps::componentDescription description = factory.describeByIndex(i);
+        kvTest::addText(description.title.context, description.title.text, texts);
+        if (auto set = controller->getComponentDescriptors("C" + std::to_string(i)))
+            sets.push_back(set);
+    }
+    for (const auto& set : sets)
+        kvTest::addDescriptorSetTexts(*set, dataTexts, texts);
+    // The tree shows a set without a title by its owner id.
+    for (const auto& id : dataTexts)
+        for (auto it = texts.begin(); it != texts.end();)
+            it = it->text == id ? texts.erase(it) : std::next(it);
+
+    auto formats = hosts_.formats();
+    ASSERT_TRUE(formats);
+    for (size_t i = 0; i < formats->registry().count(); ++i) {
+        const auto info = formats->registry().getInfoByIndex(i);
+        kvTest::addText(info.className, info.name, texts);
+    }
+
+    for (int code = 0; code <= 30; ++code) {
+        const dt::trString text =
+            kvBaseTypes::flyCompletionCodeText(kvBaseTypes::flyCompletionCodeFromInt(code));
+        kvTest::addText(text.context, text.text, texts);
+    }
+    // The mail sender's outcome texts: its own codes and every transfer code.
+    std::vector<int32_t> outcomes = {mail::errInvalidSender, mail::errNoRecipients, mail::errInvalidRecipient,
+                                     mail::errInvalidServer, mail::errCurlInternal, mail::errSenderStopped};
+    for (int32_t code = 0; code < 100; ++code)
+        outcomes.push_back(mail::transferErrorBase + code);
+    for (int32_t outcome : outcomes) {
+        const dt::trString text = mail::mailOutcomeText(outcome);
+        kvTest::addText(text.context, text.text, texts);
+    }
+    // The session's states as the state button and label show them.
+    for (size_t i = 0; i < app_->sessionsCount(); ++i)
+        if (auto session = app_->getSession(i); session && session->getStateController()) {
+            const auto& states = *session->getStateController();
+            for (size_t s = 0; s < states.stateCount(); ++s) {
+                const auto& state = states.stateByIndex(s);
+                kvTest::addText(state.context, state.title, texts);
+                kvTest::addText(state.context, state.actionText, texts);
+            }
+        }
+    // Why a replay refuses its file.
+    for (uint32_t code = 0; code < 20; ++code) {
+        const dt::trString text = simulator::simulatorBase::errorTemplate(code);
+        kvTest::addText(text.context, text.text, texts);
+    }
+    ASSERT_GT(texts.size(), 300u);
+
+    kvTest::catalogue_t russian;
+    QString error;
+    ASSERT_TRUE(kvTest::readCatalogue(russianCatalogue, russian, error)) << error.toStdString();
+    const auto missing = kvTest::untranslatedTexts(texts, russian);
+    EXPECT_TRUE(missing.empty()) << missing.size() << " of " << texts.size()
+                                 << " core texts without a Russian translation:\n"
+                                 << joined(missing);
+}
+
+} // namespace
