@@ -10,6 +10,7 @@
 #include "meteoSessions/dataContainers/temperatureSpecPoints.h"
 #include "meteoSessions/dataContainers/windSpecPoints.h"
 #include "options/kvOptionsHolder.h"
+#include "utilities/telemetryRecordCheck.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -742,6 +743,15 @@ bool telemetryDataClass::restoreLocked(int32_t key, std::istream& in, uint64_t s
                 break;
             }
             restored.push_back(record_t::fromImage(image));
+            // A block that passes its check may still hold values no sounding has: the same
+            // check as a data file's records.
+            const std::string found = kvBaseTypes::impossibleValue(restored.back());
+            if (!found.empty()) {
+                KVLOGO_E << "Recovery block " << key << " of " << getName() << " refused: record " << i + 1
+                         << " of " << count << " is damaged: " << found;
+                ok = false;
+                break;
+            }
         }
         if (ok)
             records_.records().swap(restored);
@@ -806,8 +816,15 @@ bool telemetryDataClass::restoreLocked(int32_t key, std::istream& in, uint64_t s
         localWeather_.records().clear();
         int32_t start = -1;
         int32_t final = -1;
-        if (!readDescribedTable(in, budget, count, localWeather_, start, final,
-                                rowCheck_t<localWeather_t>())) {
+        const rowCheck_t<localWeather_t> possible = [this, key, count](size_t i,
+                                                                       const localWeather_t& reading) {
+            const std::string found = kvBaseTypes::impossibleValue(reading);
+            if (!found.empty())
+                KVLOGO_E << "Recovery block " << key << " of " << getName() << " refused: reading " << i + 1
+                         << " of " << count << " is damaged: " << found;
+            return found.empty();
+        };
+        if (!readDescribedTable(in, budget, count, localWeather_, start, final, possible)) {
             localWeather_.records().clear();
             notifyDataChanged();
             return false;
