@@ -52,8 +52,9 @@ namespace {
 constexpr const char* kProgram = KV_TEST_BIN_DIR "/kestrovin";
 constexpr const char* kAppId = kvApp::kvApplication::defaultAppId;
 constexpr size_t kFlightRecords = 40;
-// The replays stopped in flight: fast, with the decoder still far from losing packets, which
-// would leave the flights different.
+// The replays stopped in flight: twice the other end-to-end tests' pace. A lost packet would
+// leave the flights different; at this pace the decoder's input buffer ran at most a third full
+// (sanitizer build, measured on a machine loaded by other builds).
 constexpr double kStopReplaySpeed = 40.0;
 
 std::string readFile(const fs::path& path) {
