@@ -1,8 +1,10 @@
 #include "meteoSessions/sessionFactory.h"
 
 #include "meteoSessions/MeteoSessionController.h"
-#include "utilities/sessionStateFlags.h"
+#include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "meteoSessions/msStateControl/stateControllerFlyUp.h"
 #include "options/kvOptionsLinkedCollection.h"
+#include "utilities/sessionStateFlags.h"
 
 namespace meteoSession {
 
@@ -35,6 +37,12 @@ public:
     bool flightInProgress(MeteoSessionController& session) override {
         const uint32_t flags = session.currentStateFlags();
         return (flags & sessionStates::stNotPreparing) != 0 && (flags & sessionStates::stCompleted) == 0;
+    }
+    std::string restoredState(MeteoSessionController& session) override {
+        const auto table = session.getTelemetryData();
+        const size_t records = table ? table->recordCount() : 0;
+        const auto states = session.getStateController();
+        return std::to_string(records) + " records, state " + (states ? states->currentStateId() : "none");
     }
     std::shared_ptr<kvOptions::optionsInterface> options(MeteoSessionController& session) override {
         return session.getOptions();

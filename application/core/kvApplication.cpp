@@ -486,6 +486,16 @@ void kvApplication::run() {
         const std::vector<std::string> files{makeRecoveryFilePath(0), makeRecoveryFilePath(1)};
         startStatus_.store(static_cast<int32_t>(appRecoveryCtl::loadRecoveryFiles(files, this)));
     }
+    const auto status = static_cast<appRecoveryStatus_t>(startStatus_.load());
+    if (status == appRecoveryStatus_t::recovered || status == appRecoveryStatus_t::partiallyRecovered ||
+        status == appRecoveryStatus_t::recoveredAfterShutdown) {
+        const std::string file = appRecoveryCtl::restoredRecoveryFile();
+        for (const auto& session : sessions_)
+            if (session && startOptions_.sessionFactory)
+                KVLOGO_I << "Session " << startOptions_.sessionFactory->uid(*session) << " restored from "
+                         << (file.empty() ? std::string("the separate files") : file) << ": "
+                         << startOptions_.sessionFactory->restoredState(*session);
+    }
     {
         std::shared_lock lock(runnablesLock_);
         for (runnableAppIface* runnable : runnables_)
@@ -617,13 +627,15 @@ void kvApplication::notifyStartStatus() {
         int32_t category; // 0: not set
         int32_t priority;
         bool sound;
+        // What a restore did stays until the operator closes it.
+        bool stays;
     };
     static const statusText_t table[] = {
-        {"Applicaton started", 0, 100, false},
-        {"Application recovery failed!", 0, 100, true},
-        {"Applicaton recovered after crash. Some data can be lost.", 1, 1000, true},
-        {"Applicaton partial recovered. Some data has lost.", 1, 1000, true},
-        {appRecoveryStatusText(appRecoveryStatus_t::recoveredAfterShutdown), 1, 1000, true},
+        {"Applicaton started", 0, 100, false, false},
+        {"Application recovery failed!", 0, 100, true, true},
+        {"Applicaton recovered after crash. Some data can be lost.", 1, 1000, true, true},
+        {"Applicaton partial recovered. Some data has lost.", 1, 1000, true, true},
+        {appRecoveryStatusText(appRecoveryStatus_t::recoveredAfterShutdown), 1, 1000, true, true},
     };
     const int32_t status = startStatus_.load();
     if (status < 0 || status >= static_cast<int32_t>(std::size(table)) || !notifications_)
@@ -635,7 +647,10 @@ void kvApplication::notifyStartStatus() {
     element->setKind({0, 6}).setContext(trContext).setText(entry.text).setTitle("Kestrovin");
     if (entry.category)
         element->setCategory(static_cast<uint8_t>(entry.category));
-    element->setPriority(entry.priority).setVisible(true, entry.sound).setSticky(true).setTimeout(5.0);
+    element->setPriority(entry.priority)
+        .setVisible(true, entry.sound)
+        .setSticky(true)
+        .setTimeout(entry.stays ? 0.0 : 5.0);
 }
 
 void kvApplication::notifyConfigurationKeptAside() {

@@ -42,6 +42,8 @@ public:
     virtual std::string uid(meteoSession::MeteoSessionController& session) = 0;
     // Past its preparation and not completed: a termination request keeps the flight.
     virtual bool flightInProgress(meteoSession::MeteoSessionController& session) = 0;
+    // What a restore brought back of the session, for the log: its records and its state.
+    virtual std::string restoredState(meteoSession::MeteoSessionController& session) = 0;
     virtual std::shared_ptr<kvOptions::optionsInterface>
     options(meteoSession::MeteoSessionController& session) = 0;
     // The session as the text macros see it.

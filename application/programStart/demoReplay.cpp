@@ -91,10 +91,30 @@ demoReplayResult_t replayDemoFlights(kvApp::kvApplication& app, const demoReplay
     const auto print = [&](size_t i, const std::string& text) {
         out << (several ? "session " + kvUtils::integerText(i) + " " : std::string()) << text << std::endl;
     };
+    const auto speedUp = [&](size_t i) {
+        flight_t& f = flights[i];
+        f.simulator->setSpeed(replay.speed);
+        print(i, "speed " + kvUtils::fixedText(replay.speed, 1) + " from " +
+                     kvUtils::fixedText(f.simulator->playbackSeconds(), 1) + " s of the recording");
+    };
     // The operator makes each session ready once its telemetry comes, then the replay speeds up.
+    // A flight restored from the recovery files is under way already: nobody makes it ready
+    // again, and its replay runs at the asked speed from the start (the records up to where it
+    // was restored pass as ones that came before).
+    std::vector<bool> spedUp(flights.size(), false);
     for (size_t i = 0; i < flights.size(); ++i) {
         flight_t& f = flights[i];
-        print(i, "state " + f.states->currentStateId());
+        f.shown = f.states->currentStateId();
+        print(i, "state " + f.shown);
+        if (f.shown != "prep") {
+            speedUp(i);
+            spedUp[i] = true;
+        }
+    }
+    for (size_t i = 0; i < flights.size(); ++i) {
+        flight_t& f = flights[i];
+        if (spedUp[i])
+            continue;
         kvBaseTypes::zmTelemetryRecordStruct last;
         last.clear();
         last.addingCounter = -2;
@@ -107,8 +127,9 @@ demoReplayResult_t replayDemoFlights(kvApp::kvApplication& app, const demoReplay
         f.shown = f.states->currentStateId();
         print(i, "state " + f.shown);
     }
-    for (flight_t& f : flights)
-        f.simulator->setSpeed(replay.speed);
+    for (size_t i = 0; i < flights.size(); ++i)
+        if (!spedUp[i])
+            speedUp(i);
     const auto allDone = [&] {
         return std::all_of(flights.begin(), flights.end(), [](const flight_t& f) { return f.shown == "done"; });
     };

@@ -34,7 +34,8 @@ struct demoReplayResult_t {
     std::string error;
 };
 
-// Lines "state <id>[ at <s> s of the recording]", "records <n>, decoder
+// Lines "state <id>[ at <s> s of the recording]", "speed <x> from <s> s of the
+// recording", "records <n>, decoder
 // buffer at most <load>" and "archived <path>" go to out, each prefixed with
 // "session <i> " when there are several sets; a session that refuses to be
 // made ready is reported on err and its flight runs on.

@@ -96,6 +96,11 @@ public:
     zipReader& operator=(const zipReader&) = delete;
 
     bool isOpen() const { return archive_ != nullptr; }
+    // The entry's name as stored; its number when it has none.
+    std::string name(zip_uint64_t index) const {
+        const char* stored = zip_get_name(archive_, index, ZIP_FL_ENC_RAW);
+        return stored != nullptr ? std::string(stored) : "#" + std::to_string(index);
+    }
     const std::string& error() const { return error_; }
     zip_int64_t count() const { return zip_get_num_entries(archive_, 0); }
 
@@ -510,21 +515,27 @@ std::string appRecoveryCtl::_restoredRecoveryFile() {
 }
 
 bool appRecoveryCtl::isBrokenRecoveryFile(const std::string& path) {
+    return !recoveryFileFault(path).empty();
+}
+
+std::string appRecoveryCtl::recoveryFileFault(const std::string& path) {
     try {
         std::vector<uint8_t> bytes;
         if (!readWholeFile(path, bytes))
-            return true;
+            return "it cannot be read";
         zipReader reader(bytes);
         if (!reader.isOpen())
-            return true;
+            return "it is no sound zip archive (" + reader.error() + ")";
         std::vector<uint8_t> entry;
         const zip_int64_t count = reader.count();
         for (zip_int64_t i = 0; i < count; ++i)
             if (!reader.extract(static_cast<zip_uint64_t>(i), entry))
-                return true;
-        return false;
+                return "its entry " + reader.name(static_cast<zip_uint64_t>(i)) + " fails its check";
+        return {};
+    } catch (const std::exception& e) {
+        return std::string("it cannot be read (") + e.what() + ")";
     } catch (...) {
-        return true;
+        return "it cannot be read";
     }
 }
 
@@ -577,7 +588,12 @@ appRecoveryStatus_t appRecoveryCtl::_loadRecoveryInfoFromFiles(const std::vector
             files.push_back({name, time});
     }
     const bool anyFile = !files.empty();
-    std::erase_if(files, [](const candidate_t& c) { return isBrokenRecoveryFile(c.name); });
+    std::erase_if(files, [this](const candidate_t& c) {
+        const std::string fault = recoveryFileFault(c.name);
+        if (!fault.empty())
+            KVLOGO_W << "Recovery file " << c.name << " passed over: " << fault;
+        return !fault.empty();
+    });
     std::stable_sort(files.begin(), files.end(),
                      [](const candidate_t& a, const candidate_t& b) { return a.time > b.time; });
 
@@ -676,12 +692,15 @@ appRecoveryStatus_t appRecoveryCtl::_loadRecoveryInfoFromFiles(const std::vector
                     std::lock_guard lock(restoredFileMutex);
                     restoredFile = file.name;
                 }
-                if (!restoredAll)
+                if (!restoredAll) {
+                    KVLOGO_W << "Restored in part from " << file.name << ": the blocks named above are lost";
                     return appRecoveryStatus_t::partiallyRecovered;
+                }
                 if (reader.extract(kShutdownNoteEntry, bytes)) {
                     KVLOGO_I << "Flight restored after a shutdown from " << file.name;
                     return appRecoveryStatus_t::recoveredAfterShutdown;
                 }
+                KVLOGO_I << "Restored after a crash from " << file.name;
                 return appRecoveryStatus_t::recovered;
             }
         } catch (const std::exception& e) {

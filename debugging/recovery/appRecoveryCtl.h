@@ -160,6 +160,8 @@ public:
     // True when the file cannot be read or opened as zip, or an entry fails to
     // extract or its CRC-32 differs.
     static bool isBrokenRecoveryFile(const std::string& path);
+    // Why the file is broken, as a log line tells it; empty when it is sound.
+    static std::string recoveryFileFault(const std::string& path);
     // The file the last restore came from; empty when none restored. The
     // saver writes the other file first so that it is not overwritten while
     // it is the only one known to restore.

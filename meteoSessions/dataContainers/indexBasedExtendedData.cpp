@@ -119,6 +119,10 @@ bool indexBasedExtendedDataBase::save(std::ostream&, int32_t&, int32_t&) {
 bool indexBasedExtendedDataBase::load(std::istream&, uint32_t, uint32_t) {
     return false;
 }
+void indexBasedExtendedDataBase::saveWalkState(std::vector<char>&) const {}
+bool indexBasedExtendedDataBase::loadWalkState(std::istream&, uint32_t size) {
+    return size == 0;
+}
 void indexBasedExtendedDataBase::setBulkMode(bool on) {
     bulkMode_ = on;
 }

@@ -91,6 +91,11 @@ public:
     virtual bool isStorable() const;
     virtual bool save(std::ostream& out, int32_t& bytes, int32_t& count);
     virtual bool load(std::istream& in, uint32_t size, uint32_t count);
+    // Where the incremental search stands beside its list (an open region, the next record to
+    // check): not part of the list, yet the next walk goes on from it. Carried over a restore so
+    // the walk continues as if it had never stopped. Nothing by default.
+    virtual void saveWalkState(std::vector<char>& out) const;
+    virtual bool loadWalkState(std::istream& in, uint32_t size);
     virtual void setBulkMode(bool on);
     // A new empty container of the same class bound to the given table; null for the root.
     virtual std::unique_ptr<indexBasedExtendedDataBase> createNew(telemetryDataClass* table) const;

@@ -10,6 +10,7 @@
 #include "meteoSessions/dataContainers/temperatureSpecPoints.h"
 #include "meteoSessions/dataContainers/windSpecPoints.h"
 #include "options/kvOptionsHolder.h"
+#include "utilities/telemetryRecordCheck.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -177,6 +178,9 @@ void telemetryDataClass::announceRecoveryKeys(bool withExtended) {
     if (withExtended) {
         for (size_t i = 0; i < extended_.size(); ++i)
             saveRecoveryData(keyExtendedFirst + static_cast<int32_t>(i), nullptr, 0, -1);
+        // Announced last: a restore hands the blocks back in this order, and loading a list
+        // starts its walk afresh.
+        saveRecoveryData(keyWalkStates, nullptr, 0, -1);
         return;
     }
     for (int32_t key : {keyRecords, keyIndexes, keyOptions, keyDataLocks, keyLocalWeather})
@@ -676,6 +680,19 @@ void telemetryDataClass::saveRecoveryBlocks(const tableLock* held, const progres
             blocks.push_back(
                 {keyExtendedFirst + static_cast<int32_t>(i), std::move(block), container.changeCounter()});
         }
+        if (!extended_.empty()) {
+            // Taken with the lists under the same lock: the walk goes on from exactly these.
+            // The states change without the lists' counters, so the table's counter versions them.
+            std::vector<char> states;
+            tableStream::putUint32(states, static_cast<uint32_t>(extended_.size()));
+            for (const auto& container : extended_) {
+                std::vector<char> state;
+                container->saveWalkState(state);
+                tableStream::putUint32(states, static_cast<uint32_t>(state.size()));
+                states.insert(states.end(), state.begin(), state.end());
+            }
+            blocks.push_back({keyWalkStates, std::move(states), version});
+        }
         report(6, 0);
         holder = options_;
     }
@@ -711,6 +728,7 @@ bool telemetryDataClass::restoreRecoveryData(int32_t key, std::istream& in, uint
                            : key == keyIndexes      ? "the start and end index"
                            : key == keyDataLocks    ? "the data locks"
                            : key == keyOptions      ? "the session options"
+                           : key == keyWalkStates   ? "where the special-point searches stood"
                                                     : "one list of special points";
         KVLOGO_E << "Recovery block " << key << " of " << getName() << " damaged: " << part << " lost";
     }
@@ -742,6 +760,15 @@ bool telemetryDataClass::restoreLocked(int32_t key, std::istream& in, uint64_t s
                 break;
             }
             restored.push_back(record_t::fromImage(image));
+            // A block that passes its check may still hold values no sounding has: the same
+            // check as a data file's records.
+            const std::string found = kvBaseTypes::impossibleValue(restored.back());
+            if (!found.empty()) {
+                KVLOGO_E << "Recovery block " << key << " of " << getName() << " refused: record " << i + 1
+                         << " of " << count << " is damaged: " << found;
+                ok = false;
+                break;
+            }
         }
         if (ok)
             records_.records().swap(restored);
@@ -806,8 +833,15 @@ bool telemetryDataClass::restoreLocked(int32_t key, std::istream& in, uint64_t s
         localWeather_.records().clear();
         int32_t start = -1;
         int32_t final = -1;
-        if (!readDescribedTable(in, budget, count, localWeather_, start, final,
-                                rowCheck_t<localWeather_t>())) {
+        const rowCheck_t<localWeather_t> possible = [this, key, count](size_t i,
+                                                                       const localWeather_t& reading) {
+            const std::string found = kvBaseTypes::impossibleValue(reading);
+            if (!found.empty())
+                KVLOGO_E << "Recovery block " << key << " of " << getName() << " refused: reading " << i + 1
+                         << " of " << count << " is damaged: " << found;
+            return found.empty();
+        };
+        if (!readDescribedTable(in, budget, count, localWeather_, start, final, possible)) {
             localWeather_.records().clear();
             notifyDataChanged();
             return false;
@@ -821,6 +855,28 @@ bool telemetryDataClass::restoreLocked(int32_t key, std::istream& in, uint64_t s
         if (!budgetAfterCount(budget) || !tableStream::readUint32(in, count))
             return false;
         return extended_[static_cast<size_t>(key - keyExtendedFirst)]->load(in, budget, count);
+    }
+    if (key == keyWalkStates) {
+        // An empty block was announced and never saved: every walk starts afresh.
+        if (size == 0)
+            return true;
+        uint32_t count = 0;
+        uint32_t budget = 0;
+        if (!budgetAfterCount(budget) || !tableStream::readUint32(in, count) || count != extended_.size())
+            return false;
+        for (auto& container : extended_) {
+            uint32_t length = 0;
+            if (budget < 4 || !tableStream::readUint32(in, length) || length > budget - 4)
+                return false;
+            budget -= 4 + length;
+            std::string bytes(length, '\0');
+            if (!in.read(bytes.data(), static_cast<std::streamsize>(length)))
+                return false;
+            std::istringstream state(bytes);
+            if (!container->loadWalkState(state, length))
+                return false;
+        }
+        return true;
     }
     return true;
 }

@@ -58,14 +58,16 @@ public:
     // State flag bits; set here, cleared by the session worker.
     enum : int32_t { stateStartIndexChanged = 1, stateDataChanged = 2, stateDiagnosticRequest = 4 };
 
-    // Recovery block keys; an extended container i uses keyExtendedFirst + i.
+    // Recovery block keys; an extended container i uses keyExtendedFirst + i. The walk states
+    // of all containers share one block, restored after their lists.
     enum : int32_t {
         keyRecords = 0,
         keyOptions = 1,
         keyExtendedFirst = 2,
         keyIndexes = 16,
         keyDataLocks = 17,
-        keyLocalWeather = 18
+        keyLocalWeather = 18,
+        keyWalkStates = 19
     };
 
     static constexpr double checkValueUnset = -1000.0;

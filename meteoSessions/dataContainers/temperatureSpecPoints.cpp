@@ -1,6 +1,7 @@
 #include "meteoSessions/dataContainers/temperatureSpecPoints.h"
 
 #include "debugging/logControl/processLogger.h"
+#include "meteoSessions/dataContainers/telemetryDataStream.h"
 
 #include <cmath>
 #include <limits>
@@ -51,6 +52,23 @@ void idxSpecPointsTemp::clear() {
 
 std::unique_ptr<indexBasedExtendedDataBase> idxSpecPointsTemp::createNew(telemetryDataClass* table) const {
     return std::make_unique<idxSpecPointsTemp>(table);
+}
+
+void idxSpecPointsTemp::saveWalkState(std::vector<char>& out) const {
+    tableStream::putInt32(out, nextTropopauseCheck_);
+    tableStream::putInt32(out, searchTropopause_ ? 1 : 0);
+}
+
+bool idxSpecPointsTemp::loadWalkState(std::istream& in, uint32_t size) {
+    int32_t check = 0;
+    int32_t search = 1;
+    if (size != 8 || !tableStream::readInt32(in, check) || !tableStream::readInt32(in, search))
+        return false;
+    if (check < 0 || check > static_cast<int64_t>(tableRecordCount()) || (search != 0 && search != 1))
+        return false;
+    nextTropopauseCheck_ = check;
+    searchTropopause_ = search == 1;
+    return true;
 }
 
 void idxSpecPointsTemp::findTropopausePos() {

@@ -22,6 +22,9 @@ public:
     void addPoint(uint32_t recordIndex, int32_t type) override;
     double pointCriteria(size_t recordIndex) override;
     std::unique_ptr<indexBasedExtendedDataBase> createNew(telemetryDataClass* table) const override;
+    // Whether a tropopause is searched for and the next record the search looks at.
+    void saveWalkState(std::vector<char>& out) const override;
+    bool loadWalkState(std::istream& in, uint32_t size) override;
 
     void findTropopausePos();
     void tropopausePoints(std::vector<entry_t>& out) const;

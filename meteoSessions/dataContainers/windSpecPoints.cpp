@@ -1,7 +1,9 @@
 #include "meteoSessions/dataContainers/windSpecPoints.h"
 
 #include "debugging/logControl/processLogger.h"
+#include "meteoSessions/dataContainers/telemetryDataStream.h"
 
+#include <algorithm>
 #include <cmath>
 
 KV_LOG_GROUP("idsSPS", "Indexed specpoints (speed)", 6);
@@ -259,6 +261,25 @@ void idxSpecPointsSpd::clear() {
     maxStart_ = -1;
     lastMaxEnd_ = -1;
     markChanged();
+}
+
+void idxSpecPointsSpd::saveWalkState(std::vector<char>& out) const {
+    tableStream::putInt32(out, maxStart_);
+    tableStream::putInt32(out, lastMaxEnd_);
+}
+
+bool idxSpecPointsSpd::loadWalkState(std::istream& in, uint32_t size) {
+    int32_t start = -1;
+    int32_t lastEnd = -1;
+    if (size != 8 || !tableStream::readInt32(in, start) || !tableStream::readInt32(in, lastEnd))
+        return false;
+    // Records the table does not hold cannot be part of a region.
+    const auto count = static_cast<int64_t>(tableRecordCount());
+    if (start >= count || lastEnd >= count)
+        return false;
+    maxStart_ = std::max(start, -1);
+    lastMaxEnd_ = std::max(lastEnd, -1);
+    return true;
 }
 
 double idxSpecPointsSpd::pointCriteria(size_t) {

@@ -54,6 +54,9 @@ public:
     void processDataToIdx(size_t idx, bool isFinal) override;
     double pointCriteria(size_t recordIndex) override;
     std::unique_ptr<indexBasedExtendedDataBase> createNew(telemetryDataClass* table) const override;
+    // The open maximum-wind region and the end of the last one closed.
+    void saveWalkState(std::vector<char>& out) const override;
+    bool loadWalkState(std::istream& in, uint32_t size) override;
 
 protected:
     double V(size_t r) override { return records()->record(r).windFilt.speed; }

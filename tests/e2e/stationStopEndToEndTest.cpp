@@ -14,12 +14,14 @@
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
 #include "meteoSessions/msStateControl/stateControllerFlyUp.h"
 #include "options/kvOptionsHolder.h"
+#include "support/childWait.h"
 #include "support/e2eFlight.h"
 #include "support/flatGeoid.h"
 #include "support/flightTruth.h"
 #include "support/tempDir.h"
-#include "support/childWait.h"
 #include "support/waitUntil.h"
+#include "support/zipEntries.h"
+#include "utilities/numberText.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +36,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -48,6 +52,10 @@ namespace {
 constexpr const char* kProgram = KV_TEST_BIN_DIR "/kestrovin";
 constexpr const char* kAppId = kvApp::kvApplication::defaultAppId;
 constexpr size_t kFlightRecords = 40;
+// The replays stopped in flight: twice the other end-to-end tests' pace. A lost packet would
+// leave the flights different; at this pace the decoder's input buffer ran at most a third full
+// (sanitizer build, measured on a machine loaded by other builds).
+constexpr double kStopReplaySpeed = 40.0;
 
 std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -191,6 +199,13 @@ protected:
 
     // The program as the user starts it (the launcher); its terminal output goes to a file.
     pid_t startStation() {
+        startedAt_ = fs::file_time_type::clock::now();
+        return startProgram({kProgram}, dir_, dir_ / "terminal.txt");
+    }
+
+    // A program of the build started in folder with the given arguments (argv[0] first); what it
+    // prints goes to output.
+    static pid_t startProgram(std::vector<std::string> args, const fs::path& folder, const fs::path& output) {
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e)
             if (std::string(*e).rfind("QT_QPA_PLATFORM=", 0) != 0)
@@ -200,18 +215,20 @@ protected:
         for (auto& e : env)
             envp.push_back(e.data());
         envp.push_back(nullptr);
-        std::string program = kProgram;
-        char* argv[] = {program.data(), nullptr};
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addchdir_np(&actions, dir_.c_str());
-        const std::string terminal = (dir_ / "terminal.txt").string();
+        posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+        const std::string terminal = output.string();
         posix_spawn_file_actions_addopen(&actions, 1, terminal.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
         posix_spawn_file_actions_addopen(&actions, 2, terminal.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
         pid_t pid = -1;
-        const int spawned = posix_spawn(&pid, kProgram, &actions, nullptr, argv, envp.data());
+        const int spawned =
+            posix_spawn(&pid, args.front().c_str(), &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
-        startedAt_ = fs::file_time_type::clock::now();
         return spawned == 0 ? pid : -1;
     }
 
@@ -517,6 +534,193 @@ TEST_F(stationStopEndToEnd, EveryWayOfStoppingBringsTheFlightBack) {
         EXPECT_EQ(restored, kFlightRecords);
         EXPECT_TRUE(archived);
     }
+}
+
+// The records a recovery file of the replay tool holds: its table's record block
+// ("<uid>.tm", key 0) by its size; 0 when the file is not (yet) readable.
+size_t recordsInRecoveryFile(const fs::path& file) {
+    std::vector<kvTest::zipEntry> entries;
+    std::string comment;
+    if (!kvTest::readZip(file, entries, comment))
+        return 0;
+    for (const auto& e : entries)
+        if (e.name.ends_with(".tm.0.bin"))
+            return e.data.size() / sizeof(kvBaseTypes::zmTelemetryRecordStruct);
+    return 0;
+}
+
+// What the replay tool archived in its folder, by extension.
+std::map<std::string, std::string> archivedMessages(const fs::path& folder) {
+    std::map<std::string, std::string> byExtension;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder / "arch", ec))
+        if (entry.is_regular_file())
+            byExtension[entry.path().extension().string()] = readFile(entry.path());
+    return byExtension;
+}
+
+// The raw text's records without the columns of the station's clock, the
+// decoder's input load and the count of records added in the process, which
+// differ from run to run, and without the temperature and humidity gradients
+// the special-point walk writes as it passes: after a restore its first walk
+// passes again over the records since the last point and takes their
+// gradients towards the next record rather than the one before (they differ
+// in the sixth decimal; the points do not).
+std::string recordsOfRawText(const std::string& text) {
+    std::istringstream lines(text);
+    std::vector<std::string> header;
+    std::string kept;
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        std::vector<std::string> f;
+        std::istringstream in(line);
+        for (std::string v; std::getline(in, v, '\t');)
+            f.push_back(v);
+        if (header.empty() && !f.empty() && f.front() == "-eX")
+            header = f;
+        for (size_t i = 0; i < f.size(); ++i)
+            if (f.size() != header.size() ||
+                (header[i] != "lsts" && header[i] != "!fifo" && header[i] != "$acnt" &&
+                 header[i] != "$spgt" && header[i] != "$spgh"))
+                kept += (f.size() == header.size() ? header[i] + "=" : std::string()) + f[i] + "\t";
+        kept += "\n";
+    }
+    return kept;
+}
+
+// Where two texts first differ: the line number and both lines; empty when they are equal.
+std::string firstDifference(const std::string& a, const std::string& b) {
+    std::istringstream la(a), lb(b);
+    std::string x, y;
+    for (size_t n = 1;; ++n) {
+        const bool moreA = static_cast<bool>(std::getline(la, x));
+        const bool moreB = static_cast<bool>(std::getline(lb, y));
+        if (!moreA && !moreB)
+            return {};
+        if (moreA != moreB || x != y)
+            return "line " + std::to_string(n) + ":\n  " + (moreA ? x : "(none)") + "\n  " +
+                   (moreB ? y : "(none)");
+    }
+}
+
+// The native file's lists of special points and inversions: its chunks, each
+// from its mark "MSDF", by the name at byte 16 of the chunk.
+std::map<std::string, std::string> pointChunks(const std::string& zoro) {
+    std::map<std::string, std::string> chunks;
+    for (size_t at = zoro.find("MSDF"); at != std::string::npos;) {
+        const size_t next = zoro.find("MSDF", at + 4);
+        const std::string chunk = zoro.substr(at, next == std::string::npos ? std::string::npos : next - at);
+        if (chunk.size() > 28) {
+            const std::string name = chunk.substr(16, chunk.find('\0', 16) - 16);
+            if (name == "spTemp" || name == "spHumi" || name == "spSpd" || name == "spDir" ||
+                name == "ogInverss")
+                chunks[name] = chunk;
+        }
+        at = next;
+    }
+    return chunks;
+}
+
+// Fault: the searches for the maximum wind and the tropopause keep where they
+// stand beside their lists of points; a restore brought the lists back but
+// started the searches afresh, and the restored flight archived other wind
+// levels than the same flight without a stop. Now the replay tool, stopped in
+// flight as a crash or a system shutdown stops it (each row one stop of the
+// same flight, restarted in its folder), archives at its end the same TEMP and
+// BUFR, byte for byte, the same records and special points. Each restart also
+// plays at the asked speed from the start, not at the recording's pace up to
+// the restored point.
+TEST_F(stationStopEndToEnd, AReplayStoppedInFlightAndResumedArchivesTheSameMessages) {
+    const kvTest::e2eFlight_t flight = kvTest::sharedE2eFlight();
+    const std::string replayTool = KV_TEST_BIN_DIR "/kvreplay";
+    ASSERT_TRUE(fs::exists(replayTool)) << "build kvreplay before test_e2e";
+    const auto replayIn = [&](const fs::path& folder, const fs::path& output) {
+        fs::create_directories(folder);
+        // Heights without geoid undulation, as the flight was made.
+        kvTest::writeFlatGeoid(folder / "zmSysData" / "egm2.5.dat", 45.0);
+        return startProgram({replayTool, "--folder", folder.string(), "--hwbl", flight.hwbl, "--truth",
+                             flight.truth, "--speed", kvUtils::integerText(int(kStopReplaySpeed)),
+                             "--timeout", "600"},
+                            folder, output);
+    };
+
+    const fs::path cleanFolder = dir_ / "clean";
+    const pid_t clean = replayIn(cleanFolder, dir_ / "clean.txt");
+    ASSERT_GT(clean, 0);
+    ASSERT_EQ(waitStation(clean, 900), 0) << readFile(dir_ / "clean.txt");
+    const auto expected = archivedMessages(cleanFolder);
+    for (const char* extension : {".FM35", ".bufr", ".zoro", ".txt"})
+        ASSERT_TRUE(expected.count(extension)) << extension << "\n" << readFile(dir_ / "clean.txt");
+
+    // The compact flight climbs 8 m/s from about record 60: its jet (the
+    // maximum wind) at 11 km about record 1,400, its tropopause there too,
+    // confirmed 2 km higher.
+    const struct {
+        const char* name;
+        int signal;
+        size_t stopAt; // records the program's recovery file holds at the stop
+    } stops[] = {
+        {"SIGTERM in the early ascent", SIGTERM, 400},
+        {"kill -9 in the maximum-wind region", SIGKILL, 1300},
+        {"SIGTERM after the tropopause", SIGTERM, 1800},
+    };
+    const fs::path folder = dir_ / "stopped";
+    const auto keptRecords = [&] {
+        size_t kept = 0;
+        for (int index : {1, 2})
+            kept = std::max(kept, recordsInRecoveryFile(
+                                      folder / "kvreplay" /
+                                      (appRecoveryCtl::kRecoveryFileBase + kvUtils::integerText(index))));
+        return kept;
+    };
+    fs::path output = dir_ / "start0.txt";
+    pid_t replay = replayIn(folder, output);
+    ASSERT_GT(replay, 0);
+    for (size_t row = 0; row < std::size(stops); ++row) {
+        const auto& c = stops[row];
+        SCOPED_TRACE(c.name);
+        // The program's own periodic save reached the stopping point.
+        ASSERT_TRUE(kvTest::waitUntil([&] { return keptRecords() >= c.stopAt; }, 600)) << readFile(output);
+        ::kill(replay, c.signal);
+        EXPECT_EQ(waitStation(replay, 120), 128 + c.signal);
+        const size_t kept = keptRecords();
+        ASSERT_GE(kept, c.stopAt);
+        ASSERT_TRUE(archivedMessages(folder).empty());
+
+        output = dir_ / ("start" + kvUtils::integerText(int64_t(row + 1)) + ".txt");
+        replay = replayIn(folder, output);
+        ASSERT_GT(replay, 0);
+        // The restart found the flight under way and sped up at once: the
+        // records up to the restored point (one a second of the recording) pass
+        // at the asked speed.
+        const std::regex spedUp(R"(state flyup\nspeed [0-9.]+ from ([0-9.]+) s of the recording\n)");
+        std::smatch m;
+        std::string said;
+        ASSERT_TRUE(kvTest::waitUntil(
+            [&] {
+                said = readFile(output);
+                return std::regex_search(said, m, spedUp);
+            },
+            120))
+            << said;
+        EXPECT_LT(kvUtils::parseDouble(m[1].str()).value_or(1e9), double(kept) / 4) << said;
+    }
+    ASSERT_EQ(waitStation(replay, 900), 0) << readFile(output);
+
+    const auto restored = archivedMessages(folder);
+    for (const char* extension : {".FM35", ".bufr", ".zoro", ".txt"})
+        ASSERT_TRUE(restored.count(extension)) << extension << "\n" << readFile(output);
+    EXPECT_EQ(restored.at(".FM35"), expected.at(".FM35"));
+    EXPECT_TRUE(restored.at(".bufr") == expected.at(".bufr"))
+        << "BUFR of " << restored.at(".bufr").size() << " bytes, without a stop "
+        << expected.at(".bufr").size();
+    EXPECT_EQ(firstDifference(recordsOfRawText(restored.at(".txt")), recordsOfRawText(expected.at(".txt"))),
+              "")
+        << "the records differ";
+    const auto points = pointChunks(restored.at(".zoro"));
+    EXPECT_GE(points.size(), 4u) << "the four lists of special points";
+    EXPECT_TRUE(points == pointChunks(expected.at(".zoro"))) << "the special points differ";
 }
 
 } // namespace

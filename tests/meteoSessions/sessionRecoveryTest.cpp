@@ -2,16 +2,20 @@
 // in flight, a restore followed by a second crash, and records that run back
 // in time after a restore or a replay seeked back.
 #include "application/core/recoverySaver.h"
+#include "application/notificationElement.h"
+#include "application/notifications.h"
 #include "debugging/recovery/appRecoveryCtl.h"
 #include "debugging/recovery/recoverable.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
 #include "sessionTestSupport.h"
+#include "support/traceLog.h"
 #include "support/waitUntil.h"
 
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -71,13 +75,17 @@ protected:
 
     // An application whose session flies with records at 100..104 s, saved
     // as a recovery file at `file`, then ended as by a crash (files kept).
-    void flyAndCrash(const fs::path& file) {
+    // beforeSave, when given, changes the flight just before the save.
+    void flyAndCrash(const fs::path& file,
+                     const std::function<void(MeteoSessionController&)>& beforeSave = {}) {
         auto& app = makeApp();
         app.run();
         auto session = app.getSession(0);
         forceState(*session, "flyup");
         feed(*session, {100, 101, 102, 103, 104});
         ASSERT_EQ(session->getTelemetryData()->recordCount(), 5u);
+        if (beforeSave)
+            beforeSave(*session);
         // As the saver does before each file.
         session->getTelemetryData()->saveRecoveryBlocks(meteoSession::noLockHeld);
         app.saveOptionsRecoveryData();
@@ -271,6 +279,85 @@ TEST_F(sessionRecoveryTest, TerminationRequestKeepsOnlyAFlightUnderWay) {
             EXPECT_EQ(next.getStartStatus(), kvApp::kvApplication::started);
         }
         forceState(*next.getSession(0), "done");
+        app_.reset();
+    }
+}
+
+// Fault: restores said too little. A newer file passed over for an entry that
+// failed its check left no log line, a restore after a crash none at all, the
+// notification of a restore went away after 5 s, and a records block that
+// passed its check brought back values no sounding has (a data file's records
+// are refused for them). Each row: the older file restores the flight, and the
+// log says why the newer one was passed over.
+TEST_F(sessionRecoveryTest, EveryRestoreAndEveryFilePassedOverIsLogged) {
+    const fs::path older = dir_ / "older.rf";
+    flyAndCrash(older);
+    const fs::path damagedEntry = dir_ / "damagedEntry.rf";
+    {
+        // One byte changed in the middle of the file, where the records' entry lies.
+        std::ifstream in(older, std::ios::binary);
+        std::string bytes(std::istreambuf_iterator<char>(in), {});
+        bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 0x5A);
+        std::ofstream(damagedEntry, std::ios::binary) << bytes;
+    }
+    const fs::path absurdValue = dir_ / "absurdValue.rf";
+    flyAndCrash(absurdValue, [](MeteoSessionController& session) {
+        // As memory gone bad in flight: the sixth record's temperature.
+        record_t r = makeRecord(105, true);
+        r.humiTemp.temperatureNoRadCorr = 1e214;
+        session.getTelemetryData()->appendRecord(r, meteoSession::noLockHeld);
+    });
+
+    const struct {
+        const char* name;
+        fs::path newer; // empty: none
+        std::string passedOver;
+    } cases[] = {
+        {"a crash", {}, {}},
+        {"a newer file whose entry fails its check", damagedEntry, " passed over: its entry "},
+        {"a newer file with a temperature of 1e214", absurdValue,
+         "refused: record 6 of 6 is damaged: temperature 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const kvTest::traceLog log(kvTest::traceLog::allGroups());
+        auto& app = makeApp();
+        const std::vector<fs::path> files{app.makeRecoveryFilePath(0), app.makeRecoveryFilePath(1)};
+        fs::create_directories(files[0].parent_path());
+        fs::copy_file(older, files[0], fs::copy_options::overwrite_existing);
+        fs::last_write_time(files[0], fs::file_time_type::clock::now() - std::chrono::hours(1));
+        fs::remove(files[1]);
+        if (!c.newer.empty())
+            fs::copy_file(c.newer, files[1]);
+        app.run();
+        EXPECT_EQ(app.getStartStatus(), kvApp::kvApplication::recovered);
+        auto session = app.getSession(0);
+        EXPECT_EQ(session->getTelemetryData()->recordCount(), 5u);
+        EXPECT_TRUE(log.has("Restored after a crash from " + files[0].string()));
+        EXPECT_TRUE(
+            log.has("Session msess0 restored from " + files[0].string() + ": 5 records, state flyup"));
+        if (!c.passedOver.empty()) {
+            EXPECT_TRUE(log.has(c.passedOver));
+            bool named = false;
+            for (const std::string& m : log.messages())
+                named = named || (m.find(c.passedOver) != std::string::npos &&
+                                  m.find(c.newer == damagedEntry ? files[1].string() : session->getUid()) !=
+                                      std::string::npos);
+            EXPECT_TRUE(named) << "the line names the file or the session";
+        }
+
+        // The notification of the restore stays until the operator closes it.
+        auto* centre = app.getNotifications();
+        ASSERT_NE(centre, nullptr);
+        size_t restoreNotes = 0;
+        for (size_t i = 0; i < centre->count(); ++i)
+            if (const auto element = centre->getElement(i).lock();
+                element && element->getText().text.find("recovered after crash") != std::string::npos) {
+                ++restoreNotes;
+                EXPECT_EQ(element->getDeadline(), 0u);
+            }
+        EXPECT_EQ(restoreNotes, 1u);
+        forceState(*session, "done");
         app_.reset();
     }
 }
