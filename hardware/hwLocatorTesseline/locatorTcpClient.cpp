@@ -137,6 +137,7 @@ bool locatorTcpClient::waitBetweenCycles() {
             task->sleep(portPollMs, heartbeatMs);
         else
             std::this_thread::sleep_for(std::chrono::milliseconds(portPollMs));
+        ++polls;
     }
     retryPauseMs = 0;
     return !stopping();
@@ -153,6 +154,7 @@ void locatorTcpClient::workProc() {
                 task->sleep(portPollMs, 100);
             else
                 std::this_thread::sleep_for(std::chrono::milliseconds(portPollMs));
+            ++polls;
         }
         if (stopping() || !waitBetweenCycles())
             break;

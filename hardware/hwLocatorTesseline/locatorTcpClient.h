@@ -60,6 +60,9 @@ public:
     // reconnect request: two more than at some moment mean the worker has
     // since looked for one.
     uint32_t quietPasses() const { return passes.load(); }
+    // Polls of the worker's waits without a cycle (for a port other than 0,
+    // or out the pause after a failed cycle), each of portPollMs.
+    uint32_t waitPolls() const { return polls.load(); }
 
 private:
     struct endpoints_t {
@@ -122,6 +125,7 @@ private:
     std::atomic<uint32_t> connects{0};
     std::atomic<uint32_t> timeouts{0};
     std::atomic<uint32_t> passes{0};
+    std::atomic<uint32_t> polls{0};
 };
 
 } // namespace ltcp

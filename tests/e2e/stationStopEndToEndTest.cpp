@@ -460,8 +460,16 @@ TEST_F(stationStopEndToEnd, ALateStartPointChangeKeepsTheSpecialPoints) {
         << "points: " << temperaturePoints();
     const size_t atDone = temperaturePoints();
 
-    table->startIndex(table->beginIndex() + 1, meteoSession::noLockHeld);
-    ASSERT_TRUE(recalculationPending());
+    // The change drops the points and asks the worker to recalculate; the
+    // worker may take the request at once, so under the table's lock only
+    // the dropped points are certain. Nothing but the worker's recalculation
+    // brings them back.
+    {
+        const auto lock = table->lockWrite();
+        table->startIndex(table->beginIndex() + 1, &lock);
+        const auto* points = table->findExtendedData("spTemp");
+        ASSERT_EQ(points ? points->size() : size_t{0}, 0u);
+    }
     session->wakeDelayedTasks();
     EXPECT_TRUE(kvTest::waitUntil([&] { return !recalculationPending() && temperaturePoints() > 2; }, 60))
         << "points at done " << atDone << ", now " << temperaturePoints();

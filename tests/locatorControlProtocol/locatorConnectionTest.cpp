@@ -276,13 +276,18 @@ TEST(LcpStationConfiguration, NothingIsConfiguredThatWasNotGiven) {
     loginScript login;
     login.mask = 0x7F;
     rawLocator locator([&](const rawFrame& f, const rawLocator::send_t& send) {
-        if (!login.answer(f, send) && f.command == cmdConfigGetDescriptionCode)
+        if (login.answer(f, send) || answerEcho(f, send))
+            return;
+        if (f.command == cmdConfigGetDescriptionCode)
             send(cmdConfigGetDescriptionAckCode, f.requestId, {f.payload[0], 0, 0, 0, 0});
     });
     stationEnd station("right");
     ASSERT_TRUE(station.connect(locator.port()));
     ASSERT_TRUE(reaches(*station.connection, ready));
+    // The first empty tree loaded marks the parameters loaded; the other
+    // tree's request may still be on its way to the locator.
     ASSERT_TRUE(waitUntil([&] { return station.connection->getConnParameters()->isLoaded(); }));
+    ASSERT_TRUE(drained(*station.connection));
     EXPECT_EQ(locator.count(cmdConfigureTelemetryCode), 0u);
     EXPECT_EQ(locator.count(cmdConfigureDebugCode), 0u);
     EXPECT_EQ(locator.count(cmdConfigGetDescriptionCode), 2u) << "both trees with 0x30";

@@ -3,14 +3,18 @@
 // per dialog, in order. It polls, since the dialogs open inside the handlers
 // under test and run their own event loops.
 #include <QApplication>
+#include <QDialog>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace kvTest {
@@ -18,6 +22,12 @@ namespace kvTest {
 class modalWatcher {
 public:
     using handler_t = std::function<void(QWidget&)>;
+    using clock_t = std::chrono::steady_clock;
+
+    // A modal dialog still open this long after the watcher first saw it is
+    // taken for one the test never closes: the test fails and the dialog is
+    // closed, so that a wrong answer cannot hang the test run.
+    static constexpr std::chrono::seconds openLimit{120};
 
     // strict: a dialog no handler waits for fails the test and is closed.
     explicit modalWatcher(bool strict = false) : strict_(strict) {
@@ -29,11 +39,34 @@ public:
     // Class names of the dialogs seen so far.
     const std::vector<std::string>& seen() const { return seen_; }
     bool allHandled() const { return handlers_.empty(); }
+    // How often the watcher has looked for a dialog.
+    size_t polls() const { return polls_; }
+
+    // Runs the event loop until the watcher has looked twice more: what the
+    // code under test had posted by now has run, and a dialog it opened has
+    // been seen. An absence of dialogs is checked after this, never after a
+    // fixed time. False if the watcher stopped looking.
+    bool settle(int seconds = 60) {
+        const size_t from = polls_;
+        const auto end = clock_t::now() + std::chrono::seconds(seconds);
+        while (polls_ < from + 2) {
+            if (clock_t::now() > end)
+                return false;
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
 
 private:
     void poll() {
+        ++polls_;
         QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || modal == last_.data() || !modal->isVisible())
+        if (!modal || !modal->isVisible())
+            return;
+        if (overLimit(modal))
+            return;
+        if (modal == last_.data())
             return;
         last_ = modal;
         seen_.emplace_back(modal->metaObject()->className());
@@ -49,11 +82,41 @@ private:
         handler(*modal);
     }
 
+    // True when the dialog has been open too long, and is closed now.
+    bool overLimit(QWidget* modal) {
+        const auto now = clock_t::now();
+        for (auto it = opened_.begin(); it != opened_.end();) {
+            if (!it->first || !it->first->isVisible()) // closed: it starts anew when shown again
+                it = opened_.erase(it);
+            else
+                ++it;
+        }
+        for (auto& [widget, since] : opened_) {
+            if (widget.data() != modal)
+                continue;
+            if (now - since < openLimit)
+                return false;
+            ADD_FAILURE() << "dialog " << modal->metaObject()->className() << " ("
+                          << modal->windowTitle().toStdString() << ") still open after " << openLimit.count()
+                          << " s: closed";
+            since = now;
+            if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->reject();
+            else
+                modal->close();
+            return true;
+        }
+        opened_.emplace_back(modal, now);
+        return false;
+    }
+
     const bool strict_;
     QTimer timer_;
     QPointer<QWidget> last_;
     std::deque<handler_t> handlers_;
     std::vector<std::string> seen_;
+    std::vector<std::pair<QPointer<QWidget>, clock_t::time_point>> opened_;
+    size_t polls_ = 0;
 };
 
 } // namespace kvTest

@@ -19,6 +19,7 @@
 #include "meteoSessions/MeteoSessionController.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
 #include "support/e2eFlight.h"
+#include "support/fileDialogs.h"
 #include "support/flatGeoid.h"
 #include "support/screenshotCheck.h"
 #include "utilities/numberText.h"
@@ -109,7 +110,7 @@ TEST_F(windowReplayEndToEnd, ACompactFlightSimulatedFromToolsCompletesLiveWithSc
     watcher.expect([&](QWidget& modal) {
         auto* dialog = qobject_cast<QFileDialog*>(&modal);
         ASSERT_TRUE(dialog) << modal.metaObject()->className();
-        dialog->selectFile(QString::fromStdString(hwbl));
+        ASSERT_TRUE(kvTest::typeFileName(*dialog, QString::fromStdString(hwbl)));
         static_cast<QDialog*>(dialog)->accept();
     });
     QAction* simulate = kvTest::entryNamed(kvTest::openMenu(window.toolsMenu()), "Simulate file...");

@@ -9,6 +9,7 @@
 #include "application/taskControl.h"
 #include "gui/guiUtils/designConfig.h"
 #include "support/dialogButtons.h"
+#include "support/modalWatcher.h"
 #include "support/runningHost.h"
 #include "support/screenshotCheck.h"
 #include "support/waitUntil.h"
@@ -123,22 +124,16 @@ protected:
     std::vector<int> fired;
 };
 
-// Runs check on the first modal dialog that opens; closes it after a while
-// should the check leave it open.
-void onModal(const std::function<void(QDialog&)>& check) {
-    QTimer::singleShot(0, [check] {
-        QDialog* dialog = nullptr;
-        kvTest::waitUntil(
-            [&] {
-                QCoreApplication::processEvents();
-                dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-                return dialog != nullptr;
-            },
-            10);
-        if (!dialog)
-            return;
+// Runs check on the first modal dialog that opens, whenever it opens; any
+// other dialog, or one left open, fails the test rather than hanging it.
+std::unique_ptr<kvTest::modalWatcher> onModal(const std::function<void(QDialog&)>& check) {
+    auto watcher = std::make_unique<kvTest::modalWatcher>(true);
+    watcher->expect([check](QWidget& modal) {
+        auto* dialog = qobject_cast<QDialog*>(&modal);
+        ASSERT_NE(dialog, nullptr) << modal.metaObject()->className();
         check(*dialog);
     });
+    return watcher;
 }
 
 } // namespace
@@ -416,7 +411,7 @@ TEST_F(NotifyWidget, DialogShowsTheActionsAndClosesWhenTheyChange) {
     showWidget();
     QString title;
     QStringList texts;
-    onModal([&](QDialog& box) {
+    auto watcher = onModal([&](QDialog& box) {
         title = box.windowTitle();
         texts = kvTest::buttonTexts(box);
         // The creator installs one action less: the box closes by itself.
@@ -424,6 +419,7 @@ TEST_F(NotifyWidget, DialogShowsTheActionsAndClosesWhenTheyChange) {
         widget->updateView(false, true);
     });
     widget->showDialogs(nullptr);
+    EXPECT_TRUE(watcher->allHandled());
     EXPECT_EQ(title, "Delivery failed");
     EXPECT_TRUE(texts.contains("Retry"));
     EXPECT_TRUE(texts.contains("Cancel"));
@@ -432,7 +428,7 @@ TEST_F(NotifyWidget, DialogShowsTheActionsAndClosesWhenTheyChange) {
 
     // A box's button runs the element's action.
     element.dialogRequest().store(true);
-    onModal([&](QDialog& box) {
+    watcher = onModal([&](QDialog& box) {
         if (auto* retry = kvTest::buttonNamed(box, "Retry"))
             retry->click();
     });
@@ -446,18 +442,22 @@ TEST_F(NotifyWidget, DialogWithoutActionsOffersHideAndForStickyClose) {
     sticky.dialogRequest().store(true);
     showWidget();
     QStringList texts;
-    onModal([&](QDialog& box) {
+    auto watcher = onModal([&](QDialog& box) {
         texts = kvTest::buttonTexts(box);
         if (auto* close = kvTest::buttonNamed(box, "Close"))
             close->click();
     });
     widget->showDialogs(nullptr);
+    EXPECT_TRUE(watcher->allHandled());
     EXPECT_EQ(texts.size(), 2);
     EXPECT_TRUE(texts.contains("Hide"));
     EXPECT_TRUE(sticky.isDone());
 
-    // Nothing asked for: nothing opens.
+    // Nothing asked for: nothing opens (the strict watcher fails any dialog).
+    watcher = std::make_unique<kvTest::modalWatcher>(true);
     widget->showDialogs(nullptr);
+    ASSERT_TRUE(watcher->settle());
+    EXPECT_TRUE(watcher->seen().empty());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 

@@ -14,6 +14,7 @@
 #include "hardware/hwTestSupport.h"
 #include "meteoSessions/MeteoSessionController.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "support/fileDialogs.h"
 
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -451,7 +452,7 @@ TEST_F(mainWindowMenus, SimulateFileReplaysTheChosenLogThroughTheSessionsSet) {
                 dialog->reject();
                 return;
             }
-            dialog->selectFile(QString::fromStdString(c.file));
+            ASSERT_TRUE(kvTest::typeFileName(*dialog, QString::fromStdString(c.file)));
             // As the dialog's Open button does.
             static_cast<QDialog*>(dialog)->accept();
         });

@@ -133,6 +133,19 @@ public:
         telemetryPace_ = std::max<uint32_t>(pace, 1);
         telemetryRate_ = rate;
     }
+    // Stops the stream and returns once the serving thread has made a whole
+    // step without it: nothing more is sent after. False if it never did.
+    bool stopTelemetry() {
+        streamTelemetry(0);
+        const uint64_t from = rounds_.load();
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (rounds_.load() < from + 2) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
+    }
     // A data window of points samples per block, and a spectrum, as the
     // locator sends them unasked.
     void sendWindow(const std::vector<uint8_t>& first, const std::vector<uint8_t>& second,
@@ -251,6 +264,7 @@ private:
     void serve() {
         uint8_t counter = 0;
         while (!stop_) {
+            ++rounds_;
             const int fd = listener_.accept(sessionUp_ ? 0 : 5);
             if (fd >= 0) {
                 dropSession();
@@ -297,6 +311,7 @@ private:
     std::chrono::steady_clock::time_point streamStart_;
     uint64_t streamed_ = 0;
     std::atomic<bool> stop_{false};
+    std::atomic<uint64_t> rounds_{0}; // serving loop passes begun
     std::thread thread_;
 };
 

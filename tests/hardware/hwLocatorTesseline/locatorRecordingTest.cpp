@@ -216,19 +216,12 @@ TEST_F(LocatorRecording, AMinuteRecordedReplaysTheSameTelemetryAndAzimuths) {
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
     }
     ASSERT_TRUE(waitUntil([&] { return live.bytes().size() >= minute; }, 120));
-    peer.streamTelemetry(0);
-    // The last blocks in flight arrive; then the stream is still.
-    size_t last = 0;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            const size_t now = live.bytes().size();
-            const bool still = now == last;
-            last = now;
-            if (!still)
-                std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            return still;
-        },
-        60));
+    ASSERT_TRUE(peer.stopTelemetry());
+    // A value the locator reports after its last block comes in behind it on
+    // the same link: once the device has it, every block has arrived.
+    constexpr double parked = 300.5;
+    peer.set("loc.az.c", parked);
+    ASSERT_TRUE(waitUntil([&] { return device.getAzimuth().value == parked; }, 60));
     const auto liveBytes = live.bytes();
     const auto liveAzimuths = live.azimuths();
     device.removeTelemetryReceiver(&live);
@@ -262,6 +255,11 @@ TEST_F(LocatorRecording, AMinuteRecordedReplaysTheSameTelemetryAndAzimuths) {
             ++kinds[r.kind];
     for (uint32_t kind : {6u, 7u, 8u, 9u, 10u, 12u})
         EXPECT_GT(kinds[kind], 0) << "record type " << kind;
+    size_t recordedBytes = 0;
+    for (const auto& r : records)
+        if (int(r.index) == locatorIndex && r.kind == 6 && r.componentId.empty())
+            recordedBytes += r.payload.size() - 8;
+    EXPECT_EQ(recordedBytes, liveBytes.size());
 
     // The replay, at its fastest, into the device switched to simulation.
     azimuthTrail replayed(device);
@@ -270,9 +268,10 @@ TEST_F(LocatorRecording, AMinuteRecordedReplaysTheSameTelemetryAndAzimuths) {
     ASSERT_TRUE(simulator);
     simulator->setSpeed(simulator->getMaxSpeed());
     EXPECT_TRUE(device.getSimulationMode());
-    ASSERT_TRUE(waitUntil([&] { return replayed.bytes().size() >= liveBytes.size(); }, 120))
-        << "replayed " << replayed.bytes().size() << " of " << liveBytes.size();
-    std::this_thread::sleep_for(std::chrono::milliseconds(200)); // nothing more comes
+    // Every block of the file played: a block played twice, or one the live
+    // run never saw, shows in the comparison below.
+    ASSERT_TRUE(waitUntil([&] { return replayed.bytes().size() >= recordedBytes; }, 120))
+        << "replayed " << replayed.bytes().size() << " of " << recordedBytes;
     const auto replayedBytes = replayed.bytes();
     const auto replayedAzimuths = replayed.azimuths();
     device.removeTelemetryReceiver(&replayed);

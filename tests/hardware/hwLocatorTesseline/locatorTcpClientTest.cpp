@@ -95,7 +95,8 @@ TEST(LocatorTcpClient, EndpointChangeStartsOneNewCycle) {
 TEST(LocatorTcpClient, PortZeroIdlesUntilAPortIsSet) {
     locatorPeer peer;
     auto client = makeClient("127.0.0.1", 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Some looks at the port, however slowly they come.
+    ASSERT_TRUE(waitUntil([&] { return client->waitPolls() >= 6; }, 60));
     EXPECT_EQ(client->cyclesStarted(), 0u);
     EXPECT_EQ(peer.connections(), 0);
     client->setPort(peer.port());
@@ -107,8 +108,10 @@ TEST(LocatorTcpClient, AbsentLocatorIsRetriedWithGrowingPausesAndLoggedOnce) {
     auto client = makeClient("127.0.0.1", deadPort());
     // Pauses of 50, 100, 200 and 400 ms lie between these cycles.
     ASSERT_TRUE(waitUntil([&] { return client->cyclesStarted() >= 5; }, 60));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    // The next pauses are 0.8 s and 1.6 s: without them this would be ten more.
+    // Ten polls of 50 ms: the next pauses are 0.8 s and 1.6 s (16 and 32
+    // polls); without them this would be ten more cycles.
+    const uint32_t polls = client->waitPolls();
+    ASSERT_TRUE(waitUntil([&] { return client->waitPolls() >= polls + 10; }, 60));
     EXPECT_LE(client->cyclesStarted(), 7u);
     EXPECT_EQ(countLines(log, "Trying "), 1u);
     EXPECT_EQ(countLines(log, "Connect error: "), 1u);
@@ -178,7 +181,18 @@ TEST(LocatorTcpClient, ConnectToAFullBacklogEndsAfterTheTimeLimit) {
         connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
         fillers.push_back(fd);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(200)); // the handshakes settle
+    // The queue is full once a filler's handshake is done (it turns writable);
+    // from then on the listener drops every new connection's first packet.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (int fd : fillers) {
+                pollfd p{fd, POLLOUT, 0};
+                if (poll(&p, 1, 0) == 1 && (p.revents & POLLOUT))
+                    return true;
+            }
+            return false;
+        },
+        60));
 
     auto client = makeClient("127.0.0.1", ntohs(address.sin_port));
     ASSERT_TRUE(waitUntil([&] { return client->connectsTimedOut() >= 1; }, 60));

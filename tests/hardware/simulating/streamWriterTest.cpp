@@ -6,6 +6,7 @@
 #include "options/kvOptionsLinkedCollection.h"
 #include "support/runningHost.h"
 #include "support/tempDir.h"
+#include "support/traceLog.h"
 #include "support/waitUntil.h"
 
 #include <gtest/gtest.h>
@@ -179,9 +180,13 @@ TEST_F(streamWriterTest, AnExistingLogLosesOnlyItsCutOffRecord) {
     // A file that is no hardware log is left as it is, and nothing is written.
     const std::string foreign = path("foreign.hwbl");
     kvTest::writeFileBytes(foreign, {'n', 'o', 't', ' ', 'a', ' ', 'l', 'o', 'g'});
+    kvTest::traceLog log({"hwLogWr"});
     auto writer = makeWriter(foreign);
     writer->writeData(&channel, 1, payload, 3);
-    EXPECT_FALSE(kvTest::waitUntil([&] { return writer->hasOpenFile(); }, 1));
+    // The writer's refusal is the event; no time passing stands for it.
+    ASSERT_TRUE(
+        kvTest::waitUntil([&] { return log.has("not opened: the file exists and is not a hardware log"); }));
+    EXPECT_FALSE(writer->hasOpenFile());
     writer.reset();
     EXPECT_EQ(kvTest::readFileBytes(foreign).size(), 9u);
 }

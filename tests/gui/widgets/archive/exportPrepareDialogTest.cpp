@@ -14,6 +14,7 @@
 #include "meteoSessions/MeteoSessionController.h"
 #include "options/kvOptionsHolder.h"
 #include "support/dialogButtons.h"
+#include "support/fileDialogs.h"
 #include "support/modalWatcher.h"
 #include "support/russianTranslation.h"
 #include "support/screenshotCheck.h"
@@ -192,8 +193,7 @@ TEST_F(exportPrepare, SaveCancelAndExportFromTheMenu) {
             watcher.expect([&](QWidget& dialog) {
                 auto* files = qobject_cast<QFileDialog*>(&dialog);
                 ASSERT_NE(files, nullptr) << dialog.metaObject()->className();
-                files->selectFile(QString::fromStdString(target.string()));
-                QTimer::singleShot(0, files, [files] { static_cast<QDialog*>(files)->accept(); });
+                kvTest::chooseAndAcceptLater(*files, QString::fromStdString(target.string()));
             });
         climat->trigger();
         EXPECT_TRUE(kvTest::processUntil([&] { return watcher.allHandled(); }));

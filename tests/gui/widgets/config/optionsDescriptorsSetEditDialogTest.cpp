@@ -19,6 +19,8 @@
 #include "support/modalWatcher.h"
 #include "support/russianTranslation.h"
 #include "support/screenshotCheck.h"
+#include "support/timerMarker.h"
+#include "support/waitUntil.h"
 
 namespace {
 
@@ -198,18 +200,22 @@ TEST_F(setEditor, ATableChangeRebuildsABuildersSetOnTheSamePathAndFocus) {
 
     emit dialog.page()->onConfigTableChanged();
     emit dialog.page()->onConfigTableChanged();
-    QTest::qWait(20);
-    QCoreApplication::processEvents();
+    // The dialog answers each change with a timer of 1 ms.
+    ASSERT_TRUE(kvTest::passStartedTimers(1));
     EXPECT_EQ(builds, 2) << "two changes, one rebuild";
     EXPECT_EQ(currentPage(dialog), "B");
-    EXPECT_EQ(dialog.page()->focusedOptionId(), focused);
+    // The rebuilt page takes the focus once its new fields are shown.
+    EXPECT_TRUE(kvTest::waitUntil([&] {
+        QCoreApplication::processEvents();
+        return dialog.page()->focusedOptionId() == focused;
+    })) << dialog.page()->focusedOptionId();
 
     // A ready set is never rebuilt.
     appSet ready(application);
     ready.add("One", "k1");
     optionsDescriptorsSetEditDialog plain(nullptr, ready.set, refresh, nullptr);
     emit plain.page()->onConfigTableChanged();
-    QTest::qWait(20);
+    ASSERT_TRUE(kvTest::passStartedTimers(1));
     EXPECT_EQ(builds, 2);
 }
 

@@ -29,6 +29,7 @@
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
+#include "support/fileDialogs.h"
 #include "support/guiTestApp.h"
 #include "support/modalWatcher.h"
 #include "support/waitUntil.h"
@@ -328,6 +329,7 @@ TEST_F(pageEdits, APathChoiceIsStoredWithOneSlashAndShown) {
         auto* files = qobject_cast<QFileDialog*>(&dialog);
         ASSERT_TRUE(files);
         files->setDirectory(data);
+        ASSERT_TRUE(kvTest::typeFileName(*files, data));
         QMetaObject::invokeMethod(files, "accept");
     });
     watcher.expect([](QWidget& dialog) { dialog.close(); });

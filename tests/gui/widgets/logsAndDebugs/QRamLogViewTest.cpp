@@ -7,6 +7,7 @@
 #include "debugging/logControl/ramLogger.h"
 #include "logDialogsTestSupport.h"
 #include "support/screenshotCheck.h"
+#include "support/timerMarker.h"
 #include "support/traceLog.h"
 
 #include <QCheckBox>
@@ -161,7 +162,7 @@ TEST_F(QRamLogViewTest, ScrollsToTheNewRowsOnlyWhenAskedAndOnlyWhenThereAreSome)
     // Idle ticks change nothing.
     const int rows = table().rowCount();
     bar->setValue(3);
-    QTest::qWait(4 * QRamLogView::tickMs);
+    ASSERT_TRUE(kvTest::passTicks(QRamLogView::tickMs, 4));
     EXPECT_EQ(table().rowCount(), rows);
     EXPECT_EQ(bar->value(), 3);
 

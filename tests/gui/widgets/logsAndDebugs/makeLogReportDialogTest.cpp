@@ -7,6 +7,7 @@
 #include "debugging/logFilesSearcher.h"
 #include "logDialogsTestSupport.h"
 #include "support/dialogButtons.h"
+#include "support/fileDialogs.h"
 #include "support/modalWatcher.h"
 #include "support/screenshotCheck.h"
 #include "support/zipEntries.h"
@@ -111,8 +112,7 @@ protected:
             ASSERT_NE(files, nullptr) << w.metaObject()->className();
             EXPECT_EQ(files->windowTitle(), "Zip archive");
             EXPECT_EQ(files->nameFilters(), QStringList({"zip file (*.zip)"}));
-            files->selectFile(name);
-            QTimer::singleShot(0, files, [files] { static_cast<QDialog*>(files)->accept(); });
+            kvTest::chooseAndAcceptLater(*files, name);
         });
         // The file dialog asks of itself about a file that exists, the report dialog about the
         // name with ".zip" added.
@@ -259,7 +259,7 @@ TEST_F(makeLogReportDialogTest, NothingChosenOrNoNameGivenWritesNothing) {
     {
         kvTest::modalWatcher watcher(true);
         kvTest::buttonNamed(*dialog_, "Export")->click();
-        QTest::qWait(50);
+        ASSERT_TRUE(watcher.settle());
         EXPECT_TRUE(watcher.seen().empty());
     }
     // A save dialog cancelled writes nothing.
@@ -268,7 +268,7 @@ TEST_F(makeLogReportDialogTest, NothingChosenOrNoNameGivenWritesNothing) {
     watcher.expect([](QWidget& w) { static_cast<QDialog&>(w).reject(); });
     kvTest::buttonNamed(*dialog_, "Export")->click();
     EXPECT_TRUE(watcher.allHandled());
-    QTest::qWait(50);
+    ASSERT_TRUE(watcher.settle());
     for (const auto& entry : fs::directory_iterator(folder_.path()))
         EXPECT_NE(entry.path().extension(), ".zip") << entry.path();
 }
@@ -319,7 +319,7 @@ TEST_F(makeLogReportDialogTest, TheTargetNameAndTheCompressionChoice) {
         dialog_->findChild<QComboBox*>()->setCurrentIndex(c.compression);
         exportAs(QString::fromStdString((folder_.path() / c.typed).string()), c.answer);
         if (*c.written == '\0') {
-            QTest::qWait(50);
+            // The answer is given before any report starts: none did.
             EXPECT_EQ(readFile(folder_.path() / "taken.zip"), "keep me");
             continue;
         }
@@ -330,6 +330,8 @@ TEST_F(makeLogReportDialogTest, TheTargetNameAndTheCompressionChoice) {
         ASSERT_EQ(entries.size(), 1u);
         EXPECT_EQ(entries.begin()->second.method, c.method);
     }
+    // Every report started has ended by now: none wrote the file kept.
+    EXPECT_EQ(readFile(folder_.path() / "taken.zip"), "keep me");
 }
 
 TEST(makeLogReportDialogTexts, SizesInWholeUnits) {

@@ -114,7 +114,7 @@ TEST_F(luaLibraryDialog, AnEmptyLibraryShowsNothingAndTheRowActionsDoNothing) {
     dialog.editNameAction()->trigger();
     dialog.openAction()->trigger();
     dialog.deleteAction()->trigger();
-    QTest::qWait(50);
+    ASSERT_TRUE(watcher.settle());
     EXPECT_TRUE(watcher.seen().empty());
     EXPECT_EQ(*editor, nullptr) << "the editor is not even asked for";
     EXPECT_EQ(library_->count(), 0);
@@ -234,7 +234,7 @@ TEST_F(luaLibraryDialog, DeleteSelectedRemovesTheEntryWithoutAQuestion) {
 
     kvTest::modalWatcher watcher(true);
     dialog.deleteAction()->trigger();
-    QTest::qWait(50);
+    ASSERT_TRUE(watcher.settle());
     EXPECT_TRUE(watcher.seen().empty());
     EXPECT_EQ(rows(dialog), (std::vector<std::pair<QString, QString>>{{"first", "First script"},
                                                                       {"third", "Third script"}}));

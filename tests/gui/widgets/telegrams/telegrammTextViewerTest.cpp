@@ -8,6 +8,7 @@
 #include "gui/widgets/telegrams/formattedTextStreamViewer.h"
 #include "gui/widgets/telemetry/qSpecpointsToolBar.h"
 #include "options/kvOptionsHolder.h"
+#include "support/timerMarker.h"
 #include "telegramViewsTestSupport.h"
 
 #include <QScrollBar>
@@ -59,13 +60,13 @@ TEST_F(TelegramViewer, FollowsTheSessionsChangeCounter) {
     // Ticks without new data form nothing.
     const int afterData = behaviour->writes;
     EXPECT_EQ(afterData, writes + 1);
-    QTest::qWait(3 * telegrammTextViewer::updatePeriodMs);
+    ASSERT_TRUE(kvTest::passTicks(telegrammTextViewer::updatePeriodMs, 3));
     EXPECT_EQ(behaviour->writes, afterData);
 
     // A hidden viewer forms nothing, even when the data changes.
     v.hide();
     appendFlight(*table, 25, 5);
-    QTest::qWait(3 * telegrammTextViewer::updatePeriodMs);
+    ASSERT_TRUE(kvTest::passTicks(telegrammTextViewer::updatePeriodMs, 3));
     EXPECT_EQ(behaviour->writes, afterData);
     v.show();
     EXPECT_TRUE(processUntil([&] { return plainText().startsWith("COUNT N30 "); }));
@@ -283,7 +284,7 @@ TEST_F(TelegramViewer, ReportsWhatItCannotForm) {
     behaviour->fails = false;
     EXPECT_TRUE(processUntil([&] { return plainText().startsWith("COUNT N0 "); }));
     const int succeeded = behaviour->writes;
-    QTest::qWait(3 * telegrammTextViewer::updatePeriodMs);
+    ASSERT_TRUE(kvTest::passTicks(telegrammTextViewer::updatePeriodMs, 3));
     EXPECT_EQ(behaviour->writes, succeeded);
 
     // A failure in the described view is a message on the page.

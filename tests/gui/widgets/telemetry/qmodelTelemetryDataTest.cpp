@@ -6,6 +6,7 @@
 #include "meteoSessions/dataContainers/telemetryColumns.h"
 #include "options/kvOptionsLinkedCollection.h"
 #include "support/guiCommaLocales.h"
+#include "support/timerMarker.h"
 #include "telemetryViewsTestSupport.h"
 
 #include <QSignalSpy>
@@ -202,7 +203,7 @@ TEST_F(TelemetryTableModel, PollsOnlyWhileItsViewIsShown) {
     ASSERT_FALSE(view.isVisible());
     for (int burst = 0; burst < 5; ++burst) {
         feed(*session, burst * 20, 20);
-        QTest::qWait(3 * qmodelTelemetryData::pollIntervalMs);
+        ASSERT_TRUE(kvTest::passTicks(qmodelTelemetryData::pollIntervalMs, 3));
     }
     EXPECT_EQ(changes.count(), 0);
     EXPECT_EQ(telemetryViewsTest::recordCount(*table), 100u);
@@ -215,7 +216,7 @@ TEST_F(TelemetryTableModel, PollsOnlyWhileItsViewIsShown) {
             return changes.count() > 0;
         },
         30));
-    QTest::qWait(5 * qmodelTelemetryData::pollIntervalMs);
+    ASSERT_TRUE(kvTest::passTicks(qmodelTelemetryData::pollIntervalMs, 5));
     EXPECT_EQ(changes.count(), 1);
     EXPECT_EQ(layouts.count(), 1);
     EXPECT_EQ(model->rowCount(), 100);
@@ -237,7 +238,7 @@ TEST_F(TelemetryTableModel, WithoutALiveSessionItIsEmptyAndSilent) {
     view.setModel(&model);
     view.show();
     feed(*session, 0, 3);
-    QTest::qWait(3 * qmodelTelemetryData::pollIntervalMs);
+    ASSERT_TRUE(kvTest::passTicks(qmodelTelemetryData::pollIntervalMs, 3));
     EXPECT_EQ(model.rowCount(), 0);
     EXPECT_EQ(model.columnCount(), 0);
     EXPECT_EQ(changes.count(), 0);

@@ -98,6 +98,7 @@ protected:
 #include "formats/fmtIOContext.h"
 #include "gui/guiUtils/msgBox.h"
 #include "support/dialogButtons.h"
+#include "support/fileDialogs.h"
 
 #include <QFileDialog>
 #include <QLabel>
@@ -140,10 +141,9 @@ inline modalWatcher::handler_t chooseFile(const std::filesystem::path& path, QSt
         }
         if (filters)
             *filters = files->nameFilters().join(";;");
-        files->selectFile(QString::fromStdString(path.string()));
-        // Later, from the event loop: the dialog may open a question of its own,
-        // which the watcher must be free to answer.
-        QTimer::singleShot(0, files, [files] { static_cast<QDialog*>(files)->accept(); });
+        // Accepted later, from the event loop: the dialog may open a question of
+        // its own, which the watcher must be free to answer.
+        kvTest::chooseAndAcceptLater(*files, QString::fromStdString(path.string()));
     };
 }
 

@@ -120,6 +120,7 @@ TEST_F(UdpSimpleService, StoppedOrRefusedContextNeverSends) {
         SCOPED_TRACE(c.name);
         loopbackUdp peer;
         std::atomic<bool> stop{false};
+        std::atomic<bool> stopSeen{false};
         std::atomic<bool> factoryRan{false};
         auto service = make(
             33378,
@@ -127,12 +128,18 @@ TEST_F(UdpSimpleService, StoppedOrRefusedContextNeverSends) {
                 factoryRan = true;
                 return c.emptyContext ? nullptr : std::make_shared<int>(1);
             },
-            [&] { return stop.load(); });
+            [&] {
+                const bool stopped = stop.load();
+                if (stopped)
+                    stopSeen = true;
+                return stopped;
+            });
         ASSERT_TRUE(kvTest::waitUntil([&] { return factoryRan.load(); }, 10));
         if (!c.emptyContext) {
             ASSERT_TRUE(kvTest::waitUntil([&] { return service->isBound(); }, 10));
             stop = true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(400)); // the thread's slices end
+            // The thread has asked and ends its slices: nothing runs its sends after.
+            ASSERT_TRUE(kvTest::waitUntil([&] { return stopSeen.load(); }, 60));
         } else {
             EXPECT_FALSE(service->isBound());
         }
