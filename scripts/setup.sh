@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config ccache
+  build-essential cmake ninja-build pkg-config ccache mold
   qtbase5-dev qttools5-dev qttools5-dev-tools libqt5svg5-dev
   libcurl4-openssl-dev zlib1g-dev liblua5.4-dev libalglib-dev proj-data proj-bin
   portaudio19-dev nlohmann-json3-dev libasio-dev
