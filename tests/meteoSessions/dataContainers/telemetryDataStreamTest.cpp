@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -477,10 +478,19 @@ TEST(TelemetryDataRecovery, ZeroRecordBlockOfAHugeRecordSizeFailsWithoutAllocati
 
 // Flag bytes of 153 in a records image, a stream form of the records and a
 // local weather block: each is read as set, and nothing later reads a bool
-// holding 153 (the special-point walks read these flags).
+// holding 153 (the special-point walks read these flags). The values are 0,
+// which the restore's value check takes, and the adding counter's bytes 153.
 TEST(TelemetryDataRecovery, FlagBytesOf153ReadAsSet) {
     telemetryDataClass t(true, true);
-    const std::string image(3 * sizeof(record_t), static_cast<char>(153));
+    std::string image(3 * sizeof(record_t), '\0');
+    for (size_t i = 0; i < 3; ++i) {
+        char* at = image.data() + i * sizeof(record_t);
+        for (const auto& d : t.telemetry().allDescriptors())
+            if (d.hasFlag())
+                at[d.flagOffset] = static_cast<char>(153);
+        at[offsetof(record_t, locked)] = static_cast<char>(153);
+        std::memset(at + offsetof(record_t, addingCounter), 153, sizeof(int32_t));
+    }
     std::istringstream in(image);
     ASSERT_TRUE(t.restoreRecoveryData(telemetryDataClass::keyRecords, in, image.size()));
     ASSERT_EQ(t.recordCount(), 3u);
