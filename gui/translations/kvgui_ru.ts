@@ -4128,6 +4128,10 @@ Save changes?</source>
         <translation>Ошибка создания файла.</translation>
     </message>
     <message>
+        <source>File write error: %1</source>
+        <translation>Ошибка записи файла: %1</translation>
+    </message>
+    <message>
         <source>Import script from file</source>
         <translation>Импорт скрипта из файла</translation>
     </message>
