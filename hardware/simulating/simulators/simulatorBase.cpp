@@ -192,10 +192,12 @@ void simulatorBase::finishLoad(std::vector<componentEntry_t> table,
                                std::unique_lock<std::shared_mutex>& lock) {
     setComponentTable(std::move(table));
     setProgress(1.0f);
-    setState(simulatorNotLinked);
     lock.unlock();
-    if (getState() == simulatorNotLinked)
-        linkComponents();
+    // The state leaves "loading" once the linking is decided: a replay whose
+    // partners are all there never shows "not linked" on its way to playing.
+    const bool linked = linkComponents();
+    if (getState() == simulatorLoading)
+        setState(linked ? simulatorPlaying : simulatorNotLinked);
 }
 
 void simulatorBase::setComponentTable(std::vector<componentEntry_t> table) {
@@ -211,7 +213,7 @@ bool simulatorBase::getComponents(std::vector<componentEntry_t>& out) const {
     return true;
 }
 
-void simulatorBase::linkComponents() {
+bool simulatorBase::linkComponents() {
     std::unique_lock targetLock(targetLock_);
     std::shared_lock tableLock(tableLock_);
     targets_.assign(table_.size(), {});
@@ -241,6 +243,7 @@ void simulatorBase::linkComponents() {
     targetLock.unlock();
     if (allLinked && getState() == simulatorNotLinked)
         setState(simulatorPlaying);
+    return allLinked;
 }
 
 void simulatorBase::markPlayed(uint32_t timeMs) {

@@ -106,7 +106,7 @@ public:
 
     std::shared_ptr<hardware::zmBaseStationHardware> getHardware() const { return hardware_.lock(); }
     // Finds a partner for every table entry; playing once all have one.
-    void linkComponents();
+    bool linkComponents(); // whether every recorded component has its partner
     // False while loading.
     bool getComponents(std::vector<componentEntry_t>& out) const;
 
