@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QPointer>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -48,14 +49,7 @@ public:
     // fixed time. False if the watcher stopped looking.
     bool settle(int seconds = 60) {
         const size_t from = polls_;
-        const auto end = clock_t::now() + std::chrono::seconds(seconds);
-        while (polls_ < from + 2) {
-            if (clock_t::now() > end)
-                return false;
-            QApplication::processEvents(QEventLoop::AllEvents, 5);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
+        return QTest::qWaitFor([&] { return polls_ >= from + 2; }, seconds * 1000);
     }
 
 private:

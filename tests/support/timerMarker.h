@@ -3,6 +3,7 @@
 // how long the machine takes: a marker timer started after them, of the same
 // interval or longer, fires after them.
 #include <QApplication>
+#include <QTest>
 #include <QTimer>
 
 #include <chrono>
@@ -18,14 +19,7 @@ namespace kvTest {
 inline bool passStartedTimers(int ms, int seconds = 60) {
     auto fired = std::make_shared<bool>(false);
     QTimer::singleShot(ms, qApp, [fired] { *fired = true; });
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!*fired) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return QTest::qWaitFor([&] { return *fired; }, seconds * 1000);
 }
 
 // Runs the event loop until a running periodic timer of periodMs has fired

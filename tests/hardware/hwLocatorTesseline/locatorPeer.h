@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <map>
 
@@ -137,14 +138,9 @@ public:
     // step without it: nothing more is sent after. False if it never did.
     bool stopTelemetry() {
         streamTelemetry(0);
-        const uint64_t from = rounds_.load();
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (rounds_.load() < from + 2) {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return true;
+        std::unique_lock<std::mutex> lock(roundsMutex_);
+        const uint64_t from = rounds_;
+        return roundBegun_.wait_for(lock, std::chrono::seconds(60), [&] { return rounds_ >= from + 2; });
     }
     // A data window of points samples per block, and a spectrum, as the
     // locator sends them unasked.
@@ -264,7 +260,11 @@ private:
     void serve() {
         uint8_t counter = 0;
         while (!stop_) {
-            ++rounds_;
+            {
+                std::lock_guard<std::mutex> lock(roundsMutex_);
+                ++rounds_;
+            }
+            roundBegun_.notify_all();
             const int fd = listener_.accept(sessionUp_ ? 0 : 5);
             if (fd >= 0) {
                 dropSession();
@@ -311,7 +311,9 @@ private:
     std::chrono::steady_clock::time_point streamStart_;
     uint64_t streamed_ = 0;
     std::atomic<bool> stop_{false};
-    std::atomic<uint64_t> rounds_{0}; // serving loop passes begun
+    std::mutex roundsMutex_;
+    std::condition_variable roundBegun_;
+    uint64_t rounds_ = 0; // serving loop passes begun
     std::thread thread_;
 };
 
