@@ -228,6 +228,11 @@ errRet scriptExecContext::run(const scriptPreinitializer_t& preinit, const scrip
     lua_setglobal(L, "loadfile");
     lua_pushcfunction(L, &lua_fn_dofile);
     lua_setglobal(L, "dofile");
+    // Lua runs a finalizer with the hooks off: one that never ends would hold
+    // the run's thread, and with it the archive, the report or the shut-down.
+    lua_getglobal(L, "setmetatable");
+    lua_pushcclosure(L, &lua_fn_setmetatable, 1);
+    lua_setglobal(L, "setmetatable");
     // Reports and the archiver run scripts unattended: no script ends the program.
     lua_getglobal(L, LUA_OSLIBNAME);
     lua_pushcfunction(L, &lua_fn_os_exit);
@@ -274,6 +279,7 @@ errRet scriptExecContext::run(const scriptPreinitializer_t& preinit, const scrip
     lua_sethook(L, &countHook, LUA_MASKCOUNT, count);
 
     startTick_ = platform::tickCountMs();
+    stoppedAtTimeLimit_ = false;
     if (dbg)
         dbg->addMessage(dbgMsgSystem, "Script execution started...");
     int status = lua_pcall(L, 0, LUA_MULTRET, 0);
@@ -332,8 +338,10 @@ void scriptExecContext::raise(lua_State* L, const char* message) {
 
 void scriptExecContext::checkLimits(lua_State* L) {
     lastTick_ = platform::tickCountMs();
-    if (timeLimitMs_ != 0 && (lastTick_ < startTick_ || lastTick_ >= startTick_ + timeLimitMs_))
+    if (timeLimitMs_ != 0 && (lastTick_ < startTick_ || lastTick_ >= startTick_ + timeLimitMs_)) {
+        stoppedAtTimeLimit_ = true;
         raise(L, "Too long execution");
+    }
     if (services_.isShuttingDown && services_.isShuttingDown())
         raise(L, "Kestrovin is shutting down");
     if (stopFlag_ && stopFlag_->load())
@@ -468,7 +476,7 @@ void forceTextMode(lua_State* L, int modeIndex) {
 }
 
 // Calls the stock function kept as upvalue 1 with all arguments.
-int callStockLoader(lua_State* L) {
+int callStockFunction(lua_State* L) {
     lua_pushvalue(L, lua_upvalueindex(1));
     lua_insert(L, 1);
     lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
@@ -483,12 +491,23 @@ int dofileContinue(lua_State* L, int, lua_KContext) {
 
 int scriptExecContext::lua_fn_load(lua_State* L) {
     forceTextMode(L, 3); // load(chunk, chunkname, mode, env)
-    return callStockLoader(L);
+    return callStockFunction(L);
 }
 
 int scriptExecContext::lua_fn_loadfile(lua_State* L) {
     forceTextMode(L, 2); // loadfile(filename, mode, env)
-    return callStockLoader(L);
+    return callStockFunction(L);
+}
+
+int scriptExecContext::lua_fn_setmetatable(lua_State* L) {
+    // Only a metatable with the field at this call marks the table for finalizing.
+    if (lua_istable(L, 2)) {
+        lua_pushliteral(L, "__gc");
+        if (lua_rawget(L, 2) != LUA_TNIL)
+            return luaL_error(L, "finalizers (__gc) are not allowed");
+    }
+    lua_settop(L, 2);
+    return callStockFunction(L);
 }
 
 int scriptExecContext::lua_fn_dofile(lua_State* L) {

@@ -1,7 +1,7 @@
 #pragma once
 // One run of one Lua script text in a state of its own: the standard
 // libraries (no debug library, no os.exit, load, loadfile and dofile for
-// text only), the system's require, print, warn and bkp; the caller's
+// text only, no finalizers), the system's require, print, warn and bkp; the caller's
 // preinitializer binds its objects first. A hook ends the run at the time
 // limit, a stop request or the shut-down (the pattern functions of the
 // string library check the same inside their calls), and, with a debug
@@ -68,6 +68,9 @@ public:
     // refused; 4 no text; 8 run error; 9 load error.
     errRet exec(const scriptPreinitializer_t& preinit, const scriptDumperFn_t* dumper);
 
+    // The last run was stopped because it ran past its time limit.
+    bool stoppedAtTimeLimit() const { return stoppedAtTimeLimit_; }
+
     uint64_t startTick() const { return startTick_; }
     uint64_t lastTick() const { return lastTick_; }
 
@@ -93,10 +96,12 @@ private:
     static int lua_fn_load(lua_State* L);
     static int lua_fn_loadfile(lua_State* L);
     static int lua_fn_dofile(lua_State* L);
+    static int lua_fn_setmetatable(lua_State* L);
 
     uint64_t startTick_ = 0;
     uint64_t lastTick_ = 0;
     uint32_t timeLimitMs_ = defaultTimeLimitMs;
+    bool stoppedAtTimeLimit_ = false;
     const std::atomic<bool>* stopFlag_ = nullptr;
     scriptRunServices_t services_;
     lua_State* luaState_ = nullptr;

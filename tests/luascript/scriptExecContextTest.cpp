@@ -9,10 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <clocale>
 #include <cstdio>
+#include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace luascript;
@@ -239,6 +242,7 @@ TEST(scriptExecContext, HookEndsEndlessLoopsInItsOrder) {
         EXPECT_EQ(result.code, 8);
         EXPECT_TRUE(firstMessage(result).ends_with("Too long execution")) << firstMessage(result);
         EXPECT_GE(context.lastTick() - context.startTick(), 1000u);
+        EXPECT_TRUE(context.stoppedAtTimeLimit());
     }
     {
         std::atomic<bool> stop{true};
@@ -247,6 +251,7 @@ TEST(scriptExecContext, HookEndsEndlessLoopsInItsOrder) {
         context.setTimeLimit(0);
         context.setStopFlag(&stop);
         EXPECT_TRUE(firstMessage(context.exec({}, nullptr)).ends_with("Stop requested"));
+        EXPECT_FALSE(context.stoppedAtTimeLimit());
     }
     {
         // Shut-down before the stop request.
@@ -409,6 +414,56 @@ TEST(scriptExecContext, LimitsHoldInsidePatternFunctions) {
     context.setScriptText(&script);
     debug.setRunCommand(dbgCmdStop);
     EXPECT_TRUE(lastMessage(context.exec({}, nullptr)).ends_with("Execution stopped"));
+}
+
+// Fault: Lua runs a finalizer with the hooks off, so no limit held in one: a
+// finalizer that never ended held the run's thread when the table was
+// collected, at the latest when the run's state closed (the archive, the
+// report and the shut-down waited for ever). A metatable with "__gc" is
+// refused; every other metatable is set as before.
+TEST(scriptExecContext, FinalizersAreRefusedAndOtherMetatablesSet) {
+    const struct {
+        const char* text;
+        bool refused;
+    } cases[] = {
+        {"setmetatable({}, {__gc = function() while true do end end}) return true", true},
+        {"local t = setmetatable({}, {__gc = function() while true do end end}) t = nil collectgarbage() "
+         "return true",
+         true},
+        {"local mt = {__gc = true} setmetatable({}, mt) mt.__gc = function() while true do end end return true",
+         true},
+        {"return pcall(setmetatable, {}, {__gc = function() while true do end end}) == false", false},
+        {"local t = setmetatable({}, {__index = function(_, k) return k .. '!' end}) return t.a == 'a!'", false},
+        {"local mt = {} local t = setmetatable({}, mt) mt.__gc = function() while true do end end t = nil "
+         "collectgarbage() return getmetatable(setmetatable({}, nil)) == nil",
+         false},
+        {"return pcall(setmetatable, setmetatable({}, {__metatable = 1}), {}) == false", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        // The run and the closing of its state on a thread of their own:
+        // before, they never ended.
+        auto outcome = std::make_shared<std::promise<std::string>>();
+        std::future<std::string> ended = outcome->get_future();
+        std::thread([outcome, text = std::string(c.text)] {
+            std::string message;
+            {
+                scriptExecContext context(scriptRunServices_t{});
+                context.setScriptText(&text);
+                const errRet result = context.exec({}, nullptr);
+                message = result.code == 0 ? "true"
+                          : result.records.empty() ? std::to_string(result.code)
+                                                   : result.records.back().funName;
+            }
+            outcome->set_value(message);
+        }).detach();
+        ASSERT_EQ(ended.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+        const std::string message = ended.get();
+        if (c.refused)
+            EXPECT_TRUE(message.ends_with("finalizers (__gc) are not allowed")) << message;
+        else
+            EXPECT_EQ(message, "true");
+    }
 }
 
 TEST(scriptExecContext, RequireLoadsLibraryModules) {
