@@ -3,8 +3,15 @@
 -- an empty line, the column header, then one level per line. The values
 -- stand in fixed columns, so a missing (blank) value leaves its field unset.
 
+-- Without its leading and trailing blanks. Each search passes the text once:
+-- a pattern ending in "%s+$" tries every blank again from each blank of a
+-- long run inside the line.
 local function trim(s)
-    return (s:gsub("^%s+", ""):gsub("%s+$", ""))
+    local from = s:find("%S")
+    if not from then
+        return ""
+    end
+    return s:sub(from, #s:match("^.*%S"))
 end
 
 local is = source.stream

@@ -200,6 +200,72 @@ TEST_F(luaExamplesRoundTrip, TheImportExampleRefusesATextWithoutTheEmptyLine) {
     EXPECT_TRUE(loaded->telemetry().records().empty());
 }
 
+// Fault: the import example's trim ended in "%s+$", which from each blank of
+// a run inside a line scans the run again: a line with 100,000 blanks between
+// two values took 44 s and ran into the time limit. Now the text with such
+// lines (in the header, in the empty line, among the levels and behind a
+// level) imports within the limit into the same rows as the text without.
+TEST_F(luaExamplesRoundTrip, TheImportExampleReadsLongBlankRunsWithinItsLimit) {
+    setBoolOption("fmt.readable", true);
+    setOption("script.import", exampleScript(2));
+    const std::string formatId = component_->makeFormatId();
+    const auto import = [&](const std::string& text, std::string& error) {
+        auto loaded = std::make_shared<meteoSession::telemetryDataClass>(false, false);
+        auto importer = registry().makeFormat(formatId);
+        EXPECT_TRUE(importer);
+        std::stringstream in(text);
+        formats::fmtIOContext_t context(nullptr, loaded, 0, importer.get(), app_.get(), "");
+        if (!importer || !importer->loadFromStream(in, context))
+            error = context.getError().text;
+        return loaded;
+    };
+    const std::string blanks(100000, ' ');
+    const std::string levels[] = {
+        "    1 1000.0    100   15.2   80   3.0  180   59.95000   30.30000",
+        "    1  850.0   1500    5.1   70   8.0  200   59.96000   30.31000",
+    };
+    const std::string columns = "Flags     P      H      T    U     S    D          lat        lon";
+    const std::string plain =
+        "Station: 26063\r\nFlight: F-1\r\n\r\n" + columns + "\r\n" + levels[0] + "\r\n" + levels[1] + "\r\n";
+    std::string error;
+    const auto expected = import(plain, error);
+    ASSERT_EQ(error, "");
+    ASSERT_EQ(expected->telemetry().records().size(), 2u);
+
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"between a header's label and value",
+         "Station:" + blanks + "26063\r\nFlight: F-1\r\n\r\n" + columns + "\r\n" + levels[0] + "\r\n" + levels[1] +
+             "\r\n"},
+        {"as the empty line", "Station: 26063\r\nFlight: F-1\r\n" + blanks + "\r\n" + columns + "\r\n" + levels[0] +
+                                  "\r\n" + levels[1] + "\r\n"},
+        {"a blank line among the levels", "Station: 26063\r\nFlight: F-1\r\n\r\n" + columns + "\r\n" + levels[0] +
+                                              "\r\n" + blanks + "\r\n" + levels[1] + "\r\n"},
+        {"behind a level, before a note past its columns",
+         "Station: 26063\r\nFlight: F-1\r\n\r\n" + columns + "\r\n" + levels[0] + blanks + "note\r\n" + levels[1] +
+             "\r\n"},
+    };
+    const auto fields = [](const kvBaseTypes::zmTelemetryRecordStruct& r) {
+        return std::vector<double>{r.pressureMeasured,         r.coordFilt.geopotentialHeight,
+                                   r.coordFilt.wgs84.lat,      r.coordFilt.wgs84.lon,
+                                   r.humiTempFilt.temperature, r.humiTempFilt.humidity,
+                                   r.windFilt.speed,           r.windFilt.dirGrad};
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        error.clear();
+        const auto loaded = import(c.text, error);
+        // Before, the run was stopped at its limit.
+        EXPECT_EQ(error, "");
+        const auto& back = loaded->telemetry().records();
+        ASSERT_EQ(back.size(), expected->telemetry().records().size());
+        for (size_t i = 0; i < back.size(); ++i)
+            EXPECT_EQ(fields(back[i]), fields(expected->telemetry().records()[i])) << i;
+    }
+}
+
 TEST_F(luaExamplesRoundTrip, TheExportExampleRefusesAnEmptyFlight) {
     setOption("script.export", exampleScript(1));
     auto exporter = registry().makeFormat(component_->makeFormatId());
