@@ -129,6 +129,10 @@ public:
     // 0, or milliseconds after which the caller is asked to repeat the operation.
     int32_t getResultCode() const { return resultCode_; }
     void setResultCode(int32_t code) { resultCode_ = code; }
+    // The format's script was stopped at its time limit: the failure is the
+    // script's, and an unattended caller goes on with its next piece of work.
+    bool isStoppedAtTimeLimit() const { return stoppedAtTimeLimit_; }
+    void setStoppedAtTimeLimit(bool on) { stoppedAtTimeLimit_ = on; }
 
     fmtPrepareSaveContext& getPrepareContext() { return prepareContext_; }
     const fmtPrepareSaveContext& getPrepareContext() const { return prepareContext_; }
@@ -159,6 +163,7 @@ private:
     fmtPrepareSaveContext prepareContext_;
     bool nonInteractive_ = false;
     int32_t resultCode_ = 0;
+    bool stoppedAtTimeLimit_ = false;
     bool loadWithoutFile_ = false;
 };
 

@@ -134,17 +134,21 @@ errRet reportContext::runSteps() {
     task->heartbeat(1, 1000);
     makeExtendedData();
     errRet result(errRet::success);
+    // The first failed step the run went on after.
+    errRet outlived(errRet::success);
+    std::string outlivedWhat;
     for (const auto& step : steps_) {
         bool failed = false;
         for (;;) {
             task->heartbeat(1, 20000);
+            goOnAfterFailure_ = false;
             result = step->execute(*this);
             if (result.code == errRet::success) {
                 if (notification_)
                     notification_->setKind2({0, 0});
                 break;
             }
-            if (step->stopOnError() || !notification_ || failRetryByNotify(result) != 1) {
+            if (goOnAfterFailure_ || step->stopOnError() || !notification_ || failRetryByNotify(result) != 1) {
                 if (notification_)
                     notification_->setKind2({0, 0});
                 failed = true;
@@ -155,16 +159,23 @@ errRet reportContext::runSteps() {
             const std::string reason = reasonOf(result);
             KVLOGO_W << runTitle() << ": step " << step->uid() << " ("
                      << sequence_->stepDescription(step->uid()) << ") failed: " << reason;
+            if (goOnAfterFailure_) {
+                if (outlived.code == errRet::success) {
+                    outlived = result;
+                    outlivedWhat = reason;
+                }
+                continue;
+            }
             showText(dt::trString("Error executing report: %1", trContext), reason);
             return result;
         }
     }
     // Every target is completed, whatever became of the ones before: the run
-    // fails when any of them failed or its retry was cancelled, and names the
-    // first that did. A target that a completion step took out is not in the
-    // list any more.
-    errRet outcome(errRet::success);
-    std::string failedWhat;
+    // fails when a step it went on after or any target failed or its retry
+    // was cancelled, and names the first that did. A target that a completion
+    // step took out is not in the list any more.
+    errRet outcome = outlived;
+    std::string failedWhat = outlivedWhat;
     for (size_t i = 0; i < targets_.size(); ++i) {
         auto target = targets_[i];
         if (!target)

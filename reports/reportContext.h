@@ -95,6 +95,10 @@ public:
     // a step or any target failed. The start, each target's outcome and the
     // end go to the log.
     errRet run();
+    // A step whose failure the run outlives (its format's script was stopped
+    // at its time limit) says so before it answers: the run logs the failure,
+    // goes on with the next step without a Retry offer and ends failed with it.
+    void goOnAfterThisFailure() { goOnAfterFailure_ = true; }
     // Shows the failure with Retry and Cancel and waits for the answer: 1
     // Retry, 0 Cancel (also when the shut-down ends the wait).
     int failRetryByNotify(const errRet& failed);
@@ -111,6 +115,7 @@ private:
     std::vector<std::shared_ptr<stepBase>> steps_;
     std::shared_ptr<notifications::notificationElement> notification_;
     bool valid_ = false;
+    bool goOnAfterFailure_ = false;
     executionContext context_;
     reportsController& controller_;
     kvApp::kvApplication* application_ = nullptr;

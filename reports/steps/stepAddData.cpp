@@ -110,6 +110,9 @@ errRet stepAddData::execute(reportContext& context) {
     const enc::encoding_t* coder = enc::encoding_t::getCoder(encoding, true);
     if (!format->saveToStream(stream, io, coder)) {
         logFormatFailure(formatId, io.getError().text);
+        // A script stuck past its limit says nothing about the other steps' data.
+        if (io.isStoppedAtTimeLimit())
+            context.goOnAfterThisFailure();
         return errRet(errRet::createFormatError, dt::trString("Failed to create data format", trContext),
                       __LINE__, trContext, __func__);
     }

@@ -99,6 +99,7 @@ bool luaScriptedFormat::saveToStreamDefault(std::iostream& out, formats::fmtIOCo
     }
     if (result.code != errRet::success)
         context.setError(result.fullText());
+    context.setStoppedAtTimeLimit(exec->stoppedAtTimeLimit());
     return result.code == errRet::success;
 }
 
