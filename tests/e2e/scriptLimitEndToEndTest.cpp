@@ -1,0 +1,322 @@
+// A script stuck inside a pattern function in the station program (kestrovin,
+// started as the user starts it, without its window): an archive row of the
+// finished flight and a report step run the same stuck export. The flight is
+// put past launch and into its fall by the program's own code in this process
+// and left as a crash leaves it; the program restores it and ends it when the
+// signal stays lost.
+#include "application/core/kvApplication.h"
+#include "application/programStart/demoConfiguration.h"
+#include "application/programStart/programStart.h"
+#include "debugging/recovery/appRecoveryCtl.h"
+#include "meteoSessions/MeteoSessionController.h"
+#include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "meteoSessions/msStateControl/stateControllerFlyUp.h"
+#include "options/kvOptionsHolder.h"
+#include "application/core/configurationFile.h"
+#include "support/childWait.h"
+#include "support/e2eFlight.h"
+#include "support/flatGeoid.h"
+#include "support/tempDir.h"
+#include "support/waitUntil.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kProgram = KV_TEST_BIN_DIR "/kestrovin";
+constexpr const char* kAppId = kvApp::kvApplication::defaultAppId;
+// Stuck for minutes in the stock string library (the count hook never runs inside it).
+constexpr const char* kStuckExport = "string.find(string.rep('a', 60), '.-.-.-.-.-.-.-.-b')\nreturn true";
+constexpr const char* kLevelsExport = R"(
+local d = telemetry.data
+for i = 0, d.size - 1 do
+  result.stream:writeStr(string.format('%.1f', d[i].flyTime))
+end
+return true
+)";
+// The program's own limit for the tasks at its shut-down, and what its end takes besides.
+constexpr int kShutdownSeconds = 30 + 30;
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class scriptLimitEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const kvTest::e2eFlight_t flight = kvTest::sharedE2eFlight();
+        ASSERT_TRUE(flight.present()) << flight.hwbl << " is written by CTest's setup test e2eFlight";
+        ASSERT_TRUE(fs::exists(kProgram)) << "build kestrovin before test_e2e";
+        previous_ = fs::current_path();
+        fs::current_path(dir_);
+        fs::create_directories(dir_ / "arch");
+        fs::create_directories(dir_ / "out");
+        ASSERT_TRUE(writeConfiguration(flight.truth));
+        // Heights without geoid undulation.
+        kvTest::writeFlatGeoid(dir_ / "zmSysData" / "egm2.5.dat", 45.0);
+    }
+    void TearDown() override {
+        for (int pid : stationProcesses())
+            ::kill(pid, SIGKILL);
+        std::error_code ec;
+        fs::current_path(previous_, ec);
+    }
+
+    // The demo station with two scripted formats, one stuck; the session
+    // archives through the stuck one first; a report runs every second
+    // (one run at a time): a folder target, the stuck format, a good one.
+    bool writeConfiguration(const std::string& truth) {
+        std::map<std::string, double> model;
+        if (!programStart::readModelStation(truth, model))
+            return false;
+        kvOptions::kvOptionsHolder o("app");
+        programStart::storeDemoConfiguration(o, model, (dir_ / "arch").string() + "/", 1);
+        const auto comp = [&](int row, const std::string& uid, const std::string& script, const std::string& ext) {
+            const std::string r = "appComps.cv." + std::to_string(row) + ".";
+            o.setString(r + "compTypeId", "comp.lua.fmt", false);
+            o.setString(r + "compUid", uid, false);
+            o.setString(r + "compDescr", uid, false);
+            o.setString("compOpts." + uid + ".script.export", script, false);
+            o.setString("compOpts." + uid + ".fmt.ext", ext, false);
+        };
+        comp(0, "U1", kLevelsExport, "csv");
+        comp(1, "U2", kStuckExport, "txt");
+        o.setLLong("appComps.rows", 2);
+
+        const std::string ms = "msess0.";
+        const std::vector<std::pair<std::string, std::string>> rows = {
+            {"lua_sfmt_cmp.U2", "stuck.%fmt.ext%"},
+            {"zoro", "flight.%fmt.ext%"},
+            {"lua_sfmt_cmp.U1", "levels.%fmt.ext%"}};
+        o.setLLong(ms + "arch.rows", int64_t(rows.size()));
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const std::string row = ms + "arch.cv." + std::to_string(i) + ".";
+            o.setString(row + "fmtid", rows[i].first, false);
+            o.setString(row + "fmtcfg", "default", false);
+            o.setString(row + "mask", rows[i].second, false);
+        }
+        // The flight ends when its signal stays lost for 5 s while it falls.
+        o.setLLong(ms + "fly.end.autocm", 4);
+        o.setDouble(ms + "fly.end.lsto", 5.0, false);
+
+        o.setString("repSequences.cv.0.seqUid", "R", false);
+        o.setString("repSequences.cv.0.seqDescr", "Folder report", false);
+        o.setLLong("repSequences.rows", 1);
+        const std::string seq = "repSequences.R.";
+        const std::vector<std::vector<std::string>> steps = {
+            {"f", "addTgtP", "folder"}, {"s", "addData", "stuck"}, {"d", "addData", "next"}};
+        for (size_t i = 0; i < steps.size(); ++i) {
+            const std::string row = seq + "repSequenceElements.cv." + std::to_string(i) + ".";
+            o.setString(row + "elUid", steps[i][0], false);
+            o.setString(row + "elType", steps[i][1], false);
+            o.setString(row + "elDescription", steps[i][2], false);
+        }
+        o.setLLong(seq + "repSequenceElements.rows", int64_t(steps.size()));
+        o.setString(seq + "steps.f.Target path", (dir_ / "out").string(), false);
+        o.setString(seq + "steps.s.fmtId", "lua_sfmt_cmp.U2", false);
+        o.setString(seq + "steps.s.fmtCfg", "default", false);
+        o.setString(seq + "steps.s.fnMask", "stuck.txt", false);
+        o.setString(seq + "steps.d.fmtId", "lua_sfmt_cmp.U1", false);
+        o.setString(seq + "steps.d.fmtCfg", "default", false);
+        o.setString(seq + "steps.d.fnMask", "next.csv", false);
+        o.setString(seq + "repSequenceTriggers.cv.0.trgUid", "p", false);
+        o.setString(seq + "repSequenceTriggers.cv.0.trgType", "trgPeriodic", false);
+        o.setString(seq + "repSequenceTriggers.cv.0.trgDescription", "every second", false);
+        o.setLLong(seq + "repSequenceTriggers.rows", 1);
+        o.setDouble(seq + "steps.p.period", 1.0, false);
+        o.setBool(seq + "steps.p.onthefly", false, false);
+        return kvApp::saveConfiguration(&o, kAppId);
+    }
+
+    // A flight that rose 1,500 m and has been falling for 15 s, left in the
+    // recovery files as a crash leaves it. The application here has no
+    // components, reports or archive: nothing of the test's scripts runs in
+    // this process.
+    void seedFallingFlight() {
+        char arg0[] = "kestrovin";
+        char* argv[] = {arg0, nullptr};
+        kvApp::kvApplication::startOptions_t options = programStart::stationStartOptions();
+        options.componentsFactory = {};
+        options.reportsFactory = {};
+        options.archiveFactory = {};
+        {
+            kvApp::kvApplication app(kAppId, 1, argv, "runId:seed", options);
+            app.run();
+            auto session = app.getSession(0);
+            ASSERT_TRUE(session);
+            auto states = session->getStateController();
+            states->doSwitchToState("flyup", meteoSession::sessionStates::stateSrcOperator, true, nullptr);
+            states->runPendingActions(meteoSession::noLockHeld);
+            ASSERT_EQ(states->currentStateId(), "flyup");
+            kvBaseTypes::Wgs84Coord_t station{};
+            session->getStationPosition(nullptr, &station);
+            constexpr int rising = 100;
+            constexpr int falling = 15;
+            for (int i = 0; i < rising + falling; ++i) {
+                const double height = i < rising ? 15.0 * i : 15.0 * rising - 30.0 * (i - rising);
+                kvBaseTypes::zmTelemetryRecordStruct r;
+                r.clear();
+                r.referenceTime = 36000.0 + i;
+                r.referenceTimeValid = true;
+                kvBaseTypes::Wgs84Coord_t at{station.lat + 1e-5 * i, station.lon, station.alt + height};
+                at.toEcef(r.coord.ecef);
+                r.coord.ecefValid = true;
+                r.humiTemp.temperatureNoRadCorr = 15.0 - 0.0065 * height;
+                r.humiTemp.temperatureNoRadCorrValid = true;
+                r.humiTemp.humidity = 60.0;
+                r.humiTemp.humidityValid = true;
+                kvBaseTypes::telemetryAttributes_t attributes{48000, 0, 0};
+                session->collectDecodedData(r, &attributes);
+            }
+            ASSERT_EQ(session->getTelemetryData()->recordCount(), size_t(rising + falling));
+            ASSERT_EQ(states->currentStateId(), "flyup");
+            session->getTelemetryData()->saveRecoveryBlocks(meteoSession::noLockHeld);
+            app.saveOptionsRecoveryData();
+            ASSERT_TRUE(appRecoveryCtl::saveRecoveryFile(app.makeRecoveryFilePath(0), 1, &app));
+            // As a crash: the files stay, and nothing after this save reaches them.
+            appRecoveryCtl::setKeepRecoveryFiles(true);
+            appRecoveryCtl::enableDataStoring(false);
+        }
+        appRecoveryCtl::setKeepRecoveryFiles(false);
+        appRecoveryCtl::enableDataStoring(true);
+        fs::remove(dir_ / kAppId / (appRecoveryCtl::kRecoveryFileBase + std::string("2")));
+    }
+
+    pid_t startStation() {
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e)
+            if (std::string(*e).rfind("QT_QPA_PLATFORM=", 0) != 0)
+                env.emplace_back(*e);
+        env.emplace_back("QT_QPA_PLATFORM=offscreen");
+        std::vector<char*> envp;
+        for (auto& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        std::string program = kProgram;
+        char* argv[] = {program.data(), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addchdir_np(&actions, dir_.c_str());
+        const std::string terminal = (dir_ / "terminal.txt").string();
+        posix_spawn_file_actions_addopen(&actions, 1, terminal.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, terminal.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        pid_t pid = -1;
+        const int spawned = posix_spawn(&pid, kProgram, &actions, nullptr, argv, envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        return spawned == 0 ? pid : -1;
+    }
+
+    // Processes working in the folder but this one: the launcher and the application process.
+    std::vector<int> stationProcesses(bool applicationOnly = false) const {
+        std::vector<int> found;
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator("/proc", error)) {
+            const std::string name = entry.path().filename();
+            if (name.find_first_not_of("0123456789") != std::string::npos || std::stoi(name) == ::getpid())
+                continue;
+            std::error_code linkError;
+            if (fs::read_symlink(entry.path() / "cwd", linkError) != dir_ || linkError)
+                continue;
+            const std::string cmdline = readFile(entry.path() / "cmdline");
+            if (!applicationOnly || cmdline.find("--run-app") != std::string::npos)
+                found.push_back(std::stoi(name));
+        }
+        return found;
+    }
+
+    // The program's log lines so far (its log files, not its terminal copies).
+    std::string programLog() const {
+        std::string text;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(dir_ / "zmLogs", ec)) {
+            const std::string name = entry.path().filename();
+            if (name.find(".stdout.") == std::string::npos && name.find(".error.") == std::string::npos)
+                text += readFile(entry.path());
+        }
+        return text;
+    }
+
+    static size_t count(const std::string& text, const std::string& what) {
+        size_t n = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+            ++n;
+        return n;
+    }
+
+    kvTest::tempDir tmp_{"kvScriptLimit"};
+    fs::path dir_ = fs::canonical(tmp_.path());
+    fs::path previous_;
+};
+
+// Fault: the limit, a count hook, never ran inside the pattern function: the
+// row ran for minutes, the archive never finished, the report's run never
+// ended and the shut-down hung joining them. Now the row fails with the
+// limit's message and the next rows are archived; the report's stuck step
+// fails and its next step runs; the program, terminated while its report is
+// stuck again, ends within its shut-down time without giving up on a task.
+TEST_F(scriptLimitEndToEnd, AStuckPatternFailsItsRowAndStepAndTheProgramStillEnds) {
+    seedFallingFlight();
+    if (HasFatalFailure())
+        return;
+    const pid_t launcher = startStation();
+    ASSERT_GT(launcher, 0);
+
+    // Each wait is bounded far past the limits; before, none of them came.
+    std::string log;
+    const bool archived = kvTest::waitUntil(
+        [&] {
+            log = programLog();
+            return log.find("End archiving, result: ") != std::string::npos;
+        },
+        120);
+    ASSERT_TRUE(archived) << log << readFile(dir_ / "terminal.txt");
+    EXPECT_NE(log.find("End archiving, result: Fail: 2/3"), std::string::npos) << log;
+    EXPECT_GE(count(log, "Too long execution"), 1u) << log;
+    EXPECT_TRUE(fs::exists(dir_ / "arch" / "flight.zoro"));
+    EXPECT_TRUE(fs::exists(dir_ / "arch" / "levels.csv"));
+    EXPECT_FALSE(fs::exists(dir_ / "arch" / "stuck.txt"));
+
+    ASSERT_TRUE(kvTest::waitUntil(
+        [&] {
+            log = programLog();
+            return log.find(": target f (folder) completed") != std::string::npos;
+        },
+        120))
+        << log;
+    EXPECT_NE(log.find(": step s (stuck) failed: Failed to create data format"), std::string::npos) << log;
+    EXPECT_NE(log.find("Format lua_sfmt_cmp.U2 wrote nothing: "), std::string::npos) << log;
+    EXPECT_TRUE(fs::exists(dir_ / "out" / "next.csv"));
+    EXPECT_FALSE(fs::exists(dir_ / "out" / "stuck.txt"));
+
+    // The report runs again a second after each run, most of the time in its
+    // stuck step: the termination comes while it runs or between two runs.
+    const auto application = stationProcesses(true);
+    ASSERT_EQ(application.size(), 1u);
+    ::kill(launcher, SIGTERM);
+    EXPECT_EQ(kvTest::waitChild(launcher, kShutdownSeconds), 0) << readFile(dir_ / "terminal.txt");
+    ASSERT_TRUE(kvTest::waitUntil([&] { return stationProcesses().empty(); }, 60));
+    log = programLog();
+    EXPECT_EQ(count(log, "Shutdown waiting gave up"), 0u) << log;
+    EXPECT_EQ(count(log, "Workers still running at shut-down"), 0u);
+}
+
+} // namespace
