@@ -148,7 +148,8 @@ errRet reportContext::runSteps() {
                     notification_->setKind2({0, 0});
                 break;
             }
-            if (goOnAfterFailure_ || step->stopOnError() || !notification_ || failRetryByNotify(result) != 1) {
+            if (goOnAfterFailure_ || step->stopOnError() || !notification_ ||
+                failRetryByNotify(result) != 1) {
                 if (notification_)
                     notification_->setKind2({0, 0});
                 failed = true;

@@ -4,6 +4,7 @@
 // put past launch and into its fall by the program's own code in this process
 // and left as a crash leaves it; the program restores it and ends it when the
 // signal stays lost.
+#include "application/core/configurationFile.h"
 #include "application/core/kvApplication.h"
 #include "application/programStart/demoConfiguration.h"
 #include "application/programStart/programStart.h"
@@ -12,7 +13,6 @@
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
 #include "meteoSessions/msStateControl/stateControllerFlyUp.h"
 #include "options/kvOptionsHolder.h"
-#include "application/core/configurationFile.h"
 #include "support/childWait.h"
 #include "support/e2eFlight.h"
 #include "support/flatGeoid.h"
@@ -90,7 +90,8 @@ protected:
             return false;
         kvOptions::kvOptionsHolder o("app");
         programStart::storeDemoConfiguration(o, model, (dir_ / "arch").string() + "/", 1);
-        const auto comp = [&](int row, const std::string& uid, const std::string& script, const std::string& ext) {
+        const auto comp = [&](int row, const std::string& uid, const std::string& script,
+                              const std::string& ext) {
             const std::string r = "appComps.cv." + std::to_string(row) + ".";
             o.setString(r + "compTypeId", "comp.lua.fmt", false);
             o.setString(r + "compUid", uid, false);

@@ -430,10 +430,12 @@ TEST(scriptExecContext, FinalizersAreRefusedAndOtherMetatablesSet) {
         {"local t = setmetatable({}, {__gc = function() while true do end end}) t = nil collectgarbage() "
          "return true",
          true},
-        {"local mt = {__gc = true} setmetatable({}, mt) mt.__gc = function() while true do end end return true",
+        {"local mt = {__gc = true} setmetatable({}, mt) mt.__gc = function() while true do end end return "
+         "true",
          true},
         {"return pcall(setmetatable, {}, {__gc = function() while true do end end}) == false", false},
-        {"local t = setmetatable({}, {__index = function(_, k) return k .. '!' end}) return t.a == 'a!'", false},
+        {"local t = setmetatable({}, {__index = function(_, k) return k .. '!' end}) return t.a == 'a!'",
+         false},
         {"local mt = {} local t = setmetatable({}, mt) mt.__gc = function() while true do end end t = nil "
          "collectgarbage() return getmetatable(setmetatable({}, nil)) == nil",
          false},
@@ -451,7 +453,7 @@ TEST(scriptExecContext, FinalizersAreRefusedAndOtherMetatablesSet) {
                 scriptExecContext context(scriptRunServices_t{});
                 context.setScriptText(&text);
                 const errRet result = context.exec({}, nullptr);
-                message = result.code == 0 ? "true"
+                message = result.code == 0         ? "true"
                           : result.records.empty() ? std::to_string(result.code)
                                                    : result.records.back().funName;
             }

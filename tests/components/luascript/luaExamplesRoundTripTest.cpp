@@ -225,10 +225,15 @@ TEST_F(luaExamplesRoundTrip, TheImportExampleReadsLongBlankRunsWithinItsLimit) {
         "    1  850.0   1500    5.1   70   8.0  200   59.96000   30.31000",
     };
     const std::string columns = "Flags     P      H      T    U     S    D          lat        lon";
-    const std::string plain =
-        "Station: 26063\r\nFlight: F-1\r\n\r\n" + columns + "\r\n" + levels[0] + "\r\n" + levels[1] + "\r\n";
+    // The table with the given text after the station's label, as its empty
+    // line, as a line between the levels and behind the first level.
+    const auto text = [&](const std::string& label, const std::string& empty, const std::string& between,
+                          const std::string& behind) {
+        return "Station:" + label + "26063\r\nFlight: F-1\r\n" + empty + "\r\n" + columns + "\r\n" +
+               levels[0] + behind + "\r\n" + between + levels[1] + "\r\n";
+    };
     std::string error;
-    const auto expected = import(plain, error);
+    const auto expected = import(text(" ", "", "", ""), error);
     ASSERT_EQ(error, "");
     ASSERT_EQ(expected->telemetry().records().size(), 2u);
 
@@ -236,16 +241,10 @@ TEST_F(luaExamplesRoundTrip, TheImportExampleReadsLongBlankRunsWithinItsLimit) {
         const char* name;
         std::string text;
     } cases[] = {
-        {"between a header's label and value",
-         "Station:" + blanks + "26063\r\nFlight: F-1\r\n\r\n" + columns + "\r\n" + levels[0] + "\r\n" + levels[1] +
-             "\r\n"},
-        {"as the empty line", "Station: 26063\r\nFlight: F-1\r\n" + blanks + "\r\n" + columns + "\r\n" + levels[0] +
-                                  "\r\n" + levels[1] + "\r\n"},
-        {"a blank line among the levels", "Station: 26063\r\nFlight: F-1\r\n\r\n" + columns + "\r\n" + levels[0] +
-                                              "\r\n" + blanks + "\r\n" + levels[1] + "\r\n"},
-        {"behind a level, before a note past its columns",
-         "Station: 26063\r\nFlight: F-1\r\n\r\n" + columns + "\r\n" + levels[0] + blanks + "note\r\n" + levels[1] +
-             "\r\n"},
+        {"between a header's label and value", text(blanks, "", "", "")},
+        {"as the empty line", text(" ", blanks, "", "")},
+        {"a blank line between the levels", text(" ", "", blanks + "\r\n", "")},
+        {"behind a level, before a note past its columns", text(" ", "", "", blanks + "note")},
     };
     const auto fields = [](const kvBaseTypes::zmTelemetryRecordStruct& r) {
         return std::vector<double>{r.pressureMeasured,         r.coordFilt.geopotentialHeight,

@@ -45,8 +45,8 @@ TEST_F(luaFormatReport, AStepStuckInAPatternFailsAndTheReportGoesOnWithItsNextSt
                   {elementKey("R", "d", "fmtId"), "test.abc"},
                   {elementKey("R", "d", "fnMask"), "next.txt"}});
 
-    auto run = reports().execute(reports::executionContext("R", session(), session()->getTelemetryData(), true,
-                                                           true, reports::confirmation_t{}));
+    auto run = reports().execute(reports::executionContext("R", session(), session()->getTelemetryData(),
+                                                           true, true, reports::confirmation_t{}));
     // Bounded well past the limit; before, the step ran for minutes.
     ASSERT_TRUE(kvTest::waitUntil([&] { return reports().activeRuns() == 0; }, 60));
     EXPECT_TRUE(log->contains("Format lua_sfmt_cmp.U2 wrote nothing: "));
