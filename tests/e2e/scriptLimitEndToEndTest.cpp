@@ -28,6 +28,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -188,9 +189,18 @@ protected:
                 kvBaseTypes::telemetryAttributes_t attributes{48000, 0, 0};
                 session->collectDecodedData(r, &attributes);
             }
-            ASSERT_EQ(session->getTelemetryData()->recordCount(), size_t(rising + falling));
+            auto table = session->getTelemetryData();
+            ASSERT_EQ(table->recordCount(), size_t(rising + falling));
+            // The program decides the fall on the filtered heights and speeds the table keeps.
+            ASSERT_TRUE(kvTest::waitUntil(
+                [&] {
+                    const auto lock = table->lockRead();
+                    const auto& last = table->telemetry().records().back();
+                    return last.verticalVelocityFiltValid && last.coordFilt.geopotentialHeightValid;
+                },
+                60));
             ASSERT_EQ(states->currentStateId(), "flyup");
-            session->getTelemetryData()->saveRecoveryBlocks(meteoSession::noLockHeld);
+            table->saveRecoveryBlocks(meteoSession::noLockHeld);
             app.saveOptionsRecoveryData();
             ASSERT_TRUE(appRecoveryCtl::saveRecoveryFile(app.makeRecoveryFilePath(0), 1, &app));
             // As a crash: the files stay, and nothing after this save reaches them.
@@ -256,6 +266,21 @@ protected:
         return text;
     }
 
+    // The first line of text that holds what, without its line end; empty when none does.
+    static std::string lineWith(const std::string& text, const std::string& what) {
+        const size_t at = text.find(what);
+        if (at == std::string::npos)
+            return {};
+        const size_t begin = text.rfind('\n', at);
+        const size_t from = begin == std::string::npos ? 0 : begin + 1;
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        if (end > from && text[end - 1] == '\r')
+            --end;
+        return text.substr(from, end - from);
+    }
+
     static size_t count(const std::string& text, const std::string& what) {
         size_t n = 0;
         for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
@@ -291,7 +316,10 @@ TEST_F(scriptLimitEndToEnd, AStuckPatternFailsItsRowAndStepAndTheProgramStillEnd
         120);
     ASSERT_TRUE(archived) << log << readFile(dir_ / "terminal.txt");
     EXPECT_NE(log.find("End archiving, result: Fail: 2/3"), std::string::npos) << log;
-    EXPECT_GE(count(log, "Too long execution"), 1u) << log;
+    const std::string rowFailed = lineWith(log, "Not archived: " + (dir_ / "arch" / "stuck.txt").string());
+    EXPECT_TRUE(rowFailed.ends_with("Too long execution")) << rowFailed;
+    // For the record: from the start of archiving to the row's failure.
+    std::cout << lineWith(log, "Begin archiving") << "\n" << rowFailed << "\n";
     EXPECT_TRUE(fs::exists(dir_ / "arch" / "flight.zoro"));
     EXPECT_TRUE(fs::exists(dir_ / "arch" / "levels.csv"));
     EXPECT_FALSE(fs::exists(dir_ / "arch" / "stuck.txt"));
