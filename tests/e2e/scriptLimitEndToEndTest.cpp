@@ -151,13 +151,11 @@ protected:
 
     // A flight that rose 1,500 m and has been falling for 15 s, left in the
     // recovery files as a crash leaves it. The application here has no
-    // components, reports or archive: nothing of the test's scripts runs in
-    // this process.
+    // reports or archive: none of the test's scripts runs in this process.
     void seedFallingFlight() {
         char arg0[] = "kestrovin";
         char* argv[] = {arg0, nullptr};
         kvApp::kvApplication::startOptions_t options = programStart::stationStartOptions();
-        options.componentsFactory = {};
         options.reportsFactory = {};
         options.archiveFactory = {};
         {
