@@ -221,8 +221,8 @@ TEST_F(luaExamplesRoundTrip, TheImportExampleReadsLongBlankRunsWithinItsLimit) {
     };
     const std::string blanks(100000, ' ');
     const std::string levels[] = {
-        "    1 1000.0    100   15.2   80   3.0  180   59.95000   30.30000",
-        "    1  850.0   1500    5.1   70   8.0  200   59.96000   30.31000",
+        "    0 1000.0    100   15.2   80   3.0  180   59.95000   30.30000",
+        "    0  850.0   1500    5.1   70   8.0  200   59.96000   30.31000",
     };
     const std::string columns = "Flags     P      H      T    U     S    D          lat        lon";
     // The table with the given text after the station's label, as its empty
