@@ -2,6 +2,10 @@
 // record through the session's intake (processing chain, flight states, special points), the cost
 // per record at a given record count, the whole-flight recalculation, and the penalized spline fit
 // that the filters use against the plain least-squares fit and against the filters' own fit.
+// And the crash-recovery saves of a whole flight in a running application, where the table is
+// registered for recovery.
+#include "application/core/recoverySaver.h"
+#include "bench/sessionBenchApplication.h"
 #include "meteoSessions/MeteoSessionController.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
 #include "meteoSessions/geoMath/geoUtils.h"
@@ -15,6 +19,8 @@
 
 #include <benchmark/benchmark.h>
 #include <libalglib/interpolation.h>
+
+#include <time.h>
 
 #include <chrono>
 #include <cmath>
@@ -30,18 +36,20 @@ constexpr size_t flightRecords = 7200;
 constexpr size_t groundRecords = 60;
 constexpr double stationLat = 55.75, stationLon = 37.62, stationAlt = 150.0;
 
-// One record a second: 60 s on the ground, then 5 m/s up drifting east at 10 m/s, a standard
-// atmosphere with a tropopause at 11 km, humidity falling with height, a little sensor noise.
-std::vector<kvBaseTypes::zmTelemetryRecordStruct> makeFlight() {
+// One record a second: 60 s on the ground, then up at the ascent rate (m/s) drifting east at
+// 10 m/s, a standard atmosphere with a tropopause at 11 km, humidity falling with height, a little
+// sensor noise.
+std::vector<kvBaseTypes::zmTelemetryRecordStruct> makeFlight(size_t count = flightRecords,
+                                                             double ascent = 5.0) {
     std::mt19937 random(7);
     std::normal_distribution<double> noise(0.0, 1.0);
     std::vector<kvBaseTypes::zmTelemetryRecordStruct> flight;
-    flight.reserve(flightRecords);
+    flight.reserve(count);
     const double metrePerDegreeLat = 111320.0;
     const double metrePerDegreeLon = metrePerDegreeLat * std::cos(stationLat * M_PI / 180.0);
-    for (size_t i = 0; i < flightRecords; ++i) {
+    for (size_t i = 0; i < count; ++i) {
         const double airborne = i < groundRecords ? 0.0 : static_cast<double>(i - groundRecords);
-        const double h = stationAlt + 5.0 * airborne;
+        const double h = stationAlt + ascent * airborne;
         kvBaseTypes::zmTelemetryRecordStruct r{};
         kvBaseTypes::Wgs84Coord_t geo{stationLat + noise(random) * 2e-6,
                                       stationLon + (10.0 * airborne) / metrePerDegreeLon +
@@ -118,6 +126,82 @@ BENCHMARK(BM_FlightRecordAt)
     ->Arg(7200)
     ->UseManualTime()
     ->Iterations(3)
+    ->Unit(benchmark::kMicrosecond);
+
+double processCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+double threadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// A whole flight of n records (3.5 m/s up: about 30 km at 8,500 records) fed into the session of a
+// running application, whose table is registered for recovery, as a replay at 30 times the
+// flight's pace gives it: the recovery saver writes its file every 150 records (its 5 s interval),
+// asking the table for its blocks first; the session's worker runs beside. With a second argument
+// of 1 the table also hands its blocks over after every record, as the worker did before.
+// Time shown: the process's CPU per record, all threads; counters: CPU per record over the last
+// 1,000 records, and the share of the saves (the table's hand-overs and the file writes, on the
+// feeding thread) in the CPU of the whole run.
+void BM_FlightWithRecoveryFiles(benchmark::State& state) {
+    const size_t n = static_cast<size_t>(state.range(0));
+    const bool everyRecord = state.range(1) == 1;
+    constexpr size_t recordsPerFile = 150;
+    constexpr size_t tail = 1000;
+    static const auto records = makeFlight(12000, 3.5);
+    for (auto _ : state) {
+        kvBench::sessionBenchApplication app(1, [](kvOptions::kvOptionsHolder& options) {
+            // The bench writes the files itself, at the flight's pace rather than the clock's.
+            options.setBool("app.recovery.use", false, false);
+        });
+        auto session = app.get().getSession(0);
+        auto options = session->getOptions();
+        options->setDouble("station.pos.lat", stationLat, false);
+        options->setDouble("station.pos.lon", stationLon, false);
+        options->setDouble("station.pos.alt", stationAlt, false);
+        options->setBool("prepare.errlim.use", false, false);
+        options->setDouble("surface.pressure", 1013.0, false);
+        options->setDouble("surface.height", stationAlt, false);
+        options->setDouble("surface.temp", 15.0, false);
+        options->setDouble("surface.humidity", 80.0, false);
+        auto* saver = app.get().getRecoverySaver();
+        auto table = session->getTelemetryData();
+        double saving = 0.0;
+        double tailStart = 0.0;
+        const double start = processCpuSeconds();
+        for (size_t i = 0; i < n; ++i) {
+            if (i == n - tail)
+                tailStart = processCpuSeconds();
+            auto record = records[i];
+            session->collectDecodedData(record, nullptr);
+            if (i == 0)
+                session->getStateController()->switchToState("ready", 1);
+            const bool fileDue = (i + 1) % recordsPerFile == 0;
+            if (!everyRecord && !fileDue)
+                continue;
+            const double before = threadCpuSeconds();
+            if (everyRecord)
+                table->saveRecoveryBlocks(noLockHeld);
+            if (fileDue && saver)
+                saver->saveNow();
+            saving += threadCpuSeconds() - before;
+        }
+        const double end = processCpuSeconds();
+        state.SetIterationTime((end - start) / static_cast<double>(n));
+        state.counters["tail_us"] = 1e6 * (end - tailStart) / static_cast<double>(tail);
+        state.counters["save_share_pct"] = 100.0 * saving / (end - start);
+        state.counters["files"] = saver ? static_cast<double>(saver->filesWritten()) : 0.0;
+    }
+}
+BENCHMARK(BM_FlightWithRecoveryFiles)
+    ->ArgsProduct({{6000, 11500}, {0, 1}})
+    ->UseManualTime()
+    ->Iterations(1)
     ->Unit(benchmark::kMicrosecond);
 
 // The delayed-task worker's recalculation of a whole flight after the start point moved.

@@ -7,6 +7,7 @@
 #include "meteoSessions/sessionFactory.h"
 #include "options/kvOptionsHolder.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -14,12 +15,16 @@ namespace kvBench {
 
 class sessionBenchApplication {
 public:
-    explicit sessionBenchApplication(int sessions) {
+    // configure, when given, sets further application options before the start.
+    explicit sessionBenchApplication(int sessions,
+                                     const std::function<void(kvOptions::kvOptionsHolder&)>& configure = {}) {
         folder_ = std::make_unique<benchFolder>("kvBenchSessions");
         std::filesystem::create_directories("benchApp");
         kvOptions::kvOptionsHolder holder("app");
         holder.setLLong("app.meteosessions", sessions);
         holder.setBool("gui.windowed.defaultWindow", true, false);
+        if (configure)
+            configure(holder);
         holder.saveToFile("benchApp/options.cfg");
         kvApp::kvApplication::startOptions_t options;
         options.sessionFactory = meteoSession::makeSessionFactory();

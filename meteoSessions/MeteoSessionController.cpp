@@ -546,9 +546,16 @@ void MeteoSessionController::delayedTasksProcessing(kvApp::taskElement* task) {
         setDiag(task, 3, 259);
     }
     setDiag(task, 3, 260);
-    if (table->stateFlags() & telemetryDataClass::stateDataChanged) {
+    // The recovery file takes fresh blocks when it is written; the copy kept for a critical fault
+    // is renewed once per save interval, not at every record (a copy costs the whole flight).
+    const auto now = std::chrono::steady_clock::now();
+    const auto interval =
+        std::chrono::seconds(std::max<int64_t>(1, appOptions_->getLLong("app.recovery.store.interval", 5)));
+    if ((table->stateFlags() & telemetryDataClass::stateDataChanged) &&
+        (!recoveryHandedAt_ || now - *recoveryHandedAt_ >= interval)) {
         setDiag(task, 3, 261);
         table->setStateFlags(telemetryDataClass::stateDataChanged, false);
+        recoveryHandedAt_ = now;
         setDiag(task, 3, 262);
         table->saveRecoveryBlocks(noLockHeld, [task](int32_t mark, int32_t value) {
             setDiag(task, 4, static_cast<uint64_t>(static_cast<uint32_t>(mark)) + 0x78000000u);

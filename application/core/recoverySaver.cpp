@@ -153,6 +153,9 @@ bool recoverySaver::saveNext() {
     const std::lock_guard lock(saveMutex_);
     const auto level = static_cast<int>(host_.options->getLLong("app.recovery.compression", 1));
     const int32_t index = nextFile_.load();
+    // The sessions' tables copy their flights now, once per file.
+    if (host_.application)
+        appRecoveryCtl::collectHandOvers(host_.application);
     const bool written = host_.application && appRecoveryCtl::saveRecoveryFile(makeRecoveryFilePath(index),
                                                                                level, host_.application);
     if (written)

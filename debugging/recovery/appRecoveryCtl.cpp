@@ -317,6 +317,7 @@ void appRecoveryCtl::_registerObject(recoveryOwner* application, recoverable* ob
 }
 
 void appRecoveryCtl::_unregisterObject(recoveryOwner* application, recoverable* object) {
+    const std::lock_guard gate(handOverGate);
     std::unique_lock lock(registryLock);
     for (auto& app : applications)
         if (app.application == application)
@@ -443,6 +444,21 @@ void appRecoveryCtl::reportSaveFailure(const std::string& fileName, const std::s
         .setText("Recovery data cannot be written to %1")
         .setTextArg(fileName)
         .setVisible(true);
+}
+
+void appRecoveryCtl::_collectHandOvers(recoveryOwner* application) {
+    const std::lock_guard gate(handOverGate);
+    std::vector<recoverable*> objects;
+    {
+        std::shared_lock lock(registryLock);
+        for (const auto& app : applications)
+            if (app.application == application)
+                for (const auto& obj : app.objects)
+                    objects.push_back(obj.object);
+    }
+    // The objects hand their blocks over through the registry lock themselves.
+    for (recoverable* object : objects)
+        object->handOverRecoveryData();
 }
 
 bool appRecoveryCtl::_saveRecoveryInfoToFile(const std::string& fileName, int level,

@@ -9,7 +9,7 @@
 //  - writes every block as a file of its own at a critical fault, and reads
 //    those back when the next process runs in recovery mode.
 //
-// Lock order: registryLock before a block's mutex; never two block mutexes.
+// Lock order: handOverGate, registryLock, a block's mutex; never two block mutexes.
 // restoreRecoveryData of an object runs under the exclusive registry lock and
 // must not call back into the controller.
 #include "debugging/recovery/recoveryOwner.h"
@@ -136,6 +136,10 @@ public:
     static std::vector<std::string> recoveryFilePaths(recoveryOwner* application) {
         return instance()._recoveryFilePaths(application);
     }
+    // Asks each object of the application to hand over what it builds only
+    // for a file (recoverable::handOverRecoveryData); the periodic saver does
+    // so right before it writes the file.
+    static void collectHandOvers(recoveryOwner* application) { instance()._collectHandOvers(application); }
     // Writes all blocks of the application as one zip file (level: 0 stores,
     // 1..9 deflate, negative the default). Creates a missing folder. False when
     // nothing could be written; the failure is logged once per streak and
@@ -235,6 +239,8 @@ public:
                   const std::function<void(dataStored_t&)>& apply);
     void _setStoringEnabled(bool enabled);
     std::vector<std::string> _recoveryFilePaths(recoveryOwner* application);
+    // Calls the objects outside the registry lock.
+    void _collectHandOvers(recoveryOwner* application);
     bool _saveRecoveryInfoToFile(const std::string& fileName, int level, recoveryOwner* application);
     appRecoveryStatus_t _loadRecoveryInfoFromFiles(const std::vector<std::string>& fileNames,
                                                    recoveryOwner* application);
@@ -256,6 +262,9 @@ private:
     void reportSaveFailure(const std::string& fileName, const std::string& reason,
                            recoveryOwner* application);
 
+    // Held while objects are asked for their blocks, and by an unregistering
+    // object: none is asked once it has left. Taken before registryLock.
+    std::mutex handOverGate;
     std::shared_mutex registryLock; // guards applications
     std::atomic<bool> keepFiles{false};
     std::atomic<appRecoveryStatus_t> startStatus{appRecoveryStatus_t::started};

@@ -13,8 +13,13 @@ recoverable::recoverable(const std::string& name_, recoveryOwner* application_)
 }
 
 recoverable::~recoverable() {
+    leaveRecovery();
+}
+
+void recoverable::leaveRecovery() {
     if (registered)
         appRecoveryCtl::unregisterObject(application, this);
+    registered = false;
 }
 
 bool recoverable::restoreRecoveryData(int32_t key, std::istream& in, uint64_t size) {

@@ -31,6 +31,12 @@ public:
     // A block without which the rest of the file is of no use (a flight's
     // records): when it fails, the controller tries the older file instead.
     virtual bool isEssentialRecoveryBlock(int32_t /*key*/) const { return false; }
+    // Called by the controller right before it writes a recovery file, without
+    // any of its locks held: an object whose blocks are costly to build (a
+    // growing table) hands them over here, once per file, instead of at every
+    // change. Such an object calls leaveRecovery first thing in its own
+    // destructor, so that no call reaches it half destroyed.
+    virtual void handOverRecoveryData() {}
 
     void setRestoreHandler(restoreHandler_t handler);
     const std::string& getName() const { return name; }
@@ -44,6 +50,11 @@ public:
     // the stored block's, so data holds the previous bytes afterwards (their
     // memory to fill again); same size and version: data is left as it was.
     bool swapRecoveryData(int32_t key, std::vector<uint8_t>& data, int32_t version);
+
+protected:
+    // Unregisters now (waiting for a hand-over call running on this object);
+    // the base destructor then has nothing left to do.
+    void leaveRecovery();
 
 private:
     bool registered = false;

@@ -5,6 +5,7 @@
 #include "hardware/hwComponents/hwComponentTypes.h"
 #include "hardware/ostra-eth-sb/common/tunerUdpConnector.h"
 #include "hardware/ostra-eth-sb/spectrumTransform.h"
+#include "hardware/ostra-eth-sb/telemetryBits.h"
 #include "hardware/ostra-eth-sb/tunerOstraEthSb.h"
 #include "hardware/simulating/channelSnapshots.h"
 #include "hardware/simulating/hwLogFormat.h"
@@ -23,8 +24,6 @@ namespace bsOstraEth {
 namespace {
 
 constexpr const char* channelId = "channel-0";
-constexpr uint8_t bitSet = 120;
-constexpr uint8_t bitClear = 136;
 
 int64_t nowMs() {
     return kvOptions::intervalTimer::nowMs();
@@ -379,8 +378,7 @@ void hwTunerChannelClassOstraEthSb::simulateMessage(uint32_t kind, const void* d
         break;
     case simulator::channelKindTelemetryBits: {
         std::vector<int8_t> expanded(size * 8);
-        for (size_t i = 0; i < expanded.size(); ++i)
-            expanded[i] = int8_t((bytes[i / 8] >> (7 - i % 8)) & 1 ? bitSet : bitClear);
+        expandTelemetryBits(bytes, size, expanded.data());
         deliverTelemetry(expanded.data(), uint32_t(expanded.size()));
         break;
     }

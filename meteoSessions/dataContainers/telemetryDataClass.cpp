@@ -129,6 +129,8 @@ std::shared_ptr<telemetryDataClass> telemetryDataClass::makeSnapshot(const telem
 }
 
 telemetryDataClass::~telemetryDataClass() {
+    // Before anything goes: the recovery saver may be asking for the blocks.
+    leaveRecovery();
     // The session may be half destroyed already: the final clear must not
     // wake its worker.
     hooks_ = {};
@@ -617,6 +619,7 @@ void telemetryDataClass::saveRecoveryBlocks(const tableLock* held, const progres
     const std::lock_guard saving(recoverySaveMutex_);
     std::vector<recoveryBlock_t> blocks;
     int32_t imagesVersion = 0;
+    bool imagesBuilt = false;
     optionsPtr_t holder;
     {
         // Built under the reader lock, handed over after it is released: the
@@ -625,17 +628,22 @@ void telemetryDataClass::saveRecoveryBlocks(const tableLock* held, const progres
         const int32_t version = changeCounter_.load();
 
         report(1, 0);
-        const auto& list = records_.records();
-        const auto* first = reinterpret_cast<const uint8_t*>(list.data());
-        const size_t size = list.size() * recordImageSize;
-        // Room for the table to grow before the next allocation.
-        if (recoveryImages_.capacity() < size) {
-            const size_t room = std::max(size, 2 * recoveryImages_.capacity());
-            recoveryImages_.clear();
-            recoveryImages_.reserve(room);
+        // Every change to the records bumps the counter: unchanged, the controller has them.
+        if (version != handedImagesVersion_) {
+            const auto& list = records_.records();
+            const auto* first = reinterpret_cast<const uint8_t*>(list.data());
+            const size_t size = list.size() * recordImageSize;
+            // Room for the table to grow before the next allocation.
+            if (recoveryImages_.capacity() < size) {
+                const size_t room = std::max(size, 2 * recoveryImages_.capacity());
+                recoveryImages_.clear();
+                recoveryImages_.reserve(room);
+            }
+            recoveryImages_.assign(first, first + size);
+            imagesVersion = version;
+            imagesBuilt = true;
+            recoveryImageCopies_.fetch_add(1);
         }
-        recoveryImages_.assign(first, first + size);
-        imagesVersion = version;
 
         report(2, 0);
         std::vector<char> indexes;
@@ -697,7 +705,9 @@ void telemetryDataClass::saveRecoveryBlocks(const tableLock* held, const progres
         holder = options_;
     }
 
-    swapRecoveryData(keyRecords, recoveryImages_, imagesVersion);
+    if (imagesBuilt)
+        handedImagesVersion_ =
+            swapRecoveryData(keyRecords, recoveryImages_, imagesVersion) ? imagesVersion : -1;
     for (const auto& b : blocks)
         saveRecoveryData(b.key, b.bytes.data(), static_cast<int32_t>(b.bytes.size()), b.version);
 
@@ -717,6 +727,10 @@ void telemetryDataClass::saveRecoveryBlocks(const tableLock* held, const progres
     auto block = countedBlock(static_cast<uint32_t>(holder->count()), content);
     fixCount(block, written);
     saveRecoveryData(keyOptions, block.data(), static_cast<int32_t>(block.size()), counter);
+}
+
+void telemetryDataClass::handOverRecoveryData() {
+    saveRecoveryBlocks(noLockHeld);
 }
 
 bool telemetryDataClass::restoreRecoveryData(int32_t key, std::istream& in, uint64_t size) {

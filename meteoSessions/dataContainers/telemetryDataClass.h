@@ -203,7 +203,14 @@ public:
                           const rowCheck_t<localWeather_t>& accept = {});
 
     // ---- crash recovery
+    // Hands every block over; the record images only when the table changed since they were last
+    // handed over.
     void saveRecoveryBlocks(const tableLock* held, const progressCallback_t& progress = {});
+    // The recovery file is about to be written: a growing flight is copied once per file, not
+    // once per record.
+    void handOverRecoveryData() override;
+    // How often the record images were copied for recovery: what a save of a long flight costs.
+    uint64_t recoveryImageCopies() const { return recoveryImageCopies_.load(); }
     // Takes the writer lock for each block.
     // A failed block loses only its own part (the records, the readings, one
     // list); without the records the file is passed over for the older one.
@@ -253,6 +260,9 @@ private:
     // allocates only now and then. One save at a time.
     std::mutex recoverySaveMutex_;
     std::vector<uint8_t> recoveryImages_;
+    // The change counter of the record images the controller holds; -1: none handed over.
+    int32_t handedImagesVersion_ = -1;
+    std::atomic<uint64_t> recoveryImageCopies_{0};
     std::vector<kvBaseTypes::dataLock_t> dataLocks_;
     recordTable_t records_;
     localWeatherTable_t localWeather_;

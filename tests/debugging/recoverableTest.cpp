@@ -160,6 +160,39 @@ TEST_F(RecoverableTest, DestroyedObjectLeavesNoEntries) {
     EXPECT_EQ(roundTrip("kept", {1}), (std::vector<std::string>{"1=k"}));
 }
 
+// An object that builds its block only when a file is about to be written.
+class builtOnRequest : public recoverable {
+public:
+    builtOnRequest(const std::string& name, recoveryOwner* application) : recoverable(name, application) {}
+    ~builtOnRequest() override { leaveRecovery(); }
+    void handOverRecoveryData() override {
+        ++asked;
+        const std::string text = "n" + std::to_string(asked);
+        saveRecoveryData(1, text.data(), static_cast<int32_t>(text.size()), asked);
+    }
+    int asked = 0;
+};
+
+// Each collection asks every object of the application once; one that left is asked no more,
+// and writing a file by itself asks nobody.
+TEST_F(RecoverableTest, ACollectionAsksEachObjectForWhatItBuildsOnlyForAFile) {
+    builtOnRequest built("built", app());
+    auto left = std::make_unique<builtOnRequest>("left", app());
+    recoverable plain("plain", app());
+    plain.saveRecoveryData(1, "p", 1, 1);
+    EXPECT_EQ(built.asked, 0);
+    appRecoveryCtl::collectHandOvers(app());
+    appRecoveryCtl::collectHandOvers(app());
+    EXPECT_EQ(built.asked, 2);
+    EXPECT_EQ(left->asked, 2);
+    left.reset();
+    appRecoveryCtl::collectHandOvers(app());
+    EXPECT_EQ(built.asked, 3);
+    EXPECT_EQ(roundTrip("built", {1}), (std::vector<std::string>{"1=n3"}));
+    EXPECT_EQ(roundTrip("plain", {1}), (std::vector<std::string>{"1=p"}));
+    EXPECT_EQ(built.asked, 3);
+}
+
 TEST(RecoverableRestore, DefaultAcceptsAndLatestHandlerAnswers) {
     recoverable plain("", nullptr);
     std::istringstream in("data");

@@ -283,6 +283,39 @@ TEST_F(sessionRecoveryTest, TerminationRequestKeepsOnlyAFlightUnderWay) {
     }
 }
 
+// Fault: the session's worker copied the whole flight for recovery after every record, so a
+// long flight cost its length at every record. Now the saver has the flight copied right before
+// it writes its file, which then holds every record fed before it, and the worker renews the copy
+// a critical fault writes out at most once per save interval.
+TEST_F(sessionRecoveryTest, AFlightIsCopiedOncePerRecoveryFileNotPerRecord) {
+    auto& app = makeApp();
+    // The worker's second copy and the saver's own first file would come after an hour.
+    app.getOptions()->setLLong("app.recovery.store.interval", 3600, false);
+    app.run();
+    auto session = app.getSession(0);
+    auto table = session->getTelemetryData();
+    forceState(*session, "flyup");
+    feed(*session, {100, 101, 102});
+    ASSERT_TRUE(kvTest::waitUntil([&] { return table->recoveryImageCopies() >= 1; }, 60));
+    const uint64_t byWorker = table->recoveryImageCopies();
+    auto* saver = app.getRecoverySaver();
+    ASSERT_NE(saver, nullptr);
+    constexpr size_t perFile = 100;
+    for (size_t file = 1; file <= 3; ++file) {
+        SCOPED_TRACE(file);
+        std::vector<double> times;
+        for (size_t i = 0; i < perFile; ++i)
+            times.push_back(103.0 + static_cast<double>((file - 1) * perFile + i));
+        feed(*session, times);
+        const fs::path written = app.makeRecoveryFilePath(saver->nextFileIndex());
+        ASSERT_TRUE(saver->saveNow());
+        EXPECT_EQ(
+            blockInFile(written.string(), "msess0.tm", meteoSession::telemetryDataClass::keyRecords).size(),
+            (3 + file * perFile) * sizeof(record_t));
+    }
+    EXPECT_EQ(table->recoveryImageCopies(), byWorker + 3);
+}
+
 // Fault: restores said too little. A newer file passed over for an entry that
 // failed its check left no log line, a restore after a crash none at all, the
 // notification of a restore went away after 5 s, and a records block that

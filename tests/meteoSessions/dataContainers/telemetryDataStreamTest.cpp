@@ -843,6 +843,57 @@ TEST_F(TelemetryDataRecoveryController, DamagedBlockLosesOnlyItsOwnPart) {
     }
 }
 
+// Fault: every save copied the whole flight, changed or not, so a long flight cost its length
+// at every record. The images are copied when the table changed since they were handed over,
+// and the controller keeps the last ones meanwhile: the file written then restores them all.
+TEST_F(TelemetryDataRecoveryController, RecordImagesAreCopiedOnlyWhenTheTableChanged) {
+    const auto add = [](telemetryDataClass& t, int n) {
+        for (int i = 0; i < n; ++i) {
+            record_t r{};
+            r.clear();
+            r.referenceTime = 100.0 + static_cast<double>(t.recordCount());
+            r.referenceTimeValid = true;
+            t.appendRecord(r, meteoSession::noLockHeld);
+        }
+    };
+    const auto paths = appRecoveryCtl::recoveryFilePaths(app());
+    ASSERT_EQ(paths.size(), 2u);
+    {
+        telemetryDataClass t(true, true, "cow.tm", app());
+        add(t, 3);
+        struct step_t {
+            const char* what;
+            int appended;
+            uint64_t copies;
+        };
+        const step_t steps[] = {{"first save", 0, 1},
+                                {"unchanged", 0, 1},
+                                {"unchanged again", 0, 1},
+                                {"two records more", 2, 2},
+                                {"unchanged after them", 0, 2}};
+        for (const auto& step : steps) {
+            SCOPED_TRACE(step.what);
+            add(t, step.appended);
+            t.saveRecoveryBlocks(meteoSession::noLockHeld);
+            EXPECT_EQ(t.recoveryImageCopies(), step.copies);
+        }
+        // A point set by hand changes its list, whose block goes over with the images kept.
+        {
+            auto w = t.lockWrite();
+            ASSERT_NE(t.specPointsTemp()->setPoint(1, meteoSession::spManual), nullptr);
+        }
+        t.saveRecoveryBlocks(meteoSession::noLockHeld);
+        ASSERT_TRUE(appRecoveryCtl::saveRecoveryInfoToFile(paths[0], 1, app()));
+    }
+    telemetryDataClass back(true, true, "cow.tm", app());
+    EXPECT_EQ(appRecoveryCtl::loadRecoveryInfoFromFiles(paths, app()), appRecoveryStatus_t::recovered);
+    ASSERT_EQ(back.recordCount(), 5u);
+    record_t last{};
+    ASSERT_TRUE(back.getRecord(last, -1, meteoSession::noLockHeld));
+    EXPECT_EQ(last.referenceTime, 104.0);
+    EXPECT_EQ(back.specPointsTemp()->size(), 1u);
+}
+
 TEST_F(TelemetryDataRecoveryController, UnnamedTablesSaveNothing) {
     telemetryDataClass t(false, false, "", app());
     EXPECT_FALSE(t.isRegistered());

@@ -1,0 +1,252 @@
+// The replay of a recorded flight taken apart: what reading the hardware log, unpacking its
+// telemetry bits, decoding the samples and processing the decoded records each cost alone, per
+// second of the recording (counter usPerRecordingSecond, CPU of the benchmark's thread). Their
+// sum is what the whole replay (kvreplay, measured by scripts/bench.sh) comes near.
+//
+// The flight is the hardware log named by KV_BENCH_FLIGHT, by default run/demo/flight.hwbl, the
+// 30 km model flight that scripts/bench.sh makes with sondesim. The unpacking is also shown one
+// sample at a time, as the replay did it before.
+#include "decoders/decQuilmS7/decDecoderTelemetryS7.h"
+#include "hardware/ostra-eth-sb/telemetryBits.h"
+#include "hardware/simulating/hwLogFormat.h"
+#include "hardware/simulating/simulators/hwblFile.h"
+#include "meteoSessions/MeteoSessionController.h"
+#include "meteoSessions/geoMath/geoUtils.h"
+#include "meteoSessions/msStateControl/stateControllerFlyUp.h"
+#include "options/kvOptionsHolder.h"
+#include "options/kvOptionsLinkedCollection.h"
+#include "tests/decoders/decoderSessionStub.h"
+
+#include <benchmark/benchmark.h>
+#include <time.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t sampleRate = 48000;
+// The part a benchmark measures: 0 reading, 1 unpacking, 2 decoding, 3 processing.
+enum part_t : int { readPart = 0, unpackPart = 1, decodePart = 2, processPart = 3 };
+
+double threadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+std::string flightPath() {
+    const char* named = std::getenv("KV_BENCH_FLIGHT");
+    return named && *named ? named : "run/demo/flight.hwbl";
+}
+
+// The recording as the replay hands it on: the channel's telemetry records, each a body
+// [component index][kind][payload], and the recording's length.
+struct recording_t {
+    std::vector<std::vector<uint8_t>> bits;   // payloads of bit records
+    std::vector<std::vector<int8_t>> samples; // payloads of full-quality records
+    double seconds = 0.0;
+    bool ok = false;
+};
+
+// Reads every record of the file as the replay does (header, then body); keep: the telemetry
+// payloads are copied out.
+bool readRecording(const std::string& path, recording_t* keep, double& seconds) {
+    simulator::hwblFile file(path);
+    if (file.load({}, {}) != simulator::simulatorErrorNone || file.count() == 0)
+        return false;
+    seconds = static_cast<double>(file.time(file.count() - 1)) / 1000.0;
+    for (size_t i = 0; i < file.count(); ++i) {
+        simulator::hwLogRecordHeader header;
+        if (file.header(i, header) != simulator::simulatorErrorNone)
+            return false;
+        if (header.type == simulator::hwLogComponentRecord)
+            continue;
+        uint32_t size = 0;
+        uint32_t error = 0;
+        const uint8_t* body = file.body(header, size, error);
+        if (!body)
+            return false;
+        if (size < 8)
+            continue;
+        uint32_t kind = 0;
+        std::memcpy(&kind, body + 4, 4);
+        benchmark::DoNotOptimize(body[size - 1]);
+        if (!keep)
+            continue;
+        if (kind == simulator::channelKindTelemetryBits)
+            keep->bits.emplace_back(body + 8, body + size);
+        else if (kind == simulator::channelKindTelemetry)
+            keep->samples.emplace_back(reinterpret_cast<const int8_t*>(body + 8),
+                                       reinterpret_cast<const int8_t*>(body + size));
+    }
+    return true;
+}
+
+const recording_t& recording() {
+    static const recording_t r = [] {
+        recording_t made;
+        made.ok = readRecording(flightPath(), &made, made.seconds);
+        return made;
+    }();
+    return r;
+}
+
+// Every sample of the recording, unpacked.
+const std::vector<int8_t>& allSamples() {
+    static const std::vector<int8_t> samples = [] {
+        std::vector<int8_t> all;
+        for (const auto& b : recording().bits) {
+            const size_t at = all.size();
+            all.resize(at + 8 * b.size());
+            bsOstraEth::expandTelemetryBits(b.data(), b.size(), all.data() + at);
+        }
+        for (const auto& s : recording().samples)
+            all.insert(all.end(), s.begin(), s.end());
+        return all;
+    }();
+    return samples;
+}
+
+class keepingReceiver : public zmDecoders::decodedTelemetryReceiver {
+public:
+    bool collectDecodedData(kvBaseTypes::zmTelemetryRecordStruct& record,
+                            kvBaseTypes::telemetryAttributes_t*) override {
+        records.push_back(record);
+        return true;
+    }
+    void sondeCompletionSignal(int) override {}
+    std::vector<kvBaseTypes::zmTelemetryRecordStruct> records;
+};
+
+// The S7 decoder (the demo station's) over all samples, in the replay's blocks, decoded as they come.
+void decodeAll(keepingReceiver& receiver) {
+    kvTest::fakeDecoderSession session;
+    zmDecoders::decoderRunOptions_t run;
+    run.worker = false;
+    zmDecoders::TelemetryDecoderS7 decoder(&session, run);
+    const auto& samples = allSamples();
+    constexpr size_t block = 16000;
+    const zmDecoders::signalRecord_t signal;
+    for (size_t at = 0; at < samples.size(); at += block) {
+        kvBaseTypes::telemetryAttributes_t attributes{sampleRate, 0, 0};
+        const auto n = static_cast<uint32_t>(std::min(block, samples.size() - at));
+        decoder.putData(samples.data() + at, n, &receiver, signal, &attributes);
+        decoder.decodeBuffered();
+    }
+}
+
+const std::vector<kvBaseTypes::zmTelemetryRecordStruct>& decodedRecords() {
+    static const auto records = [] {
+        keepingReceiver receiver;
+        decodeAll(receiver);
+        return receiver.records;
+    }();
+    return records;
+}
+
+// The decoded records through a session of their own (no application), the launch allowed after
+// the first, its station where the first position was.
+void processAll() {
+    const auto& records = decodedRecords();
+    if (records.empty())
+        return;
+    auto holder = std::make_shared<kvOptions::kvOptionsHolder>("app");
+    auto session = std::make_shared<meteoSession::MeteoSessionController>("msess0", holder, nullptr, 0);
+    kvBaseTypes::Wgs84Coord_t station{};
+    for (const auto& r : records)
+        if (r.coord.ecefValid) {
+            geoUtils::ecef_to_wgs84(r.coord.ecef, station);
+            break;
+        }
+    auto options = session->getOptions();
+    options->setDouble("station.pos.lat", station.lat, false);
+    options->setDouble("station.pos.lon", station.lon, false);
+    options->setDouble("station.pos.alt", station.alt, false);
+    session->init(session);
+    for (size_t i = 0; i < records.size(); ++i) {
+        auto record = records[i];
+        session->collectDecodedData(record, nullptr);
+        if (i == 0)
+            session->getStateController()->switchToState("ready", 1);
+    }
+}
+
+void BM_ReplayPart(benchmark::State& state) {
+    const auto& r = recording();
+    if (!r.ok) {
+        state.SkipWithError(("no hardware log at " + flightPath() + " (KV_BENCH_FLIGHT)").c_str());
+        return;
+    }
+    const auto part = static_cast<part_t>(state.range(0));
+    // Made before the timing: each part starts from what the one before gave.
+    if (part >= decodePart)
+        benchmark::DoNotOptimize(allSamples().data());
+    if (part >= processPart)
+        benchmark::DoNotOptimize(decodedRecords().data());
+    std::vector<int8_t> unpacked;
+    double cpu = 0.0;
+    for (auto _ : state) {
+        const double start = threadCpuSeconds();
+        switch (part) {
+        case readPart: {
+            double seconds = 0.0;
+            readRecording(flightPath(), nullptr, seconds);
+            break;
+        }
+        case unpackPart:
+            for (const auto& b : r.bits) {
+                unpacked.resize(8 * b.size());
+                bsOstraEth::expandTelemetryBits(b.data(), b.size(), unpacked.data());
+                benchmark::DoNotOptimize(unpacked.data());
+            }
+            break;
+        case decodePart: {
+            keepingReceiver receiver;
+            decodeAll(receiver);
+            state.counters["records"] = static_cast<double>(receiver.records.size());
+            break;
+        }
+        case processPart:
+            processAll();
+            break;
+        }
+        cpu += threadCpuSeconds() - start;
+    }
+    state.counters["recordingSeconds"] = r.seconds;
+    state.counters["usPerRecordingSecond"] = 1e6 * cpu / static_cast<double>(state.iterations()) / r.seconds;
+}
+BENCHMARK(BM_ReplayPart)
+    ->ArgName("part")
+    ->DenseRange(readPart, processPart)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// The unpacking as it was: one sample at a time, its byte and bit found for each.
+void BM_UnpackOneSampleAtATime(benchmark::State& state) {
+    const auto& r = recording();
+    if (!r.ok) {
+        state.SkipWithError("no hardware log (KV_BENCH_FLIGHT)");
+        return;
+    }
+    std::vector<int8_t> unpacked;
+    double cpu = 0.0;
+    for (auto _ : state) {
+        const double start = threadCpuSeconds();
+        for (const auto& b : r.bits) {
+            unpacked.assign(8 * b.size(), 0);
+            for (size_t i = 0; i < unpacked.size(); ++i)
+                unpacked[i] =
+                    (b[i / 8] >> (7 - i % 8)) & 1 ? bsOstraEth::bitSetSample : bsOstraEth::bitClearSample;
+            benchmark::DoNotOptimize(unpacked.data());
+        }
+        cpu += threadCpuSeconds() - start;
+    }
+    state.counters["usPerRecordingSecond"] = 1e6 * cpu / static_cast<double>(state.iterations()) / r.seconds;
+}
+BENCHMARK(BM_UnpackOneSampleAtATime)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
