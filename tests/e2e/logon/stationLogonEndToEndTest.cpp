@@ -200,6 +200,8 @@ TEST_F(stationLogonEndToEnd, ACrashBeforeTheLogonRestartsWithRecoveryWhichTakesR
     EXPECT_EQ(launcherStatus, 0);
     EXPECT_EQ(logged("Check logging..."), 2u);
     EXPECT_EQ(logged("Creating gui..."), 0u);
+    // The session came back from the crash's save before it went on.
+    EXPECT_EQ(logged(" restored from "), 1u);
 }
 
 } // namespace
