@@ -188,9 +188,17 @@ TEST_F(stationLogonEndToEnd, ACrashBeforeTheLogonRestartsWithRecoveryWhichTakesR
     const fs::file_time_type restarted = fs::file_time_type::clock::now();
 
     // The recovery start resumes the flight and takes new records, still behind its dialog.
+    size_t resumed = 0;
+    ASSERT_TRUE(kvTest::waitUntil(
+        [&] {
+            resumed = recordsSavedAfter(restarted);
+            return resumed > 0 || launcherEnded();
+        },
+        180));
+    EXPECT_GE(resumed, atCrash) << "the flight was not restored";
     ASSERT_TRUE(
-        kvTest::waitUntil([&] { return recordsSavedAfter(restarted) > atCrash || launcherEnded(); }, 180));
-    EXPECT_GT(recordsSavedAfter(restarted), atCrash);
+        kvTest::waitUntil([&] { return recordsSavedAfter(restarted) > resumed || launcherEnded(); }, 180));
+    EXPECT_GT(recordsSavedAfter(restarted), resumed);
     const auto recovery = applications(true);
     ASSERT_EQ(recovery.size(), 1u);
 
