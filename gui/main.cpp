@@ -143,8 +143,13 @@ int main(int argc, char** argv) {
         users::userControl* users = app->getUserControl();
         // With logon on, nobody gets a window without logging on first.
         bool buildGui = !users || !users->isEnabled() || users->isLoggedOn();
-        if (!buildGui)
+        if (!buildGui) {
+            // The logon dialog is the program's first window. The sessions
+            // run behind it (a resumed flight goes on), so from here an end
+            // for recovery is a crash to restart from, not a failed start.
+            appRecoveryCtl::reportWindowUp();
             buildGui = guiLoginDialog::runLogon(*app) && users->isLoggedOn();
+        }
         if (buildGui) {
             KVLOG_D << "Creating gui...";
             mainInterfaceCtl interfaceCtl(*app, *qtApp, hosts);

@@ -2,8 +2,9 @@
 // The launcher: the process the user starts holds the lock file "run.lock",
 // runs the program again as the application process ("--run-app") and starts
 // it again in recovery mode ("--recovery" last) whenever it ends with exit
-// code 35 after its window came up. A process that ends before its window
-// came up failed to start: starting it again would fail the same way, so it
+// code 35 after its window came up (the logon dialog while logon is on, else
+// the main window). A process that ends before its window came up failed to
+// start: starting it again would fail the same way, so it
 // is not repeated (except that a failed recovery start is followed by one
 // start without recovery). The static entry is
 // appRecoveryCtl::superviseApplication (appRecoveryCtlLauncher.cpp); the parts here are what it is made

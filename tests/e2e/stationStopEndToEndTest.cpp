@@ -18,6 +18,7 @@
 #include "support/e2eFlight.h"
 #include "support/flatGeoid.h"
 #include "support/flightTruth.h"
+#include "support/programProcess.h"
 #include "support/tempDir.h"
 #include "support/waitUntil.h"
 #include "support/zipEntries.h"
@@ -25,9 +26,7 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,8 +41,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -206,30 +203,7 @@ protected:
     // A program of the build started in folder with the given arguments (argv[0] first); what it
     // prints goes to output.
     static pid_t startProgram(std::vector<std::string> args, const fs::path& folder, const fs::path& output) {
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e)
-            if (std::string(*e).rfind("QT_QPA_PLATFORM=", 0) != 0)
-                env.emplace_back(*e);
-        env.emplace_back("QT_QPA_PLATFORM=offscreen");
-        std::vector<char*> envp;
-        for (auto& e : env)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-        const std::string terminal = output.string();
-        posix_spawn_file_actions_addopen(&actions, 1, terminal.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, terminal.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-        pid_t pid = -1;
-        const int spawned =
-            posix_spawn(&pid, args.front().c_str(), &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        return spawned == 0 ? pid : -1;
+        return kvTest::startProgram(std::move(args), folder, output);
     }
 
     // The launcher's exit status (128 + signal when one ended it); -1 when it had to be killed.
@@ -237,20 +211,9 @@ protected:
 
     // Processes working in the folder but this one: the launcher and the application process.
     std::vector<int> stationProcesses(bool applicationOnly = false) const {
-        std::vector<int> found;
-        std::error_code error;
-        for (const auto& entry : fs::directory_iterator("/proc", error)) {
-            const std::string name = entry.path().filename();
-            if (name.find_first_not_of("0123456789") != std::string::npos || std::stoi(name) == ::getpid())
-                continue;
-            std::error_code linkError;
-            if (fs::read_symlink(entry.path() / "cwd", linkError) != dir_ || linkError)
-                continue;
-            const std::string cmdline = readFile(entry.path() / "cmdline");
-            if (!applicationOnly || cmdline.find("--run-app") != std::string::npos)
-                found.push_back(std::stoi(name));
-        }
-        return found;
+        const auto found = kvTest::processesIn(dir_, applicationOnly ? std::vector<std::string>{"--run-app"}
+                                                                     : std::vector<std::string>{});
+        return {found.begin(), found.end()};
     }
 
     // Waits until the running program wrote a recovery file after its start

@@ -5,11 +5,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <numeric>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 using kvUtils::ringBuffer;
 using kvUtils::signalWaiter;
@@ -24,6 +27,16 @@ bool notifyUntil(signalWaiter& w, const std::function<bool()>& woken) {
             return woken();
         },
         60, [] { std::this_thread::sleep_for(std::chrono::milliseconds(10)); });
+}
+
+// Whether the thread sleeps in the kernel (state "S" in its stat line), as one
+// blocked on a condition variable does.
+bool asleep(pid_t threadId) {
+    std::ifstream in("/proc/self/task/" + std::to_string(threadId) + "/stat");
+    std::string line;
+    std::getline(in, line);
+    const size_t name = line.rfind(')');
+    return name != std::string::npos && name + 2 < line.size() && line[name + 2] == 'S';
 }
 
 std::vector<char> pattern(size_t n, int start = 0) {
@@ -241,17 +254,19 @@ TEST(SignalWaiter, WaitIgnoresANotifyFromBeforeItBegan) {
     signalWaiter w;
     w.notify(); // no waiter yet: must not pre-arm the next wait
     std::atomic<int> stage{0};
+    std::atomic<pid_t> waiterId{0};
     std::thread waiter([&] {
+        waiterId.store(::gettid());
         stage.store(1);
         w.wait();
         stage.store(2);
     });
-    EXPECT_TRUE(kvTest::waitUntil([&] { return stage.load() != 0; }));
-    // A pre-armed wait would end within this pause.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // A pre-armed wait returns without sleeping; a right one sleeps until the
+    // next notify. Either comes, whatever the machine's pace.
+    EXPECT_TRUE(kvTest::waitUntil(
+        [&] { return stage.load() == 2 || (stage.load() == 1 && asleep(waiterId.load())); }));
     EXPECT_EQ(stage.load(), 1);
-    // wait() clears the flag before it sleeps, so one notify after that suffices;
-    // repeating only covers a waiter that had not reached its sleep yet.
+    // It sleeps with the flag cleared: the next notify wakes it.
     EXPECT_TRUE(notifyUntil(w, [&] { return stage.load() == 2; }));
     waiter.join();
 }

@@ -4,6 +4,7 @@
 #include "gui/guiUtils/msgBox.h"
 
 #include "gui/guiUtils/designConfig.h"
+#include "support/modalWatcher.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -20,33 +21,20 @@
 namespace {
 
 // Runs action on the box once it shows modally (from inside its event
-// loop). Should the box never need the action, the box is closed after a
-// bound so a failing test cannot hang.
+// loop). A box the action leaves open fails the test and is closed by the
+// watcher's limit, counted from when it showed, so a failing test cannot hang.
 class onModal {
 public:
-    explicit onModal(std::function<void(QWidget*)> action) : action_(std::move(action)) {
-        QObject::connect(&poll_, &QTimer::timeout, [this] {
-            QWidget* box = QApplication::activeModalWidget();
-            if (!box || !box->isVisible())
-                return;
-            poll_.stop();
+    explicit onModal(std::function<void(QWidget*)> action) {
+        watcher_.expect([this, action = std::move(action)](QWidget& box) {
             done_ = true;
-            action_(box);
+            action(&box);
         });
-        poll_.start(10);
-        QObject::connect(&guard_, &QTimer::timeout, [] {
-            if (QWidget* box = QApplication::activeModalWidget())
-                box->close();
-        });
-        guard_.setSingleShot(true);
-        guard_.start(20000);
     }
     bool ran() const { return done_; }
 
 private:
-    std::function<void(QWidget*)> action_;
-    QTimer poll_;
-    QTimer guard_;
+    kvTest::modalWatcher watcher_;
     bool done_ = false;
 };
 

@@ -202,32 +202,34 @@ TEST_F(hwblSimulatorTest, LinkingByTypeAndIdThenType) {
 
 TEST_F(hwblSimulatorTest, SilenceNearTheStartIsSkipped) {
     auto channel = addHook("channel-0", "tunerChannel");
-    // At the recorded pace the third record would come five seconds after the first.
-    auto sim = replay(channelLog({0, 5000, 5100}).padTo(2000, 1005100).bytes);
-    EXPECT_TRUE(kvTest::waitUntil([&] { return channel->count() == 3; }, 4));
+    // At the recorded pace the third record would come an hour after the first:
+    // only the skip brings it within the wait's bound, on any machine.
+    auto sim = replay(channelLog({0, 3600000, 3600100}).padTo(2000, 4600100).bytes);
+    EXPECT_TRUE(kvTest::waitUntil([&] { return channel->count() == 3; }));
     EXPECT_EQ(payloads(*channel), (std::vector<uint8_t>{0, 1, 2}));
-    EXPECT_EQ(sim->getDuration(), 5100u);
+    EXPECT_EQ(sim->getDuration(), 3600100u);
 }
 
 TEST_F(hwblSimulatorTest, SeekingAndSpeed) {
     auto channel = addHook("channel-0", "tunerChannel");
-    // Fifteen records 1.5 s apart: the silences before the first eight are skipped
-    // (they stand among the file's first ten records), the rest take 10.5 s at speed 1.
+    // Fifteen records: the silences (1.5 s) before the first eight are skipped
+    // (they stand among the file's first ten records); the rest, 10 s apart,
+    // take 70 s at speed 1, beyond the wait's bound, and 2.3 s at speed 30.
     std::vector<uint64_t> times;
     for (uint64_t i = 0; i < 15; ++i)
-        times.push_back(1500 * i);
-    auto sim = replay(channelLog(times).padTo(2000, 1000000 + 21000).bytes);
+        times.push_back(i < 8 ? 1500 * i : 10500 + 10000 * (i - 7));
+    auto sim = replay(channelLog(times).padTo(2000, 1000000 + 80500).bytes);
     ASSERT_TRUE(kvTest::waitUntil([&] { return channel->count() >= 8; }));
     sim->setSpeed(-1.0); // ignored
     sim->setSpeed(0.0);  // ignored
     EXPECT_EQ(sim->getSpeed(), 1.0);
     sim->setSpeed(30.0);
     EXPECT_EQ(sim->getSpeed(), 30.0);
-    EXPECT_TRUE(kvTest::waitUntil([&] { return channel->count() == 15; }, 4));
+    EXPECT_TRUE(kvTest::waitUntil([&] { return channel->count() == 15; }, 30));
 
     // Past the last record nothing changes; from 0 everything comes again.
     sim->time(999999);
-    EXPECT_TRUE(kvTest::waitUntil([&] { return sim->getCurrentTime() == 21000; }));
+    EXPECT_TRUE(kvTest::waitUntil([&] { return sim->getCurrentTime() == 80500; }));
     EXPECT_EQ(channel->count(), 15u);
     sim->time(3000);
     ASSERT_TRUE(kvTest::waitUntil([&] { return channel->count() == 28; }));
