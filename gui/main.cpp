@@ -12,8 +12,8 @@
 #include "gui/guiFaultReport.h"
 #include "gui/guiUtils/guiStartup.h"
 #include "gui/mainWindow/mainInterfaceCtl.h"
-#include "gui/widgets/config/guiCallBacks.h"
 #include "gui/widgets/config/guiLoginDialog.h"
+#include "gui/widgets/config/optionHooks.h"
 #include "options/kvOptionsHolder.h"
 #include "platform/fileSystem.h"
 #include "platform/platformInfo.h"
@@ -98,7 +98,6 @@ int main(int argc, char** argv) {
     startOptions.programLogFiles = {logBase + ".log", logBase + ".stdout.log", logBase + ".error.log"};
     auto* app = new kvApp::kvApplication(kvApp::kvApplication::defaultAppId, argc, argv, runId,
                                          std::move(startOptions));
-    guiCallBacks::instance().setApplication(*app);
 
     std::unique_ptr<QApplication> qtApp;
     if (!app->endRequested()) {
@@ -154,8 +153,8 @@ int main(int argc, char** argv) {
             KVLOG_D << "Creating gui...";
             mainInterfaceCtl interfaceCtl(*app, *qtApp, hosts);
             if (const auto formats = hosts.formats())
-                guiCallBacks::instance().configureGuiCallsForFormats(*formats);
-            guiCallBacks::instance().configureGuiCalls(
+                optionHooks::attachFormatTables(*app, *formats);
+            optionHooks::attachAll(
                 *app, *qtApp, [&interfaceCtl] { interfaceCtl.rebuildInterface(); },
                 [&interfaceCtl] { interfaceCtl.updateWindowTitles(); }, hosts.formatsKeeper, services.reports,
                 services.components->lock());
@@ -166,7 +165,6 @@ int main(int argc, char** argv) {
         setGuiFaultReportPrinter({});
     }
 
-    guiCallBacks::instance().resetApplication();
     delete app;
     qtApp.reset();
 

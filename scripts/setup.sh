@@ -18,6 +18,7 @@ PACKAGES=(
   ca-certificates openssl
   python3-aiosmtpd media-types curl  # the mail tests' SMTP peer; the MIME table checked against mime.types; the mail benchmark's peer upload
   libeccodes-tools libeccodes-dev  # BUFR checked by ecCodes: tools in the tests, the library in the benchmark only
+  graphviz  # dot and tred draw the library graph of docs/architecture.md at build time
   lua5.4  # the Lua tests hold the linked library's messages to the stock interpreter's
   fonts-dejavu-core  # the configuration UI tests measure font metrics and take screenshots in it
 )

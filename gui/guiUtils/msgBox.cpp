@@ -91,6 +91,17 @@ std::unique_ptr<msgBox> msgBox::create(QWidget* parent) {
     return box;
 }
 
+void msgBox::showCritical(const QString& text, const QString& title) {
+    if (const auto& seam = criticalSeam_t::active())
+        return seam(text, title);
+    auto box = create(nullptr);
+    box->setText(text);
+    if (!title.isEmpty())
+        box->setTitle(title);
+    box->setIcon(iconCritical);
+    box->exec();
+}
+
 void msgBox::setText(const QString& text) {
     textLabel_->setText(text);
     textLabel_->setWordWrap(text.length() > wrapLength);

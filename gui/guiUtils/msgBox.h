@@ -10,6 +10,8 @@
 //   if (box->question(nullptr, title, text, msgBox::Yes | msgBox::No, msgBox::No) == msgBox::Yes) ...
 //
 // GUI thread only; workers reach it through syncEventCaller.
+#include "gui/guiUtils/dialogSeam.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -67,6 +69,12 @@ public:
 
     // A box with "Ok" alone and no default button.
     static std::unique_ptr<msgBox> create(QWidget* parent);
+
+    // Stands in for showCritical in tests.
+    using criticalSeam_t = dialogSeam<msgBox, void(const QString& text, const QString& title)>;
+    // Shows the text with the critical icon and Ok, under no parent; the
+    // title when one is given.
+    static void showCritical(const QString& text, const QString& title = QString());
 
     void setText(const QString& text);
     void setTitle(const QString& title);

@@ -7,17 +7,43 @@
 #include "gui/widgets/telegrams/guiTabsOptionsTableCtl.h"
 #include "meteoSessions/MeteoSessionController.h"
 
+#include <QCoreApplication>
+
 mainInterfaceCtl::mainInterfaceCtl(kvApp::kvApplication& application, QApplication& qtApplication,
                                    archive::stationHosts_t hosts)
     : app_(application), qtApp_(qtApplication), hosts_(std::move(hosts)) {
     guiTabsOptionsTableCtl::registerForSessions(app_, hosts_);
-    QLuaEditorDialog::installMaker(hosts_.formatsKeeper);
     rebuildInterface();
 }
 
 mainInterfaceCtl::~mainInterfaceCtl() {
+    closeScriptEditor();
     for (mainWindowWidget* window : windows_)
         delete window;
+}
+
+scriptEditorWindow* mainInterfaceCtl::scriptEditor() {
+    if (const auto* held = static_cast<const QLuaEditorDialog*>(scriptEditorWidget_.data());
+        held && !held->isLetGo())
+        return scriptEditor_;
+    scriptEditorWidget_.clear();
+    scriptEditor_ = nullptr;
+    if (!QCoreApplication::instance())
+        return nullptr;
+    auto* editor = new QLuaEditorDialog(app_, QLuaEditorDialog::services_t{hosts_.formatsKeeper});
+    scriptEditor_ = editor;
+    scriptEditorWidget_ = editor;
+    // Deleted while the QApplication is still there.
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, editor,
+                     [this] { closeScriptEditor(); });
+    return scriptEditor_;
+}
+
+void mainInterfaceCtl::closeScriptEditor() {
+    QWidget* widget = scriptEditorWidget_.data();
+    scriptEditorWidget_.clear();
+    scriptEditor_ = nullptr;
+    delete widget;
 }
 
 void mainInterfaceCtl::rebuildInterface() {

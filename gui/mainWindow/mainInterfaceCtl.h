@@ -4,8 +4,12 @@
 // builds the main window at once. A rebuild (after a language change)
 // replaces the main window with a fresh one.
 #include "archive/archiveHost.h"
+#include "gui/widgets/config/guiCallBacks.h"
+#include "gui/widgets/config/scriptEditorWindow.h"
 
 #include <QObject>
+#include <QPointer>
+#include <QWidget>
 
 #include <vector>
 
@@ -16,7 +20,7 @@ namespace kvApp {
 class kvApplication;
 }
 
-class mainInterfaceCtl : public QObject {
+class mainInterfaceCtl : public QObject, public scriptEditorOwner {
     Q_OBJECT
 public:
     // hosts: the formats and the archive the windows' views use (none: the
@@ -36,9 +40,19 @@ public:
     mainWindowWidget* mainWindow() const { return windows_.empty() ? nullptr : windows_.back(); }
     const archive::stationHosts_t& stationHosts() const { return hosts_; }
 
+    // The script editor window, made hidden on first use; also what the
+    // option pages and the script library dialogs open scripts in.
+    scriptEditorWindow* scriptEditor() override;
+    // Deletes the window at once, when there is one.
+    void closeScriptEditor();
+
 private:
     kvApp::kvApplication& app_;
     QApplication& qtApp_;
     const archive::stationHosts_t hosts_;
     std::vector<mainWindowWidget*> windows_;
+    // The script editor window; it outlives the main window's rebuilds.
+    scriptEditorWindow* scriptEditor_ = nullptr;
+    QPointer<QWidget> scriptEditorWidget_;
+    const guiCallBacks::editorOwnerScope editorReach_{*this};
 };

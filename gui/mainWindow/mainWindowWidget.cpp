@@ -19,7 +19,6 @@
 #include "gui/mainWindow/sessionLookup.h"
 #include "gui/mainWindow/sessionMenus.h"
 #include "gui/mainWindow/timePanel.h"
-#include "gui/widgets/config/guiCallBacks.h"
 #include "gui/widgets/config/scriptEditorWindow.h"
 #include "gui/widgets/criticalFaultDialog.h"
 #include "gui/widgets/logsAndDebugs/LogConfigureDialog.h"
@@ -494,7 +493,7 @@ void mainWindowWidget::makeLogReport(bool) {
 }
 
 void mainWindowWidget::showScriptEditor(bool) {
-    if (scriptEditorWindow* editor = guiCallBacks::instance().luaEditor())
+    if (scriptEditorWindow* editor = controller_.scriptEditor())
         editor->openScriptObject(std::string(), true);
 }
 
@@ -537,7 +536,7 @@ void mainWindowWidget::closeEvent(QCloseEvent* event) {
     if (options_ && !options_->sizesSaved())
         options_->saveOptionsPaneSizes();
     if (tasks->getTasksCount() == 0) {
-        guiCallBacks::instance().closeLuaEditor();
+        controller_.closeScriptEditor();
         event->accept();
         return;
     }
@@ -547,7 +546,7 @@ void mainWindowWidget::closeEvent(QCloseEvent* event) {
     startCloseTimer();
     setEnabled(false);
     showTaskInfoWindow(true);
-    guiCallBacks::instance().closeLuaEditor();
+    controller_.closeScriptEditor();
 }
 
 void mainWindowWidget::startCloseTimer() {

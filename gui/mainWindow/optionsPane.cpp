@@ -86,7 +86,7 @@ void optionsPane::buildOptionsPane() {
     leftLayout->addWidget(tools);
     leftLayout->addWidget(new QLabel(tr("Category tree"), left));
     tree_ = new widgetConfigTreeWidget(left, true);
-    tree_->setFormats(formats_);
+    tree_->setFormats(app_, formats_);
     tree_->setMinimumWidth(treeMinimumWidth);
     tree_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     leftLayout->addWidget(tree_);

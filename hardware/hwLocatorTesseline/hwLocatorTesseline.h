@@ -10,6 +10,9 @@
 // records back on replay). Every operation works on the active connection:
 // the simulated one while a replay drives the device, the TCP client
 // otherwise; the locator's parameters are reached by name.
+// Its options and parameter trees are in hwLocatorTesselineTrees.cpp, the
+// data it receives and their recording and replay in
+// hwLocatorTesselineData.cpp.
 //
 // The found list's lock is a leaf; the recorder's order is in locatorRecording.h.
 #include "hardware/hwLocatorBase.h"
@@ -210,6 +213,7 @@ public:
 private:
     struct bindings_t;
     class replayTarget;
+    static std::unique_ptr<locatorReplayTarget> makeReplayTarget(hwLocatorTesseline& device);
 
     bool connected() const { return isOnline(); }
     vDouble aboveThreshold(lcp::paramBinding& binding) const;
@@ -239,7 +243,7 @@ private:
     std::vector<lfinder::locaterFinded_t> foundLocators;
     locatorParameterRecorder recorder{*this, static_cast<const hwLocatorBase*>(this)};
     locatorFlipSequence flip{*this};
-    std::unique_ptr<replayTarget> replay;
+    std::unique_ptr<locatorReplayTarget> replay;
 };
 
 } // namespace hardware

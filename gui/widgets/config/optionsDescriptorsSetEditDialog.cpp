@@ -2,7 +2,6 @@
 
 #include "application/core/kvApplication.h"
 #include "debugging/logControl/processLogger.h"
-#include "gui/widgets/config/guiCallBacks.h"
 #include "gui/widgets/config/widgetConfigTreeWidget.h"
 #include "gui/widgets/config/widgetConfiguratorPage.h"
 #include "meteoSessions/MeteoSessionController.h"
@@ -44,9 +43,12 @@ void collectDescendants(QWidget* parent, QList<QWidget*>& out) {
 
 } // namespace
 
-bool optionsDescriptorsSetEditDialog::editSet(session_t session, set_t set, int& refreshMs) {
+bool optionsDescriptorsSetEditDialog::editSet(session_t session, set_t set, int& refreshMs,
+                                              kvApp::kvApplication* application) {
+    if (const auto& seam = seam_t::active())
+        return seam(std::move(session), std::move(set), refreshMs);
     auto* dialog = new optionsDescriptorsSetEditDialog(std::move(session), std::move(set), refreshMs,
-                                                       QApplication::activeWindow());
+                                                       QApplication::activeWindow(), application);
     dialog->exec();
     const bool accepted = dialog->isAccepted();
     delete dialog;
@@ -63,8 +65,10 @@ bool optionsDescriptorsSetEditDialog::editSet(session_t session, builder_t build
 }
 
 optionsDescriptorsSetEditDialog::optionsDescriptorsSetEditDialog(session_t session, set_t set, int& refreshMs,
-                                                                 QWidget* parent)
-    : QDialog(parent), session_(std::move(session)), set_(std::move(set)), refreshMs_(refreshMs) {
+                                                                 QWidget* parent,
+                                                                 kvApp::kvApplication* application)
+    : QDialog(parent), session_(std::move(session)), application_(application), set_(std::move(set)),
+      refreshMs_(refreshMs) {
     buildWindow();
 }
 
@@ -97,7 +101,7 @@ void optionsDescriptorsSetEditDialog::buildWindow() {
         tree_->addConfigSet(set_);
 
     page_ = new widgetConfiguratorPage();
-    page_->setApplication(session_ ? session_->getApp() : guiCallBacks::instance().application());
+    page_->setApplication(session_ ? session_->getApp() : application_);
     page_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     page_->setFocusFirstAfterRebuild(true);
     splitter_->addWidget(page_);

@@ -3,6 +3,8 @@
 // the left, the option page on the right. Every change is stored at once by
 // the page; the result only says whether the operator left with Close. The
 // window remembers its size and split per set in the application options.
+#include "gui/guiUtils/dialogSeam.h"
+
 #include <QDialog>
 
 #include <functional>
@@ -14,6 +16,9 @@ class QSplitter;
 class widgetConfigTreeWidget;
 class widgetConfiguratorPage;
 
+namespace kvApp {
+class kvApplication;
+}
 namespace kvOptions {
 class kvOptDescriptors;
 class kvOptionsHolder;
@@ -30,10 +35,17 @@ public:
     // Makes or remakes the set (filled through the reference); false: nothing made.
     using builder_t = std::function<bool(session_t, set_t&)>;
 
-    static bool editSet(session_t session, set_t set, int& refreshMs);
+    // Stands in for editSet of a set in tests.
+    using seam_t = dialogSeam<optionsDescriptorsSetEditDialog, bool(session_t, set_t, int&)>;
+
+    // The page works for the session's application, else for the one given
+    // (null: no session list, no restart notice).
+    static bool editSet(session_t session, set_t set, int& refreshMs,
+                        kvApp::kvApplication* application = nullptr);
     static bool editSet(session_t session, builder_t builder, int& refreshMs);
 
-    optionsDescriptorsSetEditDialog(session_t session, set_t set, int& refreshMs, QWidget* parent);
+    optionsDescriptorsSetEditDialog(session_t session, set_t set, int& refreshMs, QWidget* parent,
+                                    kvApp::kvApplication* application = nullptr);
     optionsDescriptorsSetEditDialog(session_t session, builder_t builder, int& refreshMs, QWidget* parent);
 
     bool isAccepted() const { return accepted_; }
@@ -65,6 +77,7 @@ private:
     std::shared_ptr<kvOptions::kvOptionsHolder> sizeOptions() const;
 
     session_t session_;
+    kvApp::kvApplication* application_ = nullptr;
     set_t set_;
     widgetConfigTreeWidget* tree_ = nullptr;
     widgetConfiguratorPage* page_ = nullptr;

@@ -48,6 +48,8 @@ QPushButton* rowButton(const QString& text, QWidget* parent, QHBoxLayout* row) {
 // ---- user list ---------------------------------------------------------------
 
 void userListEditorDialog::editUsers(kvApp::kvApplication& application) {
+    if (const auto& seam = seam_t::active())
+        return seam(application);
     auto* dialog = new userListEditorDialog(QApplication::activeWindow(), application);
     if (dialog->reloadUsers(true))
         dialog->exec();

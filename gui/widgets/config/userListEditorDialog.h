@@ -6,6 +6,8 @@
 // as administrator once logon is on).
 #include "application/core/userControl.h"
 
+#include "gui/guiUtils/dialogSeam.h"
+
 #include <QDialog>
 
 #include <vector>
@@ -24,6 +26,9 @@ class kvApplication;
 class userListEditorDialog : public QDialog {
     Q_OBJECT
 public:
+    // Stands in for editUsers in tests.
+    using seam_t = dialogSeam<userListEditorDialog, void(kvApp::kvApplication&)>;
+
     static void editUsers(kvApp::kvApplication& application);
 
     userListEditorDialog(QWidget* parent, kvApp::kvApplication& application);

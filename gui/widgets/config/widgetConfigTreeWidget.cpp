@@ -2,7 +2,7 @@
 
 #include "formats/formatsHost.h"
 #include "gui/guiUtils/translationInstaller.h"
-#include "gui/widgets/config/guiCallBacks.h"
+#include "gui/widgets/config/optionHooks.h"
 #include "options/kvOptDescriptors.h"
 
 #include <QCoreApplication>
@@ -179,9 +179,9 @@ void widgetConfigTreeWidget::itemClickedCT(QTreeWidgetItem* item, int) {
     if (!entry)
         return;
     const auto configSet = entry->configSet;
-    if (configSet->application() && formats_)
+    if (configSet->application() && application_ && formats_)
         if (const auto host = formats_->host())
-            guiCallBacks::instance().configureGuiCallsForFormats(*host);
+            optionHooks::attachFormatTables(*application_, *host);
     if (path.empty())
         return;
     emit onSelectConfigDir(configSet, path);

@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+namespace kvApp {
+class kvApplication;
+}
 namespace kvOptions {
 class kvOptDescriptors;
 }
@@ -26,8 +29,12 @@ public:
     ~widgetConfigTreeWidget() override;
 
     // Every click re-registers the row editors of the formats' configuration
-    // tables, so that tables made since get theirs; without formats nothing.
-    void setFormats(std::shared_ptr<formats::formatsHostKeeper> formats) { formats_ = std::move(formats); }
+    // tables of the application, so that tables made since get theirs;
+    // without formats nothing.
+    void setFormats(kvApp::kvApplication& application, std::shared_ptr<formats::formatsHostKeeper> formats) {
+        application_ = &application;
+        formats_ = std::move(formats);
+    }
 
     // Adds the root and folders of one set (sorting the set first); a set
     // without a descriptor on a non-empty page adds nothing. The whole tree
@@ -93,6 +100,7 @@ private:
 
     const bool autoRefresh_;
     int refreshGeneration_ = 0;
+    kvApp::kvApplication* application_ = nullptr;
     std::shared_ptr<formats::formatsHostKeeper> formats_;
     std::vector<entry_t> entries_;
     bool includeRootInPath_ = false;

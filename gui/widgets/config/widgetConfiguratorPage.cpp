@@ -8,8 +8,8 @@
 #include "gui/guiUtils/signalWidgets.h"
 #include "gui/widgets/config/formatEditorWindow.h"
 #include "gui/widgets/config/guiCallBacks.h"
-#include "gui/widgets/config/scriptEditorWindow.h"
 #include "gui/widgets/config/qOptionsTable.h"
+#include "gui/widgets/config/scriptEditorWindow.h"
 #include "gui/widgets/lua/QLuaCodeEdit.h"
 #include "meteoSessions/MeteoSessionController.h"
 #include "meteoSessions/msStateControl/stateControllerFlyUp.h"
@@ -498,9 +498,9 @@ void widgetConfiguratorPage::actionButtonClick() {
     if (mask == maskLuaEditor) {
         if (!configSet_)
             return;
-        if (scriptEditorWindow* editor = guiCallBacks::instance().luaEditor())
-            editor->openScriptObject(configSet_->scriptObjectId() + "\r\nsub-object:" + row.descriptor->shortKey(),
-                                     true);
+        if (scriptEditorWindow* editor = guiCallBacks::luaEditor())
+            editor->openScriptObject(
+                configSet_->scriptObjectId() + "\r\nsub-object:" + row.descriptor->shortKey(), true);
         return;
     }
     if (mask == maskPathSelect) {

@@ -6,7 +6,6 @@
 #include "application/notifications.h"
 #include "application/taskControl.h"
 #include "gui/guiUtils/designConfig.h"
-#include "gui/widgets/config/guiCallBacks.h"
 #include "gui/widgets/lua/QLuaCodeEdit.h"
 #include "gui/widgets/lua/ScriptExamplesDialog.h"
 #include "gui/widgets/lua/luaHelpDialog.h"
@@ -259,13 +258,6 @@ QLuaEditorDialog::~QLuaEditorDialog() {
         scriptNotification_->setTimeout(releasedNotificationTimeout);
         scriptNotification_.reset();
     }
-}
-
-void QLuaEditorDialog::installMaker(std::shared_ptr<formats::formatsHostKeeper> formats) {
-    guiCallBacks::instance().setLuaEditorMaker(
-        [formats = std::move(formats)](kvApp::kvApplication& application) -> scriptEditorWindow* {
-            return new QLuaEditorDialog(application, services_t{formats});
-        });
 }
 
 QAction* QLuaEditorDialog::makeAction(QMenu* menu, QToolBar* bar, const QString& text, const char* shortcut,
@@ -650,9 +642,8 @@ void QLuaEditorDialog::hideEvent(QHideEvent* event) {
         scriptNotification_->setTimeout(releasedNotificationTimeout);
         scriptNotification_.reset();
     }
-    guiCallBacks& callBacks = guiCallBacks::instance();
-    if (callBacks.heldLuaEditorWidget() == this)
-        callBacks.releaseLuaEditor(false);
+    letGo_ = true;
+    deleteLater();
     saveOpenedScripts();
     application_.getOptions()->setString("LuaED.test.impFN", importFile_->text().toStdString(), false);
 }

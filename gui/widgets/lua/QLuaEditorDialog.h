@@ -2,8 +2,8 @@
 // The script editor window: one tab per script object (a library module, a
 // scripted format's import or export script), its text commands, the syntax
 // check and the test runs of format scripts with pause, step, variables and
-// messages. At most one exists; the GUI call-back registry holds it and the
-// maker installed at start-up builds it. Everything runs on the GUI thread
+// messages. At most one exists: the main interface controller makes and owns
+// it; an accepted close lets it go. Everything runs on the GUI thread
 // except the test runs' worker threads, which reach the window only through
 // its syncEventCaller.
 #include "gui/guiUtils/syncEventCaller.h"
@@ -109,8 +109,6 @@ public:
     QLuaEditorDialog(kvApp::kvApplication& application, services_t services);
     ~QLuaEditorDialog() override;
 
-    // The registry's maker of the window, installed at start-up.
-    static void installMaker(std::shared_ptr<formats::formatsHostKeeper> formats);
     // The kind an object's id lines give.
     static int scriptKindOf(const luascript::scriptObjectDescription_t& object);
 
@@ -128,6 +126,9 @@ public:
     int fontSize() const { return fontSize_; }
     syncEventCaller& syncCaller() { return syncCaller_; }
     bool debugTimerActive() const { return dbgTimer_.isActive(); }
+    // Set once an accepted close or the shut-down let the window go (it is
+    // deleted later): its owner makes a fresh one for the next script.
+    bool isLetGo() const { return letGo_; }
 
     // ---- text commands
     QString tabTitle(const openedScript_t& script) const;
@@ -264,6 +265,7 @@ private:
     QElapsedTimer sinceListFlush_;
     // A close was accepted: the hide that follows ends the window.
     bool closeAccepted_ = false;
+    bool letGo_ = false;
 
     QMenu* menuScript_ = nullptr;
     QMenu* menuEditor_ = nullptr;

@@ -161,7 +161,7 @@ void scriptLibDialog::openSelected() {
         return;
     const std::string moduleName = lib->findByUid(uid).moduleName;
     const std::string idText = luascript::scriptObjectDescription_t::makeScriptLibId(uid, moduleName.c_str());
-    scriptEditorWindow* editor = guiCallBacks::instance().luaEditor();
+    scriptEditorWindow* editor = guiCallBacks::luaEditor();
     if (!editor)
         return;
     editor->openScriptObject(idText, true);

@@ -3,7 +3,6 @@
 #include "application/core/kvAppConfiguration.h"
 #include "application/core/kvApplication.h"
 #include "formats/formatsHost.h"
-#include "gui/widgets/config/guiCallBacks.h"
 #include "gui/widgets/telegrams/guiTelegTabsEditorDlg.h"
 #include "gui/widgets/telegrams/telegrammsGuiTabsWorker.h"
 #include "meteoSessions/MeteoSessionController.h"
@@ -31,10 +30,11 @@ guiTabsOptionsTableCtl::guiTabsOptionsTableCtl(std::weak_ptr<kvOptions::kvOption
     : tableDescriptorHandlerBase(std::move(descriptor), std::move(descriptors), std::move(session)),
       hosts_(hosts),
       editor_(editor ? std::move(editor)
-                     : rowEditor_t([](std::shared_ptr<meteoSession::MeteoSessionController> session, int row,
-                                      const std::string& keyBase) {
-                           const auto& edit = guiCallBacks::instance().telegTabsEditCall;
-                           return edit ? edit(std::move(session), row, keyBase) : false;
+                     : rowEditor_t([host = std::weak_ptr<formats::formatsHost>(hosts.formats())](
+                                       std::shared_ptr<meteoSession::MeteoSessionController> session, int row,
+                                       const std::string& keyBase) {
+                           return guiTelegTabsEditorDlg::editTelegTab(host.lock(), std::move(session), row,
+                                                                      keyBase);
                        })) {}
 
 std::shared_ptr<meteoSession::MeteoSessionController> guiTabsOptionsTableCtl::lockSession() const {
@@ -172,12 +172,6 @@ void guiTabsOptionsTableCtl::moveRow(int row, int direction) {
 
 void guiTabsOptionsTableCtl::registerForSessions(kvApp::kvApplication& application,
                                                  const archive::stationHosts_t& hosts) {
-    // The tab editor is reached through the registry, as the options reach every GUI editor.
-    guiCallBacks::instance().telegTabsEditCall = [formats = std::weak_ptr<formats::formatsHost>(hosts.formats())](
-                                                     std::shared_ptr<meteoSession::MeteoSessionController> session,
-                                                     int row, std::string keyBase) {
-        return guiTelegTabsEditorDlg::editTelegTab(formats.lock(), std::move(session), row, keyBase);
-    };
     const auto configuration = application.getConfiguration();
     if (!configuration)
         return;

@@ -29,8 +29,7 @@ public:
     using rowEditor_t =
         std::function<bool(std::shared_ptr<meteoSession::MeteoSessionController>, int, const std::string&)>;
 
-    // The editor defaults to the registry's tab editor (guiCallBacks::telegTabsEditCall),
-    // which registerForSessions installs; none installed: no row is edited.
+    // The editor defaults to the tab editor dialog over the hosts' formats.
     guiTabsOptionsTableCtl(std::weak_ptr<kvOptions::kvOptionDescriptor> descriptor,
                            std::weak_ptr<kvOptions::kvOptDescriptors> descriptors,
                            std::weak_ptr<meteoSession::MeteoSessionController> session,
@@ -50,8 +49,7 @@ public:
     void removeRow(int row) override;
     void moveRow(int row, int direction) override;
 
-    // A handler on the option of every session of the application, and the
-    // tab editor dialog over the hosts' formats as the registry's tab editor.
+    // A handler on the option of every session of the application.
     static void registerForSessions(kvApp::kvApplication& application, const archive::stationHosts_t& hosts);
 
 private:

@@ -24,8 +24,10 @@ constexpr int buttonStretch = 2;
 } // namespace
 
 bool guiTelegTabsEditorDlg::editTelegTab(std::shared_ptr<formats::formatsHost> formats,
-                                         std::shared_ptr<meteoSession::MeteoSessionController> session, int row,
-                                         const std::string& keyBase) {
+                                         std::shared_ptr<meteoSession::MeteoSessionController> session,
+                                         int row, const std::string& keyBase) {
+    if (const auto& seam = seam_t::active())
+        return seam(std::move(formats), std::move(session), row, keyBase);
     auto* dialog = new guiTelegTabsEditorDlg(std::move(formats), std::move(session), row, keyBase,
                                              QApplication::activeWindow());
     const bool accepted = dialog->runDialog();
@@ -36,8 +38,8 @@ bool guiTelegTabsEditorDlg::editTelegTab(std::shared_ptr<formats::formatsHost> f
 guiTelegTabsEditorDlg::guiTelegTabsEditorDlg(std::shared_ptr<formats::formatsHost> formats,
                                              std::shared_ptr<meteoSession::MeteoSessionController> session,
                                              int row, const std::string& keyBase, QWidget* parent)
-    : QDialog(parent), formatsHost_(std::move(formats)), session_(std::move(session)), row_(row), keyBase_(keyBase),
-      keyPrefix_(keyBase + "." + kvUtils::integerText(row) + ".") {
+    : QDialog(parent), formatsHost_(std::move(formats)), session_(std::move(session)), row_(row),
+      keyBase_(keyBase), keyPrefix_(keyBase + "." + kvUtils::integerText(row) + ".") {
     setWindowTitle(tr("Telegramm list element editor"));
     setMinimumSize(dialogMinWidth, dialogMinHeight);
     auto* layout = new QVBoxLayout(this);

@@ -3,6 +3,8 @@
 // the tab caption, a text format and one of its configurations. It reads the
 // row when it opens and writes it (configuration, format, caption) only when
 // the operator confirms with OK.
+#include "gui/guiUtils/dialogSeam.h"
+
 #include <QDialog>
 
 #include <memory>
@@ -22,6 +24,12 @@ class MeteoSessionController;
 class guiTelegTabsEditorDlg : public QDialog {
     Q_OBJECT
 public:
+    // Stands in for editTelegTab in tests.
+    using seam_t =
+        dialogSeam<guiTelegTabsEditorDlg,
+                   bool(std::shared_ptr<formats::formatsHost>,
+                        std::shared_ptr<meteoSession::MeteoSessionController>, int, const std::string&)>;
+
     // Runs the editor on the row under the application's active window; true when confirmed.
     static bool editTelegTab(std::shared_ptr<formats::formatsHost> formats,
                              std::shared_ptr<meteoSession::MeteoSessionController> session, int row,

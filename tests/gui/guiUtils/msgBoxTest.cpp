@@ -279,3 +279,44 @@ TEST(MsgBox, ExecButtonsReturnsTheCodeOfAClickFunction) {
               7);
     EXPECT_EQ(title, "Report");
 }
+
+// The critical box the option hooks show: its text and title, under no parent.
+TEST(MsgBox, ShowCriticalShowsTheTextAndTheTitle) {
+    QStringList texts;
+    QString title;
+    bool parentless = false;
+    onModal close([&](QWidget* shown) {
+        for (auto* label : shown->findChildren<QLabel*>())
+            texts << label->text();
+        title = shown->windowTitle();
+        parentless = shown->parentWidget() == nullptr;
+        const auto buttons = buttonsOf(shown);
+        if (!buttons.empty())
+            QTest::mouseClick(buttons.front(), Qt::LeftButton);
+    });
+    msgBox::showCritical("Disk full", "Archive");
+    EXPECT_TRUE(close.ran());
+    EXPECT_TRUE(texts.contains("Disk full")) << texts.join("|").toStdString();
+    EXPECT_EQ(title, "Archive");
+    EXPECT_TRUE(parentless);
+}
+
+// A seam stands in for the box while it lives, and an inner one for the
+// outer; each end restores what was there, so no test leaves one behind.
+TEST(MsgBox, TheCriticalBoxSeamEndsWithItsScope) {
+    std::vector<std::string> calls;
+    {
+        const msgBox::criticalSeam_t outer(
+            [&](const QString& text, const QString&) { calls.push_back("outer " + text.toStdString()); });
+        msgBox::showCritical("a");
+        {
+            const msgBox::criticalSeam_t inner([&](const QString& text, const QString& title) {
+                calls.push_back("inner " + text.toStdString() + " " + title.toStdString());
+            });
+            msgBox::showCritical("b", "t");
+        }
+        msgBox::showCritical("c");
+    }
+    EXPECT_EQ(calls, (std::vector<std::string>{"outer a", "inner b t", "outer c"}));
+    EXPECT_FALSE(msgBox::criticalSeam_t::active());
+}

@@ -14,9 +14,10 @@
 #include "gui/widgets/config/archTableFileEntryEditor.h"
 #include "gui/widgets/config/availableTunersListWindow.h"
 #include "gui/widgets/config/cloudinessCodeEditor.h"
-#include "gui/widgets/config/guiCallBacks.h"
+#include "gui/widgets/config/optionHooks.h"
 #include "gui/widgets/config/optionsDescriptorsSetEditDialog.h"
 #include "gui/widgets/config/reportRowEditors.h"
+#include "gui/widgets/config/userListEditorDialog.h"
 #include "gui/widgets/config/widgetConfigTreeWidget.h"
 #include "gui/widgets/config/widgetConfiguratorPage.h"
 #include "options/kvOptDescriptors.h"
@@ -48,14 +49,8 @@ protected:
             reportsFactory = reports_->factory({hosts_.formatsKeeper, {}});
         configure(windowed);
         open();
-        auto& callBacks = guiCallBacks::instance();
-        callBacks.setApplication(*app_);
-        callBacks.configureGuiCalls(
+        optionHooks::attachAll(
             *app_, *qApp, [this] { ++rebuilds; }, [this] { ++titles; }, hosts_.formatsKeeper, reports_);
-    }
-    void TearDown() override {
-        guiCallBacks::instance().resetApplication();
-        mainWindowTest::TearDown();
     }
     std::shared_ptr<kvOptions::kvOptionDescriptor> option(int kind, const std::string& key) {
         const auto set = app_->getConfiguration()->getDescriptorsByIndex(0, kind);
@@ -214,6 +209,16 @@ TEST_F(optionHooksTest, ARefusedLogonSwitchIsWrittenBackAndItsReasonShown) {
     EXPECT_EQ(watcher.seen().size(), 1u) << "the state it has already: no box";
 }
 
+// The user list button opens the user list for this application, once per press.
+TEST_F(optionHooksTest, TheUserListButtonOpensTheUserList) {
+    const auto button = option(kvOptions::ownerApplication, "uac.button");
+    ASSERT_TRUE(button);
+    std::vector<kvApp::kvApplication*> opened;
+    const userListEditorDialog::seam_t seam([&](kvApp::kvApplication& app) { opened.push_back(&app); });
+    EXPECT_EQ(button->runChangeHook(), 0);
+    EXPECT_EQ(opened, std::vector<kvApp::kvApplication*>{app_.get()});
+}
+
 TEST_F(optionHooksTest, TheLanguageIsInstalledAfterTheStoreAndRebuildsOnce) {
     const auto language = option(kvOptions::ownerApplication, "language");
     ASSERT_TRUE(language);
@@ -307,7 +312,7 @@ TEST_F(optionHooksTest, TheLanguageChosenInTheOptionsPaneRebuildsTheWindowsAfter
     // The real rebuild: it deletes the page and the combo box whose signal
     // stored the value, which must have returned by then.
     int realRebuilds = 0;
-    guiCallBacks::instance().configureGuiCalls(
+    optionHooks::attachAll(
         *app_, *qApp,
         [this, &realRebuilds] {
             ++realRebuilds;
@@ -358,8 +363,7 @@ TEST_F(optionHooksTest, AHardwareSetsTunerAndLogNameOpenTheirEditors) {
         });
         open();
         int titles = 0;
-        guiCallBacks::instance().setApplication(*app_);
-        guiCallBacks::instance().configureGuiCalls(
+        optionHooks::attachAll(
             *app_, *qApp, [] {}, [&titles] { ++titles; }, hosts_.formatsKeeper, reports_);
         const auto tunerUid = option(kvOptions::ownerHardware, "tuneruid");
         const auto logName = option(kvOptions::ownerHardware, "logging.fileMask");
@@ -389,7 +393,6 @@ TEST_F(optionHooksTest, AHardwareSetsTunerAndLogNameOpenTheirEditors) {
         EXPECT_EQ(logName->runActionHook(), 1);
         EXPECT_EQ(changes, 1) << "the change hook runs after a cancelled editor too";
         EXPECT_TRUE(watcher.allHandled());
-        guiCallBacks::instance().resetApplication();
     }
 }
 
@@ -439,8 +442,6 @@ TEST_F(reportHooksTest, StepAndTriggerRowsTakeTheRegistryTypeIdADescriptionAndAF
         {reports::reportSequence::triggersKey, "triggerDescriptionEditor", "Adding new trigger", "trgType",
          "trgDescription", "trgUid", triggerTypes},
     };
-    auto& callBacks = guiCallBacks::instance();
-    const auto installed = callBacks.optionsSetEditCall;
     for (const auto& kind : kinds) {
         SCOPED_TRACE(kind.tableKey);
         ASSERT_EQ(kind.types.size(), 4u);
@@ -507,11 +508,12 @@ TEST_F(reportHooksTest, StepAndTriggerRowsTakeTheRegistryTypeIdADescriptionAndAF
         // An existing row opens the object's own options, through its uid.
         std::shared_ptr<kvOptions::kvOptDescriptors> opened;
         int edits = 0;
-        callBacks.optionsSetEditCall = [&](auto, std::shared_ptr<kvOptions::kvOptDescriptors> s, int&) {
-            ++edits;
-            opened = s;
-            return true;
-        };
+        const optionsDescriptorsSetEditDialog::seam_t seam(
+            [&](auto, std::shared_ptr<kvOptions::kvOptDescriptors> s, int&) {
+                ++edits;
+                opened = s;
+                return true;
+            });
         EXPECT_TRUE(table.editCell(typeColumn, rows));
         EXPECT_EQ(edits, 1);
         const auto expected = std::string(kind.tableKey) == reports::reportSequence::stepsKey
@@ -522,19 +524,17 @@ TEST_F(reportHooksTest, StepAndTriggerRowsTakeTheRegistryTypeIdADescriptionAndAF
         table.cellValueByKey(kind.uidColumn, rows)->fromString("");
         EXPECT_FALSE(table.editCell(typeColumn, rows)) << "an empty uid opens nothing";
         EXPECT_EQ(edits, 1);
-        callBacks.optionsSetEditCall = installed;
 
         table.cellValueByKey(kind.typeColumn, rows)->fromString("noSuchType");
         EXPECT_EQ(table.getCellText(typeColumn, rows).text, "noSuchType");
     }
-    callBacks.optionsSetEditCall = installed;
 }
 
 TEST_F(reportHooksTest, ASequenceMadeBeforeTheHooksGetsItsEditorsWhenItsTableIsFirstAsked) {
     app_->getConfiguration()->setTableHandlerHook({});
     const std::string sequence = addSequence();
     ASSERT_FALSE(sequence.empty());
-    guiCallBacks::instance().configureGuiCalls(
+    optionHooks::attachAll(
         *app_, *qApp, [this] { ++rebuilds; }, [this] { ++titles; }, hosts_.formatsKeeper, reports_);
     const auto set = controller().sequenceConfigs(sequence);
     ASSERT_TRUE(set);

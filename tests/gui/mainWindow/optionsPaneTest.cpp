@@ -9,7 +9,7 @@
 #include "application/notifications.h"
 #include "formats/fmtIOContext.h"
 #include "gui/mainWindow/optionsPane.h"
-#include "gui/widgets/config/guiCallBacks.h"
+#include "gui/widgets/config/optionHooks.h"
 #include "gui/widgets/config/optionsDescriptorsSetEditDialog.h"
 #include "gui/widgets/config/widgetConfigTreeWidget.h"
 #include "gui/widgets/config/widgetConfiguratorPage.h"
@@ -264,22 +264,19 @@ TEST_F(optionsPaneTest, AFormatConfigurationRowIsConfiguredOnlyWhenAccepted) {
     auto& window = openWithOptions();
     const auto formats = hosts_.formats();
     ASSERT_TRUE(formats);
-    auto& callBacks = guiCallBacks::instance();
-    callBacks.setApplication(*app_);
     // A click in the tree gives the format tables their row editor.
     ASSERT_TRUE(pane(window).tree()->selectConfigPath("Zeta/Test", ""));
     const auto set = app_->getConfiguration()->getDescriptorsByIndex(0, kvOptions::ownerApplication);
 
     bool accept = false;
     int edits = 0;
-    const auto installed = callBacks.optionsSetEditCall;
-    callBacks.optionsSetEditCall = [&](auto session, auto edited, int& refresh) {
+    const optionsDescriptorsSetEditDialog::seam_t seam([&](auto session, auto edited, int& refresh) {
         EXPECT_FALSE(session);
         EXPECT_TRUE(edited);
         EXPECT_EQ(refresh, 0);
         ++edits;
         return accept;
-    };
+    });
     bool tested = false;
     for (size_t i = 0; i < formats->registry().count() && !tested; ++i) {
         const std::string id = formats->registry().getInfoByIndex(i).id;
@@ -308,9 +305,8 @@ TEST_F(optionsPaneTest, AFormatConfigurationRowIsConfiguredOnlyWhenAccepted) {
         EXPECT_EQ(edits, 2);
     }
     EXPECT_TRUE(tested) << "no unconfigured format table";
-    EXPECT_EQ(callBacks.configureGuiCallsForFormats(*formats), static_cast<int>(formats->registry().count()));
-    callBacks.optionsSetEditCall = installed;
-    callBacks.resetApplication();
+    EXPECT_EQ(optionHooks::attachFormatTables(*app_, *formats),
+              static_cast<int>(formats->registry().count()));
 }
 
 TEST_F(optionsPaneTest, OpeningTheDefaultFormatConfigurationAndClosingItChangesNothing) {
@@ -318,8 +314,6 @@ TEST_F(optionsPaneTest, OpeningTheDefaultFormatConfigurationAndClosingItChangesN
     auto& window = openWithOptions();
     const auto formats = hosts_.formats();
     ASSERT_TRUE(formats);
-    auto& callBacks = guiCallBacks::instance();
-    callBacks.setApplication(*app_);
     ASSERT_TRUE(pane(window).tree()->selectConfigPath("Zeta/Test", ""));
     const auto set = app_->getConfiguration()->getDescriptorsByIndex(0, kvOptions::ownerApplication);
     ASSERT_TRUE(set);
@@ -373,5 +367,4 @@ TEST_F(optionsPaneTest, OpeningTheDefaultFormatConfigurationAndClosingItChangesN
         EXPECT_EQ(storedName(), "<none>");
     }
     EXPECT_GT(opened, 0u);
-    callBacks.resetApplication();
 }

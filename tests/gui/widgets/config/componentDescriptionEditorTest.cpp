@@ -8,7 +8,8 @@
 #include "components/appComponentsController.h"
 #include "components/componentFactory.h"
 #include "gui/guiUtils/translationInstaller.h"
-#include "gui/widgets/config/guiCallBacks.h"
+#include "gui/widgets/config/optionHooks.h"
+#include "gui/widgets/config/optionsDescriptorsSetEditDialog.h"
 #include "options/kvOptDescriptors.h"
 #include "options/kvOption.h"
 #include "options/kvOptionDescriptor.h"
@@ -44,7 +45,7 @@ protected:
         table = std::make_shared<kvOptions::tableDescriptorHandlerStd>(
             descriptor, set, std::weak_ptr<kvOptions::configurationOwner>(), "tbl", columns);
         descriptor->setTableHandler(table);
-        guiCallBacks::attachComponentsTable(*controller, descriptor);
+        optionHooks::attachComponentsTable(*controller, descriptor);
     }
     std::string cell(const char* key, int row) {
         const auto value = table->cellValueByKey(key, row);
@@ -123,13 +124,11 @@ TEST_F(componentRows, ANewRowTakesTheTypeIdTheDescriptionAndAFreshUid) {
 }
 
 TEST_F(componentRows, AnExistingRowOpensTheComponentsOptionsOnlyWithAUid) {
-    auto& callBacks = guiCallBacks::instance();
-    const auto installed = callBacks.optionsSetEditCall;
     int edits = 0;
-    callBacks.optionsSetEditCall = [&](auto, auto, int&) {
+    const optionsDescriptorsSetEditDialog::seam_t seam([&](auto, auto, int&) {
         ++edits;
         return true;
-    };
+    });
     kvTest::modalWatcher watcher(true);
     watcher.expect([](QWidget& w) {
         editor(w).descriptionField()->setText("Unbound");
@@ -143,7 +142,6 @@ TEST_F(componentRows, AnExistingRowOpensTheComponentsOptionsOnlyWithAUid) {
     EXPECT_FALSE(table->editCell(0, 0)) << "no such component, no options";
     EXPECT_EQ(edits, 0);
     EXPECT_EQ(watcher.seen().size(), 1u);
-    callBacks.optionsSetEditCall = installed;
 }
 
 TEST_F(componentRows, ComponentEditorScreenshot) {

@@ -4,7 +4,7 @@
 #include "gui/widgets/config/emailRecipientEditor.h"
 
 #include "components/mailSender/mailSender.h"
-#include "gui/widgets/config/guiCallBacks.h"
+#include "gui/widgets/config/optionHooks.h"
 #include "options/kvOptDescriptors.h"
 #include "options/kvOption.h"
 #include "options/kvOptionDescriptor.h"
@@ -39,7 +39,7 @@ protected:
         table = std::make_shared<kvOptions::tableDescriptorHandlerStd>(
             descriptor, set, std::weak_ptr<kvOptions::configurationOwner>(), "tbl", columns);
         descriptor->setTableHandler(table);
-        guiCallBacks::instance().buildGuiCallsForCustomDescriptors(set);
+        optionHooks::attachLaterTables(set, nullptr);
     }
     std::string cell(const char* key, int row) {
         const auto value = table->cellValueByKey(key, row);

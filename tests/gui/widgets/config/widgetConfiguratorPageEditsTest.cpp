@@ -357,6 +357,19 @@ public:
     bool shown = false;
 };
 
+class fakeOwner : public scriptEditorOwner {
+public:
+    explicit fakeOwner(scriptEditorWindow& window) : window_(window) {}
+    scriptEditorWindow* scriptEditor() override {
+        ++asked;
+        return &window_;
+    }
+    int asked = 0;
+
+private:
+    scriptEditorWindow& window_;
+};
+
 TEST_F(pageEdits, TheScriptEditorOpensTheOptionsScriptObject) {
     values.set->setScriptObjectId("class:lua-script\r\ntype:file-fmt");
     values.add("P", "script.export")
@@ -365,14 +378,11 @@ TEST_F(pageEdits, TheScriptEditorOpensTheOptionsScriptObject) {
         .setEditorMask(widgetConfiguratorPage::maskLuaEditor)
         .setEditorParam("Edit");
     page.rebuildPage(values.set, "P");
-    auto& callBacks = guiCallBacks::instance();
-    callBacks.setApplication(kvTest::guiApplication());
-    fakeScriptEditor* made = nullptr;
-    callBacks.setLuaEditorMaker([&made](kvApp::kvApplication&) { return made = new fakeScriptEditor; });
+    fakeScriptEditor made;
+    fakeOwner owner(made);
+    const guiCallBacks::editorOwnerScope reach(owner);
     row("script.export").actionButton->click();
-    ASSERT_NE(made, nullptr) << "the button asks the registry for the window";
-    EXPECT_EQ(made->opened, "class:lua-script\r\ntype:file-fmt\r\nsub-object:script.export");
-    EXPECT_TRUE(made->shown);
-    callBacks.closeLuaEditor();
-    callBacks.setLuaEditorMaker(nullptr);
+    EXPECT_EQ(owner.asked, 1) << "the button asks the editor's owner for the window";
+    EXPECT_EQ(made.opened, "class:lua-script\r\ntype:file-fmt\r\nsub-object:script.export");
+    EXPECT_TRUE(made.shown);
 }

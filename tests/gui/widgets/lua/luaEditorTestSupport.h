@@ -2,8 +2,8 @@
 // The script editor over a real application started with the station's own
 // start options: one meteo session holding a synthesised flight, a scripted
 // "TAE text" format added to the component table as an operator adds it,
-// and the script library. The editor window comes from the GUI call-back
-// registry with the maker the program installs.
+// and the script library. The fixture owns the editor window as the main
+// interface does: made on request, a fresh one after the last was let go.
 #include "application/core/kvApplication.h"
 #include "application/core/scriptLibraryServices.h"
 #include "application/programStart/programStart.h"
@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTextDocument>
@@ -102,6 +103,23 @@ inline QStringList itemTexts(const QListWidget* list) {
 
 class scriptEditor : public ::testing::Test {
 protected:
+    // Owns the window as the main interface does.
+    class windowOwner : public scriptEditorOwner {
+    public:
+        windowOwner(std::unique_ptr<kvApp::kvApplication>& app, archive::stationHosts_t& hosts)
+            : app_(app), hosts_(hosts) {}
+        scriptEditorWindow* scriptEditor() override {
+            if (!window || window->isLetGo())
+                window = new QLuaEditorDialog(*app_, QLuaEditorDialog::services_t{hosts_.formatsKeeper});
+            return window.data();
+        }
+        QPointer<QLuaEditorDialog> window;
+
+    private:
+        std::unique_ptr<kvApp::kvApplication>& app_;
+        archive::stationHosts_t& hosts_;
+    };
+
     void SetUp() override {
         {
             kvOptions::kvOptionsHolder holder("app");
@@ -134,21 +152,15 @@ protected:
         const auto table = app_->getSession(0)->getTelemetryData();
         for (const auto& record : sounding->telemetry().records())
             table->appendRecord(record, meteoSession::noLockHeld);
-        guiCallBacks::instance().setApplication(*app_);
-        QLuaEditorDialog::installMaker(hosts_.formatsKeeper);
     }
 
     void TearDown() override {
-        guiCallBacks::instance().closeLuaEditor();
+        delete owner_.window.data();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        guiCallBacks::instance().setLuaEditorMaker(nullptr);
-        guiCallBacks::instance().setApplication(kvTest::guiApplication());
         app_.reset();
     }
 
-    QLuaEditorDialog& editor() {
-        return *dynamic_cast<QLuaEditorDialog*>(guiCallBacks::instance().luaEditor());
-    }
+    QLuaEditorDialog& editor() { return *static_cast<QLuaEditorDialog*>(owner_.scriptEditor()); }
 
     // A library module with its text; returns its id text.
     std::string addModule(const std::string& uid, const std::string& module, const std::string& text) {
@@ -174,6 +186,8 @@ protected:
         });
     }
 
+    windowOwner owner_{app_, hosts_};
+    const guiCallBacks::editorOwnerScope reach_{owner_};
     kvTest::workingFolder folder_{"kvLuaEditorTest"};
     kvTest::argumentList args_{std::vector<std::string>{"kestrovin"}};
     archive::stationHosts_t hosts_;

@@ -50,6 +50,20 @@ public:
     bool shown = false;
 };
 
+// Makes one fake window on request while it holds none.
+class fakeOwner : public scriptEditorOwner {
+public:
+    scriptEditorWindow* scriptEditor() override {
+        if (!enabled)
+            return nullptr;
+        if (!made)
+            made = std::make_unique<fakeScriptEditor>();
+        return made.get();
+    }
+    bool enabled = false;
+    std::unique_ptr<fakeScriptEditor> made;
+};
+
 class luaLibraryDialog : public ::testing::Test {
 protected:
     void SetUp() override { makeApp(); }
@@ -61,11 +75,6 @@ protected:
         app_ = std::make_unique<kvApp::kvApplication>("luaLibTest", 1, argv, "runId:luaLib", options);
         library_ = app_->getScriptLibrary();
         ASSERT_NE(library_, nullptr);
-    }
-    void TearDown() override {
-        auto& callBacks = guiCallBacks::instance();
-        callBacks.closeLuaEditor();
-        callBacks.setLuaEditorMaker(nullptr);
     }
 
     void add(const std::string& uid, const std::string& module, const std::string& readable,
@@ -83,18 +92,17 @@ protected:
     }
 
     // Installs a fake script editor and returns where the one it makes lands.
-    fakeScriptEditor** installEditor() {
-        auto& callBacks = guiCallBacks::instance();
-        callBacks.setApplication(kvTest::guiApplication());
-        callBacks.setLuaEditorMaker([this](kvApp::kvApplication&) { return made_ = new fakeScriptEditor; });
-        return &made_;
+    std::unique_ptr<fakeScriptEditor>* installEditor() {
+        owner_.enabled = true;
+        return &owner_.made;
     }
 
     kvTest::workingFolder folder_{"kvLuaLibTest"};
     std::string program_ = "kestrovin";
     std::unique_ptr<kvApp::kvApplication> app_;
     kvApp::scriptLibraryServices* library_ = nullptr;
-    fakeScriptEditor* made_ = nullptr;
+    fakeOwner owner_;
+    const guiCallBacks::editorOwnerScope reach_{owner_};
 };
 
 TEST_F(luaLibraryDialog, AnEmptyLibraryShowsNothingAndTheRowActionsDoNothing) {
@@ -109,7 +117,7 @@ TEST_F(luaLibraryDialog, AnEmptyLibraryShowsNothingAndTheRowActionsDoNothing) {
     EXPECT_TRUE(dialog.preview()->toPlainText().isEmpty());
     EXPECT_EQ(dialog.currentUid(), "");
 
-    fakeScriptEditor** editor = installEditor();
+    std::unique_ptr<fakeScriptEditor>* editor = installEditor();
     kvTest::modalWatcher watcher(true); // any dialog fails the test
     dialog.editNameAction()->trigger();
     dialog.openAction()->trigger();
@@ -254,7 +262,7 @@ TEST_F(luaLibraryDialog, DeleteSelectedRemovesTheEntryWithoutAQuestion) {
 TEST_F(luaLibraryDialog, OpenSelectedOpensTheScriptInTheEditorAndClosesTheList) {
     add("aaaa_1_bbb", "first", "First script", "return 1\n");
     add("cccc_2_ddd", "", "Without module name", "return 2\n");
-    fakeScriptEditor** editor = installEditor();
+    std::unique_ptr<fakeScriptEditor>* editor = installEditor();
     struct openCase {
         int row;
         std::string idText;
@@ -285,8 +293,7 @@ TEST_F(luaLibraryDialog, OpenSelectedOpensTheScriptInTheEditorAndClosesTheList) 
     EXPECT_EQ((*editor)->opened.size(), 2u) << "one window, both scripts";
 
     // Without an editor the list stays open.
-    guiCallBacks::instance().closeLuaEditor();
-    guiCallBacks::instance().setLuaEditorMaker(nullptr);
+    owner_.enabled = false;
     scriptLibDialog dialog(app_.get(), nullptr);
     dialog.show();
     dialog.table()->setCurrentCell(0, 0);

@@ -1,7 +1,6 @@
 // The telegram tab list as the configuration's table option shows it, read and
 // written through the session's options, and the editor dialog of one row.
 #include "gui/widgets/telegrams/guiTabsOptionsTableCtl.h"
-#include "gui/widgets/config/guiCallBacks.h"
 #include "gui/widgets/telegrams/guiTelegTabsEditorDlg.h"
 
 #include "application/core/kvAppConfiguration.h"
@@ -32,8 +31,9 @@ protected:
         telegramViewsFixture::SetUp();
         registerCountFormat(host->registry(), "bin", behaviour, 0);
         tabList = std::make_shared<guiTabsOptionsTableCtl>(
-            std::weak_ptr<kvOptions::kvOptionDescriptor>(), std::weak_ptr<kvOptions::kvOptDescriptors>(), session,
-            hosts, [this](auto s, int row, const std::string& base) { return editor(s, row, base); });
+            std::weak_ptr<kvOptions::kvOptionDescriptor>(), std::weak_ptr<kvOptions::kvOptDescriptors>(),
+            session, hosts,
+            [this](auto s, int row, const std::string& base) { return editor(s, row, base); });
         const auto& configurations = host->configurations();
         const int32_t index = configurations->addConfiguration("cnt");
         secondId = configurations->getId("cnt", index);
@@ -187,20 +187,21 @@ TEST_F(TelegramTabList, RegisteredOnTheSessionsOption) {
     EXPECT_EQ(handler->getRowsCount(), 2);
     EXPECT_EQ(handler->getCellText(3, 1).text, "B");
 
-    // Rows are edited through the registry's tab editor, which the registration installed.
-    auto& callBacks = guiCallBacks::instance();
-    EXPECT_TRUE(callBacks.telegTabsEditCall);
+    // Rows are edited by the tab editor dialog over the hosts' formats.
     std::vector<int> rows;
-    callBacks.telegTabsEditCall = [&](auto s, int row, std::string base) {
-        EXPECT_EQ(s, session);
-        EXPECT_EQ(base, "guitlg");
-        rows.push_back(row);
-        return true;
-    };
-    EXPECT_TRUE(handler->editCell(0, 1));
-    callBacks.telegTabsEditCall = nullptr;
-    EXPECT_FALSE(handler->editCell(0, 1)) << "no editor installed: nothing edited";
-    EXPECT_EQ(rows, std::vector<int>({1}));
+    {
+        const guiTelegTabsEditorDlg::seam_t seam([&](auto formats, auto s, int row, const std::string& base) {
+            EXPECT_EQ(formats, hosts.formats());
+            EXPECT_EQ(s, session);
+            EXPECT_EQ(base, "guitlg");
+            rows.push_back(row);
+            return row == 1;
+        });
+        EXPECT_TRUE(handler->editCell(0, 1));
+        EXPECT_FALSE(handler->editCell(0, 0)) << "the dialog's answer is the handler's";
+    }
+    EXPECT_EQ(rows, std::vector<int>({1, 0}));
+    EXPECT_FALSE(guiTelegTabsEditorDlg::seam_t::active()) << "the seam ends with its scope";
 }
 
 TEST_F(TelegramTabList, GoneSession) {
