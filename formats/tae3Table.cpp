@@ -2,13 +2,13 @@
 
 #include "application/core/kvApplication.h"
 #include "formats/preparedDataFlags.h"
-#include "formats/soundingSource.h"
 #include "meteoSessions/dataContainers/humiditySpecPoints.h"
 #include "meteoSessions/dataContainers/sessionAttributes.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
 #include "meteoSessions/dataContainers/temperatureSpecPoints.h"
 #include "meteoSessions/dataContainers/windSpecPoints.h"
 #include "meteoSessions/geoMath/geoUtils.h"
+#include "meteoSessions/soundingSource.h"
 #include "options/kvOptionsHolder.h"
 #include "options/kvOptionsLinkedCollection.h"
 #include "utilities/numericUtils.h"
@@ -566,7 +566,7 @@ void tae3Table::builder::addLevel(fmtPreparedLevel_t level) {
     t_.levels.push_back(level);
 }
 
-tae3Table::tae3Table(const kvApp::kvApplication* application, const soundingSource* source,
+tae3Table::tae3Table(const kvApp::kvApplication* application, const meteoSession::soundingSource* source,
                      std::shared_ptr<meteoSession::telemetryDataClass> telemetry,
                      fmtPreparedDataRequest_t& request)
     : request_(request), telemetry_(std::move(telemetry)) {

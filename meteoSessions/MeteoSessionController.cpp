@@ -20,6 +20,7 @@
 #include "meteoSessions/msStateControl/replayFollowingClock.h"
 #include "meteoSessions/msStateControl/stateControllerFlyUp.h"
 #include "meteoSessions/msTelemetryProcessing/processingRequests.h"
+#include "meteoSessions/soundingSource.h"
 #include "options/kvOptionsHolder.h"
 #include "options/kvOptionsLinkedCollection.h"
 #include "options/msClock.h"
@@ -218,6 +219,10 @@ std::shared_ptr<hardware::hwTunerBase> MeteoSessionController::getTuner() const 
 
 std::weak_ptr<hardware::hwTunerChannelBase> MeteoSessionController::getTunerChannel() const {
     return linked(tunerChannel_);
+}
+
+std::shared_ptr<soundingSource> MeteoSessionController::getSoundingSource() const {
+    return sourceOfSession(sharedSelf());
 }
 
 std::weak_ptr<hardware::hwLocatorBase> MeteoSessionController::getLocator() const {

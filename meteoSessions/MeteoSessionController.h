@@ -64,6 +64,7 @@ class trString;
 
 namespace meteoSession {
 
+class soundingSource;
 class telemetryDataClass;
 class tableLock;
 
@@ -156,7 +157,8 @@ public:
     // The linked hardware set and the telemetry table for the text macros.
     std::shared_ptr<kvApp::textMacroHardware> getMacroHardware() const override;
     std::shared_ptr<kvApp::textMacroData> getMacroData() const override;
-    std::weak_ptr<hardware::hwTunerChannelBase> getTunerChannel() const;
+    std::weak_ptr<hardware::hwTunerChannelBase> getTunerChannel() const override;
+    std::shared_ptr<soundingSource> getSoundingSource() const override;
     std::weak_ptr<hardware::hwLocatorBase> getLocator() const;
     // The session as its decoder reads it.
     std::shared_ptr<kvOptions::optionsInterface> sessionOptions() const override;
@@ -208,7 +210,7 @@ public:
     void storeSondeInfo(const kvBaseTypes::zmTelemetryRecordStruct& record);
     bool applySurfaceData(bool checkOnly);
     void putLocalWeather(kvBaseTypes::zmLocalWeatherStationData_t& reading, const std::string& sourceName);
-    int64_t getStableEndIndex();
+    int64_t getStableEndIndex() override;
     int64_t getStableEndIndex(const tableLock& held);
     bool clearSessionData(bool force, bool checkOnly);
     bool recalcProcessedData(bool force, bool checkOnly, uint32_t handlerMask);
