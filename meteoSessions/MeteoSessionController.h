@@ -145,7 +145,7 @@ public:
     std::string getUid() const override { return uid_; }
     int32_t getIndex() const { return index_; }
     std::shared_ptr<kvOptions::kvOptionsLinkedCollection> getOptions() const { return options_; }
-    std::shared_ptr<telemetryDataClass> getTelemetryData() const { return telemetry_; }
+    std::shared_ptr<telemetryDataClass> getTelemetryData() const override { return telemetry_; }
     kvApp::kvApplication* getApp() const override { return app_; }
     // The application's services as the session's decoder uses them.
     kvApp::taskControl* decoderTasks() const override;
@@ -164,6 +164,9 @@ public:
     std::shared_ptr<kvOptions::optionsInterface> sessionOptions() const override;
     bool hasLinkedLocator() const override { return !getLocator().expired(); }
     bool locatorSample(kvBaseTypes::RaeVector_t& out) const override;
+    void collectRecord(kvBaseTypes::zmTelemetryRecordStruct& record) override {
+        collectDecodedData(record, nullptr);
+    }
     void showOnLocator(const zmDecoders::keyedTextTable& texts) override;
     static std::shared_ptr<hardware::hwTunerChannelBase>
     lockTunerChannel(const std::weak_ptr<MeteoSessionController>& session);
