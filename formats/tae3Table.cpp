@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 namespace formats {
 
@@ -602,7 +603,7 @@ const fmtPreparedLevel_t* tae3Table::levelAt(size_t index) const {
 }
 
 uint32_t tae3Table::updateDateKey() {
-    return 0xFFFFFFFFu;
+    return std::numeric_limits<uint32_t>::max();
 }
 
 void tae3Table::buildMaxWindLists() {

@@ -20,6 +20,7 @@
 #include "meteoSessions/msStateControl/replayFollowingClock.h"
 #include "meteoSessions/msStateControl/stateControllerFlyUp.h"
 #include "meteoSessions/msTelemetryProcessing/processingRequests.h"
+#include "meteoSessions/sessionDiagnosticTags.h"
 #include "meteoSessions/soundingSource.h"
 #include "options/kvOptionsHolder.h"
 #include "options/kvOptionsLinkedCollection.h"
@@ -556,8 +557,10 @@ void MeteoSessionController::delayedTasksProcessing(kvApp::taskElement* task) {
         table->setStateFlags(telemetryDataClass::stateDataChanged, false);
         setDiag(task, 3, 262);
         table->saveRecoveryBlocks(noLockHeld, [task](int32_t mark, int32_t value) {
-            setDiag(task, 4, static_cast<uint64_t>(static_cast<uint32_t>(mark)) + 0x78000000u);
-            setDiag(task, 5, static_cast<uint64_t>(static_cast<uint32_t>(value)) + 0x77000000u);
+            setDiag(task, 4,
+                    static_cast<uint64_t>(static_cast<uint32_t>(mark)) + diagnosticTags::recoveryMark);
+            setDiag(task, 5,
+                    static_cast<uint64_t>(static_cast<uint32_t>(value)) + diagnosticTags::recoveryValue);
         });
         setDiag(task, 3, 263);
     }
