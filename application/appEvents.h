@@ -5,13 +5,32 @@
 #include <memory>
 #include <string>
 
+namespace hardware {
+class hwTunerChannelBase;
+}
+namespace meteoSession {
+class soundingSource;
+}
+
 namespace events {
 
-// The meteo session that an event is about. Sessions live in a higher layer
-// and derive from this; the events only keep it alive for their receivers.
+// The meteo session that an event is about, as far as its receivers read it.
+// Sessions live in a higher layer and implement it; the events keep it alive
+// for their receivers.
 class eventSession {
 public:
     virtual ~eventSession() = default;
+    virtual std::string getUid() const = 0;
+    // The flag word of the session's current flight state; 0 outside a state.
+    virtual uint32_t currentStateFlags() const = 0;
+    // Index of the newest record that no longer changes (special points and
+    // triggers read up to it).
+    virtual int64_t getStableEndIndex() = 0;
+    // The session's sounding as the formats and report runs read it; empty
+    // while the session is being torn down.
+    virtual std::shared_ptr<meteoSession::soundingSource> getSoundingSource() const = 0;
+    // The tuner channel whose telemetry the session takes; empty when none is linked.
+    virtual std::weak_ptr<hardware::hwTunerChannelBase> getTunerChannel() const = 0;
 };
 
 // Base of every event; the queue owns posted events and deletes them through

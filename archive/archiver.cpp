@@ -10,11 +10,11 @@
 #include "debugging/logControl/processLogger.h"
 #include "formats/fmtIOContext.h"
 #include "formats/formatsFactory.h"
-#include "formats/soundingSource.h"
 #include "meteoSessions/MeteoSessionController.h"
 #include "meteoSessions/dataContainers/sessionAttributes.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
 #include "meteoSessions/msStateControl/stateControllerFlyUp.h"
+#include "meteoSessions/soundingSource.h"
 #include "options/kvOption.h"
 #include "options/kvOptionsHolder.h"
 #include "options/tableDescriptorHandlerStd.h"
@@ -226,8 +226,8 @@ bool archiver::doArchivate(const std::weak_ptr<telemetryDataClass>& tableRef, ar
             }
             auto io = context.ioContext;
             if (!io)
-                io = std::make_shared<formats::fmtIOContext_t>(formats::sourceOfSession(session), table, 1,
-                                                               format.get(), session->getApp(),
+                io = std::make_shared<formats::fmtIOContext_t>(meteoSession::sourceOfSession(session), table,
+                                                               1, format.get(), session->getApp(),
                                                                entry.configName);
             io->setNonInteractive(context.inBackground);
             if (!kvUtils::createDirectories(entry.filePath)) {

@@ -3,6 +3,7 @@
 #include "application/core/kvAppConfiguration.h"
 #include "application/core/kvApplication.h"
 #include "application/taskControl.h"
+#include "audio/audioProgressCodes.h"
 #include "audio/code/playSourceTest.h"
 #include "audio/code/portAudioOutput.h"
 #include "debugging/logControl/dsiRegistry.h"
@@ -28,31 +29,6 @@ constexpr const char* eventKeyPrefix = "audio.evt.";
 constexpr const char* telemetryKeyPrefix = "audio.tlp.";
 constexpr const char* sysDataFolder = "zmSysData";
 constexpr double percent = 100.0;
-
-// Progress codes of the worker in its diagnostic object: slot 0 the cycle, slot 1 the helpers.
-namespace progress {
-constexpr uint8_t cycleSlot = 0;
-constexpr uint8_t helperSlot = 1;
-constexpr uint64_t cycleTop = 0x410001;
-constexpr uint64_t queueLooked = 0x410002;
-constexpr uint64_t beforeGetSource = 0x410003;
-constexpr uint64_t afterGetSource = 0x410004;
-constexpr uint64_t sourceFound = 0x410005;
-constexpr uint64_t afterMakePlayer = 0x410006;
-constexpr uint64_t beforeSetSource = 0x410007;
-constexpr uint64_t beforeRemoveFinished = 0x410008;
-constexpr uint64_t beforeWait = 0x410009;
-constexpr uint64_t afterWait = 0x41000A;
-constexpr uint64_t sourceLoading = 0x210001;
-constexpr uint64_t sourceMade = 0x210002;
-constexpr uint64_t sourceLoadDone = 0x210003;
-constexpr uint64_t sourceNotReady = 0x210004;
-constexpr uint64_t cacheLocked = 0x210005;
-constexpr uint64_t makingResult = 0x210006;
-constexpr uint64_t removeEntered = 0x210007;
-constexpr uint64_t removeLocking = 0x210008;
-constexpr uint64_t removeScanned = 0x210009;
-} // namespace progress
 
 struct eventInfo_t {
     const char* title;

@@ -19,11 +19,11 @@
 #include "formats/crossMeteoDataFile.h"
 #include "formats/fmtIOContext.h"
 #include "formats/formatsHost.h"
-#include "formats/soundingSource.h"
 #include "meteoSessions/MeteoSessionController.h"
 #include "meteoSessions/dataContainers/specialPointFlags.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
 #include "meteoSessions/dataContainers/temperatureSpecPoints.h"
+#include "meteoSessions/soundingSource.h"
 #include "options/kvOptionsHolder.h"
 #include "tests/support/soundingFlight.h"
 
@@ -319,11 +319,12 @@ void BM_WriteFromSnapshot(benchmark::State& state) {
         "msess0", std::make_shared<kvOptions::kvOptionsHolder>("app"), nullptr, 0);
     session->init(session);
     const auto format = env.registry().makeFormat(formatIds[state.range(0)]);
-    formats::fmtIOContext_t bySession(formats::sourceOfSession(session), flight, 0, format.get(), &env.app(),
-                                      "default");
-    const auto snapshot =
-        std::make_shared<formats::snapshotSoundingSource>(*flight, meteoSession::noLockHeld, session->getUid());
-    formats::fmtIOContext_t bySnapshot(snapshot, snapshot->telemetry(), 0, format.get(), &env.app(), "default");
+    formats::fmtIOContext_t bySession(meteoSession::sourceOfSession(session), flight, 0, format.get(),
+                                      &env.app(), "default");
+    const auto snapshot = std::make_shared<meteoSession::snapshotSoundingSource>(
+        *flight, meteoSession::noLockHeld, session->getUid());
+    formats::fmtIOContext_t bySnapshot(snapshot, snapshot->telemetry(), 0, format.get(), &env.app(),
+                                       "default");
     std::stringstream out(std::ios::in | std::ios::out | std::ios::binary);
     std::chrono::duration<double> sessionTime{0};
     std::chrono::duration<double> snapshotTime{0};

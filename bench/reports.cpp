@@ -10,12 +10,12 @@
 #include "formats/fmtIOContext.h"
 #include "formats/formatBase.h"
 #include "formats/formatsHost.h"
-#include "formats/soundingSource.h"
 #include "meteoSessions/MeteoSessionController.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
 #include "meteoSessions/geoMath/geoUtils.h"
 #include "meteoSessions/msStateControl/stateControllerFlyUp.h"
 #include "meteoSessions/sessionFactory.h"
+#include "meteoSessions/soundingSource.h"
 #include "options/kvOptionsHolder.h"
 #include "reports/reportContext.h"
 #include "reports/reportSequence.h"
@@ -174,8 +174,8 @@ void BM_Fm35WriterAlone(benchmark::State& state) {
     for (auto _ : state) {
         auto format = registry.makeFormat("fm-35");
         auto snapshot = meteoSession::telemetryDataClass::makeSnapshot(*table, meteoSession::noLockHeld);
-        formats::fmtIOContext_t context(formats::sourceOfSession(bench.session_), snapshot, 1, format.get(),
-                                        bench.app_.get(), "default");
+        formats::fmtIOContext_t context(meteoSession::sourceOfSession(bench.session_), snapshot, 1,
+                                        format.get(), bench.app_.get(), "default");
         context.setNonInteractive(true);
         std::stringstream out;
         if (!format->saveToStream(out, context, nullptr))

@@ -8,9 +8,10 @@
 #include "options/kvOptionDescriptor.h"
 #include "options/kvOptionsHolder.h"
 #include "options/tableDescriptorHandlerStd.h"
+#include "options/tableRowObjects.h"
 
 #include <mutex>
-#include <unordered_map>
+#include <optional>
 
 KV_LOG_GROUP("compsctl", "Application components controller", 6);
 
@@ -117,59 +118,44 @@ void componentsController::resyncComponents() {
             unloadComponents();
             return;
         }
-        ++syncCounter_;
         if (!table_) {
             KVLOGO_E << "Syncing components for app: wrong table !!!";
             return;
         }
-        std::unordered_map<std::string, size_t> byUid;
-        byUid.reserve(components_.size());
-        for (size_t i = 0; i < components_.size(); ++i)
-            byUid.emplace(components_[i].uid, i);
-        const int rows = table_->getRowsCount();
-        for (int i = 0; i < rows; ++i) {
-            std::string uid, typeId;
-            if (!cellText(*table_, uidColumn, i, uid)) {
-                KVLOGO_E << "Syncing components for app: options[compUid] corrupted for index " << i;
-                continue;
-            }
-            if (!cellText(*table_, typeColumn, i, typeId)) {
-                KVLOGO_E << "Syncing components for app: options[compTypeId] corrupted for index " << i;
-                continue;
-            }
-            if (uid.empty() || typeId.empty())
-                continue;
-            if (auto found = byUid.find(uid); found != byUid.end()) {
-                components_[found->second].syncMark = syncCounter_;
-                continue;
-            }
-            KVLOGO_I << "Load component " << typeId;
-            auto component = factory_ ? factory_->createComponent(typeId) : nullptr;
-            if (!component) {
-                KVLOGO_E << "Load component fail";
-                continue;
-            }
-            KVLOGO_I << "Load component ok, apply config uid for " << typeId << " = " << uid;
-            if (component->setUidLoadConfig(uid)) {
-                byUid.emplace(uid, components_.size());
-                components_.push_back({std::move(component), uid, syncCounter_});
-            } else {
-                KVLOGO_E << "Configure component fail, delete it.";
-                leaving.push_back(std::move(component));
-            }
-        }
-        std::vector<loadedComponent_t> kept;
-        kept.reserve(components_.size());
-        for (auto& element : components_) {
-            if (element.syncMark == syncCounter_) {
-                kept.push_back(std::move(element));
-                continue;
-            }
+        std::string typeId;
+        auto gone = kvOptions::syncWithRows(
+            components_, table_->getRowsCount(), [](const loadedComponent_t& entry) { return entry.uid; },
+            [&](int row, std::string& uid) {
+                if (!cellText(*table_, uidColumn, row, uid)) {
+                    KVLOGO_E << "Syncing components for app: options[compUid] corrupted for index " << row;
+                    return false;
+                }
+                if (!cellText(*table_, typeColumn, row, typeId)) {
+                    KVLOGO_E << "Syncing components for app: options[compTypeId] corrupted for index " << row;
+                    return false;
+                }
+                return !typeId.empty();
+            },
+            [&](int, const std::string& uid) -> std::optional<loadedComponent_t> {
+                KVLOGO_I << "Load component " << typeId;
+                auto component = factory_ ? factory_->createComponent(typeId) : nullptr;
+                if (!component) {
+                    KVLOGO_E << "Load component fail";
+                    return std::nullopt;
+                }
+                KVLOGO_I << "Load component ok, apply config uid for " << typeId << " = " << uid;
+                if (!component->setUidLoadConfig(uid)) {
+                    KVLOGO_E << "Configure component fail, delete it.";
+                    leaving.push_back(std::move(component));
+                    return std::nullopt;
+                }
+                return loadedComponent_t{std::move(component), uid};
+            });
+        for (auto& element : gone) {
             KVLOGO_I << "Erase out of sync component " << element.uid;
             removeStoredOptions(element.uid);
             leaving.push_back(std::move(element.component));
         }
-        components_.swap(kept);
     }
     leaving.clear();
 }

@@ -29,7 +29,6 @@ namespace comps {
 struct loadedComponent_t {
     std::shared_ptr<appComponentBase> component;
     std::string uid;
-    int32_t syncMark = 0;
 };
 
 class componentsController : public kvApp::componentServices,
@@ -81,7 +80,6 @@ private:
     bool loaded_ = false;
     mutable std::shared_mutex lock_;
     std::vector<loadedComponent_t> components_;
-    int32_t syncCounter_ = 1;
     // Set once by loadComponents, before any other thread sees the controller's table.
     std::shared_ptr<kvOptions::tableDescriptorHandlerStd> table_;
 };

@@ -11,7 +11,7 @@ namespace comps {
 
 componentFactory::componentFactory(kvApp::kvApplication& application, componentsController& controller,
                                    zmDecoders::decodersRegistry* decoders)
-    : application_(application) {
+    : application_(application), decoders_(decoders) {
     // The built-in types in their fixed order; the types of later modules
     // (control API, mail, scripted formats) are added by them.
     addEntry(entryOf<weatherStationWS500UMB>());

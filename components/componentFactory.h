@@ -36,6 +36,8 @@ public:
 
     void addEntry(componentTypeEntry_t entry);
     size_t count() const { return entries_.size(); }
+    // Where the decoder types of the components go; null when nowhere.
+    zmDecoders::decodersRegistry* decoders() const { return decoders_; }
     // The empty description (kind 2) for an index out of range.
     componentDescription describeByIndex(size_t index) const;
     std::shared_ptr<appComponentBase> createByIndex(size_t index) const;
@@ -52,6 +54,7 @@ public:
 
 private:
     kvApp::kvApplication& application_;
+    zmDecoders::decodersRegistry* const decoders_;
     std::vector<componentTypeEntry_t> entries_;
 };
 

@@ -168,7 +168,8 @@ void extManager::componentsFactoryIsOnline(comps::componentFactory& factory) {
         if (!collection)
             continue;
         for (const auto& type : collection->getRecords())
-            factory.addEntry(comps::externalTelemetryDecoder::factoryEntry(record.extension, type.uid));
+            factory.addEntry(comps::externalTelemetryDecoder::factoryEntry(record.extension, type.uid,
+                                                                           factory.decoders()));
     }
 }
 

@@ -2,8 +2,8 @@
 
 #include "application/core/kvApplication.h"
 #include "formats/formatBase.h"
-#include "formats/soundingSource.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "meteoSessions/soundingSource.h"
 #include "options/kvOptionsHolder.h"
 #include "options/kvOptionsLinkedCollection.h"
 #include "utilities/textMacros.h"
@@ -43,7 +43,7 @@ std::shared_ptr<egm2008::correctorInterpolator> fmtIOContext_t::getGeoid() const
     return application_ ? application_->getEgmInterpolator(0) : nullptr;
 }
 
-fmtIOContext_t::fmtIOContext_t(std::shared_ptr<soundingSource> source,
+fmtIOContext_t::fmtIOContext_t(std::shared_ptr<meteoSession::soundingSource> source,
                                std::shared_ptr<meteoSession::telemetryDataClass> telemetry, int32_t ioMode,
                                formatBase* format, kvApp::kvApplication* application,
                                const std::string& configId)

@@ -26,13 +26,13 @@ namespace kvOptions {
 class optionsInterface;
 }
 namespace meteoSession {
+class soundingSource;
 class telemetryDataClass;
 } // namespace meteoSession
 
 namespace formats {
 
 class formatBase;
-class soundingSource;
 
 // Who asked for a save or load when a tool did, not the program's own flow
 // (the script editor's test runs hand their debug context).
@@ -70,11 +70,11 @@ public:
     // telemetry another table than the source's (an archived flight). Binds
     // the options of the named configuration of the format (of "fmtc." +
     // configId without a format) and runs the configured check.
-    fmtIOContext_t(std::shared_ptr<soundingSource> source, std::shared_ptr<meteoSession::telemetryDataClass> telemetry,
-                   int32_t ioMode, formatBase* format, kvApp::kvApplication* application,
-                   const std::string& configId);
+    fmtIOContext_t(std::shared_ptr<meteoSession::soundingSource> source,
+                   std::shared_ptr<meteoSession::telemetryDataClass> telemetry, int32_t ioMode,
+                   formatBase* format, kvApp::kvApplication* application, const std::string& configId);
 
-    const std::shared_ptr<soundingSource>& getSource() const { return source_; }
+    const std::shared_ptr<meteoSession::soundingSource>& getSource() const { return source_; }
     const std::shared_ptr<meteoSession::telemetryDataClass>& getTelemetryData() const { return telemetry_; }
     void setTelemetryData(std::shared_ptr<meteoSession::telemetryDataClass> telemetry);
     int32_t getIOMode() const { return ioMode_; }
@@ -143,7 +143,7 @@ public:
     std::string expandTemplate(const std::string& text) const;
 
 private:
-    std::shared_ptr<soundingSource> source_;
+    std::shared_ptr<meteoSession::soundingSource> source_;
     std::shared_ptr<meteoSession::telemetryDataClass> telemetry_;
     int32_t ioMode_ = 0;
     std::shared_ptr<kvOptions::optionsInterface> configOptions_;

@@ -1,8 +1,8 @@
 #include "formats/fmtOptionsSource.h"
 
 #include "formats/fmtIOContext.h"
-#include "formats/soundingSource.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "meteoSessions/soundingSource.h"
 #include "options/kvOptionsLinkedCollection.h"
 
 namespace formats {

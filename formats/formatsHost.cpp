@@ -4,10 +4,10 @@
 #include "debugging/logControl/processLogger.h"
 #include "formats/fmtIOContext.h"
 #include "formats/preparedDataFlags.h"
-#include "formats/soundingSource.h"
 #include "formats/tae3Table.h"
 #include "meteoSessions/MeteoSessionController.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "meteoSessions/soundingSource.h"
 #include "options/kvOptionsHolder.h"
 
 #include <exception>
@@ -54,8 +54,8 @@ bool formatsHost::loadDataFile(const std::shared_ptr<meteoSession::MeteoSessionC
     auto format = registry_.makeFormatForFile(path, true);
     if (!format)
         return false;
-    fmtIOContext_t context(sourceOfSession(session), session->getTelemetryData(), 1, format.get(), &application_,
-                           "default");
+    fmtIOContext_t context(meteoSession::sourceOfSession(session), session->getTelemetryData(), 1,
+                           format.get(), &application_, "default");
     try {
         return format->loadFromFile(path, context);
     } catch (const std::exception& e) {

@@ -2,13 +2,13 @@
 
 #include "application/core/kvApplication.h"
 #include "formats/preparedDataFlags.h"
-#include "formats/soundingSource.h"
 #include "meteoSessions/dataContainers/humiditySpecPoints.h"
 #include "meteoSessions/dataContainers/sessionAttributes.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
 #include "meteoSessions/dataContainers/temperatureSpecPoints.h"
 #include "meteoSessions/dataContainers/windSpecPoints.h"
 #include "meteoSessions/geoMath/geoUtils.h"
+#include "meteoSessions/soundingSource.h"
 #include "options/kvOptionsHolder.h"
 #include "options/kvOptionsLinkedCollection.h"
 #include "utilities/numericUtils.h"
@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 namespace formats {
 
@@ -566,7 +567,7 @@ void tae3Table::builder::addLevel(fmtPreparedLevel_t level) {
     t_.levels.push_back(level);
 }
 
-tae3Table::tae3Table(const kvApp::kvApplication* application, const soundingSource* source,
+tae3Table::tae3Table(const kvApp::kvApplication* application, const meteoSession::soundingSource* source,
                      std::shared_ptr<meteoSession::telemetryDataClass> telemetry,
                      fmtPreparedDataRequest_t& request)
     : request_(request), telemetry_(std::move(telemetry)) {
@@ -602,7 +603,7 @@ const fmtPreparedLevel_t* tae3Table::levelAt(size_t index) const {
 }
 
 uint32_t tae3Table::updateDateKey() {
-    return 0xFFFFFFFFu;
+    return std::numeric_limits<uint32_t>::max();
 }
 
 void tae3Table::buildMaxWindLists() {

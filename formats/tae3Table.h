@@ -26,12 +26,11 @@ namespace kvOptions {
 class optionsInterface;
 }
 namespace meteoSession {
+class soundingSource;
 class telemetryDataClass;
 } // namespace meteoSession
 
 namespace formats {
-
-class soundingSource;
 
 // The time moved to a full hour: back when its minutes are 22 or fewer,
 // forward otherwise (seconds since 1970).
@@ -52,7 +51,7 @@ class tae3Table {
 public:
     // source may be null; the table keeps the telemetry alive and a copy of
     // the request, and sets the request's pressureFactor.
-    tae3Table(const kvApp::kvApplication* application, const soundingSource* source,
+    tae3Table(const kvApp::kvApplication* application, const meteoSession::soundingSource* source,
               std::shared_ptr<meteoSession::telemetryDataClass> telemetry, fmtPreparedDataRequest_t& request);
     tae3Table(const tae3Table&) = delete;
     tae3Table& operator=(const tae3Table&) = delete;

@@ -20,6 +20,8 @@
 #include "meteoSessions/msStateControl/replayFollowingClock.h"
 #include "meteoSessions/msStateControl/stateControllerFlyUp.h"
 #include "meteoSessions/msTelemetryProcessing/processingRequests.h"
+#include "meteoSessions/sessionDiagnosticTags.h"
+#include "meteoSessions/soundingSource.h"
 #include "options/kvOptionsHolder.h"
 #include "options/kvOptionsLinkedCollection.h"
 #include "options/msClock.h"
@@ -218,6 +220,10 @@ std::shared_ptr<hardware::hwTunerBase> MeteoSessionController::getTuner() const 
 
 std::weak_ptr<hardware::hwTunerChannelBase> MeteoSessionController::getTunerChannel() const {
     return linked(tunerChannel_);
+}
+
+std::shared_ptr<soundingSource> MeteoSessionController::getSoundingSource() const {
+    return sourceOfSession(sharedSelf());
 }
 
 std::weak_ptr<hardware::hwLocatorBase> MeteoSessionController::getLocator() const {
@@ -558,8 +564,10 @@ void MeteoSessionController::delayedTasksProcessing(kvApp::taskElement* task) {
         recoveryHandedAt_ = now;
         setDiag(task, 3, 262);
         table->saveRecoveryBlocks(noLockHeld, [task](int32_t mark, int32_t value) {
-            setDiag(task, 4, static_cast<uint64_t>(static_cast<uint32_t>(mark)) + 0x78000000u);
-            setDiag(task, 5, static_cast<uint64_t>(static_cast<uint32_t>(value)) + 0x77000000u);
+            setDiag(task, 4,
+                    static_cast<uint64_t>(static_cast<uint32_t>(mark)) + diagnosticTags::recoveryMark);
+            setDiag(task, 5,
+                    static_cast<uint64_t>(static_cast<uint32_t>(value)) + diagnosticTags::recoveryValue);
         });
         setDiag(task, 3, 263);
     }

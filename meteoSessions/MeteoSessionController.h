@@ -65,6 +65,7 @@ class trString;
 
 namespace meteoSession {
 
+class soundingSource;
 class telemetryDataClass;
 class tableLock;
 
@@ -145,7 +146,7 @@ public:
     std::string getUid() const override { return uid_; }
     int32_t getIndex() const { return index_; }
     std::shared_ptr<kvOptions::kvOptionsLinkedCollection> getOptions() const { return options_; }
-    std::shared_ptr<telemetryDataClass> getTelemetryData() const { return telemetry_; }
+    std::shared_ptr<telemetryDataClass> getTelemetryData() const override { return telemetry_; }
     kvApp::kvApplication* getApp() const override { return app_; }
     // The application's services as the session's decoder uses them.
     kvApp::taskControl* decoderTasks() const override;
@@ -157,12 +158,16 @@ public:
     // The linked hardware set and the telemetry table for the text macros.
     std::shared_ptr<kvApp::textMacroHardware> getMacroHardware() const override;
     std::shared_ptr<kvApp::textMacroData> getMacroData() const override;
-    std::weak_ptr<hardware::hwTunerChannelBase> getTunerChannel() const;
+    std::weak_ptr<hardware::hwTunerChannelBase> getTunerChannel() const override;
+    std::shared_ptr<soundingSource> getSoundingSource() const override;
     std::weak_ptr<hardware::hwLocatorBase> getLocator() const;
     // The session as its decoder reads it.
     std::shared_ptr<kvOptions::optionsInterface> sessionOptions() const override;
     bool hasLinkedLocator() const override { return !getLocator().expired(); }
     bool locatorSample(kvBaseTypes::RaeVector_t& out) const override;
+    void collectRecord(kvBaseTypes::zmTelemetryRecordStruct& record) override {
+        collectDecodedData(record, nullptr);
+    }
     void showOnLocator(const zmDecoders::keyedTextTable& texts) override;
     static std::shared_ptr<hardware::hwTunerChannelBase>
     lockTunerChannel(const std::weak_ptr<MeteoSessionController>& session);
@@ -209,7 +214,7 @@ public:
     void storeSondeInfo(const kvBaseTypes::zmTelemetryRecordStruct& record);
     bool applySurfaceData(bool checkOnly);
     void putLocalWeather(kvBaseTypes::zmLocalWeatherStationData_t& reading, const std::string& sourceName);
-    int64_t getStableEndIndex();
+    int64_t getStableEndIndex() override;
     int64_t getStableEndIndex(const tableLock& held);
     bool clearSessionData(bool force, bool checkOnly);
     bool recalcProcessedData(bool force, bool checkOnly, uint32_t handlerMask);

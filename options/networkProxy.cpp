@@ -5,6 +5,8 @@
 #include "options/optionsApplication.h"
 #include "options/secretKeys.h"
 
+#include <limits>
+
 namespace kvApp {
 
 namespace {
@@ -77,8 +79,8 @@ void cfgNetworkSettings::reload() {
         fresh.password = holder->getString(keyPrefix_ + keyPassword, std::string());
         fresh.type = static_cast<int32_t>(holder->getLLong(keyPrefix_ + keyType, int64_t{0}));
         // Only the low 16 bits make a port: 70000 reads as 4464.
-        fresh.port =
-            static_cast<uint16_t>(holder->getLLong(keyPrefix_ + keyPort, int64_t{defaultPort}) & 0xFFFF);
+        fresh.port = static_cast<uint16_t>(holder->getLLong(keyPrefix_ + keyPort, int64_t{defaultPort}) &
+                                           std::numeric_limits<uint16_t>::max());
     }
     if (!sameSettings(fresh, settings_))
         ++valuesVersion_;

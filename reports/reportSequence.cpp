@@ -9,11 +9,13 @@
 #include "options/kvOptionsHolder.h"
 #include "options/kvOptionsLinkedCollection.h"
 #include "options/tableDescriptorHandlerStd.h"
+#include "options/tableRowObjects.h"
 #include "reports/reportsController.h"
 #include "reports/steps/stepBase.h"
 #include "reports/triggers/triggerBase.h"
 
 #include <algorithm>
+#include <optional>
 
 KV_LOG_GROUP("rptSeq", "Report sequence", 4);
 
@@ -28,19 +30,6 @@ constexpr const char* archiveKey = "seq.arch";
 constexpr const char* preliminaryKey = "seq.preliminary";
 constexpr const char* notifyKey = "autoModeNotify";
 constexpr const char* stepsPrefix = ".steps.";
-
-// False when the row has no such cell (asked of the options: the handler would make it).
-bool readCell(kvOptions::optionsInterface* source, kvOptions::tableDescriptorHandlerStd& table,
-              const char* column, int row, std::string& text) {
-    if (!source || !source->getValue(
-                       table.prefix() + kvOptions::tableDescriptorHandlerStd::rowKey(row) + column, nullptr))
-        return false;
-    auto cell = table.cellValueByKey(column, row);
-    if (!cell)
-        return false;
-    text = cell->toString();
-    return true;
-}
 
 bool shuttingDown(kvApp::kvApplication* application) {
     kvApp::taskControl* tasks = application ? application->getTaskControl() : nullptr;
@@ -144,7 +133,7 @@ std::shared_ptr<kvOptions::kvOptDescriptors> reportSequence::configs() {
                                "Trigger description");
     stepsTable_->setRemoveCheck([this](int row, kvOptions::tableDescriptorHandlerStd* table) {
         std::string uid;
-        if (!table || !readCell(options_.get(), *table, stepUidColumn, row, uid))
+        if (!table || !kvOptions::storedCellText(options_.get(), *table, stepUidColumn, row, uid))
             return false;
         eraseStep(uid);
         return true;
@@ -152,7 +141,7 @@ std::shared_ptr<kvOptions::kvOptDescriptors> reportSequence::configs() {
     stepsTable_->setChangeCallback([this](kvOptions::tableDescriptorHandlerStd*) { resyncSteps(-1); });
     triggersTable_->setRemoveCheck([this](int row, kvOptions::tableDescriptorHandlerStd* table) {
         std::string uid;
-        if (!table || !readCell(options_.get(), *table, triggerUidColumn, row, uid))
+        if (!table || !kvOptions::storedCellText(options_.get(), *table, triggerUidColumn, row, uid))
             return false;
         eraseTrigger(uid);
         return true;
@@ -172,42 +161,35 @@ std::shared_ptr<kvOptions::kvOptDescriptors> reportSequence::configs() {
     return descriptors_;
 }
 
+// The elements of a steps or triggers table: uid and type are read of each row.
 template <typename T, typename Create>
-static void resyncElements(kvOptions::optionsInterface* source, std::vector<T>& list, int32_t& generation,
+static void resyncElements(kvOptions::optionsInterface* source, std::vector<T>& list,
                            kvOptions::tableDescriptorHandlerStd* table, const char* uidColumn,
                            const char* typeColumn, int lastRow, const char* loadText, const Create& create,
                            std::vector<std::string>& erased) {
-    ++generation;
     if (!table)
         lastRow = -1;
     else if (lastRow < 0)
         lastRow = table->getRowsCount() - 1;
-    for (int row = 0; row <= lastRow; ++row) {
-        std::string uid, type;
-        if (!readCell(source, *table, uidColumn, row, uid) ||
-            !readCell(source, *table, typeColumn, row, type)) {
+    std::string type;
+    auto gone = kvOptions::syncWithRows(
+        list, lastRow + 1, [](const T& element) { return element.uid; },
+        [&](int row, std::string& uid) {
+            if (kvOptions::storedCellText(source, *table, uidColumn, row, uid) &&
+                kvOptions::storedCellText(source, *table, typeColumn, row, type))
+                return true;
             KVLOG_E << "Syncing elements for app: options[seqUid] corrupted for index " << row;
-            continue;
-        }
-        if (uid.empty())
-            continue;
-        auto found = std::find_if(list.begin(), list.end(), [&](const T& e) { return e.uid == uid; });
-        if (found != list.end()) {
-            found->generation = generation;
-            continue;
-        }
-        KVLOG_I << loadText << uid << "  type = " << type;
-        if (auto object = create(type, uid))
-            list.push_back({std::move(object), generation, uid});
-    }
-    std::vector<T> kept;
-    for (auto& element : list) {
-        if (element.generation == generation)
-            kept.push_back(std::move(element));
-        else
-            erased.push_back(element.uid);
-    }
-    list.swap(kept);
+            return false;
+        },
+        [&](int, const std::string& uid) -> std::optional<T> {
+            KVLOG_I << loadText << uid << "  type = " << type;
+            auto object = create(type, uid);
+            if (!object)
+                return std::nullopt;
+            return T{std::move(object), uid};
+        });
+    for (const auto& element : gone)
+        erased.push_back(element.uid);
 }
 
 void reportSequence::removeElementOptions(const std::string& elementUid) {
@@ -225,8 +207,7 @@ void reportSequence::resyncSteps(int lastRow) {
     }
     std::vector<std::string> erased;
     resyncElements(
-        options_.get(), steps_, stepsGeneration_, stepsTable_.get(), stepUidColumn, stepTypeColumn, lastRow,
-        "Load step uid ",
+        options_.get(), steps_, stepsTable_.get(), stepUidColumn, stepTypeColumn, lastRow, "Load step uid ",
         [this](const std::string& type, const std::string& uid) {
             return controller_.stepsFactory().create(type, uid, *this);
         },
@@ -247,8 +228,8 @@ void reportSequence::resyncTriggers(int lastRow) {
     }
     std::vector<std::string> erased;
     resyncElements(
-        options_.get(), triggers_, triggersGeneration_, triggersTable_.get(), triggerUidColumn,
-        triggerTypeColumn, lastRow, "Load trg uid ",
+        options_.get(), triggers_, triggersTable_.get(), triggerUidColumn, triggerTypeColumn, lastRow,
+        "Load trg uid ",
         [this](const std::string& type, const std::string& uid) {
             return controller_.triggersFactory().create(type, uid, *this, controller_.application());
         },
@@ -302,7 +283,7 @@ int reportSequence::triggersCount() const {
 std::shared_ptr<stepBase> reportSequence::stepByRow(int row) const {
     std::string uid;
     if (!stepsTable_ || row < 0 || row >= stepsTable_->getRowsCount() ||
-        !readCell(options_.get(), *stepsTable_, stepUidColumn, row, uid))
+        !kvOptions::storedCellText(options_.get(), *stepsTable_, stepUidColumn, row, uid))
         return nullptr;
     return stepByUid(uid);
 }
@@ -331,9 +312,10 @@ std::string reportSequence::cellText(kvOptions::tableDescriptorHandlerStd* table
     const int rows = table->getRowsCount();
     for (int row = 0; row < rows; ++row) {
         std::string text;
-        if (readCell(options_.get(), *table, keyColumn, row, text) && text == key) {
+        if (kvOptions::storedCellText(options_.get(), *table, keyColumn, row, text) && text == key) {
             std::string wanted;
-            return readCell(options_.get(), *table, wantedColumn, row, wanted) ? wanted : fallback;
+            return kvOptions::storedCellText(options_.get(), *table, wantedColumn, row, wanted) ? wanted
+                                                                                                : fallback;
         }
     }
     return fallback;
@@ -346,7 +328,7 @@ void reportSequence::setCellText(kvOptions::tableDescriptorHandlerStd* table, co
     const int rows = table->getRowsCount();
     for (int row = 0; row < rows; ++row) {
         std::string found;
-        if (readCell(options_.get(), *table, keyColumn, row, found) && found == key) {
+        if (kvOptions::storedCellText(options_.get(), *table, keyColumn, row, found) && found == key) {
             if (auto cell = table->cellValueByKey(wantedColumn, row))
                 cell->setValue(text);
             return;

@@ -95,7 +95,6 @@ public:
 private:
     template <typename T> struct element_t {
         std::shared_ptr<T> object;
-        int32_t generation = 0;
         std::string uid;
     };
 
@@ -118,10 +117,8 @@ private:
     std::mutex configsLock_;
     mutable std::shared_mutex stepsLock_;
     std::vector<element_t<stepBase>> steps_;
-    int32_t stepsGeneration_ = 1;
     mutable std::shared_mutex triggersLock_;
     std::vector<element_t<triggerBase>> triggers_;
-    int32_t triggersGeneration_ = 1;
 
     std::mutex autoRunLock_;
     bool autoRunning_ = false;

@@ -14,6 +14,7 @@
 #include "options/kvOptionDescriptor.h"
 #include "options/kvOptionsHolder.h"
 #include "options/tableDescriptorHandlerStd.h"
+#include "options/tableRowObjects.h"
 #include "platform/platformInfo.h"
 #include "reports/reportSequence.h"
 #include "reports/steps/stepBase.h"
@@ -21,28 +22,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 
 KV_LOG_GROUP("repCtlr", "Reports controller", 4);
 
 namespace reports {
-
-namespace {
-
-// False when the row has no such cell; the handler would make a missing cell, so its
-// presence is asked of the options first.
-bool cellText(kvOptions::optionsInterface* source, kvOptions::tableDescriptorHandlerStd& table,
-              const char* column, int row, std::string& text) {
-    if (!source || !source->getValue(
-                       table.prefix() + kvOptions::tableDescriptorHandlerStd::rowKey(row) + column, nullptr))
-        return false;
-    auto cell = table.cellValueByKey(column, row);
-    if (!cell)
-        return false;
-    text = cell->toString();
-    return true;
-}
-
-} // namespace
 
 reportsController::reportsController(kvApp::kvApplication& application, reportsHosts_t hosts)
     : application_(application), hosts_(std::move(hosts)), ticks_(platform::tickCountMs) {
@@ -106,7 +90,8 @@ void reportsController::initializeConfigDescriptors() {
         tableHandler_->setApplication(&application_);
         tableHandler_->setRemoveCheck([this](int row, kvOptions::tableDescriptorHandlerStd* table) {
             std::string uid;
-            if (!table || !cellText(application_.getOptions().get(), *table, uidColumn, row, uid))
+            if (!table ||
+                !kvOptions::storedCellText(application_.getOptions().get(), *table, uidColumn, row, uid))
                 return false;
             eraseSequence(uid);
             return true;
@@ -129,44 +114,33 @@ void reportsController::resyncSequences(int lastRow) {
             clearSequences();
             return;
         }
-        ++generation_;
-        if (!tableHandler_)
-            lastRow = -1;
-        else if (lastRow < 0)
-            lastRow = tableHandler_->getRowsCount() - 1;
-        // A resync always walks every row: a shorter walk would erase the later rows' sequences.
-        if (tableHandler_)
-            lastRow = std::max(lastRow, tableHandler_->getRowsCount() - 1);
-        for (int row = 0; row <= lastRow; ++row) {
-            std::string uid;
-            if (!cellText(application_.getOptions().get(), *tableHandler_, uidColumn, row, uid)) {
-                KVLOGO_E << "Syncing sequences for app: options[seqUid] corrupted for index " << row;
-                continue;
-            }
-            if (uid.empty())
-                continue;
-            auto found = std::find_if(sequences_.begin(), sequences_.end(),
-                                      [&](const entry_t& e) { return e.sequence->uid() == uid; });
-            if (found != sequences_.end()) {
-                found->generation = generation_;
-                continue;
-            }
-            KVLOGO_I << "Load sequence " << uid;
-            auto sequence = std::make_shared<reportSequence>(*this, uid);
-            sequences_.push_back({sequence, generation_});
-            made.push_back(std::move(sequence));
+        int rows = 0;
+        if (tableHandler_) {
+            if (lastRow < 0)
+                lastRow = tableHandler_->getRowsCount() - 1;
+            // A resync always walks every row: a shorter walk would erase the later rows' sequences.
+            rows = std::max(lastRow, tableHandler_->getRowsCount() - 1) + 1;
         }
-        std::vector<entry_t> kept;
-        for (auto& entry : sequences_) {
-            if (entry.generation == generation_) {
-                kept.push_back(std::move(entry));
-                continue;
-            }
+        const auto options = application_.getOptions();
+        auto gone = kvOptions::syncWithRows(
+            sequences_, rows, [](const entry_t& entry) { return entry.sequence->uid(); },
+            [&](int row, std::string& uid) {
+                if (kvOptions::storedCellText(options.get(), *tableHandler_, uidColumn, row, uid))
+                    return true;
+                KVLOGO_E << "Syncing sequences for app: options[seqUid] corrupted for index " << row;
+                return false;
+            },
+            [&](int, const std::string& uid) -> std::optional<entry_t> {
+                KVLOGO_I << "Load sequence " << uid;
+                auto sequence = std::make_shared<reportSequence>(*this, uid);
+                made.push_back(sequence);
+                return entry_t{std::move(sequence)};
+            });
+        for (auto& entry : gone) {
             removeSequenceOptions(entry.sequence->uid());
             KVLOGO_I << "Erase out of sync sequence " << entry.sequence->uid();
             leaving.push_back(std::move(entry.sequence));
         }
-        sequences_.swap(kept);
     }
     for (const auto& sequence : made)
         sequence->resyncSteps(-1);
@@ -235,7 +209,8 @@ int reportsController::sequencesCount() {
 std::shared_ptr<reportSequence> reportsController::sequenceByRow(int row) {
     std::string uid;
     if (!tableHandler_ || row < 0 || row >= tableHandler_->getRowsCount() ||
-        !cellText(application_.getOptions().get(), *tableHandler_, uidColumn, row, uid) || uid.empty())
+        !kvOptions::storedCellText(application_.getOptions().get(), *tableHandler_, uidColumn, row, uid) ||
+        uid.empty())
         return nullptr;
     std::shared_lock guard(sequencesLock_);
     for (const auto& entry : sequences_)
@@ -270,7 +245,9 @@ int reportsController::findRow(const std::string& uid) const {
     const int rows = tableHandler_->getRowsCount();
     for (int row = 0; row < rows; ++row) {
         std::string text;
-        if (cellText(application_.getOptions().get(), *tableHandler_, uidColumn, row, text) && text == uid)
+        if (kvOptions::storedCellText(application_.getOptions().get(), *tableHandler_, uidColumn, row,
+                                      text) &&
+            text == uid)
             return row;
     }
     return -1;
@@ -279,7 +256,8 @@ int reportsController::findRow(const std::string& uid) const {
 std::string reportsController::sequenceDescription(const std::string& uid) {
     const int row = findRow(uid);
     std::string text;
-    if (row < 0 || !cellText(application_.getOptions().get(), *tableHandler_, descriptionColumn, row, text))
+    if (row < 0 || !kvOptions::storedCellText(application_.getOptions().get(), *tableHandler_,
+                                              descriptionColumn, row, text))
         return defaultDescription;
     return text;
 }

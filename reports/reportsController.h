@@ -107,7 +107,6 @@ public:
 private:
     struct entry_t {
         std::shared_ptr<reportSequence> sequence;
-        int32_t generation = 0;
     };
 
     std::vector<std::shared_ptr<reportSequence>> snapshot() const;
@@ -124,7 +123,6 @@ private:
     const reportsHosts_t hosts_;
     mutable std::shared_mutex sequencesLock_;
     std::vector<entry_t> sequences_;
-    int32_t generation_ = 1;
     std::shared_ptr<kvOptions::tableDescriptorHandlerStd> tableHandler_;
     std::condition_variable workerWake_;
     std::mutex workerMutex_;

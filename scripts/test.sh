@@ -14,6 +14,8 @@ bash scripts/setup.sh
 /usr/bin/python3 scripts/checkIncludes.py
 # Flag words are named, not restated as hex literals.
 /usr/bin/python3 scripts/checkHexLiterals.py
+# Services come as typed references, not as casts to the concrete classes.
+/usr/bin/python3 scripts/checkCasts.py
 
 BUILD="${KV_TEST_BUILD_DIR:-$ROOT/build/test}"
 JOBS="${KV_JOBS:-$(nproc)}"

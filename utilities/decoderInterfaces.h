@@ -22,6 +22,9 @@ class notifications;
 namespace kvOptions {
 class optionsInterface;
 }
+namespace meteoSession {
+class telemetryDataClass;
+}
 
 namespace zmDecoders {
 
@@ -75,6 +78,11 @@ public:
     virtual void showOnLocator(const keyedTextTable& texts) = 0;
     // The current flight state's flag word.
     virtual uint32_t currentStateFlags() const = 0;
+    // The session's telemetry table, for decoders that read or write it in
+    // place (an extension's); empty without one.
+    virtual std::shared_ptr<meteoSession::telemetryDataClass> getTelemetryData() const = 0;
+    // A decoded record into the session, as a built-in decoder's record reaches it.
+    virtual void collectRecord(kvBaseTypes::zmTelemetryRecordStruct& record) = 0;
 };
 
 class decoderBase {

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <charconv>
+#include <limits>
 
 namespace users {
 
@@ -222,7 +223,7 @@ bool userControl::setPassword(userRecord_t& record, const std::string& password)
         return false;
     userRecord_t updated = record;
     updated.salt = toHex(salt.data(), salt.size());
-    updated.saltNumber = static_cast<int32_t>(number & 0x7fffffffu);
+    updated.saltNumber = static_cast<int32_t>(number & uint32_t{std::numeric_limits<int32_t>::max()});
     updated.passwordHash = makePasswordHash(updated, password);
     if (updated.passwordHash.empty())
         return false;

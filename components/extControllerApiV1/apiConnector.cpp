@@ -8,10 +8,10 @@
 #include "formats/formatConfigurations.h"
 #include "formats/formatsFactory.h"
 #include "formats/formatsHost.h"
-#include "formats/soundingSource.h"
 #include "hardware/hwBaseStationHardware.h"
 #include "meteoSessions/MeteoSessionController.h"
 #include "meteoSessions/msStateControl/stateControllerFlyUp.h"
+#include "meteoSessions/soundingSource.h"
 #include "utilities/buildInfo.h"
 #include "utilities/numericUtils.h"
 #include "utilities/textEncodings.h"
@@ -451,7 +451,7 @@ std::string apiConnector::makeTelegram(uint8_t sessionIndex, uint8_t formatCode,
         return text;
     }
 
-    const auto source = formats::sourceOfSession(session);
+    const auto source = meteoSession::sourceOfSession(session);
     const auto telemetry = session->getTelemetryData();
     auto contextFor = [&](const std::string& configId) {
         return std::make_unique<formats::fmtIOContext_t>(source, telemetry, writeMode, format.get(), &app, configId);

@@ -1,6 +1,5 @@
 #include "components/externalTelemetryDecoder/externalTelemetryDecoder.h"
 
-#include "application/core/kvApplication.h"
 #include "components/externalTelemetryDecoder/extensionDecoder.h"
 #include "debugging/logControl/processLogger.h"
 #include "decoders/decodersRegistry.h"
@@ -8,7 +7,6 @@
 #include "extensions/extManager.h"
 #include "extensions/loadedExtension.h"
 #include "extensions/subsystems/decoders/ifaceTypesCollection.h"
-#include "meteoSessions/MeteoSessionController.h"
 #include "options/kvOptDescriptors.h"
 #include "options/kvOptionsLinkedCollection.h"
 
@@ -31,8 +29,11 @@ ext::ifaceTypesCollection* collectionOf(const ext::loadedExtension* extension) {
 
 externalTelemetryDecoder::externalTelemetryDecoder(kvApp::kvApplication& app,
                                                    std::shared_ptr<ext::loadedExtension> extension,
-                                                   const std::string& typeUid, const ext::decoderAttrs_t& attributes)
-    : appComponentBase(app), typeUid_(typeUid), extension_(std::move(extension)), attributes_(attributes) {
+                                                   const std::string& typeUid,
+                                                   const ext::decoderAttrs_t& attributes,
+                                                   zmDecoders::decodersRegistry* decoders)
+    : appComponentBase(app), typeUid_(typeUid), extension_(std::move(extension)), attributes_(attributes),
+      registry_(decoders) {
     if (ext::ifaceTypesCollection* collection = collectionOf(extension_.get()))
         config_ = collection->makeConfigDescriptors(typeUid_.c_str());
 }
@@ -42,16 +43,18 @@ externalTelemetryDecoder::~externalTelemetryDecoder() {
 }
 
 componentTypeEntry_t externalTelemetryDecoder::factoryEntry(std::shared_ptr<ext::loadedExtension> extension,
-                                                            const std::string& typeUid) {
+                                                            const std::string& typeUid,
+                                                            zmDecoders::decodersRegistry* decoders) {
     componentTypeEntry_t entry;
-    entry.create = [extension, typeUid](kvApp::kvApplication& app) -> std::shared_ptr<appComponentBase> {
+    entry.create = [extension, typeUid,
+                    decoders](kvApp::kvApplication& app) -> std::shared_ptr<appComponentBase> {
         ext::decoderAttrs_t attributes;
         ext::decodersRoot* root = extension->getDecoders();
         if (!root || !root->parseAttrs(typeUid, attributes)) {
             KVLOG_E << "External decoder ctor err: " << typeUid << ": attributes not parsed";
             return nullptr;
         }
-        return std::make_shared<externalTelemetryDecoder>(app, extension, typeUid, attributes);
+        return std::make_shared<externalTelemetryDecoder>(app, extension, typeUid, attributes, decoders);
     };
     entry.describe = [extension, typeUid] { return describe(*extension, typeUid); };
     return entry;
@@ -108,7 +111,7 @@ std::string externalTelemetryDecoder::decoderTypeId() const {
 }
 
 void externalTelemetryDecoder::reRegistrate(bool destroying) {
-    auto* registry = dynamic_cast<zmDecoders::decodersRegistry*>(getApplication().getDecodersRegistry());
+    zmDecoders::decodersRegistry* registry = registry_;
     if (!registry)
         return;
     const std::string id = decoderTypeId();
@@ -121,24 +124,15 @@ void externalTelemetryDecoder::reRegistrate(bool destroying) {
         std::dynamic_pointer_cast<externalTelemetryDecoder>(weak_from_this().lock());
     std::shared_ptr<ext::loadedExtension> extension = extension_;
     const std::string typeUid = typeUid_;
-    kvApp::kvApplication* app = &getApplication();
-    record.factory = [weak, extension, typeUid, app](zmDecoders::decoderSession* session,
-                                                     bool) -> std::unique_ptr<zmDecoders::decoderBase> {
+    record.factory = [weak, extension, typeUid](zmDecoders::decoderSession* session,
+                                                bool) -> std::unique_ptr<zmDecoders::decoderBase> {
         ext::ifaceTypesCollection* collection = collectionOf(extension.get());
         const zmsdk::sdkHandle_t object = collection ? collection->createObject(typeUid.c_str()) : nullptr;
         if (!object)
             return nullptr;
-        // The session is looked up among the application's own, by identity:
-        // a decoder may be made before its session is listed.
-        auto source = [app, session]() -> std::shared_ptr<meteoSession::MeteoSessionController> {
-            for (size_t i = 0; i < app->sessionsCount(); ++i) {
-                auto candidate = app->getSession(i);
-                if (candidate && static_cast<zmDecoders::decoderSession*>(candidate.get()) == session)
-                    return candidate;
-            }
-            return nullptr;
-        };
-        auto decoder = std::make_unique<zmDecoders::extensionDecoder>(ext::meteoSessionTable(source), object, extension.get(), typeUid, weak);
+        // The session owns its decoder, so it outlives the decoder's table.
+        auto decoder = std::make_unique<zmDecoders::extensionDecoder>(ext::decoderSessionTable(session),
+                                                                      object, extension.get(), typeUid, weak);
         if (auto self = weak.lock())
             self->pushConfig(decoder.get(), zmsdk::confNone, std::string());
         return decoder;

@@ -18,8 +18,9 @@ class loadedExtension;
 class configDescriptors_t;
 } // namespace ext
 namespace zmDecoders {
+class decodersRegistry;
 class extensionDecoder;
-}
+} // namespace zmDecoders
 
 namespace comps {
 
@@ -28,12 +29,17 @@ public:
     static constexpr const char* typeIdPrefix = "comp.extDecd.";
     static constexpr const char* optionPrefix = "dopt.";
 
+    // decoders: where the decoder type is registered (may be null: then nowhere).
     externalTelemetryDecoder(kvApp::kvApplication& app, std::shared_ptr<ext::loadedExtension> extension,
-                             const std::string& typeUid, const ext::decoderAttrs_t& attributes);
+                             const std::string& typeUid, const ext::decoderAttrs_t& attributes,
+                             zmDecoders::decodersRegistry* decoders);
     ~externalTelemetryDecoder() override;
 
-    // The component factory entry of one decoder type of an extension.
-    static componentTypeEntry_t factoryEntry(std::shared_ptr<ext::loadedExtension> extension, const std::string& typeUid);
+    // The component factory entry of one decoder type of an extension, whose
+    // components register their decoder type with decoders.
+    static componentTypeEntry_t factoryEntry(std::shared_ptr<ext::loadedExtension> extension,
+                                             const std::string& typeUid,
+                                             zmDecoders::decodersRegistry* decoders);
     // Extension name, type title and library file; the type id carries the
     // extension's guid and the type's uid, so that it names one type only.
     static componentDescription describe(const ext::loadedExtension& extension, const std::string& typeUid);
@@ -58,6 +64,7 @@ private:
     std::mutex lock_; // guards decoders_
     std::vector<zmDecoders::extensionDecoder*> decoders_;
     const ext::decoderAttrs_t attributes_;
+    zmDecoders::decodersRegistry* const registry_;
 };
 
 } // namespace comps

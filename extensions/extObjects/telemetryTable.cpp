@@ -1,9 +1,8 @@
 #include "extensions/extObjects/telemetryTable.h"
 #include "extensions/common/hostCall.h"
 
-#include "hardware/hwLocatorBase.h"
-#include "meteoSessions/MeteoSessionController.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "utilities/decoderInterfaces.h"
 
 #include <algorithm>
 #include <cstring>
@@ -16,33 +15,30 @@ namespace {
 
 constexpr size_t columnNameLength = 30;
 
-class meteoSessionLink : public tableSession {
+class decoderSessionLink : public tableSession {
 public:
-    explicit meteoSessionLink(sessionSource_t source) : source_(std::move(source)) {}
+    explicit decoderSessionLink(zmDecoders::decoderSession* session) : session_(session) {}
     std::shared_ptr<meteoSession::telemetryDataClass> telemetryData() override {
-        auto session = source_ ? source_() : nullptr;
-        return session ? session->getTelemetryData() : nullptr;
+        return session_ ? session_->getTelemetryData() : nullptr;
     }
-    std::shared_ptr<hardware::hwLocatorBase> locator() override {
-        auto session = source_ ? source_() : nullptr;
-        return session ? session->getLocator().lock() : nullptr;
+    bool locatorSample(kvBaseTypes::RaeVector_t& out) override {
+        return session_ && session_->locatorSample(out);
     }
     bool collect(kvBaseTypes::zmTelemetryRecordStruct& record) override {
-        auto session = source_ ? source_() : nullptr;
-        if (!session)
+        if (!session_)
             return false;
-        session->collectDecodedData(record, nullptr);
+        session_->collectRecord(record);
         return true;
     }
 
 private:
-    const sessionSource_t source_;
+    zmDecoders::decoderSession* const session_;
 };
 
 } // namespace
 
-std::unique_ptr<tableSession> meteoSessionTable(sessionSource_t source) {
-    return std::make_unique<meteoSessionLink>(std::move(source));
+std::unique_ptr<tableSession> decoderSessionTable(zmDecoders::decoderSession* session) {
+    return std::make_unique<decoderSessionLink>(session);
 }
 
 struct tableInterface::opened_t {
@@ -151,12 +147,10 @@ int telemetryTable::manage(opened_t* opened, tableInfo_t* info, void* record, in
             return zmsdk::sdkWrongObject;
         kvBaseTypes::zmTelemetryRecordStruct copy;
         std::memcpy(&copy, record, sizeof(copy));
-        if (const auto locator = session_->locator()) {
-            kvBaseTypes::RaeVector_t rae;
-            if (locator->getRae(rae)) {
-                copy.rae = rae;
-                copy.raeValid = true;
-            }
+        kvBaseTypes::RaeVector_t rae;
+        if (session_->locatorSample(rae)) {
+            copy.rae = rae;
+            copy.raeValid = true;
         }
         if (!session_->collect(copy))
             return zmsdk::sdkWrongObject;

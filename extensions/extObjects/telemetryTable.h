@@ -12,14 +12,14 @@
 #include <vector>
 
 namespace meteoSession {
-class MeteoSessionController;
 class telemetryDataClass;
-} // namespace meteoSession
-namespace hardware {
-class hwLocatorBase;
 }
 namespace kvBaseTypes {
+struct RaeVector_t;
 struct zmTelemetryRecordStruct;
+} // namespace kvBaseTypes
+namespace zmDecoders {
+class decoderSession;
 }
 
 namespace ext {
@@ -68,15 +68,16 @@ class tableSession {
 public:
     virtual ~tableSession() = default;
     virtual std::shared_ptr<meteoSession::telemetryDataClass> telemetryData() = 0;
-    virtual std::shared_ptr<hardware::hwLocatorBase> locator() = 0;
+    // The linked locator's latest range, azimuth and elevation; false without
+    // a locator or while it has none.
+    virtual bool locatorSample(kvBaseTypes::RaeVector_t& out) = 0;
     // The session's entry for a decoded record; false without a session.
     virtual bool collect(kvBaseTypes::zmTelemetryRecordStruct& record) = 0;
 };
 
-// A meteo session asked for at every call (it may not be reachable yet when
-// the table is made).
-using sessionSource_t = std::function<std::shared_ptr<meteoSession::MeteoSessionController>()>;
-std::unique_ptr<tableSession> meteoSessionTable(sessionSource_t source);
+// The session a decoder is made for (which outlives its decoder); null: a
+// table without a session.
+std::unique_ptr<tableSession> decoderSessionTable(zmDecoders::decoderSession* session);
 
 class telemetryTable : public tableInterface {
 public:

@@ -6,10 +6,10 @@
 #include "formats/fmtIOContext.h"
 #include "formats/formatsHost.h"
 #include "formats/preparedDataFlags.h"
-#include "formats/soundingSource.h"
 #include "formats/tae3Table.h"
 #include "meteoSessions/dataContainers/sessionAttributes.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "meteoSessions/soundingSource.h"
 
 #include <algorithm>
 #include <cmath>

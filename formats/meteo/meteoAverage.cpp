@@ -6,9 +6,9 @@
 #include "debugging/logControl/processLogger.h"
 #include "formats/exportFormatInfo.h"
 #include "formats/fmtIOContext.h"
-#include "formats/soundingSource.h"
 #include "meteoSessions/MeteoSessionController.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "meteoSessions/soundingSource.h"
 #include "options/kvOptDescriptors.h"
 #include "options/kvOptionDescriptor.h"
 #include "options/kvOptionsHolder.h"
@@ -75,7 +75,8 @@ uint64_t meteoAverage::cacheParameter(const std::string& sessionUid, const std::
                                       int64_t referenceKind) {
     const uint64_t key =
         std::hash<std::string>{}(sessionUid + '\n' + configId + '\n' + std::to_string(referenceKind));
-    return (cacheTagBase << 48) | (key & 0xFFFFFFFFFFFFull);
+    constexpr uint64_t low48 = (uint64_t{1} << 48) - 1;
+    return (cacheTagBase << 48) | (key & low48);
 }
 
 void meteoAverage::completeCalculator(meteoCalculator& calculator) {

@@ -168,7 +168,7 @@ int msgBox::question(QWidget* parent, const QString& title, const QString& text,
 }
 
 void msgBox::setDesignIcon(uint64_t notificationKind) {
-    const std::pair<int32_t, int32_t> kind(static_cast<int32_t>(notificationKind & 0xffffffffu),
+    const std::pair<int32_t, int32_t> kind(static_cast<int32_t>(static_cast<uint32_t>(notificationKind)),
                                            static_cast<int32_t>(notificationKind >> 32));
     const designBase* design = DesignConfig::instance().design();
     const QString path = design ? QString::fromStdString(design->notificationIconPath(kind)) : QString();

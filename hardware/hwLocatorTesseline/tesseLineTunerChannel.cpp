@@ -1,12 +1,11 @@
 #include "hardware/hwLocatorTesseline/tesseLineTunerChannel.h"
 
+#include "application/appEvents.h"
 #include "application/core/kvApplication.h"
 #include "application/notifications.h"
 #include "hardware/hwBaseStationHardware.h"
 #include "hardware/hwLocatorTesseline/hwLocatorTesseline.h"
 #include "locatorControlProtocol/lcp/conns/clientTools/connParameters.h"
-#include "meteoSessions/MeteoSessionController.h"
-#include "meteoSessions/msStateControl/stateControllerFlyUp.h"
 #include "utilities/sessionStateFlags.h"
 
 namespace hardware {
@@ -202,14 +201,12 @@ bool tesseLineTunerChannel::receiveMessage(const events::appEvent& event) {
     if (event.getType() != events::appEvent::sessionStateChangedType)
         return true;
     const auto& changed = static_cast<const events::sessionStateChanged&>(event);
-    auto session = std::dynamic_pointer_cast<meteoSession::MeteoSessionController>(changed.getSession());
+    const auto session = changed.getSession();
     if (!session || session->getTunerChannel().lock().get() != this)
         return true;
-    auto states = session->getStateController();
-    if (!states)
-        return true;
     namespace st = meteoSession::sessionStates;
-    if (states->stateFlags() & st::stReadyForLaunch) {
+    const uint32_t flags = session->currentStateFlags();
+    if (flags & st::stReadyForLaunch) {
         write<bool>(bindings->afc, true);
         write<bool>(bindings->autoNearFar, true);
         write<bool>(bindings->autoTracking, true);
@@ -225,7 +222,7 @@ bool tesseLineTunerChannel::receiveMessage(const events::appEvent& event) {
                 .setPriority(250)
                 .setVisible(true, true);
     }
-    if (states->stateFlags() & st::stCompleted) {
+    if (flags & st::stCompleted) {
         write<bool>(bindings->afc, false);
         write<bool>(bindings->autoTracking, false);
     }

@@ -29,7 +29,7 @@ void bindMember(LuaIntf::CppBindClass<tableHandle>& binder, const char* name, M 
 
 } // namespace
 
-void regAdapter(const kvApp::kvApplication* app, const formats::soundingSource* source,
+void regAdapter(const kvApp::kvApplication* app, const meteoSession::soundingSource* source,
                 std::shared_ptr<meteoSession::telemetryDataClass> telemetry, lua_State* L,
                 luascript::luaEnvironment* env) {
     LuaIntf::CppBindModule module = LuaIntf::CppBindModule::globals(L).beginModule("telemetry");

@@ -10,12 +10,10 @@
 namespace kvApp {
 class kvApplication;
 }
-namespace formats {
-class soundingSource;
-}
 namespace meteoSession {
+class soundingSource;
 class telemetryDataClass;
-}
+} // namespace meteoSession
 namespace luascript {
 class luaEnvironment;
 }
@@ -24,7 +22,7 @@ namespace lua_t3table {
 
 // telemetry: the table that makeTaeTable is called on (the run's telemetry.data);
 // app and source may be null.
-void regAdapter(const kvApp::kvApplication* app, const formats::soundingSource* source,
+void regAdapter(const kvApp::kvApplication* app, const meteoSession::soundingSource* source,
                 std::shared_ptr<meteoSession::telemetryDataClass> telemetry, lua_State* L,
                 luascript::luaEnvironment* env);
 

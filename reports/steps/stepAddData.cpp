@@ -5,9 +5,9 @@
 #include "formats/formatBase.h"
 #include "formats/formatConfigurations.h"
 #include "formats/formatsHost.h"
-#include "formats/soundingSource.h"
 #include "meteoSessions/MeteoSessionController.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "meteoSessions/soundingSource.h"
 #include "options/kvOptDescriptors.h"
 #include "options/kvOptionDescriptor.h"
 #include "options/kvOptionsLinkedCollection.h"
@@ -103,8 +103,8 @@ errRet stepAddData::execute(reportContext& context) {
 
     std::stringstream stream(std::ios::in | std::ios::out | std::ios::binary);
     executionContext& run = context.execContext();
-    formats::fmtIOContext_t io(formats::sourceOfSession(run.session()), run.data(), run.useSession() ? 1 : 0,
-                               format.get(), context.application(), configId);
+    formats::fmtIOContext_t io(meteoSession::sourceOfSession(run.session()), run.data(),
+                               run.useSession() ? 1 : 0, format.get(), context.application(), configId);
     io.setPreliminary(sequence().isPreliminary());
     io.setNonInteractive(true);
     const enc::encoding_t* coder = enc::encoding_t::getCoder(encoding, true);

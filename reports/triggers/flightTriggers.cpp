@@ -5,6 +5,7 @@
 #include "debugging/logControl/processLogger.h"
 #include "meteoSessions/MeteoSessionController.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "meteoSessions/soundingSource.h"
 #include "options/kvOptDescriptors.h"
 #include "options/kvOptionDescriptor.h"
 #include "options/kvOptionsLinkedCollection.h"
@@ -49,7 +50,7 @@ void triggerEventBased::optionsChanged() {
     reloadConfirmation();
 }
 
-bool triggerEventBased::sessionMatches(const meteoSession::MeteoSessionController* session) const {
+bool triggerEventBased::sessionMatches(const events::eventSession* session) const {
     return triggerBase::sessionMatches(sessionChoice_, session);
 }
 
@@ -60,7 +61,7 @@ bool triggerEventBased::eventReceive(const events::appEvent& event) {
             return true;
         auto session = sessionOf(event);
         if (session && sessionMatches(session.get()))
-            fire(session);
+            fire(*session);
     } else if (eventType_ == flyCompleted) {
         if (event.getType() != events::appEvent::sessionStateChangedType)
             return true;
@@ -73,7 +74,7 @@ bool triggerEventBased::eventReceive(const events::appEvent& event) {
             armed_ = true;
         } else if (flags & stCompleted) {
             if (armed_.exchange(false))
-                fire(session);
+                fire(*session);
         } else {
             armed_ = false;
         }
@@ -135,7 +136,8 @@ bool triggerOnHeightReached::eventReceive(const events::appEvent& event) {
     if (!session || !sessionMatches(sessionChoice_, session.get()))
         return true;
     const int64_t index = session->getStableEndIndex();
-    auto data = session->getTelemetryData();
+    const auto source = session->getSoundingSource();
+    auto data = source ? source->telemetry() : nullptr;
     if (!data)
         return true;
     meteoSession::telemetryDataClass::record_t record{};
@@ -165,7 +167,7 @@ bool triggerOnHeightReached::eventReceive(const events::appEvent& event) {
         return true;
     setReachedState(uid, reached);
     if (reached)
-        fire(session);
+        fire(*session);
     return true;
 }
 
@@ -235,7 +237,7 @@ void triggerPeriodic::doPeriodic() {
             continue;
         if (onlyInFlight_ && !(session->currentStateFlags() & stInFlight))
             continue;
-        fire(session);
+        fire(*session);
     }
 }
 

@@ -20,7 +20,7 @@ public:
 
     triggerEventBased(const std::string& uid, reportSequence& sequence);
     bool eventReceive(const events::appEvent& event) override;
-    bool sessionMatches(const meteoSession::MeteoSessionController* session) const;
+    bool sessionMatches(const events::eventSession* session) const;
     // A flight was seen and its completion not yet.
     bool isArmed() const { return armed_.load(); }
 

@@ -4,6 +4,7 @@
 #include "application/core/kvApplication.h"
 #include "debugging/logControl/processLogger.h"
 #include "meteoSessions/MeteoSessionController.h"
+#include "meteoSessions/soundingSource.h"
 #include "options/kvOptDescriptors.h"
 #include "options/kvOptionDescriptor.h"
 #include "options/kvOptionsLinkedCollection.h"
@@ -103,23 +104,23 @@ void triggerBase::reloadConfirmation() {
     confirmation_.text = options_->getString(confirmTextKey, std::string());
 }
 
-bool triggerBase::sessionMatches(const std::string& choice,
-                                 const meteoSession::MeteoSessionController* session) {
+bool triggerBase::sessionMatches(const std::string& choice, const events::eventSession* session) {
     return session && (choice == anySession || session->getUid() == choice);
 }
 
-std::shared_ptr<meteoSession::MeteoSessionController> triggerBase::sessionOf(const events::appEvent& event) {
-    std::shared_ptr<events::eventSession> session;
+std::shared_ptr<events::eventSession> triggerBase::sessionOf(const events::appEvent& event) {
     if (event.getType() == events::appEvent::telemetryCollectedType)
-        session = static_cast<const events::telemetryCollected&>(event).getSession();
-    else if (event.getType() == events::appEvent::sessionStateChangedType)
-        session = static_cast<const events::sessionStateChanged&>(event).getSession();
-    // The events carry the meteo session itself.
-    return std::dynamic_pointer_cast<meteoSession::MeteoSessionController>(session);
+        return static_cast<const events::telemetryCollected&>(event).getSession();
+    if (event.getType() == events::appEvent::sessionStateChangedType)
+        return static_cast<const events::sessionStateChanged&>(event).getSession();
+    return nullptr;
 }
 
-void triggerBase::fire(const std::shared_ptr<meteoSession::MeteoSessionController>& session) {
-    executionContext context(sequence_->uid(), session, session->getTelemetryData(), false, true,
+void triggerBase::fire(const events::eventSession& session) {
+    const auto source = session.getSoundingSource();
+    if (!source)
+        return;
+    executionContext context(sequence_->uid(), source->liveSession(), source->telemetry(), false, true,
                              confirmation_);
     context.setTriggerUid(uid_);
     sequence_->controller().execute(context);

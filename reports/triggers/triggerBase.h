@@ -11,7 +11,8 @@
 
 namespace events {
 class appEvent;
-}
+class eventSession;
+} // namespace events
 namespace kvApp {
 class kvApplication;
 }
@@ -19,10 +20,6 @@ namespace kvOptions {
 class kvOptDescriptors;
 class kvOptionsLinkedCollection;
 } // namespace kvOptions
-namespace meteoSession {
-class MeteoSessionController;
-}
-
 namespace reports {
 
 class reportSequence;
@@ -57,12 +54,11 @@ protected:
     void addCommonOptions(const std::string& page, int32_t base, bool withConfirmation);
     void reloadConfirmation();
     // The choice "<any>" matches every session; any other text only the session with that uid.
-    static bool sessionMatches(const std::string& choice,
-                               const meteoSession::MeteoSessionController* session);
+    static bool sessionMatches(const std::string& choice, const events::eventSession* session);
     // Asks the controller to run the sequence for the session.
-    void fire(const std::shared_ptr<meteoSession::MeteoSessionController>& session);
+    void fire(const events::eventSession& session);
     // The session an event is about; empty for another event type or none.
-    static std::shared_ptr<meteoSession::MeteoSessionController> sessionOf(const events::appEvent& event);
+    static std::shared_ptr<events::eventSession> sessionOf(const events::appEvent& event);
     kvApp::kvApplication& application() const;
 
 private:

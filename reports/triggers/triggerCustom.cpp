@@ -6,6 +6,7 @@
 #include "meteoSessions/MeteoSessionController.h"
 #include "meteoSessions/dataContainers/telemetryColumns.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "meteoSessions/soundingSource.h"
 #include "options/kvOptDescriptors.h"
 #include "options/kvOptionDescriptor.h"
 #include "options/kvOptionsLinkedCollection.h"
@@ -110,7 +111,8 @@ bool triggerCustom::eventReceive(const events::appEvent& event) {
         return true;
     }
     const int64_t index = session->getStableEndIndex();
-    auto data = session->getTelemetryData();
+    const auto source = session->getSoundingSource();
+    auto data = source ? source->telemetry() : nullptr;
     if (!data)
         return true;
     meteoSession::telemetryDataClass::record_t record{};
@@ -145,7 +147,7 @@ bool triggerCustom::eventReceive(const events::appEvent& event) {
     KVLOGO_I << "Changed trigger state from " << stateText(state_) << " to " << stateText(now);
     state_ = now;
     if (now)
-        fire(session);
+        fire(*session);
     return true;
 }
 

@@ -50,10 +50,20 @@ private:
     bool accept_;
 };
 
+// A session that answers nothing; the events only carry it.
+class quietSession : public eventSession {
+public:
+    std::string getUid() const override { return "msess0"; }
+    uint32_t currentStateFlags() const override { return 0; }
+    int64_t getStableEndIndex() override { return -1; }
+    std::shared_ptr<meteoSession::soundingSource> getSoundingSource() const override { return nullptr; }
+    std::weak_ptr<hardware::hwTunerChannelBase> getTunerChannel() const override { return {}; }
+};
+
 } // namespace
 
 TEST(AppEvents, EventsCarryTheirTypeAndFields) {
-    auto session = std::make_shared<eventSession>();
+    std::shared_ptr<eventSession> session = std::make_shared<quietSession>();
     std::weak_ptr<eventSession> watch = session;
 
     std::unique_ptr<appEvent> state(new sessionStateChanged(session));

@@ -47,7 +47,8 @@ protected:
         }
         kvApp::kvApplication::startOptions_t options;
         options.sessionFactory = meteoSession::makeSessionFactory();
-        const auto decoders = withDecoders_ ? std::make_shared<zmDecoders::decodersRegistry>() : nullptr;
+        decoders_ = withDecoders_ ? std::make_shared<zmDecoders::decodersRegistry>() : nullptr;
+        const auto decoders = decoders_;
         options.decodersRegistry = decoders;
         options.componentsFactory = [this, decoders](kvApp::kvApplication& app) -> std::shared_ptr<kvApp::componentServices> {
             auto made = std::make_shared<comps::componentsController>(app, decoders.get());
@@ -79,6 +80,8 @@ protected:
 
     // Set before makeApp: the sessions get decoders from the registry.
     bool withDecoders_ = false;
+    // The registry the application and its components controller were handed.
+    std::shared_ptr<zmDecoders::decodersRegistry> decoders_;
     // The controller the application made, as the program entry keeps it.
     std::weak_ptr<comps::componentsController> controller_;
     workingFolder folder_{"kvComponentsTest"};

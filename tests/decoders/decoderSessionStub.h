@@ -27,6 +27,8 @@ public:
             locator->setStatusTexts(texts);
     }
     uint32_t currentStateFlags() const override { return stateFlags.load(); }
+    std::shared_ptr<meteoSession::telemetryDataClass> getTelemetryData() const override { return nullptr; }
+    void collectRecord(kvBaseTypes::zmTelemetryRecordStruct&) override {}
 
     std::atomic<uint32_t> stateFlags{0};
     std::shared_ptr<hardware::hwLocatorBase> locator; // set before the decoder is made

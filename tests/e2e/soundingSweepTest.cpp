@@ -7,12 +7,12 @@
 // flights is also made by sondesim and replayed through kvreplay.
 #include "formats/fmtIOContext.h"
 #include "formats/formatBase.h"
-#include "formats/soundingSource.h"
 #include "formats/formatsTestSupport.h"
 #include "meteoSessions/MeteoSessionController.h"
 #include "meteoSessions/dataContainers/sessionAttributes.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
 #include "meteoSessions/msStateControl/stateControllerFlyUp.h"
+#include "meteoSessions/soundingSource.h"
 #include "options/kvOptionsHolder.h"
 #include "options/kvOptionsLinkedCollection.h"
 #include "support/commandOutput.h"
@@ -404,8 +404,8 @@ protected:
                       const std::shared_ptr<meteoSession::MeteoSessionController>& session,
                       const std::filesystem::path& path) {
         auto format = registry().makeFormat(id);
-        formats::fmtIOContext_t ctx(formats::sourceOfSession(session), session->getTelemetryData(), 0, format.get(), app_.get(),
-                                    "default");
+        formats::fmtIOContext_t ctx(meteoSession::sourceOfSession(session), session->getTelemetryData(), 0,
+                                    format.get(), app_.get(), "default");
         std::stringstream out;
         EXPECT_TRUE(format->saveToStream(out, ctx, nullptr)) << id << " " << ctx.getError().text;
         std::ofstream(path, std::ios::binary) << out.str();

@@ -37,7 +37,8 @@ protected:
         kvTest::extensionsTest::TearDown();
     }
 
-    kvApp::kvApplication& makeApp(int sessions = 1) {
+    // handedRegistry: the components get a registry of their own, not the application's.
+    kvApp::kvApplication& makeApp(int sessions = 1, bool handedRegistry = false) {
         if (!std::filesystem::exists("extTest/options.cfg")) {
             kvOptions::kvOptionsHolder holder("app");
             holder.setLLong("app.meteosessions", sessions);
@@ -47,10 +48,11 @@ protected:
         }
         kvApp::kvApplication::startOptions_t options;
         options.sessionFactory = meteoSession::makeSessionFactory();
-        const auto decoders = std::make_shared<zmDecoders::decodersRegistry>();
-        options.decodersRegistry = decoders;
+        appRegistry_ = std::make_shared<zmDecoders::decodersRegistry>();
+        decoders_ = handedRegistry ? std::make_shared<zmDecoders::decodersRegistry>() : appRegistry_;
+        options.decodersRegistry = appRegistry_;
         options.extensionsFactory = ext::makeExtensionManager;
-        options.componentsFactory = [this, decoders](kvApp::kvApplication& app) {
+        options.componentsFactory = [this, decoders = decoders_](kvApp::kvApplication& app) {
             auto made = std::make_shared<comps::componentsController>(app, decoders.get());
             if (kvApp::extensionServices* extensions = app.getExtManager())
                 extensions->componentsFactoryIsOnline(*made->getFactory());
@@ -62,9 +64,8 @@ protected:
         return *app_;
     }
     comps::componentsController& controller() { return *controller_.lock(); }
-    zmDecoders::decodersRegistry& registry() {
-        return *dynamic_cast<zmDecoders::decodersRegistry*>(app_->getDecodersRegistry());
-    }
+    // The registry the components controller was handed.
+    zmDecoders::decodersRegistry& registry() { return *decoders_; }
     void setRows(const std::vector<std::pair<std::string, std::string>>& rows) {
         auto options = app_->getOptions();
         for (size_t i = 0; i < rows.size(); ++i) {
@@ -85,10 +86,11 @@ protected:
         });
         return found;
     }
-    size_t typesWithId(const std::string& id) {
+    size_t typesWithId(const std::string& id) { return typesWithId(registry(), id); }
+    static size_t typesWithId(const zmDecoders::decodersRegistry& in, const std::string& id) {
         size_t n = 0;
-        for (size_t i = 0; i < registry().typesCount(); ++i)
-            n += registry().typeInfoByIndex(i).typeId == id;
+        for (size_t i = 0; i < in.typesCount(); ++i)
+            n += in.typeInfoByIndex(i).typeId == id;
         return n;
     }
     void useDecoder(size_t session, const std::string& typeId) {
@@ -99,6 +101,8 @@ protected:
     }
 
     kvTest::argumentList args_;
+    std::shared_ptr<zmDecoders::decodersRegistry> appRegistry_;
+    std::shared_ptr<zmDecoders::decodersRegistry> decoders_;
     std::weak_ptr<comps::componentsController> controller_;
     std::unique_ptr<kvApp::kvApplication> app_;
 };
@@ -125,6 +129,16 @@ TEST_F(extensionDecoderTest, componentRegistersOneTypeWithItsAttributes) {
     EXPECT_EQ(description.typeId, typeT1);
     EXPECT_EQ(description.title.text, "Тестовое расширение:Test sonde [kv_ext_x64_a.so]");
     c.reset();
+    controller().eraseComponent("c1");
+    EXPECT_TRUE(kvTest::waitUntil([&] { return typesWithId("c1.ed.t1.dec") == 0; }, 10));
+}
+
+TEST_F(extensionDecoderTest, componentRegistersItsTypeWithTheRegistryItsControllerWasHanded) {
+    makeApp(1, true);
+    setRows({{typeT1, "c1"}});
+    ASSERT_TRUE(component("c1"));
+    EXPECT_EQ(typesWithId(registry(), "c1.ed.t1.dec"), 1u);
+    EXPECT_EQ(typesWithId(*appRegistry_, "c1.ed.t1.dec"), 0u);
     controller().eraseComponent("c1");
     EXPECT_TRUE(kvTest::waitUntil([&] { return typesWithId("c1.ed.t1.dec") == 0; }, 10));
 }

@@ -26,7 +26,7 @@ public:
         data->appendRecord(first, meteoSession::noLockHeld);
     }
     std::shared_ptr<meteoSession::telemetryDataClass> telemetryData() override { return data; }
-    std::shared_ptr<hardware::hwLocatorBase> locator() override { return locatorDevice; }
+    bool locatorSample(kvBaseTypes::RaeVector_t& out) override { return locatorDevice->getRae(out); }
     bool collect(kvBaseTypes::zmTelemetryRecordStruct& record) override {
         data->appendRecord(record, meteoSession::noLockHeld);
         return true;

@@ -5,8 +5,8 @@
 // maximum wind, wind levels), and a writer run in an application of the test.
 #include "formats/fmtIOContext.h"
 #include "formats/formatBase.h"
-#include "formats/soundingSource.h"
 #include "formatsTestSupport.h"
+#include "meteoSessions/soundingSource.h"
 #include "support/soundingFlight.h"
 
 #include <sstream>
@@ -49,9 +49,10 @@ protected:
                       bool preliminary = false, bool* ok = nullptr, std::string* error = nullptr) {
         auto format = registry().makeFormat(formatId);
         // A snapshot of the table, no session: what the writers get outside the session's flow.
-        const auto source = table && fromSnapshot_
-                                ? std::make_shared<formats::snapshotSoundingSource>(*table, meteoSession::noLockHeld)
-                                : nullptr;
+        const auto source =
+            table && fromSnapshot_
+                ? std::make_shared<meteoSession::snapshotSoundingSource>(*table, meteoSession::noLockHeld)
+                : nullptr;
         formats::fmtIOContext_t ctx(source, source ? source->telemetry() : table, 0, format.get(), app_.get(),
                                     "default");
         ctx.setPreliminary(preliminary);

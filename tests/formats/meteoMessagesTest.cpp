@@ -5,9 +5,9 @@
 #include "application/core/formatServices.h"
 #include "formats/meteo/meteoAverage.h"
 #include "formats/meteo/meteoCalculator.h"
-#include "formats/soundingSource.h"
 #include "messageTestSupport.h"
 #include "meteoSessions/MeteoSessionController.h"
+#include "meteoSessions/soundingSource.h"
 #include "options/kvOptionsLinkedCollection.h"
 #include "support/memoryArchive.h"
 #include "support/waitUntil.h"
@@ -227,7 +227,8 @@ TEST_F(telegramSessionOptions, ANewSessionGetsTheTelegramOptions) {
     auto table = flight(8);
     table->setOptions(nullptr, meteoSession::noLockHeld);
     auto meteo44 = registry().makeFormat("met-44");
-    formats::fmtIOContext_t write44(formats::sourceOfSession(session), table, 0, meteo44.get(), &app, "default");
+    formats::fmtIOContext_t write44(meteoSession::sourceOfSession(session), table, 0, meteo44.get(), &app,
+                                    "default");
     std::stringstream out;
     ASSERT_TRUE(meteo44->saveToStream(out, write44, nullptr)) << write44.getError().text;
     EXPECT_EQ(out.str().substr(0, std::string("Метео 4407 - ").size()), "Метео 4407 - ");

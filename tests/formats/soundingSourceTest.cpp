@@ -1,7 +1,7 @@
 // The writers read a sounding source: a snapshot of a table made in the test,
 // no session anywhere. The snapshot must carry everything TEMP and BUFR read
 // of the table (records, special points, attributes) and stay as it was taken.
-#include "formats/soundingSource.h"
+#include "meteoSessions/soundingSource.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
 #include "messageTestSupport.h"
 
@@ -18,7 +18,8 @@ using namespace messageTest;
 class soundingSources : public writerFixture {
 protected:
     // The message written from the source's table, or from the table itself without a source.
-    std::string writeFrom(const std::string& formatId, const std::shared_ptr<formats::soundingSource>& source,
+    std::string writeFrom(const std::string& formatId,
+                          const std::shared_ptr<meteoSession::soundingSource>& source,
                           const std::shared_ptr<telemetryDataClass>& table = nullptr) {
         auto format = registry().makeFormat(formatId);
         formats::fmtIOContext_t ctx(source, source ? source->telemetry() : table, 0, format.get(), app_.get(),
@@ -37,7 +38,8 @@ protected:
 TEST_F(soundingSources, ASnapshotWritesWhatItsTableWrites) {
     for (const char* formatId : {"fm-35", "bufr"}) {
         const auto table = flight();
-        const auto source = std::make_shared<formats::snapshotSoundingSource>(*table, meteoSession::noLockHeld);
+        const auto source =
+            std::make_shared<meteoSession::snapshotSoundingSource>(*table, meteoSession::noLockHeld);
         ASSERT_NE(source->telemetry(), table) << "a copy, not the table";
         const std::string direct = writeFrom(formatId, nullptr, table);
         ASSERT_FALSE(direct.empty()) << formatId;
@@ -47,7 +49,8 @@ TEST_F(soundingSources, ASnapshotWritesWhatItsTableWrites) {
 
 TEST_F(soundingSources, ASnapshotStaysAsItWasTaken) {
     const auto table = flight();
-    const auto source = std::make_shared<formats::snapshotSoundingSource>(*table, meteoSession::noLockHeld);
+    const auto source =
+        std::make_shared<meteoSession::snapshotSoundingSource>(*table, meteoSession::noLockHeld);
     const std::string before = writeFrom("fm-35", source);
     ASSERT_NE(before.find(" 27612 "), std::string::npos) << before;
     // The live table moves on: another station index, a record less at the top.
@@ -60,7 +63,8 @@ TEST_F(soundingSources, ASnapshotStaysAsItWasTaken) {
     const std::string live = writeFrom("fm-35", nullptr, table);
     EXPECT_NE(live.find(" 27999 "), std::string::npos) << live;
     // A snapshot taken now sees the change.
-    EXPECT_EQ(writeFrom("fm-35", std::make_shared<formats::snapshotSoundingSource>(*table, meteoSession::noLockHeld)),
+    EXPECT_EQ(writeFrom("fm-35", std::make_shared<meteoSession::snapshotSoundingSource>(
+                                     *table, meteoSession::noLockHeld)),
               live);
 }
 

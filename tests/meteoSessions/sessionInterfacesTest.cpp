@@ -6,9 +6,11 @@
 #include "application/core/kvAppConfiguration.h"
 #include "meteoSessions/dataContainers/sessionAttributes.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "meteoSessions/soundingSource.h"
 #include "options/tableDescriptorHandlerStd.h"
 #include "sessionTestSupport.h"
 #include "support/waitUntil.h"
+#include "utilities/sessionStateFlags.h"
 #include "utilities/textMacros.h"
 #include "utilities/timeUtils.h"
 
@@ -88,4 +90,16 @@ TEST_F(sessionInterfacesTest, TheSessionOwnsItsTablesEventsAndTelemetry) {
     kvTest::forceState(*session, "ready");
     ASSERT_TRUE(kvTest::waitUntil([&] { return receiver.seen() != nullptr; }));
     EXPECT_EQ(receiver.seen(), session);
+
+    // A receiver reads the session through the event's own interface.
+    const auto seen = receiver.seen();
+    EXPECT_EQ(seen->getUid(), "msess0");
+    EXPECT_TRUE(seen->currentStateFlags() & meteoSession::sessionStates::stReadyForLaunch);
+    EXPECT_EQ(seen->getStableEndIndex(), session->getStableEndIndex());
+    EXPECT_TRUE(seen->getTunerChannel().expired()) << "no hardware set is linked";
+    const auto source = seen->getSoundingSource();
+    ASSERT_TRUE(source);
+    EXPECT_EQ(source->uid(), "msess0");
+    EXPECT_EQ(source->telemetry(), session->getTelemetryData());
+    EXPECT_EQ(source->liveSession(), session);
 }

@@ -7,10 +7,10 @@
 #include "application/notifications.h"
 #include "components/mailSender/smtpTestPeer.h"
 #include "formats/fmtIOContext.h"
-#include "formats/soundingSource.h"
 #include "meteoSessions/dataContainers/indexBasedExtendedData.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
 #include "meteoSessions/geoMath/geoUtils.h"
+#include "meteoSessions/soundingSource.h"
 #include "reports/reportContext.h"
 #include "reports/steps/targetSteps.h"
 #include "reports/triggers/flightTriggers.h"
@@ -467,7 +467,7 @@ TEST_F(reportMail, FinishedFlightMailsItsTempAndDataFile) {
     auto fm35 = registry().makeFormat("fm-35");
     auto snapshot = meteoSession::telemetryDataClass::makeSnapshot(*session()->getTelemetryData(),
                                                                    meteoSession::noLockHeld);
-    formats::fmtIOContext_t own(formats::sourceOfSession(session()), snapshot, 1, fm35.get(), app_.get(),
+    formats::fmtIOContext_t own(meteoSession::sourceOfSession(session()), snapshot, 1, fm35.get(), app_.get(),
                                 "default");
     own.setNonInteractive(true);
     std::stringstream ownTemp;

@@ -5,7 +5,6 @@
 #include "debugging/errRet.h"
 #include "formats/fmtIOContext.h"
 #include "formats/formatsHost.h"
-#include "formats/soundingSource.h"
 #include "gui/guiUtils/designConfig.h"
 #include "gui/guiUtils/msgBox.h"
 #include "gui/widgets/lua/QLuaCodeEdit.h"
@@ -14,6 +13,7 @@
 #include "luascript/scriptDebugContext.h"
 #include "meteoSessions/MeteoSessionController.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "meteoSessions/soundingSource.h"
 
 #include <QAction>
 #include <QDockWidget>
@@ -62,9 +62,9 @@ std::unique_ptr<formats::formatBase> makeRunFormat(const std::shared_ptr<formats
     return format;
 }
 
-std::shared_ptr<formats::soundingSource>
+std::shared_ptr<meteoSession::soundingSource>
 sourceOf(const std::shared_ptr<meteoSession::MeteoSessionController>& session) {
-    return session ? std::make_shared<formats::sessionSoundingSource>(session) : nullptr;
+    return session ? std::make_shared<meteoSession::sessionSoundingSource>(session) : nullptr;
 }
 
 } // namespace

@@ -27,7 +27,7 @@ guiTabsOptionsTableCtl::guiTabsOptionsTableCtl(std::weak_ptr<kvOptions::kvOption
                                                std::weak_ptr<kvOptions::kvOptDescriptors> descriptors,
                                                std::weak_ptr<meteoSession::MeteoSessionController> session,
                                                archive::stationHosts_t hosts, rowEditor_t editor)
-    : tableDescriptorHandlerBase(std::move(descriptor), std::move(descriptors), std::move(session)),
+    : tableDescriptorHandlerBase(std::move(descriptor), std::move(descriptors), session), session_(session),
       hosts_(hosts),
       editor_(editor ? std::move(editor)
                      : rowEditor_t([host = std::weak_ptr<formats::formatsHost>(hosts.formats())](
@@ -38,7 +38,7 @@ guiTabsOptionsTableCtl::guiTabsOptionsTableCtl(std::weak_ptr<kvOptions::kvOption
                        })) {}
 
 std::shared_ptr<meteoSession::MeteoSessionController> guiTabsOptionsTableCtl::lockSession() const {
-    return std::dynamic_pointer_cast<meteoSession::MeteoSessionController>(getSession());
+    return session_.lock();
 }
 
 int guiTabsOptionsTableCtl::getRowsCount() {

@@ -55,6 +55,8 @@ public:
 private:
     std::shared_ptr<meteoSession::MeteoSessionController> lockSession() const;
 
+    // The same session as the base's owner, kept with its own type.
+    const std::weak_ptr<meteoSession::MeteoSessionController> session_;
     const archive::stationHosts_t hosts_;
     const rowEditor_t editor_;
 };

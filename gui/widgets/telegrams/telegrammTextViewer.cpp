@@ -4,12 +4,12 @@
 #include "formats/fmtIOContext.h"
 #include "formats/formatBase.h"
 #include "formats/formatsHost.h"
-#include "formats/soundingSource.h"
 #include "gui/guiUtils/translationInstaller.h"
 #include "gui/widgets/telegrams/formattedTextStreamViewer.h"
 #include "gui/widgets/telemetry/qSpecpointsToolBar.h"
 #include "meteoSessions/MeteoSessionController.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "meteoSessions/soundingSource.h"
 #include "options/kvOptionsHolder.h"
 
 #include <QCoreApplication>
@@ -87,7 +87,8 @@ void telegrammTextViewer::formTelegram() {
     formats::formatsHost* host = formats_.get();
     const std::unique_ptr<formats::formatBase> format =
         host ? host->registry().makeFormat(formatId_) : nullptr;
-    formats::fmtIOContext_t context(formats::sourceOfSession(session), table, 1, format.get(), application, configId_);
+    formats::fmtIOContext_t context(meteoSession::sourceOfSession(session), table, 1, format.get(),
+                                    application, configId_);
     context.setWithDescriptions(format && format->getBasicInfo().descriptionsSupported && descriptions_);
 
     std::stringstream out;

@@ -4,7 +4,6 @@
 #include "archive/archiveHost.h"
 #include "formats/fmtIOContext.h"
 #include "formats/formatsHost.h"
-#include "formats/soundingSource.h"
 #include "gui/guiUtils/designConfig.h"
 #include "gui/guiUtils/msgBox.h"
 #include "gui/guiUtils/translationInstaller.h"
@@ -15,6 +14,7 @@
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
 #include "meteoSessions/msTelemetryProcessing/processingManager.h"
 #include "meteoSessions/msTelemetryProcessing/processingRequests.h"
+#include "meteoSessions/soundingSource.h"
 #include "options/kvOptionsHolder.h"
 #include "options/kvOptionsLinkedCollection.h"
 #include "utilities/sessionStateFlags.h"
@@ -205,7 +205,7 @@ void QTelemetryToolBar::saveAsTelemetryFile() {
     const auto format = host->registry().makeFormat(nativeFormatId);
     if (!format)
         return;
-    formats::fmtIOContext_t context(formats::sourceOfSession(session), session->getTelemetryData(), 1,
+    formats::fmtIOContext_t context(meteoSession::sourceOfSession(session), session->getTelemetryData(), 1,
                                     format.get(), app_, "default");
     writeFile(*format, context, name, *app_, this);
 }
@@ -359,7 +359,7 @@ void QTelemetryToolBar::exportToFile(const archive::stationHosts_t& hosts, const
     const auto format = host->registry().makeFormat(formatId);
     if (!format)
         return;
-    auto context = std::make_shared<formats::fmtIOContext_t>(formats::sourceOfSession(alive), table,
+    auto context = std::make_shared<formats::fmtIOContext_t>(meteoSession::sourceOfSession(alive), table,
                                                              own ? 1 : 0, format.get(), app, configId);
     if (format->prepareSaveMode() != 0) {
         formats::fmtPrepareSaveContext prepare;

@@ -26,9 +26,7 @@ protected:
         app_->run();
     }
 
-    zmDecoders::decodersRegistry& registry() {
-        return *dynamic_cast<zmDecoders::decodersRegistry*>(app_->getDecodersRegistry());
-    }
+    zmDecoders::decodersRegistry& registry() { return *decoders_; }
     size_t typesWithId(const std::string& typeId) {
         size_t n = 0;
         for (size_t i = 0; i < registry().typesCount(); ++i)

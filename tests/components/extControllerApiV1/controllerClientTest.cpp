@@ -8,10 +8,10 @@
 #include "formats/fmtIOContext.h"
 #include "formats/formatBase.h"
 #include "formats/formatsHost.h"
-#include "formats/soundingSource.h"
 #include "meteoSessions/MeteoSessionController.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
 #include "meteoSessions/msStateControl/stateControllerFlyUp.h"
+#include "meteoSessions/soundingSource.h"
 #include "options/kvOptDescriptors.h"
 #include "options/kvOptionsLinkedCollection.h"
 #include "support/pipedChild.h"
@@ -247,7 +247,8 @@ TEST_F(controllerClientTest, TelegramOfAFinishedFlightIsTheFormatsOwnExport) {
     ASSERT_TRUE(host);
     auto format = host->registry().makeFormat("fm-35");
     ASSERT_TRUE(format);
-    formats::fmtIOContext_t context(formats::sourceOfSession(session), table, 1, format.get(), app_.get(), "default");
+    formats::fmtIOContext_t context(meteoSession::sourceOfSession(session), table, 1, format.get(),
+                                    app_.get(), "default");
     ASSERT_TRUE(context.isConfigured());
     std::stringstream out;
     ASSERT_TRUE(format->saveToStream(out, context, nullptr));

@@ -8,9 +8,9 @@
 #include "formats/formatsHost.h"
 #include "formats/formatsTestSupport.h"
 #include "formats/preparedDataFlags.h"
-#include "formats/soundingSource.h"
 #include "formats/tae3Table.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "meteoSessions/soundingSource.h"
 #include "options/kvOptDescriptors.h"
 #include "options/kvOptionsHolder.h"
 #include "options/optionValueAttributes.h"
@@ -108,7 +108,7 @@ TEST_F(luaExamplesRoundTrip, TheExportExampleIsReadBackByTheImportExample) {
     flight.stationPressure = 990;
     flight.topPressure = 50;
     const auto table = soundingTest::makeSoundingWithPoints(flight);
-    const auto source = std::make_shared<formats::snapshotSoundingSource>(table);
+    const auto source = std::make_shared<meteoSession::snapshotSoundingSource>(table);
 
     kvTest::scopedLocale comma(kvTest::commaLocales[0]);
     auto exporter = registry().makeFormat(formatId);

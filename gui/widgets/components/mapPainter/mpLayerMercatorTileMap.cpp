@@ -40,7 +40,9 @@ int tilesPerSide(int zoom) {
 } // namespace
 
 size_t mpLayerMercatorTileMap::coordsHash::operator()(const tileCoords_t& c) const noexcept {
-    return (static_cast<size_t>(static_cast<uint32_t>(c.x)) * 0x9E3779B1u) ^
+    // 2^32 over the golden ratio spreads neighbouring columns apart.
+    constexpr uint32_t fibonacciMultiplier = 2654435761u;
+    return (static_cast<size_t>(static_cast<uint32_t>(c.x)) * fibonacciMultiplier) ^
            (static_cast<size_t>(static_cast<uint32_t>(c.y)) << 21) ^ static_cast<size_t>(c.z);
 }
 

@@ -4,9 +4,9 @@
 // reports what it cannot form.
 #include "gui/widgets/telegrams/telegrammTextViewer.h"
 
-#include "formats/soundingSource.h"
 #include "gui/widgets/telegrams/formattedTextStreamViewer.h"
 #include "gui/widgets/telemetry/qSpecpointsToolBar.h"
+#include "meteoSessions/soundingSource.h"
 #include "options/kvOptionsHolder.h"
 #include "support/timerMarker.h"
 #include "telegramViewsTestSupport.h"
@@ -155,8 +155,8 @@ TEST_F(TelegramViewer, DescribedTelegramsReadBackAsThePlainOnes) {
         // The same stream as the viewer's, read here by the documented layout.
         const auto format = host->registry().makeFormat(formatId);
         ASSERT_TRUE(format);
-        formats::fmtIOContext_t context(formats::sourceOfSession(session), table, 1, format.get(), app_.get(),
-                                        "default");
+        formats::fmtIOContext_t context(meteoSession::sourceOfSession(session), table, 1, format.get(),
+                                        app_.get(), "default");
         context.setWithDescriptions(true);
         std::stringstream out;
         ASSERT_TRUE(format->saveToStream(out, context, nullptr));

@@ -3,7 +3,8 @@
 // reader lock), the attributes stored with it, the options of the session it
 // belongs to, that session's uid and state. A meteo session is one such
 // source (sessionSoundingSource); a snapshot of a table is another
-// (snapshotSoundingSource), so a writer runs without a session.
+// (snapshotSoundingSource), so a writer runs without a session. Beside the
+// session, so that the session hands itself out as a source.
 #include "meteoSessions/dataContainers/tableLock.h"
 
 #include <cstdint>
@@ -20,20 +21,18 @@ namespace kvOptions {
 class optionsInterface;
 }
 namespace meteoSession {
+
 class MeteoSessionController;
 class telemetryDataClass;
-} // namespace meteoSession
-
-namespace formats {
 
 class soundingSource {
 public:
     virtual ~soundingSource() = default;
 
     // The table; may be empty (a session that has none yet).
-    virtual std::shared_ptr<meteoSession::telemetryDataClass> telemetry() const = 0;
+    virtual std::shared_ptr<telemetryDataClass> telemetry() const = 0;
     // The reader lock of the table; the table must exist.
-    meteoSession::tableLock lockRead() const;
+    tableLock lockRead() const;
     // The attributes stored with the table (station, surface, sonde, flight
     // summary); empty when the table has none linked.
     virtual std::shared_ptr<kvOptions::optionsInterface> attributes() const = 0;
@@ -50,29 +49,33 @@ public:
     virtual std::shared_ptr<egm2008::correctorInterpolator> geoid() const { return nullptr; }
     // A reader in the session's own flow tells the session how its load
     // ended (held: the caller's token, or noLockHeld). Nothing without a session.
-    virtual void completeLoad(bool /*loaded*/, const meteoSession::tableLock* /*held*/) {}
+    virtual void completeLoad(bool /*loaded*/, const tableLock* /*held*/) {
+    } // The live session behind the source, for what acts on the session itself
+    // (a report run archives it, locks its special points); null for a snapshot.
+    virtual std::shared_ptr<MeteoSessionController> liveSession() const { return nullptr; }
 };
 
 // A live meteo session as a sounding source (its own table, options, state).
 class sessionSoundingSource : public soundingSource {
 public:
-    explicit sessionSoundingSource(std::shared_ptr<meteoSession::MeteoSessionController> session);
+    explicit sessionSoundingSource(std::shared_ptr<MeteoSessionController> session);
 
-    std::shared_ptr<meteoSession::telemetryDataClass> telemetry() const override;
+    std::shared_ptr<telemetryDataClass> telemetry() const override;
     std::shared_ptr<kvOptions::optionsInterface> attributes() const override;
     std::shared_ptr<kvOptions::optionsInterface> options() const override;
     std::string uid() const override;
     uint32_t stateFlags() const override;
     kvApp::textMacroSession* macroSession() const override;
     std::shared_ptr<egm2008::correctorInterpolator> geoid() const override;
-    void completeLoad(bool loaded, const meteoSession::tableLock* held) override;
+    void completeLoad(bool loaded, const tableLock* held) override;
+    std::shared_ptr<MeteoSessionController> liveSession() const override { return session_; }
 
 private:
-    const std::shared_ptr<meteoSession::MeteoSessionController> session_;
+    const std::shared_ptr<MeteoSessionController> session_;
 };
 
 // Empty for a null session.
-std::shared_ptr<soundingSource> sourceOfSession(std::shared_ptr<meteoSession::MeteoSessionController> session);
+std::shared_ptr<soundingSource> sourceOfSession(std::shared_ptr<MeteoSessionController> session);
 
 // A copy of a table (telemetryDataClass::makeSnapshot: records, special points,
 // inversions and an independent copy of its attributes), with the uid and
@@ -81,23 +84,23 @@ class snapshotSoundingSource : public soundingSource {
 public:
     // Copies source under the caller's token held or, with noLockHeld, under
     // its reader lock.
-    snapshotSoundingSource(const meteoSession::telemetryDataClass& source, const meteoSession::tableLock* held,
+    snapshotSoundingSource(const telemetryDataClass& source, const tableLock* held,
                            std::string uid = std::string(), uint32_t stateFlags = 0);
     // Takes a table nobody else writes any more (an already made snapshot, a
     // table built for a test) as it is.
-    explicit snapshotSoundingSource(std::shared_ptr<meteoSession::telemetryDataClass> table,
+    explicit snapshotSoundingSource(std::shared_ptr<telemetryDataClass> table,
                                     std::string uid = std::string(), uint32_t stateFlags = 0);
 
-    std::shared_ptr<meteoSession::telemetryDataClass> telemetry() const override { return table_; }
+    std::shared_ptr<telemetryDataClass> telemetry() const override { return table_; }
     std::shared_ptr<kvOptions::optionsInterface> attributes() const override;
     std::shared_ptr<kvOptions::optionsInterface> options() const override;
     std::string uid() const override { return uid_; }
     uint32_t stateFlags() const override { return stateFlags_; }
 
 private:
-    const std::shared_ptr<meteoSession::telemetryDataClass> table_;
+    const std::shared_ptr<telemetryDataClass> table_;
     const std::string uid_;
     const uint32_t stateFlags_;
 };
 
-} // namespace formats
+} // namespace meteoSession

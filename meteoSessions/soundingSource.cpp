@@ -1,4 +1,4 @@
-#include "formats/soundingSource.h"
+#include "meteoSessions/soundingSource.h"
 
 #include "meteoSessions/MeteoSessionController.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
@@ -6,16 +6,16 @@
 #include "options/kvOptionsHolder.h"
 #include "options/kvOptionsLinkedCollection.h"
 
-namespace formats {
+namespace meteoSession {
 
-meteoSession::tableLock soundingSource::lockRead() const {
+tableLock soundingSource::lockRead() const {
     return telemetry()->lockRead();
 }
 
-sessionSoundingSource::sessionSoundingSource(std::shared_ptr<meteoSession::MeteoSessionController> session)
+sessionSoundingSource::sessionSoundingSource(std::shared_ptr<MeteoSessionController> session)
     : session_(std::move(session)) {}
 
-std::shared_ptr<meteoSession::telemetryDataClass> sessionSoundingSource::telemetry() const {
+std::shared_ptr<telemetryDataClass> sessionSoundingSource::telemetry() const {
     return session_->getTelemetryData();
 }
 
@@ -44,25 +44,23 @@ std::shared_ptr<egm2008::correctorInterpolator> sessionSoundingSource::geoid() c
     return session_ ? session_->getEgmInterpolator() : nullptr;
 }
 
-void sessionSoundingSource::completeLoad(bool loaded, const meteoSession::tableLock* held) {
+void sessionSoundingSource::completeLoad(bool loaded, const tableLock* held) {
     if (auto controller = session_->getStateController())
         controller->completeSession(loaded, held);
 }
 
-std::shared_ptr<soundingSource> sourceOfSession(std::shared_ptr<meteoSession::MeteoSessionController> session) {
+std::shared_ptr<soundingSource> sourceOfSession(std::shared_ptr<MeteoSessionController> session) {
     if (!session)
         return {};
     return std::make_shared<sessionSoundingSource>(std::move(session));
 }
 
-snapshotSoundingSource::snapshotSoundingSource(const meteoSession::telemetryDataClass& source,
-                                               const meteoSession::tableLock* held, std::string uid,
-                                               uint32_t stateFlags)
-    : table_(meteoSession::telemetryDataClass::makeSnapshot(source, held)), uid_(std::move(uid)),
-      stateFlags_(stateFlags) {}
-
-snapshotSoundingSource::snapshotSoundingSource(std::shared_ptr<meteoSession::telemetryDataClass> table,
+snapshotSoundingSource::snapshotSoundingSource(const telemetryDataClass& source, const tableLock* held,
                                                std::string uid, uint32_t stateFlags)
+    : table_(telemetryDataClass::makeSnapshot(source, held)), uid_(std::move(uid)), stateFlags_(stateFlags) {}
+
+snapshotSoundingSource::snapshotSoundingSource(std::shared_ptr<telemetryDataClass> table, std::string uid,
+                                               uint32_t stateFlags)
     : table_(std::move(table)), uid_(std::move(uid)), stateFlags_(stateFlags) {}
 
 std::shared_ptr<kvOptions::optionsInterface> snapshotSoundingSource::attributes() const {
@@ -73,4 +71,4 @@ std::shared_ptr<kvOptions::optionsInterface> snapshotSoundingSource::options() c
     return attributes();
 }
 
-} // namespace formats
+} // namespace meteoSession

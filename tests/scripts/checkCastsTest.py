@@ -1,0 +1,78 @@
+#!/usr/bin/python3
+"""The cast check on small trees: each case writes its files and its
+allow-list into a fresh folder, runs the check there and compares the exit
+code and the faults it names."""
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+CHECK = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "checkCasts.py")
+
+# (name, {path: text}, allow-list text or None, exit code, texts every fault line list must hold)
+CASES = [
+    ("dynamic_cast to the application fails",
+     {"a.cpp": "auto* a = dynamic_cast<kvApp::kvApplication*>(owner);\n"}, None, 1,
+     ["a.cpp:1: dynamic_cast to kvApplication"]),
+    ("static_cast to a session reference fails",
+     {"a.cpp": "auto& s = static_cast<const meteoSession::MeteoSessionController&>(x);\n"}, None, 1,
+     ["a.cpp:1: static_cast to MeteoSessionController"]),
+    ("dynamic_pointer_cast to a session fails",
+     {"a.h": "\nauto s = std::dynamic_pointer_cast<meteoSession::MeteoSessionController>(e.getSession());\n"},
+     None, 1, ["a.h:2: dynamic_pointer_cast to MeteoSessionController"]),
+    ("static_pointer_cast without std:: fails",
+     {"a.cpp": "auto r = static_pointer_cast< zmDecoders::decodersRegistry >(p);\n"}, None, 1,
+     ["a.cpp:1: static_pointer_cast to decodersRegistry"]),
+    ("any concrete controller fails",
+     {"a.cpp": "auto* c = static_cast<comps::componentsController*>(app.getComponents());\n"
+               "auto* r = dynamic_cast<reportsController*>(s);\n"}, None, 1,
+     ["a.cpp:1: static_cast to componentsController", "a.cpp:2: dynamic_cast to reportsController"]),
+    ("casts to other classes pass",
+     {"a.cpp": "auto n = static_cast<int32_t>(x);\nauto* e = static_cast<const events::sessionStateChanged&>(v);\n"
+               "auto c = std::dynamic_pointer_cast<comps::customAnalogDecoder>(p);\n"
+               "auto* s = dynamic_cast<stateControllerBaseClass*>(q);\n"}, None, 0, []),
+    ("a longer name that only starts like one passes",
+     {"a.cpp": "auto* h = static_cast<kvApplicationHost*>(p);\n"}, None, 0, []),
+    ("comments and strings are not code",
+     {"a.cpp": "// dynamic_cast<kvApplication*>(p)\n/* static_cast<MeteoSessionController&>(s) */\n"
+               "const char* t = \"dynamic_cast<decodersRegistry*>\";\n"}, None, 0, []),
+    ("other files are not looked at", {"a.py": "dynamic_cast<kvApplication*>(p)\n"}, None, 0, []),
+    ("build trees are not sources",
+     {"build/test/moc_x.cpp": "auto* a = dynamic_cast<kvApplication*>(p);\n"}, None, 0, []),
+    ("an allow-listed file passes",
+     {"bench/b.cpp": "auto* a = static_cast<comps::componentsController*>(p);\n"},
+     "bench/b.cpp: drives the controller the application made\n", 0, []),
+    ("an entry without a reason fails",
+     {"b.cpp": "auto* a = static_cast<comps::componentsController*>(p);\n"}, "b.cpp:\n", 1,
+     ["'b.cpp' has no reason", "b.cpp:1: static_cast to componentsController"]),
+    ("an entry naming nothing fails", {"a.cpp": "int x;\n"}, "gone.cpp: was here\n", 1,
+     ["'gone.cpp' names nothing"]),
+    ("an entry with no cast left fails", {"a.cpp": "int x;\n"}, "a.cpp: old cast\n", 1,
+     ["'a.cpp' holds no cast to a concrete class any more"]),
+]
+
+
+class castCheck(unittest.TestCase):
+    def test_cases(self):
+        for name, files, allow, code, faults in CASES:
+            with self.subTest(name), tempfile.TemporaryDirectory() as root:
+                for path, text in files.items():
+                    os.makedirs(os.path.dirname(os.path.join(root, path)), exist_ok=True)
+                    with open(os.path.join(root, path), "w", encoding="utf-8") as f:
+                        f.write(text)
+                allowPath = os.path.join(root, "allow.txt")
+                if allow is not None:
+                    with open(allowPath, "w", encoding="utf-8") as f:
+                        f.write(allow)
+                run = subprocess.run([sys.executable, CHECK, root, "--allow", allowPath],
+                                     capture_output=True, text=True)
+                self.assertEqual(run.returncode, code, run.stdout + run.stderr)
+                lines = run.stdout.splitlines()
+                self.assertEqual(len(lines), len(faults), run.stdout)
+                for fault in faults:
+                    self.assertTrue(any(fault in line for line in lines), f"{fault!r} not in {run.stdout!r}")
+
+
+if __name__ == "__main__":
+    unittest.main()
