@@ -87,7 +87,8 @@ void telegrammTextViewer::formTelegram() {
     formats::formatsHost* host = formats_.get();
     const std::unique_ptr<formats::formatBase> format =
         host ? host->registry().makeFormat(formatId_) : nullptr;
-    formats::fmtIOContext_t context(formats::sourceOfSession(session), table, 1, format.get(), application, configId_);
+    formats::fmtIOContext_t context(formats::sourceOfSession(session), table, 1, format.get(), application,
+                                    configId_);
     context.setWithDescriptions(format && format->getBasicInfo().descriptionsSupported && descriptions_);
 
     std::stringstream out;
@@ -105,7 +106,8 @@ void telegrammTextViewer::formTelegram() {
             timer_->start();
     }
 
-    const QString message = QCoreApplication::translate(trContext, "Data is not formed: %1")
+    const QString message = QCoreApplication::translate(
+                                trContext, QT_TRANSLATE_NOOP("telegrammTextViewer", "Data is not formed: %1"))
                                 .arg(trStringToQString(context.getError()));
     if (context.withDescriptions()) {
         plain_->hide();
