@@ -3,6 +3,7 @@
 #include "application/taskWorkerHost.h"
 #include "debugging/logControl/processLogger.h"
 #include "platform/platformInfo.h"
+#include "utilities/translationMarks.h"
 
 #include <algorithm>
 #include <chrono>
@@ -284,8 +285,7 @@ void controller::loaderThread(loaderSlot* slot) {
 }
 
 void controller::loaderProc() {
-    std::shared_ptr<kvApp::taskElement> task =
-        tasks_.createTask(dt::trString("Cache loader", "cache::controller"));
+    std::shared_ptr<kvApp::taskElement> task = tasks_.createTask(KV_TR("cache::controller", "Cache loader"));
     if (task && task->waitRun()) {
         while (!stopping()) {
             task->heartbeat(1, 500);
@@ -407,7 +407,8 @@ void controller::loadFile(element_t& element) {
     }
 }
 
-std::shared_ptr<meteoSession::telemetryDataClass> controller::loadedTelemetryElement(const std::string& name) const {
+std::shared_ptr<meteoSession::telemetryDataClass>
+controller::loadedTelemetryElement(const std::string& name) const {
     std::shared_lock guard(lock_);
     for (const elementPtr& e : elements_)
         if (e->getKind() == element_t::kindTelemetry && e->getName() == name &&

@@ -4,6 +4,7 @@
 #include "debugging/logControl/processLogger.h"
 #include "utilities/pathUtils.h"
 #include "utilities/timeUtils.h"
+#include "utilities/translationMarks.h"
 
 #include <algorithm>
 #include <chrono>
@@ -56,7 +57,7 @@ bool logCleaner::shouldStop() const {
 }
 
 logCleaner::cleanResult_t logCleaner::work() {
-    auto taskHolder = tasks_.createTask(dt::trString("Log cleaner task", "task::logCleaner"));
+    auto taskHolder = tasks_.createTask(KV_TR("task::logCleaner", "Log cleaner task"));
     if (!taskHolder)
         return noTask;
     if (!taskHolder->waitRun())

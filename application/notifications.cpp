@@ -1,6 +1,7 @@
 #include "application/notifications.h"
 
 #include "application/taskControl.h"
+#include "utilities/translationMarks.h"
 
 #include <algorithm>
 #include <mutex>
@@ -195,7 +196,7 @@ void notifications::runControlPass() {
 }
 
 void notifications::controlProc() {
-    auto task = tasks_.createTask(dt::trString("Notify control task", "notifications::notifications"));
+    auto task = tasks_.createTask(KV_TR("notifications::notifications", "Notify control task"));
     if (!task || !task->waitRun())
         return;
     while (!stop_.load() && !tasks_.isShuttingDown()) {

@@ -5,6 +5,7 @@
 #include "application/notifications.h"
 #include "debugging/logControl/processLogger.h"
 #include "utilities/timeUtils.h"
+#include "utilities/translationMarks.h"
 
 #include <algorithm>
 
@@ -23,7 +24,8 @@ void weatherForecast::receivedForecast(const geoPointData_t& geo, const weatherR
         return;
     }
     std::lock_guard guard(lock_);
-    auto entry = std::find_if(entries_.begin(), entries_.end(), [&](const auto& e) { return e.geo.uid == geo.uid; });
+    auto entry =
+        std::find_if(entries_.begin(), entries_.end(), [&](const auto& e) { return e.geo.uid == geo.uid; });
     const bool isNew = entry == entries_.end();
     if (isNew)
         entry = entries_.insert(entries_.end(), forecastEntry_t{});
@@ -38,7 +40,8 @@ void weatherForecast::receivedForecast(const geoPointData_t& geo, const weatherR
 
 void weatherForecast::announce(forecastEntry_t& entry) {
     if (post_)
-        post_(new events::weatherForecastAction(entry.geo.uid, events::weatherForecastAction::forecastReceived));
+        post_(new events::weatherForecastAction(entry.geo.uid,
+                                                events::weatherForecastAction::forecastReceived));
     if (!entry.notification.expired() || !centre_)
         return;
     notifications::notificationElement* element = centre_->create();
@@ -47,15 +50,16 @@ void weatherForecast::announce(forecastEntry_t& entry) {
     entry.notification = centre_->findElement(element->getId());
     auto actions = std::make_shared<notifications::notifiActions>();
     notifications::notifiAction_t show{
-        dt::trString("Show", trContext), std::string(1, '1'),
-        [post = post_, uid = entry.geo.uid](notifications::notifiAction_t*, notifications::notificationElement*) {
+        KV_TR("weather::weatherForecast", "Show"), std::string(1, '1'),
+        [post = post_, uid = entry.geo.uid](notifications::notifiAction_t*,
+                                            notifications::notificationElement*) {
             if (post)
                 post(new events::weatherForecastAction(uid, events::weatherForecastAction::showForecast));
             return static_cast<int>(notifications::resultNothing);
         },
         true, -1};
     notifications::notifiAction_t hide{
-        dt::trString("Hide", trContext), std::string(1, '2'),
+        KV_TR("weather::weatherForecast", "Hide"), std::string(1, '2'),
         [](notifications::notifiAction_t*, notifications::notificationElement*) {
             return static_cast<int>(notifications::resultDone);
         },
@@ -63,8 +67,8 @@ void weatherForecast::announce(forecastEntry_t& entry) {
     actions->push_back(std::move(show));
     actions->push_back(std::move(hide));
     element->setContext(trContext)
-        .setTitle("Weather forecast")
-        .setText("Available weather forecast for \"%1\"")
+        .setTitle(KV_TRANSLATE_NOOP("weather::weatherForecast", "Weather forecast"))
+        .setText(KV_TRANSLATE_NOOP("weather::weatherForecast", "Available weather forecast for \"%1\""))
         .setTextArg(entry.geo.name)
         .setKind({0, 6})
         .setPriority(50)
@@ -76,7 +80,8 @@ void weatherForecast::announce(forecastEntry_t& entry) {
 bool weatherForecast::getForecast(const std::string& uid, geoPointData_t* geo, weatherRec_t* current,
                                   std::vector<weatherRec_t>* steps) const {
     std::lock_guard guard(lock_);
-    auto entry = std::find_if(entries_.begin(), entries_.end(), [&](const auto& e) { return e.geo.uid == uid; });
+    auto entry =
+        std::find_if(entries_.begin(), entries_.end(), [&](const auto& e) { return e.geo.uid == uid; });
     if (entry == entries_.end())
         return false;
     if (geo)

@@ -11,6 +11,7 @@
 #include "options/msClock.h"
 #include "utilities/pathUtils.h"
 #include "utilities/stringUtils.h"
+#include "utilities/translationMarks.h"
 
 #include <algorithm>
 #include <chrono>
@@ -46,8 +47,8 @@ bool isDataFileName(const std::string& path) {
 
 } // namespace
 
-archiveController::archiveController(kvApp::kvApplication& application, const formats::formatsFactory* registry,
-                                     const std::string& folder)
+archiveController::archiveController(kvApp::kvApplication& application,
+                                     const formats::formatsFactory* registry, const std::string& folder)
     : application_(application), registry_(registry) {
     setArchivePath(folder);
     rescanRequested_.store(true);
@@ -123,7 +124,8 @@ archEntry_t archiveController::getEntryByRunId(const std::string& runId) const {
     std::lock_guard guard(entriesMutex_);
     for (const auto& entry : entries_) {
         const auto attributes = entry.data ? entry.data->options() : nullptr;
-        const std::string text = attributes ? attributes->getString("app.runId", std::string()) : std::string();
+        const std::string text =
+            attributes ? attributes->getString("app.runId", std::string()) : std::string();
         if (!text.empty() && text.find(runId) != std::string::npos)
             return entry;
     }
@@ -210,8 +212,9 @@ int32_t archiveController::syncWaitLoadResult(const std::string& fileName, archE
     }
 }
 
-void archiveController::placeLoadResult(const std::string& fileName, std::shared_ptr<telemetryDataClass> table,
-                                        bool isFull, dt::trString error) {
+void archiveController::placeLoadResult(const std::string& fileName,
+                                        std::shared_ptr<telemetryDataClass> table, bool isFull,
+                                        dt::trString error) {
     {
         std::lock_guard guard(entriesMutex_);
         const int64_t at = findLocked(fileName);
@@ -220,7 +223,8 @@ void archiveController::placeLoadResult(const std::string& fileName, std::shared
             archEntry_t& entry = entries_[static_cast<size_t>(at)];
             if (table) {
                 entry.loadStatus = isFull ? full : partial;
-                KVLOGO_V << "Place load result for file: " << fileName << ", FULL: " << (isFull ? "YES" : "NO")
+                KVLOGO_V << "Place load result for file: " << fileName
+                         << ", FULL: " << (isFull ? "YES" : "NO")
                          << " Data records: " << table->recordCount();
                 entry.flyBeginTime = table->flyBeginTime();
                 if (entry.flyBeginTime > 0)
@@ -307,7 +311,8 @@ bool archiveController::takeLoadRequest(int32_t number, std::string& fileName, b
 }
 
 std::shared_ptr<telemetryDataClass> archiveController::loadFile(const std::string& fileName, bool isFull,
-                                                                kvApp::taskElement& task, dt::trString& error) {
+                                                                kvApp::taskElement& task,
+                                                                dt::trString& error) {
     auto format = registry_ ? registry_->makeFormat("zoro") : nullptr;
     if (!format) {
         error = dt::trString("No reader for archive files", trContext);
@@ -324,7 +329,7 @@ std::shared_ptr<telemetryDataClass> archiveController::loadFile(const std::strin
         error = context.getError();
         // The reader names only damaged rows; anything else is no data file it can read.
         if (error.isEmpty())
-            error = dt::trString("Not a readable data file", trContext);
+            error = KV_TR("archive::archiveController", "Not a readable data file");
         KVLOGO_W << "Archive file refused: " << fileName << ": " << error.text;
     } catch (const std::exception& e) {
         KVLOGO_E << "Archive file not read: " << fileName << ": " << e.what();
@@ -335,7 +340,7 @@ std::shared_ptr<telemetryDataClass> archiveController::loadFile(const std::strin
 
 void archiveController::threadLoaderProc(int32_t number) {
     kvApp::taskControl* tasks = application_.getTaskControl();
-    auto task = tasks ? tasks->createTask(dt::trString("Archive loader", trContext)) : nullptr;
+    auto task = tasks ? tasks->createTask(KV_TR("archive::archiveController", "Archive loader")) : nullptr;
     if (!task || !task->waitRun()) {
         markLoaderFinished(number);
         return;
@@ -353,7 +358,7 @@ void archiveController::threadLoaderProc(int32_t number) {
 
 void archiveController::threadWorkerProc() {
     kvApp::taskControl* tasks = application_.getTaskControl();
-    auto task = tasks ? tasks->createTask(dt::trString("Archive worker", trContext)) : nullptr;
+    auto task = tasks ? tasks->createTask(KV_TR("archive::archiveController", "Archive worker")) : nullptr;
     if (!task || !task->waitRun())
         return;
     workerTask_.store(task.get());
@@ -428,7 +433,8 @@ void archiveController::removeStaleEntries() {
     std::lock_guard guard(entriesMutex_);
     const int32_t generation = scanGeneration_.load();
     const size_t before = entries_.size();
-    std::erase_if(entries_, [generation](const archEntry_t& entry) { return entry.scanGeneration != generation; });
+    std::erase_if(entries_,
+                  [generation](const archEntry_t& entry) { return entry.scanGeneration != generation; });
     if (entries_.size() == before)
         return;
     index_.clear();

@@ -23,6 +23,7 @@
 #include "utilities/sessionStateFlags.h"
 #include "utilities/textEncodings.h"
 #include "utilities/textMacros.h"
+#include "utilities/translationMarks.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -120,7 +121,8 @@ bool archiver::archivateWithExport(const std::string& formatId, const std::strin
     return startArchivating(1, std::move(context), meteoSession::noLockHeld);
 }
 
-bool archiver::startArchivating(int32_t mode, archivingContext_t context, const meteoSession::tableLock* held) {
+bool archiver::startArchivating(int32_t mode, archivingContext_t context,
+                                const meteoSession::tableLock* held) {
     if (context.data)
         meteoSession::sessionAttributes(*context.data).calcFlyStatistics(held, false);
     if (mode == 0) {
@@ -153,7 +155,7 @@ void archiver::queueTask(std::shared_ptr<asyncArchivingTask_t> task) {
 
 void archiver::workerProc() {
     kvApp::taskControl* tasks = application_.getTaskControl();
-    auto task = tasks ? tasks->createTask(dt::trString("Background archiving task", trContext)) : nullptr;
+    auto task = tasks ? tasks->createTask(KV_TR("archive::archiver", "Background archiving task")) : nullptr;
     if (!task || !task->waitRun()) {
         std::lock_guard guard(queueMutex_);
         workerFinished_ = true;
@@ -178,8 +180,8 @@ void archiver::workerProc() {
     }
 }
 
-std::shared_ptr<notifications::notificationElement> archiver::makeNotification(const archivingContext_t& context,
-                                                                               const char* text) {
+std::shared_ptr<notifications::notificationElement>
+archiver::makeNotification(const archivingContext_t& context, const char* text) {
     kvApp::kvApplication* app = context.app ? context.app : &application_;
     notifications::notifications* centre = app->getNotifications();
     if (!centre)
@@ -187,7 +189,8 @@ std::shared_ptr<notifications::notificationElement> archiver::makeNotification(c
     auto element = std::make_shared<notifications::notificationElement>(*centre);
     element->setContext(trContext)
         .setText(text)
-        .setTitle(context.isArchive ? "Archiving" : "Exporting...")
+        .setTitle(context.isArchive ? KV_TRANSLATE_NOOP("archive::archiver", "Archiving")
+                                    : KV_TRANSLATE_NOOP("archive::archiver", "Exporting..."))
         .setPriority(100)
         .setVisible(true, true);
     centre->add(element);
@@ -204,7 +207,7 @@ bool archiver::doArchivate(const std::weak_ptr<telemetryDataClass>& tableRef, ar
     if (!context.notification)
         context.notification = makeNotification(context, "Archive %1...");
     else
-        context.notification->setText("Archive %1...");
+        context.notification->setText(KV_TRANSLATE_NOOP("archive::archiver", "Archive %1..."));
     const auto& element = context.notification;
     const size_t count = context.exports.size();
     size_t written = 0;
@@ -237,7 +240,8 @@ bool archiver::doArchivate(const std::weak_ptr<telemetryDataClass>& tableRef, ar
             }
             const auto options = app->getOptions();
             const std::string coderName =
-                options ? options->getString(context.isArchive ? "app.enc.archenc" : "app.enc.expenc", std::string())
+                options ? options->getString(context.isArchive ? "app.enc.archenc" : "app.enc.expenc",
+                                             std::string())
                         : std::string();
             if (!format->saveToFile(entry.filePath, *io, enc::encoding_t::getCoder(coderName, true))) {
                 KVLOGO_W << "Not archived: " << entry.filePath << ": " << io->getError().text;
@@ -254,9 +258,10 @@ bool archiver::doArchivate(const std::weak_ptr<telemetryDataClass>& tableRef, ar
 
     if (element) {
         if (count == 0)
-            element->setText("No files for archiving");
+            element->setText(KV_TRANSLATE_NOOP("archive::archiver", "No files for archiving"));
         else
-            element->setText("Completed: %1").setTextArg(progressText(written, count));
+            element->setText(KV_TRANSLATE_NOOP("archive::archiver", "Completed: %1"))
+                .setTextArg(progressText(written, count));
         element->setTimeout(5.0).setSticky(true);
     }
     KVLOGO_I << "End archiving, result: " << (result ? "OK" : "Fail") << ": " << written << "/" << count;
@@ -285,21 +290,24 @@ void archiver::rememberNames(kvApp::kvApplication* app, telemetryDataClass& tabl
         askAboutOldFiles(app, std::move(oldFiles));
 }
 
-void archiver::askAboutOldFiles(kvApp::kvApplication* app, std::shared_ptr<const std::vector<std::string>> oldFiles) {
+void archiver::askAboutOldFiles(kvApp::kvApplication* app,
+                                std::shared_ptr<const std::vector<std::string>> oldFiles) {
     notifications::notifications* centre = app->getNotifications();
     if (!centre)
         return;
     auto element = std::make_shared<notifications::notificationElement>(*centre);
     element->setContext(trContext)
-        .setText("Last time the fly was archived with different filenames (%1 files). Delete the old versions?")
-        .setTitle("Filenames changed")
+        .setText(KV_TRANSLATE_NOOP(
+            "archive::archiver",
+            "Last time the fly was archived with different filenames (%1 files). Delete the old versions?"))
+        .setTitle(KV_TRANSLATE_NOOP("archive::archiver", "Filenames changed"))
         .setKind({1, 2})
         .setPriority(100)
         .setTextArg(kvUtils::integerText(oldFiles->size()))
         .setSticky(false)
         .setCategory(1);
     auto actions = std::make_shared<notifications::notifiActions>();
-    actions->push_back({dt::trString("Delete", std::string()), "1",
+    actions->push_back({dt::trString(KV_TRANSLATE_NOOP("archive::archiver", "Delete"), std::string()), "1",
                         [app, oldFiles](notifications::notifiAction_t*, notifications::notificationElement*) {
                             for (const auto& file : *oldFiles)
                                 std::remove(file.c_str());
@@ -308,7 +316,7 @@ void archiver::askAboutOldFiles(kvApp::kvApplication* app, std::shared_ptr<const
                             return int(notifications::resultDone);
                         },
                         true, -1});
-    actions->push_back({dt::trString("Ignore", std::string()), "2",
+    actions->push_back({dt::trString(KV_TRANSLATE_NOOP("archive::archiver", "Ignore"), std::string()), "2",
                         [](notifications::notifiAction_t*, notifications::notificationElement*) {
                             return int(notifications::resultDone);
                         },
@@ -324,9 +332,9 @@ void archiver::warnNotArchived(const std::string& reason) {
         return;
     auto element = std::make_shared<notifications::notificationElement>(*centre);
     element->setContext(trContext)
-        .setTitle("Archiving")
+        .setTitle(KV_TRANSLATE_NOOP("archive::archiver", "Archiving"))
         .setKind({1, 2})
-        .setText("flight not archived: %1")
+        .setText(KV_TRANSLATE_NOOP("archive::archiver", "flight not archived: %1"))
         .setTextArg(application_.translate(dt::trString(reason, trContext)))
         .setPriority(100)
         .setSticky(true)

@@ -11,6 +11,7 @@
 #include "meteoSessions/MeteoSessionController.h"
 #include "options/kvOptionDescriptor.h"
 #include "options/kvOptionsHolder.h"
+#include "utilities/translationMarks.h"
 
 #include <algorithm>
 #include <chrono>
@@ -46,8 +47,9 @@ const eventInfo_t eventTable[] = {
 };
 
 const char* hostApiTypeName(int32_t type) {
-    static const char* const names[] = {"Dev",  "DSound", "MME",  "ASIO",  "SndMgr", "CoreAudio", nullptr, "OSS",
-                                        "ALSA", "AL",     "BeOS", "WDMKS", "JACK",   "WASAPI",    "ASHPI"};
+    static const char* const names[] = {"Dev",       "DSound", "MME",  "ASIO",   "SndMgr",
+                                        "CoreAudio", nullptr,  "OSS",  "ALSA",   "AL",
+                                        "BeOS",      "WDMKS",  "JACK", "WASAPI", "ASHPI"};
     if (type < 0 || type >= static_cast<int32_t>(std::size(names)))
         return nullptr;
     return names[type];
@@ -148,7 +150,8 @@ void audioController::reEnumerate() {
             continue;
         const char* type = hostApiTypeName(info->hostApiType);
         KVLOGO_V << " audio device # " << i << ": " << info->name << "   type: " << (type ? type : "")
-                 << "   max inp ch: " << info->maxInputChannels << "   max out ch: " << info->maxOutputChannels;
+                 << "   max inp ch: " << info->maxInputChannels
+                 << "   max out ch: " << info->maxOutputChannels;
         audioDeviceEntry entry{deviceLabel(info->hostApiType, info->name), info->maxInputChannels,
                                info->maxOutputChannels, i};
         if (i == defaultDevice)
@@ -284,7 +287,7 @@ std::shared_ptr<playSourceFile> audioController::getEventSource(int32_t event) {
 
 void audioController::eventWorker() {
     kvApp::taskControl* tasks = app_.getTaskControl();
-    auto task = tasks ? tasks->createTask(dt::trString("Audio manager", trContext)) : nullptr;
+    auto task = tasks ? tasks->createTask(KV_TR("audio::audioController", "Audio manager")) : nullptr;
     if (!task || !task->waitRun([this] { return stopRequested_.load(); }))
         return;
     debugRegisters_.store(task->getDebugRegisters());
@@ -350,7 +353,8 @@ void audioController::telemetryPlay(const std::string& msid, const int8_t* sampl
 void audioController::reloadMasterVolume() {
     const auto options = app_.getOptions();
     if (options)
-        masterVolume_.store(options->getDouble(appKey(masterVolumeKey), masterVolume_.load() * percent) / percent);
+        masterVolume_.store(options->getDouble(appKey(masterVolumeKey), masterVolume_.load() * percent) /
+                            percent);
 }
 
 void audioController::reloadTelemetryOptions(telemetryPlayEntry& entry) {
@@ -360,7 +364,8 @@ void audioController::reloadTelemetryOptions(telemetryPlayEntry& entry) {
     const std::string prefix = appKey(telemetryKeyPrefix + entry.msid);
     entry.enabled.store(options->getBool(prefix + ".en", false));
     if (entry.player)
-        entry.player->setVolume(options->getDouble(prefix + ".vol", entry.player->getVolume() * percent) / percent);
+        entry.player->setVolume(options->getDouble(prefix + ".vol", entry.player->getVolume() * percent) /
+                                percent);
 }
 
 void audioController::declareOptions() {
@@ -368,12 +373,13 @@ void audioController::declareOptions() {
     if (!configuration)
         return;
     const std::string appId = app_.getAppId();
-    auto declare = [&](const std::string& page, const std::string& group, const std::string& key, int32_t type,
-                       int32_t order, const std::string& caption) {
+    auto declare = [&](const std::string& page, const std::string& group, const std::string& key,
+                       int32_t type, int32_t order, const std::string& caption) {
         auto d = configuration->makeDescriptor(appId, kvOptions::ownerApplication);
         if (!d)
             return d;
-        d->setPage(page).setKey(key).setValueType(type).setOrder(order).setCaption(caption).setOwnerClass(trContext);
+        d->setPage(page).setKey(key).setValueType(type).setOrder(order).setCaption(caption).setOwnerClass(
+            trContext);
         if (!group.empty())
             d->setGroup(group);
         return d;

@@ -5,6 +5,7 @@
 #include "debugging/logControl/processLogger.h"
 #include "debugging/recovery/appRecoveryCtl.h"
 #include "platform/platformInfo.h"
+#include "utilities/translationMarks.h"
 
 #include <algorithm>
 #include <chrono>
@@ -156,13 +157,15 @@ void criticalEventProcessingObject::postNotification(const std::shared_ptr<criti
         };
     };
     auto actions = std::make_shared<notifications::notifiActions>();
-    actions->push_back(notifications::notifiAction_t{dt::trString("Exit", faultContext), "1", choose(1)});
-    actions->push_back(notifications::notifiAction_t{dt::trString("Recovery", faultContext), "2", choose(2)});
+    actions->push_back(
+        notifications::notifiAction_t{KV_TR("criticalEventProcessingObject", "Exit"), "1", choose(1)});
+    actions->push_back(
+        notifications::notifiAction_t{KV_TR("criticalEventProcessingObject", "Recovery"), "2", choose(2)});
 
     auto element = std::make_shared<notifications::notificationElement>(host_.notifications);
     element->setContext(faultContext)
-        .setTitle("Critical fault")
-        .setText("Critical fault occured in task \"%1\"")
+        .setTitle(KV_TRANSLATE_NOOP("criticalEventProcessingObject", "Critical fault"))
+        .setText(KV_TRANSLATE_NOOP("criticalEventProcessingObject", "Critical fault occured in task \"%1\""))
         .setTextArg(shownName)
         .setKind({2, 1})
         .setPriority(1000)

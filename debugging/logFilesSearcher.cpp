@@ -3,6 +3,7 @@
 #include "application/taskControl.h"
 #include "debugging/logControl/processLogger.h"
 #include "debugging/logReportExporter.h"
+#include "utilities/translationMarks.h"
 
 #include <algorithm>
 #include <array>
@@ -180,7 +181,7 @@ void logFilesSearcher::releaseThreadHandle() {
 }
 
 void logFilesSearcher::searchThread() {
-    auto task = host_.tasks.createTask(dt::trString("Logs file searcher", "logFilesSearcher"));
+    auto task = host_.tasks.createTask(KV_TR("logFilesSearcher", "Logs file searcher"));
     if (task && task->waitRun()) {
         while (!stopRequested_.load() && !host_.tasks.isShuttingDown()) {
             task->sleep(300, 100);

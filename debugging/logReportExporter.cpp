@@ -11,6 +11,7 @@
 #include "utilities/numberText.h"
 #include "utilities/pathUtils.h"
 #include "utilities/timeUtils.h"
+#include "utilities/translationMarks.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -244,7 +245,8 @@ bool logReportExporter::writeReport(const progress_t& progress) {
                 folder = runFolderName(group);
         }
         if (progress)
-            progress("Compress file %1...", std::to_string(k) + "/" + std::to_string(n));
+            progress(KV_TRANSLATE_NOOP("logReportExporter", "Compress file %1..."),
+                     std::to_string(k) + "/" + std::to_string(n));
 
         const std::string fileName = kvUtils::fileNameOfPath(path);
         if (fileName.empty() || fileName == "." || fileName == "..") {
@@ -282,7 +284,7 @@ bool logReportExporter::writeReport(const progress_t& progress) {
         return false;
 
     if (progress)
-        progress("Writing archive to disk...", "");
+        progress(KV_TRANSLATE_NOOP("logReportExporter", "Writing archive to disk..."), "");
     std::string bytes;
     if (!zip.finish(bytes))
         return false;
@@ -302,15 +304,15 @@ void logReportExporter::worker() {
     while (!started_.load() && std::chrono::steady_clock::now() < limit)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 
-    auto task = tasks_.createTask(dt::trString("Log report exporter", trContext));
+    auto task = tasks_.createTask(KV_TR("logReportExporter", "Log report exporter"));
     if (!task || !task->waitRun())
         return;
     task->heartbeat(kvApp::taskElement::working, 60000);
 
     auto note = std::make_shared<notifications::notificationElement>(notifications_);
     note->setContext(trContext);
-    note->setTitle("Exporting data...");
-    note->setText("Compress report data...");
+    note->setTitle(KV_TRANSLATE_NOOP("logReportExporter", "Exporting data..."));
+    note->setText(KV_TRANSLATE_NOOP("logReportExporter", "Compress report data..."));
     note->setKind({0, 5});
     note->setPriority(200);
     note->setVisible(true, true);
@@ -323,8 +325,8 @@ void logReportExporter::worker() {
     });
     const std::string targetName = kvUtils::fileNameOfPath(target_);
     if (written) {
-        note->setTitle("Report data");
-        note->setText("Successfully writen: %1");
+        note->setTitle(KV_TRANSLATE_NOOP("logReportExporter", "Report data"));
+        note->setText(KV_TRANSLATE_NOOP("logReportExporter", "Successfully writen: %1"));
         note->setTextArg(targetName);
         note->setSticky(true);
         note->setTimeout(10);
@@ -332,8 +334,8 @@ void logReportExporter::worker() {
         KVLOGO_V << "Report not written: " << target_;
         note->setSticky(true);
         note->setTimeout(10);
-        note->setTitle("Report data");
-        note->setText("Failure, file not written: %1");
+        note->setTitle(KV_TRANSLATE_NOOP("logReportExporter", "Report data"));
+        note->setText(KV_TRANSLATE_NOOP("logReportExporter", "Failure, file not written: %1"));
         note->setTextArg(targetName);
     }
 }

@@ -15,6 +15,7 @@
 #include "options/kvOptionsLinkedCollection.h"
 #include "utilities/pathUtils.h"
 #include "utilities/stringUtils.h"
+#include "utilities/translationMarks.h"
 
 #include <algorithm>
 #include <chrono>
@@ -351,7 +352,7 @@ void zmBaseStationHardware::workerProc() {
     kvApp::taskControl* tasks = app_.getTaskControl();
     if (!tasks)
         return;
-    auto task = tasks->createTask(dt::trString("Components status watcher", trContext));
+    auto task = tasks->createTask(KV_TR("hardware::zmBaseStationHardware", "Components status watcher"));
     if (!task || !task->waitRun([this] { return stopFlag_.load(); }))
         return;
     while (!stopFlag_.load() && !tasks->isShuttingDown()) {

@@ -28,6 +28,7 @@
 #include "utilities/sessionStateFlags.h"
 #include "utilities/stringUtils.h"
 #include "utilities/timeUtils.h"
+#include "utilities/translationMarks.h"
 
 #include <chrono>
 #include <cmath>
@@ -494,7 +495,7 @@ void MeteoSessionController::delayedTaskWorker() {
     kvApp::taskControl* tasks = app_ ? app_->getTaskControl() : nullptr;
     if (!tasks)
         return;
-    auto task = tasks->createTask(dt::trString("Delayed tasks worker", trContext));
+    auto task = tasks->createTask(KV_TR("meteoSession::MeteoSessionController", "Delayed tasks worker"));
     if (!task)
         return;
     // Like waitRun, but a session destroyed before the application runs must not hang here.
@@ -798,12 +799,20 @@ void MeteoSessionController::raiseTimeWarning(double error) {
         }
         element = timeWarning_;
     }
-    element->setContext(trContext).setTitle("Time warning").setKind({2, 7}).setPriority(1000).setCategory(1);
+    element->setContext(trContext)
+        .setTitle(KV_TRANSLATE_NOOP("meteoSession::MeteoSessionController", "Time warning"))
+        .setKind({2, 7})
+        .setPriority(1000)
+        .setCategory(1);
     auto actions = std::make_shared<notifications::notifiActions>();
     if (currentStateFlags() & stInFlight) {
-        element->setText("Local time error is increased to %1 sec. Telemetry time keepd corrected.");
+        element->setText(
+            KV_TRANSLATE_NOOP("meteoSession::MeteoSessionController",
+                              "Local time error is increased to %1 sec. Telemetry time keepd corrected."));
     } else {
-        element->setText("Local time error is increased to %1 sec. Reset sonde correction time?");
+        element->setText(
+            KV_TRANSLATE_NOOP("meteoSession::MeteoSessionController",
+                              "Local time error is increased to %1 sec. Reset sonde correction time?"));
         std::weak_ptr<MeteoSessionController> weak = self_;
         // The buttons only drop the held warning; they may run after the session is gone.
         auto dropWarning = [weak](notifications::notificationElement* shown, bool reset) {
@@ -820,14 +829,14 @@ void MeteoSessionController::raiseTimeWarning(double error) {
         };
         notifications::notifiAction_t resetAction;
         resetAction.code = "1";
-        resetAction.caption = dt::trString("Reset", trContext);
+        resetAction.caption = KV_TR("meteoSession::MeteoSessionController", "Reset");
         resetAction.callback = [dropWarning](notifications::notifiAction_t*,
                                              notifications::notificationElement* e) {
             return dropWarning(e, true);
         };
         notifications::notifiAction_t ignoreAction;
         ignoreAction.code = "2";
-        ignoreAction.caption = dt::trString("Ignore", trContext);
+        ignoreAction.caption = KV_TR("meteoSession::MeteoSessionController", "Ignore");
         ignoreAction.isDefault = true;
         ignoreAction.callback = [dropWarning](notifications::notifiAction_t*,
                                               notifications::notificationElement* e) {

@@ -21,6 +21,7 @@
 #include "utilities/sessionStateFlags.h"
 #include "utilities/stringUtils.h"
 #include "utilities/timeUtils.h"
+#include "utilities/translationMarks.h"
 
 #include <cmath>
 #include <map>
@@ -159,7 +160,7 @@ void MeteoSessionController::checkBeforeStateSwitch(int32_t kind,
     record_t last;
     last.clear();
     if (!telemetry_ || !telemetry_->getRecord(last, -1, noLockHeld)) {
-        out.push_back({1, dt::trString("No telemetry data", trContext)});
+        out.push_back({1, KV_TR("meteoSession::MeteoSessionController", "No telemetry data")});
         return;
     }
     if (options_->getBool("prepare.errlim.use", true)) {
@@ -171,10 +172,12 @@ void MeteoSessionController::checkBeforeStateSwitch(int32_t kind,
         if (!ht.temperatureNoRadCorrValid || !ht.humidityValid ||
             std::fabs(surfaceT - ht.temperatureNoRadCorr) >= limitT ||
             std::fabs(surfaceH - ht.humidity) >= limitH)
-            out.push_back({1, dt::trString("Bad sonde telemetry accuracy!", trContext)});
+            out.push_back(
+                {1, KV_TR("meteoSession::MeteoSessionController", "Bad sonde telemetry accuracy!")});
     }
     if (!last.raeValid && !last.coord.ecefValid)
-        out.push_back({4, dt::trString("No valid locations/position in telemetry", trContext)});
+        out.push_back(
+            {4, KV_TR("meteoSession::MeteoSessionController", "No valid locations/position in telemetry")});
 }
 
 void MeteoSessionController::storeSondeInfo(const record_t& record) {
@@ -346,7 +349,8 @@ std::string MeteoSessionController::getTitle() const {
     if (!name.empty())
         return name;
     std::string text =
-        app_ ? app_->translate(dt::trString("Meteo session %1", trContext)) : "Meteo session %1";
+        app_ ? app_->translate(KV_TR("meteoSession::MeteoSessionController", "Meteo session %1"))
+             : "Meteo session %1";
     const std::string number = std::to_string(index_ + 1);
     for (size_t at = text.find("%1"); at != std::string::npos; at = text.find("%1", at + number.size()))
         text.replace(at, 2, number);

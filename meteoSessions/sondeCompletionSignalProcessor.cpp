@@ -7,6 +7,7 @@
 #include "meteoSessions/msStateControl/stateControllerFlyUp.h"
 #include "platform/platformInfo.h"
 #include "utilities/sessionStateFlags.h"
+#include "utilities/translationMarks.h"
 
 #include <string>
 
@@ -62,8 +63,9 @@ void sondeCompletionSignalProcessor::internalCompletionStat(bool on) {
         auto element = std::make_shared<notifications::notificationElement>(*centre);
         prompt_ = element;
         element->setContext(trContext)
-            .setTitle("Sonde message")
-            .setText("The sonde reports the end of the fly for %1 sec. Complete fly now?")
+            .setTitle(KV_TRANSLATE_NOOP("meteoSession::sondeCompletionSignalProcessor", "Sonde message"))
+            .setText(KV_TRANSLATE_NOOP("meteoSession::sondeCompletionSignalProcessor",
+                                       "The sonde reports the end of the fly for %1 sec. Complete fly now?"))
             .setKind({0, 6})
             .setPriority(50)
             .setSticky(false)
@@ -72,7 +74,7 @@ void sondeCompletionSignalProcessor::internalCompletionStat(bool on) {
         MeteoSessionController* session = session_;
         notifications::notifiAction_t complete;
         complete.code = "1";
-        complete.caption = dt::trString("Complete", trContext);
+        complete.caption = KV_TR("meteoSession::sondeCompletionSignalProcessor", "Complete");
         complete.callback = [session](notifications::notifiAction_t*, notifications::notificationElement*) {
             if (auto controller = session->getStateController())
                 controller->switchToState("done", sessionStates::stateSrcOperator, nullptr);
@@ -80,7 +82,7 @@ void sondeCompletionSignalProcessor::internalCompletionStat(bool on) {
         };
         notifications::notifiAction_t cancel;
         cancel.code = "2";
-        cancel.caption = dt::trString("Cancel", trContext);
+        cancel.caption = KV_TR("meteoSession::sondeCompletionSignalProcessor", "Cancel");
         cancel.callback = [this](notifications::notifiAction_t*, notifications::notificationElement*) {
             std::lock_guard guard(mutex_);
             prompt_.reset();

@@ -13,6 +13,7 @@
 #include "reports/steps/stepBase.h"
 #include "reports/targets/targetBase.h"
 #include "utilities/dataLocks.h"
+#include "utilities/translationMarks.h"
 
 #include <atomic>
 #include <chrono>
@@ -98,7 +99,8 @@ errRet reportContext::runSteps() {
     kvApp::taskControl* tasks = application_ ? application_->getTaskControl() : nullptr;
     if (!tasks)
         return errRet(errRet::unsuccess);
-    const std::string taskName = application_->translate(dt::trString("Reporting task: ", trContext)) + name_;
+    const std::string taskName =
+        application_->translate(KV_TR("reports::reportContext", "Reporting task: ")) + name_;
     auto task = tasks->createTask(dt::trString(taskName, ""));
     if (!task || !task->waitRun())
         return errRet(errRet::unsuccess);
@@ -109,7 +111,7 @@ errRet reportContext::runSteps() {
         centre->add(notification_);
     }
     if (notification_) {
-        showText(dt::trString("Executing report", trContext), {});
+        showText(KV_TR("reports::reportContext", "Executing report"), {});
         notification_->setVisible(true, true);
     }
 
@@ -122,7 +124,7 @@ errRet reportContext::runSteps() {
         lock.setToIndex(static_cast<int32_t>(lockIndex));
         lock.setLockTarget(1);
         lock.setComment(controller_.sequenceDescription(sequence_->uid()));
-        lock.setDescription(dt::trString("Locked by report", trContext));
+        lock.setDescription(KV_TR("reports::reportContext", "Locked by report"));
         lock.setLockType(0);
         lock.setRemoveExtra(sequence_->removeExtraSpecPoints());
         context_.data()->addDataLock(lock, meteoSession::noLockHeld);
@@ -167,7 +169,7 @@ errRet reportContext::runSteps() {
                 }
                 continue;
             }
-            showText(dt::trString("Error executing report: %1", trContext), reason);
+            showText(KV_TR("reports::reportContext", "Error executing report: %1"), reason);
             return result;
         }
     }
@@ -201,20 +203,23 @@ errRet reportContext::runSteps() {
         }
     }
     if (outcome.code != errRet::success)
-        showText(dt::trString("Error executing report: %1", trContext), failedWhat);
+        showText(KV_TR("reports::reportContext", "Error executing report: %1"), failedWhat);
     else
-        showText(dt::trString("Success", trContext), {});
+        showText(KV_TR("reports::reportContext", "Success"), {});
     return outcome;
 }
 
 int reportContext::failRetryByNotify(const errRet& failed) {
-    notification_->setTrText(dt::trString("Error executing report: %1", reportsController::trContext));
+    notification_->setTrText(KV_TR("reports::reportsController", "Error executing report: %1"));
     notification_->setTextArg(application_->translate(failed.description()));
     auto answer = std::make_shared<std::atomic<int>>(-1);
     auto actions = std::make_shared<notifications::notifiActions>();
-    for (const auto& [caption, code, value] : {std::tuple{"Retry", "1", 1}, std::tuple{"Cancel", "0", 0}}) {
+    for (const auto& [caption, code, value] :
+         {std::tuple{KV_TRANSLATE_NOOP("reports::reportContext", "Retry"), "1", 1},
+          std::tuple{KV_TRANSLATE_NOOP("reports::reportContext", "Cancel"), "0", 0}}) {
         notifications::notifiAction_t action;
-        action.caption = dt::trString(caption, "");
+        // Its own context: the run's notification may have none.
+        action.caption = dt::trString(caption, trContext);
         action.code = code;
         action.callback = [answer, value = value](notifications::notifiAction_t*,
                                                   notifications::notificationElement*) {

@@ -19,6 +19,7 @@
 #include "reports/reportSequence.h"
 #include "reports/steps/stepBase.h"
 #include "reports/triggers/triggerBase.h"
+#include "utilities/translationMarks.h"
 
 #include <algorithm>
 #include <chrono>
@@ -332,7 +333,7 @@ std::shared_ptr<reportContext> reportsController::launch(const std::shared_ptr<r
     std::weak_ptr<reportContext> weakRun = run;
     // The Send action holds the run until it is chosen or the notification goes.
     notifications::notifiAction_t send;
-    send.caption = dt::trString("Send", "");
+    send.caption = dt::trString(KV_TRANSLATE_NOOP("reports::reportsController", "Send"), "");
     send.code = "1";
     send.isDefault = confirm.type == confirmation_t::yesByDefault;
     send.timeout = confirm.type == confirmation_t::yesByDefault ? confirm.timeout : -1;
@@ -341,7 +342,7 @@ std::shared_ptr<reportContext> reportsController::launch(const std::shared_ptr<r
         return 2;
     };
     notifications::notifiAction_t cancel;
-    cancel.caption = dt::trString("Cancel", "");
+    cancel.caption = dt::trString(KV_TRANSLATE_NOOP("reports::reportsController", "Cancel"), "");
     cancel.code = "2";
     cancel.isDefault = confirm.type == confirmation_t::noByDefault;
     cancel.timeout = confirm.type == confirmation_t::noByDefault ? confirm.timeout : -1;
@@ -422,7 +423,7 @@ void reportsController::worker() {
     kvApp::taskControl* tasks = application_.getTaskControl();
     if (!tasks)
         return;
-    auto task = tasks->createTask(dt::trString("Report controller worker", trContext));
+    auto task = tasks->createTask(KV_TR("reports::reportsController", "Report controller worker"));
     if (!task)
         return;
     task->setStopCallback([this](bool query, bool, dt::trString*) {

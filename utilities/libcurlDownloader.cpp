@@ -3,6 +3,7 @@
 #include "debugging/logControl/processLogger.h"
 #include "platform/platformInfo.h"
 #include "utilities/stringUtils.h"
+#include "utilities/translationMarks.h"
 
 #include <curl/curl.h>
 
@@ -213,7 +214,7 @@ void libcurlDownloader::worker(worker_t& slot) {
     if (tasks_) {
         // Without a task (shut-down) the slot keeps this ended thread until
         // the destructor joins it, so no further thread starts there.
-        task = tasks_->createTask(dt::trString("Network data downloader", "libcurlDownloader"));
+        task = tasks_->createTask(KV_TR("libcurlDownloader", "Network data downloader"));
         if (!task || !task->waitRun())
             return;
     }
@@ -295,7 +296,8 @@ bool libcurlDownloader::transfer(worker_t& slot, workerTask* task, libcurlDownlo
         if (result == CURLE_OK)
             result = options.result();
 
-        KVLOGO_V << "Curl getting  [" << download.loggableUrl() << "] prio = " << download.priority() << " ...";
+        KVLOGO_V << "Curl getting  [" << download.loggableUrl() << "] prio = " << download.priority()
+                 << " ...";
         if (task)
             task->heartbeat(1, transferHeartbeatMs);
         if (result == CURLE_OK)

@@ -37,6 +37,7 @@
 #include "utilities/pathUtils.h"
 #include "utilities/stationEnvironment.h"
 #include "utilities/textMacros.h"
+#include "utilities/translationMarks.h"
 
 #include <algorithm>
 #include <iterator>
@@ -57,7 +58,8 @@ kvAppConfiguration::formatTableFactory_t formatTableFactory(const std::shared_pt
                std::weak_ptr<kvOptions::kvOptDescriptors> descriptors,
                const std::string& formatId) -> std::shared_ptr<kvOptions::tableDescriptorHandlerBase> {
         auto services = weak.lock();
-        return services ? services->makeConfigurationsTable(std::move(descriptor), std::move(descriptors), formatId)
+        return services ? services->makeConfigurationsTable(std::move(descriptor), std::move(descriptors),
+                                                            formatId)
                         : nullptr;
     };
 }
@@ -296,10 +298,11 @@ void kvApplication::createArchive() {
     if (!archive_)
         return;
     dataCache_->setArchiveSource(archive_->telemetrySource());
-    configuration_->setArchivePathHook([archive = std::weak_ptr<archiveServices>(archive_)](const std::string& path) {
-        if (auto services = archive.lock())
-            services->setArchivePath(path);
-    });
+    configuration_->setArchivePathHook(
+        [archive = std::weak_ptr<archiveServices>(archive_)](const std::string& path) {
+            if (auto services = archive.lock())
+                services->setArchivePath(path);
+        });
 }
 
 void kvApplication::releaseSessions() {
@@ -631,10 +634,13 @@ void kvApplication::notifyStartStatus() {
         bool stays;
     };
     static const statusText_t table[] = {
-        {"Applicaton started", 0, 100, false, false},
-        {"Application recovery failed!", 0, 100, true, true},
-        {"Applicaton recovered after crash. Some data can be lost.", 1, 1000, true, true},
-        {"Applicaton partial recovered. Some data has lost.", 1, 1000, true, true},
+        {KV_TRANSLATE_NOOP("kvApp::kvApplication", "Applicaton started"), 0, 100, false, false},
+        {KV_TRANSLATE_NOOP("kvApp::kvApplication", "Application recovery failed!"), 0, 100, true, true},
+        {KV_TRANSLATE_NOOP("kvApp::kvApplication",
+                           "Applicaton recovered after crash. Some data can be lost."),
+         1, 1000, true, true},
+        {KV_TRANSLATE_NOOP("kvApp::kvApplication", "Applicaton partial recovered. Some data has lost."), 1,
+         1000, true, true},
         {appRecoveryStatusText(appRecoveryStatus_t::recoveredAfterShutdown), 1, 1000, true, true},
     };
     const int32_t status = startStatus_.load();
@@ -644,7 +650,10 @@ void kvApplication::notifyStartStatus() {
     notifications::notificationElement* element = notifications_->create();
     if (!element)
         return;
-    element->setKind({0, 6}).setContext(trContext).setText(entry.text).setTitle("Kestrovin");
+    element->setKind({0, 6})
+        .setContext(trContext)
+        .setText(entry.text)
+        .setTitle(KV_TRANSLATE_NOOP("kvApp::kvApplication", "Kestrovin"));
     if (entry.category)
         element->setCategory(static_cast<uint8_t>(entry.category));
     element->setPriority(entry.priority)
@@ -664,9 +673,11 @@ void kvApplication::notifyConfigurationKeptAside() {
         return;
     element->setKind({2, 0})
         .setContext(trContext)
-        .setTitle("Configuration damaged")
-        .setText("The configuration could not be read and the program started with default settings. "
-                 "The damaged file is kept as %1")
+        .setTitle(KV_TRANSLATE_NOOP("kvApp::kvApplication", "Configuration damaged"))
+        .setText(KV_TRANSLATE_NOOP(
+            "kvApp::kvApplication",
+            "The configuration could not be read and the program started with default settings. "
+            "The damaged file is kept as %1"))
         .setTextArg(names)
         .setPriority(1000)
         .setVisible(true)
@@ -712,10 +723,11 @@ void kvApplication::startEventsPostProcessingTask() {
     if (!tasks_)
         return;
     if (!eventsExecutor_)
-        eventsExecutor_ = std::make_unique<appEventsExecutor>(*tasks_, events_, [this](const events::appEvent& event) {
-            if (reportServices* reports = reports_.load())
-                reports->eventReceive(event);
-        });
+        eventsExecutor_ =
+            std::make_unique<appEventsExecutor>(*tasks_, events_, [this](const events::appEvent& event) {
+                if (reportServices* reports = reports_.load())
+                    reports->eventReceive(event);
+            });
     eventsExecutor_->start();
 }
 

@@ -10,6 +10,7 @@
 #include "options/kvOptionDescriptor.h"
 #include "options/kvOptionsLinkedCollection.h"
 #include "utilities/textEncodings.h"
+#include "utilities/translationMarks.h"
 
 #include <string>
 #include <utility>
@@ -46,7 +47,8 @@ controllerApiV1Comp::~controllerApiV1Comp() {
 }
 
 std::shared_ptr<comps::appComponentBase>
-controllerApiV1Comp::create(kvApp::kvApplication& application, std::shared_ptr<formats::formatsHostKeeper> formats) {
+controllerApiV1Comp::create(kvApp::kvApplication& application,
+                            std::shared_ptr<formats::formatsHostKeeper> formats) {
     return std::make_shared<controllerApiV1Comp>(application, std::move(formats));
 }
 
@@ -61,16 +63,19 @@ std::string controllerApiV1Comp::getEncodingName() const {
     return options ? options->getString(encodingKey, "utf8") : std::string("utf8");
 }
 
-void controllerApiV1Comp::fillComPortChoices(std::vector<std::pair<std::string, std::string>>& choices) const {
+void controllerApiV1Comp::fillComPortChoices(
+    std::vector<std::pair<std::string, std::string>>& choices) const {
     choices.clear();
     kvApp::kvApplication& app = getApplication();
-    helpers::forEachComPortEndpoint(app, [&](const std::string& path, std::shared_ptr<cport::comPortInterface>& e) {
-        choices.emplace_back(path, app.translate(e->title()) + " [" + path + "]");
-        return false;
-    });
+    helpers::forEachComPortEndpoint(
+        app, [&](const std::string& path, std::shared_ptr<cport::comPortInterface>& e) {
+            choices.emplace_back(path, app.translate(e->title()) + " [" + path + "]");
+            return false;
+        });
 }
 
-void controllerApiV1Comp::fillEncodingChoices(std::vector<std::pair<std::string, std::string>>& choices) const {
+void controllerApiV1Comp::fillEncodingChoices(
+    std::vector<std::pair<std::string, std::string>>& choices) const {
     choices.clear();
     for (const auto& coder : enc::encoding_t::coders())
         choices.emplace_back(coder->name(enc::encoding_t::id),
@@ -104,7 +109,8 @@ bool controllerApiV1Comp::buildConfigDescriptors() {
                 self->fillComPortChoices(choices);
         })
         .setChangedHandler(reconnect);
-    auto& baud = option("Connection", baudKey, kvOptions::dvtInteger, "Baud rate", 1).setDefaultLLong(defaultBaud);
+    auto& baud =
+        option("Connection", baudKey, kvOptions::dvtInteger, "Baud rate", 1).setDefaultLLong(defaultBaud);
     for (int64_t rate : baudRates)
         baud.addChoice(std::to_string(rate), std::to_string(rate));
     baud.setChangedHandler(reconnect);
@@ -137,7 +143,9 @@ void controllerApiV1Comp::notifyFailure(const std::string& text, const std::stri
     notifications::notificationElement* element = centre ? centre->create() : nullptr;
     if (!element)
         return;
-    element->setContext(trContext).setTitle("External api").setText(text);
+    element->setContext(trContext)
+        .setTitle(KV_TRANSLATE_NOOP("extCtl::controllerApiV1Comp", "External api"))
+        .setText(text);
     if (text.find("%1") != std::string::npos)
         element->setTextArg(argument);
     element->setKind({1, 8}).setTimeout(3.0).setSticky(true).setPriority(200).setVisible(true, true);
@@ -153,7 +161,8 @@ void controllerApiV1Comp::connect(std::shared_ptr<cport::comportHandle>& handle,
     const auto found = helpers::findEndpointByPath(getApplication(), path);
     if (!found) {
         if (notify)
-            notifyFailure("Connection endpoint not found!", std::string());
+            notifyFailure(KV_TRANSLATE_NOOP("extCtl::controllerApiV1Comp", "Connection endpoint not found!"),
+                          std::string());
         notify = false;
         return;
     }
@@ -165,7 +174,9 @@ void controllerApiV1Comp::connect(std::shared_ptr<cport::comportHandle>& handle,
         reconnect_.store(false);
         return;
     }
-    notifyFailure("Cannot open connection endpoint. Err: %1", getApplication().translate(error));
+    notifyFailure(
+        KV_TRANSLATE_NOOP("extCtl::controllerApiV1Comp", "Cannot open connection endpoint. Err: %1"),
+        getApplication().translate(error));
     notify = false;
 }
 
@@ -219,7 +230,9 @@ size_t controllerApiV1Comp::processingInput(const std::shared_ptr<cport::comPort
 
 void controllerApiV1Comp::workerProc() {
     kvApp::taskControl* tasks = getApplication().getTaskControl();
-    auto task = tasks ? tasks->createTask(dt::trString("External COM-Control API worker", trContext)) : nullptr;
+    auto task =
+        tasks ? tasks->createTask(KV_TR("extCtl::controllerApiV1Comp", "External COM-Control API worker"))
+              : nullptr;
     if (!task || !task->waitRun([this] { return stop_.load(); }))
         return;
     std::shared_ptr<cport::comportHandle> handle;

@@ -1,9 +1,9 @@
 #include "components/localIPWeather/localIpWeather.h"
 
+#include "application/cacheController.h"
 #include "application/core/kvApplication.h"
 #include "application/taskControl.h"
 #include "application/weatherForecast.h"
-#include "application/cacheController.h"
 #include "components/localIPWeather/weatherReplies.h"
 #include "debugging/logControl/processLogger.h"
 #include "meteoSessions/MeteoSessionController.h"
@@ -17,6 +17,7 @@
 #include "utilities/numberText.h"
 #include "utilities/stringUtils.h"
 #include "utilities/timeUtils.h"
+#include "utilities/translationMarks.h"
 
 #include <chrono>
 #include <cmath>
@@ -151,9 +152,7 @@ void localIpWeather::wake() {
 }
 
 void localIpWeather::notifyTransfer() {
-    {
-        std::lock_guard guard(wakeLock_);
-    }
+    { std::lock_guard guard(wakeLock_); }
     wake_.notify_all();
 }
 
@@ -203,7 +202,8 @@ void localIpWeather::requestUpdate(size_t index) {
 
 void localIpWeather::workerProc() {
     kvApp::taskControl* tasks = getApplication().getTaskControl();
-    auto task = tasks ? tasks->createTask(dt::trString("Local weather internet provider", trContext)) : nullptr;
+    auto task = tasks ? tasks->createTask(KV_TR("weather::localIpWeather", "Local weather internet provider"))
+                      : nullptr;
     if (!task || !task->waitRun([this] { return stop_.load(); }))
         return;
     task->setStopCallback([this](bool query, bool, dt::trString*) {
@@ -324,8 +324,9 @@ void localIpWeather::updateWeather() {
 
 // ---- The requests ----------------------------------------------------------------
 
-bool localIpWeather::retreiveData(std::string& reply, const std::string& urlTemplate, sessionWeather_t& record,
-                                  const std::string& key, const std::string& userAgent) {
+bool localIpWeather::retreiveData(std::string& reply, const std::string& urlTemplate,
+                                  sessionWeather_t& record, const std::string& key,
+                                  const std::string& userAgent) {
     std::string url = kvUtils::replaceAll(urlTemplate, "{API}", key);
     {
         std::lock_guard guard(record.position.lock);
@@ -333,8 +334,8 @@ bool localIpWeather::retreiveData(std::string& reply, const std::string& urlTemp
         url = kvUtils::replaceAll(url, "{LON}", kvUtils::fixedText(record.position.lon, 6));
         url = kvUtils::replaceAll(url, "{LANG}", record.position.lang);
     }
-    auto download =
-        std::make_shared<kvUtils::libcurlDownload>(url, [this](const kvUtils::libcurlDownload&) { notifyTransfer(); });
+    auto download = std::make_shared<kvUtils::libcurlDownload>(
+        url, [this](const kvUtils::libcurlDownload&) { notifyTransfer(); });
     if (!key.empty())
         download->setSecret(key);
     download->setUserAgent(userAgent);
@@ -345,7 +346,8 @@ bool localIpWeather::retreiveData(std::string& reply, const std::string& urlTemp
         wake_.wait(guard, [&] { return !download->isPending() || stop_.load(); });
     }
     if (download->state() != kvUtils::libcurlDownload::done) {
-        KVLOGO_E << "Curle error on getting  [" << download->loggableUrl() << "] ret: " << download->resultCode();
+        KVLOGO_E << "Curle error on getting  [" << download->loggableUrl()
+                 << "] ret: " << download->resultCode();
         return false;
     }
     const auto& data = download->data();
@@ -507,7 +509,8 @@ bool localIpWeather::yr_updateWeather(sessionWeather_t& r) {
         return false;
     }
     const nlohmann::json reply = parseReply(text);
-    const nlohmann::json* properties = reply.is_object() ? kvUtils::jsonFindKey(reply, "properties") : nullptr;
+    const nlohmann::json* properties =
+        reply.is_object() ? kvUtils::jsonFindKey(reply, "properties") : nullptr;
     if (!properties) {
         KVLOGO_E << yrServiceName << ": properties field does not exist";
         return false;

@@ -2,14 +2,26 @@
 
 #include "debugging/logControl/processLogger.h"
 #include "utilities/stringUtils.h"
+#include "utilities/translationMarks.h"
 
 KV_LOG_GROUP("kmmic", "KM-MIC weather station", 4);
 
 namespace comps {
 
+namespace {
+// The failure notification of the base class, shown in this station's context.
+[[maybe_unused]] constexpr const char* failureTexts[] = {
+    KV_TRANSLATE_NOOP("comps::weatherStationKMMIK", "Weather station"),
+    KV_TRANSLATE_NOOP("comps::weatherStationKMMIK", "Connection endpoint not found!"),
+    KV_TRANSLATE_NOOP("comps::weatherStationKMMIK", "Cannot open connection endpoint. Err: %1"),
+};
+} // namespace
+
 weatherStationKMMIK::weatherStationKMMIK(kvApp::kvApplication& application)
     : weatherStationBase(application,
-                         {trContext, "Weather station KMMIK worker", 0, cport::cpConfiguration{9600, 8, 1, 0}}) {
+                         {trContext,
+                          KV_TRANSLATE_NOOP("comps::weatherStationKMMIK", "Weather station KMMIK worker"), 0,
+                          cport::cpConfiguration{9600, 8, 1, 0}}) {
     startWorker();
 }
 

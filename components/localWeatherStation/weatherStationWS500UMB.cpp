@@ -1,6 +1,16 @@
 #include "components/localWeatherStation/weatherStationWS500UMB.h"
+#include "utilities/translationMarks.h"
 
 namespace comps {
+
+namespace {
+// The failure notification of the base class, shown in this station's context.
+[[maybe_unused]] constexpr const char* failureTexts[] = {
+    KV_TRANSLATE_NOOP("comps::weatherStationWS500UMB", "Weather station"),
+    KV_TRANSLATE_NOOP("comps::weatherStationWS500UMB", "Connection endpoint not found!"),
+    KV_TRANSLATE_NOOP("comps::weatherStationWS500UMB", "Cannot open connection endpoint. Err: %1"),
+};
+} // namespace
 
 namespace {
 
@@ -9,8 +19,10 @@ enum channel_t : uint16_t { temperature = 100, humidity = 200, pressure = 300, s
 } // namespace
 
 weatherStationWS500UMB::weatherStationWS500UMB(kvApp::kvApplication& application)
-    : weatherStationBase(application,
-                         {trContext, "Weather station WS500-UMB worker", 100, cport::cpConfiguration{19200, 8, 1, 0}}) {
+    : weatherStationBase(
+          application,
+          {trContext, KV_TRANSLATE_NOOP("comps::weatherStationWS500UMB", "Weather station WS500-UMB worker"),
+           100, cport::cpConfiguration{19200, 8, 1, 0}}) {
     startWorker();
 }
 
@@ -25,19 +37,31 @@ const componentDescription& weatherStationWS500UMB::description() {
 }
 
 std::vector<uint8_t> weatherStationWS500UMB::request() {
-    return umb::channelsRequest(stationAddress, ownAddress, {temperature, humidity, pressure, speed, direction});
+    return umb::channelsRequest(stationAddress, ownAddress,
+                                {temperature, humidity, pressure, speed, direction});
 }
 
 stationReading_t weatherStationWS500UMB::readingOf(const umb::channelValues_t& values) {
     stationReading_t reading;
     for (const auto& [channel, value] : values) {
         switch (channel) {
-        case temperature: reading.temperature = value; break;
-        case humidity: reading.humidity = value; break;
-        case pressure: reading.pressure = value; break;
-        case speed: reading.windSpeed = value; break;
-        case direction: reading.windDirection = value; break;
-        default: break;
+        case temperature:
+            reading.temperature = value;
+            break;
+        case humidity:
+            reading.humidity = value;
+            break;
+        case pressure:
+            reading.pressure = value;
+            break;
+        case speed:
+            reading.windSpeed = value;
+            break;
+        case direction:
+            reading.windDirection = value;
+            break;
+        default:
+            break;
         }
     }
     return reading;

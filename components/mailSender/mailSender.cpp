@@ -13,6 +13,7 @@
 #include "options/tableDescriptorHandlerStd.h"
 #include "utilities/buildInfo.h"
 #include "utilities/libcurlDownloader.h"
+#include "utilities/translationMarks.h"
 
 #include <curl/curl.h>
 
@@ -309,9 +310,11 @@ void mailSender::queueMail(std::shared_ptr<queuedEmail> entry) {
     if (const auto& note = entry->notification) {
         note->setContext(trContext);
         if (entry->ownNotification)
-            note->setTitle("Sending e-mail...").setText("Message in queue").setKind({0, 3});
+            note->setTitle(KV_TRANSLATE_NOOP("mail::mailSender", "Sending e-mail..."))
+                .setText(KV_TRANSLATE_NOOP("mail::mailSender", "Message in queue"))
+                .setKind({0, 3});
         else
-            note->setText("E-Mail in queue");
+            note->setText(KV_TRANSLATE_NOOP("mail::mailSender", "E-Mail in queue"));
         note->setVisible(true, true);
         if (notifications::notifications* centre = getApplication().getNotifications())
             centre->add(note);
@@ -347,7 +350,7 @@ bool mailSender::hasQueued() {
 
 void mailSender::worker() {
     kvApp::taskControl* tasks = getApplication().getTaskControl();
-    auto task = tasks ? tasks->createTask(dt::trString("E-Mail sender", trContext)) : nullptr;
+    auto task = tasks ? tasks->createTask(KV_TR("mail::mailSender", "E-Mail sender")) : nullptr;
     if (!task || !task->waitRun([this] { return stop_.load(); }))
         return;
     task->setStopCallback([this](bool query, bool, dt::trString*) {
@@ -385,7 +388,8 @@ int mailSender::progressCallback(void* client, int64_t, int64_t, int64_t uploadT
     const int64_t percent = uploadTotal > 0 ? static_cast<int64_t>(uploadNow * 100.0 / uploadTotal) : 0;
     if (percent != progress->lastPercent && progress->entry->notification) {
         progress->lastPercent = percent;
-        progress->entry->notification->setText("Sending data: %1%...").setTextArg(std::to_string(percent));
+        progress->entry->notification->setText(KV_TRANSLATE_NOOP("mail::mailSender", "Sending data: %1%..."))
+            .setTextArg(std::to_string(percent));
     }
     return 0;
 }
@@ -426,8 +430,8 @@ void mailSender::doSendMail(const std::shared_ptr<queuedEmail>& entry) {
             copies += (copies.empty() ? "" : ", ") + headerAddress(recipients[i]);
     if (!copies.empty())
         transfer.headers = curl_slist_append(transfer.headers, ("Cc: " + copies).c_str());
-    transfer.headers = curl_slist_append(transfer.headers,
-                                         ("Subject: " + encodedText(withoutLineBreaks(message.subject()))).c_str());
+    transfer.headers = curl_slist_append(
+        transfer.headers, ("Subject: " + encodedText(withoutLineBreaks(message.subject()))).c_str());
     // Relays and filters refuse or penalise mail without these.
     transfer.headers =
         curl_slist_append(transfer.headers, ("Date: " + dateHeader(std::time(nullptr))).c_str());
@@ -501,7 +505,8 @@ void mailSender::doSendMail(const std::shared_ptr<queuedEmail>& entry) {
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, lowSpeedSeconds_.load());
 
     if (entry->notification)
-        entry->notification->setContext(trContext).setText("Connecting to server...");
+        entry->notification->setContext(trContext).setText(
+            KV_TRANSLATE_NOOP("mail::mailSender", "Connecting to server..."));
     KVLOGO_D << "Sending e-mail to " << url << ", " << recipients.size() << " recipient(s)";
     beat(transferDeadlineMs);
     const CURLcode code = curl_easy_perform(h);
@@ -520,13 +525,14 @@ void mailSender::reportOutcome(const std::shared_ptr<queuedEmail>& entry, int32_
     const bool own = entry->ownNotification && note;
     if (result == mailSent) {
         if (note) {
-            note->setContext(trContext).setText("Successfully sended.");
+            note->setContext(trContext).setText(
+                KV_TRANSLATE_NOOP("mail::mailSender", "Successfully sended."));
             if (own)
                 note->setTimeout(ownNotificationDoneSeconds);
         }
     } else if (note) {
         note->setContext(trContext)
-            .setText("Cannot send email: %1")
+            .setText(KV_TRANSLATE_NOOP("mail::mailSender", "Cannot send email: %1"))
             .setTextArg(getApplication().translate(error) + ", #" + std::to_string(result & ~errorFlag));
     }
     const bool transferFailed = result != mailSent && (result & errorFlag) == 0;
@@ -536,7 +542,7 @@ void mailSender::reportOutcome(const std::shared_ptr<queuedEmail>& entry, int32_
         auto actions = std::make_shared<notifications::notifiActions>();
         std::weak_ptr<appComponentBase> weak = weak_from_this();
         notifications::notifiAction_t retry;
-        retry.caption = senderText("Retry");
+        retry.caption = senderText(KV_TRANSLATE_NOOP("mail::mailSender", "Retry"));
         retry.code = retryCode;
         // The entry's notification holds the buttons: they reach the entry
         // through the sender's list of entries that wait for the operator.
@@ -551,7 +557,7 @@ void mailSender::reportOutcome(const std::shared_ptr<queuedEmail>& entry, int32_
             return int(notifications::resultDropActions);
         };
         notifications::notifiAction_t cancel;
-        cancel.caption = senderText("Cancel");
+        cancel.caption = senderText(KV_TRANSLATE_NOOP("mail::mailSender", "Cancel"));
         cancel.code = cancelCode;
         cancel.callback = [weak, weakEntry](notifications::notifiAction_t*,
                                             notifications::notificationElement*) {

@@ -9,6 +9,7 @@
 #include "platform/fileSystem.h"
 #include "utilities/numericUtils.h"
 #include "utilities/pathUtils.h"
+#include "utilities/translationMarks.h"
 
 #include <zip.h>
 
@@ -276,7 +277,10 @@ const char* appRecoveryStatusText(appRecoveryStatus_t status) {
     case appRecoveryStatus_t::partiallyRecovered:
         return "Applicaton partial recovered. Some data has lost.";
     case appRecoveryStatus_t::recoveredAfterShutdown:
-        return "The flight was restored after a shutdown. The last seconds before it can be lost.";
+        // Shown by the application among its start texts.
+        return KV_TRANSLATE_NOOP(
+            "kvApp::kvApplication",
+            "The flight was restored after a shutdown. The last seconds before it can be lost.");
     }
     return "";
 }
@@ -440,8 +444,8 @@ void appRecoveryCtl::reportSaveFailure(const std::string& fileName, const std::s
     notifier->create()
         ->setContext("appRecoveryCtl")
         .setKind({2, 0})
-        .setTitle("Crash recovery")
-        .setText("Recovery data cannot be written to %1")
+        .setTitle(KV_TRANSLATE_NOOP("appRecoveryCtl", "Crash recovery"))
+        .setText(KV_TRANSLATE_NOOP("appRecoveryCtl", "Recovery data cannot be written to %1"))
         .setTextArg(fileName)
         .setVisible(true);
 }

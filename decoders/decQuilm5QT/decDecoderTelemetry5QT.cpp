@@ -10,6 +10,7 @@
 #include "utilities/monotonicTime.h"
 #include "utilities/numberText.h"
 #include "utilities/sessionStateFlags.h"
+#include "utilities/translationMarks.h"
 
 #include <algorithm>
 #include <bit>
@@ -129,7 +130,8 @@ ovkFrameDecoder::frameFormat_t format5QT() {
 
 TelemetryDecoder5QT::TelemetryDecoder5QT(decoderSession* session, const decoderRunOptions_t& run)
     : ovkFrameDecoder(session, format5QT(), kv_logGroup_, run),
-      referenceTime_(run.referenceTime ? run.referenceTime : std::function<double()>(kvUtils::systemClockTimeOfDay)),
+      referenceTime_(run.referenceTime ? run.referenceTime
+                                       : std::function<double()>(kvUtils::systemClockTimeOfDay)),
       sondeWarning_(run.sondeWarning) {
     bindSessionOptions(*this, session);
     if (run.worker)
@@ -265,12 +267,12 @@ void TelemetryDecoder5QT::postBatteryWarning(double volts) {
         return;
     auto element = std::make_shared<notifications::notificationElement>(*centre);
     element->setContext(ovk5QT::className)
-        .setTitle("Sonde warning")
+        .setTitle(KV_TRANSLATE_NOOP("zmDecoders::ovk5QT", "Sonde warning"))
         .setKind({2, 7})
         .setPriority(600)
         .setCategory(1)
         .setSticky(true)
-        .setText("Sonde voltage is too low: %1V")
+        .setText(KV_TRANSLATE_NOOP("zmDecoders::ovk5QT", "Sonde voltage is too low: %1V"))
         .setTextArg(argument)
         .setVisible(true, true);
     centre->add(element);

@@ -390,18 +390,30 @@ void QNotifyWidget::drawCard(QPainter& painter, notifyPopup_t& popup, notificati
         }
     }
 
-    // Title.
+    // Title: beside the header mark when it fits there, else on lines of its
+    // own under the mark; it is never cut to make room for the mark.
     const double c = x + 2 * m + s;
+    const double b = x + w - m;
     double titleHeight = 0;
-    if (c + 2 < r) {
-        titleHeight = metrics.height();
-        if (m + titleHeight < h - m)
-            painter.drawText(QRectF(c, t, r - c, titleHeight), Qt::AlignLeft | Qt::AlignTop, popup.titleText);
+    popup.titleRect = QRectF();
+    if (c + 2 < b) {
+        QTextOption wrap(Qt::AlignLeft | Qt::AlignTop);
+        wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        QRectF area(c, t, r - c, metrics.height());
+        if (metrics.horizontalAdvance(popup.titleText) > r - c) {
+            const double top = popup.headerRect.isEmpty() ? t : popup.headerRect.bottom();
+            const QRectF bound = painter.boundingRect(QRectF(c, top, b - c, 500), popup.titleText, wrap);
+            area = QRectF(c, top, b - c, std::max(metrics.height(), std::ceil(bound.height())));
+        }
+        titleHeight = area.bottom() - t;
+        if (m + titleHeight < h - m) {
+            painter.drawText(area, popup.titleText, wrap);
+            popup.titleRect = area;
+        }
     }
 
     // Body, measured for the card's height.
     popup.contentHeight = 0;
-    const double b = x + w - m;
     if (c + 2 < b) {
         const int bodyTop = static_cast<int>(y + 2 * m + titleHeight);
         const QRectF area(static_cast<int>(c), bodyTop, static_cast<int>(b - c), 500);

@@ -61,6 +61,7 @@ struct notifyPopup_t {
     double contentHeight = 0; // measured while painting; 0 until then
     int seenRevision = -10;   // the element's change counter at the last refresh
     QRectF headerRect;        // countdown and close mark, image coordinates; width 0: none
+    QRectF titleRect;         // where the title was drawn, image coordinates; empty: not drawn
     bool painted = false;
     bool headerHovered = false;
     uint64_t nextCountdownRefresh = 0;

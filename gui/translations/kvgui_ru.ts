@@ -259,6 +259,45 @@ Do you want to replace it?</source>
     </message>
 </context>
 <context>
+    <name>bsOstraEth::OstraUdpConnector</name>
+    <message>
+        <source>Ostra ethernet connection task</source>
+        <translation>Подключение к Ostra по Ethernet</translation>
+    </message>
+</context>
+<context>
+    <name>cache::controller</name>
+    <message>
+        <source>Cache loader</source>
+        <translation>Загрузчик кэша</translation>
+    </message>
+</context>
+<context>
+    <name>hardware::hwLocatorTesseline</name>
+    <message>
+        <source>Tesseline locator commands core</source>
+        <translation>Ядро команд локатора Tesseline</translation>
+    </message>
+    <message>
+        <source>Tesseline locator connection</source>
+        <translation>Подключение локатора Tesseline</translation>
+    </message>
+</context>
+<context>
+    <name>libcurlDownloader</name>
+    <message>
+        <source>Network data downloader</source>
+        <translation>Загрузчик сетевых данных</translation>
+    </message>
+</context>
+<context>
+    <name>notifications::notifications</name>
+    <message>
+        <source>Notify control task</source>
+        <translation>Управление уведомлениями</translation>
+    </message>
+</context>
+<context>
     <name>qmodelPreflyData</name>
     <message>
         <source>preflyData</source>
@@ -637,6 +676,13 @@ Do you want to replace it?</source>
     <message>
         <source>Reset</source>
         <translation>Сбросить</translation>
+    </message>
+</context>
+<context>
+    <name>task::logCleaner</name>
+    <message>
+        <source>Log cleaner task</source>
+        <translation>Очистка журналов</translation>
     </message>
 </context>
 <context>
@@ -1527,6 +1573,10 @@ Do you want to replace it?</source>
         <source>RPM</source>
         <translation>об/мин</translation>
     </message>
+    <message>
+        <source>Cooler Fan</source>
+        <translation>Вентилятор охлаждения</translation>
+    </message>
 </context>
 <context>
     <name>hardware::hwComponentPowerLine</name>
@@ -1558,6 +1608,18 @@ Do you want to replace it?</source>
         <source>V</source>
         <translation>В</translation>
     </message>
+    <message>
+        <source>Maximal value</source>
+        <translation>Максимальное значение</translation>
+    </message>
+    <message>
+        <source>Minimal value</source>
+        <translation>Минимальное значение</translation>
+    </message>
+    <message>
+        <source>Powersource line</source>
+        <translation>Линия питания</translation>
+    </message>
 </context>
 <context>
     <name>hardware::hwComponentComport</name>
@@ -1573,12 +1635,24 @@ Do you want to replace it?</source>
         <source>Bytes</source>
         <translation>байт</translation>
     </message>
+    <message>
+        <source>Embedded serial port</source>
+        <translation>Встроенный последовательный порт</translation>
+    </message>
 </context>
 <context>
     <name>hardware::hwComponentTelemetryView</name>
     <message>
         <source>Telemetry view</source>
         <translation>Телеметрия</translation>
+    </message>
+    <message>
+        <source>Maximal value</source>
+        <translation>Максимальное значение</translation>
+    </message>
+    <message>
+        <source>Minimal value</source>
+        <translation>Минимальное значение</translation>
     </message>
 </context>
 <context>
@@ -2658,6 +2732,14 @@ Do you want to replace it?</source>
         <source>Not a readable data file</source>
         <translation>Файл не является читаемым файлом данных</translation>
     </message>
+    <message>
+        <source>Archive loader</source>
+        <translation>Загрузчик архива</translation>
+    </message>
+    <message>
+        <source>Archive worker</source>
+        <translation>Обработчик архива</translation>
+    </message>
 </context>
 <context>
     <name>weather::weatherForecast</name>
@@ -2863,6 +2945,14 @@ Do you want to replace it?</source>
         <source>Success</source>
         <translation>Успешно</translation>
     </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>Retry</source>
+        <translation>Повторить</translation>
+    </message>
 </context>
 <context>
     <name>reports::reportsController</name>
@@ -2889,6 +2979,14 @@ Do you want to replace it?</source>
     <message>
         <source>Reports</source>
         <translation>Отчёты</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>Send</source>
+        <translation>Отправить</translation>
     </message>
 </context>
 <context>
@@ -4432,6 +4530,10 @@ Save changes?</source>
         <source>No valid locations/position in telemetry</source>
         <translation>В телеметрии нет верных координат</translation>
     </message>
+    <message>
+        <source>Delayed tasks worker</source>
+        <translation>Обработчик отложенных задач</translation>
+    </message>
 </context>
 <context>
     <name>meteoSession::sessionStates::stateControllerFlyUp</name>
@@ -4665,6 +4767,10 @@ Save changes?</source>
         <source>flight not archived: %1</source>
         <translation>выпуск не заархивирован: %1</translation>
     </message>
+    <message>
+        <source>Background archiving task</source>
+        <translation>Фоновое архивирование</translation>
+    </message>
 </context>
 <context>
     <name>comps::weatherStationKMMIK</name>
@@ -4695,6 +4801,10 @@ Save changes?</source>
     <message>
         <source>Target session</source>
         <translation>Сессия-получатель</translation>
+    </message>
+    <message>
+        <source>Weather station KMMIK worker</source>
+        <translation>Обработчик метеостанции KMMIK</translation>
     </message>
 </context>
 <context>
@@ -4730,6 +4840,10 @@ Save changes?</source>
     <message>
         <source>All sessions</source>
         <translation>Все сессии</translation>
+    </message>
+    <message>
+        <source>Weather station WS500-UMB worker</source>
+        <translation>Обработчик метеостанции WS500-UMB</translation>
     </message>
 </context>
 <context>
@@ -6705,6 +6819,10 @@ Save changes?</source>
     <message>
         <source>Use hardware logging</source>
         <translation>Вести журнал оборудования</translation>
+    </message>
+    <message>
+        <source>Components status watcher</source>
+        <translation>Наблюдение за состоянием компонентов</translation>
     </message>
 </context>
 <context>

@@ -2,6 +2,7 @@
 
 #include "hardware/hwComponents/hwComponentTypes.h"
 #include "options/msClock.h"
+#include "utilities/translationMarks.h"
 
 #include <algorithm>
 #include <limits>
@@ -33,20 +34,22 @@ hwComponentComport::~hwComponentComport() {
 }
 
 dt::trString hwComponentComport::getDescription() const {
-    return dt::trString("Embedded serial port", trContext);
+    return KV_TR("hardware::hwComponentComport", "Embedded serial port");
 }
 
 std::string hwComponentComport::getClassName() const {
     return componentTypeSerialPort;
 }
 
-bool hwComponentComport::getStatusValue(hwStatusItem& item, std::vector<hwStatusPoint>& points, size_t maxPoints,
-                                        int index) {
-    item.unit = dt::trString("Bytes", trContext);
+bool hwComponentComport::getStatusValue(hwStatusItem& item, std::vector<hwStatusPoint>& points,
+                                        size_t maxPoints, int index) {
+    item.unit = KV_TR("hardware::hwComponentComport", "Bytes");
     if (index != 0 && index != 1)
         return false;
     const bool transmit = index == 0;
-    item.caption = dt::trString(transmit ? "Transmit bytes" : "Receive bytes", trContext);
+    item.caption = dt::trString(transmit ? KV_TRANSLATE_NOOP("hardware::hwComponentComport", "Transmit bytes")
+                                         : KV_TRANSLATE_NOOP("hardware::hwComponentComport", "Receive bytes"),
+                                trContext);
     // Whole bytes: the counter and the bytes of each poll interval.
     item.decimals = 0;
     item.value = double((transmit ? txBuffer_ : rxBuffer_).totalWritten());
@@ -93,7 +96,8 @@ size_t hwComponentComport::deviceDeliver(const uint8_t* data, size_t length) {
     return isOpen() ? deviceWrite(data, length) : 0;
 }
 
-std::shared_ptr<cport::comportHandle> hwComponentComport::acquire(const dt::trString& owner, dt::trString* error) {
+std::shared_ptr<cport::comportHandle> hwComponentComport::acquire(const dt::trString& owner,
+                                                                  dt::trString* error) {
     return slot_.take(this, owner, error, [](dt::trString*) { return true; });
 }
 

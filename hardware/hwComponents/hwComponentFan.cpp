@@ -2,12 +2,13 @@
 
 #include "hardware/hwComponents/hwComponentTypes.h"
 #include "options/msClock.h"
+#include "utilities/translationMarks.h"
 
 namespace hardware {
 
 hwComponentFan::hwComponentFan(std::weak_ptr<zmBaseStationHardware> hardware, std::string id)
     : hwStatusComponent(std::move(hardware), std::move(id), componentTypeFan,
-                        dt::trString("Cooler Fan", trContext)) {}
+                        KV_TR("hardware::hwComponentFan", "Cooler Fan")) {}
 
 void hwComponentFan::setState(bool running, int value, int speed) {
     running_.store(running);
@@ -26,8 +27,8 @@ bool hwComponentFan::getStatusValue(hwStatusItem& item, std::vector<hwStatusPoin
                                     int) {
     item.decimals = 0;
     item.value = speed_.load();
-    item.caption = dt::trString("Fan speed", trContext);
-    item.unit = dt::trString("RPM", trContext);
+    item.caption = KV_TR("hardware::hwComponentFan", "Fan speed");
+    item.unit = KV_TR("hardware::hwComponentFan", "RPM");
     history_.fill(item, points, maxPoints);
     return true;
 }

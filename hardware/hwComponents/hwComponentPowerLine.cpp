@@ -2,6 +2,7 @@
 
 #include "hardware/hwComponents/hwComponentTypes.h"
 #include "options/msClock.h"
+#include "utilities/translationMarks.h"
 
 #include <iterator>
 #include <mutex>
@@ -11,8 +12,14 @@ namespace hardware {
 namespace {
 
 // By line kind; kind 0 and those past the table have none.
-constexpr const char* lineCaptions[] = {nullptr,     "Main power line", "Backup power line",   "PC commuted",
-                                        "PC source", "LNA warmer",      "Main power line (AC)"};
+constexpr const char* lineCaptions[] = {
+    nullptr,
+    KV_TRANSLATE_NOOP("hardware::hwComponentPowerLine", "Main power line"),
+    KV_TRANSLATE_NOOP("hardware::hwComponentPowerLine", "Backup power line"),
+    KV_TRANSLATE_NOOP("hardware::hwComponentPowerLine", "PC commuted"),
+    KV_TRANSLATE_NOOP("hardware::hwComponentPowerLine", "PC source"),
+    KV_TRANSLATE_NOOP("hardware::hwComponentPowerLine", "LNA warmer"),
+    KV_TRANSLATE_NOOP("hardware::hwComponentPowerLine", "Main power line (AC)")};
 constexpr double nominalShownAsIsFrom = 0.0;
 constexpr double nominalShownAsIsTo = 20.0;
 
@@ -20,7 +27,7 @@ constexpr double nominalShownAsIsTo = 20.0;
 
 hwComponentPowerLine::hwComponentPowerLine(std::weak_ptr<zmBaseStationHardware> hardware, std::string id)
     : hwStatusComponent(std::move(hardware), std::move(id), componentTypePowerLine,
-                        dt::trString("Powersource line", trContext)) {}
+                        KV_TR("hardware::hwComponentPowerLine", "Powersource line")) {}
 
 void hwComponentPowerLine::setState(double nominal, double measured, double third, double offset1,
                                     double offset2, double offset3, double offset4, int lineKind) {
@@ -57,10 +64,10 @@ bool hwComponentPowerLine::getStatusValue(hwStatusItem& item, std::vector<hwStat
         if (lineKind_ > 0 && static_cast<size_t>(lineKind_) < std::size(lineCaptions))
             item.caption = dt::trString(lineCaptions[lineKind_], trContext);
         item.nominal = nominal_;
-        item.unit = dt::trString("V", trContext);
+        item.unit = KV_TR("hardware::hwComponentPowerLine", "V");
         item.value = measured_;
-        item.marks.push_back({dt::trString("Minimal value", trContext), lowerMark_});
-        item.marks.push_back({dt::trString("Maximal value", trContext), upperMark_});
+        item.marks.push_back({KV_TR("hardware::hwComponentPowerLine", "Minimal value"), lowerMark_});
+        item.marks.push_back({KV_TR("hardware::hwComponentPowerLine", "Maximal value"), upperMark_});
     }
     history_.fill(item, points, maxPoints);
     return true;

@@ -1,6 +1,7 @@
 #include "hardware/hwComponents/hwComponentTelemetryView.h"
 
 #include "hardware/hwComponents/hwComponentTypes.h"
+#include "utilities/translationMarks.h"
 
 #include <algorithm>
 #include <limits>
@@ -20,7 +21,7 @@ constexpr uint64_t thinning = 5;
 hwComponentTelemetryView::hwComponentTelemetryView(std::weak_ptr<zmBaseStationHardware> hardware,
                                                    std::string id)
     : hwStatusComponent(std::move(hardware), std::move(id), componentTypeTelemetryView,
-                        dt::trString("Telemetry view", trContext)) {}
+                        KV_TR("hardware::hwComponentTelemetryView", "Telemetry view")) {}
 
 bool hwComponentTelemetryView::getStatusValue(hwStatusItem& item, std::vector<hwStatusPoint>& points,
                                               size_t maxPoints, int) {
@@ -28,9 +29,9 @@ bool hwComponentTelemetryView::getStatusValue(hwStatusItem& item, std::vector<hw
     item.maximum = std::numeric_limits<double>::lowest();
     item.decimals = 0;
     item.value = std::numeric_limits<double>::quiet_NaN();
-    item.caption = dt::trString("Telemetry view", trContext);
-    item.marks.push_back({dt::trString("Minimal value", trContext), markLow});
-    item.marks.push_back({dt::trString("Maximal value", trContext), markHigh});
+    item.caption = KV_TR("hardware::hwComponentTelemetryView", "Telemetry view");
+    item.marks.push_back({KV_TR("hardware::hwComponentTelemetryView", "Minimal value"), markLow});
+    item.marks.push_back({KV_TR("hardware::hwComponentTelemetryView", "Maximal value"), markHigh});
     std::lock_guard lock(mutex_);
     if (maxPoints >= minAskedLength && maxPoints <= maxAskedLength)
         windowLength_ = maxPoints;

@@ -14,6 +14,7 @@
 #include "locatorControlProtocol/lcp/conns/locatorConnection.h"
 #include "options/kvOptionsLinkedCollection.h"
 #include "platform/platformInfo.h"
+#include "utilities/translationMarks.h"
 
 #include <cmath>
 #include <cstring>
@@ -92,7 +93,9 @@ hwLocatorTesseline::hwLocatorTesseline(const std::string&, std::weak_ptr<zmBaseS
     if (set)
         set->addComponent(telemetryView);
     kvApp::taskControl* tasks = set ? set->getApp()->getTaskControl() : nullptr;
-    auto task = tasks ? tasks->createTask(dt::trString("Tesseline locator connection", trContext)) : nullptr;
+    auto task = tasks
+                    ? tasks->createTask(KV_TR("hardware::hwLocatorTesseline", "Tesseline locator connection"))
+                    : nullptr;
     if (!task)
         return; // shut-down has begun: no threads, clients, finder or options
     task->setStopCallback([this](bool query, bool, dt::trString*) {
@@ -567,7 +570,8 @@ void hwLocatorTesseline::cmdCoreWorkerProc() {
         return;
     kvApp::taskControl* tasks = set->getApp()->getTaskControl();
     auto task =
-        tasks ? tasks->createTask(dt::trString("Tesseline locator commands core", trContext)) : nullptr;
+        tasks ? tasks->createTask(KV_TR("hardware::hwLocatorTesseline", "Tesseline locator commands core"))
+              : nullptr;
     if (!task || !task->waitRun([this] { return stopRequested.load(); }))
         return;
     while (!stopRequested.load() && !tasks->isShuttingDown()) {

@@ -7,6 +7,7 @@
 #include "hardware/hwLocatorTesseline/hwLocatorTesseline.h"
 #include "locatorControlProtocol/lcp/conns/clientTools/connParameters.h"
 #include "utilities/sessionStateFlags.h"
+#include "utilities/translationMarks.h"
 
 namespace hardware {
 
@@ -214,8 +215,9 @@ bool tesseLineTunerChannel::receiveMessage(const events::appEvent& event) {
         notifications::notifications* centre = set ? set->getApp()->getNotifications() : nullptr;
         if (notifications::notificationElement* n = centre ? centre->create() : nullptr)
             n->setContext(trContext)
-                .setTitle("Ready to release")
-                .setText("Locator parameters changed: AFC, Autotrack, AutoAngle")
+                .setTitle(KV_TRANSLATE_NOOP("hardware::tesseLineTunerChannel", "Ready to release"))
+                .setText(KV_TRANSLATE_NOOP("hardware::tesseLineTunerChannel",
+                                           "Locator parameters changed: AFC, Autotrack, AutoAngle"))
                 .setKind({0, 4})
                 .setTimeout(10.0)
                 .setSticky(true)

@@ -12,6 +12,7 @@
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
 #include "options/kvOptionDescriptor.h"
 #include "options/kvOptionsLinkedCollection.h"
+#include "utilities/translationMarks.h"
 
 #include <algorithm>
 #include <chrono>
@@ -457,8 +458,11 @@ void stateControllerFlyUp::postQuestion() {
     using namespace notifications;
     auto element = std::make_shared<notificationElement>(*centre);
     element->setContext(trContext);
-    element->setTitle("Complete fly?");
-    element->setText("Detected state selected as source for complete fly. Complete fly now?");
+    element->setTitle(
+        KV_TRANSLATE_NOOP("meteoSession::sessionStates::stateControllerFlyUp", "Complete fly?"));
+    element->setText(
+        KV_TRANSLATE_NOOP("meteoSession::sessionStates::stateControllerFlyUp",
+                          "Detected state selected as source for complete fly. Complete fly now?"));
     element->setKind({0, 6});
     element->setPriority(1000);
     element->setCategory(1);
@@ -468,7 +472,7 @@ void stateControllerFlyUp::postQuestion() {
     auto actions = std::make_shared<notifiActions>();
     notifiAction_t ignore;
     ignore.code = "1";
-    ignore.caption = dt::trString("Ignore", trContext);
+    ignore.caption = KV_TR("meteoSession::sessionStates::stateControllerFlyUp", "Ignore");
     ignore.callback = [weak](notifiAction_t*, notificationElement*) {
         if (auto self = weak.lock())
             self->ignoreQuestion();
@@ -476,7 +480,7 @@ void stateControllerFlyUp::postQuestion() {
     };
     notifiAction_t complete;
     complete.code = "2";
-    complete.caption = dt::trString("Complete", trContext);
+    complete.caption = KV_TR("meteoSession::sessionStates::stateControllerFlyUp", "Complete");
     complete.callback = [weak](notifiAction_t*, notificationElement*) {
         if (auto self = weak.lock())
             self->completeFromQuestion();
@@ -550,7 +554,8 @@ void stateControllerFlyUp::runPendingActions(const tableLock* held) {
             }
             break;
         case paPutToArchive:
-            if (kvApp::archiveServices* archive = app ? app->getArchiveServices() : nullptr; archive && session)
+            if (kvApp::archiveServices* archive = app ? app->getArchiveServices() : nullptr;
+                archive && session)
                 archive->archivate(app->getSharedPtr(session), 1, held);
             else
                 KVLOGO_D << "No archiver: the session is not put into the archive";

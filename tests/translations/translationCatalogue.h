@@ -17,6 +17,9 @@ struct sourceText_t {
     bool operator<(const sourceText_t& other) const {
         return context != other.context ? context < other.context : text < other.text;
     }
+    bool operator==(const sourceText_t& other) const {
+        return context == other.context && text == other.text;
+    }
 };
 
 // What the catalogue holds for one source text. Only a finished entry reaches

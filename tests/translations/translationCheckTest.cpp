@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <memory>
 #include <sstream>
@@ -102,27 +103,81 @@ TEST(translationCheck, RefusesATextThatIsNoCatalogue) {
     EXPECT_FALSE(kvTest::parseCatalogue("<TS><context><name>x</name><message>", entries, error));
 }
 
-// The tr() texts of the GUI, as lupdate collects them into a new catalogue.
-TEST(translationCheck, EveryGuiTextHasARussianTranslation) {
+// The texts lupdate collects from the given folders into a new catalogue.
+// For the core only the KV_TRANSLATE_NOOP and KV_TR marks count: its own tr() helpers
+// translate file contents, not the window's texts.
+enum class collect_t { guiTexts, coreMarks };
+
+std::set<sourceText_t> collectedTexts(const QStringList& folders, collect_t what) {
     kvTest::tempDir folder("kvTrCheck");
     const QString sources = QString::fromStdString((folder.path() / "sources.ts").string());
+    QStringList arguments = {"-silent", "-locations", "none"};
+    if (what == collect_t::coreMarks)
+        arguments << "-tr-function-alias"
+                  << "tr=kvNoTr,translate=kvNoTranslate,qsTr=kvNoQsTr,QT_TR_NOOP=kvNoTrNoop,"
+                     "QT_TRANSLATE_NOOP=KV_TRANSLATE_NOOP,QT_TRANSLATE_NOOP+=KV_TR";
     QProcess lupdate;
     lupdate.setProcessChannelMode(QProcess::MergedChannels);
-    lupdate.start(KV_LUPDATE, {"-silent", "-locations", "none", KV_SOURCE_DIR "/gui", "-ts", sources});
-    ASSERT_TRUE(lupdate.waitForFinished(60000)) << lupdate.errorString().toStdString();
-    ASSERT_EQ(lupdate.exitCode(), 0) << lupdate.readAll().toStdString();
-
-    kvTest::catalogue_t found, russian;
-    QString error;
-    ASSERT_TRUE(kvTest::readCatalogue(sources, found, error)) << error.toStdString();
-    ASSERT_TRUE(kvTest::readCatalogue(russianCatalogue, russian, error)) << error.toStdString();
+    lupdate.start(KV_LUPDATE, arguments + folders + QStringList{"-ts", sources});
     std::set<sourceText_t> texts;
+    EXPECT_TRUE(lupdate.waitForFinished(60000)) << lupdate.errorString().toStdString();
+    EXPECT_EQ(lupdate.exitCode(), 0) << lupdate.readAll().toStdString();
+    kvTest::catalogue_t found;
+    QString error;
+    EXPECT_TRUE(kvTest::readCatalogue(sources, found, error)) << error.toStdString();
     for (const auto& [text, state] : found)
         texts.insert(text);
-    ASSERT_GT(texts.size(), 500u);
+    return texts;
+}
+
+void expectRussianForEach(const std::set<sourceText_t>& texts, const char* what) {
+    kvTest::catalogue_t russian;
+    QString error;
+    ASSERT_TRUE(kvTest::readCatalogue(russianCatalogue, russian, error)) << error.toStdString();
     const auto missing = kvTest::untranslatedTexts(texts, russian);
-    EXPECT_TRUE(missing.empty()) << missing.size() << " GUI texts without a Russian translation:\n"
+    EXPECT_TRUE(missing.empty()) << missing.size() << " " << what << " without a Russian translation:\n"
                                  << joined(missing);
+}
+
+// The core's collection finds its marks, in their own context, and nothing else.
+TEST(translationCheck, CollectsTheCoresMarksOnly) {
+    kvTest::tempDir folder("kvTrMarks");
+    {
+        std::ofstream source(folder.path() / "marked.cpp");
+        source << "namespace demo {\n"
+                  "class shown {\n"
+                  "    const char* tr(const char* t);\n"
+                  "    void f() {\n"
+                  "        note(KV_TRANSLATE_NOOP(\"demo::shown\", \"Marked text\"));\n"
+                  "        title(KV_TR(\"demo::title\", \"Marked title\"));\n"
+                  "        file(tr(\"File contents\"));\n"
+                  "        other(translate(\"ctx\", \"Other\"));\n"
+                  "    }\n"
+                  "};\n"
+                  "}\n";
+    }
+    const auto texts = collectedTexts({QString::fromStdString(folder.string())}, collect_t::coreMarks);
+    EXPECT_EQ(texts,
+              (std::set<sourceText_t>{{"demo::shown", "Marked text"}, {"demo::title", "Marked title"}}));
+}
+
+// The tr() texts of the GUI and the texts it translates through tables and helpers.
+TEST(translationCheck, EveryGuiTextHasARussianTranslation) {
+    const auto texts = collectedTexts({KV_SOURCE_DIR "/gui"}, collect_t::guiTexts);
+    ASSERT_GT(texts.size(), 500u);
+    expectRussianForEach(texts, "GUI texts");
+}
+
+// The core's marked texts: notifications, start texts, task names, status items.
+TEST(translationCheck, EveryMarkedCoreTextHasARussianTranslation) {
+    QStringList folders;
+    for (const char* name : {"application", "archive", "audio", "components", "debugging", "decoders",
+                             "extensions", "formats", "hardware", "locatorControlProtocol", "luascript",
+                             "meteoSessions", "options", "platform", "reports", "utilities"})
+        folders << QStringLiteral(KV_SOURCE_DIR "/") + name;
+    const auto texts = collectedTexts(folders, collect_t::coreMarks);
+    ASSERT_GT(texts.size(), 100u);
+    expectRussianForEach(texts, "marked core texts");
 }
 
 // The running station: a session, a hardware set and one component of every type.

@@ -505,8 +505,10 @@ void widgetConfiguratorPage::actionButtonClick() {
     }
     if (mask == maskPathSelect) {
         const QString folder = QFileDialog::getExistingDirectory(
-            this, QCoreApplication::translate(trContext, "Select Directory"), QString(),
-            QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+            this,
+            QCoreApplication::translate(trContext,
+                                        QT_TRANSLATE_NOOP("widgetConfiguratorPage", "Select Directory")),
+            QString(), QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
         if (folder.isEmpty() || !configSet_)
             return;
         const auto set = configSet_;
@@ -567,8 +569,9 @@ void widgetConfiguratorPage::afterValueChanged(const widgetControlInfo_t& row) {
         application_->getNotifications()) {
         auto note = std::make_shared<notifications::notificationElement>(*application_->getNotifications());
         note->setContext(trContext)
-            .setTitle("Need to restart")
-            .setText("you must to restart software to apply changes of parameter %1")
+            .setTitle(QT_TRANSLATE_NOOP("widgetConfiguratorPage", "Need to restart"))
+            .setText(QT_TRANSLATE_NOOP("widgetConfiguratorPage",
+                                       "you must to restart software to apply changes of parameter %1"))
             .setTextArg(row.captionText.toStdString())
             .setKind(restartKind)
             .setPriority(restartPriority)

@@ -588,8 +588,9 @@ void QLuaEditorDialog::showEvent(QShowEvent* event) {
         auto note = std::make_shared<notifications::notificationElement>(*centre);
         QPointer<QLuaEditorDialog> window(this);
         note->setContext(trContext)
-            .setTitle("Script editor")
-            .setText("Script editor opened. Click on this message for switch to it.")
+            .setTitle(QT_TRANSLATE_NOOP("QLuaEditorDialog", "Script editor"))
+            .setText(QT_TRANSLATE_NOOP("QLuaEditorDialog",
+                                       "Script editor opened. Click on this message for switch to it."))
             .setKind(openedKind)
             .setCloseCallback([window](notifications::notificationElement*) {
                 // The centre may call from elsewhere: the window is met on its own thread.

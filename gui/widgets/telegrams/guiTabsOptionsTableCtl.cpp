@@ -52,8 +52,11 @@ int guiTabsOptionsTableCtl::getColumnsCount() {
 }
 
 dt::trString guiTabsOptionsTableCtl::columnCaption(int column) {
-    static const std::array<const char*, columnCount> captions = {"##", "Format", "Configuration",
-                                                                  "Tab caption"};
+    static const std::array<const char*, columnCount> captions = {
+        QT_TRANSLATE_NOOP("guiTabsOptionsTableCtl", "##"),
+        QT_TRANSLATE_NOOP("guiTabsOptionsTableCtl", "Format"),
+        QT_TRANSLATE_NOOP("guiTabsOptionsTableCtl", "Configuration"),
+        QT_TRANSLATE_NOOP("guiTabsOptionsTableCtl", "Tab caption")};
     if (column < 0 || column >= columnCount)
         return dt::trString(std::string(), trContext);
     return dt::trString(captions[static_cast<size_t>(column)], trContext);
@@ -99,15 +102,15 @@ bool guiTabsOptionsTableCtl::isActionEnabled(int action, int row) {
 dt::trString guiTabsOptionsTableCtl::actionCaption(int action) {
     switch (action) {
     case kvOptions::taAdd:
-        return dt::trString("Add new telegramm", trContext);
+        return dt::trString(QT_TRANSLATE_NOOP("guiTabsOptionsTableCtl", "Add new telegramm"), trContext);
     case kvOptions::taEdit:
-        return dt::trString("Edit telegramm", trContext);
+        return dt::trString(QT_TRANSLATE_NOOP("guiTabsOptionsTableCtl", "Edit telegramm"), trContext);
     case kvOptions::taMoveUp:
-        return dt::trString("Move up", trContext);
+        return dt::trString(QT_TRANSLATE_NOOP("guiTabsOptionsTableCtl", "Move up"), trContext);
     case kvOptions::taMoveDown:
-        return dt::trString("Move down", trContext);
+        return dt::trString(QT_TRANSLATE_NOOP("guiTabsOptionsTableCtl", "Move down"), trContext);
     case kvOptions::taDelete:
-        return dt::trString("Delete telegramm", trContext);
+        return dt::trString(QT_TRANSLATE_NOOP("guiTabsOptionsTableCtl", "Delete telegramm"), trContext);
     default:
         return dt::trString(std::string(), trContext);
     }

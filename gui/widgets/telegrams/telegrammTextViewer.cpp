@@ -106,7 +106,8 @@ void telegrammTextViewer::formTelegram() {
             timer_->start();
     }
 
-    const QString message = QCoreApplication::translate(trContext, "Data is not formed: %1")
+    const QString message = QCoreApplication::translate(
+                                trContext, QT_TRANSLATE_NOOP("telegrammTextViewer", "Data is not formed: %1"))
                                 .arg(trStringToQString(context.getError()));
     if (context.withDescriptions()) {
         plain_->hide();

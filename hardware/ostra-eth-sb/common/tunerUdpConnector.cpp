@@ -7,6 +7,7 @@
 #include "hardware/hwTunerBase.h"
 #include "options/msClock.h"
 #include "platform/networkInterfaces.h"
+#include "utilities/translationMarks.h"
 
 #include <algorithm>
 #include <chrono>
@@ -40,7 +41,8 @@ bool sameEndpoint(const asio::ip::udp::endpoint& a, const asio::ip::udp::endpoin
 
 } // namespace
 
-OstraUdpConnector::OstraUdpConnector(kvApp::kvApplication* app, std::weak_ptr<hardware::zmBaseStationHardware> hw)
+OstraUdpConnector::OstraUdpConnector(kvApp::kvApplication* app,
+                                     std::weak_ptr<hardware::zmBaseStationHardware> hw)
     : app_(app), hardware_(std::move(hw)) {
     start();
     KVLOGO_V << "Created tuner udp connector: " << static_cast<const void*>(this);
@@ -118,8 +120,9 @@ bool OstraUdpConnector::sendNamedCommand(const std::string& name, const void* va
     osvcProtocol::putLe(keyBytes, static_cast<uint32_t>(stationKey), 4);
     const uint8_t zero = 0;
     osvcProtocol::osvcSendFrame frame;
-    if (!osvcProtocol::buildFrame(frame, osvcProtocol::ptNamedCommand,
-                                  {{keyBytes, 4}, {name.data(), name.size()}, {&zero, 1}, {value, valueLength}}))
+    if (!osvcProtocol::buildFrame(
+            frame, osvcProtocol::ptNamedCommand,
+            {{keyBytes, 4}, {name.data(), name.size()}, {&zero, 1}, {value, valueLength}}))
         return false;
     pushFrame(frame);
     return true;
@@ -242,7 +245,7 @@ void OstraUdpConnector::threadWorker() {
     if (!app_ || !app_->getTaskControl())
         return;
     kvApp::taskControl& tasks = *app_->getTaskControl();
-    auto task = tasks.createTask(dt::trString("Ostra ethernet connection task", "bsOstraEth::OstraUdpConnector"));
+    auto task = tasks.createTask(KV_TR("bsOstraEth::OstraUdpConnector", "Ostra ethernet connection task"));
     if (!task || !task->waitRun([this] { return stop_.load(); }))
         return;
     if (auto hw = hardware_.lock(); hw && hw->isDisabled()) {
@@ -369,8 +372,8 @@ void OstraUdpConnector::handleReceive(const asio::error_code& error, size_t byte
                 step1Pending_.store(false);
                 break;
             case osvcProtocol::ptKeepAliveAck:
-                if (packet.frameLength() == 12 && (packet.payload()[0] | packet.payload()[1] << 8) ==
-                                                      osvcProtocol::ptKeepAlive)
+                if (packet.frameLength() == 12 &&
+                    (packet.payload()[0] | packet.payload()[1] << 8) == osvcProtocol::ptKeepAlive)
                     liveness_.store(livenessTicks);
                 break;
             case osvcProtocol::ptInvalidate:

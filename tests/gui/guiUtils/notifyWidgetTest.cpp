@@ -359,6 +359,36 @@ TEST_F(NotifyWidget, ALongFileNameWrapsInsideItsCard) {
     EXPECT_TRUE(p.bodyText.endsWith("options.cfg.damaged-2026.12.14_18-11-13"));
 }
 
+// The title is never cut to make room for the countdown and close mark: where
+// it does not fit beside them it goes under them, wrapped if need be, and the
+// card grows for it. The widths run from the main window's column down.
+TEST_F(NotifyWidget, ATitleIsNeverCutForTheHeaderMark) {
+    const QString title = "Kestrovin";
+    auto& element = post(title.toStdString(), "Applicaton started");
+    element.setSticky(true).setTimeout(3.0);
+    for (int width : {columnWidth, 150, 120, 100}) {
+        SCOPED_TRACE(width);
+        widget->resize(width, 400);
+        showWidget();
+        const notifyPopup_t& p = popup(element);
+        const QRectF header = p.headerRect;
+        ASSERT_GT(header.width(), 0) << "the mark shows";
+        const QRectF drawn = p.titleRect;
+        ASSERT_FALSE(drawn.isEmpty());
+        EXPECT_FALSE(drawn.intersects(header));
+        // The whole title, laid out in its rectangle as the card wraps it.
+        const QFontMetricsF metrics(widget->font());
+        const QRectF needed =
+            metrics.boundingRect(QRectF(drawn.topLeft(), QSizeF(drawn.width(), 1000)),
+                                 Qt::AlignLeft | Qt::AlignTop | Qt::TextWrapAnywhere, title);
+        EXPECT_LE(needed.width(), drawn.width() + 0.5);
+        EXPECT_LE(needed.height(), drawn.height() + 0.5);
+        const double cardTop = p.top - widget->scrollOffset();
+        EXPECT_LE(drawn.bottom(), cardTop + p.height + 0.5);
+        EXPECT_LE(drawn.right(), p.left + p.width);
+    }
+}
+
 TEST_F(NotifyWidget, DamagedConfigurationScreenshot) {
     KV_SKIP_WITHOUT_SCREEN();
     widget->resize(columnWidth, 220);

@@ -5,6 +5,7 @@
 
 #include "support/modalWatcher.h"
 #include "support/waitUntil.h"
+#include "support/windowShots.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -88,8 +89,8 @@ TEST(completeResonDialog, HandsBackOnlyWhatTheOperatorConfirmed) {
          false, kvBaseTypes::fccSignalLoss, "kept"},
         {"Escape", [](completeResonDialog& d) { QTest::keyClick(&d, Qt::Key_Escape); }, false,
          kvBaseTypes::fccSignalLoss, "kept"},
-        {"closed by the title bar", [](completeResonDialog& d) { d.close(); }, false, kvBaseTypes::fccSignalLoss,
-         "kept"},
+        {"closed by the title bar", [](completeResonDialog& d) { d.close(); }, false,
+         kvBaseTypes::fccSignalLoss, "kept"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -116,4 +117,10 @@ TEST(completeResonDialog, TabInTheCommentMovesTheFocusOn) {
     QTest::keyClick(dialog.commentField(), Qt::Key_Tab);
     EXPECT_FALSE(dialog.commentField()->hasFocus());
     EXPECT_TRUE(dialog.commentField()->toPlainText().isEmpty());
+}
+
+TEST(completeResonDialog, CompleteReasonDialogScreenshot) {
+    KV_SKIP_WITHOUT_SCREEN();
+    kvTest::shootInBothLanguages(
+        {"completeResonDialog", [] { return std::make_unique<completeResonDialog>(nullptr); }});
 }

@@ -7,6 +7,7 @@
 #include "meteoSessions/sessionTestSupport.h"
 #include "support/screenshotCheck.h"
 #include "support/waitUntil.h"
+#include "support/windowShots.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -136,12 +137,17 @@ TEST_F(TaskListWindow, Screenshot) {
     makeApp();
     addTask("Telemetry replay")->heartbeat(kvApp::taskElement::working, 60000);
     addTask("Report sender")->heartbeat(kvApp::taskElement::working, 1);
-    taskListWindow window(*app_, false, nullptr);
-    ASSERT_TRUE(kvTest::waitUntil(
-        [&] {
-            window.refreshTasks();
-            return itemNamed(window, "Report sender")->data(Qt::UserRole).toString() == "Not responding";
-        },
-        30));
-    EXPECT_TRUE(kvTest::checkScreenshot(window, "taskListWindow"));
+    kvTest::shootInBothLanguages(
+        {"taskListWindow", [this] {
+             auto window = std::make_unique<taskListWindow>(*app_, false, nullptr);
+             EXPECT_TRUE(kvTest::waitUntil(
+                 [&] {
+                     window->refreshTasks();
+                     // The state as the window writes it, in its language.
+                     return itemNamed(*window, "Report sender")->data(Qt::UserRole).toString() ==
+                            taskListWindow::tr("Not responding");
+                 },
+                 30));
+             return window;
+         }});
 }

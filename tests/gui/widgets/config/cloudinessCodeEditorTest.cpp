@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include "support/modalWatcher.h"
-#include "support/screenshotCheck.h"
 
 namespace {
 
@@ -79,11 +78,4 @@ TEST(cloudinessCode, OnlyOkHandsBackTheComposedCode) {
     EXPECT_TRUE(cloudinessCodeEditor::runEditor(nullptr, code));
     EXPECT_EQ(code, "12745") << "composed from the lists, not the typed text";
     EXPECT_TRUE(watcher.allHandled());
-}
-
-TEST(cloudinessCode, CloudinessCodeEditorScreenshot) {
-    KV_SKIP_WITHOUT_SCREEN();
-    cloudinessCodeEditor editor(nullptr);
-    editor.setCode("62503");
-    EXPECT_TRUE(kvTest::checkScreenshot(editor, "cloudinessCodeEditor"));
 }

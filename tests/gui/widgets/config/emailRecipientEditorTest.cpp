@@ -3,6 +3,8 @@
 // required, a new row gets a uid, an edited row keeps its own.
 #include "gui/widgets/config/emailRecipientEditor.h"
 
+#include "recipientTable.h"
+
 #include "components/mailSender/mailSender.h"
 #include "gui/widgets/config/optionHooks.h"
 #include "options/kvOptDescriptors.h"
@@ -24,37 +26,9 @@ namespace {
 
 using sender = mail::mailSender;
 
-class recipientRows : public ::testing::Test {
+class recipientRows : public ::testing::Test, protected configTest::recipientTable {
 protected:
-    recipientRows() {
-        set->setOwner(kvOptions::ownerInterface, "mailTest");
-        descriptor = set->newDescriptor();
-        descriptor->setKey(sender::recipientsKey).setValueType(kvOptions::dvtTable);
-        descriptor->setLinkedCollection(collection);
-        const kvOptions::tableColumnsList_t columns{
-            {sender::mailColumn, dt::trString("Mail"), kvOptions::dvtString},
-            {sender::nameColumn, dt::trString("Name"), kvOptions::dvtString},
-            {sender::hiddenColumn, dt::trString("Hidden"), kvOptions::dvtBool},
-            {sender::uidColumn, dt::trString("Uid"), kvOptions::dvtString}};
-        table = std::make_shared<kvOptions::tableDescriptorHandlerStd>(
-            descriptor, set, std::weak_ptr<kvOptions::configurationOwner>(), "tbl", columns);
-        descriptor->setTableHandler(table);
-        optionHooks::attachLaterTables(set, nullptr);
-    }
-    std::string cell(const char* key, int row) {
-        const auto value = table->cellValueByKey(key, row);
-        return value ? value->toString() : "?";
-    }
     static emailRecipientEditor& editor(QWidget& w) { return static_cast<emailRecipientEditor&>(w); }
-
-    std::shared_ptr<kvOptions::kvOptionsHolder> holder =
-        std::make_shared<kvOptions::kvOptionsHolder>("mailTest");
-    std::shared_ptr<kvOptions::kvOptionsLinkedCollection> collection =
-        std::make_shared<kvOptions::kvOptionsLinkedCollection>("mailTbl", holder);
-    std::shared_ptr<kvOptions::kvOptDescriptors> set =
-        std::make_shared<kvOptions::kvOptDescriptors>(std::weak_ptr<kvOptions::optionsInterface>(collection));
-    std::shared_ptr<kvOptions::kvOptionDescriptor> descriptor;
-    std::shared_ptr<kvOptions::tableDescriptorHandlerStd> table;
 };
 
 } // namespace

@@ -5,7 +5,6 @@
 
 #include "logDialogsTestSupport.h"
 #include "support/dialogButtons.h"
-#include "support/screenshotCheck.h"
 
 #include <QComboBox>
 #include <QMenu>
@@ -215,12 +214,6 @@ TEST_F(LogConfigureDialogTest, MenuOffersEverySetWithItsLevels) {
               QStringList({"2. Error", "3. Warning", "4. Information", "5. Debug info", "6. Tracing"}));
     EXPECT_EQ(levels(set->actions()[2]->menu()), QStringList({"1. Critical error", "2. Error", "3. Warning",
                                                               "4. Information", "5. Debug info"}));
-}
-
-TEST_F(LogConfigureDialogTest, Screenshot) {
-    KV_SKIP_WITHOUT_SCREEN();
-    dialog_.resize(1024, 600);
-    EXPECT_TRUE(kvTest::checkScreenshot(dialog_, "logConfigureDialog"));
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 #include "support/dialogButtons.h"
 #include "support/modalWatcher.h"
 #include "support/screenshotCheck.h"
+#include "support/windowShots.h"
 
 namespace {
 
@@ -214,8 +215,8 @@ TEST(luaExamplesDialog, ScriptExamplesDialogScreenshot) {
     KV_SKIP_WITHOUT_SCREEN();
     QWidget parent;
     parent.resize(1200, 900);
-    ScriptExamplesDialog dialog(1, &parent);
-    EXPECT_TRUE(kvTest::checkScreenshot(dialog, "luaScriptExamplesDialog"));
+    kvTest::shootInBothLanguages({"luaScriptExamplesDialog",
+                                  [&parent] { return std::make_unique<ScriptExamplesDialog>(1, &parent); }});
 }
 
 } // namespace

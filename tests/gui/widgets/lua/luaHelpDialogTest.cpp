@@ -10,6 +10,7 @@
 #include "support/modalWatcher.h"
 #include "support/screenshotCheck.h"
 #include "support/waitUntil.h"
+#include "support/windowShots.h"
 
 #include <QDesktopServices>
 #include <QLineEdit>
@@ -354,12 +355,15 @@ TEST_F(LuaHelpDialog, WindowAndSplitterSizesAreKeptInTheOptions) {
 TEST_F(LuaHelpDialog, Screenshot) {
     KV_SKIP_WITHOUT_SCREEN();
     // The real bindings with their Russian help texts, on a method page.
-    luaHelpDialog help(&kvTest::guiApplication(), luaHelpTest::documentedBindings(false), nullptr);
-    auto* modules = help.findChild<QListWidget*>("modList");
-    for (int row = 0; row < modules->count(); ++row)
-        if (modules->item(row)->text() == "telemetry")
-            modules->setCurrentRow(row);
-    help.goToUrl("obj:name=makeTaeTable,mod=-1,claidx=-1");
-    EXPECT_TRUE(kvTest::checkScreenshot(help, "luaHelpDialog"));
-    help.hide();
+    kvTest::shootInBothLanguages({"luaHelpDialog", [] {
+                                      auto help = std::make_unique<luaHelpDialog>(
+                                          &kvTest::guiApplication(), luaHelpTest::documentedBindings(false),
+                                          nullptr);
+                                      auto* modules = help->findChild<QListWidget*>("modList");
+                                      for (int row = 0; row < modules->count(); ++row)
+                                          if (modules->item(row)->text() == "telemetry")
+                                              modules->setCurrentRow(row);
+                                      help->goToUrl("obj:name=makeTaeTable,mod=-1,claidx=-1");
+                                      return help;
+                                  }});
 }

@@ -33,6 +33,7 @@
 #include "support/guiTestApp.h"
 #include "support/modalWatcher.h"
 #include "support/screenshotCheck.h"
+#include "support/windowShots.h"
 #include "support/workingFolder.h"
 
 namespace {
@@ -341,9 +342,11 @@ TEST_F(luaLibraryDialog, ScriptLibraryDialogScreenshot) {
         "local var = {}\n\nfunction var.twice(x)\n    return 2 * x\nend\n\nreturn var\n");
     add("cccc_2_ddd", "geo", "Geodesy helpers", "local geo = {}\n\nreturn geo\n");
     add("eeee_3_fff", "codes", "Коды облачности", "return { low = 7, middle = 5 }\n");
-    scriptLibDialog dialog(app_.get(), nullptr);
-    dialog.table()->setCurrentCell(0, 0);
-    EXPECT_TRUE(kvTest::checkScreenshot(dialog, "luaScriptLibraryDialog"));
+    kvTest::shootInBothLanguages({"luaScriptLibraryDialog", [this] {
+                                      auto dialog = std::make_unique<scriptLibDialog>(app_.get(), nullptr);
+                                      dialog->table()->setCurrentCell(0, 0);
+                                      return dialog;
+                                  }});
 }
 
 } // namespace

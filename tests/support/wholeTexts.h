@@ -1,0 +1,112 @@
+#pragma once
+// Texts shown whole: every visible label, button, check box and radio button
+// under a widget has the room its text needs in its font (a label that wraps,
+// its longest word and the height of its wrapped lines), or shows the whole
+// text as its tool tip. The room is measured with the font's metrics and the
+// style's indicator sizes, not with the widgets' own size hints.
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QStyle>
+#include <QToolButton>
+#include <QWidget>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace kvTest {
+
+// The widest line of a text (mnemonic marks dropped).
+inline int textWidth(const QFontMetrics& metrics, QString text) {
+    text.remove(QRegularExpression("&(?!&)"));
+    int widest = 0;
+    for (const QString& line : text.split('\n'))
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    return widest;
+}
+
+inline int longestWord(const QFontMetrics& metrics, const QString& text) {
+    int widest = 0;
+    for (const QString& word : text.split(QRegularExpression("\\s+"), Qt::SkipEmptyParts))
+        widest = std::max(widest, metrics.horizontalAdvance(word));
+    return widest;
+}
+
+// One line per visible widget under root whose text is cut: "class 'text': has w, needs n".
+inline std::vector<std::string> cutTexts(const QWidget& root) {
+    std::vector<std::string> cut;
+    const auto report = [&cut](const QWidget& w, const QString& text, int has, int needs) {
+        if (has < needs && w.toolTip() != text)
+            cut.push_back(std::string(w.metaObject()->className()) + " '" + text.toStdString() + "': has " +
+                          std::to_string(has) + ", needs " + std::to_string(needs));
+    };
+    for (const QWidget* w : root.findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(&root) || !w->isVisible())
+            continue;
+        const QFontMetrics metrics(w->font());
+        // A text widget that runs past one of its parents is cut by it.
+        const auto* shown = qobject_cast<const QLabel*>(w) ? w : qobject_cast<const QAbstractButton*>(w);
+        if (shown && !(qobject_cast<const QLabel*>(w) && static_cast<const QLabel*>(w)->text().isEmpty())) {
+            QRect area = w->rect();
+            for (const QWidget* at = w; at != &root && at->parentWidget(); at = at->parentWidget()) {
+                area.translate(at->pos());
+                if (!at->parentWidget()->rect().contains(area)) {
+                    cut.push_back(std::string(w->metaObject()->className()) + " '" +
+                                  (qobject_cast<const QLabel*>(w)
+                                       ? static_cast<const QLabel*>(w)->text()
+                                       : static_cast<const QAbstractButton*>(w)->text())
+                                      .toStdString() +
+                                  "': runs past its parent " + at->parentWidget()->metaObject()->className());
+                    break;
+                }
+            }
+        }
+        if (const auto* label = qobject_cast<const QLabel*>(w)) {
+            if (label->text().isEmpty() || label->textFormat() == Qt::RichText ||
+                Qt::mightBeRichText(label->text()))
+                continue;
+            const int has = label->contentsRect().width() - 2 * label->margin() - 2 * label->indent();
+            if (!label->wordWrap()) {
+                report(*label, label->text(), has, textWidth(metrics, label->text()));
+                continue;
+            }
+            report(*label, label->text(), has, longestWord(metrics, label->text()));
+            const QRect lines =
+                metrics.boundingRect(QRect(0, 0, std::max(1, has), 10000), Qt::TextWordWrap, label->text());
+            report(*label, label->text(), label->contentsRect().height(), lines.height());
+        } else if (const auto* button = qobject_cast<const QAbstractButton*>(w)) {
+            const auto* tool = qobject_cast<const QToolButton*>(button);
+            if (button->text().isEmpty() || (tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly))
+                continue;
+            int needs = textWidth(metrics, button->text());
+            const QStyle* style = button->style();
+            if (qobject_cast<const QCheckBox*>(button))
+                needs += style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, button) +
+                         style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, button);
+            else if (qobject_cast<const QRadioButton*>(button))
+                needs += style->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, button) +
+                         style->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, button);
+            else if (qobject_cast<const QPushButton*>(button))
+                needs += 2 * style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button);
+            // A button turned on its side runs its text along its height.
+            const bool turned = qstrcmp(button->metaObject()->className(), "OrientablePushButton") == 0 &&
+                                button->height() > button->width();
+            report(*button, button->text(), turned ? button->height() : button->width(), needs);
+        }
+    }
+    return cut;
+}
+
+inline std::string joinedLines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const auto& line : lines)
+        text += "  " + line + "\n";
+    return text;
+}
+
+} // namespace kvTest

@@ -1,0 +1,44 @@
+#pragma once
+// A table of top-level windows shot in both languages, each at the size it
+// opens with and at its minimum size, with no text cut at either: the PNGs
+// are <name>-en, <name>-min-en, <name>-ru and <name>-min-ru under
+// KV_TEST_ARTEFACTS_DIR. One process shoots the whole table.
+#include "support/russianTranslation.h"
+#include "support/screenshotCheck.h"
+#include "support/wholeTexts.h"
+
+#include <QString>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace kvTest {
+
+struct windowCase_t {
+    const char* name;
+    // Makes the window in the language installed at the call.
+    std::function<std::unique_ptr<QWidget>()> make;
+};
+
+inline void shootInBothLanguages(const windowCase_t& window) {
+    for (const auto& language : bothLanguages) {
+        SCOPED_TRACE(std::string(window.name) + "-" + language.name);
+        russianTranslation translation(language.russian);
+        std::unique_ptr<QWidget> shown = window.make();
+        ASSERT_NE(shown, nullptr);
+        EXPECT_FALSE(shown->windowTitle().isEmpty()) << "every top-level window has a title";
+        const QString suffix = QString("-") + language.name;
+        EXPECT_TRUE(checkScreenshot(*shown, window.name + suffix));
+        auto cut = cutTexts(*shown);
+        EXPECT_TRUE(cut.empty()) << joinedLines(cut);
+        shown->resize(shown->minimumSize().expandedTo(shown->minimumSizeHint()));
+        EXPECT_TRUE(checkScreenshot(*shown, window.name + QString("-min") + suffix));
+        cut = cutTexts(*shown);
+        EXPECT_TRUE(cut.empty()) << "at the minimum size:\n" << joinedLines(cut);
+    }
+}
+
+} // namespace kvTest
