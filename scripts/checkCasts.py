@@ -27,7 +27,7 @@ import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from checkHexLiterals import blank_non_code, read_allow_list, source_files  # noqa: E402
+from checkHexLiterals import blank_non_code, run_check  # noqa: E402
 
 CONCRETE = r"(?:kvApplication|MeteoSessionController|decodersRegistry|\w*Controller)"
 CAST = re.compile(r"(?<![\w.])(?:std\s*::\s*)?(dynamic_cast|static_cast|dynamic_pointer_cast|static_pointer_cast)"
@@ -43,33 +43,10 @@ def casts(path):
 
 
 def main(argv):
-    arguments = list(argv[1:])
-    allow = None
-    if "--allow" in arguments:
-        at = arguments.index("--allow")
-        allow = arguments[at + 1]
-        del arguments[at:at + 2]
-    root = os.path.abspath(arguments[0] if arguments else os.path.join(os.path.dirname(__file__), ".."))
-    allow = allow or os.path.join(root, "scripts", "castAllowList.txt")
-
-    faults = []
-    entries = read_allow_list(allow, faults)
-    used = set()
-    for relpath in source_files(root):
-        for line, cast, target in casts(os.path.join(root, relpath)):
-            if relpath in entries:
-                used.add(relpath)
-            else:
-                faults.append(f"{relpath}:{line}: {cast} to {target}: hand the service in as a typed "
-                              f"reference, or allow-list the file with its reason")
-    for entry in entries:
-        if not os.path.exists(os.path.join(root, entry)):
-            faults.append(f"{allow}: '{entry}' names nothing")
-        elif entry not in used:
-            faults.append(f"{allow}: '{entry}' holds no cast to a concrete class any more")
-    for fault in faults:
-        print(fault)
-    return 1 if faults else 0
+    return run_check(argv, "castAllowList.txt",
+                     lambda path: ((line, f"{cast} to {target}") for line, cast, target in casts(path)),
+                     "hand the service in as a typed reference, or allow-list the file with its reason",
+                     "holds no cast to a concrete class any more")
 
 
 if __name__ == "__main__":

@@ -122,7 +122,10 @@ def covering(entries, relpath):
     return None
 
 
-def main(argv):
+def run_check(argv, default_list, findings, advice, stale):
+    """The allow-list check both source checks share: every finding (line, text)
+    of a file no entry covers is a fault, and so is an entry that names nothing
+    or covers no finding any more."""
     arguments = list(argv[1:])
     allow = None
     if "--allow" in arguments:
@@ -130,27 +133,32 @@ def main(argv):
         allow = arguments[at + 1]
         del arguments[at:at + 2]
     root = os.path.abspath(arguments[0] if arguments else os.path.join(os.path.dirname(__file__), ".."))
-    allow = allow or os.path.join(root, "scripts", "hexLiteralAllowList.txt")
+    allow = allow or os.path.join(root, "scripts", default_list)
 
     faults = []
     entries = read_allow_list(allow, faults)
     used = set()
     for relpath in source_files(root):
-        for line, literal in literals(os.path.join(root, relpath)):
+        for line, text in findings(os.path.join(root, relpath)):
             entry = covering(entries, relpath)
             if entry:
                 used.add(entry)
             else:
-                faults.append(f"{relpath}:{line}: {literal}: name the constant (flag words: their header) "
-                              f"or allow-list the file with its reason")
+                faults.append(f"{relpath}:{line}: {text}: {advice}")
     for entry in entries:
         if not os.path.exists(os.path.join(root, entry)):
             faults.append(f"{allow}: '{entry}' names nothing")
         elif entry not in used:
-            faults.append(f"{allow}: '{entry}' holds no long hex literal any more")
+            faults.append(f"{allow}: '{entry}' {stale}")
     for fault in faults:
         print(fault)
     return 1 if faults else 0
+
+
+def main(argv):
+    return run_check(argv, "hexLiteralAllowList.txt", literals,
+                     "name the constant (flag words: their header) or allow-list the file with its reason",
+                     "holds no long hex literal any more")
 
 
 if __name__ == "__main__":

@@ -16,14 +16,13 @@
 #include "support/childWait.h"
 #include "support/e2eFlight.h"
 #include "support/flatGeoid.h"
+#include "support/programProcess.h"
 #include "support/tempDir.h"
 #include "support/waitUntil.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -33,8 +32,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -210,46 +207,12 @@ protected:
         fs::remove(dir_ / kAppId / (appRecoveryCtl::kRecoveryFileBase + std::string("2")));
     }
 
-    pid_t startStation() {
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e)
-            if (std::string(*e).rfind("QT_QPA_PLATFORM=", 0) != 0)
-                env.emplace_back(*e);
-        env.emplace_back("QT_QPA_PLATFORM=offscreen");
-        std::vector<char*> envp;
-        for (auto& e : env)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        std::string program = kProgram;
-        char* argv[] = {program.data(), nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addchdir_np(&actions, dir_.c_str());
-        const std::string terminal = (dir_ / "terminal.txt").string();
-        posix_spawn_file_actions_addopen(&actions, 1, terminal.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, terminal.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-        pid_t pid = -1;
-        const int spawned = posix_spawn(&pid, kProgram, &actions, nullptr, argv, envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        return spawned == 0 ? pid : -1;
-    }
+    pid_t startStation() { return kvTest::startProgram({kProgram}, dir_, dir_ / "terminal.txt"); }
 
     // Processes working in the folder but this one: the launcher and the application process.
-    std::vector<int> stationProcesses(bool applicationOnly = false) const {
-        std::vector<int> found;
-        std::error_code error;
-        for (const auto& entry : fs::directory_iterator("/proc", error)) {
-            const std::string name = entry.path().filename();
-            if (name.find_first_not_of("0123456789") != std::string::npos || std::stoi(name) == ::getpid())
-                continue;
-            std::error_code linkError;
-            if (fs::read_symlink(entry.path() / "cwd", linkError) != dir_ || linkError)
-                continue;
-            const std::string cmdline = readFile(entry.path() / "cmdline");
-            if (!applicationOnly || cmdline.find("--run-app") != std::string::npos)
-                found.push_back(std::stoi(name));
-        }
-        return found;
+    std::vector<pid_t> stationProcesses(bool applicationOnly = false) const {
+        return kvTest::processesIn(dir_, applicationOnly ? std::vector<std::string>{"--run-app"}
+                                                         : std::vector<std::string>{});
     }
 
     // The program's log lines so far (its log files, not its terminal copies).

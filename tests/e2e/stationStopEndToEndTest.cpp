@@ -19,6 +19,7 @@
 #include "support/flatGeoid.h"
 #include "support/flightTruth.h"
 #include "support/programProcess.h"
+#include "support/recoveryFileRecords.h"
 #include "support/tempDir.h"
 #include "support/waitUntil.h"
 #include "support/zipEntries.h"
@@ -507,19 +508,6 @@ TEST_F(stationStopEndToEnd, EveryWayOfStoppingBringsTheFlightBack) {
     }
 }
 
-// The records a recovery file of the replay tool holds: its table's record block
-// ("<uid>.tm", key 0) by its size; 0 when the file is not (yet) readable.
-size_t recordsInRecoveryFile(const fs::path& file) {
-    std::vector<kvTest::zipEntry> entries;
-    std::string comment;
-    if (!kvTest::readZip(file, entries, comment))
-        return 0;
-    for (const auto& e : entries)
-        if (e.name.ends_with(".tm.0.bin"))
-            return e.data.size() / sizeof(kvBaseTypes::zmTelemetryRecordStruct);
-    return 0;
-}
-
 // What the replay tool archived in its folder, by extension.
 std::map<std::string, std::string> archivedMessages(const fs::path& folder) {
     std::map<std::string, std::string> byExtension;
@@ -640,7 +628,7 @@ TEST_F(stationStopEndToEnd, AReplayStoppedInFlightAndResumedArchivesTheSameMessa
     const auto keptRecords = [&] {
         size_t kept = 0;
         for (int index : {1, 2})
-            kept = std::max(kept, recordsInRecoveryFile(
+            kept = std::max(kept, kvTest::recordsInRecoveryFile(
                                       folder / "kvreplay" /
                                       (appRecoveryCtl::kRecoveryFileBase + kvUtils::integerText(index))));
         return kept;

@@ -16,6 +16,7 @@
 #include "support/flatGeoid.h"
 #include "support/osvcBoardPeer.h"
 #include "support/programProcess.h"
+#include "support/recoveryFileRecords.h"
 #include "support/tempDir.h"
 #include "support/waitUntil.h"
 #include "support/zipEntries.h"
@@ -46,19 +47,6 @@ std::string readFile(const fs::path& path) {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
-}
-
-// The records a recovery file holds: its table's record block ("<uid>.tm",
-// key 0) by its size; 0 when the file is not (yet) readable.
-size_t recordsInRecoveryFile(const fs::path& file) {
-    std::vector<kvTest::zipEntry> entries;
-    std::string comment;
-    if (!kvTest::readZip(file, entries, comment))
-        return 0;
-    for (const auto& e : entries)
-        if (e.name.ends_with(".tm.0.bin"))
-            return e.data.size() / sizeof(kvBaseTypes::zmTelemetryRecordStruct);
-    return 0;
 }
 
 class stationLogonEndToEnd : public ::testing::Test {
@@ -104,7 +92,7 @@ protected:
             const fs::path file = dir_ / kAppId / (appRecoveryCtl::kRecoveryFileBase + std::to_string(index));
             std::error_code ec;
             if (fs::last_write_time(file, ec) > after && !ec)
-                most = std::max(most, recordsInRecoveryFile(file));
+                most = std::max(most, kvTest::recordsInRecoveryFile(file));
         }
         return most;
     }

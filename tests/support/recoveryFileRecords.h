@@ -1,0 +1,24 @@
+#pragma once
+// How many telemetry records a recovery file holds: its table's record block
+// ("<uid>.tm", key 0) by its size; 0 when the file is not (yet) readable.
+#include "support/zipEntries.h"
+#include "utilities/telemetryRecord.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace kvTest {
+
+inline size_t recordsInRecoveryFile(const std::filesystem::path& file) {
+    std::vector<zipEntry> entries;
+    std::string comment;
+    if (!readZip(file, entries, comment))
+        return 0;
+    for (const auto& e : entries)
+        if (e.name.ends_with(".tm.0.bin"))
+            return e.data.size() / sizeof(kvBaseTypes::zmTelemetryRecordStruct);
+    return 0;
+}
+
+} // namespace kvTest
