@@ -36,6 +36,18 @@ constexpr size_t flightRecords = 7200;
 constexpr size_t groundRecords = 60;
 constexpr double stationLat = 55.75, stationLon = 37.62, stationAlt = 150.0;
 
+// The model station and its surface data, as every bench session has them.
+template <class options_t> void setStation(options_t& options) {
+    options.setDouble("station.pos.lat", stationLat, false);
+    options.setDouble("station.pos.lon", stationLon, false);
+    options.setDouble("station.pos.alt", stationAlt, false);
+    options.setBool("prepare.errlim.use", false, false);
+    options.setDouble("surface.pressure", 1013.0, false);
+    options.setDouble("surface.height", stationAlt, false);
+    options.setDouble("surface.temp", 15.0, false);
+    options.setDouble("surface.humidity", 80.0, false);
+}
+
 // One record a second: 60 s on the ground, then up at the ascent rate (m/s) drifting east at
 // 10 m/s, a standard atmosphere with a tropopause at 11 km, humidity falling with height, a little
 // sensor noise.
@@ -76,14 +88,7 @@ struct sessionRun {
     sessionRun() {
         session = std::make_shared<MeteoSessionController>("msess0", holder, nullptr, 0);
         auto options = session->getOptions();
-        options->setDouble("station.pos.lat", stationLat, false);
-        options->setDouble("station.pos.lon", stationLon, false);
-        options->setDouble("station.pos.alt", stationAlt, false);
-        options->setBool("prepare.errlim.use", false, false);
-        options->setDouble("surface.pressure", 1013.0, false);
-        options->setDouble("surface.height", stationAlt, false);
-        options->setDouble("surface.temp", 15.0, false);
-        options->setDouble("surface.humidity", 80.0, false);
+        setStation(*options);
         session->init(session);
     }
     void feed(const kvBaseTypes::zmTelemetryRecordStruct& source) {
@@ -161,14 +166,7 @@ void BM_FlightWithRecoveryFiles(benchmark::State& state) {
         });
         auto session = app.get().getSession(0);
         auto options = session->getOptions();
-        options->setDouble("station.pos.lat", stationLat, false);
-        options->setDouble("station.pos.lon", stationLon, false);
-        options->setDouble("station.pos.alt", stationAlt, false);
-        options->setBool("prepare.errlim.use", false, false);
-        options->setDouble("surface.pressure", 1013.0, false);
-        options->setDouble("surface.height", stationAlt, false);
-        options->setDouble("surface.temp", 15.0, false);
-        options->setDouble("surface.humidity", 80.0, false);
+        setStation(*options);
         auto* saver = app.get().getRecoverySaver();
         auto table = session->getTelemetryData();
         double saving = 0.0;
