@@ -451,7 +451,7 @@ void audioController::declareOptions() {
 }
 
 std::shared_ptr<kvApp::audioServices> makeAudioController(kvApp::kvApplication& app) {
-    return std::make_shared<audioController>(app, makePortAudioOutput(kv_logGroup_));
+    return std::make_shared<audioController>(app, makePortAudioOutput(KV_THIS_LOG_GROUP));
 }
 
 } // namespace audio

@@ -28,6 +28,9 @@ class tableLock;
 
 namespace formats {
 
+// Text messages end their lines as the stations they go to expect.
+inline constexpr const char* lineEnd = "\r\n";
+
 class formatBase;
 class fmtIOContext_t;
 struct fmtPrepareSaveContext;

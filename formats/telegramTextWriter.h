@@ -49,6 +49,9 @@ public:
     void setDescriptions(bool on) { descriptions_ = on; }
     bool descriptionsEnabled() const { return descriptions_; }
 
+    // The decimals of a group that carries no value.
+    static constexpr int32_t noValue = -2;
+
     void writeGroup(const std::string& text, const std::string& description, double value, int32_t decimals,
                     const telegramGroupLink_t& link = {});
     // Completes the group: a line end after the eighth of a line (with wrap on), else a blank.

@@ -14,7 +14,7 @@ namespace kvOptions {
 
 namespace detail {
 logGroup_t& holderLogGroup() {
-    return kv_logGroup_;
+    return KV_THIS_LOG_GROUP;
 }
 } // namespace detail
 

@@ -24,8 +24,10 @@ export CCACHE_NOHASHDIR=1
 
 # Line tables only (-g1): the sanitizers' reports still name file and line, and
 # the build and its links take a good part less time than with full debug data.
+# A unity build (sources compiled in batches) takes about half the compile time
+# of one unit per source; KV_UNITY=OFF builds each source alone.
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DKV_SANITIZE=ON \
-      -DKV_BUILD_TESTS=ON >/dev/null
+      -DKV_BUILD_TESTS=ON -DKV_UNITY="${KV_UNITY:-ON}" >/dev/null
 cmake --build "$BUILD" -j "$JOBS"
 
 export QT_QPA_PLATFORM=offscreen

@@ -10,7 +10,7 @@ namespace comps {
 
 namespace {
 // The failure notification of the base class, shown in this station's context.
-[[maybe_unused]] constexpr const char* failureTexts[] = {
+[[maybe_unused]] constexpr const char* kmmikFailureTexts[] = {
     KV_TRANSLATE_NOOP("comps::weatherStationKMMIK", "Weather station"),
     KV_TRANSLATE_NOOP("comps::weatherStationKMMIK", "Connection endpoint not found!"),
     KV_TRANSLATE_NOOP("comps::weatherStationKMMIK", "Cannot open connection endpoint. Err: %1"),

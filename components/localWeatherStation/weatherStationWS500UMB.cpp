@@ -5,7 +5,7 @@ namespace comps {
 
 namespace {
 // The failure notification of the base class, shown in this station's context.
-[[maybe_unused]] constexpr const char* failureTexts[] = {
+[[maybe_unused]] constexpr const char* ws500FailureTexts[] = {
     KV_TRANSLATE_NOOP("comps::weatherStationWS500UMB", "Weather station"),
     KV_TRANSLATE_NOOP("comps::weatherStationWS500UMB", "Connection endpoint not found!"),
     KV_TRANSLATE_NOOP("comps::weatherStationWS500UMB", "Cannot open connection endpoint. Err: %1"),

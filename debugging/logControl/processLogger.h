@@ -101,7 +101,28 @@ private:
 
 } // namespace kvLog
 
-#define KV_LOG_GROUP(code, title, level) static logGroup_t kv_logGroup_(code, title, level)
+// Where a unit's group lives. A unity build compiles several sources as one
+// unit; each source still has a group of its own, in a namespace named by the
+// build's per-source identifier.
+#ifdef KV_UNITY_BUILD
+#define KV_LOG_SCOPE KV_UNITY_ID
+#else
+#define KV_LOG_SCOPE kv_thisUnit
+#endif
+// This unit's group, for code that hands it on.
+#define KV_THIS_LOG_GROUP (KV_LOG_SCOPE::kv_logGroup_)
+
+#define KV_LOG_GROUP(code, title, level)                                                                     \
+    namespace KV_LOG_SCOPE {                                                                                 \
+    static logGroup_t kv_logGroup_(code, title, level);                                                      \
+    }                                                                                                        \
+    static_assert(true)
+// Binds this unit's log statements to a group defined elsewhere.
+#define KV_USE_LOG_GROUP(group)                                                                              \
+    namespace KV_LOG_SCOPE {                                                                                 \
+    static logGroup_t& kv_logGroup_ = (group);                                                               \
+    }                                                                                                        \
+    static_assert(true)
 
 // A one-pass loop rather than if/else, so the macro nests safely in an
 // unbraced if of its caller.
@@ -110,7 +131,7 @@ private:
     ::kvLog::recordBuilder((sev), __PRETTY_FUNCTION__, __LINE__, __FILE__, (obj)).stream()
 
 // Free functions and static code.
-#define KVLOG(sev) KVLOG_AT(kv_logGroup_, sev, nullptr)
+#define KVLOG(sev) KVLOG_AT(KV_THIS_LOG_GROUP, sev, nullptr)
 #define KVLOG_F KVLOG(::kvLog::fatal)
 #define KVLOG_E KVLOG(::kvLog::error)
 #define KVLOG_W KVLOG(::kvLog::warning)
@@ -118,7 +139,7 @@ private:
 #define KVLOG_D KVLOG(::kvLog::debug)
 #define KVLOG_V KVLOG(::kvLog::verbose)
 // Member functions: the record carries the object's address.
-#define KVLOGO(sev) KVLOG_AT(kv_logGroup_, sev, static_cast<const void*>(this))
+#define KVLOGO(sev) KVLOG_AT(KV_THIS_LOG_GROUP, sev, static_cast<const void*>(this))
 #define KVLOGO_F KVLOGO(::kvLog::fatal)
 #define KVLOGO_E KVLOGO(::kvLog::error)
 #define KVLOGO_W KVLOGO(::kvLog::warning)

@@ -32,7 +32,7 @@ namespace fs = std::filesystem;
 
 namespace kvRecovery::detail {
 const logGroup_t& logGroup() {
-    return kv_logGroup_;
+    return KV_THIS_LOG_GROUP;
 }
 } // namespace kvRecovery::detail
 

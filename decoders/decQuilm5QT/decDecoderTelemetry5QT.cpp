@@ -129,7 +129,7 @@ ovkFrameDecoder::frameFormat_t format5QT() {
 } // namespace
 
 TelemetryDecoder5QT::TelemetryDecoder5QT(decoderSession* session, const decoderRunOptions_t& run)
-    : ovkFrameDecoder(session, format5QT(), kv_logGroup_, run),
+    : ovkFrameDecoder(session, format5QT(), KV_THIS_LOG_GROUP, run),
       referenceTime_(run.referenceTime ? run.referenceTime
                                        : std::function<double()>(kvUtils::systemClockTimeOfDay)),
       sondeWarning_(run.sondeWarning) {

@@ -62,7 +62,7 @@ TelemetryDecoderS7Nmea::TelemetryDecoderS7Nmea(decoderSession* session, const de
                        {"OVK-S7-NMEA telemetry decoder", "zmDecoders::ovkS7N::TelemetryDecoderS7Nmea"},
                        ovkS7N::packetBytes,
                        ovkS7N::crcOffset},
-                      kv_logGroup_, run) {
+                      KV_THIS_LOG_GROUP, run) {
     if (run.worker)
         startWorker();
 }

@@ -196,7 +196,7 @@ TelemetryDecoderS7::TelemetryDecoderS7(decoderSession* session, const decoderRun
                        {"OVK-S7 telemetry decoder", "zmDecoders::ovkS7::TelemetryDecoderS7"},
                        ovkS7::packetBytes,
                        ovkS7::crcOffset},
-                      kv_logGroup_, run) {
+                      KV_THIS_LOG_GROUP, run) {
     if (run.worker)
         startWorker();
 }

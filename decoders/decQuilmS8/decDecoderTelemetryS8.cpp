@@ -62,7 +62,7 @@ ovkFrameDecoder::frameFormat_t s8Format() {
 } // namespace
 
 TelemetryDecoderS8::TelemetryDecoderS8(decoderSession* session, const decoderRunOptions_t& run)
-    : ovkFrameDecoder(session, s8Format(), kv_logGroup_, run) {
+    : ovkFrameDecoder(session, s8Format(), KV_THIS_LOG_GROUP, run) {
     refreshDescrambleKey(true);
     if (run.worker)
         startWorker();

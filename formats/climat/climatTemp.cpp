@@ -15,8 +15,6 @@ namespace formats {
 
 namespace {
 
-constexpr const char* lineEnd = "\r\n";
-
 constexpr std::array<const char*, 12> upperMonths = {"JANUARY", "FEBRUARY", "MARCH",     "APRIL",
                                                      "MAY",     "JUNE",     "JULY",      "AUGUST",
                                                      "SEPTEMBER", "OCTOBER", "NOVEMBER", "DECEMBER"};

@@ -24,7 +24,6 @@ namespace formats {
 
 namespace {
 
-constexpr const char* lineEnd = "\r\n";
 constexpr double radiansPerDegree = 0.017453292519943295;
 constexpr double unsetCoefficient = -999999;
 

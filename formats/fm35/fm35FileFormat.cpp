@@ -28,7 +28,6 @@ namespace {
 using fm35::digits;
 using link_t = telegramGroupLink_t;
 
-constexpr int32_t noValue = -2;
 constexpr const char* notEnoughData = "Not enough data for building telegram";
 
 // Whole hPa (part AA and BB) or tenths (part CC and DD) in three digits,
@@ -260,7 +259,7 @@ void fm35FileFormat::writeHeaderTail(const char* key, const char* caption, const
     if (configuration->getBool("hdr-add-rn", false))
         text += "\r\n";
     writer_->writeDescription(0, caption);
-    writer_->writeGroup(text, description, 0, noValue);
+    writer_->writeGroup(text, description, 0, telegramTextWriter::noValue);
 }
 
 std::string fm35FileFormat::partTag(const std::string& letters) const {
@@ -294,18 +293,18 @@ void fm35FileFormat::writeIdentification(const std::string& letters, bool withPl
     writer_->writeDescription(0, "Part " + letters);
     writer_->writeDescription(1, "Part header");
     writer_->writeDescription(2, "Part ID");
-    writer_->writeGroup(partTag(letters), "TAG string", 0, noValue);
-    writer_->writeGroup("  ", std::string(), 0, noValue);
+    writer_->writeGroup(partTag(letters), "TAG string", 0, telegramTextWriter::noValue);
+    writer_->writeGroup("  ", std::string(), 0, telegramTextWriter::noValue);
     writer_->nextGroup();
     if (withPlace)
         writer_->writeDescription(2, "Date-time and place");
     if (tempType_ == tempMobil || tempType_ == tempShip) {
-        writer_->writeGroup(callSign(), "DDDD Parameter", 0, noValue);
+        writer_->writeGroup(callSign(), "DDDD Parameter", 0, telegramTextWriter::noValue);
         writer_->nextGroup();
     }
     writer_->writeDescription(2, "Abservation time");
     // The WMO codes are in UTC: the synoptic hour of the launch, not the tables' time.
-    writer_->writeGroup(kvUtils::timeFormat("%d%H", table_->launchHour), "DD(day)HH(hour)", 0, noValue);
+    writer_->writeGroup(kvUtils::timeFormat("%d%H", table_->launchHour), "DD(day)HH(hour)", 0, telegramTextWriter::noValue);
     writer_->writeGroup(fifth, fifthDescription, fifthValue, fifthDecimals);
     writer_->nextGroup();
     if (stationGroups)
@@ -315,8 +314,8 @@ void fm35FileFormat::writeIdentification(const std::string& letters, bool withPl
 void fm35FileFormat::writeStationGroups() {
     if (tempType_ == tempLand) {
         const std::string& index = table_->synIndex;
-        writer_->writeGroup(index.substr(0, 2), "District code", 0, noValue);
-        writer_->writeGroup(index.substr(2, 3), "Station number", 0, noValue);
+        writer_->writeGroup(index.substr(0, 2), "District code", 0, telegramTextWriter::noValue);
+        writer_->writeGroup(index.substr(2, 3), "Station number", 0, telegramTextWriter::noValue);
         writer_->nextGroup();
     } else if (tempType_ == tempMobil || tempType_ == tempShip || tempType_ == tempDrop) {
         writePosition();
@@ -331,7 +330,7 @@ void fm35FileFormat::writeTemperature(double t, const link_t& link) {
 
 void fm35FileFormat::writeDewPointDepression(double depression, bool valid) {
     if (!valid) {
-        writer_->writeGroup("//", "No dew point lack value", 0, noValue);
+        writer_->writeGroup("//", "No dew point lack value", 0, telegramTextWriter::noValue);
         return;
     }
     writer_->writeGroup(fm35::dewPointDepressionCode(depression), "Dew point lack value: %1",
@@ -360,11 +359,11 @@ void fm35FileFormat::writeIsobarHeight(const std::string& codeDigits, const fmtP
 
 void fm35FileFormat::writeLevelTemperature(const fmtPreparedLevel_t& level, const link_t& link) {
     if (!level.temperature.valid)
-        writer_->writeGroup("///", "No temp data", 0, noValue);
+        writer_->writeGroup("///", "No temp data", 0, telegramTextWriter::noValue);
     else
         writeTemperature(level.temperature.value, link);
     if (!level.dewPointDeficit.valid || !level.temperature.valid)
-        writer_->writeGroup("//", "No humidity data", 0, noValue);
+        writer_->writeGroup("//", "No humidity data", 0, telegramTextWriter::noValue);
     else
         writeDewPointDepression(level.dewPointDeficit.value, humid(level));
     writer_->nextGroup();
@@ -374,7 +373,7 @@ void fm35FileFormat::writeIsobarBlock(const std::string& codeDigits, const fmtPr
     writeIsobarHeight(codeDigits, level);
     writeLevelTemperature(level, {});
     if (!level.windDirection.valid || !level.windSpeed.valid) {
-        writer_->writeGroup("/////", "No wind data", 0, noValue);
+        writer_->writeGroup("/////", "No wind data", 0, telegramTextWriter::noValue);
         writer_->nextGroup();
     } else {
         writeWind(level.windDirection.value, level.windSpeed.value, true);
@@ -385,7 +384,7 @@ void fm35FileFormat::writeIsobarBlock(const std::string& codeDigits, const fmtPr
 void fm35FileFormat::writeSurfaceBlock(const std::string& codeDigits, double pressure, double temperature,
                                        double depression, double direction, double speed, double humidity) {
     writer_->writeDescription(2, "Pressure group");
-    writer_->writeGroup(codeDigits, "Code digits", 0, noValue);
+    writer_->writeGroup(codeDigits, "Code digits", 0, telegramTextWriter::noValue);
     writer_->writeGroup(pressureDigits(pressure, false), "Pressure: %1", pressure, 1);
     writer_->nextGroup();
     writer_->writeDescription(2, "Temp group");
@@ -409,15 +408,15 @@ void fm35FileFormat::writePosition() {
     const double lat = known ? station.latitude.value : launch.latitude.value;
     const double lon = known ? station.longitude.value : launch.longitude.value;
     const fm35::positionGroups_t g = fm35::positionGroups(lat, lon);
-    writer_->writeGroup(g.latitude.substr(0, 2), "Code digits", 0, noValue);
+    writer_->writeGroup(g.latitude.substr(0, 2), "Code digits", 0, telegramTextWriter::noValue);
     writer_->writeGroup(g.latitude.substr(2), "Latitude", lat, 6);
     writer_->nextGroup();
-    writer_->writeGroup(g.longitude.substr(0, 1), "Qc - octant", 0, noValue);
+    writer_->writeGroup(g.longitude.substr(0, 1), "Qc - octant", 0, telegramTextWriter::noValue);
     writer_->writeGroup(g.longitude.substr(1), "Longitude", lon, 6);
     writer_->nextGroup();
     writer_->writeDescription(2, "Other coords");
-    writer_->writeGroup(g.square.substr(0, 3), "Mersden quadrant number", 0, noValue);
-    writer_->writeGroup(g.square.substr(3), "Degrees LSB", 0, noValue);
+    writer_->writeGroup(g.square.substr(0, 3), "Mersden quadrant number", 0, telegramTextWriter::noValue);
+    writer_->writeGroup(g.square.substr(3), "Degrees LSB", 0, telegramTextWriter::noValue);
     writer_->nextGroup();
     if (tempType_ == tempMobil) {
         writer_->writeDescription(2, "Station height");
@@ -460,10 +459,10 @@ bool fm35FileFormat::writePartA() {
         writer_->writeDescription(2, "Isobar " + pressureText(p));
         if (level->flags & flagOnly1000hpa) {
             writeIsobarHeight(surfaceDigits(p, false), *level);
-            writer_->writeGroup("/////", "No temperature data available", 0, noValue);
+            writer_->writeGroup("/////", "No temperature data available", 0, telegramTextWriter::noValue);
             writer_->nextGroup();
             if (i < lastIsobarIndex_) {
-                writer_->writeGroup("/////", "No wind data available", 0, noValue);
+                writer_->writeGroup("/////", "No wind data available", 0, telegramTextWriter::noValue);
                 writer_->nextGroup();
             }
         } else {
@@ -490,13 +489,13 @@ bool fm35FileFormat::writePartC() {
     const double lastIsobar = tae3::standardIsobars[lastIndex];
     if (lastIsobar >= 100) {
         if (dataAbove100_)
-            writeIdentification("CC", true, "/", "No last isobar code", 0, noValue, true);
+            writeIdentification("CC", true, "/", "No last isobar code", 0, telegramTextWriter::noValue, true);
         else
-            writeIdentification("CC", true, completionCharacter(), "Fly completion code char", 0, noValue,
+            writeIdentification("CC", true, completionCharacter(), "Fly completion code char", 0, telegramTextWriter::noValue,
                                 true);
         writer_->writeDescription(1, std::string());
         writer_->writeDescription(2, std::string());
-        writer_->writeGroup("NIL", "No data", 0, noValue);
+        writer_->writeGroup("NIL", "No data", 0, telegramTextWriter::noValue);
     } else {
         writeIdentification("CC", true, fm35::isobarIndicator(lastIsobar, false), "Last isobar: %1 hPa",
                             lastIsobar, 1, true);
@@ -529,12 +528,12 @@ void fm35FileFormat::writeTropopauses(bool upper) {
             continue;
         const link_t link = recordLink(level, 1);
         writer_->writeDescription(2, "tropopause at " + pressureText(level.pressure) + " hPa", link);
-        writer_->writeGroup("88", "Code digits", 0, noValue);
+        writer_->writeGroup("88", "Code digits", 0, telegramTextWriter::noValue);
         writer_->writeGroup(pressureDigits(level, upper), "Pressure level %1 hPa", level.pressure, 1);
         writer_->nextGroup();
         writeLevelTemperature(level, link);
         if (!level.windDirection.valid || !level.windSpeed.valid) {
-            writer_->writeGroup("/////", "No wind data", 0, noValue);
+            writer_->writeGroup("/////", "No wind data", 0, telegramTextWriter::noValue);
             writer_->nextGroup();
         } else {
             writeWind(level.windDirection.value, level.windSpeed.value, true, link);
@@ -542,7 +541,7 @@ void fm35FileFormat::writeTropopauses(bool upper) {
         written = true;
     }
     if (!written) {
-        writer_->writeGroup("88999", "No tropopauses code", 0, noValue);
+        writer_->writeGroup("88999", "No tropopauses code", 0, telegramTextWriter::noValue);
         writer_->nextGroup();
     }
 }
@@ -550,7 +549,7 @@ void fm35FileFormat::writeTropopauses(bool upper) {
 void fm35FileFormat::writeMaxWinds(const fmtMaxWindList_t* list, bool upper) {
     writer_->writeDescription(1, "Maximal wind");
     if (!list || list->items.empty()) {
-        writer_->writeGroup("77999", "No maximal wind data", 0, noValue);
+        writer_->writeGroup("77999", "No maximal wind data", 0, telegramTextWriter::noValue);
         writer_->nextGroup();
         return;
     }
@@ -561,26 +560,26 @@ void fm35FileFormat::writeMaxWinds(const fmtMaxWindList_t* list, bool upper) {
             continue;
         writer_->writeDescription(2, "Max wind point");
         if (k == 0 && list->topMark)
-            writer_->writeGroup("66", "Code digits (Top point)", 0, noValue);
+            writer_->writeGroup("66", "Code digits (Top point)", 0, telegramTextWriter::noValue);
         else
-            writer_->writeGroup("77", "Code digits", 0, noValue);
+            writer_->writeGroup("77", "Code digits", 0, telegramTextWriter::noValue);
         writer_->writeGroup(pressureDigits(*level, upper), "Pressure %1 hPa", level->pressure, 1);
         writer_->nextGroup();
         writeWind(level->windDirection.value, level->windSpeed.value, true);
         if (!(level->flags & flagMaxWind))
             continue;
         writer_->writeDescription(2, "Wind shift");
-        writer_->writeGroup("4", "Code group digit", 0, noValue);
+        writer_->writeGroup("4", "Code group digit", 0, telegramTextWriter::noValue);
         if (item.shearBelow.valid)
             writer_->writeGroup(digits(std::llround(item.shearBelow.value), 2), "Down wind shift value = %1",
                                 item.shearBelow.value, 1);
         else
-            writer_->writeGroup("//", "No down wind shift data", 0, noValue);
+            writer_->writeGroup("//", "No down wind shift data", 0, telegramTextWriter::noValue);
         if (item.shearAbove.valid)
             writer_->writeGroup(digits(std::llround(item.shearAbove.value), 2), "Upper wind shift value = %1",
                                 item.shearAbove.value, 1);
         else
-            writer_->writeGroup("//", "No upper wind shift data", 0, noValue);
+            writer_->writeGroup("//", "No upper wind shift data", 0, telegramTextWriter::noValue);
         writer_->nextGroup();
     }
 }
@@ -590,11 +589,11 @@ void fm35FileFormat::writeMaxWinds(const fmtMaxWindList_t* list, bool upper) {
 bool fm35FileFormat::writePartB() {
     writeHeaderTail("hdr-b-b", "Part B header", "Part B header text");
     writeIdentification("BB", false, kvUtils::integerText(sessionInteger("consts.0-02-003", 8)),
-                        "Equipment type code", 0, noValue, true);
+                        "Equipment type code", 0, telegramTextWriter::noValue, true);
     const tae3::tae3Table& t = *table_;
     writer_->writeDescription(1, "Surface data");
     writer_->writeDescription(2, "Pressure group");
-    writer_->writeGroup("00", "Code digits", 0, noValue);
+    writer_->writeGroup("00", "Code digits", 0, telegramTextWriter::noValue);
     writer_->writeGroup(pressureDigits(t.surfacePressure, false), "Pressure = %1", t.surfacePressure, 1);
     writer_->nextGroup();
     writer_->writeDescription(2, "Temperature group");
@@ -604,54 +603,54 @@ bool fm35FileFormat::writePartB() {
     writeSignificantLevels(false);
 
     writer_->writeDescription(1, "Wind specpoints");
-    writer_->writeGroup("21212", "Code group header", 0, noValue);
+    writer_->writeGroup("21212", "Code group header", 0, telegramTextWriter::noValue);
     writer_->nextGroup();
     writer_->writeDescription(2, "Surface data");
-    writer_->writeGroup("00", "Code digits", 0, noValue);
+    writer_->writeGroup("00", "Code digits", 0, telegramTextWriter::noValue);
     writer_->writeGroup(pressureDigits(t.surfacePressure, false), "Pressure = %1", t.surfacePressure, 1);
     writer_->nextGroup();
     writeWind(t.surfaceWindDirection, t.surfaceWindSpeed, true);
     writeWindLevels(false);
 
     writer_->writeDescription(1, "Radiation corrections");
-    writer_->writeGroup("31313", "Code beginning digits", 0, noValue);
+    writer_->writeGroup("31313", "Code beginning digits", 0, telegramTextWriter::noValue);
     writer_->nextGroup();
     writer_->writeDescription(2, "Sonde information");
     writer_->writeGroup(kvUtils::integerText(sessionInteger("consts.0-02-013", 5)), "Correction information",
-                        0, noValue);
+                        0, telegramTextWriter::noValue);
     int64_t sondeType = sessionInteger("consts.0-02-011fm", 19);
     if (sondeType <= 0)
         sondeType = readSondeCode(table_->telemetry(), context_->getDecoders(), "0-02-011fm");
-    writer_->writeGroup(sondeType < 0 ? "//" : digits(sondeType, 2), " Tracking technique", 0, noValue);
-    writer_->writeGroup(digits(sessionInteger("consts.0-02-014", 8), 2), "Follow method", 0, noValue);
+    writer_->writeGroup(sondeType < 0 ? "//" : digits(sondeType, 2), " Tracking technique", 0, telegramTextWriter::noValue);
+    writer_->writeGroup(digits(sessionInteger("consts.0-02-014", 8), 2), "Follow method", 0, telegramTextWriter::noValue);
     writer_->nextGroup();
     writer_->writeDescription(2, "Fly beginning time");
-    writer_->writeGroup("8", "Code digit", 0, noValue);
-    writer_->writeGroup(kvUtils::timeFormat("%H%M", t.launchTime), "Time", 0, noValue);
+    writer_->writeGroup("8", "Code digit", 0, telegramTextWriter::noValue);
+    writer_->writeGroup(kvUtils::timeFormat("%H%M", t.launchTime), "Time", 0, telegramTextWriter::noValue);
     writer_->nextGroup();
     if (tempType_ == tempShip) {
         const double sea = sessionOptions_ ? sessionOptions_->getDouble("sea.wather.temp", 3.0) : 3.0;
-        writer_->writeGroup("9", "Code digit", 0, noValue);
-        writer_->writeGroup(sea >= 0 ? "0" : "1", "Temp sign code", 0, noValue);
-        writer_->writeGroup(digits(std::llround(std::fabs(10.0 * sea)), 3), "Temp value = %1", 0, noValue);
+        writer_->writeGroup("9", "Code digit", 0, telegramTextWriter::noValue);
+        writer_->writeGroup(sea >= 0 ? "0" : "1", "Temp sign code", 0, telegramTextWriter::noValue);
+        writer_->writeGroup(digits(std::llround(std::fabs(10.0 * sea)), 3), "Temp value = %1", 0, telegramTextWriter::noValue);
         writer_->nextGroup();
     }
     writer_->writeDescription(1, "Cloudness data");
-    writer_->writeGroup("41414", "Cloudness data code", 0, noValue);
+    writer_->writeGroup("41414", "Cloudness data code", 0, telegramTextWriter::noValue);
     writer_->nextGroup();
     const std::string clouds = kvUtils::padLeft(t.clouds, 5, '/');
     static constexpr const char* cloudParts[] = {"Clouds count", "Low level", "Height", "Middle level",
                                                  "Top level"};
     for (size_t i = 0; i < 5; ++i)
-        writer_->writeGroup(clouds.substr(i, 1), cloudParts[i], 0, noValue);
+        writer_->writeGroup(clouds.substr(i, 1), cloudParts[i], 0, telegramTextWriter::noValue);
     writer_->nextGroup();
     if (sessionOptions_ && sessionOptions_->getBool("consts.regional.use", false)) {
         const std::string regional = sessionOptions_->getString("consts.regional.data", std::string());
         if (!regional.empty()) {
             writer_->writeDescription(1, "Regional data");
-            writer_->writeGroup("61616", "Codegroup digits", 0, noValue);
+            writer_->writeGroup("61616", "Codegroup digits", 0, telegramTextWriter::noValue);
             writer_->nextGroup();
-            writer_->writeGroup(kvUtils::padLeft(regional, 5, ' '), "Data", 0, noValue);
+            writer_->writeGroup(kvUtils::padLeft(regional, 5, ' '), "Data", 0, telegramTextWriter::noValue);
             writer_->nextGroup();
         }
     }
@@ -663,21 +662,21 @@ bool fm35FileFormat::writePartB() {
 bool fm35FileFormat::writePartD() {
     writeHeaderTail("hdr-d-b", "Part D header", "Part D header text");
     if (dataAbove100_)
-        writeIdentification("DD", false, "/", "Skip", 0, noValue, false);
+        writeIdentification("DD", false, "/", "Skip", 0, telegramTextWriter::noValue, false);
     else
-        writeIdentification("DD", false, completionCharacter(), "Fly completion code char", 0, noValue,
+        writeIdentification("DD", false, completionCharacter(), "Fly completion code char", 0, telegramTextWriter::noValue,
                             false);
     if (tempType_ == tempLand)
         writeStationGroups();
     if (!dataAbove100_) {
         writer_->writeDescription(1, std::string());
-        writer_->writeGroup("NIL", "No data", 0, noValue);
+        writer_->writeGroup("NIL", "No data", 0, telegramTextWriter::noValue);
     } else {
         if (tempType_ == tempMobil || tempType_ == tempShip || tempType_ == tempDrop)
             writePosition();
         writeSignificantLevels(true);
         writer_->writeDescription(1, "Wind specpoints");
-        writer_->writeGroup("21212", "Code group header", 0, noValue);
+        writer_->writeGroup("21212", "Code group header", 0, telegramTextWriter::noValue);
         writer_->nextGroup();
         writeWindLevels(true);
     }
@@ -699,7 +698,7 @@ void fm35FileFormat::writeSignificantLevels(bool upper) {
         const bool temperature = (level.flags & (flagTemp | flagTropopa)) != 0;
         const link_t link = recordLink(level, temperature ? 1 : 2);
         writer_->writeDescription(2, temperature ? "TEMP specpoint" : "HUMI specpoint", link);
-        writer_->writeGroup(levelNumber(n++), "Point number code", 0, noValue);
+        writer_->writeGroup(levelNumber(n++), "Point number code", 0, telegramTextWriter::noValue);
         writer_->writeGroup(pressureDigits(level, upper), "Pressure = %1", level.pressure, 1);
         writer_->nextGroup();
         // A humidity-only level may have no temperature: solidi, not whatever is stored.
@@ -724,7 +723,7 @@ void fm35FileFormat::writeWindLevels(bool upper) {
         const bool speed = (level.flags & flagSpeed) != 0;
         const link_t link = recordLink(level, speed ? 3 : 4);
         writer_->writeDescription(2, speed ? "Wind specpoint (speed)" : "Wind specpoint (dir)", link);
-        writer_->writeGroup(levelNumber(n++), "Specpoint number", 0, noValue);
+        writer_->writeGroup(levelNumber(n++), "Specpoint number", 0, telegramTextWriter::noValue);
         writer_->writeGroup(pressureDigits(level, upper), "Pressure = %1", level.pressure, 1);
         writer_->nextGroup();
         writeWind(level.windDirection.value, level.windSpeed.value, !upper, link);

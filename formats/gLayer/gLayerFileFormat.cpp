@@ -23,12 +23,6 @@
 
 namespace formats {
 
-namespace {
-
-constexpr int32_t noValue = -2;
-
-} // namespace
-
 const fmtBasicInfo_t& gLayerFileFormat::staticBasicInfo() {
     static const fmtBasicInfo_t info = exportFormatInfo<gLayerFileFormat>("glayer", "Ground layer", "GROUND",
                                                                           "Ground layer coding format", true);
@@ -63,12 +57,12 @@ bool gLayerFileFormat::saveToStreamDefault(std::iostream& out, fmtIOContext_t& c
     writer.setLineWrap(false);
     writer.writeDescription(0, std::string());
     writer.writeGroup(options->getString("glayer.hdrtext", std::string("GROUND LAYER")), "Telegram id word",
-                      0, noValue);
-    writer.writeGroup(" ", std::string(), 0, noValue);
-    writer.writeGroup(table.synIndex, "Synoptic station index", 0, noValue);
-    writer.writeGroup(" ", std::string(), 0, noValue);
-    writer.writeGroup(table.dayHourText + "1", "Synoptic fly time", 0, noValue);
-    writer.writeGroup("\r\n", std::string(), 0, noValue);
+                      0, telegramTextWriter::noValue);
+    writer.writeGroup(" ", std::string(), 0, telegramTextWriter::noValue);
+    writer.writeGroup(table.synIndex, "Synoptic station index", 0, telegramTextWriter::noValue);
+    writer.writeGroup(" ", std::string(), 0, telegramTextWriter::noValue);
+    writer.writeGroup(table.dayHourText + "1", "Synoptic fly time", 0, telegramTextWriter::noValue);
+    writer.writeGroup("\r\n", std::string(), 0, telegramTextWriter::noValue);
 
     // A column right-aligned to its width, or solidi across it when the value is missing.
     const auto column = [&](bool present, const std::string& text, size_t width, const char* description,
@@ -76,7 +70,7 @@ bool gLayerFileFormat::saveToStreamDefault(std::iostream& out, fmtIOContext_t& c
         if (present)
             writer.writeGroup(kvUtils::padLeft(text, width, ' '), description, value, decimals);
         else
-            writer.writeGroup(std::string(width, '/'), description, 0, noValue);
+            writer.writeGroup(std::string(width, '/'), description, 0, telegramTextWriter::noValue);
     };
     for (size_t i = 0; i < table.layerLevels.size(); ++i) {
         const fmtPreparedLevel_t& level = table.layerLevels[i];
@@ -99,7 +93,8 @@ bool gLayerFileFormat::saveToStreamDefault(std::iostream& out, fmtIOContext_t& c
         column(level.dewPointDeficit.valid, kvUtils::fixedText(level.dewPointDeficit.value, 1), 5,
                "Dew point deficiency: %1 °C", level.dewPointDeficit.value, 1);
         writer.writeDescription(0, std::string());
-        writer.writeGroup(i + 1 == table.layerLevels.size() ? "=" : "\r\n", std::string(), 0, noValue);
+        writer.writeGroup(i + 1 == table.layerLevels.size() ? "=" : "\r\n", std::string(), 0,
+                          telegramTextWriter::noValue);
     }
     const std::string tail = headTailText(context, "hdr-e");
     if (!tail.empty())

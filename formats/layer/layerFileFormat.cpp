@@ -25,8 +25,6 @@ namespace formats {
 
 namespace {
 
-constexpr int32_t noValue = -2;
-
 struct standardHeight_t {
     double height;
     const char* description;
@@ -116,9 +114,9 @@ bool layerFileFormat::saveToStreamDefault(std::iostream& out, fmtIOContext_t& co
     out << headTailText(context, "hdr-b");
 
     for (telegramTextWriter* w : {&meters, &kilometres}) {
-        w->writeGroup(word + " ", tr("Telegramm start word"), 0, noValue);
-        w->writeGroup(index + " ", tr("Synoptic station index"), 0, noValue);
-        w->writeGroup(term, tr("Synoptic fly time"), 0, noValue);
+        w->writeGroup(word + " ", tr("Telegramm start word"), 0, telegramTextWriter::noValue);
+        w->writeGroup(index + " ", tr("Synoptic station index"), 0, telegramTextWriter::noValue);
+        w->writeGroup(term, tr("Synoptic fly time"), 0, telegramTextWriter::noValue);
         w->writeDescription(0, tr("Wind data"));
     }
 
@@ -169,13 +167,13 @@ bool layerFileFormat::saveToStreamDefault(std::iostream& out, fmtIOContext_t& co
         const auto writeLevel = [&](telegramTextWriter& w, const std::string& dir, const std::string& speed,
                                     const char* speedDescription, double speedValue) {
             w.writeDescription(1, description);
-            w.writeGroup(" ", std::string(), 0, noValue);
-            w.writeGroup(number, tr("Point number"), 0, noValue);
+            w.writeGroup(" ", std::string(), 0, telegramTextWriter::noValue);
+            w.writeGroup(number, tr("Point number"), 0, telegramTextWriter::noValue);
             if (wind.speedValid) {
                 w.writeGroup(dir, tr("Wind direction: %1°"), wind.dirGrad, 0);
                 w.writeGroup(speed, tr(speedDescription), speedValue, 1);
             } else if (slashSkips) {
-                w.writeGroup("////", tr("No wind data"), 0, noValue);
+                w.writeGroup("////", tr("No wind data"), 0, telegramTextWriter::noValue);
             }
         };
         writeLevel(meters, direction, twoDigits(wind.speed), "Wind speed: %1m/s", wind.speed);
@@ -198,8 +196,8 @@ bool layerFileFormat::saveToStreamDefault(std::iostream& out, fmtIOContext_t& co
         context.setError(tr("Not enough data for building telegram"), className);
         return false;
     }
-    meters.writeGroup("=\r\n", std::string(), 0, noValue);
-    kilometres.writeGroup("=", std::string(), 0, noValue);
+    meters.writeGroup("=\r\n", std::string(), 0, telegramTextWriter::noValue);
+    kilometres.writeGroup("=", std::string(), 0, telegramTextWriter::noValue);
     for (telegramTextWriter* w : {&meters, &kilometres})
         out << (descriptions ? w->internalStream().str() : w->getCopyText());
     const std::string tail = headTailText(context, "hdr-e");

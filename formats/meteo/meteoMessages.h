@@ -52,7 +52,7 @@ public:
 
 protected:
     using link_t = telegramGroupLink_t;
-    static constexpr int32_t noValue = -2;
+    static constexpr int32_t noValue = telegramTextWriter::noValue;
 
     // Options a message declares before the common ones.
     virtual void declareOwnOptions(kvOptions::kvOptDescriptors& set);

@@ -18,7 +18,6 @@ namespace formats {
 
 namespace {
 
-constexpr const char* lineEnd = "\r\n";
 constexpr const char* defaultDelimiter = "\t";
 
 struct headerLine_t {

@@ -28,7 +28,6 @@ namespace {
 using namespace tableText;
 using link_t = telegramGroupLink_t;
 
-constexpr const char* lineEnd = "\r\n";
 
 // Sections and the link kinds of their cells.
 enum section_t : uint32_t {

@@ -28,7 +28,6 @@ namespace {
 using namespace tableText;
 using link_t = telegramGroupLink_t;
 
-constexpr const char* lineEnd = "\r\n";
 constexpr const char* notEnoughData = "Not enough data for building table";
 
 // The level codes of one coding scheme.

@@ -27,6 +27,3 @@ extern logGroup_t tileMap;       // "mtmap" the Web Mercator tile layer and its 
 const std::array<const logGroup_t*, 9>& all();
 
 } // namespace guiLog
-
-// Binds the KVLOG macros of a source unit to one of the groups above.
-#define KV_USE_LOG_GROUP(group) static logGroup_t& kv_logGroup_ = (group)

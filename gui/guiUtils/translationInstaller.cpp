@@ -65,6 +65,10 @@ QString trStringToQString(const dt::trString& text) {
     return QCoreApplication::translate(text.context.c_str(), text.text.c_str());
 }
 
+QString translatedText(const std::string& context, const std::string& text) {
+    return QCoreApplication::translate(context.c_str(), text.c_str());
+}
+
 QString translationInstaller::translationFile(kvApp::kvApplication& application) {
     const std::string systemName = QLocale::system().name().toStdString();
     std::string language = systemName;

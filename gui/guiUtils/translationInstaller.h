@@ -5,6 +5,7 @@
 #include "utilities/trString.h"
 
 #include <QString>
+#include <string>
 
 class QApplication;
 
@@ -15,6 +16,8 @@ class kvApplication;
 // How the GUI shows a dt::trString: translated in its context, or exactly as
 // written when the context is empty.
 QString trStringToQString(const dt::trString& text);
+// A text translated in its context, as the core names them.
+QString translatedText(const std::string& context, const std::string& text);
 
 class translationInstaller {
 public:

@@ -73,7 +73,7 @@ constexpr int liveStretch = 32;
 constexpr int oscilloscopeStretch = 30;
 constexpr int liveSpectrumStretch = 15;
 
-QString trText(const char* text) {
+QString sessionText(const char* text) {
     return QCoreApplication::translate(mainInterfaceMSessionLinkedWidgets::trContext, text);
 }
 
@@ -87,10 +87,6 @@ QString satelliteSuffix(int first, int second) {
     if (second == 0)
         return QString(" (%1)").arg(first);
     return QString(" (%1+%2)").arg(first).arg(second);
-}
-
-QString translated(const std::string& context, const std::string& text) {
-    return QCoreApplication::translate(context.c_str(), text.c_str());
 }
 
 QLabel* gridLabel(const QString& text, QWidget* parent) {
@@ -127,10 +123,11 @@ mainInterfaceMSessionLinkedWidgets::mainInterfaceMSessionLinkedWidgets(
     buildPreflyPanel();
 
     telemetry_ =
-        addTablePage(trText(QT_TRANSLATE_NOOP("mainInterfaceMSessionLinkedWidgets", "Telemetry data")),
+        addTablePage(sessionText(QT_TRANSLATE_NOOP("mainInterfaceMSessionLinkedWidgets", "Telemetry data")),
                      telemetryColumnsKey, qmodelTelemetryData::modeRecords);
-    weather_ = addTablePage(trText(QT_TRANSLATE_NOOP("mainInterfaceMSessionLinkedWidgets", "Local weather")),
-                            localWeatherColumnsKey, qmodelTelemetryData::modeLocalWeather);
+    weather_ =
+        addTablePage(sessionText(QT_TRANSLATE_NOOP("mainInterfaceMSessionLinkedWidgets", "Local weather")),
+                     localWeatherColumnsKey, qmodelTelemetryData::modeLocalWeather);
 
     buildChartTabs();
     buildSpecialPointTabs();
@@ -168,10 +165,11 @@ QWidget* mainInterfaceMSessionLinkedWidgets::dialogParent() const {
 // ---- construction ------------------------------------------------------------------
 
 QString mainInterfaceMSessionLinkedWidgets::rangeText(double metres) {
-    return metres < kilometreRange ? trText(QT_TRANSLATE_NOOP("mainInterfaceMSessionLinkedWidgets", "%1 m"))
-                                         .arg(metres, 0, 'f', 0)
-                                   : trText(QT_TRANSLATE_NOOP("mainInterfaceMSessionLinkedWidgets", "%1 km"))
-                                         .arg(metres / 1000.0, 0, 'f', 1);
+    return metres < kilometreRange
+               ? sessionText(QT_TRANSLATE_NOOP("mainInterfaceMSessionLinkedWidgets", "%1 m"))
+                     .arg(metres, 0, 'f', 0)
+               : sessionText(QT_TRANSLATE_NOOP("mainInterfaceMSessionLinkedWidgets", "%1 km"))
+                     .arg(metres / 1000.0, 0, 'f', 1);
 }
 
 QString mainInterfaceMSessionLinkedWidgets::valueText(const kvBaseTypes::validatableValue<double>& value,
@@ -257,7 +255,7 @@ void mainInterfaceMSessionLinkedWidgets::buildPreflyPanel() {
     preparationLayout_->addWidget(toolBar, preflyStretch);
     preflyEditButton_ = new QToolButton;
     preflyEditButton_->setText(
-        trText(QT_TRANSLATE_NOOP("mainInterfaceMSessionLinkedWidgets", "Enter prefly options")));
+        sessionText(QT_TRANSLATE_NOOP("mainInterfaceMSessionLinkedWidgets", "Enter prefly options")));
     preflyEditButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     preflyEditButton_->setIcon(QIcon("://images/edit256.png"));
     toolBar->addWidget(preflyEditButton_);
@@ -266,7 +264,7 @@ void mainInterfaceMSessionLinkedWidgets::buildPreflyPanel() {
 
     byLocalWeatherAction_ = toolBar->addAction(
         QIcon("://images/storm.png"),
-        trText(QT_TRANSLATE_NOOP("mainInterfaceMSessionLinkedWidgets", "By local weather")));
+        sessionText(QT_TRANSLATE_NOOP("mainInterfaceMSessionLinkedWidgets", "By local weather")));
     byLocalWeatherAction_->setVisible(false);
     byLocalWeatherButton_ = qobject_cast<QToolButton*>(toolBar->widgetForAction(byLocalWeatherAction_));
     if (byLocalWeatherButton_) {
@@ -343,7 +341,8 @@ void mainInterfaceMSessionLinkedWidgets::buildChartTabs() {
         QWidget* page = pageWith(&layout);
         tempHumiChart_ = new simpleDrawingWidget;
         layout->addWidget(tempHumiChart_);
-        mainTabs_->addTab(page, trText(QT_TRANSLATE_NOOP("mainInterfaceMSessionLinkedWidgets", "Temp-Humi")));
+        mainTabs_->addTab(page,
+                          sessionText(QT_TRANSLATE_NOOP("mainInterfaceMSessionLinkedWidgets", "Temp-Humi")));
         putTabs();
     }
     if (!flags || flags->showWind()) {
@@ -355,7 +354,8 @@ void mainInterfaceMSessionLinkedWidgets::buildChartTabs() {
         layout->addWidget(windDirectionChart_);
         windDirectionChart_->setCallback(
             [](double value) { return QString::number(reducedDirection(value), 'g', 6); });
-        mainTabs_->addTab(page, trText(QT_TRANSLATE_NOOP("mainInterfaceMSessionLinkedWidgets", "Speed-dir")));
+        mainTabs_->addTab(page,
+                          sessionText(QT_TRANSLATE_NOOP("mainInterfaceMSessionLinkedWidgets", "Speed-dir")));
     }
     {
         QVBoxLayout* layout = nullptr;
@@ -363,14 +363,14 @@ void mainInterfaceMSessionLinkedWidgets::buildChartTabs() {
         adp_ = new adpDrawning(page);
         layout->addWidget(adp_);
         adp_->setSession(session_);
-        mainTabs_->addTab(page, trText(QT_TRANSLATE_NOOP("mainInterfaceMSessionLinkedWidgets", "ADP")));
+        mainTabs_->addTab(page, sessionText(QT_TRANSLATE_NOOP("mainInterfaceMSessionLinkedWidgets", "ADP")));
     }
     putTabs();
     map_ = new telemetryMapWidget(mainTabs_, mapKeyPrefix, session_.lock());
-    mainTabs_->addTab(map_, trText(QT_TRANSLATE_NOOP("mainInterfaceMSessionLinkedWidgets", "Map")));
+    mainTabs_->addTab(map_, sessionText(QT_TRANSLATE_NOOP("mainInterfaceMSessionLinkedWidgets", "Map")));
     userDrawings_ = new userDrawningsWidget(mainTabs_, session_.lock());
     mainTabs_->addTab(userDrawings_,
-                      trText(QT_TRANSLATE_NOOP("mainInterfaceMSessionLinkedWidgets", "User drawnings")));
+                      sessionText(QT_TRANSLATE_NOOP("mainInterfaceMSessionLinkedWidgets", "User drawnings")));
 }
 
 void mainInterfaceMSessionLinkedWidgets::buildSpecialPointTabs() {
@@ -393,9 +393,9 @@ void mainInterfaceMSessionLinkedWidgets::buildSpecialPointTabs() {
         first->setLinkedDrawning(second);
         specialPointsTabs_->addTab(page, caption);
     };
-    addPage(trText(QT_TRANSLATE_NOOP("mainInterfaceMSessionLinkedWidgets", "T/H")), spTemperature_,
+    addPage(sessionText(QT_TRANSLATE_NOOP("mainInterfaceMSessionLinkedWidgets", "T/H")), spTemperature_,
             spHumidity_);
-    addPage(trText(QT_TRANSLATE_NOOP("mainInterfaceMSessionLinkedWidgets", "Wind")), spWindSpeed_,
+    addPage(sessionText(QT_TRANSLATE_NOOP("mainInterfaceMSessionLinkedWidgets", "Wind")), spWindSpeed_,
             spWindDirection_);
     // The telegram tabs follow these two.
 }
@@ -435,17 +435,19 @@ void mainInterfaceMSessionLinkedWidgets::buildStatusGrid() {
          "0.0"},
     };
     for (const cell_t& cell : cells) {
-        statusGrid_->addWidget(gridLabel(trText(cell.caption), summaryWidget_), cell.row, cell.column);
+        statusGrid_->addWidget(gridLabel(sessionText(cell.caption), summaryWidget_), cell.row, cell.column);
         statusValues_[cell.value] = gridLabel(cell.initial, summaryWidget_);
         statusGrid_->addWidget(statusValues_[cell.value], cell.row, cell.column + 1);
     }
-    stateLabel_ = new QLabel(trText(QT_TRANSLATE_NOOP("mainInterfaceMSessionLinkedWidgets", "Current state")),
-                             summaryWidget_);
+    stateLabel_ =
+        new QLabel(sessionText(QT_TRANSLATE_NOOP("mainInterfaceMSessionLinkedWidgets", "Current state")),
+                   summaryWidget_);
     stateLabel_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     stateLabel_->setAlignment(Qt::AlignCenter);
     statusGrid_->addWidget(stateLabel_, 2, 4, 1, 2);
     stateButton_ = new QToolButton(summaryWidget_);
-    stateButton_->setText(trText(QT_TRANSLATE_NOOP("mainInterfaceMSessionLinkedWidgets", "State switch")));
+    stateButton_->setText(
+        sessionText(QT_TRANSLATE_NOOP("mainInterfaceMSessionLinkedWidgets", "State switch")));
     stateButton_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     statusGrid_->addWidget(stateButton_, 3, 4, 2, 2);
     connect(stateButton_, &QToolButton::clicked, this, &mainInterfaceMSessionLinkedWidgets::stateBtnClicked);
@@ -573,9 +575,9 @@ void mainInterfaceMSessionLinkedWidgets::labelStyle_t::apply(QLabel* label, int 
 void mainInterfaceMSessionLinkedWidgets::showRecord(const record_t& r) {
     const QString dashes = QStringLiteral("---");
     const auto& S = statusValues_;
-    S[statusHeight]->setText(valueText(MeteoSessionController::pickHeight(r),
-                                       trText(QT_TRANSLATE_NOOP("mainInterfaceMSessionLinkedWidgets", " m")),
-                                       dashes));
+    S[statusHeight]->setText(
+        valueText(MeteoSessionController::pickHeight(r),
+                  sessionText(QT_TRANSLATE_NOOP("mainInterfaceMSessionLinkedWidgets", " m")), dashes));
     if (r.raeValid) {
         S[statusAzimuth]->setText(QString::fromStdString(kvUtils::doubleToText(r.rae.azimuth, 1)) + "°/" +
                                   QString::fromStdString(kvUtils::doubleToText(r.rae.elevation, 2)) + "°");
@@ -587,15 +589,15 @@ void mainInterfaceMSessionLinkedWidgets::showRecord(const record_t& r) {
     S[statusPressure]->setText(pressureText(r, true));
     S[statusTemperature]->setText(
         valueText(MeteoSessionController::pickTemperature(r),
-                  trText(QT_TRANSLATE_NOOP("mainInterfaceMSessionLinkedWidgets", " °C")), dashes));
+                  sessionText(QT_TRANSLATE_NOOP("mainInterfaceMSessionLinkedWidgets", " °C")), dashes));
     S[statusHumidity]->setText(
         valueText(MeteoSessionController::pickHumidity(r), QStringLiteral(" %"), dashes));
     S[statusWindSpeed]->setText(
         valueText(MeteoSessionController::pickWindSpeed(r),
-                  trText(QT_TRANSLATE_NOOP("mainInterfaceMSessionLinkedWidgets", " m/s")), dashes));
+                  sessionText(QT_TRANSLATE_NOOP("mainInterfaceMSessionLinkedWidgets", " m/s")), dashes));
     S[statusLiftingSpeed]->setText(
         valueText(MeteoSessionController::pickVerticalVelocity(r),
-                  trText(QT_TRANSLATE_NOOP("mainInterfaceMSessionLinkedWidgets", " m/s")), dashes));
+                  sessionText(QT_TRANSLATE_NOOP("mainInterfaceMSessionLinkedWidgets", " m/s")), dashes));
 
     QLabel* time = S[statusSondeTime];
     const QString timeText = QString::fromStdString(r.referenceTimeText());
@@ -610,12 +612,12 @@ void mainInterfaceMSessionLinkedWidgets::showRecord(const record_t& r) {
     if (const auto channel = MeteoSessionController::lockTunerChannel(session_)) {
         const auto frequency = channel->getFrequency();
         S[statusTunerFrequency]->setText(
-            frequency.valid ? trText(QT_TRANSLATE_NOOP("mainInterfaceMSessionLinkedWidgets", "%1 MHz"))
+            frequency.valid ? sessionText(QT_TRANSLATE_NOOP("mainInterfaceMSessionLinkedWidgets", "%1 MHz"))
                                   .arg(frequency.value / 1e6, 0, 'f', 1)
                             : dashes);
     }
     S[statusQuality]->setText(
-        r.signalQualityValid ? trText(QT_TRANSLATE_NOOP("mainInterfaceMSessionLinkedWidgets", "%1%[%2]"))
+        r.signalQualityValid ? sessionText(QT_TRANSLATE_NOOP("mainInterfaceMSessionLinkedWidgets", "%1%[%2]"))
                                    .arg(r.signalQuality * 100.0, 0, 'f', 1)
                                    .arg(r.fifoLoadValid ? fixed(r.fifoLoad * 100.0, 0) : QStringLiteral("-"))
                              : dashes);
@@ -681,13 +683,13 @@ void mainInterfaceMSessionLinkedWidgets::refreshStateControls(
         return;
     shownStateId_ = controller->currentStateId();
     const meteoSession::sessionStateDescription_t& current = controller->stateById(shownStateId_);
-    stateLabel_->setText(translated(current.context, current.title));
+    stateLabel_->setText(translatedText(current.context, current.title));
 
     // A state without a next one leaves nothing to press.
     const std::string target = current.next.empty() ? std::string() : current.next.front();
     const meteoSession::sessionStateDescription_t& first = controller->stateById(target);
     stateButton_->setProperty(toStateProperty, QString::fromStdString(target));
-    stateButton_->setText(translated(first.context, first.actionText));
+    stateButton_->setText(translatedText(first.context, first.actionText));
     stateButton_->setEnabled(!target.empty());
 
     // The menu that may have sent the signal being handled stays until the next refresh.
@@ -702,7 +704,7 @@ void mainInterfaceMSessionLinkedWidgets::refreshStateControls(
         stateMenu_ = new QMenu;
         for (size_t i = 1; i < current.next.size(); ++i) {
             const auto& state = controller->stateById(current.next[i]);
-            QAction* action = stateMenu_->addAction(translated(state.context, state.actionText));
+            QAction* action = stateMenu_->addAction(translatedText(state.context, state.actionText));
             action->setProperty(toStateProperty, QString::fromStdString(state.id));
             connect(action, &QAction::triggered, this,
                     &mainInterfaceMSessionLinkedWidgets::stateActionClicked);
@@ -748,16 +750,16 @@ void mainInterfaceMSessionLinkedWidgets::requestStateChange(const std::string& t
     const auto result = controller->switchToState(target, states::stateSrcOperator, &error);
     if (result != states::stateSwitched) {
         const QString errorText = trStringToQString(error);
-        const QString text =
-            errorText.isEmpty()
-                ? trText(QT_TRANSLATE_NOOP("mainInterfaceMSessionLinkedWidgets",
-                                           "Can not change session state!"))
-                : trText(QT_TRANSLATE_NOOP("mainInterfaceMSessionLinkedWidgets", "Can not change state: %1"))
-                      .arg(errorText);
+        const QString text = errorText.isEmpty()
+                                 ? sessionText(QT_TRANSLATE_NOOP("mainInterfaceMSessionLinkedWidgets",
+                                                                 "Can not change session state!"))
+                                 : sessionText(QT_TRANSLATE_NOOP("mainInterfaceMSessionLinkedWidgets",
+                                                                 "Can not change state: %1"))
+                                       .arg(errorText);
         KVLOGO_I << "State switch to " << target << " refused: " << text.toStdString();
         QWidget* parent = dialogParent();
         msgBox::create(parent)->critical(
-            parent, trText(QT_TRANSLATE_NOOP("mainInterfaceMSessionLinkedWidgets", "Error")), text,
+            parent, sessionText(QT_TRANSLATE_NOOP("mainInterfaceMSessionLinkedWidgets", "Error")), text,
             msgBox::Ok, msgBox::Ok);
         return;
     }
@@ -808,8 +810,8 @@ void mainInterfaceMSessionLinkedWidgets::preflyWindowClicked() {
         }
         auto box = msgBox::create(nullptr);
         box->setIcon(msgBox::iconCritical);
-        box->setText(trText(QT_TRANSLATE_NOOP("mainInterfaceMSessionLinkedWidgets",
-                                              "Can not modify prefly data in this state")));
+        box->setText(sessionText(QT_TRANSLATE_NOOP("mainInterfaceMSessionLinkedWidgets",
+                                                   "Can not modify prefly data in this state")));
         box->exec();
         if (active)
             active->setGraphicsEffect(nullptr);
@@ -863,7 +865,7 @@ void mainInterfaceMSessionLinkedWidgets::telemetryMenuContextMenuRequest(QTableV
     delete columnMenu_;
     columnMenu_ = new QMenu;
     DesignConfig::instance().applyMenuStyle(columnMenu_);
-    addMenuSection(trText(QT_TRANSLATE_NOOP("mainInterfaceMSessionLinkedWidgets", "Visible columns")),
+    addMenuSection(sessionText(QT_TRANSLATE_NOOP("mainInterfaceMSessionLinkedWidgets", "Visible columns")),
                    columnMenu_);
     const auto session = session_.lock();
     const auto data = session ? session->getTelemetryData() : nullptr;

@@ -3,6 +3,7 @@
 #include "application/core/kvAppConfiguration.h"
 #include "application/core/kvApplication.h"
 #include "gui/guiUtils/msgBox.h"
+#include "gui/guiUtils/translationInstaller.h"
 #include "gui/widgets/config/widgetConfigTreeWidget.h"
 #include "gui/widgets/config/widgetConfiguratorPage.h"
 #include "options/kvOptDescriptors.h"
@@ -29,10 +30,6 @@ constexpr int treeMinimumWidth = 200;
 constexpr int pageMinimumWidth = 300;
 constexpr int64_t defaultTreeWidth = 200;
 constexpr int64_t defaultPageWidth = 600;
-
-QString translated(const std::string& context, const std::string& text) {
-    return QCoreApplication::translate(context.c_str(), text.c_str());
-}
 
 } // namespace
 
@@ -173,7 +170,7 @@ void optionsPane::searchOptions(const QString& text) {
         for (const auto& d : set->descriptors()) {
             if (!d)
                 continue;
-            const QString caption = translated(d->ownerClass(), d->caption());
+            const QString caption = translatedText(d->ownerClass(), d->caption());
             bool hit = contains(caption);
             // A secret is never found by its value, or typing would reveal it
             // one character at a time.
@@ -183,7 +180,7 @@ void optionsPane::searchOptions(const QString& text) {
                 for (size_t i = 0; i < d->choicesCount() && !hit; ++i) {
                     std::string value, choiceCaption, context;
                     if (d->getChoice(i, value, choiceCaption, context))
-                        hit = contains(translated(d->ownerClass(), choiceCaption));
+                        hit = contains(translatedText(d->ownerClass(), choiceCaption));
                 }
             }
             if (hit)

@@ -26,10 +26,8 @@ logGroup_t& locatorLogGroup() {
     return group;
 }
 
-namespace {
 // Registered with the program's groups as the device's code loads.
-logGroup_t& kv_logGroup_ = locatorLogGroup();
-} // namespace
+KV_USE_LOG_GROUP(locatorLogGroup());
 
 namespace {
 

@@ -61,7 +61,7 @@ namespace {
 
 // Raises a Lua error unless the raw field of the table at the index is a table;
 // leaves the field on the stack. Scripts can reach and replace these tables.
-void pushInternalTable(lua_State* L, int tableIndex, const char* field) {
+void pushModuleTable(lua_State* L, int tableIndex, const char* field) {
     lua_pushstring(L, field);
     lua_rawget(L, tableIndex);
     if (!lua_istable(L, -1))
@@ -76,7 +76,7 @@ int moduleIndex(lua_State* L) {
     if (!lua_isnil(L, -1))
         return 1;
     lua_pop(L, 1);
-    pushInternalTable(L, mt, "___getters");
+    pushModuleTable(L, mt, "___getters");
     lua_pushvalue(L, 2);
     lua_rawget(L, -2);
     if (lua_iscfunction(L, -1))
@@ -87,7 +87,7 @@ int moduleIndex(lua_State* L) {
 int moduleNewIndex(lua_State* L) {
     lua_getmetatable(L, 1);
     const int mt = lua_gettop(L);
-    pushInternalTable(L, mt, "___setters");
+    pushModuleTable(L, mt, "___setters");
     lua_pushvalue(L, 2);
     lua_rawget(L, -2);
     if (lua_iscfunction(L, -1)) {

@@ -26,7 +26,7 @@ namespace luascript {
 KV_LOG_GROUP("scexecCtx", "Script execution context", 6);
 
 logGroup_t& execLogGroup() {
-    return kv_logGroup_;
+    return KV_THIS_LOG_GROUP;
 }
 
 namespace {

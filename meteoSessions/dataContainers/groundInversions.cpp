@@ -1,6 +1,7 @@
 #include "meteoSessions/dataContainers/groundInversions.h"
 
 #include "debugging/logControl/processLogger.h"
+#include "meteoSessions/dataContainers/littleEndianStream.h"
 
 #include <algorithm>
 #include <bit>
@@ -15,21 +16,6 @@ constexpr double bottomHeightLimit = 6000.0;
 constexpr double minThickness = 50.0;
 constexpr double minRise = 0.1;
 
-static_assert(std::endian::native == std::endian::little, "the stream form is little-endian");
-
-template <typename V> void writeLE(std::ostream& out, V value) {
-    char bytes[sizeof(V)];
-    std::memcpy(bytes, &value, sizeof(V));
-    out.write(bytes, sizeof(V));
-}
-
-template <typename V> bool readLE(std::istream& in, V& value) {
-    char bytes[sizeof(V)];
-    if (!in.read(bytes, sizeof(V)))
-        return false;
-    std::memcpy(&value, bytes, sizeof(V));
-    return true;
-}
 } // namespace
 
 void idxOngroundInversions::clear() {

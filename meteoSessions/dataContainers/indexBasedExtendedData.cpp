@@ -1,6 +1,7 @@
 #include "meteoSessions/dataContainers/indexBasedExtendedData.h"
 
 #include "debugging/logControl/processLogger.h"
+#include "meteoSessions/dataContainers/littleEndianStream.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
 
 #include <algorithm>
@@ -10,26 +11,6 @@
 KV_LOG_GROUP("idsSP", "Indexed specpoints (common)", 6);
 
 namespace meteoSession {
-
-namespace {
-
-template <typename V> void writeLE(std::ostream& out, V value) {
-    // The stream form is little-endian, as is every platform we build for.
-    static_assert(std::endian::native == std::endian::little);
-    char bytes[sizeof(V)];
-    std::memcpy(bytes, &value, sizeof(V));
-    out.write(bytes, sizeof(V));
-}
-
-template <typename V> bool readLE(std::istream& in, V& value) {
-    char bytes[sizeof(V)];
-    if (!in.read(bytes, sizeof(V)))
-        return false;
-    std::memcpy(&value, bytes, sizeof(V));
-    return true;
-}
-
-} // namespace
 
 size_t vectorSpecPointRecords::beginIndex() const {
     if (records.empty() || startIndex < 0)

@@ -17,8 +17,6 @@ constexpr double oneMinusF = 1.0 - flattening;
 constexpr double eccSq = flattening * (2.0 - flattening);
 constexpr double eccSqA = eccSq * semiMajor;
 
-constexpr double degToRad = 0.017453292519943295;
-constexpr double radToDeg = 57.29577951308232;
 constexpr double twoPi = 6.283185307179586;
 
 constexpr double gravity45 = 9.80616;

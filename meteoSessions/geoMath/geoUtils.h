@@ -6,6 +6,10 @@
 
 namespace geoUtils {
 
+// Radians per degree, and degrees per radian.
+inline constexpr double degToRad = 0.017453292519943295;
+inline constexpr double radToDeg = 57.29577951308232;
+
 // ECEF to WGS-84 geodetic; longitude in (-180, 180]. False, out untouched,
 // for a point within 1 m of the polar axis or of the centre, or not finite.
 bool ecef_to_wgs84(const kvBaseTypes::EcefVector_t& in, kvBaseTypes::Wgs84Coord_t& out);

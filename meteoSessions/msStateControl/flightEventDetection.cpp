@@ -13,7 +13,7 @@ namespace meteoSession::sessionStates::detail {
 logGroup_t& stFlyUpLogGroup();
 }
 
-static logGroup_t& kv_logGroup_ = meteoSession::sessionStates::detail::stFlyUpLogGroup();
+KV_USE_LOG_GROUP(meteoSession::sessionStates::detail::stFlyUpLogGroup());
 
 namespace meteoSession {
 namespace sessionStates {

@@ -44,7 +44,7 @@ namespace sessionStates {
 namespace detail {
 // The detection rules live in their own source file and log to the same group.
 logGroup_t& stFlyUpLogGroup() {
-    return kv_logGroup_;
+    return KV_THIS_LOG_GROUP;
 }
 } // namespace detail
 

@@ -27,7 +27,7 @@ namespace {
 
 using runningHost = kvTest::runningHost;
 
-constexpr int64_t day = 24 * 3600;
+constexpr int64_t daySeconds = 24 * 3600;
 constexpr uint64_t mb = 1u << 20;
 
 TEST(logsCleanerAppCompPaths, ListIsBuiltFromTheHardwareSets) {
@@ -92,13 +92,13 @@ protected:
 };
 
 TEST_F(logsCleanerAppCompTest, PassChainsOverEveryFolderAndKeepsCurrentFiles) {
-    makeFile("prog/old.log", 50 * day);
-    const std::string progCurrent = makeFile("prog/current.log", 50 * day);
-    makeFile("hw1/old.hwbl", 50 * day);
-    makeFile("hw2/sub/old.hwbl", 50 * day);
-    makeFile("hw2/fresh.hwbl", 1 * day);
-    const std::string hw1Current = makeFile("hw1/cur.hwbl", 50 * day);
-    const std::string hw2Current = makeFile("hw2/cur.hwbl", 50 * day);
+    makeFile("prog/old.log", 50 * daySeconds);
+    const std::string progCurrent = makeFile("prog/current.log", 50 * daySeconds);
+    makeFile("hw1/old.hwbl", 50 * daySeconds);
+    makeFile("hw2/sub/old.hwbl", 50 * daySeconds);
+    makeFile("hw2/fresh.hwbl", 1 * daySeconds);
+    const std::string hw1Current = makeFile("hw1/cur.hwbl", 50 * daySeconds);
+    const std::string hw2Current = makeFile("hw2/cur.hwbl", 50 * daySeconds);
     std::vector<hwLog> hardware = {{"", hw1Current, 10.0, 200}, {"", hw2Current, 10.0, 200}};
 
     logsCleanerAppComp comp(
@@ -112,8 +112,8 @@ TEST_F(logsCleanerAppCompTest, PassChainsOverEveryFolderAndKeepsCurrentFiles) {
 }
 
 TEST_F(logsCleanerAppCompTest, WithoutHardwareOnlyOldProgramLogsGo) {
-    makeFile("prog/old.log", 40 * day);
-    makeFile("prog/recent.log", 2 * day);
+    makeFile("prog/old.log", 40 * daySeconds);
+    makeFile("prog/recent.log", 2 * daySeconds);
 
     logsCleanerAppComp comp(tasks_, {}, {}, path("prog") + "/");
     comp.run();
@@ -123,8 +123,8 @@ TEST_F(logsCleanerAppCompTest, WithoutHardwareOnlyOldProgramLogsGo) {
 }
 
 TEST_F(logsCleanerAppCompTest, ShutDownEndsThePass) {
-    makeFile("prog/old.log", 50 * day);
-    makeFile("hw/old.hwbl", 50 * day);
+    makeFile("prog/old.log", 50 * daySeconds);
+    makeFile("hw/old.hwbl", 50 * daySeconds);
     EXPECT_TRUE(tasks_.waitFullStop());
     {
         logsCleanerAppComp comp(
@@ -148,7 +148,7 @@ TEST_F(logsCleanerAppCompTest, ReloadWhileCleanersFinishNeitherDeadlocksNorLoses
         for (int i = 0; i < 4; ++i)
             old.push_back("hw" + std::to_string(i) + "/old.hwbl");
         for (const auto& o : old)
-            makeFile(o, 50 * day);
+            makeFile(o, 50 * daySeconds);
         return old;
     };
     auto old = makeOld();

@@ -25,7 +25,7 @@ using namespace kvApp;
 namespace {
 
 // The application as the task control sees it.
-class testHost : public taskControlHost {
+class taskTestHost : public taskControlHost {
 public:
     bool isRunning() const override { return running.load(); }
     std::string getAppId() const override { return "zmTestApp"; }
@@ -92,7 +92,7 @@ private:
 };
 
 struct TaskControl : ::testing::Test {
-    testHost host;
+    taskTestHost host;
     taskControl tasks{host, 2000};
 };
 
@@ -233,7 +233,7 @@ TEST_F(TaskControl, EndedTasksKeepTheirIndexUntilPurged) {
     EXPECT_EQ(tasks.getTasksCount(), 2u);
     EXPECT_EQ(tasks.getTask(1), c);
 
-    testHost otherHost;
+    taskTestHost otherHost;
     taskControl other(otherHost);
     auto stranger = other.createTask(dt::trString("stranger", "test"));
     EXPECT_FALSE(tasks.findTask(stranger.get()));
@@ -264,7 +264,7 @@ TEST_F(TaskControl, RequestStopAllAsksEveryoneAndStopsOnlyWhenAllAgree) {
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
-        testHost h;
+        taskTestHost h;
         taskControl control(h);
         std::vector<std::string> calls; // "t<i>:q" / "t<i>:s", forced marked with "!"
         std::vector<std::shared_ptr<taskElement>> held;
@@ -384,7 +384,7 @@ TEST_F(TaskControl, FullStopWithNoTasksLogsOnlyTheFinalLine) {
 // use and to drop after its task control is gone.
 TEST(TaskControlLimit, FullStopGivesUpOnAHungTaskAndTheTaskOutlivesTheControl) {
     taskLog log;
-    testHost host;
+    taskTestHost host;
     std::shared_ptr<taskElement> stuck;
     {
         taskControl tasks(host, 200);

@@ -47,15 +47,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kProgram = KV_TEST_BIN_DIR "/kestrovin";
-constexpr const char* kAppId = kvApp::kvApplication::defaultAppId;
+constexpr const char* kStationProgram = KV_TEST_BIN_DIR "/kestrovin";
+constexpr const char* kStationAppId = kvApp::kvApplication::defaultAppId;
 constexpr size_t kFlightRecords = 40;
 // The replays stopped in flight: twice the other end-to-end tests' pace. A lost packet would
 // leave the flights different; at this pace the decoder's input buffer ran at most a third full
 // (sanitizer build, measured on a machine loaded by other builds).
 constexpr double kStopReplaySpeed = 40.0;
 
-std::string readFile(const fs::path& path) {
+std::string wholeFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
@@ -103,11 +103,11 @@ protected:
     void SetUp() override {
         const kvTest::e2eFlight_t flight = kvTest::sharedE2eFlight();
         ASSERT_TRUE(flight.present()) << flight.hwbl << " is written by CTest's setup test e2eFlight";
-        ASSERT_TRUE(fs::exists(kProgram)) << "build kestrovin before test_e2e";
+        ASSERT_TRUE(fs::exists(kStationProgram)) << "build kestrovin before test_e2e";
         previous_ = fs::current_path();
         fs::current_path(dir_);
-        ASSERT_TRUE(
-            programStart::writeDemoConfiguration(kAppId, flight.truth, (dir_ / "arch").string() + "/", 1));
+        ASSERT_TRUE(programStart::writeDemoConfiguration(kStationAppId, flight.truth,
+                                                         (dir_ / "arch").string() + "/", 1));
         // Heights without geoid undulation, as the flight was made.
         kvTest::writeFlatGeoid(dir_ / "zmSysData" / "egm2.5.dat", 45.0);
     }
@@ -125,7 +125,8 @@ protected:
         {
             char arg0[] = "kestrovin";
             char* argv[] = {arg0, nullptr};
-            kvApp::kvApplication app(kAppId, 1, argv, "runId:seed", programStart::stationStartOptions());
+            kvApp::kvApplication app(kStationAppId, 1, argv, "runId:seed",
+                                     programStart::stationStartOptions());
             // Saved with the configuration: the program writes a recovery file every second.
             app.getOptions()->setLLong("app.recovery.store.interval", 1, false);
             app.run();
@@ -166,7 +167,7 @@ protected:
         }
         appRecoveryCtl::setKeepRecoveryFiles(false);
         appRecoveryCtl::enableDataStoring(true);
-        fs::remove(dir_ / kAppId / (appRecoveryCtl::kRecoveryFileBase + std::string("2")));
+        fs::remove(dir_ / kStationAppId / (appRecoveryCtl::kRecoveryFileBase + std::string("2")));
         return expected;
     }
 
@@ -175,7 +176,8 @@ protected:
     std::pair<size_t, bool> completeRestoredFlight() {
         char arg0[] = "kestrovin";
         char* argv[] = {arg0, nullptr};
-        kvApp::kvApplication app(kAppId, 1, argv, "runId:complete", programStart::stationStartOptions());
+        kvApp::kvApplication app(kStationAppId, 1, argv, "runId:complete",
+                                 programStart::stationStartOptions());
         app.run();
         auto session = app.getSession(0);
         auto states = session->getStateController();
@@ -198,7 +200,7 @@ protected:
     // The program as the user starts it (the launcher); its terminal output goes to a file.
     pid_t startStation() {
         startedAt_ = fs::file_time_type::clock::now();
-        return startProgram({kProgram}, dir_, dir_ / "terminal.txt");
+        return startProgram({kStationProgram}, dir_, dir_ / "terminal.txt");
     }
 
     // A program of the build started in folder with the given arguments (argv[0] first); what it
@@ -225,7 +227,7 @@ protected:
             [&] {
                 for (int index : {1, 2}) {
                     const fs::path file =
-                        dir_ / kAppId / (appRecoveryCtl::kRecoveryFileBase + std::to_string(index));
+                        dir_ / kStationAppId / (appRecoveryCtl::kRecoveryFileBase + std::to_string(index));
                     std::error_code ec;
                     if (fs::last_write_time(file, ec) <= startedAt_ || ec)
                         continue;
@@ -244,7 +246,7 @@ protected:
         size_t count = 0;
         std::error_code ec;
         for (const auto& entry : fs::directory_iterator(dir_ / "zmLogs", ec)) {
-            const std::string text = readFile(entry.path());
+            const std::string text = wholeFile(entry.path());
             const std::string name = entry.path().filename();
             if (name.find(".stdout.") != std::string::npos || name.find(".error.") != std::string::npos)
                 continue;
@@ -329,7 +331,7 @@ TEST_F(stationStopEndToEnd, RecordsRunningBackAfterARestoreLeaveTheTempAsACleanR
                 std::error_code ec;
                 for (const auto& entry : fs::directory_iterator(dir_ / "arch", ec))
                     if (entry.path().extension() == ".FM35")
-                        temp = readFile(entry.path());
+                        temp = wholeFile(entry.path());
                 return !temp.empty();
             },
             120));
@@ -338,7 +340,7 @@ TEST_F(stationStopEndToEnd, RecordsRunningBackAfterARestoreLeaveTheTempAsACleanR
 
     std::string clean;
     {
-        kvApp::kvApplication app(kAppId, 1, argv, "runId:clean", programStart::stationStartOptions());
+        kvApp::kvApplication app(kStationAppId, 1, argv, "runId:clean", programStart::stationStartOptions());
         app.run();
         auto session = app.getSession(0);
         switchTo(*session, "ready");
@@ -353,7 +355,7 @@ TEST_F(stationStopEndToEnd, RecordsRunningBackAfterARestoreLeaveTheTempAsACleanR
     fs::create_directories(dir_ / "arch");
 
     {
-        kvApp::kvApplication app(kAppId, 1, argv, "runId:first", programStart::stationStartOptions());
+        kvApp::kvApplication app(kStationAppId, 1, argv, "runId:first", programStart::stationStartOptions());
         app.run();
         auto session = app.getSession(0);
         switchTo(*session, "ready");
@@ -370,11 +372,12 @@ TEST_F(stationStopEndToEnd, RecordsRunningBackAfterARestoreLeaveTheTempAsACleanR
     }
     appRecoveryCtl::setKeepRecoveryFiles(false);
     appRecoveryCtl::enableDataStoring(true);
-    fs::remove(dir_ / kAppId / (appRecoveryCtl::kRecoveryFileBase + std::string("2")));
+    fs::remove(dir_ / kStationAppId / (appRecoveryCtl::kRecoveryFileBase + std::string("2")));
 
     std::string restored;
     {
-        kvApp::kvApplication app(kAppId, 1, argv, "runId:restored", programStart::stationStartOptions());
+        kvApp::kvApplication app(kStationAppId, 1, argv, "runId:restored",
+                                 programStart::stationStartOptions());
         app.run();
         auto session = app.getSession(0);
         ASSERT_EQ(session->getStateController()->currentStateId(), "flyup");
@@ -395,7 +398,7 @@ TEST_F(stationStopEndToEnd, ALateStartPointChangeKeepsTheSpecialPoints) {
     const truthFeed packets(kvTest::readFlightTruth(kvTest::sharedE2eFlight().truth));
     char arg0[] = "kestrovin";
     char* argv[] = {arg0, nullptr};
-    kvApp::kvApplication app(kAppId, 1, argv, "runId:late", programStart::stationStartOptions());
+    kvApp::kvApplication app(kStationAppId, 1, argv, "runId:late", programStart::stationStartOptions());
     app.run();
     auto session = app.getSession(0);
     auto states = session->getStateController();
@@ -459,7 +462,7 @@ TEST_F(stationStopEndToEnd, EveryWayOfStoppingBringsTheFlightBack) {
         // The first start restores the flight left as by a crash.
         pid_t launcher = startStation();
         ASSERT_GT(launcher, 0);
-        ASSERT_EQ(waitForItsFirstSave(expected), expected) << readFile(dir_ / "terminal.txt");
+        ASSERT_EQ(waitForItsFirstSave(expected), expected) << wholeFile(dir_ / "terminal.txt");
         const size_t shutdownsBefore = shutdownRestores();
 
         const int rounds = c.stop == stop_t::killTwice ? 2 : 1;
@@ -514,7 +517,7 @@ std::map<std::string, std::string> archivedMessages(const fs::path& folder) {
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(folder / "arch", ec))
         if (entry.is_regular_file())
-            byExtension[entry.path().extension().string()] = readFile(entry.path());
+            byExtension[entry.path().extension().string()] = wholeFile(entry.path());
     return byExtension;
 }
 
@@ -607,10 +610,10 @@ TEST_F(stationStopEndToEnd, AReplayStoppedInFlightAndResumedArchivesTheSameMessa
     const fs::path cleanFolder = dir_ / "clean";
     const pid_t clean = replayIn(cleanFolder, dir_ / "clean.txt");
     ASSERT_GT(clean, 0);
-    ASSERT_EQ(waitStation(clean, 900), 0) << readFile(dir_ / "clean.txt");
+    ASSERT_EQ(waitStation(clean, 900), 0) << wholeFile(dir_ / "clean.txt");
     const auto expected = archivedMessages(cleanFolder);
     for (const char* extension : {".FM35", ".bufr", ".zoro", ".txt"})
-        ASSERT_TRUE(expected.count(extension)) << extension << "\n" << readFile(dir_ / "clean.txt");
+        ASSERT_TRUE(expected.count(extension)) << extension << "\n" << wholeFile(dir_ / "clean.txt");
 
     // The compact flight climbs 8 m/s from about record 60: its jet (the
     // maximum wind) at 11 km about record 1,400, its tropopause there too,
@@ -640,7 +643,7 @@ TEST_F(stationStopEndToEnd, AReplayStoppedInFlightAndResumedArchivesTheSameMessa
         const auto& c = stops[row];
         SCOPED_TRACE(c.name);
         // The program's own periodic save reached the stopping point.
-        ASSERT_TRUE(kvTest::waitUntil([&] { return keptRecords() >= c.stopAt; }, 600)) << readFile(output);
+        ASSERT_TRUE(kvTest::waitUntil([&] { return keptRecords() >= c.stopAt; }, 600)) << wholeFile(output);
         ::kill(replay, c.signal);
         EXPECT_EQ(waitStation(replay, 120), 128 + c.signal);
         const size_t kept = keptRecords();
@@ -658,18 +661,18 @@ TEST_F(stationStopEndToEnd, AReplayStoppedInFlightAndResumedArchivesTheSameMessa
         std::string said;
         ASSERT_TRUE(kvTest::waitUntil(
             [&] {
-                said = readFile(output);
+                said = wholeFile(output);
                 return std::regex_search(said, m, spedUp);
             },
             120))
             << said;
         EXPECT_LT(kvUtils::parseDouble(m[1].str()).value_or(1e9), double(kept) / 4) << said;
     }
-    ASSERT_EQ(waitStation(replay, 900), 0) << readFile(output);
+    ASSERT_EQ(waitStation(replay, 900), 0) << wholeFile(output);
 
     const auto restored = archivedMessages(folder);
     for (const char* extension : {".FM35", ".bufr", ".zoro", ".txt"})
-        ASSERT_TRUE(restored.count(extension)) << extension << "\n" << readFile(output);
+        ASSERT_TRUE(restored.count(extension)) << extension << "\n" << wholeFile(output);
     EXPECT_EQ(restored.at(".FM35"), expected.at(".FM35"));
     EXPECT_TRUE(restored.at(".bufr") == expected.at(".bufr"))
         << "BUFR of " << restored.at(".bufr").size() << " bytes, without a stop "

@@ -139,7 +139,7 @@ TEST(LcpPacket, ShortReadsMarkInvalid) {
         bytes_t payload;
         putU16(payload, 10);
         payload.insert(payload.end(), 7, 0x11);
-        packet r = received(0x5022, payload);
+        packet r = lcpTest::received(0x5022, payload);
         ASSERT_TRUE(r.isValid());
         std::vector<uint8_t> block;
         EXPECT_FALSE(r.getBlock(block));
@@ -152,7 +152,7 @@ TEST(LcpPacket, ShortReadsMarkInvalid) {
     // A string announcing 10 characters with 4 present.
     {
         bytes_t payload = {10, 'a', 'b', 'c', 'd'};
-        packet r = received(0x1002, payload);
+        packet r = lcpTest::received(0x1002, payload);
         std::string s;
         EXPECT_FALSE(r.getString(s));
         EXPECT_FALSE(r.isValid());
@@ -161,7 +161,7 @@ TEST(LcpPacket, ShortReadsMarkInvalid) {
     }
     // Nothing left: the field keeps its value.
     {
-        packet r = received(0x1004, {});
+        packet r = lcpTest::received(0x1004, {});
         ASSERT_TRUE(r.isValid());
         uint16_t field = 77;
         EXPECT_FALSE(r.get(field));

@@ -10,8 +10,6 @@
 namespace sondeSim {
 
 namespace {
-constexpr double degToRad = 0.017453292519943295;
-constexpr double radToDeg = 57.29577951308232;
 // WGS-84, for the radii that turn a drift in metres into degrees.
 constexpr double semiMajor = 6378137.0;
 constexpr double eccSq = 0.0066943799901413165;
@@ -37,8 +35,9 @@ const char* phaseName(flightPhase phase) {
 
 flightModel::flightModel(const flightParameters_t& parameters, undulationFunction undulation)
     : parameters_(parameters), undulation_(std::move(undulation)),
-      weather_(geoUtils::geopotential_height(parameters.stationHeight, parameters.stationLat * degToRad),
-               parameters.surfacePressureHpa) {
+      weather_(
+          geoUtils::geopotential_height(parameters.stationHeight, parameters.stationLat * geoUtils::degToRad),
+          parameters.surfacePressureHpa) {
     const double climb = std::max(0.0, parameters_.burstHeight - parameters_.stationHeight);
     burstTime_ = parameters_.groundSeconds + climb / parameters_.ascentRate;
     landingTime_ = std::numeric_limits<double>::infinity();
@@ -57,7 +56,7 @@ flightPhase flightModel::phaseAt(double t) const {
 }
 
 double flightModel::geopotentialOf(double z, double lat) const {
-    return geoUtils::geopotential_height(z, lat * degToRad);
+    return geoUtils::geopotential_height(z, lat * geoUtils::degToRad);
 }
 
 double flightModel::verticalSpeed(flightPhase phase, const airState_t& air) const {
@@ -77,12 +76,12 @@ flightModel::rate_t flightModel::rateOf(const state_t& s, flightPhase phase) con
     if (phase == flightPhase::ground || phase == flightPhase::landed)
         return r;
     const airState_t air = weather_.at(geopotentialOf(s.z, s.lat));
-    const double sinLat = std::sin(s.lat * degToRad);
+    const double sinLat = std::sin(s.lat * geoUtils::degToRad);
     const double w = 1.0 - eccSq * sinLat * sinLat;
     const double northRadius = semiMajor * (1.0 - eccSq) / (w * std::sqrt(w)) + s.z;
-    const double eastRadius = (semiMajor / std::sqrt(w) + s.z) * std::cos(s.lat * degToRad);
-    r.lat = air.windNorth / northRadius * radToDeg;
-    r.lon = air.windEast / eastRadius * radToDeg;
+    const double eastRadius = (semiMajor / std::sqrt(w) + s.z) * std::cos(s.lat * geoUtils::degToRad);
+    r.lat = air.windNorth / northRadius * geoUtils::radToDeg;
+    r.lon = air.windEast / eastRadius * geoUtils::radToDeg;
     r.z = verticalSpeed(phase, air);
     return r;
 }
@@ -159,8 +158,8 @@ flightSample_t flightModel::sampleAt(double t) {
     const kvBaseTypes::Wgs84Coord_t geo{f.lat, f.lon, f.heightEllipsoid};
     geo.toEcef(f.ecef);
     // East-north-up to earth-centred.
-    const double sinLat = std::sin(f.lat * degToRad), cosLat = std::cos(f.lat * degToRad);
-    const double sinLon = std::sin(f.lon * degToRad), cosLon = std::cos(f.lon * degToRad);
+    const double sinLat = std::sin(f.lat * geoUtils::degToRad), cosLat = std::cos(f.lat * geoUtils::degToRad);
+    const double sinLon = std::sin(f.lon * geoUtils::degToRad), cosLon = std::cos(f.lon * geoUtils::degToRad);
     const double e = f.velocityEast, n = f.velocityNorth, u = f.velocityUp;
     f.ecefVelocity.x = -sinLon * e - sinLat * cosLon * n + cosLat * cosLon * u;
     f.ecefVelocity.y = cosLon * e - sinLat * sinLon * n + cosLat * sinLon * u;

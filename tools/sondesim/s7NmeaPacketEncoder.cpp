@@ -1,5 +1,6 @@
 #include "tools/sondesim/s7NmeaPacketEncoder.h"
 
+#include "meteoSessions/geoMath/geoUtils.h"
 #include "tools/sondesim/familyPacket.h"
 
 #include <cmath>
@@ -11,11 +12,10 @@ using namespace packetFields;
 
 // Byte offsets of the fields between the head and the tail.
 constexpr size_t latAt = 8, lonAt = 12, altAt = 16, speedAt = 20, courseAt = 22;
-constexpr size_t satellitesAt = 24, hdopAt = 25, vdopAt = 26;
-constexpr packetTailLayout_t tail = {27, 29, 31, 33, 37, 41, 42};
+constexpr size_t nmeaSatellitesAt = 24, hdopAt = 25, vdopAt = 26;
+constexpr packetTailLayout_t nmeaTail = {27, 29, 31, 33, 37, 41, 42};
 
 constexpr double microDegrees = 1e6;
-constexpr double radToDeg = 57.29577951308232;
 constexpr int16_t tenthsInCircle = 3600;
 
 } // namespace
@@ -38,7 +38,7 @@ void s7NmeaPacketEncoder::encode(const flightSample_t& f, uint32_t index, encode
     const int32_t alt = toInt32(f.heightEllipsoid * 100.0);
     // Ground speed in cm/s and the course over ground (towards) in tenths of a degree.
     const uint16_t speed = toUInt16(std::hypot(f.velocityEast, f.velocityNorth) * 100.0);
-    double course = std::atan2(f.velocityEast, f.velocityNorth) * radToDeg;
+    double course = std::atan2(f.velocityEast, f.velocityNorth) * geoUtils::radToDeg;
     if (course < 0)
         course += 360.0;
     const int16_t courseTenths = static_cast<int16_t>(toInt16(course * 10.0) % tenthsInCircle);
@@ -48,7 +48,7 @@ void s7NmeaPacketEncoder::encode(const flightSample_t& f, uint32_t index, encode
     putLE32(p, altAt, static_cast<uint32_t>(alt));
     putLE16(p, speedAt, speed);
     putLE16(p, courseAt, static_cast<uint16_t>(courseTenths));
-    putU8(p, satellitesAt, sensors.satellites);
+    putU8(p, nmeaSatellitesAt, sensors.satellites);
     putU8(p, hdopAt, sensors.dilutionTenths);
     putU8(p, vdopAt, sensors.accuracyTenths);
 
@@ -57,7 +57,7 @@ void s7NmeaPacketEncoder::encode(const flightSample_t& f, uint32_t index, encode
                        scaled(alt, 0.01, 2), scaled(speed, 0.01, 2), scaled(courseTenths, 0.1, 1),
                        whole(sensors.satellites), scaled(sensors.dilutionTenths, 0.1, 1),
                        scaled(sensors.accuracyTenths, 0.1, 1)});
-    putPacketTail(p, tail, f.air, sensors, parameters_.forPacket(index, f), out.fields);
+    putPacketTail(p, nmeaTail, f.air, sensors, parameters_.forPacket(index, f), out.fields);
     out.plain = p;
     out.air = std::move(p);
 }

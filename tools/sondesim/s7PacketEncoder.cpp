@@ -10,8 +10,8 @@ using namespace packetFields;
 // Byte offsets of the fields between the head and the tail.
 constexpr size_t posXAt = 9, posYAt = 13, posZAt = 17;
 constexpr size_t speedXAt = 21, speedYAt = 23, speedZAt = 25;
-constexpr size_t satellitesAt = 27, accuracyAt = 28, accuracyVAt = 29;
-constexpr packetTailLayout_t tail = {30, 32, 34, 36, 40, 44, 45};
+constexpr size_t s7SatellitesAt = 27, accuracyAt = 28, accuracyVAt = 29;
+constexpr packetTailLayout_t s7Tail = {30, 32, 34, 36, 40, 44, 45};
 
 } // namespace
 
@@ -41,7 +41,7 @@ void s7PacketEncoder::encode(const flightSample_t& f, uint32_t index, encodedPac
         putLE32(p, posAt[i], static_cast<uint32_t>(pos[i]));
         putLE16(p, speedAt[i], static_cast<uint16_t>(speed[i]));
     }
-    putU8(p, satellitesAt, sensors.satellites);
+    putU8(p, s7SatellitesAt, sensors.satellites);
     putU8(p, accuracyAt, sensors.accuracy);
     putU8(p, accuracyVAt, sensors.accuracyTenths);
 
@@ -50,7 +50,7 @@ void s7PacketEncoder::encode(const flightSample_t& f, uint32_t index, encodedPac
                        scaled(speed[0], 0.01, 2), scaled(speed[1], 0.01, 2), scaled(speed[2], 0.01, 2),
                        whole(sensors.satellites), whole(sensors.accuracy),
                        scaled(sensors.accuracyTenths, 0.1, 1)});
-    putPacketTail(p, tail, f.air, sensors, parameters_.forPacket(index, f), out.fields);
+    putPacketTail(p, s7Tail, f.air, sensors, parameters_.forPacket(index, f), out.fields);
     out.plain = p;
     out.air = std::move(p);
 }

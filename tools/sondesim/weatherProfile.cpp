@@ -1,5 +1,6 @@
 #include "tools/sondesim/weatherProfile.h"
 
+#include "meteoSessions/geoMath/geoUtils.h"
 #include "tools/sondesim/icaoAtmosphere.h"
 
 #include <algorithm>
@@ -8,7 +9,6 @@
 namespace sondeSim {
 
 namespace {
-constexpr double degToRad = 0.017453292519943295;
 
 constexpr double calmSpeed = 5.0;       // m/s away from the jet
 constexpr double jetHalfDepth = 3500.0; // m, where the jet's excess falls to 1/e
@@ -110,8 +110,8 @@ airState_t weatherProfile::at(double geopotentialHeight) const {
     const double jet = (h - jetHeight) / jetHalfDepth;
     a.windSpeed = calmSpeed + (jetSpeed - calmSpeed) * std::exp(-jet * jet);
     a.windFromDeg = windFromAt(h);
-    a.windEast = -a.windSpeed * std::sin(a.windFromDeg * degToRad);
-    a.windNorth = -a.windSpeed * std::cos(a.windFromDeg * degToRad);
+    a.windEast = -a.windSpeed * std::sin(a.windFromDeg * geoUtils::degToRad);
+    a.windNorth = -a.windSpeed * std::cos(a.windFromDeg * geoUtils::degToRad);
     return a;
 }
 

@@ -19,8 +19,8 @@
 
 namespace {
 
-constexpr int dialogMinimumWidth = 400;
-constexpr int dialogMinimumHeight = 100;
+constexpr int archEntryDialogMinimumWidth = 400;
+constexpr int archEntryDialogMinimumHeight = 100;
 
 } // namespace
 
@@ -46,7 +46,7 @@ archTableFileEntryEditor::archTableFileEntryEditor(
     setWindowTitle(newRow ? tr("Add new archive entry") : tr("Edit archive file entry"));
     if (!session_ || !formats_ || !handler_)
         return;
-    setMinimumSize(dialogMinimumWidth, dialogMinimumHeight);
+    setMinimumSize(archEntryDialogMinimumWidth, archEntryDialogMinimumHeight);
     auto* layout = new QVBoxLayout(this);
     auto* grid = new QGridLayout();
     layout->addLayout(grid);

@@ -15,8 +15,8 @@
 
 namespace {
 
-constexpr int dialogMinimumWidth = 600;
-constexpr int dialogMinimumHeight = 220;
+constexpr int tunerListDialogMinimumWidth = 600;
+constexpr int tunerListDialogMinimumHeight = 220;
 constexpr int rowWidth = 600;
 constexpr int rowHeight = 65;
 
@@ -39,7 +39,7 @@ std::string availableTunersListWindow::selectTuner(std::shared_ptr<hardware::hwT
 availableTunersListWindow::availableTunersListWindow(std::shared_ptr<hardware::hwTunerBase> tuner,
                                                      QWidget* parent, int mode)
     : QDialog(parent), tuner_(std::move(tuner)), mode_(mode) {
-    setMinimumSize(dialogMinimumWidth, dialogMinimumHeight);
+    setMinimumSize(tunerListDialogMinimumWidth, tunerListDialogMinimumHeight);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     auto* layout = new QVBoxLayout(this);
     if (tuner_ && tuner_->hasPairing()) {

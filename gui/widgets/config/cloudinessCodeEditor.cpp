@@ -13,11 +13,11 @@
 
 namespace {
 
-constexpr int dialogMinimumWidth = 680;
-constexpr int dialogMinimumHeight = 340;
+constexpr int cloudinessDialogMinimumWidth = 680;
+constexpr int cloudinessDialogMinimumHeight = 340;
 constexpr int stripHeight = 30;
 constexpr int codeFieldWidth = 100;
-constexpr int buttonWidth = 100;
+constexpr int cloudinessButtonWidth = 100;
 // The row standing for "/" in the lists that have one.
 constexpr int notGivenRow = 10;
 
@@ -104,7 +104,7 @@ bool cloudinessCodeEditor::runEditor(QWidget* parent, std::string& code) {
 
 cloudinessCodeEditor::cloudinessCodeEditor(QWidget* parent) : QDialog(parent) {
     setWindowTitle(tr("Cloudiness code editor"));
-    setMinimumSize(dialogMinimumWidth, dialogMinimumHeight);
+    setMinimumSize(cloudinessDialogMinimumWidth, cloudinessDialogMinimumHeight);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     auto* layout = new QVBoxLayout(this);
     auto* tabWidget = new QTabWidget(this);
@@ -131,10 +131,10 @@ cloudinessCodeEditor::cloudinessCodeEditor(QWidget* parent) : QDialog(parent) {
     row->addWidget(codeField_);
     row->addItem(new QSpacerItem(10, 10, QSizePolicy::Expanding, QSizePolicy::Minimum));
     cancel_ = new QPushButton(tr("Cancel"), strip);
-    cancel_->setFixedWidth(buttonWidth);
+    cancel_->setFixedWidth(cloudinessButtonWidth);
     row->addWidget(cancel_, 0, Qt::AlignRight);
     ok_ = new QPushButton(tr("OK"), strip);
-    ok_->setFixedWidth(buttonWidth);
+    ok_->setFixedWidth(cloudinessButtonWidth);
     row->addWidget(ok_, 0, Qt::AlignRight);
     ok_->setDefault(true);
     layout->addWidget(strip);

@@ -21,8 +21,8 @@
 
 namespace {
 
-constexpr int dialogMinimumWidth = 400;
-constexpr int dialogMinimumHeight = 100;
+constexpr int componentDialogMinimumWidth = 400;
+constexpr int componentDialogMinimumHeight = 100;
 constexpr uint32_t uidRandomLength = 5;
 
 objectRowKind_t componentKind(const comps::componentFactory& factory) {
@@ -51,7 +51,7 @@ objectDescriptionEditor::objectDescriptionEditor(kvOptions::tableDescriptorHandl
     : QDialog(parent), handler_(dynamic_cast<kvOptions::tableDescriptorHandlerStd*>(handler)), row_(row),
       kind_(std::move(kind)) {
     setWindowTitle(title);
-    setMinimumSize(dialogMinimumWidth, dialogMinimumHeight);
+    setMinimumSize(componentDialogMinimumWidth, componentDialogMinimumHeight);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     auto* layout = new QVBoxLayout(this);
     auto* grid = new QGridLayout();

@@ -16,8 +16,8 @@
 
 namespace {
 
-constexpr int dialogMinimumWidth = 400;
-constexpr int dialogMinimumHeight = 100;
+constexpr int recipientDialogMinimumWidth = 400;
+constexpr int recipientDialogMinimumHeight = 100;
 
 } // namespace
 
@@ -35,7 +35,7 @@ emailRecipientEditor::emailRecipientEditor(kvOptions::tableDescriptorHandlerBase
     : QDialog(parent), handler_(dynamic_cast<kvOptions::tableDescriptorHandlerStd*>(handler)), row_(row),
       newRow_(newRow) {
     setWindowTitle(newRow ? tr("Add e-mail recipient") : tr("Edit e-mail recipient"));
-    setMinimumSize(dialogMinimumWidth, dialogMinimumHeight);
+    setMinimumSize(recipientDialogMinimumWidth, recipientDialogMinimumHeight);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     auto* layout = new QVBoxLayout(this);
     auto* grid = new QGridLayout();

@@ -20,7 +20,7 @@ constexpr int windowMinimumWidth = 800;
 constexpr int windowMinimumHeight = 500;
 constexpr int formatsListWidth = 250;
 constexpr int descriptionHeight = 36;
-constexpr int buttonWidth = 60;
+constexpr int formatEditorButtonWidth = 60;
 
 } // namespace
 
@@ -104,8 +104,8 @@ formatEditorWindow::formatEditorWindow(QString& target, bool multiLine, const kv
     grid->addWidget(example, 7 + s, 0, 1, 3);
     auto* ok = new QPushButton(tr("OK"), this);
     auto* cancel = new QPushButton(tr("Cancel"), this);
-    ok->setMinimumWidth(buttonWidth);
-    cancel->setMinimumWidth(buttonWidth);
+    ok->setMinimumWidth(formatEditorButtonWidth);
+    cancel->setMinimumWidth(formatEditorButtonWidth);
     ok->setDefault(true);
     grid->addWidget(ok, 8 + s, 1, 1, 1);
     grid->addWidget(cancel, 8 + s, 2, 1, 1);

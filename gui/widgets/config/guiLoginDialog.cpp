@@ -19,8 +19,8 @@
 
 namespace {
 
-constexpr int dialogMinimumWidth = 350;
-constexpr int dialogMinimumHeight = 100;
+constexpr int loginDialogMinimumWidth = 350;
+constexpr int loginDialogMinimumHeight = 100;
 constexpr int outerMargin = 8;
 constexpr int formSpacing = 16;
 constexpr int buttonSpacing = 8;
@@ -46,7 +46,7 @@ std::string guiLoginDialog::lastUserKey(const std::string& account) {
 guiLoginDialog::guiLoginDialog(kvApp::kvApplication& application)
     : QDialog(nullptr, Qt::Window | Qt::FramelessWindowHint), application_(application) {
     setWindowFlags((windowFlags() | Qt::Window | Qt::FramelessWindowHint) & ~Qt::WindowContextHelpButtonHint);
-    setMinimumSize(dialogMinimumWidth, dialogMinimumHeight);
+    setMinimumSize(loginDialogMinimumWidth, loginDialogMinimumHeight);
     // Frameless, but the task bar and window lists still name it.
     setWindowTitle(tr("Logon"));
     auto* layout = new QVBoxLayout(this);

@@ -23,14 +23,14 @@ KV_LOG_GROUP("optsDlg", "Options set editor", 6);
 
 namespace {
 
-constexpr int dialogMinimumWidth = 640;
-constexpr int dialogMinimumHeight = 400;
+constexpr int setEditorDialogMinimumWidth = 640;
+constexpr int setEditorDialogMinimumHeight = 400;
 constexpr int defaultWidth = 800;
 constexpr int defaultHeight = 600;
 constexpr int treeMinimumHeight = 200;
 constexpr int64_t defaultTreeWidth = 200;
 constexpr int64_t defaultPageWidth = 600;
-constexpr int buttonMinimumWidth = 100;
+constexpr int setEditorButtonMinimumWidth = 100;
 
 void collectDescendants(QWidget* parent, QList<QWidget*>& out) {
     for (QObject* child : parent->children()) {
@@ -82,7 +82,7 @@ optionsDescriptorsSetEditDialog::optionsDescriptorsSetEditDialog(session_t sessi
 
 void optionsDescriptorsSetEditDialog::buildWindow() {
     setWindowTitle(tr("Configuration"));
-    setMinimumSize(dialogMinimumWidth, dialogMinimumHeight);
+    setMinimumSize(setEditorDialogMinimumWidth, setEditorDialogMinimumHeight);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     resize(defaultWidth, defaultHeight);
 
@@ -126,12 +126,12 @@ void optionsDescriptorsSetEditDialog::buildWindow() {
     buttons->addItem(new QSpacerItem(10, 10, QSizePolicy::Expanding, QSizePolicy::Minimum));
     if (pageCount_ > 1) {
         nextButton_ = new QPushButton(tr("Next"), this);
-        nextButton_->setMinimumWidth(buttonMinimumWidth);
+        nextButton_->setMinimumWidth(setEditorButtonMinimumWidth);
         buttons->addWidget(nextButton_, 0, Qt::AlignLeft);
         connect(nextButton_, &QPushButton::clicked, this, &optionsDescriptorsSetEditDialog::nextClicked);
     }
     closeButton_ = new QPushButton(tr("Close"), this);
-    closeButton_->setMinimumWidth(buttonMinimumWidth);
+    closeButton_->setMinimumWidth(setEditorButtonMinimumWidth);
     buttons->addWidget(closeButton_, 0, Qt::AlignLeft);
     connect(closeButton_, &QPushButton::clicked, this, &optionsDescriptorsSetEditDialog::okClicked);
 

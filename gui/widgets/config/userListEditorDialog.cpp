@@ -23,7 +23,7 @@ constexpr int listMinimumWidth = 600;
 constexpr int listMinimumHeight = 300;
 constexpr int editorMinimumWidth = 500;
 constexpr int editorMinimumHeight = 200;
-constexpr int buttonMinimumWidth = 100;
+constexpr int userListButtonMinimumWidth = 100;
 constexpr int operatorIdLength = 4;
 constexpr int shortestName = 3;
 constexpr int32_t rightsFlags = users::userRecord_t::flagAdministrator | users::userRecord_t::flagInLogonList;
@@ -38,7 +38,7 @@ void showBox(QWidget* parent, const QString& text, bool critical) {
 
 QPushButton* rowButton(const QString& text, QWidget* parent, QHBoxLayout* row) {
     auto* button = new QPushButton(text, parent);
-    button->setMinimumWidth(buttonMinimumWidth);
+    button->setMinimumWidth(userListButtonMinimumWidth);
     row->addWidget(button);
     return button;
 }

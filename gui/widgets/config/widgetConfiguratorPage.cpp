@@ -6,6 +6,7 @@
 #include "gui/guiUtils/designConfig.h"
 #include "gui/guiUtils/qAboveTableSplitter.h"
 #include "gui/guiUtils/signalWidgets.h"
+#include "gui/guiUtils/translationInstaller.h"
 #include "gui/widgets/config/formatEditorWindow.h"
 #include "gui/widgets/config/guiCallBacks.h"
 #include "gui/widgets/config/qOptionsTable.h"
@@ -36,10 +37,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString translated(const std::string& context, const std::string& text) {
-    return QCoreApplication::translate(context.c_str(), text.c_str());
-}
 
 // Stretch of the table blocks in their column, against the spacer's.
 constexpr int tableStretch = 32;
@@ -138,7 +135,7 @@ void widgetConfiguratorPage::rebuildPage(std::shared_ptr<kvOptions::kvOptDescrip
             if (group.empty()) {
                 container = pageLayout;
             } else {
-                auto* box = new QGroupBox(translated(d->ownerClass(), group), contentWidget_);
+                auto* box = new QGroupBox(translatedText(d->ownerClass(), group), contentWidget_);
                 pageLayout->addWidget(box);
                 container = new QVBoxLayout(box);
             }
@@ -173,7 +170,7 @@ QPushButton* widgetConfiguratorPage::makeActionButton(const std::shared_ptr<kvOp
                                                       bool locked) {
     if (!d->hasActionHook() && d->actionCaption().empty())
         return nullptr;
-    auto* button = new QPushButton(translated(d->ownerClass(), d->actionCaption()), contentWidget_);
+    auto* button = new QPushButton(translatedText(d->ownerClass(), d->actionCaption()), contentWidget_);
     if (locked)
         button->setEnabled(false);
     else
@@ -190,7 +187,7 @@ QGridLayout* widgetConfiguratorPage::addGridRow(const std::shared_ptr<kvOptions:
     const int type = d->valueType();
 
     if (type == kvOptions::dvtBool) {
-        auto* box = new QCheckBox(translated(context, d->caption()), parent);
+        auto* box = new QCheckBox(translatedText(context, d->caption()), parent);
         box->setChecked(configSet_->getValueBool(d));
         box->setEnabled(!d->isReadOnly() && !locked);
         grid->addWidget(box, row++, 1);
@@ -208,7 +205,7 @@ QGridLayout* widgetConfiguratorPage::addGridRow(const std::shared_ptr<kvOptions:
         return grid;
     }
     if (type == kvOptions::dvtButton) {
-        auto* button = new QPushButton(translated(context, d->caption()), parent);
+        auto* button = new QPushButton(translatedText(context, d->caption()), parent);
         button->setEnabled(!d->isReadOnly() && !locked);
         grid->addWidget(button, row++, 1);
         if (!locked)
@@ -219,9 +216,9 @@ QGridLayout* widgetConfiguratorPage::addGridRow(const std::shared_ptr<kvOptions:
     }
 
     const bool multiLine = type == kvOptions::dvtString && d->isMultiLine();
-    QString caption = translated(context, d->caption());
+    QString caption = translatedText(context, d->caption());
     if (!multiLine && !d->units().empty())
-        caption += ", " + translated(context, d->units());
+        caption += ", " + translatedText(context, d->units());
     info.label = new QLabel(caption, parent);
     info.captionText = caption;
     grid->addWidget(info.label, row, 0, Qt::AlignRight);
@@ -273,7 +270,7 @@ QGridLayout* widgetConfiguratorPage::addGridRow(const std::shared_ptr<kvOptions:
         for (size_t i = 0; i < d->choicesCount(); ++i) {
             std::string value, choiceCaption, choiceContext = context;
             d->getChoice(i, value, choiceCaption, choiceContext);
-            combo->addItem(translated(choiceContext.empty() ? context : choiceContext, choiceCaption),
+            combo->addItem(translatedText(choiceContext.empty() ? context : choiceContext, choiceCaption),
                            QString::fromStdString(value));
             if (value == current)
                 currentIndex = static_cast<int>(i);
@@ -321,7 +318,7 @@ void widgetConfiguratorPage::addTableRow(const std::shared_ptr<kvOptions::kvOpti
                                          QVBoxLayout* container, bool locked) {
     widgetControlInfo_t info;
     info.descriptor = d;
-    info.label = new QLabel(translated(d->ownerClass(), d->caption()), contentWidget_);
+    info.label = new QLabel(translatedText(d->ownerClass(), d->caption()), contentWidget_);
     info.captionText = info.label->text();
     container->addWidget(info.label, tableStretch);
     qOptionsTableToolBar* bar = nullptr;

@@ -24,7 +24,7 @@ constexpr int legendTop = 2;
 constexpr int readoutGap = 3;
 constexpr int textAlignment = Qt::AlignLeft | Qt::AlignTop;
 
-QString fixed(double value, int precision) {
+QString fixedText(double value, int precision) {
     return QString("%1").arg(value, 0, 'f', std::max(precision, 0));
 }
 
@@ -42,11 +42,11 @@ QString legendText(const hwStatusItem& line) {
     QString text = trStringToQString(line.caption);
     const QString units = trStringToQString(line.unit);
     if (isSet(line.nominal))
-        text += QString(" (%1 %2)").arg(fixed(line.nominal, line.decimals), units);
+        text += QString(" (%1 %2)").arg(fixedText(line.nominal, line.decimals), units);
     else if (!units.isEmpty() && !isSet(line.value))
         text += " (" + units + ")";
     if (isSet(line.value))
-        text += ": " + fixed(line.value, line.decimals) + units;
+        text += ": " + fixedText(line.value, line.decimals) + units;
     return text;
 }
 
@@ -155,7 +155,7 @@ void graphicLine::paintEvent(QPaintEvent*) {
 
         if (hoverHit_ && hoverEnabled_) {
             const QString units = trStringToQString(line.unit);
-            QString text = trStringToQString(line.caption) + ": " + fixed(hoverValue_, line.decimals);
+            QString text = trStringToQString(line.caption) + ": " + fixedText(hoverValue_, line.decimals);
             if (!units.isEmpty())
                 text += " " + units;
             readout_.push_back({text, pen.color(), {}});

@@ -15,8 +15,6 @@ namespace {
 // A silence longer than this near the start of a file is skipped.
 constexpr uint64_t skippedSilenceMs = 1000;
 constexpr uint64_t skipWithinRecords = 9;
-constexpr uint32_t endPauseMs = 20;
-constexpr uint32_t waitPauseMs = 10;
 
 } // namespace
 

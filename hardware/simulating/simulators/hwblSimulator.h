@@ -20,6 +20,9 @@ public:
     void setSpeed(double factor) override;
 
 private:
+    // The replay thread's pause after the last record and between due checks.
+    static constexpr uint32_t endPauseMs = 20;
+    static constexpr uint32_t waitPauseMs = 10;
     void loadFile() override;
     uint32_t playDueRecords() override;
     // Fails with the error, logged with its place in the file.

@@ -6,13 +6,6 @@
 
 namespace simulator {
 
-namespace {
-
-constexpr uint32_t endPauseMs = 100;
-constexpr uint32_t waitPauseMs = 10;
-
-} // namespace
-
 zmslSimulator::zmslSimulator(std::weak_ptr<hardware::zmBaseStationHardware> hardware,
                              kvApp::taskControl* tasks, std::string path)
     : simulatorBase(std::move(hardware), tasks), file_(std::move(path)) {

@@ -22,6 +22,9 @@ public:
     void time(uint32_t ms) override;
 
 private:
+    // The replay thread's pause after the last record and between due checks.
+    static constexpr uint32_t endPauseMs = 100;
+    static constexpr uint32_t waitPauseMs = 10;
     void loadFile() override;
     uint32_t playDueRecords() override;
 

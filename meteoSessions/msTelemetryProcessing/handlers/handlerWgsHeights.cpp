@@ -17,8 +17,6 @@ namespace {
 logGroup_t wgsLogGroup("tmHndWgsC", "Telemetry handler (WGS calculator)", 4);
 logGroup_t egmLogGroup("tmHndHeGm", "Telemetry handler (Heights)", 4);
 
-constexpr double degToRad = 0.017453292519943295;
-
 void toGeodetic(kvBaseTypes::zmTelemetryPartCoordRecord& coord) {
     if (coord.ecefValid)
         coord.wgs84Valid = geoUtils::ecef_to_wgs84(coord.ecef, coord.wgs84);
@@ -48,7 +46,7 @@ bool geopotential(kvBaseTypes::zmTelemetryPartCoordRecord& coord) {
     if (!coord.heightCorrectedValid || !coord.wgs84Valid)
         return false;
     coord.geopotentialHeight =
-        geoUtils::geopotential_height(coord.heightCorrected, coord.wgs84.lat * degToRad);
+        geoUtils::geopotential_height(coord.heightCorrected, coord.wgs84.lat * geoUtils::degToRad);
     coord.geopotentialHeightValid = true;
     return true;
 }

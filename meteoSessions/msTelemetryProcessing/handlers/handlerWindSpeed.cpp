@@ -18,9 +18,6 @@ namespace {
 
 using record_t = kvBaseTypes::zmTelemetryRecordStruct;
 
-constexpr double degToRad = 0.017453292519943295;
-constexpr double radToDeg = 57.29577951308232;
-
 std::shared_ptr<kvOptions::kvOptionsLinkedCollection> sessionOptions(MeteoSessionController* session) {
     return session ? session->getOptions() : nullptr;
 }
@@ -106,20 +103,20 @@ void handlerWindSpeed::locatorGeometry(record_t& record) const {
     const double dy = coord->ecef.y - stationY_.load();
     const double dz = coord->ecef.z - stationZ_.load();
     const double range = geoUtils::vector_length(-dx, -dy, -dz);
-    const double lat = stationLat_.load() * degToRad;
-    const double lon = stationLon_.load() * degToRad;
+    const double lat = stationLat_.load() * geoUtils::degToRad;
+    const double lon = stationLon_.load() * geoUtils::degToRad;
     record.rae.range = range;
     // A sonde standing at the station has no direction: leave it level, due north.
     if (range > 0) {
         const double sine = std::clamp((coord->wgs84.alt - stationAlt_.load()) / range, -1.0, 1.0);
-        record.rae.elevation = std::asin(sine) * radToDeg;
+        record.rae.elevation = std::asin(sine) * geoUtils::radToDeg;
     } else {
         record.rae.elevation = 0;
     }
     const double north =
         -std::sin(lat) * std::cos(lon) * dx - std::sin(lat) * std::sin(lon) * dy + std::cos(lat) * dz;
     const double east = -std::sin(lon) * dx + std::cos(lon) * dy;
-    double azimuth = (range > 0) ? std::atan2(east, north) * radToDeg : 0.0;
+    double azimuth = (range > 0) ? std::atan2(east, north) * geoUtils::radToDeg : 0.0;
     if (azimuth < 0)
         azimuth += 360;
     if (azimuth >= 360)

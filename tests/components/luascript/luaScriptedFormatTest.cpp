@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr const char* csvExport = R"(
+constexpr const char* scriptedCsvExport = R"(
 local d = telemetry.data
 local s = result.stream
 s:configureFormat(true, iostream.strFmtRN)
@@ -155,7 +155,7 @@ TEST_F(luaScriptedFormatTest, ChangingOneComponentsExtensionKeepsTheOthersTable)
 
 TEST_F(luaScriptedFormatTest, CsvExportOfAFlightImportsBackUnderACommaLocale) {
     auto component = addComponent("U1");
-    component->getOptions()->setString("script.export", csvExport, false);
+    component->getOptions()->setString("script.export", scriptedCsvExport, false);
     component->getOptions()->setString("script.import", csvImport, false);
     component->getOptions()->setBool("fmt.readable", true, false);
     component->formatReRegistration(true);

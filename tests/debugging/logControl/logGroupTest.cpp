@@ -67,14 +67,14 @@ TEST_F(loggerFixture, LevelRuleCombinesGroupAndLogger) {
         {6, 3, 4, false}, {6, 3, 3, true}, {9, 6, 6, true}, {-1, 6, 1, false},
     };
     for (const row& r : rows) {
-        kv_logGroup_.setLevel(r.groupLevel);
+        KV_THIS_LOG_GROUP.setLevel(r.groupLevel);
         kvLog::setProcessLoggerMaxSeverity(r.loggerMax);
         uint64_t before = ram->totalWritten();
         KVLOG(r.severity) << "case " << r.groupLevel;
         EXPECT_EQ(ram->totalWritten() - before, r.written ? 1u : 0u)
             << "group " << r.groupLevel << " logger " << r.loggerMax << " severity " << r.severity;
     }
-    kv_logGroup_.setLevel(4);
+    KV_THIS_LOG_GROUP.setLevel(4);
 }
 
 TEST_F(loggerFixture, RecordCarriesWhereAndWho) {

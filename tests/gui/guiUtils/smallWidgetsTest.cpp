@@ -27,7 +27,7 @@ public:
     using QHeaderViewCustom::sectionSizeFromContents;
 };
 
-void deleteScheduled() {
+void runDeferredDeletes() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
@@ -93,11 +93,11 @@ TEST(QAnimPointer, FadesInStaysFadesOutAndGoesAfter81Ticks) {
         ASSERT_TRUE(pointer);
         EXPECT_EQ(pointer->alpha(), alpha) << tick;
         if (tick == 80) {
-            deleteScheduled(); // nothing scheduled yet
+            runDeferredDeletes(); // nothing scheduled yet
             EXPECT_TRUE(pointer);
         }
     }
-    deleteScheduled();
+    runDeferredDeletes();
     EXPECT_FALSE(pointer);
 }
 
@@ -112,7 +112,7 @@ TEST(QAnimPointer, GoesAtTheFirstTickItMayNotLive) {
     pointer->onUpdTmr();
     EXPECT_EQ(asked, 3);
     EXPECT_FALSE(pointer->isVisibleTo(&parent));
-    deleteScheduled();
+    runDeferredDeletes();
     EXPECT_FALSE(pointer);
 }
 

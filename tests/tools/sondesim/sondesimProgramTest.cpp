@@ -12,7 +12,7 @@ namespace {
 
 const std::string kTool = std::string(KV_TEST_BIN_DIR) + "/sondesim";
 
-std::string readFile(const std::string& path) {
+std::string outputText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
@@ -39,25 +39,25 @@ TEST_F(SondesimProgram, OneSeedSameBytesOtherSeedOtherNoise) {
               0);
     ASSERT_EQ(run(flight + "--seed 10 --noise 15 --ber 0 --raw '" + file("c.raw") + "'", "c.out"), 0);
 
-    const std::string a = readFile(file("a.raw"));
+    const std::string a = outputText(file("a.raw"));
     EXPECT_EQ(a.size(), 6u * 48000u);
-    EXPECT_TRUE(a == readFile(file("b.raw")));
-    EXPECT_EQ(readFile(file("a.csv")), readFile(file("b.csv")));
-    EXPECT_FALSE(a == readFile(file("c.raw")));
-    EXPECT_NE(readFile(file("a.out")).find("sondesim: s8, 6 packets, 288000 samples at 48000 Hz"),
+    EXPECT_TRUE(a == outputText(file("b.raw")));
+    EXPECT_EQ(outputText(file("a.csv")), outputText(file("b.csv")));
+    EXPECT_FALSE(a == outputText(file("c.raw")));
+    EXPECT_NE(outputText(file("a.out")).find("sondesim: s8, 6 packets, 288000 samples at 48000 Hz"),
               std::string::npos);
 }
 
 TEST_F(SondesimProgram, SamplesOnStandardOutput) {
     ASSERT_EQ(run("--duration 3 --rate 24000 --raw '" + file("f.raw") + "'", "f.out"), 0);
     ASSERT_EQ(run("--duration 3 --rate 24000 --raw -", "stdout.raw"), 0);
-    EXPECT_EQ(readFile(file("stdout.raw")).size(), 3u * 24000u);
-    EXPECT_TRUE(readFile(file("stdout.raw")) == readFile(file("f.raw")));
+    EXPECT_EQ(outputText(file("stdout.raw")).size(), 3u * 24000u);
+    EXPECT_TRUE(outputText(file("stdout.raw")) == outputText(file("f.raw")));
 }
 
 TEST_F(SondesimProgram, ExitCodes) {
     EXPECT_EQ(run("--help", "help.out"), 0);
-    EXPECT_NE(readFile(file("help.out")).find("Usage: sondesim"), std::string::npos);
+    EXPECT_NE(outputText(file("help.out")).find("Usage: sondesim"), std::string::npos);
     EXPECT_EQ(run("--bogus", "bogus.out"), 2);
     EXPECT_EQ(run("--duration 2 --raw '" + file("missing/x.raw") + "'", "missing.out"), 1);
     EXPECT_EQ(run("--duration 2 --geoid '" + file("none.dat") + "'", "geoid.out"), 1);

@@ -4,6 +4,7 @@
 #include "gui/guiUtils/designConfig.h"
 #include "gui/widgets/drawnings/adpDrawning.h"
 #include "meteoSessions/sessionTestSupport.h"
+#include "support/designParam.h"
 #include "support/guiTestApp.h"
 #include "support/screenshotCheck.h"
 #include "support/syntheticProfile.h"
@@ -16,10 +17,6 @@
 #include <string>
 
 namespace {
-
-std::string designName(const ::testing::TestParamInfo<int>& info) {
-    return info.param == DesignConfig::designDarkIndex ? "dark" : "light";
-}
 
 class AdpScreenshot : public ::testing::TestWithParam<int> {
 protected:
@@ -78,4 +75,4 @@ TEST_P(AdpScreenshot, FlyupShowsTheProfile) {
 
 INSTANTIATE_TEST_SUITE_P(BothDesigns, AdpScreenshot,
                          ::testing::Values(DesignConfig::designLightIndex, DesignConfig::designDarkIndex),
-                         designName);
+                         kvTest::designName);

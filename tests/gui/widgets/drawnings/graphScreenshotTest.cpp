@@ -4,6 +4,7 @@
 #include "gui/guiUtils/designConfig.h"
 #include "gui/widgets/drawnings/simpleDrawingWidget.h"
 #include "gui/widgets/drawnings/specPointDrawning.h"
+#include "support/designParam.h"
 #include "support/drawningTestSupport.h"
 #include "support/guiTestApp.h"
 #include "support/screenshotCheck.h"
@@ -16,10 +17,6 @@
 #include <string>
 
 namespace {
-
-std::string designName(const ::testing::TestParamInfo<int>& info) {
-    return info.param == DesignConfig::designDarkIndex ? "dark" : "light";
-}
 
 class GraphScreenshot : public ::testing::TestWithParam<int> {
 protected:
@@ -58,4 +55,4 @@ TEST_P(GraphScreenshot, ProfileGraphs) {
 
 INSTANTIATE_TEST_SUITE_P(BothDesigns, GraphScreenshot,
                          ::testing::Values(DesignConfig::designLightIndex, DesignConfig::designDarkIndex),
-                         designName);
+                         kvTest::designName);

@@ -4,6 +4,7 @@
 #include "gui/widgets/drawnings/userDrawningsWidget.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
 #include "meteoSessions/sessionTestSupport.h"
+#include "support/designParam.h"
 #include "support/guiTestApp.h"
 #include "support/screenshotCheck.h"
 #include "support/syntheticProfile.h"
@@ -14,10 +15,6 @@
 #include <string>
 
 namespace {
-
-std::string designName(const ::testing::TestParamInfo<int>& info) {
-    return info.param == DesignConfig::designDarkIndex ? "dark" : "light";
-}
 
 class UserDrawningsScreenshot : public kvTest::appFolderTest, public ::testing::WithParamInterface<int> {
 protected:
@@ -56,4 +53,4 @@ TEST_P(UserDrawningsScreenshot, TwoCharts) {
 
 INSTANTIATE_TEST_SUITE_P(BothDesigns, UserDrawningsScreenshot,
                          ::testing::Values(DesignConfig::designLightIndex, DesignConfig::designDarkIndex),
-                         designName);
+                         kvTest::designName);

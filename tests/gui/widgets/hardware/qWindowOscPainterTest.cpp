@@ -20,8 +20,8 @@ namespace {
 
 // 201 samples over 0 to 200 us, one per microsecond; the plot runs from
 // pixel 2 to 402, so time t lies at pixel 2 + 2t.
-constexpr int viewWidth = 405;
-constexpr int viewHeight = 200;
+constexpr int oscViewWidth = 405;
+constexpr int oscViewHeight = 200;
 constexpr uint16_t points = 201;
 
 lcp::dataWindowHeader_t frameHeader(uint16_t begin = 50, uint16_t end = 80, uint16_t marker = 120) {
@@ -48,7 +48,7 @@ int pixelOf(double us) {
 
 class oscilloscopeView : public kvTest::liveViewTest<QWindowOscPainter> {
 protected:
-    oscilloscopeView() : liveViewTest({viewWidth, viewHeight}) {}
+    oscilloscopeView() : liveViewTest({oscViewWidth, oscViewHeight}) {}
 
     // A valid frame taken and drawn.
     void showFrame(const lcp::dataWindowHeader_t& h = frameHeader()) {
@@ -103,7 +103,7 @@ TEST_F(oscilloscopeView, TakesOnlyValidFrames) {
 // one colour, and the bottom rows carry the line.
 TEST_F(oscilloscopeView, FramesAreDrawnFlatOnThePlotsBottomOrAsNoData) {
     // A view that never had a frame shows "No data" only.
-    view->resize(viewWidth, viewHeight);
+    view->resize(oscViewWidth, oscViewHeight);
     const QImage noFrame = view->grab().toImage();
 
     auto telemetryView = std::make_shared<hardware::hwComponentTelemetryView>(set, "telev0");
@@ -290,8 +290,8 @@ TEST_F(oscilloscopeView, TheWindowsEdgesAreDraggedOnTheLocator) {
     kvTest::moveMouse(*view, {pixelOf(60), 50}, Qt::LeftButton);
     EXPECT_EQ(view->header().highlightBegin, 60);
     EXPECT_EQ(view->header().highlightEnd, 90);
-    kvTest::moveMouse(*view, {viewWidth - 1, 50}, Qt::LeftButton);
-    kvTest::releaseMouse(*view, {viewWidth - 1, 50}, Qt::LeftButton);
+    kvTest::moveMouse(*view, {oscViewWidth - 1, 50}, Qt::LeftButton);
+    kvTest::releaseMouse(*view, {oscViewWidth - 1, 50}, Qt::LeftButton);
     EXPECT_EQ(view->header().highlightBegin, 170);
     EXPECT_EQ(view->header().highlightEnd, 200);
     EXPECT_EQ(locator->starts, (std::vector<double>{60.0, 170.0}));

@@ -24,7 +24,7 @@ struct geometryCase {
     int radius;
 };
 
-QRect corners(int l, int t, int r, int b) {
+QRect cornerRect(int l, int t, int r, int b) {
     return QRect(QPoint(l, t), QPoint(r, b));
 }
 
@@ -33,9 +33,9 @@ QRect corners(int l, int t, int r, int b) {
 TEST_F(esaControl, LaysOutStripsAndPlotSquareForItsSize) {
     // clang-format off
     const geometryCase cases[] = {
-        {300, 300, corners(6, 276, 272, 295), corners(277, 7, 296, 272), corners(3, 3, 275, 275), {139, 139}, 136},
-        {400, 250, corners(6, 226, 372, 245), corners(377, 7, 396, 222), corners(78, 3, 300, 225), {189, 114}, 111},
-        {250, 400, corners(6, 376, 222, 395), corners(227, 7, 246, 372), corners(2, 77, 226, 301), {114, 189}, 112},
+        {300, 300, cornerRect(6, 276, 272, 295), cornerRect(277, 7, 296, 272), cornerRect(3, 3, 275, 275), {139, 139}, 136},
+        {400, 250, cornerRect(6, 226, 372, 245), cornerRect(377, 7, 396, 222), cornerRect(78, 3, 300, 225), {189, 114}, 111},
+        {250, 400, cornerRect(6, 376, 222, 395), cornerRect(227, 7, 246, 372), cornerRect(2, 77, 226, 301), {114, 189}, 112},
     };
     // clang-format on
     show();
@@ -215,8 +215,8 @@ TEST_F(esaControl, WithoutLocatorOnlyTheFilledCircleIsDrawn) {
     EXPECT_EQ(picture.pixelColor(139, 139).rgb(), paletteColour(61).rgb());
     EXPECT_EQ(picture.pixelColor(139 + 60, 139 - 60).rgb(), paletteColour(61).rgb());
     const QColor back = background();
-    EXPECT_EQ(esaTest::inked(picture, corners(4, 277, 296, 297), back), 0) << "no azimuth strip";
-    EXPECT_EQ(esaTest::inked(picture, corners(277, 4, 297, 275), back), 0) << "no elevation strip";
+    EXPECT_EQ(esaTest::inked(picture, cornerRect(4, 277, 296, 297), back), 0) << "no azimuth strip";
+    EXPECT_EQ(esaTest::inked(picture, cornerRect(277, 4, 297, 275), back), 0) << "no elevation strip";
     EXPECT_FALSE(control->scaleZone(widgetLocatorEsaAndPosCtl::zoneBottom).pointFunction);
     esaTest::clickAt(*control, {100, 285});
     EXPECT_EQ(image(), picture) << "the pointer changes nothing";
@@ -233,20 +233,20 @@ TEST_F(esaControl, StripMarkersStandAtTheCurrentAndTargetPositions) {
     QImage picture = image();
     const QColor back = background();
     // Clear of the baselines' antialiased edges and of the labels.
-    EXPECT_GT(esaTest::inked(picture, corners(136, 287, 144, 293), back), 0)
+    EXPECT_GT(esaTest::inked(picture, cornerRect(136, 287, 144, 293), back), 0)
         << "azimuth marker in the middle";
-    EXPECT_EQ(esaTest::inked(picture, corners(196, 287, 204, 293), back), 0);
-    EXPECT_GT(esaTest::inked(picture, corners(287, 8, 293, 11), back), 0) << "elevation marker at the top";
-    EXPECT_EQ(esaTest::inked(picture, corners(287, 136, 293, 142), back), 0);
+    EXPECT_EQ(esaTest::inked(picture, cornerRect(196, 287, 204, 293), back), 0);
+    EXPECT_GT(esaTest::inked(picture, cornerRect(287, 8, 293, 11), back), 0) << "elevation marker at the top";
+    EXPECT_EQ(esaTest::inked(picture, cornerRect(287, 136, 293, 142), back), 0);
 
     locator->targetAzimuth = -240.0; // x = round(120 * 267 / 720 + 6) = 50
     locator->targetElevation = 0.0;  // y = round(100 * 266 / 200 + 7) = 140
     control->timerEventS2();
     picture = image();
-    EXPECT_GT(esaTest::inked(picture, corners(47, 287, 53, 293), back), 0) << "target azimuth marker";
-    EXPECT_GT(esaTest::inked(picture, corners(136, 287, 144, 293), back), 0)
+    EXPECT_GT(esaTest::inked(picture, cornerRect(47, 287, 53, 293), back), 0) << "target azimuth marker";
+    EXPECT_GT(esaTest::inked(picture, cornerRect(136, 287, 144, 293), back), 0)
         << "current azimuth marker stays";
-    EXPECT_GT(esaTest::inked(picture, corners(287, 137, 293, 143), back), 0) << "target elevation marker";
+    EXPECT_GT(esaTest::inked(picture, cornerRect(287, 137, 293, 143), back), 0) << "target elevation marker";
 }
 
 TEST_F(esaControl, EsaPointIsDrawnOnlyInsideTheZone) {
@@ -287,7 +287,7 @@ TEST_F(esaControl, NeedlePointsAtTheGeodeticAzimuthAndShortensAsTheElevationRise
     const QColor needle = paletteColour(70);
     auto along = [](double distance) {
         const int d = static_cast<int>(std::lround(distance * std::sqrt(0.5)));
-        return corners(139 - d - 2, 139 - d - 2, 139 - d + 2, 139 - d + 2);
+        return cornerRect(139 - d - 2, 139 - d - 2, 139 - d + 2, 139 - d + 2);
     };
     locator->azimuthOffset = 315.0;
     show();
@@ -308,16 +308,17 @@ TEST_F(esaControl, HoveringAStripSwapsItsLabelForTheHoverBox) {
     const QColor back = background();
     // The markers stand in the middle with more room on their left: the label
     // sits at the strip's left end, outside the circle.
-    const QRect label = corners(10, 262, 70, 292);
+    const QRect label = cornerRect(10, 262, 70, 292);
     const QImage plain = image();
     ASSERT_GT(esaTest::inked(plain, label, back), 0);
 
     esaTest::sendMouse(*control, QEvent::MouseMove, {200, 285});
     const QImage hovered = image();
     EXPECT_EQ(esaTest::inked(hovered, label, back), 0) << "the label gives way while the strip is hovered";
-    EXPECT_GT(esaTest::differing(plain, hovered, corners(198, 277, 202, 293)), 0)
+    EXPECT_GT(esaTest::differing(plain, hovered, cornerRect(198, 277, 202, 293)), 0)
         << "a line across the strip";
-    EXPECT_GT(esaTest::differing(plain, hovered, corners(99, 119, 179, 159)), 0) << "the box in the middle";
+    EXPECT_GT(esaTest::differing(plain, hovered, cornerRect(99, 119, 179, 159)), 0)
+        << "the box in the middle";
     EXPECT_TRUE(std::isnan(control->pointerAzimuth())) << "no cross-hair outside the circle";
 
     QEvent leave(QEvent::Leave);
@@ -341,10 +342,10 @@ TEST_F(esaControl, CrossHairLabelUnderThePointerIsLeftOut) {
         SCOPED_TRACE(c.pointer.y());
         esaTest::sendMouse(*control, QEvent::MouseMove, c.pointer);
         const QImage picture = image();
-        const bool text = esaTest::hasColour(picture, corners(154, 13, 166, 24), pen, 60) ||
-                          esaTest::hasColour(picture, corners(172, 13, 184, 24), pen, 60);
+        const bool text = esaTest::hasColour(picture, cornerRect(154, 13, 166, 24), pen, 60) ||
+                          esaTest::hasColour(picture, cornerRect(172, 13, 184, 24), pen, 60);
         EXPECT_EQ(text, c.upperLabel);
-        EXPECT_GT(esaTest::differing(plain, picture, corners(167, 100, 171, 110)), 0) << "the cross-hair";
+        EXPECT_GT(esaTest::differing(plain, picture, cornerRect(167, 100, 171, 110)), 0) << "the cross-hair";
     }
 }
 

@@ -6,6 +6,7 @@
 #include "gui/widgets/drawnings/specPointDrawning.h"
 #include "gui/widgets/telemetry/qSpecpointsToolBar.h"
 #include "meteoSessions/MeteoSessionController.h"
+#include "support/designParam.h"
 #include "support/drawningTestSupport.h"
 #include "support/guiTestApp.h"
 #include "support/screenshotCheck.h"
@@ -71,10 +72,6 @@ QPointF recordAt(specPointDrawning& drawing, size_t r) {
     return {drawing.valueToWidgetX(x), drawing.valueToWidgetY(y)};
 }
 
-std::string designName(const ::testing::TestParamInfo<int>& info) {
-    return info.param == DesignConfig::designDarkIndex ? "dark" : "light";
-}
-
 class SpecPointViewsScreenshot : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override {
@@ -126,4 +123,4 @@ TEST_P(SpecPointViewsScreenshot, WindSpeedAndDirection) {
 
 INSTANTIATE_TEST_SUITE_P(BothDesigns, SpecPointViewsScreenshot,
                          ::testing::Values(DesignConfig::designLightIndex, DesignConfig::designDarkIndex),
-                         designName);
+                         kvTest::designName);

@@ -7,6 +7,7 @@
 #include "gui/widgets/telemetry/qTelemetryToolBar.h"
 #include "gui/widgets/telemetry/qmodelTelemetryData.h"
 #include "meteoSessions/MeteoSessionController.h"
+#include "support/designParam.h"
 #include "support/drawningTestSupport.h"
 #include "support/guiTestApp.h"
 #include "support/screenshotCheck.h"
@@ -42,10 +43,6 @@ protected:
 
 bool near(QColor a, QColor b) {
     return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 12;
-}
-
-std::string designName(const ::testing::TestParamInfo<int>& info) {
-    return info.param == DesignConfig::designDarkIndex ? "dark" : "light";
 }
 
 } // namespace
@@ -93,4 +90,4 @@ TEST_P(TelemetryTableScreenshot, TelemetryData) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Designs, TelemetryTableScreenshot,
-                         ::testing::Values(DesignConfig::designLightIndex, DesignConfig::designDarkIndex), designName);
+                         ::testing::Values(DesignConfig::designLightIndex, DesignConfig::designDarkIndex), kvTest::designName);

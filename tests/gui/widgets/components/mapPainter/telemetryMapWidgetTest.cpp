@@ -35,7 +35,7 @@ namespace {
 using meteoSession::MeteoSessionController;
 using record_t = kvBaseTypes::zmTelemetryRecordStruct;
 
-constexpr int waitMs = 30000;
+constexpr int mapWaitMs = 30000;
 
 record_t fix(double t, double lat, double lon, bool valid = true) {
     record_t r;
@@ -285,7 +285,7 @@ TEST_F(MapWindowTest, HidingStopsTheTimerAndShowingUpdatesAtOnce) {
 
     // Shown, the timer brings new records.
     feed(fix(2, 56.3, 60.3));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window->track()->size() == 2; }, waitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->track()->size() == 2; }, mapWaitMs));
     EXPECT_EQ(window->mapMenuBar()->geometry(), QRect(0, 0, window->width(), 32));
 }
 
@@ -300,10 +300,10 @@ TEST_F(MapWindowTest, TheAccessKeyNeverReachesTheLog) {
     auto window = makeWindow();
     window->selectTileSource(mapTileSources::satelliteIndex);
     window->show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !server.requested().empty(); }, waitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !server.requested().empty(); }, mapWaitMs));
     const std::string key = mapTileSources::defaultAccessKey;
     EXPECT_NE(server.requested()[0].find("?key=" + key), std::string::npos) << server.requested()[0];
-    ASSERT_TRUE(QTest::qWaitFor([&] { return trace.has("Curl result on getting  ["); }, waitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return trace.has("Curl result on getting  ["); }, mapWaitMs));
     EXPECT_TRUE(trace.has("?key=<hidden>"));
     EXPECT_EQ(options()->getString(keyOption, ""), key);
 
@@ -397,7 +397,7 @@ TEST_P(MapWindowScreenshot, FlightTrackOverServedTiles) {
                 return t->pixmap() != nullptr;
             });
         },
-        waitMs));
+        mapWaitMs));
     EXPECT_EQ(window->track()->size(), static_cast<size_t>(syntheticFlight::seconds));
     EXPECT_TRUE(window->sondeIcon()->isVisible());
     window->onContentChanged();

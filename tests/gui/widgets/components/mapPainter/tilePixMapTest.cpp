@@ -20,7 +20,7 @@ namespace {
 
 using kvUtils::libcurlDownload;
 
-QByteArray fileBytes(const QString& path) {
+QByteArray storedBytes(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
@@ -121,7 +121,7 @@ TEST_F(TilePixMapTest, OnlyDownloadedBytesThatDecodeAreStored) {
     tile.touch(12);
     EXPECT_EQ(good->priority(), 12u); // a paint that uses the tile raises its download
     ASSERT_TRUE(tile.loadFromDataAndStoreToCache(good->data().data(), good->data().size(), "osm"));
-    const QByteArray stored = fileBytes(tile.cacheFileName("osm"));
+    const QByteArray stored = storedBytes(tile.cacheFileName("osm"));
     EXPECT_EQ(stored, QByteArray(reinterpret_cast<const char*>(good->data().data()),
                                  static_cast<int>(good->data().size())));
     EXPECT_FALSE(tile.isLoading());
