@@ -202,8 +202,10 @@ void BM_RunFm35ToFolder(benchmark::State& state) {
     auto sequence = reports->sequenceByUid("R");
     for (auto _ : state) {
         reports::reportContext run(sequence,
-                                   reports::executionContext("R", bench.session_, table, false, true, {}),
-                                   *reports, bench.app_.get());
+                                   reports::executionContext("R",
+                                                             meteoSession::sourceOfSession(bench.session_),
+                                                             table, false, true, {}),
+                                   *reports, reports->runServices());
         if (run.run().code != errRet::success)
             state.SkipWithError("the run failed");
     }

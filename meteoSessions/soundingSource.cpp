@@ -12,6 +12,21 @@ tableLock soundingSource::lockRead() const {
     return telemetry()->lockRead();
 }
 
+int64_t soundingSource::stableEndIndex() const {
+    const auto table = telemetry();
+    return table ? static_cast<int64_t>(table->endIndex()) : -1;
+}
+
+std::shared_ptr<soundingSource> soundingSource::freeze(const telemetryDataClass& table,
+                                                       const tableLock* held) const {
+    snapshotSoundingSource::frozen_t frozen;
+    frozen.uid = uid();
+    frozen.stateFlags = stateFlags();
+    frozen.geoid = geoid();
+    return std::make_shared<snapshotSoundingSource>(telemetryDataClass::makeSnapshot(table, held),
+                                                    std::move(frozen));
+}
+
 sessionSoundingSource::sessionSoundingSource(std::shared_ptr<MeteoSessionController> session)
     : session_(std::move(session)) {}
 
@@ -49,6 +64,30 @@ void sessionSoundingSource::completeLoad(bool loaded, const tableLock* held) {
         controller->completeSession(loaded, held);
 }
 
+int64_t sessionSoundingSource::stableEndIndex() const {
+    return session_->getStableEndIndex();
+}
+
+std::shared_ptr<soundingSource> sessionSoundingSource::freeze(const telemetryDataClass& table,
+                                                              const tableLock* held) const {
+    snapshotSoundingSource::frozen_t frozen;
+    frozen.uid = session_->getUid();
+    frozen.stateFlags = session_->currentStateFlags();
+    frozen.geoid = session_->getEgmInterpolator();
+    frozen.macroSession = session_.get();
+    frozen.keeper = session_;
+    auto copy = telemetryDataClass::makeSnapshot(table, held);
+    // The session's options read its table's attributes first (the table
+    // links them as the overlay); the frozen ones read the copy's.
+    if (const auto options = session_->getOptions()) {
+        const auto overlay = options->overlayHolder();
+        frozen.options = options->frozenCopy(overlay && overlay == table.options()
+                                                 ? copy->options()
+                                                 : kvOptions::kvOptionsHolder::makeCopy(overlay));
+    }
+    return std::make_shared<snapshotSoundingSource>(std::move(copy), std::move(frozen));
+}
+
 std::shared_ptr<soundingSource> sourceOfSession(std::shared_ptr<MeteoSessionController> session) {
     if (!session)
         return {};
@@ -57,18 +96,21 @@ std::shared_ptr<soundingSource> sourceOfSession(std::shared_ptr<MeteoSessionCont
 
 snapshotSoundingSource::snapshotSoundingSource(const telemetryDataClass& source, const tableLock* held,
                                                std::string uid, uint32_t stateFlags)
-    : table_(telemetryDataClass::makeSnapshot(source, held)), uid_(std::move(uid)), stateFlags_(stateFlags) {}
+    : snapshotSoundingSource(telemetryDataClass::makeSnapshot(source, held), std::move(uid), stateFlags) {}
 
 snapshotSoundingSource::snapshotSoundingSource(std::shared_ptr<telemetryDataClass> table, std::string uid,
                                                uint32_t stateFlags)
-    : table_(std::move(table)), uid_(std::move(uid)), stateFlags_(stateFlags) {}
+    : snapshotSoundingSource(std::move(table), frozen_t{std::move(uid), stateFlags, {}, {}, nullptr, {}}) {}
+
+snapshotSoundingSource::snapshotSoundingSource(std::shared_ptr<telemetryDataClass> table, frozen_t frozen)
+    : table_(std::move(table)), frozen_(std::move(frozen)) {}
 
 std::shared_ptr<kvOptions::optionsInterface> snapshotSoundingSource::attributes() const {
     return table_ ? table_->options() : nullptr;
 }
 
 std::shared_ptr<kvOptions::optionsInterface> snapshotSoundingSource::options() const {
-    return attributes();
+    return frozen_.options ? frozen_.options : attributes();
 }
 
 } // namespace meteoSession

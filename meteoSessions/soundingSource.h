@@ -49,10 +49,23 @@ public:
     virtual std::shared_ptr<egm2008::correctorInterpolator> geoid() const { return nullptr; }
     // A reader in the session's own flow tells the session how its load
     // ended (held: the caller's token, or noLockHeld). Nothing without a session.
-    virtual void completeLoad(bool /*loaded*/, const tableLock* /*held*/) {
-    } // The live session behind the source, for what acts on the session itself
-    // (a report run archives it, locks its special points); null for a snapshot.
+    virtual void completeLoad(bool /*loaded*/, const tableLock* /*held*/) {}
+    // The live session behind the source, for what acts on the session itself
+    // (a report run archives it); null for a snapshot.
     virtual std::shared_ptr<MeteoSessionController> liveSession() const { return nullptr; }
+    // Index of the newest record that no longer changes: the session's stable
+    // end; without a session the end of the table (-1 without one).
+    virtual int64_t stableEndIndex() const;
+    // The source as it is now, over the given table (its own or the one the
+    // caller reads instead), for a reader that must see one sounding from
+    // start to end while the session goes on: the table copied with its
+    // attributes under its reader lock (or held), and the options, uid, state
+    // and geoid of this instant. Options that read the table's attributes
+    // first read the copy's. A session's copy keeps the session's macro
+    // session (the session stays alive with it); without a session the
+    // copy's options are its attributes.
+    virtual std::shared_ptr<soundingSource> freeze(const telemetryDataClass& table,
+                                                   const tableLock* held) const;
 };
 
 // A live meteo session as a sounding source (its own table, options, state).
@@ -69,6 +82,9 @@ public:
     std::shared_ptr<egm2008::correctorInterpolator> geoid() const override;
     void completeLoad(bool loaded, const tableLock* held) override;
     std::shared_ptr<MeteoSessionController> liveSession() const override { return session_; }
+    int64_t stableEndIndex() const override;
+    std::shared_ptr<soundingSource> freeze(const telemetryDataClass& table,
+                                           const tableLock* held) const override;
 
 private:
     const std::shared_ptr<MeteoSessionController> session_;
@@ -79,9 +95,22 @@ std::shared_ptr<soundingSource> sourceOfSession(std::shared_ptr<MeteoSessionCont
 
 // A copy of a table (telemetryDataClass::makeSnapshot: records, special points,
 // inversions and an independent copy of its attributes), with the uid and
-// state the caller names. Nothing of it changes while a writer reads it.
+// state the caller names; a frozen source adds the options and geoid its live
+// source had. Nothing of it changes while a writer reads it.
 class snapshotSoundingSource : public soundingSource {
 public:
+    // What a frozen source keeps of its live one beside the table copy.
+    struct frozen_t {
+        std::string uid;
+        uint32_t stateFlags = 0;
+        // Empty: the copy's attributes.
+        std::shared_ptr<kvOptions::optionsInterface> options;
+        std::shared_ptr<egm2008::correctorInterpolator> geoid;
+        // The session as the text macros see it, kept alive by keeper.
+        kvApp::textMacroSession* macroSession = nullptr;
+        std::shared_ptr<const void> keeper;
+    };
+
     // Copies source under the caller's token held or, with noLockHeld, under
     // its reader lock.
     snapshotSoundingSource(const telemetryDataClass& source, const tableLock* held,
@@ -90,17 +119,20 @@ public:
     // table built for a test) as it is.
     explicit snapshotSoundingSource(std::shared_ptr<telemetryDataClass> table,
                                     std::string uid = std::string(), uint32_t stateFlags = 0);
+    // Takes a table copy and what freeze kept of the live source.
+    snapshotSoundingSource(std::shared_ptr<telemetryDataClass> table, frozen_t frozen);
 
     std::shared_ptr<telemetryDataClass> telemetry() const override { return table_; }
     std::shared_ptr<kvOptions::optionsInterface> attributes() const override;
     std::shared_ptr<kvOptions::optionsInterface> options() const override;
-    std::string uid() const override { return uid_; }
-    uint32_t stateFlags() const override { return stateFlags_; }
+    std::string uid() const override { return frozen_.uid; }
+    uint32_t stateFlags() const override { return frozen_.stateFlags; }
+    kvApp::textMacroSession* macroSession() const override { return frozen_.macroSession; }
+    std::shared_ptr<egm2008::correctorInterpolator> geoid() const override { return frozen_.geoid; }
 
 private:
     const std::shared_ptr<telemetryDataClass> table_;
-    const std::string uid_;
-    const uint32_t stateFlags_;
+    const frozen_t frozen_;
 };
 
 } // namespace meteoSession

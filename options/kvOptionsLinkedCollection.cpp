@@ -244,4 +244,17 @@ kvOptionsLinkedCollection::extractHolder(const std::vector<optionKeyPair_t>& key
     return out;
 }
 
+std::shared_ptr<kvOptionsLinkedCollection>
+kvOptionsLinkedCollection::frozenCopy(std::shared_ptr<kvOptionsHolder> overlay) const {
+    if (!holder_)
+        return nullptr;
+    auto copy = std::make_shared<kvOptionsHolder>(holder_->name(), holder_->application());
+    const auto below = holder_->extractByPrefix(prefix_);
+    for (const std::string& key : below->keys())
+        copy->putValue(prefix_ + key, below->getValue(key));
+    auto view = std::make_shared<kvOptionsLinkedCollection>(prefix_.substr(0, prefix_.size() - 1), copy);
+    view->setOverlayHolder(std::move(overlay));
+    return view;
+}
+
 } // namespace kvOptions

@@ -71,6 +71,11 @@ public:
     // descriptor set passes the full and short keys of its descriptors in its
     // order.
     std::shared_ptr<kvOptionsHolder> extractHolder(const std::vector<optionKeyPair_t>& keys) const;
+    // A view of the same prefix on deep copies of the holder's entries under
+    // the prefix, with the given overlay (empty: none): this view's values as
+    // they are now, read the same way, no longer following the holder.
+    // Empty for a view made on a parent, which has no holder of its own.
+    std::shared_ptr<kvOptionsLinkedCollection> frozenCopy(std::shared_ptr<kvOptionsHolder> overlay) const;
 
 private:
     optionsInterface* source() const;

@@ -1,18 +1,18 @@
 #include "reports/reportContext.h"
 
 #include "application/core/formatServices.h"
-#include "application/core/kvApplication.h"
 #include "application/notificationElement.h"
 #include "application/notifications.h"
 #include "application/taskControl.h"
 #include "debugging/logControl/processLogger.h"
-#include "meteoSessions/MeteoSessionController.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "meteoSessions/soundingSource.h"
 #include "reports/reportSequence.h"
 #include "reports/reportsController.h"
 #include "reports/steps/stepBase.h"
 #include "reports/targets/targetBase.h"
 #include "utilities/dataLocks.h"
+#include "utilities/textMacros.h"
 #include "utilities/translationMarks.h"
 
 #include <atomic>
@@ -23,24 +23,28 @@ namespace reports {
 
 KV_LOG_GROUP("rptRun", "Report runs", 4);
 
-executionContext::executionContext(std::string seqUid,
-                                   std::shared_ptr<meteoSession::MeteoSessionController> session,
+executionContext::executionContext(std::string seqUid, std::shared_ptr<meteoSession::soundingSource> source,
                                    std::shared_ptr<meteoSession::telemetryDataClass> data, bool manual,
                                    bool useSession, confirmation_t confirmation)
-    : seqUid_(std::move(seqUid)), session_(std::move(session)), data_(std::move(data)), manual_(manual),
-      useSession_(useSession), confirmation_(std::move(confirmation)) {}
+    : seqUid_(std::move(seqUid)), liveSource_(source), source_(std::move(source)), data_(std::move(data)),
+      manual_(manual), useSession_(useSession), confirmation_(std::move(confirmation)) {}
 
-void executionContext::makeExtendedData() {
+void executionContext::freeze() {
     if (!data_)
         return;
     if (!baseData_)
         baseData_ = data_;
+    if (liveSource_) {
+        source_ = liveSource_->freeze(*data_, meteoSession::noLockHeld);
+        data_ = source_->telemetry();
+        return;
+    }
     data_ = meteoSession::telemetryDataClass::makeSnapshot(*data_, meteoSession::noLockHeld);
 }
 
 reportContext::reportContext(std::shared_ptr<reportSequence> sequence, const executionContext& context,
-                             reportsController& controller, kvApp::kvApplication* application)
-    : sequence_(std::move(sequence)), context_(context), controller_(controller), application_(application) {
+                             reportsController& controller, runServices_t services)
+    : sequence_(std::move(sequence)), context_(context), controller_(controller), services_(services) {
     const int rows = sequence_->stepsCount();
     for (int row = 0; row < rows; ++row) {
         auto step = sequence_->stepByRow(row);
@@ -72,8 +76,7 @@ void reportContext::showText(const dt::trString& text, const std::string& argume
 }
 
 std::string reportContext::reasonOf(const errRet& failure) const {
-    const dt::trString& text = failure.description();
-    return application_ ? application_->translate(text) : text.text;
+    return services_.texts.translate(failure.description());
 }
 
 std::string reportContext::runTitle() const {
@@ -81,9 +84,9 @@ std::string reportContext::runTitle() const {
 }
 
 errRet reportContext::run() {
-    const auto session = context_.session();
+    const auto source = context_.liveSource();
     const std::string& trigger = context_.triggerUid();
-    KVLOGO_I << runTitle() << " starts: session " << (session ? session->getUid() : std::string("none"))
+    KVLOGO_I << runTitle() << " starts: session " << (source ? source->uid() : std::string("none"))
              << ", trigger "
              << (trigger.empty() ? std::string(context_.isManual() ? "manual" : "none")
                                  : trigger + " (" + sequence_->triggerDescription(trigger) + ")");
@@ -96,29 +99,25 @@ errRet reportContext::run() {
 }
 
 errRet reportContext::runSteps() {
-    kvApp::taskControl* tasks = application_ ? application_->getTaskControl() : nullptr;
-    if (!tasks)
-        return errRet(errRet::unsuccess);
     const std::string taskName =
-        application_->translate(KV_TR("reports::reportContext", "Reporting task: ")) + name_;
-    auto task = tasks->createTask(dt::trString(taskName, ""));
+        services_.texts.translate(KV_TR("reports::reportContext", "Reporting task: ")) + name_;
+    auto task = services_.tasks.createTask(dt::trString(taskName, ""));
     if (!task || !task->waitRun())
         return errRet(errRet::unsuccess);
 
-    notifications::notifications* centre = application_->getNotifications();
-    if (!notification_ && centre && (context_.isManual() || sequence_->useAutoModeNotify())) {
-        notification_ = std::make_shared<notifications::notificationElement>(*centre);
-        centre->add(notification_);
+    if (!notification_ && (context_.isManual() || sequence_->useAutoModeNotify())) {
+        notification_ = std::make_shared<notifications::notificationElement>(services_.notifications);
+        services_.notifications.add(notification_);
     }
     if (notification_) {
         showText(KV_TR("reports::reportContext", "Executing report"), {});
         notification_->setVisible(true, true);
     }
 
-    auto session = context_.session();
+    const auto source = context_.liveSource();
     if (sequence_->lockSpecPoints() && context_.data()) {
-        const int64_t lockIndex = context_.useSession() && session
-                                      ? session->getStableEndIndex()
+        const int64_t lockIndex = context_.useSession() && source
+                                      ? source->stableEndIndex()
                                       : static_cast<int64_t>(context_.data()->endIndex());
         kvBaseTypes::dataLock_t lock;
         lock.setToIndex(static_cast<int32_t>(lockIndex));
@@ -129,12 +128,13 @@ errRet reportContext::runSteps() {
         lock.setRemoveExtra(sequence_->removeExtraSpecPoints());
         context_.data()->addDataLock(lock, meteoSession::noLockHeld);
     }
-    if (sequence_->archivateFirst() && context_.useSession() && session)
-        if (kvApp::archiveServices* archive = application_->getArchiveServices())
-            archive->archivate(session, 0, meteoSession::noLockHeld);
+    if (sequence_->archivateFirst() && context_.useSession() && source && services_.archive)
+        if (const auto session = source->liveSession())
+            services_.archive->archivate(session, 0, meteoSession::noLockHeld);
 
     task->heartbeat(1, 1000);
-    makeExtendedData();
+    // From here on the steps read the sounding and its options as they are now.
+    context_.freeze();
     errRet result(errRet::success);
     // The first failed step the run went on after.
     errRet outlived(errRet::success);
@@ -211,7 +211,7 @@ errRet reportContext::runSteps() {
 
 int reportContext::failRetryByNotify(const errRet& failed) {
     notification_->setTrText(KV_TR("reports::reportsController", "Error executing report: %1"));
-    notification_->setTextArg(application_->translate(failed.description()));
+    notification_->setTextArg(services_.texts.translate(failed.description()));
     auto answer = std::make_shared<std::atomic<int>>(-1);
     auto actions = std::make_shared<notifications::notifiActions>();
     for (const auto& [caption, code, value] :
@@ -229,8 +229,7 @@ int reportContext::failRetryByNotify(const errRet& failed) {
         actions->push_back(std::move(action));
     }
     notification_->setActions(actions);
-    kvApp::taskControl* tasks = application_->getTaskControl();
-    while (answer->load() < 0 && !(tasks && tasks->isShuttingDown()))
+    while (answer->load() < 0 && !services_.tasks.isShuttingDown())
         std::this_thread::sleep_for(std::chrono::milliseconds(retryPollMs));
     notification_->setActions(std::make_shared<notifications::notifiActions>());
     const int chosen = answer->load();

@@ -11,15 +11,18 @@
 #include <vector>
 
 namespace kvApp {
-class kvApplication;
-}
+class archiveServices;
+class taskControl;
+class textMacroApp;
+} // namespace kvApp
 namespace meteoSession {
-class MeteoSessionController;
+class soundingSource;
 class telemetryDataClass;
 } // namespace meteoSession
 namespace notifications {
 class notificationElement;
-}
+class notifications;
+} // namespace notifications
 
 namespace reports {
 
@@ -36,14 +39,32 @@ struct confirmation_t {
     std::string text;
 };
 
+// The services a run uses, handed in by the reports controller; they outlive
+// the run.
+struct runServices_t {
+    kvApp::taskControl& tasks;
+    // Where the run's notification goes.
+    notifications::notifications& notifications;
+    // Translations and the text macros' application.
+    kvApp::textMacroApp& texts;
+    // Null: nothing is archived.
+    kvApp::archiveServices* archive = nullptr;
+};
+
 class executionContext {
 public:
-    executionContext(std::string seqUid, std::shared_ptr<meteoSession::MeteoSessionController> session,
+    // source: the sounding the run is about, live (a session) until the run
+    // freezes it; data: the table the run reads, normally the source's own.
+    executionContext(std::string seqUid, std::shared_ptr<meteoSession::soundingSource> source,
                      std::shared_ptr<meteoSession::telemetryDataClass> data, bool manual, bool useSession,
                      confirmation_t confirmation);
 
     const std::string& sequenceUid() const { return seqUid_; }
-    std::shared_ptr<meteoSession::MeteoSessionController> session() const { return session_; }
+    // The sounding as the steps read it: after freeze() a snapshot whose
+    // table is data().
+    std::shared_ptr<meteoSession::soundingSource> source() const { return source_; }
+    // The source the run was started with.
+    std::shared_ptr<meteoSession::soundingSource> liveSource() const { return liveSource_; }
     std::shared_ptr<meteoSession::telemetryDataClass> data() const { return data_; }
     std::shared_ptr<meteoSession::telemetryDataClass> baseData() const { return baseData_; }
     bool isManual() const { return manual_; }
@@ -52,13 +73,16 @@ public:
     // The trigger that started the run; empty for a run the operator started.
     const std::string& triggerUid() const { return triggerUid_; }
     void setTriggerUid(std::string uid) { triggerUid_ = std::move(uid); }
-    // Replaces data by a copy that carries its special points and inversions,
-    // so the steps read one fixed sounding; the first table stays as baseData.
-    void makeExtendedData();
+    // Replaces data by a copy that carries its special points, inversions and
+    // attributes, and the source by a snapshot over that copy with the
+    // session's options, uid and state as they are now, so the steps read one
+    // fixed sounding; the first table stays as baseData.
+    void freeze();
 
 private:
     std::string seqUid_;
-    std::shared_ptr<meteoSession::MeteoSessionController> session_;
+    std::shared_ptr<meteoSession::soundingSource> liveSource_;
+    std::shared_ptr<meteoSession::soundingSource> source_;
     std::shared_ptr<meteoSession::telemetryDataClass> data_;
     std::shared_ptr<meteoSession::telemetryDataClass> baseData_;
     bool manual_ = false;
@@ -75,13 +99,13 @@ public:
     static constexpr uint32_t retryPollMs = 50;
 
     reportContext(std::shared_ptr<reportSequence> sequence, const executionContext& context,
-                  reportsController& controller, kvApp::kvApplication* application);
+                  reportsController& controller, runServices_t services);
     ~reportContext();
     reportContext(const reportContext&) = delete;
     reportContext& operator=(const reportContext&) = delete;
 
     bool isValid() const { return valid_; }
-    kvApp::kvApplication* application() const { return application_; }
+    const runServices_t& services() const { return services_; }
     reportsController& controller() const { return controller_; }
     reportSequence& sequence() const { return *sequence_; }
     const std::string& name() const { return name_; }
@@ -89,7 +113,6 @@ public:
     std::shared_ptr<notifications::notificationElement>& notification() { return notification_; }
     std::vector<std::shared_ptr<targetBase>>& targets() { return targets_; }
     executionContext& execContext() { return context_; }
-    void makeExtendedData() { context_.makeExtendedData(); }
 
     // Runs on the run's own thread; answers the final result: a failure when
     // a step or any target failed. The start, each target's outcome and the
@@ -118,7 +141,7 @@ private:
     bool goOnAfterFailure_ = false;
     executionContext context_;
     reportsController& controller_;
-    kvApp::kvApplication* application_ = nullptr;
+    const runServices_t services_;
     std::string name_;
 };
 

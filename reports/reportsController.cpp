@@ -10,7 +10,7 @@
 #include "debugging/logControl/processLogger.h"
 #include "formats/formatConfigurations.h"
 #include "formats/formatsHost.h"
-#include "meteoSessions/MeteoSessionController.h"
+#include "meteoSessions/soundingSource.h"
 #include "options/kvOptionDescriptor.h"
 #include "options/kvOptionsHolder.h"
 #include "options/tableDescriptorHandlerStd.h"
@@ -294,8 +294,14 @@ bool reportsController::executeManual(const std::string& uid,
                                       const std::shared_ptr<meteoSession::MeteoSessionController>& session) {
     if (!session)
         return false;
-    return execute(executionContext(uid, session, session->getTelemetryData(), true, true,
-                                    confirmation_t{})) != nullptr;
+    const auto source = meteoSession::sourceOfSession(session);
+    return execute(executionContext(uid, source, source->telemetry(), true, true, confirmation_t{})) !=
+           nullptr;
+}
+
+runServices_t reportsController::runServices() const {
+    return runServices_t{*application_.getTaskControl(), *application_.getNotifications(), application_,
+                         application_.getArchiveServices()};
 }
 
 std::shared_ptr<reportContext> reportsController::execute(const executionContext& context) {
@@ -313,7 +319,7 @@ std::shared_ptr<reportContext> reportsController::execute(const executionContext
 
 std::shared_ptr<reportContext> reportsController::launch(const std::shared_ptr<reportSequence>& sequence,
                                                          const executionContext& context) {
-    auto run = std::make_shared<reportContext>(sequence, context, *this, &application_);
+    auto run = std::make_shared<reportContext>(sequence, context, *this, runServices());
     if (!run->isValid())
         return nullptr;
     run->setName(sequenceDescription(context.sequenceUid()));

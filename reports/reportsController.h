@@ -59,6 +59,9 @@ public:
     reportsController& operator=(const reportsController&) = delete;
 
     kvApp::kvApplication& application() const { return application_; }
+    // What a run is handed: the application's task control, notifications,
+    // translations and archive.
+    runServices_t runServices() const;
     std::shared_ptr<formats::formatsHost> formats() const;
     std::shared_ptr<comps::componentsController> components() const;
 

@@ -5,7 +5,6 @@
 #include "formats/formatBase.h"
 #include "formats/formatConfigurations.h"
 #include "formats/formatsHost.h"
-#include "meteoSessions/MeteoSessionController.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
 #include "meteoSessions/soundingSource.h"
 #include "options/kvOptDescriptors.h"
@@ -103,8 +102,10 @@ errRet stepAddData::execute(reportContext& context) {
 
     std::stringstream stream(std::ios::in | std::ios::out | std::ios::binary);
     executionContext& run = context.execContext();
-    formats::fmtIOContext_t io(meteoSession::sourceOfSession(run.session()), run.data(),
-                               run.useSession() ? 1 : 0, format.get(), context.application(), configId);
+    // The format's context still takes the application for the format
+    // configurations and the services it defaults from it.
+    formats::fmtIOContext_t io(run.source(), run.data(), run.useSession() ? 1 : 0, format.get(),
+                               sequence().application(), configId);
     io.setPreliminary(sequence().isPreliminary());
     io.setNonInteractive(true);
     const enc::encoding_t* coder = enc::encoding_t::getCoder(encoding, true);
@@ -118,8 +119,8 @@ errRet stepAddData::execute(reportContext& context) {
     }
 
     kvApp::formatContext_t macros;
-    macros.setSessionData(run.session().get(), run.data().get());
-    macros.setApp(context.application());
+    macros.setSessionData(run.source() ? run.source()->macroSession() : nullptr, run.data().get());
+    macros.setApp(&context.services().texts);
     macros.formatId = formatId;
     kvApp::textFormatter formatter(macros);
     targetData_t data;

@@ -1,12 +1,11 @@
 #include "reports/targets/targetEMail.h"
 
-#include "application/core/kvApplication.h"
 #include "application/notificationElement.h"
 #include "application/taskControl.h"
 #include "components/appComponentsController.h"
 #include "components/mailSender/mailSender.h"
-#include "meteoSessions/MeteoSessionController.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "meteoSessions/soundingSource.h"
 #include "options/kvOptionsLinkedCollection.h"
 #include "options/tableDescriptorHandlerStd.h"
 #include "reports/reportContext.h"
@@ -58,8 +57,8 @@ errRet targetEMail::initialize() {
 std::string targetEMail::expandText(const std::string& text) const {
     executionContext& run = context_->execContext();
     kvApp::formatContext_t macros;
-    macros.setSessionData(run.session().get(), run.data().get());
-    macros.setApp(context_->application());
+    macros.setSessionData(run.source() ? run.source()->macroSession() : nullptr, run.data().get());
+    macros.setApp(&context_->services().texts);
     return kvApp::textFormatter(macros).format(text);
 }
 
@@ -113,7 +112,7 @@ errRet targetEMail::complete() {
     auto& notification = context_->notification();
     if (notification)
         notification->setKind2({0, 3});
-    kvApp::taskControl* tasks = context_->application()->getTaskControl();
+    kvApp::taskControl& tasks = context_->services().tasks;
     for (auto& message : finishedEmails_) {
         if (!message)
             continue;
@@ -124,7 +123,7 @@ errRet targetEMail::complete() {
         bool stopped = false;
         while (!entry->completed.load(std::memory_order_acquire)) {
             // The sender completes every queued entry when it goes; the shut-down ends the wait too.
-            if (tasks && tasks->isShuttingDown()) {
+            if (tasks.isShuttingDown()) {
                 stopped = true;
                 break;
             }

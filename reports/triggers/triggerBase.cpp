@@ -120,8 +120,7 @@ void triggerBase::fire(const events::eventSession& session) {
     const auto source = session.getSoundingSource();
     if (!source)
         return;
-    executionContext context(sequence_->uid(), source->liveSession(), source->telemetry(), false, true,
-                             confirmation_);
+    executionContext context(sequence_->uid(), source, source->telemetry(), false, true, confirmation_);
     context.setTriggerUid(uid_);
     sequence_->controller().execute(context);
 }

@@ -103,3 +103,24 @@ TEST_F(sessionInterfacesTest, TheSessionOwnsItsTablesEventsAndTelemetry) {
     EXPECT_EQ(source->telemetry(), session->getTelemetryData());
     EXPECT_EQ(source->liveSession(), session);
 }
+
+TEST_F(sessionInterfacesTest, AFrozenSessionIsASnapshotThatKeepsTheSessionForItsMacros) {
+    auto& app = makeApp();
+    auto session = app.getSession(0);
+    app.run();
+    kvTest::forceState(*session, "ready");
+    session->attachOptionsSnapshot(session->makeOptionsSnapshot(), meteoSession::noLockHeld);
+    const auto live = meteoSession::sourceOfSession(session);
+    EXPECT_EQ(live->stableEndIndex(), session->getStableEndIndex());
+
+    const auto frozen = live->freeze(*session->getTelemetryData(), meteoSession::noLockHeld);
+    ASSERT_TRUE(frozen);
+    EXPECT_EQ(frozen->uid(), "msess0");
+    EXPECT_EQ(frozen->stateFlags(), session->currentStateFlags());
+    EXPECT_NE(frozen->telemetry(), session->getTelemetryData());
+    EXPECT_NE(frozen->attributes(), session->getTelemetryData()->options());
+    EXPECT_NE(frozen->options(), live->options());
+    EXPECT_EQ(frozen->geoid(), session->getEgmInterpolator());
+    EXPECT_EQ(frozen->macroSession(), app.getMacroSession(0));
+    EXPECT_EQ(frozen->liveSession(), nullptr) << "nothing acts on the session through a snapshot";
+}

@@ -159,6 +159,35 @@ TEST_F(LinkedCollectionView, ExtractHolderCopiesPresentValuesUnderShortKeys) {
     EXPECT_EQ(holder->getString("hw0.c", ""), "c");
 }
 
+TEST_F(LinkedCollectionView, FrozenCopyReadsAsTheViewDidAndFollowsNothing) {
+    holder->setDouble("hw0.a", 1.0, false);
+    holder->setString("hw0.b", "below", false);
+    holder->setString("other.a", "outside", false);
+    overlay->setString("b", "over", false);
+    view->setOverlayHolder(overlay);
+    auto frozenOverlay = kvOptionsHolder::makeCopy(overlay);
+    auto frozen = view->frozenCopy(frozenOverlay);
+    ASSERT_TRUE(frozen);
+    EXPECT_EQ(frozen->name(), "hw0.");
+    EXPECT_EQ(frozen->overlayHolder(), frozenOverlay);
+
+    holder->setDouble("hw0.a", 2.0, false);
+    holder->setString("hw0.c", "later", false);
+    overlay->setString("b", "changed", false);
+    EXPECT_EQ(frozen->getDouble("a", 0.0), 1.0);
+    EXPECT_EQ(frozen->getString("b", std::string()), "over");
+    EXPECT_FALSE(frozen->getValue("c"));
+    // The overlay is asked first, the copy below it only for the type it lacks.
+    frozenOverlay->setString("a", "text over a number", false);
+    EXPECT_EQ(frozen->getDouble("a", 0.0), 1.0);
+
+    frozen->setDouble("a", 3.0, false);
+    EXPECT_EQ(holder->getDouble("hw0.a", 0.0), 2.0) << "writes stay in the copy";
+
+    kvOptionsLinkedCollection onParent(std::shared_ptr<optionsInterface>(view), "rep1");
+    EXPECT_FALSE(onParent.frozenCopy(nullptr)) << "no holder of its own";
+}
+
 TEST(LinkedCollection, WithoutSourceAnswersNothing) {
     kvOptionsLinkedCollection orphan(std::shared_ptr<kvOptionsHolder>(), "p");
     EXPECT_FALSE(orphan.setBool("k", true, false));

@@ -89,8 +89,9 @@ protected:
     }
 
     std::shared_ptr<reports::reportContext> runManual(const std::string& seq) {
-        return reports().execute(reports::executionContext(seq, session(), session()->getTelemetryData(),
-                                                           true, true, reports::confirmation_t{}));
+        return reports().execute(reports::executionContext(seq, meteoSession::sourceOfSession(session()),
+                                                           session()->getTelemetryData(), true, true,
+                                                           reports::confirmation_t{}));
     }
 
     // The listed notification titled with the run's name once it offers Retry and Cancel.
@@ -324,8 +325,8 @@ TEST_F(reportMail, StepsWithoutTheirTargetFailWithConfigErrors) {
     EXPECT_EQ(choices[0].first, "m");
     EXPECT_EQ(choices[0].second, "Add E-Mail (mail)");
 
-    auto run = reports().execute(
-        reports::executionContext("C", session(), session()->getTelemetryData(), true, true, {}));
+    auto run = reports().execute(reports::executionContext("C", meteoSession::sourceOfSession(session()),
+                                                           session()->getTelemetryData(), true, true, {}));
     ASSERT_TRUE(waitRunsEnded());
     EXPECT_EQ(run->notification()->getText().text, "Error executing report: %1");
     EXPECT_EQ(run->notification()->getTextArg(), "E-Mail component not found");
@@ -342,8 +343,9 @@ TEST_F(reportMail, ConfirmationSendsOrCancelsAfterItsTimeOut) {
     } cases[] = {{reports::confirmation_t::yesByDefault, 1}, {reports::confirmation_t::noByDefault, 0}};
     for (const auto& c : cases) {
         const int before = writes_.load();
-        auto run = reports().execute(reports::executionContext("K", session(), session()->getTelemetryData(),
-                                                               false, true, {c.type, 1, "Send the report?"}));
+        auto run = reports().execute(reports::executionContext("K", meteoSession::sourceOfSession(session()),
+                                                               session()->getTelemetryData(), false, true,
+                                                               {c.type, 1, "Send the report?"}));
         ASSERT_TRUE(run);
         auto element = run->notification();
         ASSERT_TRUE(element);

@@ -4,7 +4,9 @@
 
 #include "application/notificationElement.h"
 #include "application/notifications.h"
+#include "formats/fmtIOContext.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "meteoSessions/soundingSource.h"
 #include "reports/reportContext.h"
 #include "reports/targets/targetPath.h"
 #include "support/commandOutput.h"
@@ -43,8 +45,9 @@ protected:
 
     // Runs "R" by hand and waits for its end; the run's notification.
     std::shared_ptr<reports::reportContext> runManual() {
-        auto run = reports().execute(reports::executionContext("R", session(), session()->getTelemetryData(),
-                                                               true, true, reports::confirmation_t{}));
+        auto run = reports().execute(reports::executionContext("R", meteoSession::sourceOfSession(session()),
+                                                               session()->getTelemetryData(), true, true,
+                                                               reports::confirmation_t{}));
         EXPECT_TRUE(waitRunsEnded());
         return run;
     }
@@ -151,14 +154,50 @@ TEST_F(reportRuns, DataLockAtTheStableEndAndArchivingComeBeforeTheSteps) {
     EXPECT_EQ(lock.comment(), "Folder report");
 }
 
+TEST_F(reportRuns, StepsReadTheSoundingAndItsOptionsAsTheyWereAtTheStart) {
+    makeReportsApp();
+    app_->run();
+    const std::string uid = session()->getUid();
+    // The session's options read the table's attributes first once a flight links them.
+    session()->attachOptionsSnapshot(session()->makeOptionsSnapshot(), meteoSession::noLockHeld);
+    auto attributes = session()->getTelemetryData()->options();
+    ASSERT_TRUE(attributes);
+    options()->setString(uid + ".report.word", "start", false);
+    options()->setString(uid + ".report.attr", "under the attribute", false);
+    attributes->setString("report.attr", "start attribute", false);
+    addTestFormat("test.seen", 1, [](std::iostream& out, formats::fmtIOContext_t& context) {
+        const auto& source = context.getSource();
+        if (!source || !source->options() || !source->attributes())
+            return false;
+        out << source->uid() << '|' << source->options()->getString("report.word", std::string("-")) << '|'
+            << source->options()->getString("report.attr", std::string("-")) << '|'
+            << source->attributes()->getString("report.attr", std::string("-"));
+        return !!out;
+    });
+    // The session goes on while the run writes.
+    addTestFormat("test.change", 1, [this, uid, attributes](std::iostream& out, formats::fmtIOContext_t&) {
+        options()->setString(uid + ".report.word", "changed", false);
+        attributes->setString("report.attr", "changed attribute", false);
+        return !!out.write("C", 1);
+    });
+    folderSequence({{"test.seen", "before.txt"}, {"test.change", "change.txt"}, {"test.seen", "after.txt"}});
+    EXPECT_EQ(finalText(runManual()), "Success");
+    const std::string atStart = uid + "|start|start attribute|start attribute";
+    EXPECT_EQ(formatsTest::readFile(out_ / "before.txt"), atStart);
+    EXPECT_EQ(formatsTest::readFile(out_ / "after.txt"), atStart);
+    EXPECT_EQ(session()->getOptions()->getString("report.word", std::string()), "changed");
+    EXPECT_EQ(session()->getOptions()->getString("report.attr", std::string()), "changed attribute");
+}
+
 TEST_F(reportRuns, AutomaticRunWithoutNotifyShowsNothing) {
     makeReportsApp();
     app_->run();
     folderSequence({{"test.fail", "f.txt"}});
     options()->setBool("repSequences.R.autoModeNotify", false, false);
     const size_t listed = app_->getNotifications()->count();
-    auto run = reports().execute(reports::executionContext("R", session(), session()->getTelemetryData(),
-                                                           false, true, reports::confirmation_t{}));
+    auto run = reports().execute(reports::executionContext("R", meteoSession::sourceOfSession(session()),
+                                                           session()->getTelemetryData(), false, true,
+                                                           reports::confirmation_t{}));
     ASSERT_TRUE(run);
     ASSERT_TRUE(waitRunsEnded());
     EXPECT_FALSE(run->notification());

@@ -28,10 +28,12 @@ namespace reportsTest {
 // A format whose writer is a function of the test.
 class testFormat : public formats::formatBase {
 public:
-    using writer_t = std::function<bool(std::iostream&)>;
+    using writer_t = std::function<bool(std::iostream&, formats::fmtIOContext_t&)>;
     testFormat(std::shared_ptr<formats::fmtBasicInfo_t> info, writer_t writer)
         : info_(std::move(info)), writer_(std::move(writer)) {}
-    bool saveToStreamDefault(std::iostream& out, formats::fmtIOContext_t&) override { return writer_(out); }
+    bool saveToStreamDefault(std::iostream& out, formats::fmtIOContext_t& context) override {
+        return writer_(out, context);
+    }
     const formats::fmtBasicInfo_t& getBasicInfo() const override { return *info_; }
 
 private:
@@ -91,20 +93,26 @@ protected:
         return *app_;
     }
 
+    // A text format "test.<name>" whose writer reads its context.
+    void addTestFormat(const std::string& id, int32_t text, testFormat::writer_t writer) {
+        auto info = std::make_shared<formats::fmtBasicInfo_t>();
+        info->id = id;
+        info->name = id;
+        info->className = "reportsTest::testFormat";
+        info->extension = id.substr(5);
+        info->canSave = true;
+        info->textFormat = text;
+        // The registry keeps the descriptor; its factory must not.
+        info->factory = [weak = std::weak_ptr<formats::fmtBasicInfo_t>(info), writer] {
+            return std::make_unique<testFormat>(weak.lock(), writer);
+        };
+        ASSERT_TRUE(registry().registerFormat(info));
+    }
+
     void registerTestFormats() {
-        auto add = [this](const std::string& id, int32_t text, testFormat::writer_t writer) {
-            auto info = std::make_shared<formats::fmtBasicInfo_t>();
-            info->id = id;
-            info->name = id;
-            info->className = "reportsTest::testFormat";
-            info->extension = id.substr(5);
-            info->canSave = true;
-            info->textFormat = text;
-            // The registry keeps the descriptor; its factory must not.
-            info->factory = [weak = std::weak_ptr<formats::fmtBasicInfo_t>(info), writer] {
-                return std::make_unique<testFormat>(weak.lock(), writer);
-            };
-            ASSERT_TRUE(registry().registerFormat(info));
+        auto add = [this](const std::string& id, int32_t text, std::function<bool(std::iostream&)> writer) {
+            addTestFormat(id, text,
+                          [writer](std::iostream& out, formats::fmtIOContext_t&) { return writer(out); });
         };
         add("test.abc", 1, [](std::iostream& out) { return !!out.write("ABC", 3); });
         add("test.ru", 1, [](std::iostream& out) {

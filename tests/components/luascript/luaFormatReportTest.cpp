@@ -5,6 +5,7 @@
 #include "reports/reportsTestSupport.h"
 
 #include "application/notificationElement.h"
+#include "meteoSessions/soundingSource.h"
 #include "reports/reportContext.h"
 
 #include <gtest/gtest.h>
@@ -45,8 +46,9 @@ TEST_F(luaFormatReport, AStepStuckInAPatternFailsAndTheReportGoesOnWithItsNextSt
                   {elementKey("R", "d", "fmtId"), "test.abc"},
                   {elementKey("R", "d", "fnMask"), "next.txt"}});
 
-    auto run = reports().execute(reports::executionContext("R", session(), session()->getTelemetryData(),
-                                                           true, true, reports::confirmation_t{}));
+    auto run = reports().execute(reports::executionContext("R", meteoSession::sourceOfSession(session()),
+                                                           session()->getTelemetryData(), true, true,
+                                                           reports::confirmation_t{}));
     // Bounded well past the limit; before, the step ran for minutes.
     ASSERT_TRUE(kvTest::waitUntil([&] { return reports().activeRuns() == 0; }, 60));
     EXPECT_TRUE(log->contains("Format lua_sfmt_cmp.U2 wrote nothing: "));
