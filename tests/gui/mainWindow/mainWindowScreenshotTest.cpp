@@ -13,6 +13,7 @@
 #include "support/screenshotCheck.h"
 
 #include <QMenu>
+#include <QWindow>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
@@ -108,7 +109,13 @@ TEST_F(mainWindowScreenshot, BothLanguagesScreenshot) {
         app_.reset();
         configure(windowed);
         auto& window = open();
-        window.resize(1280, 800);
+        // The whole display: opened centred at 1000 x 700, a window grown
+        // where it stands runs past the display's right edge and the grab
+        // shows that part black.
+        window.setGeometry(0, 0, 1280, 800);
+        ASSERT_TRUE(kvTest::processUntil([&] {
+            return window.windowHandle() && window.windowHandle()->geometry() == QRect(0, 0, 1280, 800);
+        }));
         const QString suffix = QString("-") + language.name;
         EXPECT_TRUE(kvTest::checkScreenshot(window, "mainWindow" + suffix, 8));
         kvTest::selectPane(window, QCoreApplication::translate("optionsPane", "Options"));
