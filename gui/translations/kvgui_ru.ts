@@ -330,6 +330,54 @@ Do you want to replace it?</source>
 <context>
     <name>aboutWidget</name>
     <message>
+        <source>Options and configuration file</source>
+        <translation>Настройки и файл конфигурации</translation>
+    </message>
+    <message>
+        <source>Task control</source>
+        <translation>Управление задачами</translation>
+    </message>
+    <message>
+        <source>Notifications</source>
+        <translation>Уведомления</translation>
+    </message>
+    <message>
+        <source>Crash handling and recovery</source>
+        <translation>Обработка сбоев и восстановление</translation>
+    </message>
+    <message>
+        <source>Telemetry processing</source>
+        <translation>Обработка телеметрии</translation>
+    </message>
+    <message>
+        <source>Fly-up state machine</source>
+        <translation>Состояния выпуска</translation>
+    </message>
+    <message>
+        <source>Special points</source>
+        <translation>Особые точки</translation>
+    </message>
+    <message>
+        <source>EGM geoid heights</source>
+        <translation>Высоты геоида EGM</translation>
+    </message>
+    <message>
+        <source>Locator control protocol</source>
+        <translation>Протокол управления локатором</translation>
+    </message>
+    <message>
+        <source>Dark and light designs</source>
+        <translation>Тёмное и светлое оформление</translation>
+    </message>
+    <message>
+        <source>Log cleaner</source>
+        <translation>Очистка журналов</translation>
+    </message>
+    <message>
+        <source>Data cache</source>
+        <translation>Кэш данных</translation>
+    </message>
+    <message>
         <source>&lt;h3&gt;Application features&lt;/h3&gt;</source>
         <translation>&lt;h3&gt;Возможности программы&lt;/h3&gt;</translation>
     </message>

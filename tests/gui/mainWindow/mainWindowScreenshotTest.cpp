@@ -4,6 +4,7 @@
 #include "mainWindowTestSupport.h"
 
 #include "application/notifications.h"
+#include "gui/guiUtils/aboutWidget.h"
 #include "gui/guiUtils/designConfig.h"
 #include "gui/guiUtils/qNotifyWidget.h"
 #include "gui/mainWindow/optionsPane.h"
@@ -11,6 +12,7 @@
 #include "support/guiTestApp.h"
 #include "support/russianTranslation.h"
 #include "support/screenshotCheck.h"
+#include "support/wholeTexts.h"
 
 #include <QMenu>
 #include <QWindow>
@@ -81,6 +83,24 @@ TEST_F(mainWindowScreenshot, AboutPageScreenshot) {
     auto& window = openWithNotifications();
     window.showAboutApp(true);
     EXPECT_TRUE(kvTest::checkScreenshot(window, "mainWindow_about", 8));
+}
+
+// The About page in either language, its texts whole.
+TEST_F(mainWindowScreenshot, AboutPageInBothLanguagesScreenshot) {
+    KV_SKIP_WITHOUT_SCREEN();
+    for (const auto& language : kvTest::bothLanguages) {
+        SCOPED_TRACE(language.name);
+        kvTest::russianTranslation translation(language.russian);
+        controller_.reset();
+        app_.reset();
+        configure(windowed);
+        auto& window = open();
+        window.showAboutApp(true);
+        EXPECT_TRUE(kvTest::checkScreenshot(window, QString("mainWindow_about-") + language.name, 8));
+        ASSERT_NE(window.about(), nullptr);
+        const auto cut = kvTest::cutTexts(*window.about());
+        EXPECT_TRUE(cut.empty()) << kvTest::joinedLines(cut);
+    }
 }
 
 TEST_F(mainWindowScreenshot, ViewMenuScreenshot) {
