@@ -96,18 +96,18 @@ aboutWidget::~aboutWidget() = default;
 
 const std::vector<aboutWidget::module_t>& aboutWidget::buildModules() {
     static const std::vector<module_t> modules{
-        {kindFeature, "Options and configuration file"},
-        {kindFeature, "Task control"},
-        {kindFeature, "Notifications"},
-        {kindFeature, "Crash handling and recovery"},
-        {kindFeature, "Telemetry processing"},
-        {kindFeature, "Fly-up state machine"},
-        {kindFeature, "Special points"},
-        {kindFeature, "EGM geoid heights"},
-        {kindFeature, "Locator control protocol"},
-        {kindFeature, "Dark and light designs"},
-        {kindComponent, "Log cleaner"},
-        {kindComponent, "Data cache"},
+        {kindFeature, QT_TRANSLATE_NOOP("aboutWidget", "Options and configuration file")},
+        {kindFeature, QT_TRANSLATE_NOOP("aboutWidget", "Task control")},
+        {kindFeature, QT_TRANSLATE_NOOP("aboutWidget", "Notifications")},
+        {kindFeature, QT_TRANSLATE_NOOP("aboutWidget", "Crash handling and recovery")},
+        {kindFeature, QT_TRANSLATE_NOOP("aboutWidget", "Telemetry processing")},
+        {kindFeature, QT_TRANSLATE_NOOP("aboutWidget", "Fly-up state machine")},
+        {kindFeature, QT_TRANSLATE_NOOP("aboutWidget", "Special points")},
+        {kindFeature, QT_TRANSLATE_NOOP("aboutWidget", "EGM geoid heights")},
+        {kindFeature, QT_TRANSLATE_NOOP("aboutWidget", "Locator control protocol")},
+        {kindFeature, QT_TRANSLATE_NOOP("aboutWidget", "Dark and light designs")},
+        {kindComponent, QT_TRANSLATE_NOOP("aboutWidget", "Log cleaner")},
+        {kindComponent, QT_TRANSLATE_NOOP("aboutWidget", "Data cache")},
     };
     return modules;
 }
@@ -123,7 +123,7 @@ QString aboutWidget::moduleListHtml(const std::vector<module_t>& modules) {
                 list += QCoreApplication::translate(trContext, section.heading);
             else
                 list += ", ";
-            list += QString::fromUtf8(module.name);
+            list += QCoreApplication::translate(trContext, module.name);
             first = false;
         }
     }

@@ -17,10 +17,14 @@ public:
     int orientation() const { return orientation_; }
     void setOrientation(const int& orientation) { orientation_ = orientation; }
     // The least height of the size hint while turned; 0 or less: none.
+    // Turned, the minimum size hint holds the text with the style's padding
+    // alone, so that a crowded layout gives way down to the text and no
+    // further.
     void setMinimumLength(int length) { minimumLength_ = length; }
     int minimumLength() const { return minimumLength_; }
 
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

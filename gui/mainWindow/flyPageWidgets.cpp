@@ -47,8 +47,11 @@ constexpr int tunerStretch = 32;
 constexpr int narrowButton = 40;
 constexpr int stopButton = 80;
 constexpr int rowSpacing = 3;
+constexpr int fragmentMargin = 4;
 constexpr const char* valueStyle = "font-size: 16px;";
 constexpr const char* gridStyle = "font-size: 20px;";
+// The widest value the values fragment shows (a range in metres).
+constexpr const char* widestValue = "000000.0";
 // Larger than any distance between two shift choices and a setting.
 constexpr int64_t noShiftDistance = 10000000;
 constexpr double hertzPerMHz = 1e6;
@@ -189,6 +192,8 @@ flyPageWidgets::~flyPageWidgets() = default;
 void flyPageWidgets::buildLocatorVariant(const std::shared_ptr<MeteoSessionController>& session,
                                          const std::shared_ptr<hardware::hwLocatorBase>& locator) {
     auto* pageLayout = new QVBoxLayout(page_);
+    pageLayout->setContentsMargins(fragmentMargin, fragmentMargin, fragmentMargin, fragmentMargin);
+    pageLayout->setSpacing(rowSpacing);
     tunerControl_ = new widgetTunerControl;
     tunerControl_->setClockPanelMaker(std::make_shared<tunerPanelClockMaker>());
     tunerControl_->setMeteoSession(session_);
@@ -208,7 +213,8 @@ void flyPageWidgets::buildLocatorVariant(const std::shared_ptr<MeteoSessionContr
     esaControl_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     grid->addWidget(esaControl_, 0, 0);
     grid->addWidget(buildAzimuthButtons(locator), 1, 0);
-    grid->addWidget(buildElevationButtons(locator), 0, 1);
+    // Beside the azimuth row too: the column holds five buttons.
+    grid->addWidget(buildElevationButtons(locator), 0, 1, 2, 1);
 
     loadSteps(locator);
 
@@ -233,22 +239,34 @@ void flyPageWidgets::buildLocatorVariant(const std::shared_ptr<MeteoSessionContr
     oscilloscope_->setAutoRepaint(true);
     oscilloscope_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     second->addWidget(oscilloscope_);
-    QHBoxLayout* third = addRow(column, page_, 1);
+    // The fragments take the page's whole width under the control and the
+    // column: beside the control they would cut their texts at the window's
+    // opening size.
+    auto* fragments = new QVBoxLayout;
+    fragments->setContentsMargins(0, 0, 0, 0);
+    pageLayout->addLayout(fragments);
+    QHBoxLayout* third = addRow(fragments, page_, 1);
+    third->parentWidget()->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
 
     kvApp::kvApplication* application = session->getApp();
     const auto tuner = session->getHardware()->getTuner();
-    const auto place = [third](QWinFragment* fragment) {
+    // Room to spare goes to the last fragment, whose captions wrap. Tight
+    // margins and rows: at the window's opening size the page has no pixel
+    // to give them.
+    const auto place = [third](QWinFragment* fragment, int stretch) {
         fragment->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-        third->addWidget(fragment);
+        fragment->layout()->setContentsMargins(fragmentMargin, fragmentMargin, fragmentMargin, fragmentMargin);
+        fragment->layout()->setSpacing(rowSpacing);
+        third->addWidget(fragment, stretch);
     };
     if (!application || application->guiFlags.addPauseSearchBox()) {
         pauseSearch_ = new LocatorPauseFindCtlFragment(application, session, tuner, locator, nullptr);
-        place(pauseSearch_);
+        place(pauseSearch_, 0);
     }
     windowFollow_ = new LocatorWindowFollowCtlFragment(application, session, tuner, locator, nullptr);
-    place(windowFollow_);
+    place(windowFollow_, 0);
     autoSearch_ = new SondeAutoSearchConfigFragment(application, session, tuner, locator, nullptr);
-    place(autoSearch_);
+    place(autoSearch_, 1);
 }
 
 namespace {
@@ -320,14 +338,17 @@ QWidget* flyPageWidgets::buildAzimuthButtons(const std::shared_ptr<hardware::hwL
 QWidget* flyPageWidgets::buildElevationButtons(const std::shared_ptr<hardware::hwLocatorBase>& locator) {
     auto* column = new QWidget(page_);
     auto* layout = new QVBoxLayout(column);
-    // Top to bottom; the top buttons lower the antenna.
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(1);
+    // Top to bottom; the top buttons lower the antenna. The arrows are as
+    // long as their text, leaving the column's height to the stop.
     const pointing_t buttons[elButtonCount] = {
-        {">>", narrowButton, Qt::AlignTop, -1.0, &bigStep_},
-        {">", narrowButton, Qt::AlignTop, -1.0, &smallStep_},
+        {">>", 0, Qt::AlignTop, -1.0, &bigStep_},
+        {">", 0, Qt::AlignTop, -1.0, &smallStep_},
         {QT_TRANSLATE_NOOP("mainInterfaceMSessionLinkedWidgets", "Stop"), stopButton, Qt::AlignVCenter, 0.0,
          nullptr},
-        {"<", narrowButton, Qt::AlignBottom, 1.0, &smallStep_},
-        {"<<", narrowButton, Qt::AlignBottom, 1.0, &bigStep_},
+        {"<", 0, Qt::AlignBottom, 1.0, &smallStep_},
+        {"<<", 0, Qt::AlignBottom, 1.0, &bigStep_},
     };
     const pointingAxis_t axis{&hardware::hwLocatorBase::getTargetElevation,
                               &hardware::hwLocatorBase::setTargetElevation, hardware::cmdStopDriveSecond};
@@ -347,6 +368,10 @@ QWinFragment* flyPageWidgets::buildValuesFragment() {
     for (size_t i = 0; i < flyValueCount; ++i) {
         grid->addWidget(styledLabel(trText(flyCaptions[i].text), valueStyle, fragment), int(i), 0);
         flyValues_[i] = styledLabel(flyCaptions[i].initial, valueStyle, fragment);
+        // Room for the widest value from the start, so that the first values
+        // do not find the fragment too narrow.
+        flyValues_[i]->ensurePolished();
+        flyValues_[i]->setMinimumWidth(flyValues_[i]->fontMetrics().horizontalAdvance(widestValue));
         grid->addWidget(flyValues_[i], int(i), 1);
     }
     return fragment;
@@ -362,10 +387,12 @@ QWinFragment* flyPageWidgets::buildSettingsFragment(const std::shared_ptr<MeteoS
     shiftCombo_ = new QComboBox(fragment);
     for (int megahertz = shiftMinMHz; megahertz <= shiftMaxMHz; ++megahertz)
         shiftCombo_->addItem(shiftText(megahertz), double(megahertz) * hertzPerMHz);
-    grid->addWidget(new QLabel(trText(QT_TRANSLATE_NOOP("mainInterfaceMSessionLinkedWidgets",
-                                                        "Transmitter shift, MHz")),
-                               fragment),
-                    1, 0, Qt::AlignRight);
+    auto* shiftCaption =
+        new QLabel(trText(QT_TRANSLATE_NOOP("mainInterfaceMSessionLinkedWidgets", "Transmitter shift, MHz")), fragment);
+    // It wraps rather than crowd the values beside it at the window's opening size.
+    shiftCaption->setWordWrap(true);
+    shiftCaption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    grid->addWidget(shiftCaption, 1, 0);
     grid->addWidget(shiftCombo_, 1, 1);
     grid->addWidget(new QLabel(trText(QT_TRANSLATE_NOOP("mainInterfaceMSessionLinkedWidgets", "Step moving config")),
                                fragment),

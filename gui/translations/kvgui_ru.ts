@@ -330,6 +330,54 @@ Do you want to replace it?</source>
 <context>
     <name>aboutWidget</name>
     <message>
+        <source>Options and configuration file</source>
+        <translation>Настройки и файл конфигурации</translation>
+    </message>
+    <message>
+        <source>Task control</source>
+        <translation>Управление задачами</translation>
+    </message>
+    <message>
+        <source>Notifications</source>
+        <translation>Уведомления</translation>
+    </message>
+    <message>
+        <source>Crash handling and recovery</source>
+        <translation>Обработка сбоев и восстановление</translation>
+    </message>
+    <message>
+        <source>Telemetry processing</source>
+        <translation>Обработка телеметрии</translation>
+    </message>
+    <message>
+        <source>Fly-up state machine</source>
+        <translation>Состояния выпуска</translation>
+    </message>
+    <message>
+        <source>Special points</source>
+        <translation>Особые точки</translation>
+    </message>
+    <message>
+        <source>EGM geoid heights</source>
+        <translation>Высоты геоида EGM</translation>
+    </message>
+    <message>
+        <source>Locator control protocol</source>
+        <translation>Протокол управления локатором</translation>
+    </message>
+    <message>
+        <source>Dark and light designs</source>
+        <translation>Тёмное и светлое оформление</translation>
+    </message>
+    <message>
+        <source>Log cleaner</source>
+        <translation>Очистка журналов</translation>
+    </message>
+    <message>
+        <source>Data cache</source>
+        <translation>Кэш данных</translation>
+    </message>
+    <message>
         <source>&lt;h3&gt;Application features&lt;/h3&gt;</source>
         <translation>&lt;h3&gt;Возможности программы&lt;/h3&gt;</translation>
     </message>
@@ -4423,6 +4471,14 @@ Save changes?</source>
         <translation>Kestrovin</translation>
     </message>
     <message>
+        <source>Application events async executor</source>
+        <translation>Асинхронные события приложения</translation>
+    </message>
+    <message>
+        <source>Fault recovery data saver</source>
+        <translation>Запись данных восстановления</translation>
+    </message>
+    <message>
         <source>Configuration damaged</source>
         <translation>Конфигурация повреждена</translation>
     </message>
@@ -7030,6 +7086,509 @@ Save changes?</source>
     <message>
         <source>an unknown fault</source>
         <translation>неизвестная ошибка</translation>
+    </message>
+</context>
+<context>
+    <name>logGroup_t</name>
+    <message>
+        <source>5QT decoder</source>
+        <translation>Декодер 5QT</translation>
+    </message>
+    <message>
+        <source>Analog decoder</source>
+        <translation>Аналоговый декодер</translation>
+    </message>
+    <message>
+        <source>Application component base</source>
+        <translation>Основа компонента приложения</translation>
+    </message>
+    <message>
+        <source>Application components controller</source>
+        <translation>Управление компонентами приложения</translation>
+    </message>
+    <message>
+        <source>Application events</source>
+        <translation>События приложения</translation>
+    </message>
+    <message>
+        <source>Application instance</source>
+        <translation>Экземпляр приложения</translation>
+    </message>
+    <message>
+        <source>Application recovery controller</source>
+        <translation>Управление восстановлением приложения</translation>
+    </message>
+    <message>
+        <source>Application recovery saver</source>
+        <translation>Сохранение данных восстановления</translation>
+    </message>
+    <message>
+        <source>Archivator</source>
+        <translation>Архиватор</translation>
+    </message>
+    <message>
+        <source>Archive loader</source>
+        <translation>Загрузка архива</translation>
+    </message>
+    <message>
+        <source>Audio controller</source>
+        <translation>Управление звуком</translation>
+    </message>
+    <message>
+        <source>Audio object player</source>
+        <translation>Проигрыватель звуковых объектов</translation>
+    </message>
+    <message>
+        <source>Audio play source: stream</source>
+        <translation>Источник звука: поток</translation>
+    </message>
+    <message>
+        <source>Audio source: file</source>
+        <translation>Источник звука: файл</translation>
+    </message>
+    <message>
+        <source>BUFR file format</source>
+        <translation>Формат файла BUFR</translation>
+    </message>
+    <message>
+        <source>Base station hardware set</source>
+        <translation>Оборудование базовой станции</translation>
+    </message>
+    <message>
+        <source>Cache controller</source>
+        <translation>Управление кэшем</translation>
+    </message>
+    <message>
+        <source>Com port interface</source>
+        <translation>Интерфейс COM-порта</translation>
+    </message>
+    <message>
+        <source>Command line actions</source>
+        <translation>Действия командной строки</translation>
+    </message>
+    <message>
+        <source>Common decoder options</source>
+        <translation>Общие настройки декодеров</translation>
+    </message>
+    <message>
+        <source>Configuration edit dialog</source>
+        <translation>Диалог правки конфигурации</translation>
+    </message>
+    <message>
+        <source>Configuration file</source>
+        <translation>Файл конфигурации</translation>
+    </message>
+    <message>
+        <source>Configuration trees</source>
+        <translation>Деревья конфигурации</translation>
+    </message>
+    <message>
+        <source>Crash handler</source>
+        <translation>Обработчик аварийного завершения</translation>
+    </message>
+    <message>
+        <source>Critical faults</source>
+        <translation>Критические сбои</translation>
+    </message>
+    <message>
+        <source>Custom analog decoder</source>
+        <translation>Настраиваемый аналоговый декодер</translation>
+    </message>
+    <message>
+        <source>Custom analog decoder app component</source>
+        <translation>Компонент: настраиваемый аналоговый декодер</translation>
+    </message>
+    <message>
+        <source>Custom trigger</source>
+        <translation>Пользовательский запуск</translation>
+    </message>
+    <message>
+        <source>Display at start</source>
+        <translation>Показ при запуске</translation>
+    </message>
+    <message>
+        <source>Drawning widget</source>
+        <translation>Виджет графиков</translation>
+    </message>
+    <message>
+        <source>E-mail sender</source>
+        <translation>Отправка электронной почты</translation>
+    </message>
+    <message>
+        <source>EGM interpolator</source>
+        <translation>Интерполятор EGM</translation>
+    </message>
+    <message>
+        <source>Email object</source>
+        <translation>Объект электронного письма</translation>
+    </message>
+    <message>
+        <source>Extension entity</source>
+        <translation>Расширение</translation>
+    </message>
+    <message>
+        <source>Extensions manager</source>
+        <translation>Управление расширениями</translation>
+    </message>
+    <message>
+        <source>Extensions: collection iface</source>
+        <translation>Расширения: интерфейс коллекции</translation>
+    </message>
+    <message>
+        <source>Extensions: config descriptors</source>
+        <translation>Расширения: описатели настроек</translation>
+    </message>
+    <message>
+        <source>Extensions: decoders root obj</source>
+        <translation>Расширения: корневой объект декодеров</translation>
+    </message>
+    <message>
+        <source>Extensions: init obj</source>
+        <translation>Расширения: объект инициализации</translation>
+    </message>
+    <message>
+        <source>External api v1 connector app component</source>
+        <translation>Компонент: подключение внешнего API v1</translation>
+    </message>
+    <message>
+        <source>External telemetry decoder app component</source>
+        <translation>Компонент: внешний декодер телеметрии</translation>
+    </message>
+    <message>
+        <source>File formats</source>
+        <translation>Форматы файлов</translation>
+    </message>
+    <message>
+        <source>Formats registry</source>
+        <translation>Реестр форматов</translation>
+    </message>
+    <message>
+        <source>GEO math utilites</source>
+        <translation>Геодезические вычисления</translation>
+    </message>
+    <message>
+        <source>GUI start-up</source>
+        <translation>Запуск интерфейса</translation>
+    </message>
+    <message>
+        <source>HWBL simulator</source>
+        <translation>Имитатор HWBL</translation>
+    </message>
+    <message>
+        <source>Hardware log writer</source>
+        <translation>Запись журнала оборудования</translation>
+    </message>
+    <message>
+        <source>Indexed ground inversions</source>
+        <translation>Индексированные приземные инверсии</translation>
+    </message>
+    <message>
+        <source>Indexed specpoints (common)</source>
+        <translation>Индексированные особые точки (общие)</translation>
+    </message>
+    <message>
+        <source>Indexed specpoints (humidity)</source>
+        <translation>Индексированные особые точки (влажность)</translation>
+    </message>
+    <message>
+        <source>Indexed specpoints (speed)</source>
+        <translation>Индексированные особые точки (скорость)</translation>
+    </message>
+    <message>
+        <source>Indexed specpoints (temp)</source>
+        <translation>Индексированные особые точки (температура)</translation>
+    </message>
+    <message>
+        <source>Isobars journal</source>
+        <translation>Журнал изобар</translation>
+    </message>
+    <message>
+        <source>KM-MIC weather station</source>
+        <translation>Метеостанция KM-MIC</translation>
+    </message>
+    <message>
+        <source>LCP protocol packet manager</source>
+        <translation>Пакеты протокола LCP</translation>
+    </message>
+    <message>
+        <source>LCP protocol text log</source>
+        <translation>Текстовый журнал протокола LCP</translation>
+    </message>
+    <message>
+        <source>LibCurl downloader</source>
+        <translation>Загрузка через LibCurl</translation>
+    </message>
+    <message>
+        <source>Local weather data IP source</source>
+        <translation>IP-источник местных метеоданных</translation>
+    </message>
+    <message>
+        <source>Locator TCP client</source>
+        <translation>TCP-клиент локатора</translation>
+    </message>
+    <message>
+        <source>Locator network finder</source>
+        <translation>Поиск локатора в сети</translation>
+    </message>
+    <message>
+        <source>Log cleaner</source>
+        <translation>Очистка журналов</translation>
+    </message>
+    <message>
+        <source>Log files searcher</source>
+        <translation>Поиск файлов журналов</translation>
+    </message>
+    <message>
+        <source>Log report exporter</source>
+        <translation>Выгрузка отчёта по журналам</translation>
+    </message>
+    <message>
+        <source>Logs cleaner component</source>
+        <translation>Компонент очистки журналов</translation>
+    </message>
+    <message>
+        <source>Lua help dialog</source>
+        <translation>Справка по Lua</translation>
+    </message>
+    <message>
+        <source>Lua scripted file format component</source>
+        <translation>Компонент: формат файла на Lua</translation>
+    </message>
+    <message>
+        <source>MP3 audio decoder</source>
+        <translation>Декодер звука MP3</translation>
+    </message>
+    <message>
+        <source>Main app runcall</source>
+        <translation>Главный цикл приложения</translation>
+    </message>
+    <message>
+        <source>Main window</source>
+        <translation>Главное окно</translation>
+    </message>
+    <message>
+        <source>Mercator tiled map</source>
+        <translation>Карта в проекции Меркатора</translation>
+    </message>
+    <message>
+        <source>Message box</source>
+        <translation>Окно сообщения</translation>
+    </message>
+    <message>
+        <source>Meteo average file format</source>
+        <translation>Формат файла осреднённых метеоданных</translation>
+    </message>
+    <message>
+        <source>Meteo session controller</source>
+        <translation>Управление метеосеансом</translation>
+    </message>
+    <message>
+        <source>Meteo sounding data file</source>
+        <translation>Файл данных зондирования</translation>
+    </message>
+    <message>
+        <source>Monotonic time</source>
+        <translation>Монотонное время</translation>
+    </message>
+    <message>
+        <source>Monotonic time source</source>
+        <translation>Источник монотонного времени</translation>
+    </message>
+    <message>
+        <source>Notification element</source>
+        <translation>Элемент уведомлений</translation>
+    </message>
+    <message>
+        <source>Notify area</source>
+        <translation>Область уведомлений</translation>
+    </message>
+    <message>
+        <source>OVK s8</source>
+        <translation>OVK s8</translation>
+    </message>
+    <message>
+        <source>Options holder</source>
+        <translation>Хранилище настроек</translation>
+    </message>
+    <message>
+        <source>Options record</source>
+        <translation>Запись настроек</translation>
+    </message>
+    <message>
+        <source>Options set editor</source>
+        <translation>Редактор набора настроек</translation>
+    </message>
+    <message>
+        <source>Ostra BS ethernet hardware</source>
+        <translation>Оборудование БС Ostra (Ethernet)</translation>
+    </message>
+    <message>
+        <source>Ostra BS ethernet tuner channel</source>
+        <translation>Канал приёмника БС Ostra (Ethernet)</translation>
+    </message>
+    <message>
+        <source>Ostra BS network searcher</source>
+        <translation>Поиск БС Ostra в сети</translation>
+    </message>
+    <message>
+        <source>Ostra BS udp connector</source>
+        <translation>UDP-подключение БС Ostra</translation>
+    </message>
+    <message>
+        <source>Periodic reports trigger</source>
+        <translation>Периодический запуск отчётов</translation>
+    </message>
+    <message>
+        <source>QB2 decoder</source>
+        <translation>Декодер QB2</translation>
+    </message>
+    <message>
+        <source>Report runs</source>
+        <translation>Выполнение отчётов</translation>
+    </message>
+    <message>
+        <source>Report sequence</source>
+        <translation>Последовательность отчёта</translation>
+    </message>
+    <message>
+        <source>Reports controller</source>
+        <translation>Управление отчётами</translation>
+    </message>
+    <message>
+        <source>Reports step base</source>
+        <translation>Основа шага отчёта</translation>
+    </message>
+    <message>
+        <source>Reports trigger base</source>
+        <translation>Основа запуска отчётов</translation>
+    </message>
+    <message>
+        <source>S7 decoder</source>
+        <translation>Декодер S7</translation>
+    </message>
+    <message>
+        <source>S7-NMEA decoder</source>
+        <translation>Декодер S7-NMEA</translation>
+    </message>
+    <message>
+        <source>Script execution context</source>
+        <translation>Контекст выполнения скриптов</translation>
+    </message>
+    <message>
+        <source>State controller (flyup)</source>
+        <translation>Управление состоянием (выпуск)</translation>
+    </message>
+    <message>
+        <source>Sync event caller</source>
+        <translation>Синхронный вызов событий</translation>
+    </message>
+    <message>
+        <source>System com port app component</source>
+        <translation>Компонент: системный COM-порт</translation>
+    </message>
+    <message>
+        <source>Task instance</source>
+        <translation>Экземпляр задачи</translation>
+    </message>
+    <message>
+        <source>Tasks controller</source>
+        <translation>Управление задачами</translation>
+    </message>
+    <message>
+        <source>Telemetry data</source>
+        <translation>Данные телеметрии</translation>
+    </message>
+    <message>
+        <source>Telemetry data attributes</source>
+        <translation>Атрибуты данных телеметрии</translation>
+    </message>
+    <message>
+        <source>Telemetry handler (Heights)</source>
+        <translation>Обработка телеметрии (высоты)</translation>
+    </message>
+    <message>
+        <source>Telemetry handler (WGS calculator)</source>
+        <translation>Обработка телеметрии (расчёт WGS)</translation>
+    </message>
+    <message>
+        <source>Telemetry handler (fly time)</source>
+        <translation>Обработка телеметрии (время полёта)</translation>
+    </message>
+    <message>
+        <source>Telemetry handler (humidity filtering)</source>
+        <translation>Обработка телеметрии (фильтрация влажности)</translation>
+    </message>
+    <message>
+        <source>Telemetry handler (pressure)</source>
+        <translation>Обработка телеметрии (давление)</translation>
+    </message>
+    <message>
+        <source>Telemetry handler (radiation correction)</source>
+        <translation>Обработка телеметрии (радиационная поправка)</translation>
+    </message>
+    <message>
+        <source>Telemetry handler (temperature filtering)</source>
+        <translation>Обработка телеметрии (фильтрация температуры)</translation>
+    </message>
+    <message>
+        <source>Telemetry handler (wind speed)</source>
+        <translation>Обработка телеметрии (скорость ветра)</translation>
+    </message>
+    <message>
+        <source>Telemetry handler: coords filter</source>
+        <translation>Обработка телеметрии: фильтр координат</translation>
+    </message>
+    <message>
+        <source>Telemetry preocessing manager</source>
+        <translation>Управление обработкой телеметрии</translation>
+    </message>
+    <message>
+        <source>Tesseline locator hardware</source>
+        <translation>Оборудование локатора Tesseline</translation>
+    </message>
+    <message>
+        <source>Tool-tip</source>
+        <translation>Всплывающая подсказка</translation>
+    </message>
+    <message>
+        <source>Tuner base</source>
+        <translation>Основа приёмника</translation>
+    </message>
+    <message>
+        <source>Weather forecast</source>
+        <translation>Прогноз погоды</translation>
+    </message>
+    <message>
+        <source>ZMDF file format</source>
+        <translation>Формат файла ZMDF</translation>
+    </message>
+</context>
+<context>
+    <name>kv::commandLineActions</name>
+    <message>
+        <source>Command line action</source>
+        <translation>Действие командной строки</translation>
+    </message>
+</context>
+<context>
+    <name>simulator::streamWriter</name>
+    <message>
+        <source>Hardware log writer</source>
+        <translation>Запись журнала оборудования</translation>
+    </message>
+</context>
+<context>
+    <name>simulator::zmslSimulator</name>
+    <message>
+        <source>ZMSL simulator</source>
+        <translation>Имитатор ZMSL</translation>
+    </message>
+</context>
+<context>
+    <name>simulator::hwblSimulator</name>
+    <message>
+        <source>HWBL simulator</source>
+        <translation>Имитатор HWBL</translation>
     </message>
 </context>
 </TS>

@@ -13,6 +13,8 @@
 #include "components/componentFactory.h"
 #include "components/mailSender/mailErrors.h"
 #include "components/mailSender/mailOutcomeText.h"
+#include "debugging/logControl/logGroup.h"
+#include "debugging/logControl/logGroupTitles.h"
 #include "formats/formatsHost.h"
 #include "hardware/simulating/simulators/simulatorBase.h"
 #include "meteoSessions/MeteoSessionController.h"
@@ -295,6 +297,9 @@ TEST_F(translationCoreTexts, EveryCoreTextHasARussianTranslation) {
         const dt::trString text = simulator::simulatorBase::errorTemplate(code);
         kvTest::addText(text.context, text.text, texts);
     }
+    // The log groups' titles in the log configuration.
+    for (const logGroup_t* group : logGroups().groups())
+        kvTest::addText(kvLog::groupTitleContext, group->title(), texts);
     ASSERT_GT(texts.size(), 300u);
 
     kvTest::catalogue_t russian;

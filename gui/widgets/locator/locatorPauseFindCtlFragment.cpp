@@ -44,7 +44,9 @@ LocatorPauseFindCtlFragment::LocatorPauseFindCtlFragment(
     grid->addWidget(autoFollow_, 5, 0, 1, 2, Qt::AlignLeft);
     start_ = new QPushButton(tr("Start"), this);
     start_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    grid->addWidget(start_, 6, 0, 1, 2);
+    // Under the two directions, where the column has room: a row of its own
+    // would take the Fly page's height from the pointing buttons.
+    grid->addWidget(start_, 4, 1);
 
     for (QRadioButton* button : {fromZero_, from300km_, fromCurrent_, forward_, reward_})
         connect(button, &QRadioButton::toggled, this, [this] { applySettings(false); });

@@ -25,6 +25,9 @@ double bitsDouble(uint64_t bits) {
     return value;
 }
 
+// The frame and inner margins of a line edit around its text.
+constexpr int editPadding = 12;
+
 void putText(QLineEdit* edit, const QString& text, bool force) {
     if (force || !edit->hasFocus())
         edit->setText(text);
@@ -39,13 +42,20 @@ LocatorWindowFollowCtlFragment::LocatorWindowFollowCtlFragment(
     : QWinFragment(application, std::move(session), std::move(tuner), std::move(locator), parent,
                    refreshPeriodMs) {
     auto* grid = new QGridLayout(this);
-    grid->addWidget(new QLabel(tr("Range following"), this), 0, 0, 1, 4, Qt::AlignLeft | Qt::AlignTop);
+    // The captions wrap: beside the other fragments of the Fly page a whole
+    // line of them would not fit at the window's opening size.
+    const auto caption = [this](const QString& text) {
+        auto* label = new QLabel(text, this);
+        label->setWordWrap(true);
+        return label;
+    };
+    grid->addWidget(caption(tr("Range following")), 0, 0, 1, 4, Qt::AlignTop);
     mode_ = new EnumSelector<int>(this, {{tr("Auto"), followAuto}, {tr("Manual"), followManual}});
     mode_->setFixedSize(selectorWidth, selectorHeight);
     grid->addWidget(mode_, 1, 0, 1, 4, Qt::AlignLeft | Qt::AlignTop);
     grid->addWidget(new QWidget(this), 2, 0, 1, 2);
-    grid->addWidget(new QLabel(tr("Window offset"), this), 3, 0, 1, 2, Qt::AlignBottom);
-    grid->addWidget(new QLabel(tr("Pause pos"), this), 3, 2, 1, 2, Qt::AlignBottom);
+    grid->addWidget(caption(tr("Window offset")), 3, 0, 1, 2, Qt::AlignBottom);
+    grid->addWidget(caption(tr("Pause pos")), 3, 2, 1, 2, Qt::AlignBottom);
     offsetUs_ = new QLineEdit(this);
     offsetKm_ = new QLineEdit(this);
     pauseUs_ = new QLineEdit(this);
@@ -58,8 +68,12 @@ LocatorWindowFollowCtlFragment::LocatorWindowFollowCtlFragment(
     };
     const QString us = tr("uS");
     const QString km = tr("km");
+    // Room for a window start in the thousands of microseconds; the style's
+    // least edit is wider than the fragment can give on the Fly page.
+    const int editWidth = fontMetrics().horizontalAdvance(QStringLiteral("0000.00")) + editPadding;
     for (const cell_t& c : {cell_t{offsetUs_, us, 4, 0}, cell_t{offsetKm_, km, 5, 0}, cell_t{pauseUs_, us, 4, 2},
                             cell_t{pauseKm_, km, 5, 2}}) {
+        c.edit->setMinimumWidth(editWidth);
         grid->addWidget(c.edit, c.row, c.column);
         grid->addWidget(new QLabel(c.unit, this), c.row, c.column + 1, Qt::AlignBottom);
     }

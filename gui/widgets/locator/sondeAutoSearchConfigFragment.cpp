@@ -5,8 +5,10 @@
 #include "utilities/extendedTelemetry.h"
 #include "utilities/keyedTextTable.h"
 
-#include <QFormLayout>
+#include <QGridLayout>
 #include <QLabel>
+
+#include <utility>
 
 SondeAutoSearchConfigFragment::SondeAutoSearchConfigFragment(
     kvApp::kvApplication* application, std::shared_ptr<meteoSession::MeteoSessionController> session,
@@ -14,15 +16,28 @@ SondeAutoSearchConfigFragment::SondeAutoSearchConfigFragment(
     QWidget* parent)
     : QWinFragment(application, std::move(session), std::move(tuner), std::move(locator), parent,
                    refreshPeriodMs) {
-    auto* form = new QFormLayout(this);
+    auto* grid = new QGridLayout(this);
     base_ = new QLabel(QStringLiteral("0.00"), this);
     temperature_ = new QLabel(QStringLiteral("0.00"), this);
     humidity_ = new QLabel(QStringLiteral("0.00"), this);
     voltage_ = new QLabel(QStringLiteral("-"), this);
-    form->addRow(tr("Base interval (us)"), base_);
-    form->addRow(tr("Temp interval (us)"), temperature_);
-    form->addRow(tr("Humi interval (us)"), humidity_);
-    form->addRow(tr("Battery voltage (V)"), voltage_);
+    // The captions wrap: beside the other fragments of the Fly page a whole
+    // line of them would not fit at the window's opening size.
+    int row = 0;
+    for (const auto& [caption, value] :
+         {std::pair{tr("Base interval (us)"), base_}, std::pair{tr("Temp interval (us)"), temperature_},
+          std::pair{tr("Humi interval (us)"), humidity_}, std::pair{tr("Battery voltage (V)"), voltage_}}) {
+        auto* label = new QLabel(caption, this);
+        label->setWordWrap(true);
+        // Two lines at most: the last word alone goes to the second; three
+        // would be higher than the fragments beside it.
+        const int lastSpace = caption.lastIndexOf(' ');
+        label->setMinimumWidth(label->fontMetrics().horizontalAdvance(lastSpace > 0 ? caption.left(lastSpace) : caption));
+        grid->addWidget(label, row, 0);
+        grid->addWidget(value, row, 1);
+        ++row;
+    }
+    grid->setColumnStretch(0, 1);
 }
 
 SondeAutoSearchConfigFragment::~SondeAutoSearchConfigFragment() = default;

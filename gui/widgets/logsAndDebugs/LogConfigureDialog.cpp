@@ -2,6 +2,7 @@
 
 #include "application/core/kvApplication.h"
 #include "debugging/logControl/logGroup.h"
+#include "debugging/logControl/logGroupTitles.h"
 #include "debugging/logGroupLevels.h"
 #include "debugging/logGroupSets.h"
 #include "gui/guiUtils/translationInstaller.h"
@@ -9,6 +10,7 @@
 #include "options/kvOptionsHolder.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMenu>
@@ -56,7 +58,8 @@ LogConfigureDialog::LogConfigureDialog(kvApp::kvApplication& application, QWidge
     table_->setRowCount(static_cast<int>(groups.size()));
     for (int row = 0; row < static_cast<int>(groups.size()); ++row) {
         const logGroup_t* group = groups[static_cast<size_t>(row)];
-        auto* title = new QTableWidgetItem(QString::fromStdString(group->title()));
+        auto* title =
+            new QTableWidgetItem(QCoreApplication::translate(kvLog::groupTitleContext, group->title().c_str()));
         title->setFlags(title->flags() & ~Qt::ItemIsEditable);
         table_->setItem(row, 0, title);
         auto* box = new QComboBox(table_);

@@ -7,12 +7,14 @@
 #include "gui/guiUtils/qAnimPointer.h"
 #include "gui/guiUtils/qHeaderViewCustom.h"
 #include "gui/guiUtils/qStyleBoxes.h"
+#include "support/wholeTexts.h"
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QImage>
 #include <QPointer>
+#include <QStyle>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <gtest/gtest.h>
@@ -52,10 +54,22 @@ TEST(OrientablePushButton, SizeHintTurnsWithTheButton) {
         {2, natural.width() - 10, natural.transposed()},
         {1, natural.width() + 20, QSize(natural.height(), natural.width() + 20)},
     };
+    // Its text with the button's margins, as a person measures it.
+    const int textLength = kvTest::textWidth(button.fontMetrics(), button.text()) +
+                           2 * button.style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, &button);
     for (const auto& c : cases) {
         button.setOrientation(c.orientation);
         button.setMinimumLength(c.minimumLength);
         EXPECT_EQ(button.sizeHint(), c.hint) << c.orientation << " " << c.minimumLength;
+        // Crowded, a turned button gives way down to its text, never below it.
+        const QSize least = button.minimumSizeHint();
+        if (c.orientation == OrientablePushButton::horizontal) {
+            EXPECT_EQ(least, natural);
+            continue;
+        }
+        EXPECT_EQ(least.width(), natural.height()) << c.orientation << " " << c.minimumLength;
+        EXPECT_GE(least.height(), textLength) << c.orientation << " " << c.minimumLength;
+        EXPECT_LE(least.height(), natural.width()) << c.orientation << " " << c.minimumLength;
     }
 }
 

@@ -4,6 +4,7 @@
 #include "mainWindowTestSupport.h"
 
 #include "application/notifications.h"
+#include "gui/guiUtils/aboutWidget.h"
 #include "gui/guiUtils/designConfig.h"
 #include "gui/guiUtils/qNotifyWidget.h"
 #include "gui/mainWindow/optionsPane.h"
@@ -11,8 +12,10 @@
 #include "support/guiTestApp.h"
 #include "support/russianTranslation.h"
 #include "support/screenshotCheck.h"
+#include "support/wholeTexts.h"
 
 #include <QMenu>
+#include <QWindow>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
@@ -82,6 +85,24 @@ TEST_F(mainWindowScreenshot, AboutPageScreenshot) {
     EXPECT_TRUE(kvTest::checkScreenshot(window, "mainWindow_about", 8));
 }
 
+// The About page in either language, its texts whole.
+TEST_F(mainWindowScreenshot, AboutPageInBothLanguagesScreenshot) {
+    KV_SKIP_WITHOUT_SCREEN();
+    for (const auto& language : kvTest::bothLanguages) {
+        SCOPED_TRACE(language.name);
+        kvTest::russianTranslation translation(language.russian);
+        controller_.reset();
+        app_.reset();
+        configure(windowed);
+        auto& window = open();
+        window.showAboutApp(true);
+        EXPECT_TRUE(kvTest::checkScreenshot(window, QString("mainWindow_about-") + language.name, 8));
+        ASSERT_NE(window.about(), nullptr);
+        const auto cut = kvTest::cutTexts(*window.about());
+        EXPECT_TRUE(cut.empty()) << kvTest::joinedLines(cut);
+    }
+}
+
 TEST_F(mainWindowScreenshot, ViewMenuScreenshot) {
     KV_SKIP_WITHOUT_SCREEN();
     DesignConfig::instance().setDesign(DesignConfig::designDarkIndex);
@@ -108,7 +129,13 @@ TEST_F(mainWindowScreenshot, BothLanguagesScreenshot) {
         app_.reset();
         configure(windowed);
         auto& window = open();
-        window.resize(1280, 800);
+        // The whole display: opened centred at 1000 x 700, a window grown
+        // where it stands runs past the display's right edge and the grab
+        // shows that part black.
+        window.setGeometry(0, 0, 1280, 800);
+        ASSERT_TRUE(kvTest::processUntil([&] {
+            return window.windowHandle() && window.windowHandle()->geometry() == QRect(0, 0, 1280, 800);
+        }));
         const QString suffix = QString("-") + language.name;
         EXPECT_TRUE(kvTest::checkScreenshot(window, "mainWindow" + suffix, 8));
         kvTest::selectPane(window, QCoreApplication::translate("optionsPane", "Options"));

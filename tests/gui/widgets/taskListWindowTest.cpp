@@ -4,10 +4,12 @@
 #include "gui/widgets/taskListWindow.h"
 
 #include "application/taskControl.h"
+#include "gui/guiUtils/translationInstaller.h"
 #include "meteoSessions/sessionTestSupport.h"
 #include "support/screenshotCheck.h"
 #include "support/waitUntil.h"
 #include "support/windowShots.h"
+#include "utilities/translationMarks.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -32,7 +34,10 @@ protected:
 
     // A task of the test's own, alive while the test holds it.
     std::shared_ptr<kvApp::taskElement> addTask(const std::string& name) {
-        auto task = app_->getTaskControl()->createTask(dt::trString(name, "testTasks"));
+        return addNamedTask(dt::trString(name, "testTasks"));
+    }
+    std::shared_ptr<kvApp::taskElement> addNamedTask(const dt::trString& name) {
+        auto task = app_->getTaskControl()->createTask(name);
         tasks_.push_back(task);
         return task;
     }
@@ -135,17 +140,24 @@ TEST_F(TaskListWindow, ShutdownFormSizesItselfAndClosesWhenNoTaskIsLeft) {
 TEST_F(TaskListWindow, Screenshot) {
     KV_SKIP_WITHOUT_SCREEN();
     makeApp();
-    addTask("Telemetry replay")->heartbeat(kvApp::taskElement::working, 60000);
-    addTask("Report sender")->heartbeat(kvApp::taskElement::working, 1);
+    // The program's start-up hands the application the GUI's translation,
+    // through which the window names the tasks.
+    app_->setTranslator([](const dt::trString& text) { return trStringToQString(text).toStdString(); });
+    // Tasks named as the program names them, so that their names show translated.
+    addNamedTask(KV_TR("hardware::hwLocatorTesseline", "Tesseline locator connection"))
+        ->heartbeat(kvApp::taskElement::working, 60000);
+    const dt::trString stalled = KV_TR("hardware::hwLocatorTesseline", "Tesseline locator commands core");
+    addNamedTask(stalled)->heartbeat(kvApp::taskElement::working, 1);
     kvTest::shootInBothLanguages(
-        {"taskListWindow", [this] {
+        {"taskListWindow", [this, stalled] {
              auto window = std::make_unique<taskListWindow>(*app_, false, nullptr);
              EXPECT_TRUE(kvTest::waitUntil(
                  [&] {
                      window->refreshTasks();
-                     // The state as the window writes it, in its language.
-                     return itemNamed(*window, "Report sender")->data(Qt::UserRole).toString() ==
-                            taskListWindow::tr("Not responding");
+                     // The name and the state as the window writes them, in its language.
+                     QListWidgetItem* item = itemNamed(*window, trStringToQString(stalled));
+                     return item &&
+                            item->data(Qt::UserRole).toString() == taskListWindow::tr("Not responding");
                  },
                  30));
              return window;

@@ -1,9 +1,12 @@
 // The Fly page with the locator peer connected, on a display at 1160 x 900
 // and at the window's minimum size, in both designs, with the ESA control
-// whole in its cell; saved for a person to look at (build/test-artefacts/).
+// whole in its cell, and in both languages with no text cut; saved for a
+// person to look at (build/test-artefacts/).
 #include "flyPageLocatorSupport.h"
 #include "support/guiTestApp.h"
+#include "support/russianTranslation.h"
 #include "support/screenshotCheck.h"
+#include "support/wholeTexts.h"
 
 #include "gui/guiUtils/designConfig.h"
 #include "gui/guiUtils/orientablePushButton.h"
@@ -82,5 +85,29 @@ TEST_F(flyPageLocatorScreenshot, FlyPageWithConnectedPeerScreenshot) {
                                                           : QString("flyPageLocator_%1_minimum").arg(d.name);
             EXPECT_TRUE(kvTest::checkScreenshot(window, name, 8));
         }
+    }
+}
+
+// The window as it opens (1000 x 700, its least size) in either language:
+// every text of the page whole in the design's font, the fragments under the
+// pointing control, the values beside it and the turned stop included.
+TEST_F(flyPageLocatorScreenshot, FlyPageAtTheOpeningSizeInBothLanguagesScreenshot) {
+    KV_SKIP_WITHOUT_SCREEN();
+    for (const auto& language : kvTest::bothLanguages) {
+        SCOPED_TRACE(language.name);
+        kvTest::russianTranslation translation(language.russian);
+        controller_.reset();
+        device.reset();
+        app_.reset();
+        auto& window = openWithLocator();
+        ASSERT_TRUE(online());
+        ASSERT_TRUE(kvTest::processUntil([&] {
+            return window.windowHandle() && window.windowHandle()->geometry().size() == QSize(1000, 700);
+        }));
+        ASSERT_TRUE(set().flyPage()->isVisible());
+        set().updateWidgets();
+        EXPECT_TRUE(kvTest::checkScreenshot(window, QString("flyPageLocator-") + language.name, 8));
+        const auto cut = kvTest::cutTexts(*set().flyPage());
+        EXPECT_TRUE(cut.empty()) << kvTest::joinedLines(cut);
     }
 }

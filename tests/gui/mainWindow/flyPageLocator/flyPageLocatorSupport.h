@@ -13,6 +13,7 @@
 #include "hardware/hwLocatorTesseline/stationDevices.h"
 #include "hardware/hwSetFactory.h"
 
+#include <QCoreApplication>
 #include <QPushButton>
 
 namespace kvTest {
@@ -45,7 +46,7 @@ protected:
         auto& window = open();
         device = std::dynamic_pointer_cast<hardware::hwLocatorTesseline>(app_->findHardware("hw0")->getLocator());
         for (const auto& pane : window.panes())
-            if (pane.title == "Fly")
+            if (pane.title == QCoreApplication::translate("flyPane", "Fly"))
                 pane.button->click();
         return window;
     }
