@@ -103,8 +103,10 @@ errRet stepAddData::execute(reportContext& context) {
 
     std::stringstream stream(std::ios::in | std::ios::out | std::ios::binary);
     executionContext& run = context.execContext();
-    formats::fmtIOContext_t io(meteoSession::sourceOfSession(run.session()), run.data(),
-                               run.useSession() ? 1 : 0, format.get(), context.application(), configId);
+    kvApp::kvApplication* const application = context.application();
+    formats::fmtIOContext_t io(meteoSession::sourceOfSession(run.session()), run.data(), run.useSession() ? 1 : 0,
+                               format.get(), application ? application->formatIO() : kvApp::formatIOServices{},
+                               configId);
     io.setPreliminary(sequence().isPreliminary());
     io.setNonInteractive(true);
     const enc::encoding_t* coder = enc::encoding_t::getCoder(encoding, true);

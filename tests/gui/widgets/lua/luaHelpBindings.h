@@ -25,7 +25,7 @@ inline std::shared_ptr<luascript::luaEnvironment> documentedBindings(bool isExpo
     debug->setEnvironment(environment);
     debug->setRunType(luascript::scriptRunHelp);
     auto table = std::make_shared<meteoSession::telemetryDataClass>(true, true);
-    formats::fmtIOContext_t context(nullptr, table, 0, &format, &kvTest::guiApplication(), "");
+    formats::fmtIOContext_t context(nullptr, table, 0, &format, kvTest::guiApplication().formatIO(), "");
     context.setParentObject(debug);
     std::stringstream stream;
     if (isExport)
