@@ -2,6 +2,7 @@
 // The registry that the editor's Help collects from the real bindings: a
 // documenting run of an export or of an import script through the scripted
 // format.
+#include "application/core/kvApplication.h"
 #include "components/luascript/fileFormat/luaScriptedFormat.h"
 #include "formats/fmtIOContext.h"
 #include "luascript/luaEnvironment.h"
