@@ -320,7 +320,7 @@ std::shared_ptr<telemetryDataClass> archiveController::loadFile(const std::strin
     }
     // Not named, no application: no part in crash recovery.
     auto table = std::make_shared<telemetryDataClass>(isFull, isFull);
-    formats::fmtIOContext_t context(nullptr, table, 0, format.get(), &application_, "default");
+    formats::fmtIOContext_t context(nullptr, table, 0, format.get(), application_.formatIO(), "default");
     task.heartbeat(1, 3000);
     context.setPartialData(!isFull);
     try {

@@ -229,9 +229,9 @@ bool archiver::doArchivate(const std::weak_ptr<telemetryDataClass>& tableRef, ar
             }
             auto io = context.ioContext;
             if (!io)
-                io = std::make_shared<formats::fmtIOContext_t>(meteoSession::sourceOfSession(session), table,
-                                                               1, format.get(), session->getApp(),
-                                                               entry.configName);
+                io = std::make_shared<formats::fmtIOContext_t>(
+                    meteoSession::sourceOfSession(session), table, 1, format.get(),
+                    session->getApp() ? session->getApp()->formatIO() : kvApp::formatIOServices{}, entry.configName);
             io->setNonInteractive(context.inBackground);
             if (!kvUtils::createDirectories(entry.filePath)) {
                 KVLOGO_W << "Not archived, folder not made: " << entry.filePath;

@@ -115,7 +115,7 @@ void BM_NativeSave(benchmark::State& state) {
     const auto table = tableOf(static_cast<size_t>(state.range(0)));
     const bool packed = state.range(1) != 0;
     const auto format = env.registry().makeFormat("zoro");
-    formats::fmtIOContext_t context(nullptr, table, 0, format.get(), &env.app(), configurationOf(state.range(1)));
+    formats::fmtIOContext_t context(nullptr, table, 0, format.get(), env.app().formatIO(), configurationOf(state.range(1)));
     std::stringstream streamForm(std::ios::in | std::ios::out | std::ios::binary);
     std::stringstream file(std::ios::in | std::ios::out | std::ios::binary);
     std::chrono::duration<double> streamFormTime{0};
@@ -146,12 +146,12 @@ void BM_NativeLoad(benchmark::State& state) {
     const auto format = env.registry().makeFormat("zoro");
     std::stringstream in(std::ios::in | std::ios::out | std::ios::binary);
     {
-        formats::fmtIOContext_t context(nullptr, table, 0, format.get(), &env.app(), configurationOf(state.range(1)));
+        formats::fmtIOContext_t context(nullptr, table, 0, format.get(), env.app().formatIO(), configurationOf(state.range(1)));
         format->saveToStream(in, context, nullptr);
     }
     for (auto _ : state) {
         auto copy = std::make_shared<telemetryDataClass>(true, true);
-        formats::fmtIOContext_t context(nullptr, copy, 0, format.get(), &env.app(), "default");
+        formats::fmtIOContext_t context(nullptr, copy, 0, format.get(), env.app().formatIO(), "default");
         in.clear();
         if (!format->loadFromStream(in, context))
             state.SkipWithError("load failed");
@@ -201,7 +201,7 @@ void BM_NativeSaveToFile(benchmark::State& state) {
     auto& env = environment();
     const auto table = tableOf(static_cast<size_t>(state.range(0)));
     const auto format = env.registry().makeFormat("zoro");
-    formats::fmtIOContext_t context(nullptr, table, 0, format.get(), &env.app(), configurationOf(state.range(1)));
+    formats::fmtIOContext_t context(nullptr, table, 0, format.get(), env.app().formatIO(), configurationOf(state.range(1)));
     const std::string path = savedFileOf(state);
     for (auto _ : state)
         benchmark::DoNotOptimize(format->saveToFile(path, context, nullptr));
@@ -216,7 +216,7 @@ void BM_NativeLoadFromFile(benchmark::State& state) {
     const std::string path = savedFileOf(state);
     for (auto _ : state) {
         auto copy = std::make_shared<telemetryDataClass>(true, true);
-        formats::fmtIOContext_t context(nullptr, copy, 0, format.get(), &env.app(), "default");
+        formats::fmtIOContext_t context(nullptr, copy, 0, format.get(), env.app().formatIO(), "default");
         if (!format->loadFromFile(path, context) || copy->recordCount() != static_cast<size_t>(state.range(0)))
             state.SkipWithError("load failed");
     }
@@ -255,7 +255,7 @@ void BM_NativeLoadCold(benchmark::State& state) {
     const std::string path = savedFileOf(state);
     std::stringstream in(std::ios::in | std::ios::out | std::ios::binary);
     {
-        formats::fmtIOContext_t context(nullptr, table, 0, format.get(), &env.app(), configurationOf(state.range(1)));
+        formats::fmtIOContext_t context(nullptr, table, 0, format.get(), env.app().formatIO(), configurationOf(state.range(1)));
         if (fromFile ? !format->saveToFile(path, context, nullptr) : !format->saveToStream(in, context, nullptr))
             state.SkipWithError("not saved");
     }
@@ -264,7 +264,7 @@ void BM_NativeLoadCold(benchmark::State& state) {
         emptyCaches();
         state.ResumeTiming();
         auto copy = std::make_shared<telemetryDataClass>(true, true);
-        formats::fmtIOContext_t context(nullptr, copy, 0, format.get(), &env.app(), "default");
+        formats::fmtIOContext_t context(nullptr, copy, 0, format.get(), env.app().formatIO(), "default");
         in.clear();
         const bool loaded = fromFile ? format->loadFromFile(path, context) : format->loadFromStream(in, context);
         if (!loaded || copy->recordCount() != static_cast<size_t>(state.range(0)))
@@ -280,7 +280,7 @@ void BM_ArchiveFirstScan(benchmark::State& state) {
     const fs::path folder = env.folder() / ("scan" + std::to_string(files));
     if (!fs::exists(folder)) {
         const auto format = env.registry().makeFormat("zoro");
-        formats::fmtIOContext_t context(nullptr, makeTable(3), 0, format.get(), &env.app(), "default");
+        formats::fmtIOContext_t context(nullptr, makeTable(3), 0, format.get(), env.app().formatIO(), "default");
         std::stringstream out;
         format->saveToStream(out, context, nullptr);
         const std::string bytes = out.str();
@@ -320,10 +320,10 @@ void BM_WriteFromSnapshot(benchmark::State& state) {
     session->init(session);
     const auto format = env.registry().makeFormat(formatIds[state.range(0)]);
     formats::fmtIOContext_t bySession(meteoSession::sourceOfSession(session), flight, 0, format.get(),
-                                      &env.app(), "default");
+                                      env.app().formatIO(), "default");
     const auto snapshot = std::make_shared<meteoSession::snapshotSoundingSource>(
         *flight, meteoSession::noLockHeld, session->getUid());
-    formats::fmtIOContext_t bySnapshot(snapshot, snapshot->telemetry(), 0, format.get(), &env.app(),
+    formats::fmtIOContext_t bySnapshot(snapshot, snapshot->telemetry(), 0, format.get(), env.app().formatIO(),
                                        "default");
     std::stringstream out(std::ios::in | std::ios::out | std::ios::binary);
     std::chrono::duration<double> sessionTime{0};

@@ -97,7 +97,7 @@ fs::path archiveFolder(environment_t& env, size_t n) {
     soundingTest::flight_t flight;
     flight.topPressure = 500;
     const auto format = env.app.registry().makeFormat("zoro");
-    formats::fmtIOContext_t context(nullptr, soundingTest::makeSounding(flight), 0, format.get(), &env.app.app(),
+    formats::fmtIOContext_t context(nullptr, soundingTest::makeSounding(flight), 0, format.get(), env.app.app().formatIO(),
                                     "default");
     std::stringstream out;
     format->saveToStream(out, context, nullptr);

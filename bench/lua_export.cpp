@@ -59,7 +59,7 @@ void BM_luaCsvExport(benchmark::State& state) {
     format.setExportScript(csvExport);
     for (auto _ : state) {
         std::stringstream out;
-        formats::fmtIOContext_t context(nullptr, table, 0, &format, nullptr, "");
+        formats::fmtIOContext_t context(nullptr, table, 0, &format, {}, "");
         if (!format.saveToStreamDefault(out, context))
             state.SkipWithError("export failed");
         benchmark::DoNotOptimize(out.str().size());

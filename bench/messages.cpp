@@ -55,7 +55,7 @@ void BM_PreparedTable(benchmark::State& state) {
 template <class format_t> void BM_Message(benchmark::State& state) {
     const auto flight = flightOf(static_cast<size_t>(state.range(0)));
     format_t format;
-    formats::fmtIOContext_t context(nullptr, flight, 0, &format, nullptr, "default");
+    formats::fmtIOContext_t context(nullptr, flight, 0, &format, {}, "default");
     for (auto _ : state) {
         std::stringstream out;
         if (!format.saveToStreamDefault(out, context))
@@ -71,7 +71,7 @@ void BM_BufrEncode(benchmark::State& state) {
     const auto lock = flight->lockRead();
     const auto table = tableOf(flight, formats::tableBufr);
     formats::bufrFileFormat format;
-    formats::fmtIOContext_t context(nullptr, flight, 0, &format, nullptr, "default");
+    formats::fmtIOContext_t context(nullptr, flight, 0, &format, {}, "default");
     for (auto _ : state)
         benchmark::DoNotOptimize(format.encode(*table, context));
     state.counters["levels"] = static_cast<double>(table->levels.size());

@@ -85,7 +85,7 @@ std::shared_ptr<telemetryDataClass> writerFlight(const std::string& id, size_t n
 bool writeOnce(const std::string& id, const std::shared_ptr<telemetryDataClass>& flight,
                const std::string& configId) {
     auto format = environment().registry().makeFormat(id);
-    formats::fmtIOContext_t context(nullptr, flight, 0, format.get(), &environment().app(), configId);
+    formats::fmtIOContext_t context(nullptr, flight, 0, format.get(), environment().app().formatIO(), configId);
     context.setNonInteractive(true);
     std::stringstream out;
     const bool written = format->saveToStreamDefault(out, context);

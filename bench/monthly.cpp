@@ -98,7 +98,7 @@ public:
         f.topPressure = 100;
         f.date = may2024;
         auto table = soundingTest::makeSounding(f);
-        formats::fmtIOContext_t ctx(nullptr, table, 0, format.get(), &app, "default");
+        formats::fmtIOContext_t ctx(nullptr, table, 0, format.get(), app.formatIO(), "default");
         ctx.setNonInteractive(true);
         std::stringstream stream;
         const bool ok = format->saveToStream(stream, ctx, nullptr);
@@ -127,7 +127,7 @@ private:
             f.launchOfDay = (i % 2 ? 18.5 : 6.5) * 3600.0;
             auto table = soundingTest::makeSounding(f);
             auto format = host->makeFormat("zoro");
-            formats::fmtIOContext_t ctx(nullptr, table, 0, format.get(), &app, "default");
+            formats::fmtIOContext_t ctx(nullptr, table, 0, format.get(), app.formatIO(), "default");
             fs::create_directories(folder_ / name);
             if (!format->saveToFile((folder_ / name / ("s" + std::to_string(i) + ".zoro")).string(), ctx, nullptr))
                 std::abort();
@@ -310,7 +310,7 @@ void BM_LegacyImport(benchmark::State& state) {
     for (auto _ : state) {
         auto table = std::make_shared<telemetryDataClass>(true, true);
         auto format = host->makeFormatForFile(path.string(), true);
-        formats::fmtIOContext_t ctx(nullptr, table, 0, format.get(), app.get(), "default");
+        formats::fmtIOContext_t ctx(nullptr, table, 0, format.get(), app->formatIO(), "default");
         if (!format->loadFromFile(path.string(), ctx) || table->recordCount() != records)
             state.SkipWithError("legacy file not imported");
     }

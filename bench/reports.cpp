@@ -175,7 +175,7 @@ void BM_Fm35WriterAlone(benchmark::State& state) {
         auto format = registry.makeFormat("fm-35");
         auto snapshot = meteoSession::telemetryDataClass::makeSnapshot(*table, meteoSession::noLockHeld);
         formats::fmtIOContext_t context(meteoSession::sourceOfSession(bench.session_), snapshot, 1,
-                                        format.get(), bench.app_.get(), "default");
+                                        format.get(), bench.app_->formatIO(), "default");
         context.setNonInteractive(true);
         std::stringstream out;
         if (!format->saveToStream(out, context, nullptr))

@@ -1,6 +1,5 @@
 #include "formats/crossMeteoDataFile.h"
 
-#include "application/core/kvApplication.h"
 #include "debugging/logControl/processLogger.h"
 #include "formats/fmtIOContext.h"
 #include "formats/formatConfigurations.h"
@@ -339,7 +338,7 @@ bool crossMeteoDataFile::loadFromStream(std::iostream& in, fmtIOContext_t& conte
     const auto& source = context.getSource();
     const bool partial = context.isPartialData();
     // Attributes read for a sounding's own flow belong to the application; a detached load's to none.
-    kvApp::kvApplication* const application = source ? context.getApplication() : nullptr;
+    kvOptions::optionsApplication* const application = source ? context.getAppOptions() : nullptr;
     const bool ownTable = source && source->telemetry() == table;
     bool ok = false;
     {

@@ -1,11 +1,11 @@
 #include "formats/fmtIOContext.h"
 
-#include "application/core/kvApplication.h"
 #include "formats/formatBase.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
 #include "meteoSessions/soundingSource.h"
 #include "options/kvOptionsHolder.h"
 #include "options/kvOptionsLinkedCollection.h"
+#include "options/optionsApplication.h"
 #include "utilities/textMacros.h"
 
 namespace formats {
@@ -16,13 +16,13 @@ constexpr const char* exclusionPrefix = "exclude_from_prep";
 
 } // namespace
 
-void fmtPrepareSaveContext::loadExclusions(kvApp::kvApplication& application) {
+void fmtPrepareSaveContext::loadExclusions(const kvOptions::optionsApplication& application) {
     const auto options = application.getOptions();
     for (auto& item : items)
         item.include = !(options && options->getBool(exclusionPrefix + item.name, false));
 }
 
-void fmtPrepareSaveContext::saveExclusions(kvApp::kvApplication& application) const {
+void fmtPrepareSaveContext::saveExclusions(const kvOptions::optionsApplication& application) const {
     const auto options = application.getOptions();
     if (!options)
         return;
@@ -35,29 +35,27 @@ void fmtPrepareSaveContext::saveExclusions(kvApp::kvApplication& application) co
 }
 
 std::shared_ptr<egm2008::correctorInterpolator> fmtIOContext_t::getGeoid() const {
-    if (geoid_)
-        return geoid_;
     if (source_)
         if (auto geoid = source_->geoid())
             return geoid;
-    return application_ ? application_->getEgmInterpolator(0) : nullptr;
+    return services_.geoid;
+}
+
+std::string fmtIOContext_t::translate(const dt::trString& text) const {
+    return services_.textMacros ? services_.textMacros->translate(text) : text.text;
 }
 
 fmtIOContext_t::fmtIOContext_t(std::shared_ptr<meteoSession::soundingSource> source,
                                std::shared_ptr<meteoSession::telemetryDataClass> telemetry, int32_t ioMode,
-                               formatBase* format, kvApp::kvApplication* application,
+                               formatBase* format, kvApp::formatIOServices services,
                                const std::string& configId)
     : source_(std::move(source)), telemetry_(std::move(telemetry)), ioMode_(ioMode), configId_(configId),
-      application_(application), format_(format) {
+      services_(std::move(services)), format_(format) {
     const std::string prefix =
         format ? "fmtc." + format->getBasicInfo().id + "." + configId : "fmtc." + configId;
-    if (application_) {
-        decoders_ = application_->getDecodersRegistry();
-        archive_ = application_->getArchiveServices();
-        dataCache_ = application_->getDataCache();
-    }
-    if (application_ && application_->getOptions())
-        configOptions_ = std::make_shared<kvOptions::kvOptionsLinkedCollection>(prefix, application_->getOptions());
+    if (services_.options)
+        if (auto options = services_.options->getOptions())
+            configOptions_ = std::make_shared<kvOptions::kvOptionsLinkedCollection>(prefix, std::move(options));
     checkConfigured(format);
 }
 
@@ -104,7 +102,7 @@ void fmtIOContext_t::setError(const std::string& text, const std::string& contex
 std::string fmtIOContext_t::expandTemplate(const std::string& text) const {
     kvApp::formatContext_t macros;
     macros.setSessionData(source_ ? source_->macroSession() : nullptr, telemetry_.get());
-    macros.setApp(application_);
+    macros.setApp(services_.textMacros);
     if (format_)
         macros.formatId = format_->getBasicInfo().id;
     macros.openChar = '%';

@@ -4,6 +4,7 @@
 // id>.<configuration id>."), what the caller wants, and what the format
 // reports back (error text, result code). Built by the caller for one
 // operation, used by one thread, then dropped.
+#include "application/core/formatIOServices.h"
 #include "utilities/trString.h"
 
 #include <cstdint>
@@ -20,11 +21,11 @@ class correctorInterpolator;
 namespace kvApp {
 class archiveServices;
 class decodersRegistryInterface;
-class kvApplication;
 } // namespace kvApp
 namespace kvOptions {
+class optionsApplication;
 class optionsInterface;
-}
+} // namespace kvOptions
 namespace meteoSession {
 class soundingSource;
 class telemetryDataClass;
@@ -59,8 +60,8 @@ struct fmtPrepareSaveContext {
 
     // An item's exclusion lives in the application options under
     // "exclude_from_prep" followed directly by its name.
-    void loadExclusions(kvApp::kvApplication& application);
-    void saveExclusions(kvApp::kvApplication& application) const;
+    void loadExclusions(const kvOptions::optionsApplication& options);
+    void saveExclusions(const kvOptions::optionsApplication& options) const;
 };
 
 class fmtIOContext_t {
@@ -69,33 +70,35 @@ public:
     // source how the load ended); 0: detached. The source may be empty, the
     // telemetry another table than the source's (an archived flight). Binds
     // the options of the named configuration of the format (of "fmtc." +
-    // configId without a format) and runs the configured check.
+    // configId without a format) and runs the configured check. The services
+    // are the caller's; without options there is no configuration.
     fmtIOContext_t(std::shared_ptr<meteoSession::soundingSource> source,
                    std::shared_ptr<meteoSession::telemetryDataClass> telemetry, int32_t ioMode,
-                   formatBase* format, kvApp::kvApplication* application, const std::string& configId);
+                   formatBase* format, kvApp::formatIOServices services, const std::string& configId);
 
     const std::shared_ptr<meteoSession::soundingSource>& getSource() const { return source_; }
     const std::shared_ptr<meteoSession::telemetryDataClass>& getTelemetryData() const { return telemetry_; }
     void setTelemetryData(std::shared_ptr<meteoSession::telemetryDataClass> telemetry);
     int32_t getIOMode() const { return ioMode_; }
-    // Empty without an application.
+    // Empty without options.
     const std::shared_ptr<kvOptions::optionsInterface>& getConfigOptions() const { return configOptions_; }
     const std::string& getConfigId() const { return configId_; }
-    kvApp::kvApplication* getApplication() const { return application_; }
-    // The services a writer reads, the application's unless set otherwise;
-    // null without one: the decoder types' sonde codes, the archived
-    // flights, the data cache of their tables.
-    const kvApp::decodersRegistryInterface* getDecoders() const { return decoders_; }
-    void setDecoders(const kvApp::decodersRegistryInterface* decoders) { decoders_ = decoders; }
-    kvApp::archiveServices* getArchive() const { return archive_; }
-    void setArchive(kvApp::archiveServices* archive) { archive_ = archive; }
-    cache::controller* getDataCache() const { return dataCache_; }
-    void setDataCache(cache::controller* dataCache) { dataCache_ = dataCache; }
+    // The services handed in, for a context made for another format of the same run.
+    const kvApp::formatIOServices& getServices() const { return services_; }
+    // The services a format reads; null when the caller has none.
+    kvOptions::optionsApplication* getAppOptions() const { return services_.options; }
+    const kvApp::decodersRegistryInterface* getDecoders() const { return services_.decoders; }
+    kvApp::archiveServices* getArchive() const { return services_.archive; }
+    cache::controller* getDataCache() const { return services_.dataCache; }
+    // The text in the language of the interface; unchanged without translation.
+    std::string translate(const dt::trString& text) const;
+    std::string translate(const std::string& text, const std::string& context) const {
+        return translate(dt::trString(text, context));
+    }
     // The geoid that turns the station's WGS-84 height into one above sea
-    // level: the one set here, else the session's, else the application's
-    // (the one every session takes); null without any.
+    // level: the source's, else the one handed in (the one every session
+    // takes); null without either.
     std::shared_ptr<egm2008::correctorInterpolator> getGeoid() const;
-    void setGeoid(std::shared_ptr<egm2008::correctorInterpolator> geoid) { geoid_ = std::move(geoid); }
     formatBase* getFormat() const { return format_; }
     // Empty unless a tool set it.
     const std::shared_ptr<fmtIOParent>& getParentObject() const { return parent_; }
@@ -153,11 +156,7 @@ private:
     bool preliminary_ = false;
     bool partialData_ = false;
     bool withDescriptions_ = false;
-    kvApp::kvApplication* application_ = nullptr;
-    const kvApp::decodersRegistryInterface* decoders_ = nullptr;
-    kvApp::archiveServices* archive_ = nullptr;
-    cache::controller* dataCache_ = nullptr;
-    std::shared_ptr<egm2008::correctorInterpolator> geoid_;
+    kvApp::formatIOServices services_;
     formatBase* format_ = nullptr;
     std::shared_ptr<fmtIOParent> parent_;
     fmtPrepareSaveContext prepareContext_;

@@ -1,8 +1,6 @@
 #include "formats/formatBase.h"
 
-#include "application/core/kvAppConfiguration.h"
-#include "application/core/kvApplication.h"
-#include "meteoSessions/MeteoSessionController.h"
+#include "application/core/sessionOptionsTarget.h"
 
 #include "debugging/logControl/processLogger.h"
 #include "formats/fmtIOContext.h"
@@ -11,6 +9,7 @@
 #include "options/kvOptDescriptors.h"
 #include "options/kvOptionDescriptor.h"
 #include "options/kvOptionsHolder.h"
+#include "options/optionsApplication.h"
 #include "platform/fileSystem.h"
 #include "platform/platformInfo.h"
 #include "utilities/numberText.h"
@@ -90,7 +89,7 @@ const fmtBasicInfo_t& formatBase::getBasicInfo() const {
     return staticBasicInfo();
 }
 
-void formatBase::registerDefaultConfigs(const std::shared_ptr<meteoSession::MeteoSessionController>&) {}
+void formatBase::registerDefaultConfigs(const kvApp::sessionOptionsTarget&) {}
 
 std::shared_ptr<kvOptions::kvOptDescriptors>
 formatBase::newConfigDescriptors(const std::shared_ptr<kvOptions::optionsInterface>& options, const std::string& page,
@@ -123,15 +122,13 @@ void formatBase::reportLoadToSession(const fmtIOContext_t& context, bool loaded,
     source->completeLoad(loaded, held);
 }
 
-void formatBase::declareSessionOption(const std::shared_ptr<meteoSession::MeteoSessionController>& session,
+void formatBase::declareSessionOption(const kvApp::sessionOptionsTarget& target,
                                       const std::string& page, const std::string& ownerClass,
                                       const std::function<void(kvOptions::kvOptionDescriptor&)>& fill) {
-    if (!session || !session->getApp())
-        return;
-    const auto configuration = session->getApp()->getConfiguration();
+    kvOptions::configurationTree* const configuration = target.configuration;
     if (!configuration)
         return;
-    auto d = configuration->makeDescriptor(session->getUid(), kvOptions::ownerMeteoSession);
+    auto d = configuration->makeDescriptor(target.sessionUid, kvOptions::ownerMeteoSession);
     if (!d)
         return;
     d->setPage(page).setOwnerClass(ownerClass).setFlags(kvOptions::dfSoundingParameter);

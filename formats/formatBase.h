@@ -16,15 +16,17 @@
 namespace enc {
 class encoding_t;
 }
+namespace kvApp {
+struct sessionOptionsTarget;
+}
 namespace kvOptions {
 class kvOptDescriptors;
 class kvOptionDescriptor;
 class optionsInterface;
 } // namespace kvOptions
 namespace meteoSession {
-class MeteoSessionController;
 class tableLock;
-} // namespace meteoSession
+}
 
 namespace formats {
 
@@ -73,7 +75,7 @@ public:
     virtual bool checkConfiguration(const std::shared_ptr<kvOptions::optionsInterface>& options);
     virtual const fmtBasicInfo_t& getBasicInfo() const;
     // Declares the format's options of a meteo session.
-    virtual void registerDefaultConfigs(const std::shared_ptr<meteoSession::MeteoSessionController>& session);
+    virtual void registerDefaultConfigs(const kvApp::sessionOptionsTarget& target);
 
     // Writes a new file beside the target, makes it durable and renames it
     // over the target only when the writer succeeded: a failed save leaves an
@@ -103,9 +105,9 @@ protected:
     // One option of a meteo session that the format declares: on its page,
     // owned by the session (key prefix its uid), its editor disabled while the
     // page is restricted; fill sets key, type, group, order, caption, default
-    // and choices before it is committed. Nothing happens when the session or
-    // its application has no configuration.
-    static void declareSessionOption(const std::shared_ptr<meteoSession::MeteoSessionController>& session,
+    // and choices before it is committed. Nothing happens without a
+    // configuration tree.
+    static void declareSessionOption(const kvApp::sessionOptionsTarget& target,
                                      const std::string& page, const std::string& ownerClass,
                                      const std::function<void(kvOptions::kvOptionDescriptor&)>& fill);
 };

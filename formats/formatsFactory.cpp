@@ -1,7 +1,6 @@
 #include "formats/formatsFactory.h"
 
 #include "application/core/kvAppConfiguration.h"
-#include "application/core/kvApplication.h"
 #include "formats/bufr/bufrFileFormat.h"
 #include "formats/climat/climatTemp.h"
 #include "formats/crossMeteoDataFile.h"
@@ -42,7 +41,7 @@ std::unique_ptr<formatBase> make(const fmtBasicInfo_t::factory_t& factory) {
 
 } // namespace
 
-formatsFactory::formatsFactory(kvApp::kvApplication* application) : application_(application) {
+formatsFactory::formatsFactory(configurationSource_t configuration) : configuration_(std::move(configuration)) {
     // Registry order; the other formats take their places as they come.
     builtIns_ = {&crossMeteoDataFile::staticBasicInfo(),
                  &tae3FileFormat::staticBasicInfo(),
@@ -121,11 +120,10 @@ fmtBasicInfo_t formatsFactory::getInfoById(const std::string& id) const {
     return formatBase::staticBasicInfo();
 }
 
-void formatsFactory::registerDefaultConfigs(
-    const std::shared_ptr<meteoSession::MeteoSessionController>& session) const {
+void formatsFactory::registerDefaultConfigs(const kvApp::sessionOptionsTarget& target) const {
     for (const fmtBasicInfo_t* info : builtIns_)
         if (auto format = make(info->factory))
-            format->registerDefaultConfigs(session);
+            format->registerDefaultConfigs(target);
 }
 
 bool formatsFactory::registerFormat(std::shared_ptr<fmtBasicInfo_t> info) {
@@ -135,15 +133,14 @@ bool formatsFactory::registerFormat(std::shared_ptr<fmtBasicInfo_t> info) {
         std::lock_guard guard(mutex_);
         registered_.push_back(info);
     }
-    if (application_ && application_->getConfiguration())
-        application_->getConfiguration()->buildFormatConfigurationsTable({info->id, info->name, info->className},
-                                                                         info.get());
+    if (const auto configuration = configuration_ ? configuration_() : nullptr)
+        configuration->buildFormatConfigurationsTable({info->id, info->name, info->className}, info.get());
     return true;
 }
 
 bool formatsFactory::unregisterFormat(const fmtBasicInfo_t* info) {
-    if (application_ && application_->getConfiguration())
-        application_->getConfiguration()->removeByUserData(info);
+    if (const auto configuration = configuration_ ? configuration_() : nullptr)
+        configuration->removeByUserData(info);
     std::lock_guard guard(mutex_);
     return std::erase_if(registered_, [info](const auto& entry) { return entry.get() == info; }) > 0;
 }

@@ -7,21 +7,24 @@
 #include "formats/formatBase.h"
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 namespace kvApp {
-class kvApplication;
+class kvAppConfiguration;
 }
 
 namespace formats {
 
 class formatsFactory {
 public:
-    // application may be null (no configuration tables for registered formats).
-    explicit formatsFactory(kvApp::kvApplication* application);
+    // The configuration tree that gets a table for each registered format, read
+    // when one registers; empty (or giving null): no tables.
+    using configurationSource_t = std::function<std::shared_ptr<kvApp::kvAppConfiguration>()>;
+    explicit formatsFactory(configurationSource_t configuration);
     formatsFactory(const formatsFactory&) = delete;
     formatsFactory& operator=(const formatsFactory&) = delete;
 
@@ -36,7 +39,7 @@ public:
     fmtBasicInfo_t getInfoByIndex(size_t index) const;
     fmtBasicInfo_t getInfoById(const std::string& id) const;
     // Every built-in format declares its options of the session.
-    void registerDefaultConfigs(const std::shared_ptr<meteoSession::MeteoSessionController>& session) const;
+    void registerDefaultConfigs(const kvApp::sessionOptionsTarget& target) const;
     // False for an empty id or one a format already answers to; a registered
     // format gets its configuration table in the application tree.
     bool registerFormat(std::shared_ptr<fmtBasicInfo_t> info);
@@ -48,7 +51,7 @@ private:
     // The factory of the first registered descriptor the test accepts; empty when none.
     fmtBasicInfo_t::factory_t findRegistered(const std::function<bool(const fmtBasicInfo_t&)>& test) const;
 
-    kvApp::kvApplication* const application_;
+    const configurationSource_t configuration_;
     std::vector<const fmtBasicInfo_t*> builtIns_;
     mutable std::mutex mutex_; // guards registered_
     std::vector<std::shared_ptr<fmtBasicInfo_t>> registered_;

@@ -1,6 +1,5 @@
 #include "formats/formatsHost.h"
 
-#include "application/core/kvApplication.h"
 #include "debugging/logControl/processLogger.h"
 #include "formats/fmtIOContext.h"
 #include "formats/preparedDataFlags.h"
@@ -16,9 +15,9 @@ KV_LOG_GROUP("fmtHost", "Formats registry", 4);
 
 namespace formats {
 
-formatsHost::formatsHost(kvApp::kvApplication& application)
-    : application_(application), registry_(&application),
-      configurations_(std::make_shared<formatConfigurations>(application.getOptions())) {}
+formatsHost::formatsHost(const kvApp::formatHostServices& services)
+    : io_(services.io), registry_(services.configuration),
+      configurations_(std::make_shared<formatConfigurations>(services.options)) {}
 
 std::vector<kvApp::formatInfo_t> formatsHost::formatList() const {
     std::vector<kvApp::formatInfo_t> list;
@@ -43,8 +42,8 @@ formatsHost::makeConfigurationsTable(std::weak_ptr<kvOptions::kvOptionDescriptor
                                                                  configurations_, formatId);
 }
 
-void formatsHost::registerDefaultConfigs(const std::shared_ptr<meteoSession::MeteoSessionController>& session) {
-    registry_.registerDefaultConfigs(session);
+void formatsHost::registerDefaultConfigs(const kvApp::sessionOptionsTarget& target) {
+    registry_.registerDefaultConfigs(target);
 }
 
 bool formatsHost::loadDataFile(const std::shared_ptr<meteoSession::MeteoSessionController>& session,
@@ -55,7 +54,7 @@ bool formatsHost::loadDataFile(const std::shared_ptr<meteoSession::MeteoSessionC
     if (!format)
         return false;
     fmtIOContext_t context(meteoSession::sourceOfSession(session), session->getTelemetryData(), 1,
-                           format.get(), &application_, "default");
+                           format.get(), io_ ? io_() : kvApp::formatIOServices{}, "default");
     try {
         return format->loadFromFile(path, context);
     } catch (const std::exception& e) {
@@ -77,16 +76,17 @@ std::shared_ptr<void> formatsHost::buildDerivedTable(const std::shared_ptr<meteo
     request.pressureDecimals = 3;
     request.excludeStartPoint = true;
     const meteoSession::tableLock lock = telemetry->lockRead();
-    return std::make_shared<tae3::tae3Table>(&application_, nullptr, telemetry, request);
+    return std::make_shared<tae3::tae3Table>(io_ ? io_().options : nullptr, nullptr, telemetry, request);
 }
 
-std::shared_ptr<kvApp::formatServices> makeFormatsHost(kvApp::kvApplication& application) {
-    return std::make_shared<formatsHost>(application);
+std::shared_ptr<kvApp::formatServices> makeFormatsHost(const kvApp::formatHostServices& services) {
+    return std::make_shared<formatsHost>(services);
 }
 
 formatsHostKeeper::factory_t formatsHostKeeper::factory() {
-    return [keeper = shared_from_this()](kvApp::kvApplication& application) -> std::shared_ptr<kvApp::formatServices> {
-        auto host = std::make_shared<formatsHost>(application);
+    return [keeper = shared_from_this()](
+               const kvApp::formatHostServices& services) -> std::shared_ptr<kvApp::formatServices> {
+        auto host = std::make_shared<formatsHost>(services);
         keeper->host_ = host;
         return host;
     };

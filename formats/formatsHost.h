@@ -12,10 +12,6 @@
 #include <functional>
 #include <memory>
 
-namespace kvApp {
-class kvApplication;
-}
-
 namespace formats {
 
 namespace tae3 {
@@ -26,7 +22,7 @@ class formatsHost : public kvApp::formatServices,
                     public cache::derivedTableSource,
                     public std::enable_shared_from_this<formatsHost> {
 public:
-    explicit formatsHost(kvApp::kvApplication& application);
+    explicit formatsHost(const kvApp::formatHostServices& services);
 
     formatsFactory& registry() { return registry_; }
     const formatsFactory& registry() const { return registry_; }
@@ -38,7 +34,7 @@ public:
     makeConfigurationsTable(std::weak_ptr<kvOptions::kvOptionDescriptor> descriptor,
                             std::weak_ptr<kvOptions::kvOptDescriptors> descriptors,
                             const std::string& formatId) override;
-    void registerDefaultConfigs(const std::shared_ptr<meteoSession::MeteoSessionController>& session) override;
+    void registerDefaultConfigs(const kvApp::sessionOptionsTarget& target) override;
     // Configuration "default" of the format, in the session's own flow.
     bool loadDataFile(const std::shared_ptr<meteoSession::MeteoSessionController>& session,
                       const std::string& path) override;
@@ -50,19 +46,19 @@ public:
                                             uint64_t tableType) override;
 
 private:
-    kvApp::kvApplication& application_;
+    const std::function<kvApp::formatIOServices()> io_;
     formatsFactory registry_;
     const std::shared_ptr<formatConfigurations> configurations_;
 };
 
-std::shared_ptr<kvApp::formatServices> makeFormatsHost(kvApp::kvApplication& application);
+std::shared_ptr<kvApp::formatServices> makeFormatsHost(const kvApp::formatHostServices& services);
 
 // Where the program entry (and a tool or test in its place) keeps the host it
 // has the application make, to hand it on typed: to the archive host, the
 // GUI, the tools. The application owns the host; the keeper only refers to it.
 class formatsHostKeeper : public std::enable_shared_from_this<formatsHostKeeper> {
 public:
-    using factory_t = std::function<std::shared_ptr<kvApp::formatServices>(kvApp::kvApplication&)>;
+    using factory_t = std::function<std::shared_ptr<kvApp::formatServices>(const kvApp::formatHostServices&)>;
 
     // The startOptions_t formats factory: makes the host and keeps it here.
     factory_t factory();

@@ -1,10 +1,10 @@
 #include "formats/nationalTelegram.h"
 
-#include "application/core/kvApplication.h"
 #include "formats/telegramHeadTail.h"
-#include "meteoSessions/MeteoSessionController.h"
+#include "application/core/sessionOptionsTarget.h"
 #include "options/kvOptDescriptors.h"
 #include "options/kvOptionDescriptor.h"
+#include "utilities/textMacros.h"
 
 namespace formats {
 
@@ -16,13 +16,13 @@ nationalTelegram::makeConfigDescriptors(const std::shared_ptr<kvOptions::options
     return set;
 }
 
-void nationalTelegram::declareWord(const std::shared_ptr<meteoSession::MeteoSessionController>& session,
+void nationalTelegram::declareWord(const kvApp::sessionOptionsTarget& target,
                                    const std::string& page, const char* key, const char* word,
                                    bool translated) const {
     std::string text = word;
-    if (translated && session && session->getApp())
-        text = session->getApp()->translate(dt::trString(word, ownerClass_));
-    declareSessionOption(session, page, ownerClass_, [&](kvOptions::kvOptionDescriptor& d) {
+    if (translated && target.translator)
+        text = target.translator->translate(dt::trString(word, ownerClass_));
+    declareSessionOption(target, page, ownerClass_, [&](kvOptions::kvOptionDescriptor& d) {
         d.setKey(key)
             .setValueType(kvOptions::dvtString)
             .setGroup(std::string())

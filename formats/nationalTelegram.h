@@ -21,7 +21,7 @@ protected:
 
     // The session's first word of the telegram on the page given, its
     // default translated in the format's context when asked.
-    void declareWord(const std::shared_ptr<meteoSession::MeteoSessionController>& session,
+    void declareWord(const kvApp::sessionOptionsTarget& target,
                      const std::string& page, const char* key, const char* word, bool translated) const;
 
     const char* ownerClass_;

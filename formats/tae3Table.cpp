@@ -1,6 +1,5 @@
 #include "formats/tae3Table.h"
 
-#include "application/core/kvApplication.h"
 #include "formats/preparedDataFlags.h"
 #include "meteoSessions/dataContainers/humiditySpecPoints.h"
 #include "meteoSessions/dataContainers/sessionAttributes.h"
@@ -10,6 +9,7 @@
 #include "meteoSessions/geoMath/geoUtils.h"
 #include "meteoSessions/soundingSource.h"
 #include "options/kvOptionsHolder.h"
+#include "options/optionsApplication.h"
 #include "options/kvOptionsLinkedCollection.h"
 #include "utilities/numericUtils.h"
 #include "utilities/stringUtils.h"
@@ -92,20 +92,20 @@ double roundToHour(double time) {
     return intoHour < 23 * 60 ? start : start + hourSeconds;
 }
 
-double tablesTimeZoneShift(const kvApp::kvApplication* application) {
-    if (!application || !application->getOptions())
+double tablesTimeZoneShift(const kvOptions::optionsApplication* options) {
+    const auto holder = options ? options->getOptions() : nullptr;
+    if (!holder)
         return 0;
-    return static_cast<double>(application->getOptions()->getLLong("app.tables-time-zone", int64_t{0})) *
-           360.0;
+    return static_cast<double>(holder->getLLong("app.tables-time-zone", int64_t{0})) * 360.0;
 }
 
 namespace tae3 {
 
 class tae3Table::builder {
 public:
-    builder(tae3Table& table, const kvApp::kvApplication* application)
+    builder(tae3Table& table, const kvOptions::optionsApplication* options)
         : t_(table), request_(table.request_), telemetry_(*table.telemetry_),
-          records_(table.telemetry_->telemetry().records()), application_(application) {}
+          records_(table.telemetry_->telemetry().records()), options_(options) {}
 
     void run();
 
@@ -130,7 +130,7 @@ private:
     fmtPreparedDataRequest_t& request_;
     meteoSession::telemetryDataClass& telemetry_;
     const std::vector<record_t>& records_;
-    const kvApp::kvApplication* application_;
+    const kvOptions::optionsApplication* options_;
 
     size_t start_ = 0; // the first record at or above the station
     size_t final_ = 0;
@@ -235,7 +235,7 @@ void tae3Table::builder::readTimes(size_t begin, size_t final) {
         t_.ascentRate =
             (last.coordFilt.geopotentialHeight - first.coordFilt.geopotentialHeight) * 60.0 / seconds;
     t_.launchHour = roundToHour(t_.launchTime);
-    t_.telegramLocalTime = t_.launchTime + tablesTimeZoneShift(application_);
+    t_.telegramLocalTime = t_.launchTime + tablesTimeZoneShift(options_);
     t_.telegramHour = roundToHour(t_.telegramLocalTime);
     t_.dayHourText = kvUtils::timeFormat("%d%H", t_.telegramHour);
 }
@@ -567,7 +567,7 @@ void tae3Table::builder::addLevel(fmtPreparedLevel_t level) {
     t_.levels.push_back(level);
 }
 
-tae3Table::tae3Table(const kvApp::kvApplication* application, const meteoSession::soundingSource* source,
+tae3Table::tae3Table(const kvOptions::optionsApplication* options, const meteoSession::soundingSource* source,
                      std::shared_ptr<meteoSession::telemetryDataClass> telemetry,
                      fmtPreparedDataRequest_t& request)
     : request_(request), telemetry_(std::move(telemetry)) {
@@ -576,7 +576,7 @@ tae3Table::tae3Table(const kvApp::kvApplication* application, const meteoSession
     if (!attributes_ && source)
         attributes_ = source->options();
     if (telemetry_)
-        builder(*this, application).run();
+        builder(*this, options).run();
     else
         request_.pressureFactor = std::pow(10.0, request_.pressureDecimals);
     request.pressureFactor = request_.pressureFactor;

@@ -19,12 +19,10 @@
 #include <string>
 #include <vector>
 
-namespace kvApp {
-class kvApplication;
-}
 namespace kvOptions {
+class optionsApplication;
 class optionsInterface;
-}
+} // namespace kvOptions
 namespace meteoSession {
 class soundingSource;
 class telemetryDataClass;
@@ -37,8 +35,8 @@ namespace formats {
 double roundToHour(double time);
 
 // The national tables' time zone: the application's "app.tables-time-zone"
-// (tenths of an hour) in seconds; 0 without an application.
-double tablesTimeZoneShift(const kvApp::kvApplication* application);
+// (tenths of an hour) in seconds; 0 without the application options.
+double tablesTimeZoneShift(const kvOptions::optionsApplication* options);
 
 namespace tae3 {
 
@@ -49,9 +47,10 @@ inline constexpr size_t standardIsobarCount = sizeof(standardIsobars) / sizeof(s
 
 class tae3Table {
 public:
-    // source may be null; the table keeps the telemetry alive and a copy of
-    // the request, and sets the request's pressureFactor.
-    tae3Table(const kvApp::kvApplication* application, const meteoSession::soundingSource* source,
+    // options (the application's, for the tables' time zone) and source may
+    // be null; the table keeps the telemetry alive and a copy of the request,
+    // and sets the request's pressureFactor.
+    tae3Table(const kvOptions::optionsApplication* options, const meteoSession::soundingSource* source,
               std::shared_ptr<meteoSession::telemetryDataClass> telemetry, fmtPreparedDataRequest_t& request);
     tae3Table(const tae3Table&) = delete;
     tae3Table& operator=(const tae3Table&) = delete;

@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         table->appendRecord(record, meteoSession::noLockHeld);
     }
     formats::zmdfLegacyFormat format;
-    formats::fmtIOContext_t context(nullptr, table, 0, &format, nullptr, "default");
+    formats::fmtIOContext_t context(nullptr, table, 0, &format, {}, "default");
     std::stringstream in(std::string(reinterpret_cast<const char*>(data), size),
                          std::ios::in | std::ios::out | std::ios::binary);
     if (format.loadFromStream(in, context)) {

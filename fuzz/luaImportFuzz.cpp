@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     luasf::luaScriptedFormat format(info, "fuzz");
     format.setImportScript(script);
     auto table = std::make_shared<meteoSession::telemetryDataClass>(true, true);
-    formats::fmtIOContext_t context(nullptr, table, 0, &format, nullptr, "default");
+    formats::fmtIOContext_t context(nullptr, table, 0, &format, {}, "default");
     std::stringstream in(std::string(reinterpret_cast<const char*>(data), size));
     format.loadFromStream(in, context);
     return 0;

@@ -42,7 +42,7 @@ std::shared_ptr<telemetryDataClass> makeBystander(bool full) {
 void loadOnce(const std::string& bytes, bool partial) {
     formats::crossMeteoDataFile format;
     auto table = makeBystander(!partial);
-    formats::fmtIOContext_t context(nullptr, table, 0, &format, nullptr, "default");
+    formats::fmtIOContext_t context(nullptr, table, 0, &format, {}, "default");
     context.setPartialData(partial);
     std::stringstream in(bytes, std::ios::in | std::ios::out | std::ios::binary);
     if (format.loadFromStream(in, context)) {

@@ -73,7 +73,7 @@ std::shared_ptr<telemetryDataClass> makeFlight(int records) {
 bool writeSeed(kvApp::kvApplication& app, const formats::formatsFactory& registry, const fs::path& file,
                const std::shared_ptr<telemetryDataClass>& table, const std::string& configId) {
     const auto format = registry.makeFormat("zoro");
-    formats::fmtIOContext_t context(nullptr, table, 0, format.get(), &app, configId);
+    formats::fmtIOContext_t context(nullptr, table, 0, format.get(), app.formatIO(), configId);
     std::stringstream out(std::ios::in | std::ios::out | std::ios::binary);
     if (!format->saveToStream(out, context, nullptr)) {
         std::cerr << file.filename().string() << ": " << context.getError().text << "\n";

@@ -178,7 +178,7 @@ void MeteoSessionController::init(const std::shared_ptr<MeteoSessionController>&
     if (app_)
         egmInterpolator_ = app_->getEgmInterpolator(0);
     if (kvApp::formatServices* formats = app_ ? app_->getFormatServices() : nullptr)
-        formats->registerDefaultConfigs(self);
+        formats->registerDefaultConfigs({app_->getConfigurationTree().get(), getUid(), app_});
 }
 
 std::shared_ptr<sessionStates::stateControllerFlyUp> MeteoSessionController::getStateController() const {

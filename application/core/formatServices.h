@@ -4,7 +4,9 @@
 // sessions, so the program entry hands their implementations to the
 // application (startOptions_t) and everything below reaches them only through
 // these two interfaces.
+#include "application/core/formatIOServices.h"
 #include "application/core/kvAppConfiguration.h"
+#include "application/core/sessionOptionsTarget.h"
 
 #include <cstdint>
 #include <functional>
@@ -13,6 +15,7 @@
 #include <vector>
 
 namespace kvOptions {
+class kvOptionsHolder;
 class kvOptionDescriptor;
 class kvOptDescriptors;
 class tableDescriptorHandlerBase;
@@ -29,6 +32,20 @@ struct archivedRun_t;
 
 namespace kvApp {
 
+// What the format framework reads of the application that makes it. The
+// application makes the framework before its configuration tree (the tree
+// lists the formats), so the tree and the services of a save or load are read
+// when they are used.
+struct formatHostServices {
+    // The application options, where the format configurations live.
+    std::shared_ptr<kvOptions::kvOptionsHolder> options;
+    // The tree that gets a configurations table for each format registered
+    // while the program runs; empty or null: none.
+    std::function<std::shared_ptr<kvAppConfiguration>()> configuration;
+    // The services of one load or derived table; empty: none.
+    std::function<formatIOServices()> io;
+};
+
 // The formats registry with the named format configurations.
 class formatServices {
 public:
@@ -44,7 +61,7 @@ public:
                             std::weak_ptr<kvOptions::kvOptDescriptors> descriptors,
                             const std::string& formatId) = 0;
     // Every format declares its options of the session (end of the session's initialisation).
-    virtual void registerDefaultConfigs(const std::shared_ptr<meteoSession::MeteoSessionController>& session) = 0;
+    virtual void registerDefaultConfigs(const kvApp::sessionOptionsTarget& target) = 0;
     // Reads the data file into the session's own table with the loadable format its
     // name gives; false when no format matches or the load fails.
     virtual bool loadDataFile(const std::shared_ptr<meteoSession::MeteoSessionController>& session,

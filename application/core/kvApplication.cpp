@@ -124,7 +124,8 @@ kvApplication::kvApplication(const std::string& appId, int argc, char** argv, co
 
     // The configuration tree lists the formats, so they come first.
     if (startOptions_.formatsFactory)
-        formats_ = startOptions_.formatsFactory(*this);
+        formats_ = startOptions_.formatsFactory(formatHostServices{
+            options_, [this] { return getConfiguration(); }, [this] { return formatIO(); }});
     if (formats_)
         dataCache_->setDerivedTableSource(formats_->derivedTables());
     users_->loadEnabled();
@@ -401,6 +402,22 @@ void kvApplication::releaseDecodersRegistry() {
 std::shared_ptr<egm2008::correctorInterpolator> kvApplication::getEgmInterpolator(size_t index) const {
     std::shared_lock lock(egmLock_);
     return index < egmInterpolators_.size() ? egmInterpolators_[index] : nullptr;
+}
+
+formatIOServices kvApplication::formatIO() {
+    formatIOServices services;
+    services.options = this;
+    services.textMacros = this;
+    services.decoders = getDecodersRegistry();
+    services.archive = getArchiveServices();
+    services.dataCache = getDataCache();
+    services.geoid = getEgmInterpolator(0);
+    services.isShuttingDown = [this] {
+        const taskControl* tasks = getTaskControl();
+        return tasks && tasks->isShuttingDown();
+    };
+    services.scriptLibrary = getScriptLibrary();
+    return services;
 }
 
 void kvApplication::reinitEgmInterpolator() {

@@ -9,6 +9,7 @@
 // below the application core reach it through the interfaces they declare
 // (options, text macros, recovery, environment values), which it implements.
 #include "application/core/appGuiFlags.h"
+#include "application/core/formatIOServices.h"
 #include "application/eventDispatcher.h"
 #include "application/logsCleanerAppComp.h"
 #include "application/taskElement.h"
@@ -73,6 +74,7 @@ class meteoSessionFactory;
 class hardwareSetFactory;
 class decodersRegistryInterface;
 class formatServices;
+struct formatHostServices;
 class archiveServices;
 class componentServices;
 class audioServices;
@@ -110,7 +112,7 @@ public:
         std::shared_ptr<decodersRegistryInterface> decodersRegistry;
         // Makes the formats registry and the format configurations; without one
         // the application knows no format.
-        std::function<std::shared_ptr<formatServices>(kvApplication& app)> formatsFactory;
+        std::function<std::shared_ptr<formatServices>(const formatHostServices& services)> formatsFactory;
         // Makes the archive controller and the archiver over the archive folder;
         // without one nothing is archived.
         std::function<std::shared_ptr<archiveServices>(kvApplication& app, const std::string& folder)>
@@ -234,6 +236,9 @@ public:
                                                            zmDecoders::decoderSession* session) const;
     // The decoder types; null when the application has none (or after the shut-down let it go).
     decodersRegistryInterface* getDecodersRegistry() const { return decodersRegistry_.load(); }
+
+    // The services a save or load of a format reads, the application's own.
+    formatIOServices formatIO();
 
     // ---- Geoid interpolators ---------------------------------------------------------
     std::shared_ptr<egm2008::correctorInterpolator> getEgmInterpolator(size_t index) const;

@@ -454,7 +454,7 @@ std::string apiConnector::makeTelegram(uint8_t sessionIndex, uint8_t formatCode,
     const auto source = meteoSession::sourceOfSession(session);
     const auto telemetry = session->getTelemetryData();
     auto contextFor = [&](const std::string& configId) {
-        return std::make_unique<formats::fmtIOContext_t>(source, telemetry, writeMode, format.get(), &app, configId);
+        return std::make_unique<formats::fmtIOContext_t>(source, telemetry, writeMode, format.get(), app.formatIO(), configId);
     };
     auto context = contextFor(configuration);
     if (!context->isConfigured()) {

@@ -1,7 +1,6 @@
 #include "formats/bufr/bufrFileFormat.h"
 
 #include "application/core/kvAppConfiguration.h"
-#include "application/core/kvApplication.h"
 #include "debugging/logControl/processLogger.h"
 #include "formats/bufr/bufrBitWriter.h"
 #include "formats/bufr/bufrSignificance.h"
@@ -104,13 +103,12 @@ bufrFileFormat::makeConfigDescriptors(const std::shared_ptr<kvOptions::optionsIn
     return newConfigDescriptors(options, "Saving", "3|Bufr file format", className);
 }
 
-void bufrFileFormat::registerDefaultConfigs(
-    const std::shared_ptr<meteoSession::MeteoSessionController>& session) {
+void bufrFileFormat::registerDefaultConfigs(const kvApp::sessionOptionsTarget& target) {
     using namespace kvOptions;
     using choices_t = std::initializer_list<std::pair<const char*, const char*>>;
     auto declare = [&](const char* key, int32_t type, const char* group, int32_t order, const char* caption,
                        int64_t value, choices_t choices) {
-        declareSessionOption(session, "Telegramms/Configs/Bufr", className, [&](kvOptionDescriptor& d) {
+        declareSessionOption(target, "Telegramms/Configs/Bufr", className, [&](kvOptionDescriptor& d) {
             d.setKey(key).setValueType(type).setGroup(group).setOrder(order).setCaption(caption);
             if (type == dvtString)
                 d.setDefaultString(std::string());
@@ -220,7 +218,7 @@ bool bufrFileFormat::saveToStreamDefault(std::iostream& out, fmtIOContext_t& con
     request.excludeStartPoint = true;
     request.pressureDecimals = 1;
     request.stopAt100hPa = context.isPreliminary();
-    const tae3::tae3Table table(context.getApplication(), context.getSource().get(), telemetry, request);
+    const tae3::tae3Table table(context.getAppOptions(), context.getSource().get(), telemetry, request);
     if (table.levels.empty()) {
         context.setError("Not enough data for building telegram", className);
         return false;

@@ -53,7 +53,7 @@ public:
     const fmtBasicInfo_t& getBasicInfo() const override { return staticBasicInfo(); }
     // Section 1 and code-table options of the session ("bufr.*").
     void
-    registerDefaultConfigs(const std::shared_ptr<meteoSession::MeteoSessionController>& session) override;
+    registerDefaultConfigs(const kvApp::sessionOptionsTarget& target) override;
 
     // The message of a prepared table of the BUFR kind, the sounding's update
     // number advanced; empty when an element could not be written. The caller

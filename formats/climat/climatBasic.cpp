@@ -2,7 +2,6 @@
 
 #include "application/cacheController.h"
 #include "application/core/formatServices.h"
-#include "application/core/kvApplication.h"
 #include "formats/fmtIOContext.h"
 #include "formats/formatsHost.h"
 #include "formats/preparedDataFlags.h"
@@ -23,8 +22,7 @@ constexpr double degreesToRadians = 0.017453292519943295;
 constexpr int32_t retryLaterCode = 300;
 
 std::string translated(const fmtIOContext_t& context, const char* text) {
-    const kvApp::kvApplication* app = context.getApplication();
-    return app ? app->translateInContext(text, climatBasic::className) : std::string(text);
+    return context.translate(text, climatBasic::className);
 }
 
 double flyBeginOf(meteoSession::telemetryDataClass& telemetry) {
@@ -60,7 +58,7 @@ std::shared_ptr<const tae3::tae3Table> makeClimatTable(const fmtIOContext_t& con
     request.kind = tableClimat;
     request.excludeStartPoint = true;
     request.pressureDecimals = 3;
-    return std::make_shared<tae3::tae3Table>(context.getApplication(), context.getSource().get(),
+    return std::make_shared<tae3::tae3Table>(context.getAppOptions(), context.getSource().get(),
                                              context.getTelemetryData(), request);
 }
 

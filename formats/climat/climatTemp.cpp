@@ -1,6 +1,5 @@
 #include "formats/climat/climatTemp.h"
 
-#include "application/core/kvApplication.h"
 #include "formats/climat/climatBasic.h"
 #include "formats/fmtIOContext.h"
 #include "formats/stationTableText.h"
@@ -67,8 +66,7 @@ bool climatTemp::saveToStreamDefault(std::iostream& out, fmtIOContext_t& context
     climatBasic month;
     if (!month.prepareMonthlyData(context))
         return false;
-    const kvApp::kvApplication* app = context.getApplication();
-    auto tr = [&](const std::string& text) { return app ? app->translateInContext(text, className) : text; };
+    auto tr = [&](const std::string& text) { return context.translate(text, className); };
     const kvUtils::timeParts_t& date = month.refDate;
     const std::string year = kvUtils::integerText(static_cast<int>(date.year));
     auto twoDigits = [](int value) { return kvUtils::padLeft(kvUtils::integerText(value), 2, '0'); };

@@ -47,7 +47,7 @@ tae3::tae3Table eolTable(const fmtIOContext_t& context) {
     request.excludeStartPoint = true;
     request.pressureDecimals = 1;
     request.stopAt100hPa = context.isPreliminary();
-    return tae3::tae3Table(context.getApplication(), context.getSource().get(), context.getTelemetryData(),
+    return tae3::tae3Table(context.getAppOptions(), context.getSource().get(), context.getTelemetryData(),
                            request);
 }
 

@@ -1,7 +1,6 @@
 #include "formats/fm35/fm35FileFormat.h"
 
 #include "application/core/kvAppConfiguration.h"
-#include "application/core/kvApplication.h"
 #include "formats/fm35/fm35Groups.h"
 #include "formats/fmtIOContext.h"
 #include "formats/preparedDataFlags.h"
@@ -145,10 +144,9 @@ fm35FileFormat::makeConfigDescriptors(const std::shared_ptr<kvOptions::optionsIn
     return set;
 }
 
-void fm35FileFormat::registerDefaultConfigs(
-    const std::shared_ptr<meteoSession::MeteoSessionController>& session) {
+void fm35FileFormat::registerDefaultConfigs(const kvApp::sessionOptionsTarget& target) {
     auto declare = [&](const char* key, int64_t value, int32_t order, const char* caption) {
-        declareSessionOption(session, "Telegramms/Configs/FM-35", className,
+        declareSessionOption(target, "Telegramms/Configs/FM-35", className,
                              [&](kvOptions::kvOptionDescriptor& d) {
                                  d.setKey(key)
                                      .setValueType(kvOptions::dvtInteger)
@@ -188,7 +186,7 @@ bool fm35FileFormat::saveToStreamDefault(std::iostream& out, fmtIOContext_t& con
     request.pressureDecimals = 1;
     request.maxWindCount = static_cast<uint32_t>(std::max<int64_t>(sessionInteger("fm-35.maxw.maxpc", 3), 0));
     request.stopAt100hPa = context.isPreliminary();
-    table_ = std::make_unique<tae3::tae3Table>(context.getApplication(), context.getSource().get(),
+    table_ = std::make_unique<tae3::tae3Table>(context.getAppOptions(), context.getSource().get(),
                                                telemetry, request);
     const bool written = writeMessage();
     table_.reset();

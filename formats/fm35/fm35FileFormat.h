@@ -48,7 +48,7 @@ public:
     const fmtBasicInfo_t& getBasicInfo() const override { return staticBasicInfo(); }
     // "fm-35.maxw.maxpc" and "consts.0-02-011fm" of the session.
     void
-    registerDefaultConfigs(const std::shared_ptr<meteoSession::MeteoSessionController>& session) override;
+    registerDefaultConfigs(const kvApp::sessionOptionsTarget& target) override;
 
 private:
     using link_t = telegramGroupLink_t;

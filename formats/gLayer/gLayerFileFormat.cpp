@@ -29,9 +29,8 @@ const fmtBasicInfo_t& gLayerFileFormat::staticBasicInfo() {
     return info;
 }
 
-void gLayerFileFormat::registerDefaultConfigs(
-    const std::shared_ptr<meteoSession::MeteoSessionController>& session) {
-    declareWord(session, "Telegramms/Configs/Ground layer", "glayer.hdrtext", "GROUND LAYER", false);
+void gLayerFileFormat::registerDefaultConfigs(const kvApp::sessionOptionsTarget& target) {
+    declareWord(target, "Telegramms/Configs/Ground layer", "glayer.hdrtext", "GROUND LAYER", false);
 }
 
 bool gLayerFileFormat::saveToStreamDefault(std::iostream& out, fmtIOContext_t& context) {
@@ -46,7 +45,7 @@ bool gLayerFileFormat::saveToStreamDefault(std::iostream& out, fmtIOContext_t& c
     request.kind = tableGLayer;
     request.pressureDecimals = 1;
     request.stopAt100hPa = context.isPreliminary();
-    const tae3::tae3Table table(context.getApplication(), context.getSource().get(), telemetry, request);
+    const tae3::tae3Table table(context.getAppOptions(), context.getSource().get(), telemetry, request);
     if (table.layerLevels.empty()) {
         context.setError("Not enough data for building telegram", className);
         return false;

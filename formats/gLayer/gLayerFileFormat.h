@@ -24,7 +24,7 @@ public:
     bool saveToStreamDefault(std::iostream& out, fmtIOContext_t& context) override;
     // "glayer.hdrtext" of the session.
     void
-    registerDefaultConfigs(const std::shared_ptr<meteoSession::MeteoSessionController>& session) override;
+    registerDefaultConfigs(const kvApp::sessionOptionsTarget& target) override;
 };
 
 } // namespace formats

@@ -1,7 +1,6 @@
 #include "formats/isoJournal/isoJournal.h"
 
 #include "application/cacheController.h"
-#include "application/core/kvApplication.h"
 #include "debugging/logControl/processLogger.h"
 #include "formats/climat/climatBasic.h"
 #include "formats/fmtIOContext.h"

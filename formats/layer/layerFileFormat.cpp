@@ -1,6 +1,5 @@
 #include "formats/layer/layerFileFormat.h"
 
-#include "application/core/kvApplication.h"
 #include "formats/exportFormatInfo.h"
 #include "formats/fmtIOContext.h"
 #include "formats/fmtOptionsSource.h"
@@ -69,18 +68,14 @@ layerFileFormat::makeConfigDescriptors(const std::shared_ptr<kvOptions::optionsI
     return set;
 }
 
-void layerFileFormat::registerDefaultConfigs(
-    const std::shared_ptr<meteoSession::MeteoSessionController>& session) {
-    declareWord(session, "Telegramms/Configs/Layer", "layer.hdrtext", "LAYER", true);
+void layerFileFormat::registerDefaultConfigs(const kvApp::sessionOptionsTarget& target) {
+    declareWord(target, "Telegramms/Configs/Layer", "layer.hdrtext", "LAYER", true);
 }
 
 bool layerFileFormat::saveToStreamDefault(std::iostream& out, fmtIOContext_t& context) {
     const auto telemetry = context.getTelemetryData();
     const auto options = sessionOptionsOf(context);
-    const kvApp::kvApplication* application = context.getApplication();
-    const auto tr = [&](const char* text) {
-        return application ? application->translate(dt::trString(text, className)) : std::string(text);
-    };
+    const auto tr = [&](const char* text) { return context.translate(text, className); };
     if (!telemetry || !options) {
         context.setError(tr("Not enough data for building telegram"), className);
         return false;
@@ -90,7 +85,7 @@ bool layerFileFormat::saveToStreamDefault(std::iostream& out, fmtIOContext_t& co
     request.kind = tableLayer;
     request.pressureDecimals = 1;
     request.stopAt100hPa = context.isPreliminary();
-    const tae3::tae3Table table(application, context.getSource().get(), telemetry, request);
+    const tae3::tae3Table table(context.getAppOptions(), context.getSource().get(), telemetry, request);
     const std::string word = options->getString("layer.hdrtext", std::string("LAYER"));
     const std::string index = kvUtils::padLeft(table.synIndex, 5, '0');
     const std::string term = kvUtils::padRight(table.dayHourText, 5, '0');

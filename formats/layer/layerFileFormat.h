@@ -26,7 +26,7 @@ public:
     makeConfigDescriptors(const std::shared_ptr<kvOptions::optionsInterface>& options) override;
     // "layer.hdrtext" of the session.
     void
-    registerDefaultConfigs(const std::shared_ptr<meteoSession::MeteoSessionController>& session) override;
+    registerDefaultConfigs(const kvApp::sessionOptionsTarget& target) override;
 };
 
 } // namespace formats

@@ -2,7 +2,6 @@
 
 #include "application/cacheController.h"
 #include "application/core/formatServices.h"
-#include "application/core/kvApplication.h"
 #include "debugging/logControl/processLogger.h"
 #include "formats/exportFormatInfo.h"
 #include "formats/fmtIOContext.h"
@@ -57,9 +56,8 @@ void meteoAverage::declareOwnOptions(kvOptions::kvOptDescriptors& set) {
         age.addChoice(days, std::string(days) + " Day", std::string());
 }
 
-void meteoAverage::registerDefaultConfigs(
-    const std::shared_ptr<meteoSession::MeteoSessionController>& session) {
-    declareSessionOption(session, "Telegramms/Configs/Meteo", className,
+void meteoAverage::registerDefaultConfigs(const kvApp::sessionOptionsTarget& target) {
+    declareSessionOption(target, "Telegramms/Configs/Meteo", className,
                          [](kvOptions::kvOptionDescriptor& d) {
                              d.setKey("meteo.statnum")
                                  .setValueType(kvOptions::dvtInteger)
@@ -68,7 +66,7 @@ void meteoAverage::registerDefaultConfigs(
                                  .setCaption("Weather station number")
                                  .setDefaultLLong(99);
                          });
-    meteoMessageFormat::registerDefaultConfigs(session);
+    meteoMessageFormat::registerDefaultConfigs(target);
 }
 
 uint64_t meteoAverage::cacheParameter(const std::string& sessionUid, const std::string& configId,
@@ -90,7 +88,6 @@ void meteoAverage::completeCalculator(meteoCalculator& calculator) {
 }
 
 void meteoAverage::extrapolate(meteoCalculator& calculator) {
-    kvApp::kvApplication* application = context_->getApplication();
     kvApp::archiveServices* archive = context_->getArchive();
     cache::controller* dataCache = context_->getDataCache();
     if (!archive || !dataCache)
@@ -122,9 +119,9 @@ void meteoAverage::extrapolate(meteoCalculator& calculator) {
     const std::string configId = context_->getConfigId();
     const auto format = std::make_shared<meteoAverage>();
     const cache::element_t::callback_t derive =
-        [source, ioMode, configId, application,
+        [source, ioMode, configId, services = context_->getServices(),
          format](cache::elementPtr& element, std::shared_ptr<meteoSession::telemetryDataClass>& telemetry) {
-            fmtIOContext_t context(source, telemetry, ioMode, format.get(), application, configId);
+            fmtIOContext_t context(source, telemetry, ioMode, format.get(), services, configId);
             auto derived = std::make_shared<meteoCalculator>(
                 context, meteo::averageHeights, std::size(meteo::averageHeights), meteo::calcAverage);
             if (!derived->valid)

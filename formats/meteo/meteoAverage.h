@@ -24,7 +24,7 @@ public:
     const fmtBasicInfo_t& getBasicInfo() const override { return staticBasicInfo(); }
     // "meteo.statnum" and the opening word.
     void
-    registerDefaultConfigs(const std::shared_ptr<meteoSession::MeteoSessionController>& session) override;
+    registerDefaultConfigs(const kvApp::sessionOptionsTarget& target) override;
 
     // The cache parameter of an earlier flight's calculator: one per session,
     // configuration and reference level, so no station's message is continued

@@ -91,7 +91,7 @@ meteoCalculator::meteoCalculator(fmtIOContext_t& context, const double* heights,
     request.kind = tableMeteo;
     request.pressureDecimals = 1;
     request.stopAt100hPa = context.isPreliminary();
-    table = std::make_shared<tae3::tae3Table>(context.getApplication(), context.getSource().get(), telemetry,
+    table = std::make_shared<tae3::tae3Table>(context.getAppOptions(), context.getSource().get(), telemetry,
                                               request);
     launchTimeUTC = table->launchTime;
     if (kind == calcActual)
@@ -319,7 +319,7 @@ void meteoCalculator::computeTexts(fmtIOContext_t& context) {
     switch (configInteger(context, "time.src", 0)) {
     case 0:
         t = attributes.flyOutDateEffective() + records[static_cast<size_t>(beginIndex_)].referenceTime +
-            tablesTimeZoneShift(context.getApplication());
+            tablesTimeZoneShift(context.getAppOptions());
         break;
     case 1:
         // The prepared table counts the end on from the launch, past midnight too.

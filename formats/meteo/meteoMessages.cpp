@@ -78,9 +78,8 @@ void meteoMessageFormat::declareOwnOptions(kvOptions::kvOptDescriptors&) {}
 
 void meteoMessageFormat::completeCalculator(meteoCalculator&) {}
 
-void meteoMessageFormat::registerDefaultConfigs(
-    const std::shared_ptr<meteoSession::MeteoSessionController>& session) {
-    declareWord(session, traits_.wordPage, traits_.wordKey, traits_.wordDefault, false);
+void meteoMessageFormat::registerDefaultConfigs(const kvApp::sessionOptionsTarget& target) {
+    declareWord(target, traits_.wordPage, traits_.wordKey, traits_.wordDefault, false);
 }
 
 bool meteoMessageFormat::saveToStreamDefault(std::iostream& out, fmtIOContext_t& context) {

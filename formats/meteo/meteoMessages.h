@@ -48,7 +48,7 @@ public:
     std::shared_ptr<kvOptions::kvOptDescriptors>
     makeConfigDescriptors(const std::shared_ptr<kvOptions::optionsInterface>& options) override;
     void
-    registerDefaultConfigs(const std::shared_ptr<meteoSession::MeteoSessionController>& session) override;
+    registerDefaultConfigs(const kvApp::sessionOptionsTarget& target) override;
 
 protected:
     using link_t = telegramGroupLink_t;

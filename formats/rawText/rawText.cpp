@@ -1,6 +1,5 @@
 #include "formats/rawText/rawText.h"
 
-#include "application/core/kvApplication.h"
 #include "formats/fmtIOContext.h"
 #include "formats/formatConfigurations.h"
 #include "meteoSessions/dataContainers/telemetryColumns.h"
@@ -92,9 +91,8 @@ bool rawText::saveToStreamDefault(std::iostream& out, fmtIOContext_t& context) {
         context.setError("No telemetry data to save", className);
         return false;
     }
-    const kvApp::kvApplication* application = context.getApplication();
-    auto translated = [application](const char* text, const char* translationContext) {
-        return application ? application->translate(dt::trString(text, translationContext)) : std::string(text);
+    auto translated = [&context](const char* text, const char* translationContext) {
+        return context.translate(text, translationContext);
     };
     const meteoSession::tableLock lock = table->lockRead();
 

@@ -1,6 +1,5 @@
 #include "formats/storm/stormFileFormat.h"
 
-#include "application/core/kvApplication.h"
 #include "formats/exportFormatInfo.h"
 #include "formats/fmtIOContext.h"
 #include "formats/fmtOptionsSource.h"
@@ -26,9 +25,7 @@ namespace formats {
 namespace {
 
 std::string translated(const fmtIOContext_t& context, const char* text) {
-    const kvApp::kvApplication* application = context.getApplication();
-    return application ? application->translate(dt::trString(text, stormFileFormat::className))
-                       : std::string(text);
+    return context.translate(text, stormFileFormat::className);
 }
 
 std::string padded(long long value, size_t width) {
@@ -43,11 +40,10 @@ const fmtBasicInfo_t& stormFileFormat::staticBasicInfo() {
     return info;
 }
 
-void stormFileFormat::registerDefaultConfigs(
-    const std::shared_ptr<meteoSession::MeteoSessionController>& session) {
-    declareWord(session, "Telegramms/Configs/Storm", "storm.hdrtext", "STORM", true);
+void stormFileFormat::registerDefaultConfigs(const kvApp::sessionOptionsTarget& target) {
+    declareWord(target, "Telegramms/Configs/Storm", "storm.hdrtext", "STORM", true);
     const auto declare = [&](const char* key, int32_t order, const char* caption, double value) {
-        declareSessionOption(session, "Telegramms/Configs/Storm", className,
+        declareSessionOption(target, "Telegramms/Configs/Storm", className,
                              [&](kvOptions::kvOptionDescriptor& d) {
                                  d.setKey(key)
                                      .setValueType(kvOptions::dvtDouble)
@@ -107,7 +103,7 @@ bool stormFileFormat::saveToStreamDefault(std::iostream& out, fmtIOContext_t& co
     request.kind = tableLayer;
     request.pressureDecimals = 1;
     request.stopAt100hPa = context.isPreliminary();
-    const tae3::tae3Table table(context.getApplication(), context.getSource().get(), telemetry, request);
+    const tae3::tae3Table table(context.getAppOptions(), context.getSource().get(), telemetry, request);
 
     out << headTailText(context, "hdr-b");
     out << word << ' ' << table.synIndex << ' ' << table.dayHourText << "3 11111 6"

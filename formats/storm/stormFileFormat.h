@@ -25,7 +25,7 @@ public:
     bool saveToStreamDefault(std::iostream& out, fmtIOContext_t& context) override;
     // "storm.hdrtext", "storm.height" and "storm.speed" of the session.
     void
-    registerDefaultConfigs(const std::shared_ptr<meteoSession::MeteoSessionController>& session) override;
+    registerDefaultConfigs(const kvApp::sessionOptionsTarget& target) override;
 
     // The 6ddff group of a wind; solidi for a direction that is not valid.
     static std::string windGroup(double speed, double direction, bool directionValid);

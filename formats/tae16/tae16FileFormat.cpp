@@ -1,6 +1,5 @@
 #include "formats/tae16/tae16FileFormat.h"
 
-#include "application/core/kvApplication.h"
 #include "formats/fmtIOContext.h"
 #include "formats/preparedDataFlags.h"
 #include "formats/sondeCodes.h"
@@ -49,8 +48,8 @@ enum linkKind_t : int32_t {
     linkSection = 6
 };
 
-std::string translated(const kvApp::kvApplication* application, const std::string& text) {
-    return application ? application->translateInContext(text, tae16FileFormat::className) : text;
+std::string translated(const fmtIOContext_t& context, const std::string& text) {
+    return context.translate(text, tae16FileFormat::className);
 }
 
 bool isSpecial100hPa(const fmtPreparedLevel_t& level) {
@@ -182,8 +181,7 @@ bool tae16FileFormat::saveToStreamDefault(std::iostream& out, fmtIOContext_t& co
     const auto telemetry = context.getTelemetryData();
     if (!telemetry)
         return false;
-    const kvApp::kvApplication* app = context.getApplication();
-    auto tr = [&](const std::string& text) { return translated(app, text); };
+    auto tr = [&](const std::string& text) { return translated(context, text); };
     const meteoSession::tableLock lock = telemetry->lockRead();
     std::shared_ptr<kvOptions::optionsInterface> attributes = telemetry->options();
     if (!attributes && context.getSource())
@@ -195,7 +193,7 @@ bool tae16FileFormat::saveToStreamDefault(std::iostream& out, fmtIOContext_t& co
     request.blankAfter100hPa = false;
     request.pressureDecimals = 1;
     request.stopAt100hPa = context.isPreliminary();
-    const tae3::tae3Table table(app, context.getSource().get(), telemetry, request);
+    const tae3::tae3Table table(context.getAppOptions(), context.getSource().get(), telemetry, request);
     if (table.levels.empty())
         return false;
 

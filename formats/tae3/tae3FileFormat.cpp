@@ -1,7 +1,6 @@
 #include "formats/tae3/tae3FileFormat.h"
 
 #include "application/core/decodersRegistryInterface.h"
-#include "application/core/kvApplication.h"
 #include "formats/fmtIOContext.h"
 #include "formats/preparedDataFlags.h"
 #include "formats/stationTableText.h"
@@ -134,14 +133,14 @@ struct headerLine_t {
     const char* description;
 };
 
-std::string radiosondeTitle(const kvApp::kvApplication* application, const std::string& decoderId) {
-    const kvApp::decodersRegistryInterface* registry = application ? application->getDecodersRegistry() : nullptr;
+std::string radiosondeTitle(const fmtIOContext_t& context, const std::string& decoderId) {
+    const kvApp::decodersRegistryInterface* registry = context.getDecoders();
     if (!registry || decoderId.empty())
         return {};
     const zmDecoders::decoderInfo_t info = registry->typeInfo(decoderId);
     if (info.typeId.empty() || info.title.text.empty())
         return {};
-    return application->translate(info.title);
+    return context.translate(info.title);
 }
 
 } // namespace
@@ -220,7 +219,7 @@ bool tae3FileFormat::saveToStreamDefault(std::iostream& out, fmtIOContext_t& con
     request.blankAfter100hPa = false;
     request.pressureDecimals = decimals;
     request.stopAt100hPa = context.isPreliminary();
-    const tae3::tae3Table table(context.getApplication(), context.getSource().get(), telemetry, request);
+    const tae3::tae3Table table(context.getAppOptions(), context.getSource().get(), telemetry, request);
     if (table.levels.empty()) {
         context.setError(notEnoughData, className);
         return false;
@@ -281,7 +280,7 @@ bool tae3FileFormat::saveToStreamDefault(std::iostream& out, fmtIOContext_t& con
             {indent + "Время: " + kvUtils::timeFormat("%R", table.telegramLocalTime), "Fly beginning time"},
             {indent + "Код Облачности: " + table.clouds, "Nebulocity code"},
             {indent + "Средняя скорость подъема: " + fixed(table.ascentRate, 0) + " м/мин", "Average lifting speed"},
-            {indent + "Радиозонд: " + radiosondeTitle(context.getApplication(), attributeText("decoder")),
+            {indent + "Радиозонд: " + radiosondeTitle(context, attributeText("decoder")),
              "Radiosonde type"},
             {dashes, "Splitter text"},
             {" Шифр     H " + pad + "   P       T      U  " + (gradient ? "   Y   " : "") + "   D      V     TD     ",

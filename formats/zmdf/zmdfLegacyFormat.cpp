@@ -1,6 +1,5 @@
 #include "formats/zmdf/zmdfLegacyFormat.h"
 
-#include "application/core/kvApplication.h"
 #include "debugging/logControl/processLogger.h"
 #include "formats/fmtIOContext.h"
 #include "formats/zmdf/zmdfFieldLinkage.h"
@@ -198,7 +197,7 @@ bool zmdfLegacyFormat::fileImportMDRfromZMDFv2(std::istream& in, fmtIOContext_t&
     in.seekg(h.length);
 
     const auto& source = context.getSource();
-    kvApp::kvApplication* application = context.getApplication();
+    kvOptions::optionsApplication* application = context.getAppOptions();
     const bool ownTable = source && source->telemetry() == table;
     zmdf::streamReader_t reader(in);
     bool ok = true;

@@ -29,7 +29,7 @@ void bindMember(LuaIntf::CppBindClass<tableHandle>& binder, const char* name, M 
 
 } // namespace
 
-void regAdapter(const kvApp::kvApplication* app, const meteoSession::soundingSource* source,
+void regAdapter(const kvOptions::optionsApplication* options, const meteoSession::soundingSource* source,
                 std::shared_ptr<meteoSession::telemetryDataClass> telemetry, lua_State* L,
                 luascript::luaEnvironment* env) {
     LuaIntf::CppBindModule module = LuaIntf::CppBindModule::globals(L).beginModule("telemetry");
@@ -98,7 +98,7 @@ void regAdapter(const kvApp::kvApplication* app, const meteoSession::soundingSou
     module.beginClass<meteoSession::telemetryDataClass>("telemetryData")
         .addFunction("makeTaeTable",
                      std::function<handlePtr(meteoSession::telemetryDataClass*, int32_t, int32_t, int32_t)>(
-                         [app, source, telemetry](meteoSession::telemetryDataClass* table, int32_t tableTypeCode,
+                         [options, source, telemetry](meteoSession::telemetryDataClass* table, int32_t tableTypeCode,
                                                   int32_t pressureAccuracy, int32_t flags) {
                              if (!telemetry || table != telemetry.get())
                                  throw std::runtime_error("No telemetry data for the table");
@@ -107,7 +107,7 @@ void regAdapter(const kvApp::kvApplication* app, const meteoSession::soundingSou
                              request.pressureDecimals = pressureAccuracy;
                              request.setFlags(static_cast<uint32_t>(flags));
                              return std::make_shared<tableHandle>(
-                                 tableHandle{std::make_shared<tae3Table>(app, source, telemetry, request)});
+                                 tableHandle{std::make_shared<tae3Table>(options, source, telemetry, request)});
                          }));
     static const char* const tableNames[] = {"tableT3",   "tableFM35",  "tableLayer",  "tableGLayer",
                                              "tableT16", "tableBufr", "tableMeteo", "tableClimat"};

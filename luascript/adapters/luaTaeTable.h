@@ -7,8 +7,8 @@
 
 #include <memory>
 
-namespace kvApp {
-class kvApplication;
+namespace kvOptions {
+class optionsApplication;
 }
 namespace meteoSession {
 class soundingSource;
@@ -21,8 +21,8 @@ class luaEnvironment;
 namespace lua_t3table {
 
 // telemetry: the table that makeTaeTable is called on (the run's telemetry.data);
-// app and source may be null.
-void regAdapter(const kvApp::kvApplication* app, const meteoSession::soundingSource* source,
+// options (the application's, for the tables' time zone) and source may be null.
+void regAdapter(const kvOptions::optionsApplication* options, const meteoSession::soundingSource* source,
                 std::shared_ptr<meteoSession::telemetryDataClass> telemetry, lua_State* L,
                 luascript::luaEnvironment* env);
 

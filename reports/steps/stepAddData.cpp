@@ -102,10 +102,9 @@ errRet stepAddData::execute(reportContext& context) {
 
     std::stringstream stream(std::ios::in | std::ios::out | std::ios::binary);
     executionContext& run = context.execContext();
-    // The format's context still takes the application for the format
-    // configurations and the services it defaults from it.
+    kvApp::kvApplication* const application = sequence().application();
     formats::fmtIOContext_t io(run.source(), run.data(), run.useSession() ? 1 : 0, format.get(),
-                               sequence().application(), configId);
+                               application ? application->formatIO() : kvApp::formatIOServices{}, configId);
     io.setPreliminary(sequence().isPreliminary());
     io.setNonInteractive(true);
     const enc::encoding_t* coder = enc::encoding_t::getCoder(encoding, true);

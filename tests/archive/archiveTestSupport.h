@@ -69,7 +69,7 @@ protected:
     // Writes a data file of the table with the "default" configuration.
     void writeDataFile(const std::filesystem::path& path, const std::shared_ptr<formatsTest::telemetryDataClass>& table) {
         const auto format = registry().makeFormat("zoro");
-        formats::fmtIOContext_t ctx(nullptr, table, 0, format.get(), app_.get(), "default");
+        formats::fmtIOContext_t ctx(nullptr, table, 0, format.get(), app_->formatIO(), "default");
         std::filesystem::create_directories(path.parent_path());
         ASSERT_TRUE(format->saveToFile(path.string(), ctx, nullptr)) << ctx.getError().text;
     }

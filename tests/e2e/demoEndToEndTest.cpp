@@ -63,7 +63,7 @@ TEST_F(demoEndToEnd, TheHeadlessDemosTempHasEveryStandardSurfaceOfPartAA) {
     auto format = registry().makeFormat("zoro");
     ASSERT_TRUE(format);
     auto table = formatsTest::makeTable(0, "loaded");
-    formats::fmtIOContext_t ctx(nullptr, table, 0, format.get(), app_.get(), "default");
+    formats::fmtIOContext_t ctx(nullptr, table, 0, format.get(), app_->formatIO(), "default");
     ASSERT_TRUE(format->loadFromFile(archived[".zoro"].string(), ctx)) << ctx.getError().text;
     // Ten seconds before the launch the sonde still lies on the pad.
     const int32_t onPad = table->beginIndex() - 10;

@@ -77,7 +77,7 @@ TEST_F(replayEndToEnd, ACompactFlightThroughTheTunerIsDoneAndArchived) {
     auto format = registry().makeFormat("zoro");
     ASSERT_TRUE(format);
     auto table = formatsTest::makeTable(0, "loaded");
-    formats::fmtIOContext_t ctx(nullptr, table, 0, format.get(), app_.get(), "default");
+    formats::fmtIOContext_t ctx(nullptr, table, 0, format.get(), app_->formatIO(), "default");
     ASSERT_TRUE(format->loadFromFile(byExtension["zoro"], ctx)) << ctx.getError().text;
     // All of the session's table, as kvreplay counted it.
     EXPECT_EQ(long(table->recordCount()), sessionRecords) << replay.output;

@@ -405,7 +405,7 @@ protected:
                       const std::filesystem::path& path) {
         auto format = registry().makeFormat(id);
         formats::fmtIOContext_t ctx(meteoSession::sourceOfSession(session), session->getTelemetryData(), 0,
-                                    format.get(), app_.get(), "default");
+                                    format.get(), app_->formatIO(), "default");
         std::stringstream out;
         EXPECT_TRUE(format->saveToStream(out, ctx, nullptr)) << id << " " << ctx.getError().text;
         std::ofstream(path, std::ios::binary) << out.str();

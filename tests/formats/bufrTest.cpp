@@ -618,7 +618,7 @@ TEST_F(messageSessionOptions, ANewSessionGetsTheMessageOptions) {
     // A new configuration is named "Empty name" and not in the export menu.
     for (const char* id : {"bufr", "fm-35"}) {
         auto format = registry().makeFormat(id);
-        formats::fmtIOContext_t ctx(nullptr, nullptr, 0, format.get(), &app, "fresh");
+        formats::fmtIOContext_t ctx(nullptr, nullptr, 0, format.get(), app.formatIO(), "fresh");
         EXPECT_EQ(ctx.getConfigOptions()->getString("name", std::string()), "Empty name") << id;
         EXPECT_FALSE(ctx.getConfigOptions()->getBool("exportable", true)) << id;
     }

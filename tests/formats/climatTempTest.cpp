@@ -31,7 +31,7 @@ TEST_F(climatMonth, MeansAndCountsOfTheMonthEqualTheGoldenTable) {
     auto saved = makeMonthSounding(may[2], may2024);
     auto format = registry().makeFormat("cliTmp");
     ASSERT_EQ(format->prepareSaveMode(), 6);
-    formats::fmtIOContext_t ctx(nullptr, saved, 0, format.get(), app_.get(), "default");
+    formats::fmtIOContext_t ctx(nullptr, saved, 0, format.get(), app_->formatIO(), "default");
     formats::fmtPrepareSaveContext byTime;
     byTime.flyTime = may2024 + 9 * day + 6.5 * 3600;
     byTime.flags = formats::fmtPrepareSaveContext::prepByTime;

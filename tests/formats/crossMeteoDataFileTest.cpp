@@ -73,14 +73,14 @@ protected:
     }
 
     std::string save(const std::shared_ptr<telemetryDataClass>& table, const std::string& configId = "default") {
-        fmtIOContext_t ctx(nullptr, table, 0, format.get(), app_.get(), configId);
+        fmtIOContext_t ctx(nullptr, table, 0, format.get(), app_->formatIO(), configId);
         std::stringstream out(std::ios::in | std::ios::out | std::ios::binary);
         EXPECT_TRUE(format->saveToStream(out, ctx, nullptr)) << ctx.getError().text;
         return out.str();
     }
 
     bool load(const std::string& bytes, const std::shared_ptr<telemetryDataClass>& table, bool partial = false) {
-        fmtIOContext_t ctx(nullptr, table, 0, format.get(), app_.get(), "default");
+        fmtIOContext_t ctx(nullptr, table, 0, format.get(), app_->formatIO(), "default");
         ctx.setPartialData(partial);
         std::stringstream in(bytes, std::ios::in | std::ios::out | std::ios::binary);
         return format->loadFromStream(in, ctx);
@@ -322,7 +322,7 @@ TEST_F(nativeFile, RandomBytesOverRecordsAreRefusedWithTheRecordNumber) {
     };
     const auto refusal = [&](const std::string& bytes) {
         const auto table = std::make_shared<telemetryDataClass>(true, true);
-        fmtIOContext_t ctx(nullptr, table, 0, format.get(), app_.get(), "default");
+        fmtIOContext_t ctx(nullptr, table, 0, format.get(), app_->formatIO(), "default");
         std::stringstream in(bytes, std::ios::in | std::ios::out | std::ios::binary);
         const bool loaded = format->loadFromStream(in, ctx);
         EXPECT_FALSE(loaded);
@@ -396,7 +396,7 @@ TEST_F(nativeFile, EmptyTable) {
 }
 
 TEST_F(nativeFile, WriterNeedsAConfiguredConfiguration) {
-    fmtIOContext_t ctx(nullptr, formatsTest::makeTable(), 0, format.get(), app_.get(), "unset");
+    fmtIOContext_t ctx(nullptr, formatsTest::makeTable(), 0, format.get(), app_->formatIO(), "unset");
     std::stringstream out;
     EXPECT_FALSE(format->saveToStream(out, ctx, nullptr));
     EXPECT_EQ(out.str(), "");

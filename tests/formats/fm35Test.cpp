@@ -365,7 +365,7 @@ TEST_F(fm35Message, NotEnoughData) {
 TEST_F(fm35Message, DescriptionsLinkTheTropopauseToItsRecord) {
     auto table = fixture(120);
     auto format = registry().makeFormat("fm-35");
-    formats::fmtIOContext_t ctx(nullptr, table, 0, format.get(), app_.get(), "default");
+    formats::fmtIOContext_t ctx(nullptr, table, 0, format.get(), app_->formatIO(), "default");
     ctx.setWithDescriptions(true);
     std::stringstream out;
     ASSERT_TRUE(format->saveToStream(out, ctx, nullptr));

@@ -59,7 +59,7 @@ protected:
         makeApp();
     }
     fmtIOContext_t context(formatBase* format, const std::string& configId = "default") {
-        return fmtIOContext_t(nullptr, nullptr, 1, format, app_.get(), configId);
+        return fmtIOContext_t(nullptr, nullptr, 1, format, app_->formatIO(), configId);
     }
     // Only the file itself, no left-overs beside it.
     std::vector<std::string> folderListing() {
@@ -199,7 +199,7 @@ TEST_F(formatFrame, ConfiguredCheck) {
     EXPECT_FALSE(context(&legacy).isConfigured());
 
     // Without an application there are no options to read.
-    fmtIOContext_t detached(nullptr, nullptr, 0, native.get(), nullptr, "default");
+    fmtIOContext_t detached(nullptr, nullptr, 0, native.get(), {}, "default");
     EXPECT_FALSE(detached.getConfigOptions());
     EXPECT_FALSE(detached.isConfigured());
 }
@@ -218,7 +218,7 @@ TEST_F(formatFrame, ExpandTemplateNamesTheFormatsExtension) {
     };
     for (const auto& c : cases) {
         auto format = registry().makeFormat(c.formatId);
-        fmtIOContext_t ctx(nullptr, table, 1, format.get(), app_.get(), "default");
+        fmtIOContext_t ctx(nullptr, table, 1, format.get(), app_->formatIO(), "default");
         EXPECT_EQ(ctx.expandTemplate(c.text), c.expected) << c.formatId << " " << c.text;
     }
 }

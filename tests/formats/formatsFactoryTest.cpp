@@ -22,7 +22,7 @@ public:
     explicit registeredFormat(const fmtBasicInfo_t* info, std::atomic<int>* sessionsAsked)
         : info_(info), sessionsAsked_(sessionsAsked) {}
     const fmtBasicInfo_t& getBasicInfo() const override { return *info_; }
-    void registerDefaultConfigs(const std::shared_ptr<meteoSession::MeteoSessionController>&) override {
+    void registerDefaultConfigs(const kvApp::sessionOptionsTarget&) override {
         ++*sessionsAsked_;
     }
 
@@ -174,7 +174,7 @@ TEST_F(formatsRegistry, RegisteredFormats) {
     EXPECT_TRUE(hasTable("lua.two"));
 
     // The sessions' options are declared by the built-ins only.
-    formats.registerDefaultConfigs(nullptr);
+    formats.registerDefaultConfigs({});
     EXPECT_EQ(sessionsAsked.load(), 0);
 
     // Unregistering takes that format's table away and keeps the other's.

@@ -24,7 +24,7 @@ protected:
         session = app_->getSession(0);
         ASSERT_TRUE(session);
         const auto format = registry().makeFormat("zoro");
-        formats::fmtIOContext_t ctx(nullptr, formatsTest::makeTable(), 0, format.get(), app_.get(), "default");
+        formats::fmtIOContext_t ctx(nullptr, formatsTest::makeTable(), 0, format.get(), app_->formatIO(), "default");
         ASSERT_TRUE(format->saveToFile(good.string(), ctx, nullptr));
         const std::string bytes = formatsTest::readFile(good);
         // A header that does not check, and a special-point body of another version.

@@ -175,7 +175,7 @@ TEST_F(isobarJournal, EveryBuiltInFormatSavesOrLoads) {
             auto reader = formats.makeFormatForFile((dir_ / "packed.zmdf").string(), true);
             ASSERT_TRUE(reader);
             EXPECT_EQ(reader->getBasicInfo().id, info.id);
-            formats::fmtIOContext_t ctx(nullptr, table, 0, reader.get(), app_.get(), "default");
+            formats::fmtIOContext_t ctx(nullptr, table, 0, reader.get(), app_->formatIO(), "default");
             EXPECT_TRUE(reader->loadFromFile((dir_ / "packed.zmdf").string(), ctx)) << info.id;
             EXPECT_EQ(table->recordCount(), 7u);
         }

@@ -45,7 +45,7 @@ protected:
         EXPECT_TRUE(format);
         if (!format)
             return false;
-        formats::fmtIOContext_t ctx(nullptr, table, 0, format.get(), app_.get(), "default");
+        formats::fmtIOContext_t ctx(nullptr, table, 0, format.get(), app_->formatIO(), "default");
         return format->loadFromFile((dir_ / name).string(), ctx);
     }
 
@@ -139,7 +139,7 @@ TEST_F(legacyFiles, DamagedFilesAreRefused) {
     auto reaches = [&](const std::string& name) {
         auto format = registry().makeFormat("zmdf");
         auto kept = formatsTest::makeTable();
-        formats::fmtIOContext_t ctx(nullptr, kept, 0, format.get(), app_.get(), "default");
+        formats::fmtIOContext_t ctx(nullptr, kept, 0, format.get(), app_->formatIO(), "default");
         const bool loaded = format->loadFromFile((dir_ / name).string(), ctx);
         return loaded || kept->recordCount() == 0;
     };

@@ -53,7 +53,7 @@ protected:
             table && fromSnapshot_
                 ? std::make_shared<meteoSession::snapshotSoundingSource>(*table, meteoSession::noLockHeld)
                 : nullptr;
-        formats::fmtIOContext_t ctx(source, source ? source->telemetry() : table, 0, format.get(), app_.get(),
+        formats::fmtIOContext_t ctx(source, source ? source->telemetry() : table, 0, format.get(), app_->formatIO(),
                                     "default");
         ctx.setPreliminary(preliminary);
         std::stringstream out;

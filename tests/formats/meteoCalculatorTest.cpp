@@ -175,7 +175,7 @@ TEST_F(normalAtmosphere, DeviationsStayNearZero) {
                      formats::meteo::calcActual},
           {formats::meteo::averageHeights, std::size(formats::meteo::averageHeights),
            formats::meteo::calcAverage}}) {
-        formats::fmtIOContext_t ctx(nullptr, table, 0, format.get(), app_.get(), "default");
+        formats::fmtIOContext_t ctx(nullptr, table, 0, format.get(), app_->formatIO(), "default");
         const meteoCalculator c(ctx, heights, count, kind);
         ASSERT_TRUE(c.valid);
         ASSERT_EQ(c.records.size(), count);
@@ -186,8 +186,9 @@ TEST_F(normalAtmosphere, DeviationsStayNearZero) {
             EXPECT_LT(std::fabs(r.meanVirtTempDelta), 0.1) << r.height;
             // The means run up to the record below the height.
             EXPECT_NEAR(r.meanWindDir, 45, 1e-6) << r.height;
-            if (r.height >= 1000)
+            if (r.height >= 1000) {
                 EXPECT_NEAR(r.meanWindSpeed, 10, 0.1) << r.height;
+            }
             if (kind != formats::meteo::calcActual)
                 continue;
             EXPECT_LT(std::fabs(r.virtTemp), 0.1) << r.height;
@@ -207,7 +208,7 @@ TEST_F(normalAtmosphere, EqualHeightsTakeTheLowerRecord) {
     records[6].coordFilt.geopotentialHeight = 500;
     records[6].humiTempFilt.temperature += 5;
     auto format = registry().makeFormat("met-sn");
-    formats::fmtIOContext_t ctx(nullptr, table, 0, format.get(), app_.get(), "default");
+    formats::fmtIOContext_t ctx(nullptr, table, 0, format.get(), app_->formatIO(), "default");
     const meteoCalculator c(ctx, formats::meteo::soundHeights, std::size(formats::meteo::soundHeights),
                             formats::meteo::calcSound);
     ASSERT_TRUE(c.valid);
@@ -222,7 +223,7 @@ TEST_F(normalAtmosphere, NotEnoughData) {
     auto table = sounding(1000);
     table->setEndIndex(0, meteoSession::noLockHeld);
     auto format = registry().makeFormat("met-44");
-    formats::fmtIOContext_t ctx(nullptr, table, 0, format.get(), app_.get(), "default");
+    formats::fmtIOContext_t ctx(nullptr, table, 0, format.get(), app_->formatIO(), "default");
     std::stringstream out;
     EXPECT_FALSE(format->saveToStream(out, ctx, nullptr));
     EXPECT_EQ(out.str(), "");

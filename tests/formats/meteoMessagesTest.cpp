@@ -97,7 +97,7 @@ TEST_F(meteoMessages, HeadTailAndDescriptions) {
               "ZCZC m44\r\nMeteo 4400 - 10063 - 0000 - 101316 - 2453 - 25012 \r\nNNNN");
 
     auto format = registry().makeFormat("met-44");
-    formats::fmtIOContext_t ctx(nullptr, flight(8), 0, format.get(), app_.get(), "default");
+    formats::fmtIOContext_t ctx(nullptr, flight(8), 0, format.get(), app_->formatIO(), "default");
     ctx.setWithDescriptions(true);
     std::stringstream out;
     ASSERT_TRUE(format->saveToStream(out, ctx, nullptr));
@@ -217,7 +217,7 @@ TEST_F(telegramSessionOptions, ANewSessionGetsTheTelegramOptions) {
     EXPECT_EQ(options->getDouble("storm.height", -7.0), 16000.0);
     // A new configuration of a meteo message carries the common options.
     auto format = registry().makeFormat("met-11");
-    formats::fmtIOContext_t ctx(nullptr, nullptr, 0, format.get(), &app, "fresh");
+    formats::fmtIOContext_t ctx(nullptr, nullptr, 0, format.get(), app.formatIO(), "fresh");
     ASSERT_TRUE(format->makeConfigDescriptors(ctx.getConfigOptions()));
     EXPECT_EQ(ctx.getConfigOptions()->getLLongOr("statnum", 0), -1);
     EXPECT_TRUE(ctx.getConfigOptions()->getBoolOr("extrapolate", false));
@@ -227,7 +227,7 @@ TEST_F(telegramSessionOptions, ANewSessionGetsTheTelegramOptions) {
     auto table = flight(8);
     table->setOptions(nullptr, meteoSession::noLockHeld);
     auto meteo44 = registry().makeFormat("met-44");
-    formats::fmtIOContext_t write44(meteoSession::sourceOfSession(session), table, 0, meteo44.get(), &app,
+    formats::fmtIOContext_t write44(meteoSession::sourceOfSession(session), table, 0, meteo44.get(), app.formatIO(),
                                     "default");
     std::stringstream out;
     ASSERT_TRUE(meteo44->saveToStream(out, write44, nullptr)) << write44.getError().text;
@@ -293,7 +293,7 @@ protected:
     std::string write(const std::shared_ptr<telemetryDataClass>& table, bool nonInteractive = true,
                       const std::string& configId = "default", int32_t* code = nullptr) {
         auto format = registry().makeFormat("met-11");
-        formats::fmtIOContext_t ctx(nullptr, table, 0, format.get(), app_.get(), configId);
+        formats::fmtIOContext_t ctx(nullptr, table, 0, format.get(), app_->formatIO(), configId);
         ctx.setNonInteractive(nonInteractive);
         std::stringstream out;
         EXPECT_TRUE(format->saveToStream(out, ctx, nullptr)) << ctx.getError().text;
@@ -306,9 +306,9 @@ protected:
     // at that index of the archive continues the current one.
     std::string continuedBy(const std::shared_ptr<telemetryDataClass>& current, const std::string& file) {
         auto format = registry().makeFormat("met-11");
-        formats::fmtIOContext_t ctx(nullptr, current, 0, format.get(), app_.get(), "default");
+        formats::fmtIOContext_t ctx(nullptr, current, 0, format.get(), app_->formatIO(), "default");
         const meteoCalculator c(ctx, formats::meteo::averageHeights, 19, formats::meteo::calcAverage);
-        formats::fmtIOContext_t sourceCtx(nullptr, archive_->files[file], 0, format.get(), app_.get(),
+        formats::fmtIOContext_t sourceCtx(nullptr, archive_->files[file], 0, format.get(), app_->formatIO(),
                                           "default");
         const meteoCalculator s(sourceCtx, formats::meteo::averageHeights, 19, formats::meteo::calcAverage);
         formats::meteo::meteoLayerRecord_t below;

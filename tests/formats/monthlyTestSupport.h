@@ -80,7 +80,7 @@ protected:
 
     void writeDataFile(const std::filesystem::path& path, const std::shared_ptr<telemetryDataClass>& table) {
         const auto format = registry().makeFormat("zoro");
-        formats::fmtIOContext_t ctx(nullptr, table, 0, format.get(), app_.get(), "default");
+        formats::fmtIOContext_t ctx(nullptr, table, 0, format.get(), app_->formatIO(), "default");
         ASSERT_TRUE(format->saveToFile(path.string(), ctx, nullptr)) << ctx.getError().text;
     }
 
@@ -117,7 +117,7 @@ protected:
     std::string write(const std::string& id, const std::shared_ptr<telemetryDataClass>& saved, bool nonInteractive,
                       bool& ok, formats::fmtIOContext_t** keep = nullptr) {
         format = registry().makeFormat(id);
-        context = std::make_unique<formats::fmtIOContext_t>(nullptr, saved, 0, format.get(), app_.get(), "default");
+        context = std::make_unique<formats::fmtIOContext_t>(nullptr, saved, 0, format.get(), app_->formatIO(), "default");
         context->setNonInteractive(nonInteractive);
         if (preset)
             context->setPrepareContext(*preset);

@@ -36,7 +36,7 @@ protected:
         ASSERT_TRUE(format);
     }
     std::string dump(const std::shared_ptr<telemetryDataClass>& table, const std::string& configId = "default") {
-        fmtIOContext_t ctx(nullptr, table, 1, format.get(), app_.get(), configId);
+        fmtIOContext_t ctx(nullptr, table, 1, format.get(), app_->formatIO(), configId);
         std::stringstream out;
         EXPECT_TRUE(format->saveToStream(out, ctx, nullptr));
         return out.str();
@@ -92,7 +92,7 @@ TEST_F(rawTextDump, Delimiters) {
         EXPECT_EQ(countOf(lines[9], d), table->telemetry().allDescriptors().size() - 1) << d;
     }
     // An unset delimiter is a tab; a missing value "-".
-    fmtIOContext_t ctx(nullptr, formatsTest::makeTable(3), 1, format.get(), app_.get(), "other");
+    fmtIOContext_t ctx(nullptr, formatsTest::makeTable(3), 1, format.get(), app_->formatIO(), "other");
     std::stringstream out;
     ASSERT_TRUE(format->saveToStream(out, ctx, nullptr));
     EXPECT_EQ(linesOf(out.str())[0], "StationSynopticIndex:\t27612");

@@ -22,7 +22,7 @@ protected:
                           const std::shared_ptr<meteoSession::soundingSource>& source,
                           const std::shared_ptr<telemetryDataClass>& table = nullptr) {
         auto format = registry().makeFormat(formatId);
-        formats::fmtIOContext_t ctx(source, source ? source->telemetry() : table, 0, format.get(), app_.get(),
+        formats::fmtIOContext_t ctx(source, source ? source->telemetry() : table, 0, format.get(), app_->formatIO(),
                                     "default");
         std::stringstream out;
         EXPECT_TRUE(format->saveToStream(out, ctx, nullptr)) << ctx.getError().text;

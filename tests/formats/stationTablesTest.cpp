@@ -169,7 +169,7 @@ TEST_F(stationTables, Tae3HeadTailAndNoData) {
 
 TEST_F(stationTables, Tae3DescriptionsOnlyWhenAsked) {
     auto format = registry().makeFormat("tae3");
-    formats::fmtIOContext_t ctx(nullptr, table, 0, format.get(), app_.get(), "default");
+    formats::fmtIOContext_t ctx(nullptr, table, 0, format.get(), app_->formatIO(), "default");
     ctx.setWithDescriptions(true);
     std::stringstream out;
     ASSERT_TRUE(format->saveToStream(out, ctx, nullptr));
@@ -232,7 +232,7 @@ TEST_F(stationTables, Tae16SpeaksTheTranslatorsLanguage) {
 
 TEST_F(stationTables, Tae16CellsWithDescriptionsKeepTheirWidths) {
     auto format = registry().makeFormat("tae16");
-    formats::fmtIOContext_t ctx(nullptr, table, 0, format.get(), app_.get(), "default");
+    formats::fmtIOContext_t ctx(nullptr, table, 0, format.get(), app_->formatIO(), "default");
     ctx.setWithDescriptions(true);
     std::stringstream out;
     ASSERT_TRUE(format->saveToStream(out, ctx, nullptr));

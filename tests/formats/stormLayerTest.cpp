@@ -137,7 +137,7 @@ TEST_F(layerTelegram, ExampleLines) {
 
 TEST_F(layerTelegram, DescriptionsForTheTelegramView) {
     auto format = registry().makeFormat("layer");
-    formats::fmtIOContext_t ctx(nullptr, sounding(), 0, format.get(), app_.get(), "default");
+    formats::fmtIOContext_t ctx(nullptr, sounding(), 0, format.get(), app_->formatIO(), "default");
     ctx.setWithDescriptions(true);
     std::stringstream out;
     ASSERT_TRUE(format->saveToStream(out, ctx, nullptr));

@@ -105,7 +105,7 @@ protected:
     // Handed to the next application made (none: its sessions get no decoder).
     std::shared_ptr<kvApp::decodersRegistryInterface> decodersRegistry;
     // The formats registry and the archive of the applications made (none: no formats, no archive).
-    std::function<std::shared_ptr<kvApp::formatServices>(kvApp::kvApplication&)> formatsFactory;
+    std::function<std::shared_ptr<kvApp::formatServices>(const kvApp::formatHostServices&)> formatsFactory;
     std::function<std::shared_ptr<kvApp::archiveServices>(kvApp::kvApplication&, const std::string&)>
         archiveFactory;
     // Makes the hardware sets of the applications made (none: no sets).

@@ -469,7 +469,7 @@ TEST_F(reportMail, FinishedFlightMailsItsTempAndDataFile) {
     auto fm35 = registry().makeFormat("fm-35");
     auto snapshot = meteoSession::telemetryDataClass::makeSnapshot(*session()->getTelemetryData(),
                                                                    meteoSession::noLockHeld);
-    formats::fmtIOContext_t own(meteoSession::sourceOfSession(session()), snapshot, 1, fm35.get(), app_.get(),
+    formats::fmtIOContext_t own(meteoSession::sourceOfSession(session()), snapshot, 1, fm35.get(), app_->formatIO(),
                                 "default");
     own.setNonInteractive(true);
     std::stringstream ownTemp;
@@ -483,7 +483,7 @@ TEST_F(reportMail, FinishedFlightMailsItsTempAndDataFile) {
     ASSERT_FALSE(data.empty());
     auto zoro = registry().makeFormat("zoro");
     auto fresh = std::make_shared<meteoSession::telemetryDataClass>(true, true);
-    formats::fmtIOContext_t load(nullptr, fresh, 0, zoro.get(), app_.get(), "default");
+    formats::fmtIOContext_t load(nullptr, fresh, 0, zoro.get(), app_->formatIO(), "default");
     std::stringstream in(data, std::ios::in | std::ios::out | std::ios::binary);
     ASSERT_TRUE(zoro->loadFromStream(in, load)) << load.getError().text;
     EXPECT_EQ(fresh->recordCount(), snapshot->recordCount());

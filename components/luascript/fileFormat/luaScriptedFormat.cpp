@@ -37,8 +37,9 @@ std::shared_ptr<luascript::scriptDebugContext> debugContextOf(const formats::fmt
 std::unique_ptr<luascript::scriptExecContext> makeContext(const formats::fmtIOContext_t& context,
                                                           luascript::scriptDebugContext* debug,
                                                           const std::string& script) {
-    auto exec = context.getApplication() ? std::make_unique<luascript::scriptExecContext>(*context.getApplication())
-                                         : std::make_unique<luascript::scriptExecContext>(luascript::scriptRunServices_t{});
+    const kvApp::formatIOServices& services = context.getServices();
+    auto exec = std::make_unique<luascript::scriptExecContext>(
+        luascript::scriptRunServices_t{services.isShuttingDown, services.scriptLibrary});
     exec->setDebugContext(debug);
     exec->setScriptText(&script);
     if (context.getIOMode())
@@ -50,7 +51,7 @@ luascript::scriptPreinitializer_t preinitializer(const runParts_t& parts) {
     return [&parts](lua_State* L) {
         lua_iostream::regAdapter(L, parts.env, true, parts.isExport);
         lua_telemetry::regAdapter(parts.table.get(), parts.held, L, parts.env, !parts.isExport);
-        lua_t3table::regAdapter(parts.context.getApplication(), parts.context.getSource().get(), parts.table, L,
+        lua_t3table::regAdapter(parts.context.getAppOptions(), parts.context.getSource().get(), parts.table, L,
                                 parts.env);
         lua_formattime::regAdapter(L, parts.env);
         const char* moduleName = parts.isExport ? "result" : "source";

@@ -217,8 +217,8 @@ int attachFormatTables(kvApp::kvApplication& app, formats::formatsHost& formats)
                         if (!format)
                             return false;
                         const std::string configId = keeper->configurations()->getId(id, row);
-                        formats::fmtIOContext_t context(nullptr, nullptr, 1, format.get(), application,
-                                                        configId);
+                        formats::fmtIOContext_t context(nullptr, nullptr, 1, format.get(),
+                                                        application->formatIO(), configId);
                         auto set = format->makeConfigDescriptors(context.getConfigOptions());
                         if (!set)
                             return false;

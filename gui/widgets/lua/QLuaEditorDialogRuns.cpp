@@ -516,7 +516,7 @@ void QLuaEditorDialog::executionFmtImport(
     if (!format)
         return;
     auto table = std::make_shared<meteoSession::telemetryDataClass>(false, true, "_temp_");
-    auto io = std::make_shared<formats::fmtIOContext_t>(sourceOf(session), table, 0, format.get(), &application_, "");
+    auto io = std::make_shared<formats::fmtIOContext_t>(sourceOf(session), table, 0, format.get(), application_.formatIO(), "");
     io->setParentObject(context);
     const bool helpRun = context->getRunType() == luascript::scriptRunHelp;
     io->setLoadWithoutFile(helpRun);
@@ -542,7 +542,7 @@ void QLuaEditorDialog::executionFmtExport(
     if (!format)
         return;
     const auto table = session ? session->getTelemetryData() : nullptr;
-    auto io = std::make_shared<formats::fmtIOContext_t>(sourceOf(session), table, 1, format.get(), &application_, "");
+    auto io = std::make_shared<formats::fmtIOContext_t>(sourceOf(session), table, 1, format.get(), application_.formatIO(), "");
     io->setParentObject(context);
     std::stringstream out;
     context->setExecState(luascript::dbgStateRunning);

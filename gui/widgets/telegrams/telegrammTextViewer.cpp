@@ -88,7 +88,8 @@ void telegrammTextViewer::formTelegram() {
     const std::unique_ptr<formats::formatBase> format =
         host ? host->registry().makeFormat(formatId_) : nullptr;
     formats::fmtIOContext_t context(meteoSession::sourceOfSession(session), table, 1, format.get(),
-                                    application, configId_);
+                                    application ? application->formatIO() : kvApp::formatIOServices{},
+                                    configId_);
     context.setWithDescriptions(format && format->getBasicInfo().descriptionsSupported && descriptions_);
 
     std::stringstream out;

@@ -1,5 +1,6 @@
 #include "gui/widgets/telemetry/exportPrepareDialog.h"
 
+#include "application/core/kvApplication.h"
 #include "archive/archiveController.h"
 #include "archive/archiveHost.h"
 #include "formats/fmtIOContext.h"

@@ -206,7 +206,7 @@ void QTelemetryToolBar::saveAsTelemetryFile() {
     if (!format)
         return;
     formats::fmtIOContext_t context(meteoSession::sourceOfSession(session), session->getTelemetryData(), 1,
-                                    format.get(), app_, "default");
+                                    format.get(), app_->formatIO(), "default");
     writeFile(*format, context, name, *app_, this);
 }
 
@@ -360,7 +360,7 @@ void QTelemetryToolBar::exportToFile(const archive::stationHosts_t& hosts, const
     if (!format)
         return;
     auto context = std::make_shared<formats::fmtIOContext_t>(meteoSession::sourceOfSession(alive), table,
-                                                             own ? 1 : 0, format.get(), app, configId);
+                                                             own ? 1 : 0, format.get(), app->formatIO(), configId);
     if (format->prepareSaveMode() != 0) {
         formats::fmtPrepareSaveContext prepare;
         prepare.flyTime = table ? table->flyBeginTime() : 0;

@@ -248,7 +248,7 @@ TEST_F(controllerClientTest, TelegramOfAFinishedFlightIsTheFormatsOwnExport) {
     auto format = host->registry().makeFormat("fm-35");
     ASSERT_TRUE(format);
     formats::fmtIOContext_t context(meteoSession::sourceOfSession(session), table, 1, format.get(),
-                                    app_.get(), "default");
+                                    app_->formatIO(), "default");
     ASSERT_TRUE(context.isConfigured());
     std::stringstream out;
     ASSERT_TRUE(format->saveToStream(out, context, nullptr));

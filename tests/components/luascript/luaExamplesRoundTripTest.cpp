@@ -114,7 +114,7 @@ TEST_F(luaExamplesRoundTrip, TheExportExampleIsReadBackByTheImportExample) {
     auto exporter = registry().makeFormat(formatId);
     ASSERT_TRUE(exporter);
     std::stringstream out;
-    formats::fmtIOContext_t exportContext(source, table, 0, exporter.get(), app_.get(), "");
+    formats::fmtIOContext_t exportContext(source, table, 0, exporter.get(), app_->formatIO(), "");
     ASSERT_TRUE(exporter->saveToStream(out, exportContext, nullptr)) << exportContext.getError().text;
     const std::string text = out.str();
 
@@ -159,7 +159,7 @@ TEST_F(luaExamplesRoundTrip, TheExportExampleIsReadBackByTheImportExample) {
     auto loaded = std::make_shared<meteoSession::telemetryDataClass>(false, false);
     auto importer = registry().makeFormat(formatId);
     std::stringstream in(text);
-    formats::fmtIOContext_t importContext(nullptr, loaded, 0, importer.get(), app_.get(), "");
+    formats::fmtIOContext_t importContext(nullptr, loaded, 0, importer.get(), app_->formatIO(), "");
     ASSERT_TRUE(importer->loadFromStream(in, importContext)) << importContext.getError().text;
     const auto& back = loaded->telemetry().records();
     ASSERT_EQ(back.size(), expected.size());
@@ -193,7 +193,7 @@ TEST_F(luaExamplesRoundTrip, TheImportExampleRefusesATextWithoutTheEmptyLine) {
     ASSERT_TRUE(importer);
     auto loaded = std::make_shared<meteoSession::telemetryDataClass>(false, false);
     std::stringstream in("             Synoptic index:      27612\r\n");
-    formats::fmtIOContext_t context(nullptr, loaded, 0, importer.get(), app_.get(), "");
+    formats::fmtIOContext_t context(nullptr, loaded, 0, importer.get(), app_->formatIO(), "");
     EXPECT_FALSE(importer->loadFromStream(in, context));
     EXPECT_NE(context.getError().text.find("Unexpected end of file"), std::string::npos)
         << context.getError().text;
@@ -214,7 +214,7 @@ TEST_F(luaExamplesRoundTrip, TheImportExampleReadsLongBlankRunsWithinItsLimit) {
         auto importer = registry().makeFormat(formatId);
         EXPECT_TRUE(importer);
         std::stringstream in(text);
-        formats::fmtIOContext_t context(nullptr, loaded, 0, importer.get(), app_.get(), "");
+        formats::fmtIOContext_t context(nullptr, loaded, 0, importer.get(), app_->formatIO(), "");
         if (!importer || !importer->loadFromStream(in, context))
             error = context.getError().text;
         return loaded;
@@ -271,7 +271,7 @@ TEST_F(luaExamplesRoundTrip, TheExportExampleRefusesAnEmptyFlight) {
     ASSERT_TRUE(exporter);
     std::stringstream out;
     formats::fmtIOContext_t context(nullptr, std::make_shared<meteoSession::telemetryDataClass>(false, false),
-                                    0, exporter.get(), app_.get(), "");
+                                    0, exporter.get(), app_->formatIO(), "");
     EXPECT_FALSE(exporter->saveToStream(out, context, nullptr));
     EXPECT_EQ(context.getError().text, "No data!");
 }

@@ -48,7 +48,7 @@ TEST(luaFormatComponentRow, ARowRegistersAFormatThatExportsAFlight) {
     auto format = registry.makeFormat("lua_sfmt_cmp.L1");
     ASSERT_TRUE(format);
     std::stringstream out;
-    formats::fmtIOContext_t context(nullptr, formatsTest::makeTable(12), 0, format.get(), app.get(), "");
+    formats::fmtIOContext_t context(nullptr, formatsTest::makeTable(12), 0, format.get(), app->formatIO(), "");
     EXPECT_TRUE(format->saveToStream(out, context, nullptr)) << context.getError().text;
     EXPECT_EQ(out.str(), "rows=12");
     app.reset();

@@ -68,7 +68,7 @@ protected:
 
     bool save(formats::formatBase& format, const std::shared_ptr<meteoSession::telemetryDataClass>& table,
               std::stringstream& out, std::string* error = nullptr) {
-        formats::fmtIOContext_t context(nullptr, table, 0, &format, app_.get(), "");
+        formats::fmtIOContext_t context(nullptr, table, 0, &format, app_->formatIO(), "");
         const bool ok = format.saveToStream(out, context, nullptr);
         if (error)
             *error = context.getError().text;
@@ -78,7 +78,7 @@ protected:
     bool load(formats::formatBase& format, const std::shared_ptr<meteoSession::telemetryDataClass>& table,
               const std::string& bytes, std::string* error = nullptr) {
         std::stringstream in(bytes);
-        formats::fmtIOContext_t context(nullptr, table, 0, &format, app_.get(), "");
+        formats::fmtIOContext_t context(nullptr, table, 0, &format, app_->formatIO(), "");
         const bool ok = format.loadFromStream(in, context);
         if (error)
             *error = context.getError().text;
@@ -225,7 +225,7 @@ TEST_F(luaScriptedFormatTest, APausedEditorExportLetsTheDecoderAddRecordsAndDocu
     debug->setEnvironment(environment);
 
     std::stringstream out;
-    formats::fmtIOContext_t context(nullptr, table, 1, &format, app_.get(), "");
+    formats::fmtIOContext_t context(nullptr, table, 1, &format, app_->formatIO(), "");
     context.setParentObject(debug);
     bool saved = false;
     std::thread editorRun([&] { saved = format.saveToStreamDefault(out, context); });
@@ -276,7 +276,7 @@ TEST_F(luaScriptedFormatTest, TheEditorsExportTestRunsTheDebugContextsText) {
     };
     for (const run_t& run : runs) {
         std::stringstream out;
-        formats::fmtIOContext_t context(nullptr, formatsTest::makeTable(12), run.ioMode, format.get(), app_.get(), "");
+        formats::fmtIOContext_t context(nullptr, formatsTest::makeTable(12), run.ioMode, format.get(), app_->formatIO(), "");
         if (run.withParent) {
             auto debug = std::make_shared<luascript::scriptDebugContext>();
             debug->setScriptText("result.stream:writeStr('edited ' .. telemetry.data.size)\nreturn true");

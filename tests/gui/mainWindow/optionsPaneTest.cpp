@@ -289,7 +289,7 @@ TEST_F(optionsPaneTest, AFormatConfigurationRowIsConfiguredOnlyWhenAccepted) {
             continue;
         const std::string configId = formats->configurations()->getId(id, 0);
         const auto configured = [&] {
-            return formats::fmtIOContext_t(nullptr, nullptr, 1, format.get(), app_.get(), configId)
+            return formats::fmtIOContext_t(nullptr, nullptr, 1, format.get(), app_->formatIO(), configId)
                 .isConfigured();
         };
         if (configured())

@@ -96,7 +96,7 @@ TEST_F(exportPrepare, ItemTextsFlagsAndTicks) {
     auto format = hosts_.formats()->registry().makeFormat("cliTmp");
     ASSERT_TRUE(format);
     auto context =
-        std::make_shared<formats::fmtIOContext_t>(nullptr, nullptr, 0, format.get(), app_.get(), "default");
+        std::make_shared<formats::fmtIOContext_t>(nullptr, nullptr, 0, format.get(), app_->formatIO(), "default");
     auto& items = context->getPrepareContext().items;
     items = {{true, archived(archiveBrowserTest::may10.file)},
              {false, archived(may25.file)},
@@ -138,7 +138,7 @@ TEST_F(exportPrepare, ExportWithTheBoxClearedDropsTheFlightTickedKeepsIt) {
         SCOPED_TRACE(ticked);
         for (const int ioMode : {1, 0}) {
             auto context = std::make_shared<formats::fmtIOContext_t>(nullptr, own, ioMode, format.get(),
-                                                                     app_.get(), "default");
+                                                                     app_->formatIO(), "default");
             exportPrepareDialog dialog(*app_, hosts_.archive(), context, nullptr);
             ASSERT_NE(dialog.includeBox(), nullptr);
             EXPECT_EQ(dialog.includeBox()->text(),
@@ -243,7 +243,7 @@ TEST_F(exportPrepare, Screenshot) {
     loadOwnFlight();
     auto format = hosts_.formats()->registry().makeFormat("isoJrn");
     auto context = std::make_shared<formats::fmtIOContext_t>(nullptr, app_->getSession(0)->getTelemetryData(),
-                                                             1, format.get(), app_.get(), "default");
+                                                             1, format.get(), app_->formatIO(), "default");
     context->getPrepareContext().items = {{true, archived(archiveBrowserTest::may10.file)},
                                           {false, archived(may25.file)}};
     for (const auto& language : kvTest::bothLanguages) {

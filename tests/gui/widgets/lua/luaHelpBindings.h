@@ -2,6 +2,7 @@
 // The registry that the editor's Help collects from the real bindings: a
 // documenting run of an export or of an import script through the scripted
 // format.
+#include "application/core/kvApplication.h"
 #include "components/luascript/fileFormat/luaScriptedFormat.h"
 #include "formats/fmtIOContext.h"
 #include "luascript/luaEnvironment.h"
@@ -25,7 +26,7 @@ inline std::shared_ptr<luascript::luaEnvironment> documentedBindings(bool isExpo
     debug->setEnvironment(environment);
     debug->setRunType(luascript::scriptRunHelp);
     auto table = std::make_shared<meteoSession::telemetryDataClass>(true, true);
-    formats::fmtIOContext_t context(nullptr, table, 0, &format, &kvTest::guiApplication(), "");
+    formats::fmtIOContext_t context(nullptr, table, 0, &format, kvTest::guiApplication().formatIO(), "");
     context.setParentObject(debug);
     std::stringstream stream;
     if (isExport)

@@ -156,7 +156,7 @@ TEST_F(TelegramViewer, DescribedTelegramsReadBackAsThePlainOnes) {
         const auto format = host->registry().makeFormat(formatId);
         ASSERT_TRUE(format);
         formats::fmtIOContext_t context(meteoSession::sourceOfSession(session), table, 1, format.get(),
-                                        app_.get(), "default");
+                                        app_->formatIO(), "default");
         context.setWithDescriptions(true);
         std::stringstream out;
         ASSERT_TRUE(format->saveToStream(out, context, nullptr));
