@@ -54,7 +54,8 @@ ovkFrameDecoder::ovkFrameDecoder(decoderSession* session, const frameFormat_t& f
                                  const decoderRunOptions_t& run)
     : format_(format), logGroup_(logGroup), session_(session),
       ticks_(run.ticks ? run.ticks : decoderStatusTracker::tickSource_t(platform::tickCountMs)),
-      decodeThreshold_(truncated((format.thresholdBits ? format.thresholdBits : format.frameBytes * 8) * 20.5 + 1)),
+      decodeThreshold_(
+          truncated((format.thresholdBits ? format.thresholdBits : format.frameBytes * 8) * 20.5 + 1)),
       tracker_(ticks_) {
     for (int bit = 0; bit < syncHalfBits / 2; ++bit) {
         const bool one = (syncWord[bit / 8] & (0x80 >> (bit % 8))) != 0;
@@ -71,6 +72,7 @@ ovkFrameDecoder::~ovkFrameDecoder() {
 }
 
 void ovkFrameDecoder::startWorker() {
+    workerRunning_.store(true);
     worker_ = std::thread([this] { thread_worker(); });
 }
 
@@ -85,6 +87,7 @@ void ovkFrameDecoder::stopWorker() {
         stopRequested_.store(true);
     }
     wake_.notify_all();
+    roomMade();
     if (worker_.joinable())
         worker_.join();
     KVLOG_AT(logGroup_, format_.lifeSeverity, this) << "Destroyed decoder " << format_.className;
@@ -94,6 +97,18 @@ void ovkFrameDecoder::stopWorker() {
 
 int ovkFrameDecoder::putData(const int8_t* samples, uint32_t count, decodedTelemetryReceiver* receiver,
                              const signalRecord_t& signal, kvBaseTypes::telemetryAttributes_t* attributes) {
+    return queueSamples(samples, count, receiver, signal, attributes, false);
+}
+
+int ovkFrameDecoder::putRecordedData(const int8_t* samples, uint32_t count,
+                                     decodedTelemetryReceiver* receiver, const signalRecord_t& signal,
+                                     kvBaseTypes::telemetryAttributes_t* attributes) {
+    return queueSamples(samples, count, receiver, signal, attributes, true);
+}
+
+int ovkFrameDecoder::queueSamples(const int8_t* samples, uint32_t count, decodedTelemetryReceiver* receiver,
+                                  const signalRecord_t& signal,
+                                  kvBaseTypes::telemetryAttributes_t* attributes, bool mayWait) {
     bool changed = false;
     {
         std::lock_guard lock(handoverMutex_);
@@ -109,8 +124,10 @@ int ovkFrameDecoder::putData(const int8_t* samples, uint32_t count, decodedTelem
     }
     if (changed)
         channelParametersChanged();
-    const uint32_t written =
+    uint32_t written =
         samples && count ? inputBuffer_.write(reinterpret_cast<const char*>(samples), count) : 0;
+    if (written < count && mayWait && workerRunning_.load())
+        written += writeWhenRoom(samples + written, count - written);
     if (written < count) {
         // What does not fit is dropped; the worker learns where, so that it
         // neither joins the samples on both sides into one frame nor times the
@@ -137,6 +154,37 @@ int ovkFrameDecoder::putData(const int8_t* samples, uint32_t count, decodedTelem
     return written == count ? 0 : -1;
 }
 
+uint32_t ovkFrameDecoder::writeWhenRoom(const int8_t* samples, uint32_t count) {
+    // Not without end: a worker that cannot make room must not hold the player for ever.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(replayRoomWaitMs);
+    uint32_t written = 0;
+    waitingForRoom_.fetch_add(1);
+    while (written < count) {
+        {
+            std::lock_guard lock(wakeMutex_);
+            wakePending_ = true;
+        }
+        wake_.notify_one();
+        std::unique_lock lock(roomMutex_);
+        const bool room = room_.wait_until(lock, deadline, [this] {
+            return inputBuffer_.freeSpace() > 0 || stopRequested_.load() || !workerRunning_.load();
+        });
+        if (!room || stopRequested_.load() || !workerRunning_.load())
+            break;
+        written += inputBuffer_.write(reinterpret_cast<const char*>(samples + written), count - written);
+    }
+    waitingForRoom_.fetch_sub(1);
+    return written;
+}
+
+void ovkFrameDecoder::roomMade() {
+    if (waitingForRoom_.load() == 0)
+        return;
+    // Under the waiter's mutex, so a waiter between its look and its wait still hears it.
+    std::lock_guard lock(roomMutex_);
+    room_.notify_all();
+}
+
 int ovkFrameDecoder::getDecoderStatus() const {
     return tracker_.state();
 }
@@ -153,8 +201,11 @@ void ovkFrameDecoder::thread_worker() {
     KVLOG_AT(logGroup_, kvLog::info, this) << "Thread start: decoder " << format_.className;
     kvApp::taskControl* tasks = nullptr;
     std::shared_ptr<kvApp::taskElement> task;
-    if (!beginWorkerTask(session_, format_.taskName, stopRequested_, task, tasks))
+    if (!beginWorkerTask(session_, format_.taskName, stopRequested_, task, tasks)) {
+        workerRunning_.store(false);
+        roomMade();
         return;
+    }
     while (!stopRequested_.load() && !(tasks && tasks->isShuttingDown())) {
         tracker_.mark(decoderStatusTracker::markEvaluate);
         {
@@ -171,6 +222,8 @@ void ovkFrameDecoder::thread_worker() {
             break;
         decodeLoop(task.get(), true);
     }
+    workerRunning_.store(false);
+    roomMade();
     KVLOG_AT(logGroup_, kvLog::info, this) << "Thread stop: decoder " << format_.className;
 }
 
@@ -188,6 +241,8 @@ void ovkFrameDecoder::decodeLoop(kvApp::taskElement* task, bool yieldAfterFrame)
         const uint64_t consumedBefore = inputBuffer_.totalRead();
         const bool inFrameBefore = inFrame_;
         const bool took = doDecode();
+        if (inputBuffer_.totalRead() != consumedBefore)
+            roomMade();
         if (task)
             task->heartbeat(kvApp::taskElement::idle, 0);
         if (took) {
@@ -471,7 +526,8 @@ bool ovkFrameDecoder::crcValid(const uint8_t* packet, int bytes) const {
     return kvUtils::crc16Modbus(packet + 4, static_cast<uint32_t>(at - 4), 0xFFFF) == stored;
 }
 
-void ovkFrameDecoder::stackReceived(const uint8_t* packet, const uint8_t* flags, uint64_t position, int bytes) {
+void ovkFrameDecoder::stackReceived(const uint8_t* packet, const uint8_t* flags, uint64_t position,
+                                    int bytes) {
     if (bytes <= 0)
         return;
     if (bytes != stackFrameBytes_) {

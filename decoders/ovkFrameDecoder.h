@@ -81,6 +81,8 @@ public:
     static constexpr double halfBitRate = 2400.0;
     static constexpr int32_t packetTimeoutMs = 3200;
     static constexpr int32_t syncTimeoutMs = 2000;
+    // How long recorded samples wait at a full input buffer before the rest is dropped.
+    static constexpr int32_t replayRoomWaitMs = 5000;
 
     // What tells the members apart.
     struct frameFormat_t {
@@ -113,6 +115,10 @@ public:
 
     int putData(const int8_t* samples, uint32_t count, decodedTelemetryReceiver* receiver,
                 const signalRecord_t& signal, kvBaseTypes::telemetryAttributes_t* attributes) override;
+    // Waits for room at most replayRoomWaitMs; a decoder without its worker does not wait.
+    int putRecordedData(const int8_t* samples, uint32_t count, decodedTelemetryReceiver* receiver,
+                        const signalRecord_t& signal,
+                        kvBaseTypes::telemetryAttributes_t* attributes) override;
     int getDecoderStatus() const override;
     // Samples buffered before this call are dropped at the next pass.
     void channelParametersChanged() override;
@@ -122,7 +128,7 @@ public:
     void decodeBuffered();
     uint32_t bufferedSamples() const { return inputBuffer_.available(); }
     // Samples dropped since construction because the input buffer was full.
-    uint64_t droppedSamples() const { return droppedSamples_.load(); }
+    uint64_t droppedSamples() const override { return droppedSamples_.load(); }
     // The worker decodes once more than this many samples are buffered.
     uint32_t decodeThreshold() const { return decodeThreshold_.load(); }
 
@@ -171,6 +177,13 @@ private:
     };
 
     void thread_worker();
+    int queueSamples(const int8_t* samples, uint32_t count, decodedTelemetryReceiver* receiver,
+                     const signalRecord_t& signal, kvBaseTypes::telemetryAttributes_t* attributes,
+                     bool mayWait);
+    // Recorded samples that found the buffer full: written as the worker makes
+    // room; returns how many went in.
+    uint32_t writeWhenRoom(const int8_t* samples, uint32_t count);
+    void roomMade();
     // The inner loop: passes while enough samples are buffered and a pass made progress.
     void decodeLoop(kvApp::taskElement* task, bool yieldAfterFrame);
     bool doDecode();
@@ -201,6 +214,10 @@ private:
     std::condition_variable wake_;
     bool wakePending_ = false; // guarded by wakeMutex_: a wake-up given while the worker decodes is kept
     std::atomic<bool> stopRequested_{false};
+    std::atomic<bool> workerRunning_{false};
+    std::mutex roomMutex_;
+    std::condition_variable room_;
+    std::atomic<int> waitingForRoom_{0};
     std::thread worker_;
     bool destroying_ = false; // owner's thread only
 
@@ -225,7 +242,7 @@ private:
     int32_t channelReplayed_ = 0;
     kvBaseTypes::telemetryAttributes_t channelAttributes_; // as they came with the last change
     bool timingResetPending_ = true;
-    uint64_t resetMark_ = 0; // samples written before the change, dropped at the reset
+    uint64_t resetMark_ = 0;          // samples written before the change, dropped at the reset
     std::vector<inputGap_t> newGaps_; // at most maxPendingGaps, the last one widened
 
     // ---- timing (worker)

@@ -158,6 +158,9 @@ public:
     // From the device's packet thread: every receiver (the meteo sessions
     // linked to the channel) gets the block with the sample rate 48000, live.
     void deliverTelemetry(const int8_t* data, uint32_t size);
+    // True while the channel's telemetry comes from a recording, which may
+    // wait for its receivers instead of being lost to them.
+    virtual bool deliversRecording() const { return false; }
 
 protected:
     // The stored values behind the getters that a device class does not

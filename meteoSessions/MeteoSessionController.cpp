@@ -385,6 +385,11 @@ int MeteoSessionController::getDecoderState() const {
     return decoder_ ? decoder_->getDecoderStatus() : zmDecoders::decoderNoSignal;
 }
 
+uint64_t MeteoSessionController::decoderDroppedSamples() const {
+    std::shared_lock lock(decoderLock_);
+    return decoder_ ? decoder_->droppedSamples() : 0;
+}
+
 std::shared_ptr<kvOptions::optionsInterface> MeteoSessionController::sessionOptions() const {
     return options_;
 }
@@ -424,7 +429,11 @@ int MeteoSessionController::receiveTelemetry(const int8_t* bytes, uint32_t count
     if (locator)
         if (auto set = locator->getHardware())
             set->getUid().copy(signal.hardwareId, sizeof signal.hardwareId);
-    decoder_->putData(bytes, count, this, signal, attributes);
+    // A recording (a tuner's replay or a locator's log) may wait for the decoder.
+    if ((attributes && attributes->replayed) || (channel && channel->deliversRecording()))
+        decoder_->putRecordedData(bytes, count, this, signal, attributes);
+    else
+        decoder_->putData(bytes, count, this, signal, attributes);
     if (kvApp::audioServices* audio = app_ ? app_->getAudio() : nullptr)
         audio->telemetryPlay(uid_, bytes, count,
                              attributes ? static_cast<uint32_t>(attributes->sampleRate) : 0);

@@ -122,6 +122,8 @@ public:
     void destroyDecoder();
     // The decoder's status (zmDecoders::decoderNoSignal ...); decoderNoSignal without a decoder.
     int getDecoderState() const;
+    // Samples the current decoder lost at its full input buffer; 0 without one.
+    uint64_t decoderDroppedSamples() const;
     bool hasDecoder() const;
     // k1, k2, k3 of the current decoder type; a copy, as the decoder can be
     // replaced while the processing chain runs on another thread.

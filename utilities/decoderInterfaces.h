@@ -94,10 +94,21 @@ public:
     // the input buffer took only part of them (the rest is dropped).
     virtual int putData(const int8_t* samples, uint32_t count, decodedTelemetryReceiver* receiver,
                         const signalRecord_t& signal, kvBaseTypes::telemetryAttributes_t* attributes) = 0;
+    // As putData, for samples played from a recording: they come faster than
+    // the air gives them, so a decoder may hold the caller until it has room
+    // rather than drop them.
+    virtual int putRecordedData(const int8_t* samples, uint32_t count, decodedTelemetryReceiver* receiver,
+                                const signalRecord_t& signal,
+                                kvBaseTypes::telemetryAttributes_t* attributes) {
+        return putData(samples, count, receiver, signal, attributes);
+    }
     // decoderNoSignal, decoderFrameStarts or decoderPackets.
     virtual int getDecoderStatus() const = 0;
     // The sample rate or the replay flag changed: the timing starts anew.
     virtual void channelParametersChanged() = 0;
+    // Samples lost at a full input buffer since the decoder was made (a
+    // decoder that decodes as it is handed the samples loses none).
+    virtual uint64_t droppedSamples() const { return 0; }
 };
 
 // One decoder type as the registry lists it; an empty info has an empty

@@ -152,7 +152,8 @@ demoReplayResult_t replayDemoFlights(kvApp::kvApplication& app, const demoReplay
         double fifo = 0;
         if (decoderLoad(*flights[i].session, records, fifo))
             print(i, "records " + kvUtils::integerText(records) + ", decoder buffer at most " +
-                         kvUtils::fixedText(fifo, 3));
+                         kvUtils::fixedText(fifo, 3) + ", samples dropped " +
+                         kvUtils::integerText(int64_t(flights[i].session->decoderDroppedSamples())));
     }
     if (allDone()) {
         for (const flight_t& f : flights)

@@ -38,6 +38,7 @@ public:
                 const signalRecord_t& signal, kvBaseTypes::telemetryAttributes_t* attributes) override;
     int getDecoderStatus() const override;
     void channelParametersChanged() override;
+    uint64_t droppedSamples() const override { return analog_.droppedSamples(); }
     void optionsChanged() override;
     void declareCoefficientOptions();
 

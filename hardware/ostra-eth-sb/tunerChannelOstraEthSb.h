@@ -59,6 +59,7 @@ public:
     bool getSpectrum(hardware::tunerChannelInfo_t& info) override;
 
     void simulateMessage(uint32_t kind, const void* data, size_t size) override;
+    bool deliversRecording() const override { return getSimulationMode(); }
     void simulateSnapshot(uint32_t kind, const void* data, size_t size) override;
     dt::trString getSimulatorInterfaceName() const override;
 

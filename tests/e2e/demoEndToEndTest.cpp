@@ -1,6 +1,7 @@
 // The documented headless demo as scripts/run.sh --demo-headless runs it: the
 // geoid grid and the 30 km model flight made by the demo script's own
-// functions, replayed by kvreplay at 30 times its pace into the demo station.
+// functions, replayed by kvreplay into the demo station (here as fast as it
+// decodes, not at the demo's 30 times the flight's pace).
 // Its TEMP's part AA must carry every standard surface from the first above
 // the surface to 100 hPa, and the station's pad its entered pressure.
 #include "application/programStart/demoConfiguration.h"
@@ -8,6 +9,7 @@
 #include "formats/formatBase.h"
 #include "formats/formatsTestSupport.h"
 #include "support/commandOutput.h"
+#include "support/e2eFlight.h"
 #include "support/upperAirChecks.h"
 #include "utilities/numberText.h"
 
@@ -40,9 +42,10 @@ TEST_F(demoEndToEnd, TheHeadlessDemosTempHasEveryStandardSurfaceOfPartAA) {
     const std::filesystem::path station = demo / "station";
     std::filesystem::create_directories(station / "zmSysData");
     std::filesystem::copy_file(grid, station / "zmSysData" / "egm2.5.dat");
-    const auto replay = kvTest::runCommand((bin / "kvreplay").string() + " --folder " + station.string() +
-                                           " --hwbl " + (demo / "flight.hwbl").string() + " --truth " +
-                                           (demo / "flight.csv").string() + " --speed 30 --timeout 800");
+    const auto replay = kvTest::runCommand(
+        (bin / "kvreplay").string() + " --folder " + station.string() + " --hwbl " +
+        (demo / "flight.hwbl").string() + " --truth " + (demo / "flight.csv").string() + " --speed " +
+        kvUtils::integerText(int(kvTest::e2eToolReplaySpeed)) + " --timeout 800");
     ASSERT_EQ(replay.status, 0) << replay.output;
     std::map<std::string, std::filesystem::path> archived;
     std::istringstream lines(replay.output);

@@ -40,7 +40,7 @@ TEST_F(replayEndToEnd, ACompactFlightThroughTheTunerIsDoneAndArchived) {
     // Heights without geoid undulation, as the flight was made.
     kvTest::writeFlatGeoid(dir_ / "station" / "zmSysData" / "egm2.5.dat", 45.0);
     const auto replay = kvTest::runCommand(bin + "/kvreplay --folder " + station + " --hwbl " + hwbl + " --truth " +
-                                           truth + " --speed " + kvUtils::integerText(int(kvTest::e2eReplaySpeed)) +
+                                           truth + " --speed " + kvUtils::integerText(int(kvTest::e2eToolReplaySpeed)) +
                                            " --timeout 600 2>&1");
     ASSERT_EQ(replay.status, 0) << replay.output;
 
@@ -48,14 +48,19 @@ TEST_F(replayEndToEnd, ACompactFlightThroughTheTunerIsDoneAndArchived) {
     std::vector<std::string> states;
     std::vector<std::string> archived;
     long sessionRecords = -1;
+    long droppedSamples = -1;
     std::istringstream lines(replay.output);
     for (std::string l; std::getline(lines, l);) {
         if (l.rfind("state ", 0) == 0)
             states.push_back(l.substr(6, l.find(' ', 6) - 6));
         if (l.rfind("archived ", 0) == 0)
             archived.push_back(std::filesystem::path(l.substr(9)).filename().string());
-        if (l.rfind("records ", 0) == 0)
+        if (l.rfind("records ", 0) == 0) {
             sessionRecords = std::atol(l.c_str() + 8);
+            const size_t dropped = l.find("samples dropped ");
+            if (dropped != std::string::npos)
+                droppedSamples = std::atol(l.c_str() + dropped + 16);
+        }
     }
     EXPECT_EQ(states, (std::vector<std::string>{"prep", "ready", "flyup", "done"})) << replay.output;
 
@@ -85,10 +90,10 @@ TEST_F(replayEndToEnd, ACompactFlightThroughTheTunerIsDoneAndArchived) {
     const kvTest::flightTruth_t truthRows = kvTest::readFlightTruth(truth);
     ASSERT_FALSE(truthRows.bySondeTime.empty());
     // What was decoded equals what was sent, at the sonde's resolution; no
-    // packet was lost to a full decoder buffer; every packet sent up to the
-    // flight's end was decoded, give or take 1 %.
+    // sample was lost to a full decoder buffer (a replay waits for room);
+    // every packet sent up to the flight's end was decoded, give or take 1 %.
     const kvTest::truthMatch_t m = kvTest::matchFlightTruth(*table, truthRows);
-    EXPECT_LT(m.fifoMax, 0.9);
+    EXPECT_EQ(droppedSamples, 0) << replay.output;
     const size_t sent = kvTest::packetsSentUntil(truthRows, m.lastSentAt);
     ASSERT_GT(sent, 2000u);
     EXPECT_GE(double(m.matched), 0.99 * double(sent)) << m.matched << " of " << sent;

@@ -16,6 +16,7 @@
 #include "options/kvOptionsHolder.h"
 #include "options/kvOptionsLinkedCollection.h"
 #include "support/commandOutput.h"
+#include "support/e2eFlight.h"
 #include "support/flatGeoid.h"
 #include "support/upperAirChecks.h"
 #include "tools/sondesim/flightModel.h"
@@ -456,9 +457,10 @@ TEST_F(soundingSweep, TheHighStationsFlightReplayedThroughKvreplay) {
     ASSERT_EQ(made.status, 0) << made.output;
     const std::filesystem::path folder = dir_ / "station";
     kvTest::writeFlatGeoid(folder / "zmSysData" / "egm2.5.dat", s.lat - 1);
-    const auto replay = kvTest::runCommand(bin + "/kvreplay --folder " + folder.string() + " --hwbl " +
-                                           (flight / "flight.hwbl").string() + " --truth " +
-                                           (flight / "flight.csv").string() + " --speed 20 --timeout 800");
+    const auto replay = kvTest::runCommand(
+        bin + "/kvreplay --folder " + folder.string() + " --hwbl " + (flight / "flight.hwbl").string() +
+        " --truth " + (flight / "flight.csv").string() + " --speed " +
+        kvUtils::integerText(int(kvTest::e2eToolReplaySpeed)) + " --timeout 800");
     ASSERT_EQ(replay.status, 0) << replay.output;
     std::map<std::string, std::string> archived;
     std::istringstream lines(replay.output);

@@ -50,10 +50,9 @@ namespace {
 constexpr const char* kStationProgram = KV_TEST_BIN_DIR "/kestrovin";
 constexpr const char* kStationAppId = kvApp::kvApplication::defaultAppId;
 constexpr size_t kFlightRecords = 40;
-// The replays stopped in flight: twice the other end-to-end tests' pace. A lost packet would
-// leave the flights different; at this pace the decoder's input buffer ran at most a third full
-// (sanitizer build, measured on a machine loaded by other builds).
-constexpr double kStopReplaySpeed = 40.0;
+// The replays stopped in flight. A lost packet would leave the flights different: a replay
+// waits at a full decoder buffer, so the pace only decides how fast the flight goes.
+constexpr double kStopReplaySpeed = kvTest::e2eToolReplaySpeed;
 
 std::string wholeFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
