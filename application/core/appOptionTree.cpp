@@ -17,7 +17,7 @@ using kvOptions::dvtString;
 using kvOptions::dvtTable;
 
 namespace {
-constexpr uint64_t restart = kvOptions::dfNeedsRestart;
+constexpr uint64_t needsRestart = kvOptions::dfNeedsRestart;
 }
 
 void kvAppConfiguration::buildConfigurationApp(const appTreeSources_t& sources) {
@@ -34,14 +34,14 @@ void kvAppConfiguration::buildConfigurationApp(const appTreeSources_t& sources) 
         .setValueType(dvtInteger)
         .setDefaultLLong(1)
         .setCaption("Hardware sets count")
-        .setFlags(restart);
+        .setFlags(needsRestart);
     declare(set)
         ->setPage("Hardware")
         .setKey("meteosessions")
         .setValueType(dvtInteger)
         .setDefaultLLong(1)
         .setCaption("Meteosessions count")
-        .setFlags(restart);
+        .setFlags(needsRestart);
 
     declare(set)
         ->setPage("Recovery")
@@ -92,7 +92,7 @@ void kvAppConfiguration::buildConfigurationApp(const appTreeSources_t& sources) 
         .setDefaultString("archive/")
         .setCaption("Archive directory")
         .setOrder(10)
-        .setFlags(restart)
+        .setFlags(needsRestart)
         .setChangeHandler([this](kvOptions::kvOptionDescriptor&) {
             auto hook = copyHook(archivePathHook_);
             auto holder = application_ ? application_->getOptions() : nullptr;
@@ -110,7 +110,7 @@ void kvAppConfiguration::buildConfigurationApp(const appTreeSources_t& sources) 
         .setDefaultString("1.0")
         .setCaption("Gui scaling factor")
         .setOrder(10)
-        .setFlags(restart)
+        .setFlags(needsRestart)
         .addChoice("1.0", "Normal")
         .addChoice("1.1", "Big")
         .addChoice("1.2", "Very large")
@@ -136,7 +136,7 @@ void kvAppConfiguration::buildConfigurationApp(const appTreeSources_t& sources) 
         .setDefaultString("")
         .setCaption("Application language")
         .setOrder(20)
-        .setFlags(restart)
+        .setFlags(needsRestart)
         .addChoice("", "By system")
         .addChoice("en", "English")
         .addChoice("ru", "Russian");
@@ -147,7 +147,7 @@ void kvAppConfiguration::buildConfigurationApp(const appTreeSources_t& sources) 
         .setDefaultString("%Software.Name% %Software.Version% [%Software.Platform%]")
         .setCaption("Main window caption format")
         .setOrder(30)
-        .setFlags(restart)
+        .setFlags(needsRestart)
         .setButtonCaption("Edit...");
     struct guiBool {
         const char* key;
@@ -170,7 +170,7 @@ void kvAppConfiguration::buildConfigurationApp(const appTreeSources_t& sources) 
             .setDefaultBool(b.value)
             .setCaption(b.caption)
             .setOrder(b.order)
-            .setFlags(restart);
+            .setFlags(needsRestart);
     declare(set)
         ->setPage(gui)
         .setKey("gui.timepanel")
@@ -178,7 +178,7 @@ void kvAppConfiguration::buildConfigurationApp(const appTreeSources_t& sources) 
         .setDefaultLLong(0)
         .setCaption("Show time panel")
         .setOrder(60)
-        .setFlags(restart)
+        .setFlags(needsRestart)
         .addChoice("0", "<do not show>")
         .addChoice("1", "On tuner panel")
         .addChoice("2", "Above notify panel")

@@ -17,7 +17,7 @@ constexpr double tropoBelowLimit = 2001.0;
 constexpr double tropoMaxPressure = 500.0;
 constexpr double nextTropoLapse = -3.0;
 constexpr double nextTropoDepth = 1000.0;
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double noValue = std::numeric_limits<double>::quiet_NaN();
 } // namespace
 
 bool idxSpecPointsTemp::valid(size_t r) {
@@ -127,7 +127,7 @@ double idxSpecPointsTemp::gradient(size_t i, size_t to) {
     for (size_t p = i; p-- > 0;)
         if (valid(p))
             return (T(p) - T(i)) / (H(i) - H(p));
-    return nan;
+    return noValue;
 }
 
 void idxSpecPointsTemp::processDataClassic(size_t to, bool isFinal) {
@@ -188,7 +188,7 @@ void idxSpecPointsTemp::processDataClassic(size_t to, bool isFinal) {
         // Records without a valid temperature or height would create spurious levels.
         if (!valid(i))
             return true;
-        double gPrev = nan;
+        double gPrev = noValue;
         for (size_t p = i; p-- > 0;)
             if (valid(p)) {
                 gPrev = records()->record(p).gradTemp;

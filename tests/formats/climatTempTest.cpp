@@ -19,7 +19,7 @@ namespace {
 
 using namespace monthlyTest;
 
-const std::string dataDir = std::string(KV_SOURCE_DIR) + "/tests/formats/data/";
+const std::string climatDataDir = std::string(KV_SOURCE_DIR) + "/tests/formats/data/";
 
 class climatMonth : public monthFolder {};
 
@@ -47,8 +47,8 @@ TEST_F(climatMonth, MeansAndCountsOfTheMonthEqualTheGoldenTable) {
     const std::string text = write("cliTmp", saved, true, ok);
     ASSERT_TRUE(ok) << context->getError().text;
     if (std::getenv("KV_UPDATE_GOLDEN"))
-        formatsTest::writeFile(dataDir + "climatTemp.golden", text);
-    EXPECT_EQ(text, formatsTest::readFile(dataDir + "climatTemp.golden"));
+        formatsTest::writeFile(climatDataDir + "climatTemp.golden", text);
+    EXPECT_EQ(text, formatsTest::readFile(climatDataDir + "climatTemp.golden"));
     // Five distinct soundings at the surface and at 850 hPa.
     EXPECT_NE(text.find("\r\n  1013.2     0   5   5   5   5   5   5\r\n"), std::string::npos);
     // The calm 500 hPa surface: no steadiness, and no count for it.

@@ -27,15 +27,15 @@ namespace {
 
 using namespace messageTest;
 
-const std::string dataDir = std::string(KV_SOURCE_DIR) + "/tests/formats/data/";
+const std::string stationDataDir = std::string(KV_SOURCE_DIR) + "/tests/formats/data/";
 
 // Compares with the golden copy; with KV_UPDATE_GOLDEN set, writes it instead.
 void expectGolden(const std::string& text, const std::string& name) {
     if (std::getenv("KV_UPDATE_GOLDEN")) {
-        formatsTest::writeFile(dataDir + name, text);
+        formatsTest::writeFile(stationDataDir + name, text);
         return;
     }
-    EXPECT_EQ(text, formatsTest::readFile(dataDir + name)) << name;
+    EXPECT_EQ(text, formatsTest::readFile(stationDataDir + name)) << name;
 }
 
 using formatsTest::linesOf;

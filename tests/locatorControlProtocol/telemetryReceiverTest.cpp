@@ -48,7 +48,7 @@ bool audioopTables(const std::string& ulawExpression, std::vector<int64_t>& ulaw
            pythonIntegers("import audioop,array; print(*" + alawExpression + ")", alaw);
 }
 
-struct recordingReceiver : lcp::telemetryReceiver {
+struct lcpRecordingReceiver : lcp::telemetryReceiver {
     void telemetrySamples(const std::vector<int16_t>& samples, int32_t sampleRate) override {
         delivered.push_back(samples);
         rate = sampleRate;
@@ -122,7 +122,7 @@ TEST(LcpTelemetryReceiver, ExpandsTheWireFormats) {
         {"empty", {}, 2, {}},
     };
     for (const auto& c : cases) {
-        recordingReceiver r;
+        lcpRecordingReceiver r;
         r.putTelemetry8(c.bytes, c.format, 48000);
         if (c.expected.empty()) {
             EXPECT_TRUE(r.delivered.empty()) << c.name;
@@ -132,7 +132,7 @@ TEST(LcpTelemetryReceiver, ExpandsTheWireFormats) {
             EXPECT_EQ(r.rate, 48000);
         }
     }
-    recordingReceiver r;
+    lcpRecordingReceiver r;
     r.putTelemetry16({1, -1}, 2, 48000);
     r.putTelemetry16({}, 1, 48000);
     EXPECT_TRUE(r.delivered.empty());

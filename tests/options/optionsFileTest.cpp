@@ -51,7 +51,7 @@ bytes_t raw(std::initializer_list<int> v) {
     return b;
 }
 
-std::shared_ptr<kvOptionsHolder> makeHolder() {
+std::shared_ptr<kvOptionsHolder> makeAppHolder() {
     return std::make_shared<kvOptionsHolder>("app", nullptr);
 }
 
@@ -93,7 +93,7 @@ struct OptionsFileOnDisk : ::testing::Test {
 
 TEST(OptionsFile, GoldenRecords) {
     {
-        auto h = makeHolder();
+        auto h = makeAppHolder();
         h->setDouble("app.gui.scalef2", 1.25, false);
         const bytes_t expected = raw({0x0F, 0x00}) + "app.gui.scalef2" +
                                  raw({0x02, 0x00, 0x08, 0x00, 0x00, 0x00}) +
@@ -102,7 +102,7 @@ TEST(OptionsFile, GoldenRecords) {
         EXPECT_EQ(streamOf(*h), expected);
     }
     {
-        auto h = makeHolder();
+        auto h = makeAppHolder();
         h->setBool("uac.e", true, false);
         const bytes_t expected =
             raw({0x05, 0x00}) + "uac.e" + raw({0x01, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01});
@@ -110,12 +110,12 @@ TEST(OptionsFile, GoldenRecords) {
         EXPECT_EQ(streamOf(*h), expected);
     }
     {
-        auto h = makeHolder();
+        auto h = makeAppHolder();
         h->setLLong("n", -2);
         h->setString("t", "ab", false);
-        EXPECT_EQ(streamOf(*makeHolder()), "");
+        EXPECT_EQ(streamOf(*makeAppHolder()), "");
         auto only = [](const std::string& k, auto fill) {
-            auto x = makeHolder();
+            auto x = makeAppHolder();
             fill(*x, k);
             return streamOf(*x);
         };
@@ -135,18 +135,18 @@ TEST(OptionsFile, GoldenRecords) {
 }
 
 TEST_F(OptionsFileOnDisk, EmptyHolderSavesTwelveBytes) {
-    auto h = makeHolder();
+    auto h = makeAppHolder();
     const std::string path = (dir / "options.cfg").string();
     ASSERT_TRUE(h->saveToFile(path));
     EXPECT_EQ(read(path), header(0));
-    auto other = makeHolder();
+    auto other = makeAppHolder();
     other->setBool("kept", true, false);
     EXPECT_TRUE(other->loadFromFile(path));
     EXPECT_EQ(other->count(), 1u);
 }
 
 TEST_F(OptionsFileOnDisk, RoundTripKeepsEveryTypeAndWidth) {
-    auto h = makeHolder();
+    auto h = makeAppHolder();
     const int8_t i1 = -100;
     const int16_t i2 = -30000;
     const int32_t i4 = -2000000000;
@@ -168,7 +168,7 @@ TEST_F(OptionsFileOnDisk, RoundTripKeepsEveryTypeAndWidth) {
 
     const std::string path = (dir / "rt.cfg").string();
     ASSERT_TRUE(h->saveToFile(path));
-    auto back = makeHolder();
+    auto back = makeAppHolder();
     ASSERT_TRUE(back->loadFromFile(path));
     EXPECT_EQ(back->count(), h->count() - 1); // the binary value is not persisted
     EXPECT_FALSE(back->getValue("bin"));
@@ -210,13 +210,13 @@ TEST_F(OptionsFileOnDisk, HeaderVariants) {
         {"count larger than records", header(2) + one, false, true},
     };
     for (const row& r : rows) {
-        auto h = makeHolder();
+        auto h = makeAppHolder();
         h->setString("existing", "stays", false);
         EXPECT_EQ(h->loadFromFile(write("h.cfg", r.content)), r.ok) << r.what;
         EXPECT_EQ(static_cast<bool>(h->getValue("k")), r.keyLoaded) << r.what;
         EXPECT_EQ(h->getString("existing", ""), "stays") << r.what;
     }
-    EXPECT_FALSE(makeHolder()->loadFromFile((dir / "missing.cfg").string()));
+    EXPECT_FALSE(makeAppHolder()->loadFromFile((dir / "missing.cfg").string()));
 }
 
 TEST_F(OptionsFileOnDisk, RecordRulesOnLoad) {
@@ -240,7 +240,7 @@ TEST_F(OptionsFileOnDisk, RecordRulesOnLoad) {
         {"key length 512 is fine", record(std::string(512, 'q'), ovtBoolean, raw({1})), true, true},
     };
     for (const row& r : rows) {
-        auto h = makeHolder();
+        auto h = makeAppHolder();
         const bool ok = h->loadFromFile(write("r.cfg", header(3) + good1 + r.records + good2));
         EXPECT_EQ(ok, r.ok) << r.what;
         EXPECT_EQ(h->getLLong("a", int64_t{0}), 5) << r.what; // stored before the failure, kept
@@ -250,14 +250,14 @@ TEST_F(OptionsFileOnDisk, RecordRulesOnLoad) {
 }
 
 TEST_F(OptionsFileOnDisk, ZeroLengthTextLoadsAsEmptyText) {
-    auto h = makeHolder();
+    auto h = makeAppHolder();
     h->setString("app.path", "default", false);
     h->setString("app.path", "", false);
     const std::string path = (dir / "cleared.cfg").string();
     ASSERT_TRUE(h->saveToFile(path));
     EXPECT_EQ(read(path), header(1) + record("app.path", ovtText, ""));
 
-    auto restarted = makeHolder();
+    auto restarted = makeAppHolder();
     restarted->setString("app.path", "default", false); // the declared default
     ASSERT_TRUE(restarted->loadFromFile(path));
     std::string s = "unset";
@@ -266,7 +266,7 @@ TEST_F(OptionsFileOnDisk, ZeroLengthTextLoadsAsEmptyText) {
 }
 
 TEST_F(OptionsFileOnDisk, DamagedFilesNeverCrashAndKeepTheGoodPrefix) {
-    auto h = makeHolder();
+    auto h = makeAppHolder();
     h->setDouble("app.gui.scalef2", 1.25, false);
     h->setString("app.text", std::string(300, 'x'), false);
     h->setBool("app.flag", true, false);
@@ -278,7 +278,7 @@ TEST_F(OptionsFileOnDisk, DamagedFilesNeverCrashAndKeepTheGoodPrefix) {
     // Every cut: false, never more keys than before the cut.
     size_t lastCount = 0;
     for (size_t cut = 0; cut < full.size(); ++cut) {
-        auto t = makeHolder();
+        auto t = makeAppHolder();
         EXPECT_FALSE(t->loadFromFile(write("cut.cfg", full.substr(0, cut)))) << cut;
         EXPECT_GE(t->count(), lastCount) << cut;
         lastCount = t->count();
@@ -288,18 +288,18 @@ TEST_F(OptionsFileOnDisk, DamagedFilesNeverCrashAndKeepTheGoodPrefix) {
     // Garbage after a good prefix: the records before it load, the read fails.
     bytes_t garbled = header(6) + full.substr(12);
     garbled += raw({0xFF, 0xFF}) + bytes_t(40, '\xAB');
-    auto g = makeHolder();
+    auto g = makeAppHolder();
     EXPECT_FALSE(g->loadFromFile(write("garbage.cfg", garbled)));
     EXPECT_EQ(g->count(), 4u);
 
     // A forged text length far beyond the file ends the read without a huge allocation.
-    auto f = makeHolder();
+    auto f = makeAppHolder();
     EXPECT_FALSE(f->loadFromFile(write("forged.cfg", header(1) + record("k", ovtText, "abc", 0xFFFFFFF0))));
     EXPECT_EQ(f->count(), 0u);
 }
 
 TEST_F(OptionsFileOnDisk, SaveReportsWriteFailures) {
-    auto h = makeHolder();
+    auto h = makeAppHolder();
     h->setString("app.text", std::string(100000, 'x'), false);
     EXPECT_FALSE(h->saveToFile((dir / "no-such-dir" / "options.cfg").string()));
     EXPECT_FALSE(h->saveToFile(dir.string())); // a directory
@@ -309,7 +309,7 @@ TEST_F(OptionsFileOnDisk, SaveReportsWriteFailures) {
 }
 
 TEST(OptionsFile, WriteToStreamReportsAFailedStream) {
-    auto h = makeHolder();
+    auto h = makeAppHolder();
     h->setBool("a", true, false);
     h->setBool("b", true, false);
     std::ostringstream out;
@@ -343,7 +343,7 @@ TEST(OptionsFile, ReadFromStreamWithinBudget) {
         {"zero-length text", record("e", ovtText, ""), 100, 1, true, 1, 1},
     };
     for (const row& r : rows) {
-        auto h = makeHolder();
+        auto h = makeAppHolder();
         std::istringstream in(r.content);
         EXPECT_EQ(h->readFromStream(in, r.budget, r.count), r.ok) << r.what;
         EXPECT_EQ(h->count(), r.keys) << r.what;
@@ -352,7 +352,7 @@ TEST(OptionsFile, ReadFromStreamWithinBudget) {
 }
 
 TEST(OptionsFile, StreamRoundTrip) {
-    auto h = makeHolder();
+    auto h = makeAppHolder();
     h->setDouble("d", 2.5, false);
     h->setString("s", "text", false);
     h->setBool("b", true, false);
@@ -361,7 +361,7 @@ TEST(OptionsFile, StreamRoundTrip) {
     uint32_t records = 0;
     ASSERT_TRUE(h->writeToStream(io, bytes, records));
     io << "trailing container data";
-    auto back = makeHolder();
+    auto back = makeAppHolder();
     ASSERT_TRUE(back->readFromStream(io, bytes, records));
     EXPECT_EQ(back->count(), 3u);
     EXPECT_EQ(back->getString("s", ""), "text");
@@ -378,7 +378,7 @@ TEST_F(OptionsFileOnDisk, NumberTextsRoundTripUnderACommaLocale) {
         SCOPED_TRACE(name);
         kvTest::scopedLocale locale(name);
         ASSERT_TRUE(locale.commaActive()) << name << " is missing; scripts/setup.sh generates it";
-        auto h = makeHolder();
+        auto h = makeAppHolder();
         ASSERT_TRUE(h->setString("t.text", "a", false));
         ASSERT_TRUE(h->setDouble("t.text", 0.1, false)); // into the text value
         ASSERT_TRUE(h->setDouble("t.number", 1.0, false));
@@ -387,7 +387,7 @@ TEST_F(OptionsFileOnDisk, NumberTextsRoundTripUnderACommaLocale) {
         const std::string path = (dir / (std::string(name) + ".cfg")).string();
         ASSERT_TRUE(h->saveToFile(path));
 
-        auto back = makeHolder();
+        auto back = makeAppHolder();
         ASSERT_TRUE(back->loadFromFile(path));
         EXPECT_EQ(back->getString("t.text", std::string()), "0.1");
         EXPECT_EQ(back->getDouble("t.number", 0.0), 2.25);

@@ -23,7 +23,7 @@
 
 namespace {
 
-kvApp::kvApplication& app() {
+kvApp::kvApplication& guiApp() {
     return kvTest::guiApplication();
 }
 
@@ -33,13 +33,13 @@ const QString darkThemeRu = QString::fromUtf8("Тёмная тема");
 class TranslationInstaller : public ::testing::Test {
 protected:
     void TearDown() override {
-        app().getOptions()->setString(translationInstaller::languageOption, "en", false);
-        translationInstaller::installTranslationForApp(app(), *qApp);
+        guiApp().getOptions()->setString(translationInstaller::languageOption, "en", false);
+        translationInstaller::installTranslationForApp(guiApp(), *qApp);
     }
 
     void installLanguage(const std::string& language) {
-        app().getOptions()->setString(translationInstaller::languageOption, language, false);
-        translationInstaller::installTranslationForApp(app(), *qApp);
+        guiApp().getOptions()->setString(translationInstaller::languageOption, language, false);
+        translationInstaller::installTranslationForApp(guiApp(), *qApp);
     }
 };
 
@@ -97,8 +97,8 @@ TEST_F(TranslationInstaller, LanguageOptionChoosesTheFile) {
     };
     for (const auto& c : {fileCase{"ru", ":/translates/kvgui_ru.qm"}, fileCase{"ru_RU", ":/translates/kvgui_ru.qm"},
                           fileCase{"en", ":/translates/kvgui_en.qm"}, fileCase{"", system}}) {
-        app().getOptions()->setString(translationInstaller::languageOption, c.language, false);
-        EXPECT_EQ(translationInstaller::translationFile(app()), c.file) << c.language;
+        guiApp().getOptions()->setString(translationInstaller::languageOption, c.language, false);
+        EXPECT_EQ(translationInstaller::translationFile(guiApp()), c.file) << c.language;
     }
 }
 
@@ -106,19 +106,19 @@ TEST_F(TranslationInstaller, RussianReachesTheGuiAndTheApplicationHooks) {
     installLanguage("ru");
     EXPECT_EQ(DesignConfig::designName(1), darkThemeRu);
     EXPECT_EQ(trStringToQString(dt::trString("Ok", "msgBox")), QString::fromUtf8("ОК"));
-    EXPECT_EQ(app().translate(dt::trString("Dark theme", "DesignConfig")), darkThemeRu.toStdString());
-    EXPECT_EQ(app().translateInContext("Yes", "msgBox"), "Да");
-    EXPECT_EQ(app().getConfiguration()->translate("Design scheme", "DesignConfig"), "Схема оформления");
+    EXPECT_EQ(guiApp().translate(dt::trString("Dark theme", "DesignConfig")), darkThemeRu.toStdString());
+    EXPECT_EQ(guiApp().translateInContext("Yes", "msgBox"), "Да");
+    EXPECT_EQ(guiApp().getConfiguration()->translate("Design scheme", "DesignConfig"), "Схема оформления");
     // No context: shown exactly as written, even a text translated elsewhere.
     EXPECT_EQ(trStringToQString(dt::trString("Dark theme")), "Dark theme");
     EXPECT_EQ(trStringToQString(dt::trString(std::string("Ёлка"), std::string())), QString::fromUtf8("Ёлка"));
     // The text hook converts to the local code page (UTF-8) without translating.
-    EXPECT_EQ(app().translateText("Dark theme"), "Dark theme");
-    EXPECT_EQ(app().translateText("Ёлка"), "Ёлка");
+    EXPECT_EQ(guiApp().translateText("Dark theme"), "Dark theme");
+    EXPECT_EQ(guiApp().translateText("Ёлка"), "Ёлка");
 
     installLanguage("en");
     EXPECT_EQ(DesignConfig::designName(1), "Dark theme");
-    EXPECT_EQ(app().translate(dt::trString("Dark theme", "DesignConfig")), "Dark theme");
+    EXPECT_EQ(guiApp().translate(dt::trString("Dark theme", "DesignConfig")), "Dark theme");
 }
 
 TEST_F(TranslationInstaller, CommandLineFileWinsOverTheOption) {
@@ -145,7 +145,7 @@ TEST_F(TranslationInstaller, MissingFileLeavesEnglish) {
     installLanguage("ru");
     installLanguage("de");
     EXPECT_EQ(DesignConfig::designName(1), "Dark theme");
-    EXPECT_EQ(app().translate(dt::trString("Dark theme", "DesignConfig")), "Dark theme");
+    EXPECT_EQ(guiApp().translate(dt::trString("Dark theme", "DesignConfig")), "Dark theme");
 }
 
 TEST_F(TranslationInstaller, ReinstallingSendsOneLanguageChange) {
