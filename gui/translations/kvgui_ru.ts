@@ -7591,4 +7591,46 @@ Save changes?</source>
         <translation>Имитатор HWBL</translation>
     </message>
 </context>
+<context>
+    <name>zmDecoders::TelemetryDecoder5QB2</name>
+    <message>
+        <source>5QB2 telemetry decoder</source>
+        <translation>Декодер телеметрии 5QB2</translation>
+    </message>
+</context>
+<context>
+    <name>zmDecoders::decCustomAnalog</name>
+    <message>
+        <source>Custom analog telemetry decoder</source>
+        <translation>Декодер телеметрии: настраиваемый аналоговый</translation>
+    </message>
+</context>
+<context>
+    <name>zmDecoders::ovk5QT::TelemetryDecoder5QT</name>
+    <message>
+        <source>OVK-5QT telemetry decoder</source>
+        <translation>Декодер телеметрии OVK-5QT</translation>
+    </message>
+</context>
+<context>
+    <name>zmDecoders::ovkS7::TelemetryDecoderS7</name>
+    <message>
+        <source>OVK-S7 telemetry decoder</source>
+        <translation>Декодер телеметрии OVK-S7</translation>
+    </message>
+</context>
+<context>
+    <name>zmDecoders::ovkS7N::TelemetryDecoderS7Nmea</name>
+    <message>
+        <source>OVK-S7-NMEA telemetry decoder</source>
+        <translation>Декодер телеметрии OVK-S7-NMEA</translation>
+    </message>
+</context>
+<context>
+    <name>zmDecoders::ovkS8::TelemetryDecoderS8</name>
+    <message>
+        <source>OVK-S8 telemetry decoder</source>
+        <translation>Декодер телеметрии OVK-S8</translation>
+    </message>
+</context>
 </TS>
