@@ -20,6 +20,7 @@
 #include "formats/formatsHost.h"
 #include "hardware/simulating/simulators/simulatorBase.h"
 #include "meteoSessions/MeteoSessionController.h"
+#include "meteoSessions/dataContainers/telemetryColumns.h"
 #include "meteoSessions/msStateControl/stateControllerFlyUp.h"
 #include "options/kvOptionsHolder.h"
 #include "support/argumentList.h"
@@ -301,6 +302,11 @@ TEST_F(translationCoreTexts, EveryCoreTextHasARussianTranslation) {
         const dt::trString text = simulator::simulatorBase::errorTemplate(code);
         kvTest::addText(text.context, text.text, texts);
     }
+    // The telemetry and local weather columns as the tables, charts and files name them.
+    for (const auto& columns :
+         {meteoSession::telemetryColumnDescriptions(), meteoSession::localWeatherColumnDescriptions()})
+        for (const auto& column : columns)
+            kvTest::addText(meteoSession::columnCaptionContext, column.caption, texts);
     // The running station's tasks by the names the task list shows; the
     // tasks of objects not running here are found by their marks.
     kvApp::taskControl* tasks = app_->getTaskControl();
