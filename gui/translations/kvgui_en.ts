@@ -1396,4 +1396,19 @@ Do you want to replace it?</source>
         <translation>On-ground wind speed</translation>
     </message>
 </context>
+<context>
+    <name>hardware::hwLocatorTesseline</name>
+    <message>
+        <source>cfgRoot</source>
+        <translation>Locator parameters</translation>
+    </message>
+    <message>
+        <source>ctOperational</source>
+        <translation>Operational</translation>
+    </message>
+    <message>
+        <source>ctConfiguraton</source>
+        <translation>Configuration</translation>
+    </message>
+</context>
 </TS>

@@ -275,6 +275,18 @@ Do you want to replace it?</source>
 <context>
     <name>hardware::hwLocatorTesseline</name>
     <message>
+        <source>cfgRoot</source>
+        <translation>Параметры локатора</translation>
+    </message>
+    <message>
+        <source>ctOperational</source>
+        <translation>Рабочие</translation>
+    </message>
+    <message>
+        <source>ctConfiguraton</source>
+        <translation>Конфигурация</translation>
+    </message>
+    <message>
         <source>Tesseline locator commands core</source>
         <translation>Ядро команд локатора Tesseline</translation>
     </message>
