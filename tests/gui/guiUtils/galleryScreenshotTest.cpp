@@ -302,10 +302,11 @@ TEST(MsgBoxLanguages, QuestionInBothLanguagesScreenshot) {
             shown.close();
         });
         auto box = msgBox::create(nullptr);
-        box->question(nullptr, QCoreApplication::translate("QLuaEditorDialog", "Script changed"),
-                      QCoreApplication::translate("QLuaEditorDialog", "Script content changed: %1\r\nSave changes?")
-                          .arg("util"),
-                      msgBox::Yes | msgBox::No | msgBox::Cancel, msgBox::Yes);
+        box->question(
+            nullptr, QCoreApplication::translate("QLuaEditorDialog", "Script changed"),
+            QCoreApplication::translate("QLuaEditorDialog", "Script content changed: %1\r\nSave changes?")
+                .arg("util"),
+            msgBox::Yes | msgBox::No | msgBox::Cancel, msgBox::Yes);
         EXPECT_TRUE(watcher.allHandled());
     }
 }

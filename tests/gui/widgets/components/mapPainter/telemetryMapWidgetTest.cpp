@@ -15,10 +15,10 @@
 
 #include "gui/guiUtils/designConfig.h"
 #include "support/guiTestApp.h"
-#include "support/screenshotCheck.h"
-#include "support/wholeTexts.h"
 #include "support/russianTranslation.h"
+#include "support/screenshotCheck.h"
 #include "support/traceLog.h"
+#include "support/wholeTexts.h"
 #include "tileTestSupport.h"
 
 #include <QAction>
@@ -400,23 +400,26 @@ TEST_P(MapWindowScreenshot, FlightTrackOverServedTiles) {
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
                 const auto& tiles = window->tileLayer()->tiles();
-                return !tiles.isEmpty() && std::all_of(tiles.begin(), tiles.end(), [](const std::shared_ptr<tilePixMap>& t) {
-                    return t->pixmap() != nullptr;
-                });
+                return !tiles.isEmpty() &&
+                       std::all_of(tiles.begin(), tiles.end(), [](const std::shared_ptr<tilePixMap>& t) {
+                           return t->pixmap() != nullptr;
+                       });
             },
             mapWaitMs));
         EXPECT_EQ(window->track()->size(), static_cast<size_t>(syntheticFlight::seconds));
         EXPECT_TRUE(window->sondeIcon()->isVisible());
         window->onContentChanged();
-        const QString name = QString(GetParam() == DesignConfig::designDarkIndex ? "map_window_dark" : "map_window_light") +
-                             "-" + language.name;
+        const QString name =
+            QString(GetParam() == DesignConfig::designDarkIndex ? "map_window_dark" : "map_window_light") +
+            "-" + language.name;
         QImage image;
         ASSERT_TRUE(kvTest::checkScreenshot(*window, name, 20, &image));
         const auto cut = kvTest::cutTexts(*window);
         EXPECT_TRUE(cut.empty()) << kvTest::joinedLines(cut);
 
         // The track's green at a fix in view, the station's marker above its position.
-        const QPointF fixPoint = window->pixmapPointOf((*window->track())[3000].lat, (*window->track())[3000].lon);
+        const QPointF fixPoint =
+            window->pixmapPointOf((*window->track())[3000].lat, (*window->track())[3000].lon);
         int green = 0;
         for (int dy = -2; dy <= 2; ++dy)
             for (int dx = -2; dx <= 2; ++dx) {
