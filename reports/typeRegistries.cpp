@@ -4,6 +4,7 @@
 #include "reports/steps/targetSteps.h"
 #include "reports/triggers/flightTriggers.h"
 #include "reports/triggers/triggerCustom.h"
+#include "utilities/translationMarks.h"
 
 namespace reports {
 
@@ -24,20 +25,26 @@ template <typename T> triggerTypeEntry_t triggerEntry(const char* id, const char
 
 const std::vector<stepTypeEntry_t>& stepTypes() {
     static const std::vector<stepTypeEntry_t> table{
-        stepEntry<stepAddTargetPath>("addTgtP", "Add target path"),
-        stepEntry<stepAddEmail>("addEmail", "Add E-Mail"),
-        stepEntry<stepAddData>("addData", "Add data to target"),
-        stepEntry<stepCompleteTarget>("cmplTgt", "Complete target"),
+        stepEntry<stepAddTargetPath>("addTgtP",
+                                     KV_TRANSLATE_NOOP("reports::stepsFactoryCtl", "Add target path")),
+        stepEntry<stepAddEmail>("addEmail", KV_TRANSLATE_NOOP("reports::stepsFactoryCtl", "Add E-Mail")),
+        stepEntry<stepAddData>("addData",
+                               KV_TRANSLATE_NOOP("reports::stepsFactoryCtl", "Add data to target")),
+        stepEntry<stepCompleteTarget>("cmplTgt",
+                                      KV_TRANSLATE_NOOP("reports::stepsFactoryCtl", "Complete target")),
     };
     return table;
 }
 
 const std::vector<triggerTypeEntry_t>& triggerTypes() {
     static const std::vector<triggerTypeEntry_t> table{
-        triggerEntry<triggerOnHeightReached>("trgOnHeRchd", "On height reached"),
-        triggerEntry<triggerPeriodic>("trgPeriodic", "Periodic trigger"),
-        triggerEntry<triggerEventBased>("trgOnEvt", "Event-based trigger"),
-        {dt::trString("Custom trigger", triggersFactoryCtl::trContext), "trgCust",
+        triggerEntry<triggerOnHeightReached>(
+            "trgOnHeRchd", KV_TRANSLATE_NOOP("reports::triggersFactoryCtl", "On height reached")),
+        triggerEntry<triggerPeriodic>("trgPeriodic",
+                                      KV_TRANSLATE_NOOP("reports::triggersFactoryCtl", "Periodic trigger")),
+        triggerEntry<triggerEventBased>(
+            "trgOnEvt", KV_TRANSLATE_NOOP("reports::triggersFactoryCtl", "Event-based trigger")),
+        {KV_TR("reports::triggersFactoryCtl", "Custom trigger"), "trgCust",
          [](const std::string& uid, reportSequence& sequence,
             kvApp::kvApplication& application) -> std::shared_ptr<triggerBase> {
              return std::make_shared<triggerCustom>(application, uid, sequence);

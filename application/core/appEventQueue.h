@@ -3,6 +3,7 @@
 // hands every posted event to the registered receivers, one at a time, in
 // posting order, until the shut-down begins.
 #include "application/eventDispatcher.h"
+#include "utilities/translationMarks.h"
 
 #include <atomic>
 #include <functional>
@@ -14,7 +15,8 @@ class taskControl;
 
 class appEventsExecutor {
 public:
-    static constexpr const char* taskName = "Application events async executor";
+    static constexpr const char* taskName =
+        KV_TRANSLATE_NOOP("kvApp::kvApplication", "Application events async executor");
     static constexpr const char* ownerClass = "kvApp::kvApplication";
     // Longest wait for a post; an event posted just after a drain waits at most this long.
     static constexpr uint32_t waitMs = 1000;

@@ -7,6 +7,8 @@
 // Use: construct first thing (only copies the arguments); once the task
 // control exists call startActions; destroy after the task control has
 // waited for every task.
+#include "utilities/translationMarks.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -28,7 +30,8 @@ class commandLineActions {
 public:
     // Default waiting time of "--exit-if-no-faults".
     static constexpr int32_t defaultActionTimeoutMs = 10000;
-    static constexpr const char* actionTaskName = "Command line action";
+    static constexpr const char* actionTaskName =
+        KV_TRANSLATE_NOOP("kv::commandLineActions", "Command line action");
     static constexpr const char* className = "kv::commandLineActions";
 
     // Number of critical faults recorded so far.

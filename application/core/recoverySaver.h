@@ -4,6 +4,8 @@
 // they changed and writes the recovery file every few cycles, alternating
 // between two files so one intact file always exists. At an orderly end it
 // removes both files; after a crash it leaves them for the restart.
+#include "utilities/translationMarks.h"
+
 #include <atomic>
 #include <cstdint>
 #include <istream>
@@ -25,7 +27,8 @@ class taskControl;
 
 class recoverySaver {
 public:
-    static constexpr const char* taskName = "Fault recovery data saver";
+    static constexpr const char* taskName =
+        KV_TRANSLATE_NOOP("kvApp::kvApplication", "Fault recovery data saver");
     static constexpr const char* ownerClass = "kvApp::kvApplication";
     // Key of the options block in the application's recovery object.
     static constexpr int32_t optionsBlockKey = 1;

@@ -2,15 +2,17 @@
 
 #include "debugging/logControl/processLogger.h"
 #include "decoders/decQuilm5QB2/decDecoderTelemetry5QB2.h"
+#include "utilities/translationMarks.h"
 
 KV_LOG_GROUP("custand", "Custom analog decoder", 4);
 
 namespace zmDecoders {
 
-decCustomAnalog::decCustomAnalog(decoderSession* session, std::string componentUid, customAnalogFinder_t finder,
-                                 bool worker, analogDecoder::analogDecoder_t::runOptions_t run)
-    : analogSondeDecoder(dt::trString("Custom analog telemetry decoder", className), className, session,
-                         std::move(run)),
+decCustomAnalog::decCustomAnalog(decoderSession* session, std::string componentUid,
+                                 customAnalogFinder_t finder, bool worker,
+                                 analogDecoder::analogDecoder_t::runOptions_t run)
+    : analogSondeDecoder(KV_TR("zmDecoders::decCustomAnalog", "Custom analog telemetry decoder"), className,
+                         session, std::move(run)),
       componentUid_(std::move(componentUid)), finder_(std::move(finder)) {
     KVLOGO_V << "Creating decoder decCustomAnalog";
     start(worker);

@@ -2,6 +2,7 @@
 
 #include "debugging/logControl/processLogger.h"
 #include "decoders/decoderSessionSupport.h"
+#include "utilities/translationMarks.h"
 
 KV_LOG_GROUP("5qb2dec", "QB2 decoder", 4);
 
@@ -21,8 +22,8 @@ int64_t sondeCode(const std::string& key) {
 
 TelemetryDecoder5QB2::TelemetryDecoder5QB2(decoderSession* session, bool worker,
                                            analogDecoder::analogDecoder_t::runOptions_t run)
-    : analogSondeDecoder(dt::trString("5QB2 telemetry decoder", ovk5QB2::className), ovk5QB2::className, session,
-                         std::move(run)) {
+    : analogSondeDecoder(KV_TR("zmDecoders::TelemetryDecoder5QB2", "5QB2 telemetry decoder"),
+                         ovk5QB2::className, session, std::move(run)) {
     KVLOGO_V << "Creating decoder TelemetryDecoder5QB2";
     start(worker);
 }

@@ -114,9 +114,9 @@ int64_t sondeCode(const std::string& key) {
 namespace {
 
 ovkFrameDecoder::frameFormat_t format5QT() {
-    ovkFrameDecoder::frameFormat_t f("TelemetryDecoder5QT",
-                                     {"OVK-5QT telemetry decoder", "zmDecoders::ovk5QT::TelemetryDecoder5QT"},
-                                     ovk5QT::longestFrame, ovk5QT::longestFrame - 2);
+    ovkFrameDecoder::frameFormat_t f(
+        "TelemetryDecoder5QT", KV_TR("zmDecoders::ovk5QT::TelemetryDecoder5QT", "OVK-5QT telemetry decoder"),
+        ovk5QT::longestFrame, ovk5QT::longestFrame - 2);
     f.headerBytes = ovk5QT::headerBytes;
     f.thresholdBits = ovk5QT::longestFrame * 4; // a quarter of the longest frame
     f.recoveredSeverity = kvLog::verbose;

@@ -2,6 +2,7 @@
 
 #include "debugging/logControl/processLogger.h"
 #include "decoders/decQuilmS7/decDecoderTelemetryS7.h"
+#include "utilities/translationMarks.h"
 
 #include <cstring>
 
@@ -59,9 +60,8 @@ std::string packetToText(const pcktStructOVKS7N& p) {
 TelemetryDecoderS7Nmea::TelemetryDecoderS7Nmea(decoderSession* session, const decoderRunOptions_t& run)
     : ovkFrameDecoder(session,
                       {"TelemetryDecoderS7Nmea",
-                       {"OVK-S7-NMEA telemetry decoder", "zmDecoders::ovkS7N::TelemetryDecoderS7Nmea"},
-                       ovkS7N::packetBytes,
-                       ovkS7N::crcOffset},
+                       KV_TR("zmDecoders::ovkS7N::TelemetryDecoderS7Nmea", "OVK-S7-NMEA telemetry decoder"),
+                       ovkS7N::packetBytes, ovkS7N::crcOffset},
                       KV_THIS_LOG_GROUP, run) {
     if (run.worker)
         startWorker();

@@ -2,6 +2,7 @@
 
 #include "debugging/logControl/processLogger.h"
 #include "utilities/numberText.h"
+#include "utilities/translationMarks.h"
 
 #include <bit>
 #include <cstring>
@@ -193,9 +194,8 @@ decoderRegistration_t familyRegistration(decoderFactory_t factory, const char* t
 TelemetryDecoderS7::TelemetryDecoderS7(decoderSession* session, const decoderRunOptions_t& run)
     : ovkFrameDecoder(session,
                       {"TelemetryDecoderS7",
-                       {"OVK-S7 telemetry decoder", "zmDecoders::ovkS7::TelemetryDecoderS7"},
-                       ovkS7::packetBytes,
-                       ovkS7::crcOffset},
+                       KV_TR("zmDecoders::ovkS7::TelemetryDecoderS7", "OVK-S7 telemetry decoder"),
+                       ovkS7::packetBytes, ovkS7::crcOffset},
                       KV_THIS_LOG_GROUP, run) {
     if (run.worker)
         startWorker();

@@ -6,6 +6,7 @@
 #include "utilities/md5.h"
 #include "utilities/numberText.h"
 #include "utilities/stringUtils.h"
+#include "utilities/translationMarks.h"
 
 #include <bit>
 
@@ -48,9 +49,9 @@ void additionalParameter(uint8_t id, uint32_t w, kvBaseTypes::extendedTelemetryR
 namespace {
 
 ovkFrameDecoder::frameFormat_t s8Format() {
-    ovkFrameDecoder::frameFormat_t f("TelemetryDecoderS8",
-                                     {"OVK-S8 telemetry decoder", "zmDecoders::ovkS8::TelemetryDecoderS8"},
-                                     ovkS7::packetBytes, ovkS7::crcOffset);
+    ovkFrameDecoder::frameFormat_t f(
+        "TelemetryDecoderS8", KV_TR("zmDecoders::ovkS8::TelemetryDecoderS8", "OVK-S8 telemetry decoder"),
+        ovkS7::packetBytes, ovkS7::crcOffset);
     f.evenOffsets = false;
     f.waitWholeFrame = true;
     f.logSearch = false;

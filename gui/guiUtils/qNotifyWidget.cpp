@@ -371,10 +371,20 @@ void QNotifyWidget::drawCard(QPainter& painter, notifyPopup_t& popup, notificati
         }
     }
 
+    // The texts are laid out at the size the card grows to and clipped to
+    // the card while it grows: they never wrap at a passing width, and the
+    // card's height is their height from its first paint.
+    const double lw = std::max(w, popup.targetWidth);
+    double ls = s;
+    if (popup.icon && !popup.icon->isNull())
+        ls = std::max(2.0, std::min({lw - 2 * m, std::max(h, popup.targetHeight) - 2 * m, iconMax_}));
+    painter.save();
+    painter.setClipRect(QRectF(x, y, w + 1, h + 1), Qt::IntersectClip);
+
     // Header mark: countdown and close mark at the right of the top line.
     const QFontMetricsF metrics(painter.font());
     const double t = y + m;
-    double r = x + w - 2;
+    double r = x + lw - 2;
     popup.headerRect = QRectF();
     QString mark = element.isSticky() ? closeMark_ : QString();
     const int64_t seconds = element.remainingSeconds();
@@ -383,7 +393,7 @@ void QNotifyWidget::drawCard(QPainter& painter, notifyPopup_t& popup, notificati
     if (!mark.isEmpty()) {
         const double advance = metrics.horizontalAdvance(mark);
         const double lineHeight = metrics.height();
-        if (advance + 4 <= w && 2 * m + lineHeight <= h) {
+        if (advance + 4 <= lw && 2 * m + lineHeight <= h) {
             popup.headerRect = QRectF(r - advance, t, advance, lineHeight + 1);
             painter.drawText(popup.headerRect, Qt::AlignLeft | Qt::AlignTop, mark);
             r -= advance + 2;
@@ -392,8 +402,8 @@ void QNotifyWidget::drawCard(QPainter& painter, notifyPopup_t& popup, notificati
 
     // Title: beside the header mark when it fits there, else on lines of its
     // own under the mark; it is never cut to make room for the mark.
-    const double c = x + 2 * m + s;
-    const double b = x + w - m;
+    const double c = x + 2 * m + ls;
+    const double b = x + lw - m;
     double titleHeight = 0;
     popup.titleRect = QRectF();
     if (c + 2 < b) {
@@ -433,8 +443,9 @@ void QNotifyWidget::drawCard(QPainter& painter, notifyPopup_t& popup, notificati
         painter.drawText(QRectF(bound.topLeft(), area.size()), popup.bodyText, wrap);
         painter.restore();
     }
-    if (popup.contentHeight > 0 && popup.contentHeight < s)
-        popup.contentHeight = s;
+    painter.restore();
+    if (popup.contentHeight > 0 && popup.contentHeight < ls)
+        popup.contentHeight = ls;
 
     if (!popup.buttons.empty())
         drawButtons(painter, popup, element, x, y, w, h, now);

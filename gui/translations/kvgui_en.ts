@@ -1377,4 +1377,38 @@ Do you want to replace it?</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
+<context>
+    <name>kvApp::kvAppConfiguration</name>
+    <message>
+        <source>on-ground humidity</source>
+        <translation>On-ground humidity</translation>
+    </message>
+    <message>
+        <source>on-ground temperature</source>
+        <translation>On-ground temperature</translation>
+    </message>
+    <message>
+        <source>on-ground wind direction</source>
+        <translation>On-ground wind direction</translation>
+    </message>
+    <message>
+        <source>on-ground wind speed</source>
+        <translation>On-ground wind speed</translation>
+    </message>
+</context>
+<context>
+    <name>hardware::hwLocatorTesseline</name>
+    <message>
+        <source>cfgRoot</source>
+        <translation>Locator parameters</translation>
+    </message>
+    <message>
+        <source>ctOperational</source>
+        <translation>Operational</translation>
+    </message>
+    <message>
+        <source>ctConfiguraton</source>
+        <translation>Configuration</translation>
+    </message>
+</context>
 </TS>

@@ -275,6 +275,18 @@ Do you want to replace it?</source>
 <context>
     <name>hardware::hwLocatorTesseline</name>
     <message>
+        <source>cfgRoot</source>
+        <translation>Параметры локатора</translation>
+    </message>
+    <message>
+        <source>ctOperational</source>
+        <translation>Рабочие</translation>
+    </message>
+    <message>
+        <source>ctConfiguraton</source>
+        <translation>Конфигурация</translation>
+    </message>
+    <message>
         <source>Tesseline locator commands core</source>
         <translation>Ядро команд локатора Tesseline</translation>
     </message>
@@ -7589,6 +7601,373 @@ Save changes?</source>
     <message>
         <source>HWBL simulator</source>
         <translation>Имитатор HWBL</translation>
+    </message>
+</context>
+<context>
+    <name>zmDecoders::TelemetryDecoder5QB2</name>
+    <message>
+        <source>5QB2 telemetry decoder</source>
+        <translation>Декодер телеметрии 5QB2</translation>
+    </message>
+</context>
+<context>
+    <name>zmDecoders::decCustomAnalog</name>
+    <message>
+        <source>Custom analog telemetry decoder</source>
+        <translation>Декодер телеметрии: настраиваемый аналоговый</translation>
+    </message>
+</context>
+<context>
+    <name>zmDecoders::ovk5QT::TelemetryDecoder5QT</name>
+    <message>
+        <source>OVK-5QT telemetry decoder</source>
+        <translation>Декодер телеметрии OVK-5QT</translation>
+    </message>
+</context>
+<context>
+    <name>zmDecoders::ovkS7::TelemetryDecoderS7</name>
+    <message>
+        <source>OVK-S7 telemetry decoder</source>
+        <translation>Декодер телеметрии OVK-S7</translation>
+    </message>
+</context>
+<context>
+    <name>zmDecoders::ovkS7N::TelemetryDecoderS7Nmea</name>
+    <message>
+        <source>OVK-S7-NMEA telemetry decoder</source>
+        <translation>Декодер телеметрии OVK-S7-NMEA</translation>
+    </message>
+</context>
+<context>
+    <name>zmDecoders::ovkS8::TelemetryDecoderS8</name>
+    <message>
+        <source>OVK-S8 telemetry decoder</source>
+        <translation>Декодер телеметрии OVK-S8</translation>
+    </message>
+</context>
+<context>
+    <name>reports::stepsFactoryCtl</name>
+    <message>
+        <source>Add target path</source>
+        <translation>Добавить путь назначения</translation>
+    </message>
+    <message>
+        <source>Add E-Mail</source>
+        <translation>Добавить E-Mail</translation>
+    </message>
+    <message>
+        <source>Add data to target</source>
+        <translation>Добавить данные в назначение</translation>
+    </message>
+    <message>
+        <source>Complete target</source>
+        <translation>Завершить назначение</translation>
+    </message>
+</context>
+<context>
+    <name>reports::triggersFactoryCtl</name>
+    <message>
+        <source>On height reached</source>
+        <translation>По достижении высоты</translation>
+    </message>
+    <message>
+        <source>Periodic trigger</source>
+        <translation>Периодический запуск</translation>
+    </message>
+    <message>
+        <source>Event-based trigger</source>
+        <translation>Запуск по событию</translation>
+    </message>
+    <message>
+        <source>Custom trigger</source>
+        <translation>Пользовательский запуск</translation>
+    </message>
+</context>
+<context>
+    <name>meteoSession::telemetryDataClass</name>
+    <message>
+        <source>Adding counter</source>
+        <translation>Счётчик добавления</translation>
+    </message>
+    <message>
+        <source>Angle in degrees</source>
+        <translation>Угол в градусах</translation>
+    </message>
+    <message>
+        <source>Angle in degrees no-filt</source>
+        <translation>Угол в градусах без фильтра</translation>
+    </message>
+    <message>
+        <source>Angle in radians</source>
+        <translation>Угол в радианах</translation>
+    </message>
+    <message>
+        <source>Angle in radians no-filt</source>
+        <translation>Угол в радианах без фильтра</translation>
+    </message>
+    <message>
+        <source>Angle projection east in radians</source>
+        <translation>Проекция угла на восток в радианах</translation>
+    </message>
+    <message>
+        <source>Angle projection east in radians no-filt</source>
+        <translation>Проекция угла на восток в радианах без фильтра</translation>
+    </message>
+    <message>
+        <source>Angle projection north in radians</source>
+        <translation>Проекция угла на север в радианах</translation>
+    </message>
+    <message>
+        <source>Angle projection north in radians no-filt</source>
+        <translation>Проекция угла на север в радианах без фильтра</translation>
+    </message>
+    <message>
+        <source>Azimuth</source>
+        <translation>Азимут</translation>
+    </message>
+    <message>
+        <source>Data fifo load</source>
+        <translation>Загрузка буфера данных</translation>
+    </message>
+    <message>
+        <source>Dew point</source>
+        <translation>Точка росы</translation>
+    </message>
+    <message>
+        <source>Dew point no-filt</source>
+        <translation>Точка росы без фильтра</translation>
+    </message>
+    <message>
+        <source>Downrange</source>
+        <translation>Дальность</translation>
+    </message>
+    <message>
+        <source>Ecef position X</source>
+        <translation>Позиция ECEF X</translation>
+    </message>
+    <message>
+        <source>Ecef position X no-filt</source>
+        <translation>Позиция ECEF X без фильтра</translation>
+    </message>
+    <message>
+        <source>Ecef position Y</source>
+        <translation>Позиция ECEF Y</translation>
+    </message>
+    <message>
+        <source>Ecef position Y no-filt</source>
+        <translation>Позиция ECEF Y без фильтра</translation>
+    </message>
+    <message>
+        <source>Ecef position Z</source>
+        <translation>Позиция ECEF Z</translation>
+    </message>
+    <message>
+        <source>Ecef position Z no-filt</source>
+        <translation>Позиция ECEF Z без фильтра</translation>
+    </message>
+    <message>
+        <source>Ecef speed X no-filt</source>
+        <translation>Скорость ECEF X без фильтра</translation>
+    </message>
+    <message>
+        <source>Ecef speed Y no-filt</source>
+        <translation>Скорость ECEF Y без фильтра</translation>
+    </message>
+    <message>
+        <source>Ecef speed Z no-filt</source>
+        <translation>Скорость ECEF Z без фильтра</translation>
+    </message>
+    <message>
+        <source>Elevation</source>
+        <translation>Угол места</translation>
+    </message>
+    <message>
+        <source>Extended info type</source>
+        <translation>Тип расширенных данных</translation>
+    </message>
+    <message>
+        <source>Extended info value</source>
+        <translation>Значение расширенных данных</translation>
+    </message>
+    <message>
+        <source>Flytime seconds</source>
+        <translation>Время полёта, с</translation>
+    </message>
+    <message>
+        <source>Grad humi</source>
+        <translation>Градиент влажности</translation>
+    </message>
+    <message>
+        <source>Grad temp</source>
+        <translation>Градиент температуры</translation>
+    </message>
+    <message>
+        <source>Height (Corrected)</source>
+        <translation>Высота (скорректированная)</translation>
+    </message>
+    <message>
+        <source>Height (Corrected) no-filt</source>
+        <translation>Высота (скорректированная) без фильтра</translation>
+    </message>
+    <message>
+        <source>Heopotential height</source>
+        <translation>Геопотенциальная высота</translation>
+    </message>
+    <message>
+        <source>Heopotential height no-filt</source>
+        <translation>Геопотенциальная высота без фильтра</translation>
+    </message>
+    <message>
+        <source>Humidity no-filt</source>
+        <translation>Влажность без фильтра</translation>
+    </message>
+    <message>
+        <source>Humidity-2</source>
+        <translation>Влажность-2</translation>
+    </message>
+    <message>
+        <source>Latitude</source>
+        <translation>Широта</translation>
+    </message>
+    <message>
+        <source>Latitude no-filt</source>
+        <translation>Широта без фильтра</translation>
+    </message>
+    <message>
+        <source>Longitude</source>
+        <translation>Долгота</translation>
+    </message>
+    <message>
+        <source>Longitude no-filt</source>
+        <translation>Долгота без фильтра</translation>
+    </message>
+    <message>
+        <source>Navi precision XZ</source>
+        <translation>Точность навигации XZ</translation>
+    </message>
+    <message>
+        <source>Navi precision Y</source>
+        <translation>Точность навигации Y</translation>
+    </message>
+    <message>
+        <source>Origin flags </source>
+        <translation>Флаги источника</translation>
+    </message>
+    <message>
+        <source>Plain angle</source>
+        <translation>Плоский угол</translation>
+    </message>
+    <message>
+        <source>Plain angle no-filt</source>
+        <translation>Плоский угол без фильтра</translation>
+    </message>
+    <message>
+        <source>Plain angle offset</source>
+        <translation>Смещение плоского угла</translation>
+    </message>
+    <message>
+        <source>Plain angle offset no-filt</source>
+        <translation>Смещение плоского угла без фильтра</translation>
+    </message>
+    <message>
+        <source>Pressure calculated</source>
+        <translation>Давление расчётное</translation>
+    </message>
+    <message>
+        <source>Pressure measured</source>
+        <translation>Давление измеренное</translation>
+    </message>
+    <message>
+        <source>Recalculation flag</source>
+        <translation>Флаг пересчёта</translation>
+    </message>
+    <message>
+        <source>Reference time</source>
+        <translation>Опорное время</translation>
+    </message>
+    <message>
+        <source>Rel humidity</source>
+        <translation>Относительная влажность</translation>
+    </message>
+    <message>
+        <source>Sat count group 1</source>
+        <translation>Число спутников, группа 1</translation>
+    </message>
+    <message>
+        <source>Sat count group 2</source>
+        <translation>Число спутников, группа 2</translation>
+    </message>
+    <message>
+        <source>Sat type group 1</source>
+        <translation>Тип спутников, группа 1</translation>
+    </message>
+    <message>
+        <source>Sat type group 2</source>
+        <translation>Тип спутников, группа 2</translation>
+    </message>
+    <message>
+        <source>Signal quality</source>
+        <translation>Качество сигнала</translation>
+    </message>
+    <message>
+        <source>Source name</source>
+        <translation>Имя источника</translation>
+    </message>
+    <message>
+        <source>Speed</source>
+        <translation>Скорость</translation>
+    </message>
+    <message>
+        <source>Speed no-filt</source>
+        <translation>Скорость без фильтра</translation>
+    </message>
+    <message>
+        <source>System time</source>
+        <translation>Системное время</translation>
+    </message>
+    <message>
+        <source>Temp</source>
+        <translation>Температура</translation>
+    </message>
+    <message>
+        <source>Temp no rad corr</source>
+        <translation>Температура без радиационной поправки</translation>
+    </message>
+    <message>
+        <source>Temp no rad corr no-filt</source>
+        <translation>Температура без радиационной поправки без фильтра</translation>
+    </message>
+    <message>
+        <source>Temp no-filt</source>
+        <translation>Температура без фильтра</translation>
+    </message>
+    <message>
+        <source>Temperature</source>
+        <translation>Температура</translation>
+    </message>
+    <message>
+        <source>Tuner RSSI (dbm)</source>
+        <translation>Уровень сигнала приёмника (дБм)</translation>
+    </message>
+    <message>
+        <source>Tuner frequency</source>
+        <translation>Частота приёмника</translation>
+    </message>
+    <message>
+        <source>Vertical velocity</source>
+        <translation>Вертикальная скорость</translation>
+    </message>
+    <message>
+        <source>Vertical velocity no-filt</source>
+        <translation>Вертикальная скорость без фильтра</translation>
+    </message>
+    <message>
+        <source>WGS-84 Altitude</source>
+        <translation>Высота WGS-84</translation>
+    </message>
+    <message>
+        <source>WGS-84 Altitude no-filt</source>
+        <translation>Высота WGS-84 без фильтра</translation>
     </message>
 </context>
 </TS>

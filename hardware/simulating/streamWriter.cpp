@@ -7,6 +7,7 @@
 #include "options/kvOptionsHolder.h"
 #include "platform/platformInfo.h"
 #include "utilities/pathUtils.h"
+#include "utilities/translationMarks.h"
 
 #include <chrono>
 #include <filesystem>
@@ -18,7 +19,7 @@ namespace simulator {
 
 namespace {
 
-constexpr const char* taskName = "Hardware log writer";
+constexpr const char* taskName = KV_TRANSLATE_NOOP("simulator::streamWriter", "Hardware log writer");
 constexpr size_t fileBufferBytes = 256 * 1024;
 constexpr const char* ownerClass = "simulator::streamWriter";
 

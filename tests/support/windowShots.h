@@ -23,21 +23,27 @@ struct windowCase_t {
     std::function<std::unique_ptr<QWidget>()> make;
 };
 
+// Shoots one shown window in the language installed now, at its size and at
+// its minimum size; for a window that only shows modally (from a modal watcher).
+inline void shootWindow(QWidget& shown, const char* name, const char* language) {
+    EXPECT_FALSE(shown.windowTitle().isEmpty()) << "every top-level window has a title";
+    const QString suffix = QString("-") + language;
+    EXPECT_TRUE(checkScreenshot(shown, name + suffix));
+    auto cut = cutTexts(shown);
+    EXPECT_TRUE(cut.empty()) << joinedLines(cut);
+    shown.resize(shown.minimumSize().expandedTo(shown.minimumSizeHint()));
+    EXPECT_TRUE(checkScreenshot(shown, name + QString("-min") + suffix));
+    cut = cutTexts(shown);
+    EXPECT_TRUE(cut.empty()) << "at the minimum size:\n" << joinedLines(cut);
+}
+
 inline void shootInBothLanguages(const windowCase_t& window) {
     for (const auto& language : bothLanguages) {
         SCOPED_TRACE(std::string(window.name) + "-" + language.name);
         russianTranslation translation(language.russian);
         std::unique_ptr<QWidget> shown = window.make();
         ASSERT_NE(shown, nullptr);
-        EXPECT_FALSE(shown->windowTitle().isEmpty()) << "every top-level window has a title";
-        const QString suffix = QString("-") + language.name;
-        EXPECT_TRUE(checkScreenshot(*shown, window.name + suffix));
-        auto cut = cutTexts(*shown);
-        EXPECT_TRUE(cut.empty()) << joinedLines(cut);
-        shown->resize(shown->minimumSize().expandedTo(shown->minimumSizeHint()));
-        EXPECT_TRUE(checkScreenshot(*shown, window.name + QString("-min") + suffix));
-        cut = cutTexts(*shown);
-        EXPECT_TRUE(cut.empty()) << "at the minimum size:\n" << joinedLines(cut);
+        shootWindow(*shown, window.name, language.name);
     }
 }
 

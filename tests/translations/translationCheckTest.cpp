@@ -4,10 +4,12 @@
 #include "coreTexts.h"
 #include "translationCatalogue.h"
 
+#include "application/core/appEventQueue.h"
 #include "application/core/configurationFile.h"
 #include "application/core/kvAppConfiguration.h"
 #include "application/core/kvApplication.h"
 #include "application/programStart/programStart.h"
+#include "application/taskControl.h"
 #include "archive/archiveHost.h"
 #include "components/appComponentsController.h"
 #include "components/componentFactory.h"
@@ -18,10 +20,12 @@
 #include "formats/formatsHost.h"
 #include "hardware/simulating/simulators/simulatorBase.h"
 #include "meteoSessions/MeteoSessionController.h"
+#include "meteoSessions/dataContainers/telemetryColumns.h"
 #include "meteoSessions/msStateControl/stateControllerFlyUp.h"
 #include "options/kvOptionsHolder.h"
 #include "support/argumentList.h"
 #include "support/tempDir.h"
+#include "support/waitUntil.h"
 #include "support/workingFolder.h"
 #include "utilities/flyCompletionCode.h"
 
@@ -170,7 +174,8 @@ TEST(translationCheck, EveryGuiTextHasARussianTranslation) {
     expectRussianForEach(texts, "GUI texts");
 }
 
-// The core's marked texts: notifications, start texts, task names, status items.
+// The core's marked texts: notifications, start texts, task names (those
+// named through constants too), status items.
 TEST(translationCheck, EveryMarkedCoreTextHasARussianTranslation) {
     QStringList folders;
     for (const char* name : {"application", "archive", "audio", "components", "debugging", "decoders",
@@ -297,6 +302,27 @@ TEST_F(translationCoreTexts, EveryCoreTextHasARussianTranslation) {
         const dt::trString text = simulator::simulatorBase::errorTemplate(code);
         kvTest::addText(text.context, text.text, texts);
     }
+    // The telemetry and local weather columns as the tables, charts and files name them.
+    for (const auto& columns :
+         {meteoSession::telemetryColumnDescriptions(), meteoSession::localWeatherColumnDescriptions()})
+        for (const auto& column : columns)
+            kvTest::addText(meteoSession::columnCaptionContext, column.caption, texts);
+    // The running station's tasks by the names the task list shows; the
+    // tasks of objects not running here are found by their marks.
+    kvApp::taskControl* tasks = app_->getTaskControl();
+    ASSERT_NE(tasks, nullptr);
+    std::set<sourceText_t> taskNames;
+    const auto listTaskNames = [&] {
+        taskNames.clear();
+        for (size_t i = 0; i < tasks->getTasksCount(); ++i)
+            if (auto task = tasks->getTask(i))
+                kvTest::addText(task->getName().context, task->getName().text, taskNames);
+        return taskNames.count({kvApp::appEventsExecutor::ownerClass, kvApp::appEventsExecutor::taskName}) >
+               0;
+    };
+    // Each worker names its task on its own thread once it starts.
+    ASSERT_TRUE(kvTest::waitUntil(listTaskNames)) << "the event executor's task is listed";
+    texts.insert(taskNames.begin(), taskNames.end());
     // The log groups' titles in the log configuration.
     for (const logGroup_t* group : logGroups().groups())
         kvTest::addText(kvLog::groupTitleContext, group->title(), texts);

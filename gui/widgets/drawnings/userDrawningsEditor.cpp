@@ -16,10 +16,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpacerItem>
+#include <QStyle>
 #include <QTableWidget>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -53,7 +56,11 @@ userDrawningsEditor::userDrawningsEditor(QWidget* parent,
     seriesTable = new QTableWidget(this);
     seriesTable->setColumnCount(4);
     seriesTable->verticalHeader()->hide();
+    // The colour and line columns as wide as their boxes' texts (see
+    // fitBoxColumns); the axis columns share the rest.
     seriesTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    seriesTable->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Fixed);
+    seriesTable->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Fixed);
     layout->addWidget(seriesTable);
 
     auto* buttons = new QHBoxLayout;
@@ -131,6 +138,30 @@ void userDrawningsEditor::addSeriesRow(int row, const userDrawningSeries_t& seri
     auto* line = new QLineTypeBox;
     line->setCurrentLineType(lineType_t{series.lineWidth, series.lineStyle});
     seriesTable->setCellWidget(row, 3, line);
+    if (isVisible())
+        fitBoxColumns();
+}
+
+void userDrawningsEditor::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    fitBoxColumns();
+}
+
+void userDrawningsEditor::fitBoxColumns() {
+    // The view gives a cell's widget the cell less the style's text margin on
+    // either side; the size hints are final once the boxes have their style.
+    const int margins =
+        2 * (seriesTable->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, seriesTable) + 1);
+    for (int column : {2, 3}) {
+        int wanted = 0;
+        for (int row = 0; row < seriesTable->rowCount(); ++row)
+            if (QWidget* box = seriesTable->cellWidget(row, column)) {
+                box->ensurePolished();
+                wanted = std::max(wanted, box->sizeHint().width());
+            }
+        if (wanted > 0)
+            seriesTable->horizontalHeader()->resizeSection(column, wanted + margins + 1);
+    }
 }
 
 QComboBox* userDrawningsEditor::columnChooser(const std::string& code) const {
@@ -147,6 +178,9 @@ QComboBox* userDrawningsEditor::columnChooser(const std::string& code) const {
         if (field.code == code)
             chooser->setCurrentIndex(chooser->count() - 1);
     }
+    // A column's name may not fit the axis column: the tool tip holds it whole.
+    chooser->setToolTip(chooser->currentText());
+    connect(chooser, &QComboBox::currentTextChanged, chooser, &QWidget::setToolTip);
     return chooser;
 }
 

@@ -55,10 +55,15 @@ public:
     QTableWidget* table() const { return seriesTable; }
     QLineEdit* nameField() const { return nameEdit; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void fill(const userDrawning_t& definition);
     void writeBack(userDrawning_t& definition) const;
     void addSeriesRow(int row, const userDrawningSeries_t& series);
+    // Widens the colour and line columns to their widest box.
+    void fitBoxColumns();
     QComboBox* columnChooser(const std::string& code) const;
     void storeSize();
 

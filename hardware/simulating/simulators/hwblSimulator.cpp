@@ -2,6 +2,7 @@
 
 #include "debugging/logControl/processLogger.h"
 #include "platform/platformInfo.h"
+#include "utilities/translationMarks.h"
 
 #include <cstring>
 #include <mutex>
@@ -21,7 +22,7 @@ constexpr uint64_t skipWithinRecords = 9;
 hwblSimulator::hwblSimulator(std::weak_ptr<hardware::zmBaseStationHardware> hardware,
                              kvApp::taskControl* tasks, std::string path)
     : simulatorBase(std::move(hardware), tasks), file_(std::move(path)) {
-    startThread("HWBL simulator", "simulator::hwblSimulator");
+    startThread(KV_TRANSLATE_NOOP("simulator::hwblSimulator", "HWBL simulator"), "simulator::hwblSimulator");
 }
 
 hwblSimulator::~hwblSimulator() {

@@ -1,6 +1,7 @@
 #include "hardware/simulating/simulators/zmslSimulator.h"
 
 #include "platform/platformInfo.h"
+#include "utilities/translationMarks.h"
 
 #include <mutex>
 
@@ -9,7 +10,7 @@ namespace simulator {
 zmslSimulator::zmslSimulator(std::weak_ptr<hardware::zmBaseStationHardware> hardware,
                              kvApp::taskControl* tasks, std::string path)
     : simulatorBase(std::move(hardware), tasks), file_(std::move(path)) {
-    startThread("ZMSL simulator", "simulator::zmslSimulator");
+    startThread(KV_TRANSLATE_NOOP("simulator::zmslSimulator", "ZMSL simulator"), "simulator::zmslSimulator");
 }
 
 zmslSimulator::~zmslSimulator() {

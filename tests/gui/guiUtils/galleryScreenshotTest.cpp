@@ -11,7 +11,9 @@
 #include "gui/guiUtils/widgetSwitch.h"
 
 #include "support/guiTestApp.h"
+#include "support/modalWatcher.h"
 #include "support/screenshotCheck.h"
+#include "support/windowShots.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -286,3 +288,25 @@ TEST_P(MsgBoxScreenshot, QuestionInTheDesign) {
 INSTANTIATE_TEST_SUITE_P(BothDesigns, MsgBoxScreenshot,
                          ::testing::Values(DesignConfig::designLightIndex, DesignConfig::designDarkIndex),
                          designName);
+
+// The script editor's question in both languages, at its opening and minimum
+// sizes: the box, its text and its buttons in one language.
+TEST(MsgBoxLanguages, QuestionInBothLanguagesScreenshot) {
+    KV_SKIP_WITHOUT_SCREEN();
+    for (const auto& language : kvTest::bothLanguages) {
+        SCOPED_TRACE(language.name);
+        kvTest::russianTranslation translation(language.russian);
+        kvTest::modalWatcher watcher(true);
+        watcher.expect([&](QWidget& shown) {
+            kvTest::shootWindow(shown, "msgBox_question", language.name);
+            shown.close();
+        });
+        auto box = msgBox::create(nullptr);
+        box->question(
+            nullptr, QCoreApplication::translate("QLuaEditorDialog", "Script changed"),
+            QCoreApplication::translate("QLuaEditorDialog", "Script content changed: %1\r\nSave changes?")
+                .arg("util"),
+            msgBox::Yes | msgBox::No | msgBox::Cancel, msgBox::Yes);
+        EXPECT_TRUE(watcher.allHandled());
+    }
+}

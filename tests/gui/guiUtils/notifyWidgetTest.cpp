@@ -389,6 +389,32 @@ TEST_F(NotifyWidget, ATitleIsNeverCutForTheHeaderMark) {
     }
 }
 
+// A card grows in from nothing: its texts are laid out at the width it grows
+// to from its first paint, so they never wrap at a passing width and the
+// card is as tall as its settled texts all the while.
+TEST_F(NotifyWidget, AGrowingCardLaysItsTextsOutAtItsFullWidth) {
+    widget->resize(columnWidth, 400);
+    widget->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(widget.get()));
+    auto& element = post("Kestrovin", "Sonde 7421063 prepared, waiting for the launch");
+    element.setSticky(true);
+    std::vector<double> growing; // the measured text height at each step while narrower
+    for (int step = 0; step < 300; ++step) {
+        widget->updateView(false, true);
+        const notifyPopup_t& p = popup(element);
+        if (p.width >= p.targetWidth && step > 2)
+            break;
+        if (p.painted && p.contentHeight > 0)
+            growing.push_back(p.contentHeight);
+    }
+    settle();
+    const notifyPopup_t& p = popup(element);
+    ASSERT_GE(growing.size(), 3u) << "seen while it grew";
+    for (double height : growing)
+        EXPECT_DOUBLE_EQ(height, p.contentHeight);
+    EXPECT_DOUBLE_EQ(p.height, p.contentHeight);
+}
+
 TEST_F(NotifyWidget, DamagedConfigurationScreenshot) {
     KV_SKIP_WITHOUT_SCREEN();
     widget->resize(columnWidth, 220);

@@ -19,6 +19,8 @@
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 class mainWindowScreenshot : public kvTest::mainWindowTest {
@@ -137,6 +139,32 @@ TEST_F(mainWindowScreenshot, BothLanguagesScreenshot) {
             return window.windowHandle() && window.windowHandle()->geometry() == QRect(0, 0, 1280, 800);
         }));
         const QString suffix = QString("-") + language.name;
+        // The start notice kept (it goes after a few seconds) and its card
+        // grown to its place, as tall as its texts.
+        auto* centre = app_->getNotifications();
+        for (size_t i = 0; i < centre->count(); ++i)
+            if (const auto element = centre->getElement(i).lock())
+                element->setTimeout(0.0);
+        ASSERT_TRUE(kvTest::processUntil([&] {
+            for (size_t i = 0; i < centre->count(); ++i) {
+                const auto element = centre->getElement(i).lock();
+                const notifyPopup_t* card = element ? QNotifyWidget::popupOf(*element) : nullptr;
+                // Settled as the widget settles them: to within a fraction of a pixel.
+                const auto near = [](double a, double b) { return std::abs(a - b) < 0.5; };
+                if (card && (card->contentHeight <= 0 || !near(card->height, card->targetHeight) ||
+                             !near(card->width, card->targetWidth) || !near(card->top, card->targetTop)))
+                    return false;
+            }
+            return true;
+        }));
+        int cards = 0;
+        for (size_t i = 0; i < centre->count(); ++i)
+            if (const auto element = centre->getElement(i).lock())
+                if (const notifyPopup_t* card = QNotifyWidget::popupOf(*element); card && card->height > 0) {
+                    ++cards;
+                    EXPECT_LE(card->contentHeight, card->height) << card->bodyText.toStdString();
+                }
+        EXPECT_GT(cards, 0) << "the start notice shows";
         EXPECT_TRUE(kvTest::checkScreenshot(window, "mainWindow" + suffix, 8));
         kvTest::selectPane(window, QCoreApplication::translate("optionsPane", "Options"));
         window.options()->tree()->expandAll();

@@ -29,6 +29,7 @@
 #include "reports/reportsController.h"
 
 #include "support/screenshotCheck.h"
+#include "support/windowShots.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -252,8 +253,11 @@ TEST_F(optionHooksTest, ArchiveEntryEditorScreenshot) {
     auto& table = archive();
     const int rows = table.getRowsCount();
     table.cellValueByKey("fmtid", rows); // the new row's cells, as the table makes them
-    archTableFileEntryEditor dialog(&table, rows, true, app_->getSession(0), hosts_.formats(), nullptr);
-    EXPECT_TRUE(kvTest::checkScreenshot(dialog, "archTableFileEntryEditor"));
+    // In both languages, at its opening and minimum sizes.
+    kvTest::shootInBothLanguages({"archTableFileEntryEditor", [&]() -> std::unique_ptr<QWidget> {
+                                      return std::make_unique<archTableFileEntryEditor>(
+                                          &table, rows, true, app_->getSession(0), hosts_.formats(), nullptr);
+                                  }});
 }
 
 TEST_F(optionHooksTest, TheCloudButtonStoresTheCodeOnlyAfterOk) {

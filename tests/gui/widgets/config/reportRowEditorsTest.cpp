@@ -13,6 +13,7 @@
 #include "reports/reportsController.h"
 #include "support/guiTestApp.h"
 #include "support/modalWatcher.h"
+#include "support/windowShots.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -20,6 +21,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -122,6 +125,27 @@ TEST_P(reportRows, OnlyOkWritesTheRow) {
     EXPECT_EQ(cell(kind.descriptionColumn), "Kept");
     EXPECT_FALSE(cell(kind.typeColumn).empty());
     EXPECT_EQ(cell(kind.uidColumn).size(), 18u);
+}
+
+// The editor of each kind in both languages, at its opening and minimum sizes.
+TEST_P(reportRows, EditorInBothLanguagesScreenshot) {
+    KV_SKIP_WITHOUT_SCREEN();
+    const kind_t& kind = GetParam();
+    table->cellValueByKey(kind.typeColumn, 0);
+    const bool steps = std::string(kind.name) == "steps";
+    const kvTest::windowCase_t window{
+        steps ? "stepDescriptionEditor" : "triggerDescriptionEditor", [&]() -> std::unique_ptr<QWidget> {
+            std::unique_ptr<objectDescriptionEditor> editor;
+            if (steps)
+                editor = std::make_unique<stepDescriptionEditor>(table.get(), 0, controller->stepsFactory(),
+                                                                 nullptr);
+            else
+                editor = std::make_unique<triggerDescriptionEditor>(table.get(), 0,
+                                                                    controller->triggersFactory(), nullptr);
+            editor->descriptionField()->setText("TEMP 20046");
+            return editor;
+        }};
+    kvTest::shootInBothLanguages(window);
 }
 
 INSTANTIATE_TEST_SUITE_P(kinds, reportRows, ::testing::ValuesIn(kinds),

@@ -6,6 +6,7 @@
 #include "hardware/simulating/simulators/simulatorFixture.h"
 #include "support/russianTranslation.h"
 #include "support/screenshotCheck.h"
+#include "support/windowShots.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -268,14 +270,20 @@ TEST_F(simulationWindowTest, ClosingTheWindowEndsOnlyItsOwnReplay) {
 
 TEST_F(simulationWindowTest, Screenshot) {
     KV_SKIP_WITHOUT_SCREEN();
-    auto sim = playingFlight();
-    auto& win = open(sim);
-    sim->setSpeed(2.5);
-    sim->time(recordedMs / 3);
-    ASSERT_TRUE(kvTest::waitUntil([&] { return sim->getCurrentTime() >= recordedMs / 3; }));
-    win.updTmrEvent();
-    EXPECT_TRUE(kvTest::checkScreenshot(win, "simulationCtlToolWin"));
-    delete window_;
+    // Playing a third of the way in, in both languages at the opening and minimum sizes.
+    addHook("channel-0", "tunerChannel");
+    std::shared_ptr<simulatorBase> sim;
+    kvTest::shootInBothLanguages(
+        {"simulationCtlToolWin", [&]() -> std::unique_ptr<QWidget> {
+             sim = flight();
+             EXPECT_EQ(settledState(*sim), simulatorPlaying);
+             sim->setSpeed(2.5);
+             sim->time(recordedMs / 3);
+             EXPECT_TRUE(kvTest::waitUntil([&] { return sim->getCurrentTime() >= recordedMs / 3; }));
+             auto win = std::make_unique<simulationCtlToolWin>(nullptr, sim);
+             win->updTmrEvent();
+             return win;
+         }});
 
     // A refused file: the reason shows whole, in either language.
     for (const auto& language : kvTest::bothLanguages) {

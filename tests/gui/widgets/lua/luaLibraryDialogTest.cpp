@@ -349,4 +349,19 @@ TEST_F(luaLibraryDialog, ScriptLibraryDialogScreenshot) {
                                   }});
 }
 
+// The entry editor, for a new entry and for an existing one (their titles differ).
+TEST_F(luaLibraryDialog, ScriptLibraryEntryEditorScreenshot) {
+    KV_SKIP_WITHOUT_SCREEN();
+    std::string newUid, uid = "aaaa_1_bbb", module = "util", readable = "Tools";
+    std::string newModule, newReadable;
+    const kvTest::windowCase_t windows[] = {
+        {"luaScriptLibraryEntryNew",
+         [&] { return std::make_unique<scriptLibEntryEditDlg>(newUid, newModule, newReadable, nullptr); }},
+        {"luaScriptLibraryEntryEdit",
+         [&] { return std::make_unique<scriptLibEntryEditDlg>(uid, module, readable, nullptr); }},
+    };
+    for (const auto& window : windows)
+        kvTest::shootInBothLanguages(window);
+}
+
 } // namespace

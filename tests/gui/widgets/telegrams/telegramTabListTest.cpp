@@ -7,6 +7,7 @@
 #include "formats/formatConfigurations.h"
 #include "options/kvOptionDescriptor.h"
 #include "support/modalWatcher.h"
+#include "support/windowShots.h"
 #include "telegramViewsTestSupport.h"
 
 #include <QComboBox>
@@ -320,6 +321,12 @@ TEST_F(TelegramTabEditor, RegisteredHandlerRunsTheDialogModally) {
     handler->runAction(kvOptions::taAdd, -1);
     EXPECT_EQ(handler->getRowsCount(), 1) << "Escape: nothing added";
     EXPECT_TRUE(watcher.allHandled());
+}
+
+TEST_F(TelegramTabEditor, EditorInBothLanguagesScreenshot) {
+    KV_SKIP_WITHOUT_SCREEN();
+    writeRows({{"fm-35", "default", "TEMP"}});
+    kvTest::shootInBothLanguages({"guiTelegTabsEditorDlg", [this] { return open(0); }});
 }
 
 } // namespace

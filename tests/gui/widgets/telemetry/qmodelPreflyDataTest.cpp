@@ -8,6 +8,7 @@
 #include "options/kvOptionDescriptor.h"
 #include "options/kvOptionsLinkedCollection.h"
 #include "support/guiTestApp.h"
+#include "support/russianTranslation.h"
 #include "telemetryViewsTestSupport.h"
 
 #include <QHeaderView>
@@ -82,7 +83,7 @@ TEST_F(PreflyTable, ListsTheTableRowOptionsInTheirSetOrder) {
     const int temperature = rowOf("surface.temp");
     ASSERT_GE(temperature, 0);
     EXPECT_EQ(cell(temperature, 0), "T, deg C");
-    EXPECT_EQ(cell(temperature, 2), "on-ground temperature");
+    EXPECT_EQ(cell(temperature, 2), "On-ground temperature");
     EXPECT_EQ(cell(temperature, 1), "22") << "the declared default";
     EXPECT_GE(rowOf("surface.clouds"), 0);
     EXPECT_NE(std::find(otherKeys.begin(), otherKeys.end(), "decoder"), otherKeys.end())
@@ -112,6 +113,20 @@ TEST_F(PreflyTable, ListsTheTableRowOptionsInTheirSetOrder) {
     EXPECT_TRUE(model->flags(model->index(temperature, 1)) & Qt::ItemIsEditable);
     EXPECT_FALSE(model->flags(model->index(temperature, 0)) & Qt::ItemIsEditable);
     EXPECT_FALSE(model->flags(model->index(temperature, 2)) & Qt::ItemIsEditable);
+}
+
+// The descriptions read alike in either language: each begins with a capital
+// (the English catalogue capitalises the declarations that begin in lower case).
+TEST_F(PreflyTable, EveryDescriptionBeginsWithACapitalInEitherLanguage) {
+    for (const auto& language : kvTest::bothLanguages) {
+        SCOPED_TRACE(language.name);
+        kvTest::russianTranslation translation(language.russian);
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QString text = cell(row, 2);
+            ASSERT_FALSE(text.isEmpty()) << rowKeys[static_cast<size_t>(row)];
+            EXPECT_TRUE(text.front().isUpper()) << text.toStdString();
+        }
+    }
 }
 
 TEST_F(PreflyTable, StoresEditedValuesInTheSessionOptions) {

@@ -15,8 +15,10 @@
 
 #include "gui/guiUtils/designConfig.h"
 #include "support/guiTestApp.h"
+#include "support/russianTranslation.h"
 #include "support/screenshotCheck.h"
 #include "support/traceLog.h"
+#include "support/wholeTexts.h"
 #include "tileTestSupport.h"
 
 #include <QAction>
@@ -385,35 +387,47 @@ TEST_P(MapWindowScreenshot, FlightTrackOverServedTiles) {
     const kvUtils::mapTilePos_t centre = kvUtils::mercatorTileOf(projection, kvUtils::mercatorProject(projection, lat, lon, zoom));
     server.addTiles(zoom, centre.tileX - 3, centre.tileX + 3, centre.tileY - 3, centre.tileY + 3);
 
-    auto window = makeWindow();
-    window->resize(800, 600);
-    window->setWindowTitle("Map");
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            const auto& tiles = window->tileLayer()->tiles();
-            return !tiles.isEmpty() && std::all_of(tiles.begin(), tiles.end(), [](const std::shared_ptr<tilePixMap>& t) {
-                return t->pixmap() != nullptr;
-            });
-        },
-        mapWaitMs));
-    EXPECT_EQ(window->track()->size(), static_cast<size_t>(syntheticFlight::seconds));
-    EXPECT_TRUE(window->sondeIcon()->isVisible());
-    window->onContentChanged();
-    const QString name = GetParam() == DesignConfig::designDarkIndex ? "map_window_dark" : "map_window_light";
-    QImage image;
-    ASSERT_TRUE(kvTest::checkScreenshot(*window, name, 20, &image));
+    // In either language: the window made in it.
+    for (const auto& language : kvTest::bothLanguages) {
+        SCOPED_TRACE(language.name);
+        kvTest::russianTranslation translation(language.russian);
+        auto window = makeWindow();
+        window->resize(800, 600);
+        // Its tab's title in the main window.
+        window->setWindowTitle(QCoreApplication::translate("mainInterfaceMSessionLinkedWidgets", "Map"));
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const auto& tiles = window->tileLayer()->tiles();
+                return !tiles.isEmpty() &&
+                       std::all_of(tiles.begin(), tiles.end(), [](const std::shared_ptr<tilePixMap>& t) {
+                           return t->pixmap() != nullptr;
+                       });
+            },
+            mapWaitMs));
+        EXPECT_EQ(window->track()->size(), static_cast<size_t>(syntheticFlight::seconds));
+        EXPECT_TRUE(window->sondeIcon()->isVisible());
+        window->onContentChanged();
+        const QString name =
+            QString(GetParam() == DesignConfig::designDarkIndex ? "map_window_dark" : "map_window_light") +
+            "-" + language.name;
+        QImage image;
+        ASSERT_TRUE(kvTest::checkScreenshot(*window, name, 20, &image));
+        const auto cut = kvTest::cutTexts(*window);
+        EXPECT_TRUE(cut.empty()) << kvTest::joinedLines(cut);
 
-    // The track's green at a fix in view, the station's marker above its position.
-    const QPointF fixPoint = window->pixmapPointOf((*window->track())[3000].lat, (*window->track())[3000].lon);
-    int green = 0;
-    for (int dy = -2; dy <= 2; ++dy)
-        for (int dx = -2; dx <= 2; ++dx) {
-            const QColor c = image.pixelColor(fixPoint.toPoint() + QPoint(dx, dy));
-            green += c.green() > 200 && c.red() < 120 && c.blue() < 120;
-        }
-    EXPECT_GT(green, 0);
+        // The track's green at a fix in view, the station's marker above its position.
+        const QPointF fixPoint =
+            window->pixmapPointOf((*window->track())[3000].lat, (*window->track())[3000].lon);
+        int green = 0;
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx) {
+                const QColor c = image.pixelColor(fixPoint.toPoint() + QPoint(dx, dy));
+                green += c.green() > 200 && c.red() < 120 && c.blue() < 120;
+            }
+        EXPECT_GT(green, 0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothDesigns, MapWindowScreenshot,
