@@ -87,7 +87,7 @@ void ovkFrameDecoder::stopWorker() {
         stopRequested_.store(true);
     }
     wake_.notify_all();
-    roomMade();
+    roomMade(true);
     if (worker_.joinable())
         worker_.join();
     KVLOG_AT(logGroup_, format_.lifeSeverity, this) << "Destroyed decoder " << format_.className;
@@ -166,8 +166,12 @@ uint32_t ovkFrameDecoder::writeWhenRoom(const int8_t* samples, uint32_t count) {
         }
         wake_.notify_one();
         std::unique_lock lock(roomMutex_);
+        // Woken for a good part of what is left rather than for every pass
+        // of the worker: a replay that outruns the decoder then costs a few
+        // wake-ups per buffer instead of one per frame.
+        roomWanted_ = std::min(count - written, inputBuffer_.capacity() / roomWaitDivisor);
         const bool room = room_.wait_until(lock, deadline, [this] {
-            return inputBuffer_.freeSpace() > 0 || stopRequested_.load() || !workerRunning_.load();
+            return inputBuffer_.freeSpace() >= roomWanted_ || stopRequested_.load() || !workerRunning_.load();
         });
         if (!room || stopRequested_.load() || !workerRunning_.load())
             break;
@@ -177,12 +181,13 @@ uint32_t ovkFrameDecoder::writeWhenRoom(const int8_t* samples, uint32_t count) {
     return written;
 }
 
-void ovkFrameDecoder::roomMade() {
+void ovkFrameDecoder::roomMade(bool always) {
     if (waitingForRoom_.load() == 0)
         return;
     // Under the waiter's mutex, so a waiter between its look and its wait still hears it.
     std::lock_guard lock(roomMutex_);
-    room_.notify_all();
+    if (always || inputBuffer_.freeSpace() >= roomWanted_)
+        room_.notify_all();
 }
 
 int ovkFrameDecoder::getDecoderStatus() const {
@@ -203,7 +208,7 @@ void ovkFrameDecoder::thread_worker() {
     std::shared_ptr<kvApp::taskElement> task;
     if (!beginWorkerTask(session_, format_.taskName, stopRequested_, task, tasks)) {
         workerRunning_.store(false);
-        roomMade();
+        roomMade(true);
         return;
     }
     while (!stopRequested_.load() && !(tasks && tasks->isShuttingDown())) {
@@ -223,7 +228,7 @@ void ovkFrameDecoder::thread_worker() {
         decodeLoop(task.get(), true);
     }
     workerRunning_.store(false);
-    roomMade();
+    roomMade(true);
     KVLOG_AT(logGroup_, kvLog::info, this) << "Thread stop: decoder " << format_.className;
 }
 
@@ -401,6 +406,10 @@ void ovkFrameDecoder::buildHalfBitTable() {
         halfBitBegin_[j] = (lo + s - 1) / s;
         halfBitEnd_[j] = (hi + s - 1) / s;
     }
+    // A half-bit's correlation is a sum of its signs, so no larger than its width.
+    widthFrom_[syncHalfBits] = 0;
+    for (int j = syncHalfBits - 1; j >= 0; --j)
+        widthFrom_[j] = widthFrom_[j + 1] + (halfBitEnd_[j] - halfBitBegin_[j]);
     tableSpb_ = spb_;
 }
 
@@ -426,12 +435,20 @@ bool ovkFrameDecoder::searchSync() {
     int64_t bestScore = -1;
     bool bestFixed = false;
     int64_t syncOffset = -1;
+    // Once a sync is fixed, the rest of the window (mostly the frame behind it)
+    // matters only where a candidate outscores it: one that cannot is given up
+    // as soon as its score so far and the widths left say so. A search that
+    // logs every sync it sees examines them all.
+    const bool onlyBetter = !(format_.logSearch && kvLog::shouldLog(logGroup_, kvLog::verbose));
     for (int64_t i = 0; i <= g; i += stride) {
+        if (bestFixed && onlyBetter && bestScore >= widthFrom_[0])
+            break; // nothing can outscore a perfect sync
         const int32_t* base = prefix_.data() + i / s;
         int valid = 0;
         int invalid = 0;
         int64_t score = 0;
         bool failed = false;
+        const bool mustBeat = bestFixed && onlyBetter;
         for (int j = 0; j < syncHalfBits; ++j) {
             int32_t h = base[halfBitEnd_[j]] - base[halfBitBegin_[j]];
             if (!syncHigh_[j])
@@ -441,7 +458,7 @@ bool ovkFrameDecoder::searchSync() {
                 ++valid;
             else
                 ++invalid;
-            if (j >= 5 && invalid > 3) {
+            if ((j >= 5 && invalid > 3) || (mustBeat && score + widthFrom_[j + 1] <= bestScore)) {
                 failed = true;
                 break;
             }

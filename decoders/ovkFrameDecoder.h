@@ -183,7 +183,8 @@ private:
     // Recorded samples that found the buffer full: written as the worker makes
     // room; returns how many went in.
     uint32_t writeWhenRoom(const int8_t* samples, uint32_t count);
-    void roomMade();
+    // Wakes a waiting writer once the room it waits for is free; always: at once (the worker ends).
+    void roomMade(bool always = false);
     // The inner loop: passes while enough samples are buffered and a pass made progress.
     void decodeLoop(kvApp::taskElement* task, bool yieldAfterFrame);
     bool doDecode();
@@ -218,6 +219,9 @@ private:
     std::mutex roomMutex_;
     std::condition_variable room_;
     std::atomic<int> waitingForRoom_{0};
+    uint32_t roomWanted_ = 0; // guarded by roomMutex_: the free space a waiting writer is woken for
+    // A waiting writer is woken for at most this part of the buffer.
+    static constexpr uint32_t roomWaitDivisor = 4;
     std::thread worker_;
     bool destroying_ = false; // owner's thread only
 
@@ -266,6 +270,8 @@ private:
     double tableSpb_ = -1;        // spb the half-bit table was built for
     std::array<int32_t, syncHalfBits> halfBitBegin_{}; // in sampleStep units
     std::array<int32_t, syncHalfBits> halfBitEnd_{};
+    // The widths of the half-bits from j on, in sampleStep units: the most they can still score.
+    std::array<int32_t, syncHalfBits + 1> widthFrom_{};
     bool inFrame_ = false;
     uint64_t lastSyncPosition_ = 0;
     int frameBytesFixed_ = 0;

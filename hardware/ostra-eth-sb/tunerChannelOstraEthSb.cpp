@@ -377,9 +377,11 @@ void hwTunerChannelClassOstraEthSb::simulateMessage(uint32_t kind, const void* d
         }
         break;
     case simulator::channelKindTelemetryBits: {
-        std::vector<int8_t> expanded(size * 8);
-        expandTelemetryBits(bytes, size, expanded.data());
-        deliverTelemetry(expanded.data(), uint32_t(expanded.size()));
+        std::lock_guard lock(replaySamplesMutex_);
+        if (replaySamples_.size() < size * 8)
+            replaySamples_.resize(size * 8);
+        expandTelemetryBits(bytes, size, replaySamples_.data());
+        deliverTelemetry(replaySamples_.data(), uint32_t(size * 8));
         break;
     }
     default:

@@ -153,6 +153,10 @@ private:
     kvBaseTypes::validatableValue<bool> replayAfc_{false, false};
     kvBaseTypes::validatableValue<int32_t> replayLna_{0, false};
     std::atomic<bool> replayFromPackets_{false};
+    // Replayed bits as samples, kept from record to record so that each
+    // record is unpacked without an allocation of its own.
+    std::mutex replaySamplesMutex_;
+    std::vector<int8_t> replaySamples_;
 
     std::atomic<bool> lowQuality_{false};
     std::vector<uint8_t> bitBuffer_;

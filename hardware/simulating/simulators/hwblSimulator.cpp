@@ -58,8 +58,31 @@ void hwblSimulator::dispatchRecord(const uint8_t* body, uint32_t size) {
     uint32_t kind = 0;
     std::memcpy(&index, body, 4);
     std::memcpy(&kind, body + 4, 4);
+    const uint32_t payload = size - 8;
+    // A channel's telemetry bit records are pieces of one sample stream, cut
+    // at fixed lengths: the ones due together go as one message, which costs
+    // the channel and its receivers one hand-over instead of one per record
+    // (a fast replay plays several records per pass). Anything else ends the
+    // gathering first, so that every component sees its messages in the
+    // recorded order.
+    const bool bits = kind == channelKindTelemetryBits;
+    if (!gathered_.empty() &&
+        (!bits || index != gatheredIndex_ || gathered_.size() + payload > gatherLimitBytes))
+        dispatchGathered();
+    if (bits && payload < gatherLimitBytes) {
+        gatheredIndex_ = index;
+        gathered_.insert(gathered_.end(), body + 8, body + size);
+        return;
+    }
     // The run id record has no table entry, nor do unlinked components.
-    dispatch(index, kind, body + 8, size - 8);
+    dispatch(index, kind, body + 8, payload);
+}
+
+void hwblSimulator::dispatchGathered() {
+    if (gathered_.empty())
+        return;
+    dispatch(gatheredIndex_, channelKindTelemetryBits, gathered_.data(), gathered_.size());
+    gathered_.clear();
 }
 
 uint32_t hwblSimulator::playDueRecords() {
@@ -75,6 +98,7 @@ uint32_t hwblSimulator::playDueRecords() {
         const uint64_t time = file_.time(nextIndex_);
         const uint64_t ahead = time >= anchorTime_ ? time - anchorTime_ : 0;
         if (due < ahead) {
+            dispatchGathered();
             if (nextIndex_ <= skipWithinRecords && due + skippedSilenceMs < ahead) {
                 anchorTick_ = now;
                 anchorTime_ = time;
@@ -88,11 +112,14 @@ uint32_t hwblSimulator::playDueRecords() {
         const uint8_t* body = nullptr;
         if (!error && header.type != hwLogComponentRecord)
             body = file_.body(header, size, error);
-        if (body)
+        if (body) {
             dispatchRecord(body, size);
-        else if (error)
+        } else if (error) {
+            dispatchGathered();
             refuse(error); // the records due with it still go
+        }
     }
+    dispatchGathered();
     return endPauseMs;
 }
 

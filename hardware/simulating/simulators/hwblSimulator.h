@@ -5,6 +5,7 @@
 
 #include <shared_mutex>
 #include <string>
+#include <vector>
 
 namespace simulator {
 
@@ -28,12 +29,20 @@ private:
     // Fails with the error, logged with its place in the file.
     void refuse(uint32_t error);
     void dispatchRecord(const uint8_t* body, uint32_t size);
+    // Hands on the bit records gathered so far as one message.
+    void dispatchGathered();
+
+    // At most this many payload bytes of consecutive bit records go as one message.
+    static constexpr size_t gatherLimitBytes = 48000;
 
     mutable std::shared_mutex headerLock_; // guards everything below
     hwblFile file_;
     uint64_t anchorTick_ = 0; // 0: not anchored
     uint64_t nextIndex_ = 0;
     uint64_t anchorTime_ = 0;
+    // The payloads of consecutive telemetry bit records of one component, due in the same pass.
+    std::vector<uint8_t> gathered_;
+    uint32_t gatheredIndex_ = 0;
 };
 
 } // namespace simulator

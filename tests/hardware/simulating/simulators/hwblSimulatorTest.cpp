@@ -1,6 +1,6 @@
 // Replay of hardware logs: what a load rejects, how recorded components find
-// their partners, the pace of the replay, seeking, the speed, and bodies that
-// cannot be inflated.
+// their partners, the pace of the replay, telemetry bits due together handed
+// on as one stream, seeking, the speed, and bodies that cannot be inflated.
 #include "hardware/simulating/simulators/hwblSimulator.h"
 #include "hardware/simulating/simulators/simulatorFixture.h"
 #include "support/traceLog.h"
@@ -161,6 +161,44 @@ TEST_F(hwblSimulatorTest, PlaysToTheLinkedComponents) {
     EXPECT_EQ(table[0].id, "channel-0");
     EXPECT_EQ(sim->getMaxSpeed(), 30.0f);
     EXPECT_EQ(sim->getMinSpeed(), 0.1f);
+}
+
+TEST_F(hwblSimulatorTest, TelemetryBitsDueTogetherGoAsOneStreamInOrder) {
+    auto channel = addHook("channel-0", "tunerChannel");
+    auto other = addHook("channel-1", "tunerChannel");
+    hwblBuilder log;
+    log.data(0, runIdComponentIndex, runIdRecordKind, {0, 0});
+    log.component(0, "tunerChannel", "channel-0", 0);
+    log.component(0, "tunerChannel", "channel-1", 1);
+    // All due at once: bits, bits (compressed), status, bits, the other
+    // channel's bits, bits, samples, bits.
+    log.data(10, 0, channelKindTelemetryBits, {1, 2});
+    log.data(10, 0, channelKindTelemetryBits, {3}, true);
+    log.data(10, 0, channelKindStatus, {50});
+    log.data(10, 0, channelKindTelemetryBits, {4});
+    log.data(10, 1, channelKindTelemetryBits, {60});
+    log.data(10, 0, channelKindTelemetryBits, {5, 6});
+    log.data(10, 0, channelKindTelemetry, {70});
+    log.data(10, 0, channelKindTelemetryBits, {7});
+    auto sim = replay(log.padTo(2000, 10).bytes);
+    ASSERT_TRUE(kvTest::waitUntil([&] { return channel->count() == 6 && other->count() == 1; }));
+    struct seen_t {
+        uint32_t kind;
+        std::vector<uint8_t> bytes;
+    };
+    const std::vector<seen_t> expected = {
+        {channelKindTelemetryBits, {1, 2, 3}}, {channelKindStatus, {50}},    {channelKindTelemetryBits, {4}},
+        {channelKindTelemetryBits, {5, 6}},    {channelKindTelemetry, {70}}, {channelKindTelemetryBits, {7}},
+    };
+    const auto messages = channel->messages();
+    ASSERT_EQ(messages.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(messages[i].kind, expected[i].kind);
+        EXPECT_EQ(messages[i].bytes, expected[i].bytes);
+    }
+    EXPECT_EQ(payloads(*other), std::vector<uint8_t>{60});
+    hw->setSimulator(nullptr);
 }
 
 TEST_F(hwblSimulatorTest, LinkingByTypeAndIdThenType) {
