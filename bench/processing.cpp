@@ -202,6 +202,57 @@ BENCHMARK(BM_FlightWithRecoveryFiles)
     ->Iterations(1)
     ->Unit(benchmark::kMicrosecond);
 
+// What the crash-recovery saves cost per record once the flight holds n records: the flight up to
+// there fed into the session of a running application as a 30 times replay gives it (a recovery
+// file every 150 records), then a window of 300 records more, each followed by the table's
+// hand-over of its blocks (as the session's worker does at its busiest) and every 150th by a file.
+// Time shown: the saves' CPU per record in the window; counters: a hand-over's and a file's share.
+void BM_RecoverySaveAt(benchmark::State& state) {
+    const size_t n = static_cast<size_t>(state.range(0));
+    constexpr size_t recordsPerFile = 150;
+    constexpr size_t window = 2 * recordsPerFile;
+    static const auto records = makeFlight(12300, 3.5);
+    for (auto _ : state) {
+        kvBench::sessionBenchApplication app(1, [](kvOptions::kvOptionsHolder& options) {
+            options.setBool("app.recovery.use", false, false);
+        });
+        auto session = app.get().getSession(0);
+        setStation(*session->getOptions());
+        auto* saver = app.get().getRecoverySaver();
+        auto table = session->getTelemetryData();
+        double handOvers = 0.0;
+        double files = 0.0;
+        for (size_t i = 0; i < n + window; ++i) {
+            auto record = records[i];
+            session->collectDecodedData(record, nullptr);
+            if (i == 0)
+                session->getStateController()->switchToState("ready", 1);
+            const bool fileDue = (i + 1) % recordsPerFile == 0;
+            if (i < n) {
+                if (fileDue && saver)
+                    saver->saveNow();
+                continue;
+            }
+            const double before = threadCpuSeconds();
+            table->saveRecoveryBlocks(noLockHeld);
+            const double handed = threadCpuSeconds();
+            if (fileDue && saver)
+                saver->saveNow();
+            handOvers += handed - before;
+            files += threadCpuSeconds() - handed;
+        }
+        state.SetIterationTime((handOvers + files) / static_cast<double>(window));
+        state.counters["handover_us"] = 1e6 * handOvers / static_cast<double>(window);
+        state.counters["file_ms"] = 1e3 * files / static_cast<double>(window / recordsPerFile);
+    }
+}
+BENCHMARK(BM_RecoverySaveAt)
+    ->Arg(1000)
+    ->Arg(12000)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMicrosecond);
+
 // The delayed-task worker's recalculation of a whole flight after the start point moved.
 void BM_WholeFlightRecalculation(benchmark::State& state) {
     const auto& records = flight();

@@ -563,7 +563,7 @@ void MeteoSessionController::delayedTasksProcessing(kvApp::taskElement* task) {
     }
     setDiag(task, 3, 260);
     // The recovery file takes fresh blocks when it is written; the copy kept for a critical fault
-    // is renewed once per save interval, not at every record (a copy costs the whole flight).
+    // is renewed once per save interval, not at every record (a save looks over the whole flight).
     const auto now = std::chrono::steady_clock::now();
     const auto interval =
         std::chrono::seconds(std::max<int64_t>(1, appOptions_->getLLong("app.recovery.store.interval", 5)));

@@ -12,6 +12,7 @@
 #include "utilities/translationMarks.h"
 
 #include <zip.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <array>
@@ -157,86 +158,176 @@ private:
     std::string error_;
 };
 
-// Builds an archive in memory; bytes handed to add stay owned here until build.
+// Deflates one piece of an entry as blocks that end on a byte boundary without ending the stream:
+// pieces deflated alone, one after another and closed by an empty last block, are one entry.
+bool deflatePiece(const uint8_t* data, size_t size, int level, std::vector<uint8_t>& out) {
+    z_stream z{};
+    if (deflateInit2(&z, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return false;
+    // The bound is for a finished stream; a sync flush adds a few bytes.
+    out.resize(deflateBound(&z, static_cast<uLong>(size)) + 16);
+    z.next_in = const_cast<Bytef*>(data);
+    z.avail_in = static_cast<uInt>(size);
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    const bool ok = deflate(&z, Z_SYNC_FLUSH) == Z_OK && z.avail_in == 0 && z.avail_out > 0;
+    out.resize(out.size() - z.avail_out);
+    deflateEnd(&z);
+    return ok;
+}
+
+// An empty final block with fixed codes: the end of a deflated entry made of pieces.
+constexpr uint8_t kDeflateEnd[2] = {0x03, 0x00};
+// Large enough that deflating alone costs next to nothing in size, small enough that the piece a
+// growing block ends in is deflated again quickly.
+constexpr size_t kPackedPieceBytes = size_t{64} << 10;
+
+// Brings the block's pieces up to its data (caller holds its mutex): only the stale ones are made
+// again. mode 0 stores, else the deflate level.
+bool refreshPacked(appRecoveryCtl::dataStored_t& block, int32_t mode) {
+    if (block.packedLevel != mode) {
+        block.packedLevel = mode;
+        block.packedValid = 0;
+    }
+    const size_t size = block.data.size();
+    const size_t pieces = (size + kPackedPieceBytes - 1) / kPackedPieceBytes;
+    const size_t first = std::min(block.packedValid, size) / kPackedPieceBytes;
+    block.packed.resize(pieces);
+    for (size_t i = first; i < pieces; ++i) {
+        auto& piece = block.packed[i];
+        const size_t offset = i * kPackedPieceBytes;
+        const size_t length = std::min(kPackedPieceBytes, size - offset);
+        const uint8_t* bytes = block.data.data() + offset;
+        piece.length = static_cast<uint32_t>(length);
+        piece.crc = static_cast<uint32_t>(crc32(0, bytes, static_cast<uInt>(length)));
+        piece.bytes.clear();
+        if (mode != 0 && !deflatePiece(bytes, length, mode, piece.bytes)) {
+            block.packedValid = offset;
+            block.packed.resize(i);
+            return false;
+        }
+    }
+    block.packedValid = size;
+    return true;
+}
+
+void putLE(std::vector<uint8_t>& out, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+// Builds a zip archive in memory, entry by entry: no zip64, entries stored or deflated.
 class zipWriter {
 public:
-    zipWriter() {
-        zip_error_t error;
-        zip_error_init(&error);
-        source_ = zip_source_buffer_create(nullptr, 0, 0, &error);
-        if (source_ != nullptr) {
-            zip_source_keep(source_);
-            archive_ = zip_open_from_source(source_, ZIP_TRUNCATE, &error);
+    explicit zipWriter(time_t modified) {
+        tm local{};
+        localtime_r(&modified, &local);
+        if (local.tm_year >= 80) {
+            dosDate_ = static_cast<uint16_t>(((local.tm_year - 80) << 9) | ((local.tm_mon + 1) << 5) |
+                                             local.tm_mday);
+            dosTime_ =
+                static_cast<uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
         }
-        zip_error_fini(&error);
     }
-    ~zipWriter() {
-        if (archive_ != nullptr)
-            zip_discard(archive_);
-        if (source_ != nullptr)
-            zip_source_free(source_);
+
+    // An entry of raw bytes, stored.
+    bool addStored(const std::string& name, const uint8_t* data, size_t size) {
+        const auto crc = static_cast<uint32_t>(crc32(0, data, static_cast<uInt>(size)));
+        if (!header(name, false, crc, size, size))
+            return false;
+        archive_.insert(archive_.end(), data, data + size);
+        return true;
     }
-    zipWriter(const zipWriter&) = delete;
-    zipWriter& operator=(const zipWriter&) = delete;
 
-    bool isOpen() const { return archive_ != nullptr; }
-
-    bool add(const std::string& name, std::vector<uint8_t> bytes, int level, time_t modified) {
-        payloads_.push_back(std::move(bytes));
-        const std::vector<uint8_t>& data = payloads_.back();
-        zip_source_t* entry =
-            zip_source_buffer(archive_, data.empty() ? nullptr : data.data(), data.size(), 0);
-        if (entry == nullptr)
-            return false;
-        const zip_int64_t index = zip_file_add(archive_, name.c_str(), entry, ZIP_FL_ENC_UTF_8);
-        if (index < 0) {
-            zip_source_free(entry);
-            return false;
+    // A block's entry from its pieces (refreshPacked); deflated unless mode is 0.
+    bool addPacked(const std::string& name, const appRecoveryCtl::dataStored_t& block, int32_t mode) {
+        uint32_t crc = 0;
+        size_t packedSize = mode == 0 ? 0 : sizeof kDeflateEnd;
+        for (const auto& piece : block.packed) {
+            crc = static_cast<uint32_t>(crc32_combine(crc, piece.crc, static_cast<z_off_t>(piece.length)));
+            packedSize += piece.bytes.size();
         }
-        const auto idx = static_cast<zip_uint64_t>(index);
-        // Tiny data is stored: deflate would only make it longer.
-        const bool store = level == 0 || data.size() <= 3;
-        const zip_uint32_t flags = level < 0 ? 6u : static_cast<zip_uint32_t>(std::min(level, 9));
-        if (zip_set_file_compression(archive_, idx, store ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
-                                     store ? 0 : flags) != 0)
-            return false;
-        return zip_file_set_mtime(archive_, idx, modified, 0) == 0;
-    }
-
-    // Closes the archive and gives its bytes.
-    bool build(std::vector<uint8_t>& out) {
-        const bool empty = zip_get_num_entries(archive_, 0) == 0;
-        if (zip_close(archive_) != 0)
-            return false;
-        archive_ = nullptr;
-        out.clear();
-        if (empty) {
-            // libzip writes nothing for an archive without entries; a bare
-            // end-of-central-directory record is a valid empty archive.
-            out.assign(22, 0);
-            out[0] = 'P';
-            out[1] = 'K';
-            out[2] = 5;
-            out[3] = 6;
+        if (mode == 0) {
+            if (!header(name, false, crc, block.data.size(), block.data.size()))
+                return false;
+            archive_.insert(archive_.end(), block.data.begin(), block.data.end());
             return true;
         }
-        if (zip_source_open(source_) != 0)
+        if (!header(name, true, crc, packedSize, block.data.size()))
             return false;
-        bool ok = zip_source_seek(source_, 0, SEEK_END) == 0;
-        const zip_int64_t size = ok ? zip_source_tell(source_) : -1;
-        ok = ok && size >= 0 && zip_source_seek(source_, 0, SEEK_SET) == 0;
-        if (ok) {
-            out.resize(static_cast<size_t>(size));
-            ok = zip_source_read(source_, out.data(), out.size()) == size;
-        }
-        zip_source_close(source_);
-        return ok;
+        for (const auto& piece : block.packed)
+            archive_.insert(archive_.end(), piece.bytes.begin(), piece.bytes.end());
+        archive_.insert(archive_.end(), std::begin(kDeflateEnd), std::end(kDeflateEnd));
+        return true;
+    }
+
+    // The archive with its central directory.
+    std::vector<uint8_t> finish() {
+        const size_t directoryAt = archive_.size();
+        if (directoryAt + central_.size() > UINT32_MAX)
+            return {};
+        archive_.insert(archive_.end(), central_.begin(), central_.end());
+        putLE(archive_, 0x06054b50, 4);
+        putLE(archive_, 0, 2); // this disk
+        putLE(archive_, 0, 2); // the directory's disk
+        putLE(archive_, entries_, 2);
+        putLE(archive_, entries_, 2);
+        putLE(archive_, static_cast<uint32_t>(central_.size()), 4);
+        putLE(archive_, static_cast<uint32_t>(directoryAt), 4);
+        putLE(archive_, 0, 2); // no comment
+        return std::move(archive_);
     }
 
 private:
-    zip_source_t* source_ = nullptr;
-    zip_t* archive_ = nullptr;
-    std::vector<std::vector<uint8_t>> payloads_;
+    // The local header, and the entry's record in the central directory.
+    bool header(const std::string& name, bool deflated, uint32_t crc, size_t packedSize, size_t size) {
+        const size_t at = archive_.size();
+        if (packedSize > UINT32_MAX || size > UINT32_MAX || at > UINT32_MAX || entries_ == UINT16_MAX ||
+            name.size() > UINT16_MAX)
+            return false;
+        const bool utf8 = std::any_of(name.begin(), name.end(), [](char c) { return (c & 0x80) != 0; });
+        const uint32_t flags = utf8 ? 0x0800 : 0;
+        const uint32_t method = deflated ? 8 : 0;
+        putLE(archive_, 0x04034b50, 4);
+        putLE(archive_, 20, 2); // version needed: deflate
+        putLE(archive_, flags, 2);
+        putLE(archive_, method, 2);
+        putLE(archive_, dosTime_, 2);
+        putLE(archive_, dosDate_, 2);
+        putLE(archive_, crc, 4);
+        putLE(archive_, static_cast<uint32_t>(packedSize), 4);
+        putLE(archive_, static_cast<uint32_t>(size), 4);
+        putLE(archive_, static_cast<uint32_t>(name.size()), 2);
+        putLE(archive_, 0, 2); // no extra field
+        archive_.insert(archive_.end(), name.begin(), name.end());
+
+        putLE(central_, 0x02014b50, 4);
+        putLE(central_, (3u << 8) | 20u, 2); // made on Unix
+        putLE(central_, 20, 2);
+        putLE(central_, flags, 2);
+        putLE(central_, method, 2);
+        putLE(central_, dosTime_, 2);
+        putLE(central_, dosDate_, 2);
+        putLE(central_, crc, 4);
+        putLE(central_, static_cast<uint32_t>(packedSize), 4);
+        putLE(central_, static_cast<uint32_t>(size), 4);
+        putLE(central_, static_cast<uint32_t>(name.size()), 2);
+        putLE(central_, 0, 2); // no extra field
+        putLE(central_, 0, 2); // no comment
+        putLE(central_, 0, 2); // disk
+        putLE(central_, 0, 2); // internal attributes
+        putLE(central_, 0100600u << 16, 4);
+        putLE(central_, static_cast<uint32_t>(at), 4);
+        central_.insert(central_.end(), name.begin(), name.end());
+        ++entries_;
+        return true;
+    }
+
+    std::vector<uint8_t> archive_;
+    std::vector<uint8_t> central_;
+    uint32_t entries_ = 0;
+    uint16_t dosTime_ = 0;
+    uint16_t dosDate_ = (1 << 5) | 1; // 1980-01-01
 };
 
 void applyBlock(appRecoveryCtl::dataStored_t& block, const void* data, int32_t length, int32_t version) {
@@ -246,6 +337,7 @@ void applyBlock(appRecoveryCtl::dataStored_t& block, const void* data, int32_t l
     const auto* bytes = static_cast<const uint8_t*>(data);
     block.data.assign(bytes, bytes + size);
     block.version = version;
+    block.changedFrom(0);
 }
 
 std::shared_ptr<appRecoveryCtl::dataStored_t> findBlock(const appRecoveryCtl::objectRecord_t& object,
@@ -345,6 +437,30 @@ bool appRecoveryCtl::_swapData(recoveryOwner* application, recoverable* object, 
         if (block.data.size() == data.size() && block.version == version)
             return;
         block.data.swap(data);
+        block.version = version;
+        block.changedFrom(0);
+    });
+}
+
+bool appRecoveryCtl::_patchData(recoveryOwner* application, recoverable* object, int32_t key,
+                                const uint8_t* image, size_t size, const spanList_t& changed,
+                                int32_t baseVersion, int32_t version) {
+    return handOver(application, object, key, [&](dataStored_t& block) {
+        if (block.version != baseVersion) {
+            // Not what the object built on (a first hand-over, a refused one, a restore): all of it.
+            block.data.assign(image, image + size);
+            block.changedFrom(0);
+        } else {
+            block.data.resize(size);
+            block.changedFrom(size);
+            for (const auto& [offset, length] : changed) {
+                if (offset >= size)
+                    continue;
+                const size_t n = std::min(length, size - offset);
+                std::copy_n(image + offset, n, block.data.begin() + static_cast<std::ptrdiff_t>(offset));
+                block.changedFrom(offset);
+            }
+        }
         block.version = version;
     });
 }
@@ -475,32 +591,29 @@ bool appRecoveryCtl::_saveRecoveryInfoToFile(const std::string& fileName, int le
                 snapshot.push_back(app);
     }
 
-    zipWriter writer;
-    if (!writer.isOpen()) {
-        reportSaveFailure(fileName, "zip archive cannot be created", application);
-        return false;
-    }
-    const time_t now = std::time(nullptr);
+    zipWriter writer(std::time(nullptr));
+    // Each block keeps its pieces from file to file: what did not change since the last file is
+    // not deflated again.
+    const int32_t deflateLevel = level < 0 ? 6 : std::min(level, 9);
     for (const auto& app : snapshot)
         for (const auto& obj : app.objects)
             for (const auto& block : obj.blocks) {
-                std::vector<uint8_t> bytes;
-                {
-                    std::lock_guard blockLock(block->mutex);
-                    bytes = block->data;
-                }
-                if (!writer.add(_makeRecoveryDataName("cf-", app, obj, block->key, false), std::move(bytes),
-                                level, now)) {
+                const std::string name = _makeRecoveryDataName("cf-", app, obj, block->key, false);
+                std::lock_guard blockLock(block->mutex);
+                // Tiny data is stored: deflate would only make it longer.
+                const int32_t mode = level == 0 || block->data.size() <= 3 ? 0 : deflateLevel;
+                if (!refreshPacked(*block, mode) || !writer.addPacked(name, *block, mode)) {
                     reportSaveFailure(fileName, "write error", application);
                     return false;
                 }
             }
-    if (shutdownNote.load() && !writer.add(kShutdownNoteEntry, {'1'}, 0, now)) {
+    const uint8_t note = '1';
+    if (shutdownNote.load() && !writer.addStored(kShutdownNoteEntry, &note, 1)) {
         reportSaveFailure(fileName, "write error", application);
         return false;
     }
-    std::vector<uint8_t> archive;
-    if (!writer.build(archive)) {
+    const std::vector<uint8_t> archive = writer.finish();
+    if (archive.empty()) {
         reportSaveFailure(fileName, "zip archive cannot be finished", application);
         return false;
     }
@@ -795,6 +908,9 @@ appRecoveryStatus_t appRecoveryCtl::restoreFromSeparate(const std::string& base,
                 {
                     std::lock_guard blockLock(block->mutex);
                     block->data.resize(static_cast<size_t>(size));
+                    // Read back, not handed over: the object builds on none of its versions.
+                    block->version = -3;
+                    block->changedFrom(0);
                     readOk = size == 0 ||
                              static_cast<bool>(in.read(reinterpret_cast<char*>(block->data.data()), size));
                 }

@@ -14,6 +14,7 @@
 // must not call back into the controller.
 #include "debugging/recovery/recoveryOwner.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -21,6 +22,7 @@
 #include <mutex>
 #include <shared_mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kvOptions {
@@ -65,12 +67,27 @@ public:
 
     // One keyed block. Shared so that a save can go on with a snapshot while
     // the object unregisters.
+    // A stretch of a block's data as it goes into a recovery file: deflated alone, so that the
+    // stretches that did not change since the last file are written as they were.
+    struct packedPiece_t {
+        std::vector<uint8_t> bytes; // empty when the entry is stored
+        uint32_t crc = 0;
+        uint32_t length = 0;
+    };
+
     struct dataStored_t {
-        std::mutex mutex; // guards data and version
+        std::mutex mutex; // guards all below but key
         std::vector<uint8_t> data;
         int32_t key = 0;
         int32_t version = -3;
+        // The data's pieces as the last file had them; those from packedValid on are stale.
+        std::vector<packedPiece_t> packed;
+        size_t packedValid = 0;
+        int32_t packedLevel = -100;
+        void changedFrom(size_t offset) { packedValid = std::min(packedValid, offset); }
     };
+    // (offset, length) stretches of a block's image.
+    using spanList_t = std::vector<std::pair<size_t, size_t>>;
 
     struct objectRecord_t {
         recoverable* object = nullptr; // not owned
@@ -124,6 +141,13 @@ public:
     static bool swapData(recoveryOwner* application, recoverable* object, int32_t key, std::vector<uint8_t>& data,
                          int32_t version) {
         return instance()._swapData(application, object, key, data, version);
+    }
+    // The block becomes image (size bytes): when it holds what the object handed over as
+    // baseVersion, only the changed stretches are copied, else the whole image. A growing block
+    // thus costs what was added, in memory and in the next file.
+    static bool patchData(recoveryOwner* application, recoverable* object, int32_t key, const uint8_t* image,
+                          size_t size, const spanList_t& changed, int32_t baseVersion, int32_t version) {
+        return instance()._patchData(application, object, key, image, size, changed, baseVersion, version);
     }
     // Gate for handed blocks; open when the controller is created.
     static void setStoringEnabled(bool enabled) { instance()._setStoringEnabled(enabled); }
@@ -234,6 +258,8 @@ public:
                     int32_t length, int32_t version);
     bool _swapData(recoveryOwner* application, recoverable* object, int32_t key, std::vector<uint8_t>& data,
                    int32_t version);
+    bool _patchData(recoveryOwner* application, recoverable* object, int32_t key, const uint8_t* image,
+                    size_t size, const spanList_t& changed, int32_t baseVersion, int32_t version);
     // Finds or adds the object's block of that key and applies the change under its mutex.
     bool handOver(recoveryOwner* application, recoverable* object, int32_t key,
                   const std::function<void(dataStored_t&)>& apply);

@@ -43,3 +43,12 @@ bool recoverable::swapRecoveryData(int32_t key, std::vector<uint8_t>& data, int3
         return false;
     return appRecoveryCtl::swapData(application, this, key, data, version);
 }
+
+bool recoverable::patchRecoveryData(int32_t key, const std::vector<uint8_t>& image,
+                                    const std::vector<std::pair<size_t, size_t>>& changed,
+                                    int32_t baseVersion, int32_t version) {
+    if (!registered)
+        return false;
+    return appRecoveryCtl::patchData(application, this, key, image.data(), image.size(), changed, baseVersion,
+                                     version);
+}

@@ -12,6 +12,7 @@
 #include <functional>
 #include <istream>
 #include <string>
+#include <utility>
 #include <vector>
 
 class recoverable {
@@ -50,6 +51,11 @@ public:
     // the stored block's, so data holds the previous bytes afterwards (their
     // memory to fill again); same size and version: data is left as it was.
     bool swapRecoveryData(int32_t key, std::vector<uint8_t>& data, int32_t version);
+    // Hands over image, of which only the changed (offset, length) stretches differ from what
+    // was handed over as baseVersion; the controller copies just those when it still holds that.
+    bool patchRecoveryData(int32_t key, const std::vector<uint8_t>& image,
+                           const std::vector<std::pair<size_t, size_t>>& changed, int32_t baseVersion,
+                           int32_t version);
 
 protected:
     // Unregisters now (waiting for a hand-over call running on this object);

@@ -631,15 +631,30 @@ void telemetryDataClass::saveRecoveryBlocks(const tableLock* held, const progres
         // Every change to the records bumps the counter: unchanged, the controller has them.
         if (version != handedImagesVersion_) {
             const auto& list = records_.records();
-            const auto* first = reinterpret_cast<const uint8_t*>(list.data());
+            const auto* rows = reinterpret_cast<const uint8_t*>(list.data());
             const size_t size = list.size() * recordImageSize;
-            // Room for the table to grow before the next allocation.
-            if (recoveryImages_.capacity() < size) {
-                const size_t room = std::max(size, 2 * recoveryImages_.capacity());
-                recoveryImages_.clear();
-                recoveryImages_.reserve(room);
+            // Rows are changed in place by many hands; a comparison with what was handed over
+            // finds them, and only they and the new rows are copied, here and by the controller.
+            const size_t kept = std::min(size, recoveryImages_.size());
+            changedImages_.clear();
+            auto mark = [this](size_t offset, size_t length) {
+                if (!changedImages_.empty() &&
+                    changedImages_.back().first + changedImages_.back().second == offset)
+                    changedImages_.back().second += length;
+                else
+                    changedImages_.emplace_back(offset, length);
+            };
+            constexpr size_t runBytes = 64 * recordImageSize;
+            for (size_t at = 0; at < kept; at += runBytes) {
+                const size_t length = std::min(runBytes, kept - at);
+                if (std::memcmp(rows + at, recoveryImages_.data() + at, length) != 0)
+                    mark(at, length);
             }
-            recoveryImages_.assign(first, first + size);
+            if (size > kept)
+                mark(kept, size - kept);
+            recoveryImages_.resize(size);
+            for (const auto& [offset, length] : changedImages_)
+                std::memcpy(recoveryImages_.data() + offset, rows + offset, length);
             imagesVersion = version;
             imagesBuilt = true;
             recoveryImageCopies_.fetch_add(1);
@@ -705,9 +720,12 @@ void telemetryDataClass::saveRecoveryBlocks(const tableLock* held, const progres
         holder = options_;
     }
 
+    // The images are changed only here, under recoverySaveMutex_: read without the table's lock.
     if (imagesBuilt)
-        handedImagesVersion_ =
-            swapRecoveryData(keyRecords, recoveryImages_, imagesVersion) ? imagesVersion : -1;
+        handedImagesVersion_ = patchRecoveryData(keyRecords, recoveryImages_, changedImages_,
+                                                 handedImagesVersion_, imagesVersion)
+                                   ? imagesVersion
+                                   : -1;
     for (const auto& b : blocks)
         saveRecoveryData(b.key, b.bytes.data(), static_cast<int32_t>(b.bytes.size()), b.version);
 

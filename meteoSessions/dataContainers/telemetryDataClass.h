@@ -29,6 +29,7 @@
 #include <shared_mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace kvOptions {
@@ -209,7 +210,8 @@ public:
     // The recovery file is about to be written: a growing flight is copied once per file, not
     // once per record.
     void handOverRecoveryData() override;
-    // How often the record images were copied for recovery: what a save of a long flight costs.
+    // How often changed record images were handed over for recovery (each time only the rows that
+    // changed or came since the last).
     uint64_t recoveryImageCopies() const { return recoveryImageCopies_.load(); }
     // Takes the writer lock for each block.
     // A failed block loses only its own part (the records, the readings, one
@@ -255,11 +257,12 @@ private:
     mutable std::atomic<int32_t> finalIndex_{-1};
     // Written by the recovery save outside the table's lock.
     std::atomic<int32_t> savedOptionsCounter_{-3};
-    // The record images' memory, traded with the recovery controller's copy
-    // at each save: a save of a growing table copies the images once and
-    // allocates only now and then. One save at a time.
+    // The record images as last handed over to the recovery controller, kept so that a save
+    // finds and hands over only the rows that changed or came since. One save at a time.
     std::mutex recoverySaveMutex_;
     std::vector<uint8_t> recoveryImages_;
+    // (offset, length) of the images the last save changed.
+    std::vector<std::pair<size_t, size_t>> changedImages_;
     // The change counter of the record images the controller holds; -1: none handed over.
     int32_t handedImagesVersion_ = -1;
     std::atomic<uint64_t> recoveryImageCopies_{0};

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <memory>
@@ -271,6 +272,102 @@ TEST_F(AppRecoveryCtlTest, NewerFileWithFailedEssentialBlockIsPassedOverForTheOl
 }
 
 // A file written after a termination request in flight says so when it restores.
+// Fault: a file deflates again only the pieces of a block that changed since the last file; a
+// piece left stale, or pieces that do not join into one entry, restore other bytes than the
+// block's. Each step changes the block and writes a file, which must restore the block as the
+// test itself keeps it.
+TEST_F(AppRecoveryCtlTest, EachFileRestoresTheBlockAsItIsNow) {
+    auto& mo = object("mo");
+    std::string image;
+    uint32_t seed = 12345;
+    auto fill = [&seed](std::string& bytes, size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            bytes[i] = static_cast<char>('a' + (seed >> 16) % 7); // compressible, not uniform
+        }
+    };
+    int32_t version = 0;
+    int32_t handed = -1;
+    // Hands image over as a patch naming the stretches given, built on the version handed before.
+    auto patch = [&](const appRecoveryCtl::spanList_t& changed, int32_t base) {
+        const std::vector<uint8_t> bytes(image.begin(), image.end());
+        ++version;
+        ASSERT_TRUE(mo.patchRecoveryData(1, bytes, changed, base, version));
+        handed = version;
+    };
+    struct step_t {
+        const char* what;
+        int level;
+        std::function<void()> apply;
+    };
+    const step_t steps[] = {
+        {"first hand-over, over several pieces", 1,
+         [&] {
+             image.resize(200000);
+             fill(image, 0, image.size());
+             patch({{0, image.size()}}, handed);
+         }},
+        {"grown", 1,
+         [&] {
+             image.resize(203000);
+             fill(image, 200000, 203000);
+             patch({{200000, 3000}}, handed);
+         }},
+        {"one byte of the first piece", 1,
+         [&] {
+             image[10] = 'Z';
+             patch({{10, 1}}, handed);
+         }},
+        {"bytes across a piece boundary, deflated harder", 9,
+         [&] {
+             fill(image, 65530, 65546);
+             patch({{65530, 16}}, handed);
+         }},
+        {"unchanged, stored", 0, [] {}},
+        {"deflated again after a change", 1,
+         [&] {
+             image[150000] = 'Y';
+             patch({{150000, 1}}, handed);
+         }},
+        {"cut short inside a piece", 1,
+         [&] {
+             image.resize(70000);
+             patch({}, handed);
+         }},
+        {"built on a version the block no longer has: all of it", 1,
+         [&] {
+             fill(image, 0, image.size());
+             patch({{0, 1}}, handed + 100);
+         }},
+        {"replaced by a plain hand-over", 1,
+         [&] {
+             image.assign(90000, 'q');
+             ASSERT_TRUE(mo.saveRecoveryData(1, image.data(), static_cast<int32_t>(image.size()), ++version));
+         }},
+        {"grown after the plain hand-over", 6,
+         [&] {
+             const size_t was = image.size();
+             image.resize(was + 500);
+             fill(image, was, image.size());
+             patch({{was, 500}}, version);
+         }},
+    };
+    const auto paths = files();
+    size_t file = 0;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.apply();
+        const std::string& path = paths[file++ % 2];
+        ASSERT_TRUE(appRecoveryCtl::saveRecoveryInfoToFile(path, step.level, app()));
+        EXPECT_TRUE(unzipTestPasses(path));
+        restored.clear();
+        ASSERT_EQ(appRecoveryCtl::loadRecoveryInfoFromFiles({path}, app()), appRecoveryStatus_t::recovered);
+        ASSERT_EQ(restored.size(), 1u);
+        EXPECT_TRUE(restored[0] == "mo.1=" + image)
+            << restored[0].size() << " bytes for " << image.size() + 5;
+    }
+}
+
 TEST_F(AppRecoveryCtlTest, ShutdownNoteMakesTheRestoreSayShutdown) {
     auto& mo = object("mo");
     mo.saveRecoveryData(1, "x", 1, 1);

@@ -894,6 +894,75 @@ TEST_F(TelemetryDataRecoveryController, RecordImagesAreCopiedOnlyWhenTheTableCha
     EXPECT_EQ(back.specPointsTemp()->size(), 1u);
 }
 
+// Fault: a save hands over only the rows that changed or came since the last one. A row changed
+// in place anywhere, rows added, a table cut short, or a block the controller got from elsewhere
+// meanwhile: the block the save leaves is the table as it is.
+TEST_F(TelemetryDataRecoveryController, EachSaveLeavesTheRecordsAsTheyAre) {
+    using table_t = telemetryDataClass;
+    table_t t(true, false, "inc.tm", app());
+    const auto add = [&t](int n) {
+        for (int i = 0; i < n; ++i) {
+            record_t r{};
+            r.clear();
+            r.referenceTime = 100.0 + static_cast<double>(t.recordCount());
+            r.referenceTimeValid = true;
+            t.appendRecord(r, meteoSession::noLockHeld);
+        }
+    };
+    const auto change = [&t](size_t row, double temperature) {
+        auto w = t.lockWrite();
+        t.telemetry().records().at(row).humiTemp.temperatureNoRadCorr = temperature;
+        t.notifyDataChanged();
+    };
+    struct step_t {
+        const char* what;
+        std::function<void()> apply;
+        size_t records;
+    };
+    const step_t steps[] = {
+        {"first save", [&] { add(150); }, 150},
+        {"rows added", [&] { add(5); }, 155},
+        {"a row of the first ones changed", [&] { change(3, -21.5); }, 155},
+        {"a row in the middle changed and rows added",
+         [&] {
+             change(70, -40.25);
+             add(2);
+         },
+         157},
+        {"cut short",
+         [&] {
+             auto w = t.lockWrite();
+             t.telemetry().records().resize(40);
+             t.notifyDataChanged();
+         },
+         40},
+        {"the block replaced by other bytes, then a row added",
+         [&] {
+             ASSERT_TRUE(t.saveRecoveryData(table_t::keyRecords, "damaged", 7, 1000));
+             add(1);
+         },
+         41},
+        {"cleared and refilled",
+         [&] {
+             t.clear(meteoSession::noLockHeld);
+             add(3);
+         },
+         3},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.apply();
+        t.saveRecoveryBlocks(meteoSession::noLockHeld);
+        ASSERT_TRUE(appRecoveryCtl::saveRecoveryInfoToSeparateFiles(base_.string()));
+        const std::string saved = block("inc.tm", table_t::keyRecords);
+        ASSERT_EQ(t.recordCount(), step.records);
+        const auto r = t.lockRead();
+        const auto& rows = t.telemetry().records();
+        const std::string now(reinterpret_cast<const char*>(rows.data()), rows.size() * sizeof(record_t));
+        EXPECT_TRUE(saved == now) << saved.size() << " bytes saved for " << now.size();
+    }
+}
+
 TEST_F(TelemetryDataRecoveryController, UnnamedTablesSaveNothing) {
     telemetryDataClass t(false, false, "", app());
     EXPECT_FALSE(t.isRegistered());
