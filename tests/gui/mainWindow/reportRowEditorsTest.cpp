@@ -1,7 +1,7 @@
 // The step and trigger row editors over a table of their own: each names its
 // kind, and only OK writes the row: Escape and the title bar leave the cells
 // as the table made them and add no row.
-#include "gui/widgets/config/reportRowEditors.h"
+#include "gui/mainWindow/reportRowEditors.h"
 
 #include "options/kvOptDescriptors.h"
 #include "options/kvOption.h"
