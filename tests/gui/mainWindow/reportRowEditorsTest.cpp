@@ -3,6 +3,7 @@
 // as the table made them and add no row.
 #include "gui/mainWindow/reportRowEditors.h"
 
+#include "application/core/kvApplication.h"
 #include "options/kvOptDescriptors.h"
 #include "options/kvOption.h"
 #include "options/kvOptionDescriptor.h"
@@ -22,6 +23,11 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+// What the application would hand its reports.
+reports::runServices_t reportRunServicesOf(kvApp::kvApplication& app) {
+    return {*app.getTaskControl(), *app.getNotifications(), app, app.getArchiveServices()};
+}
 
 struct kind_t {
     const char* name;
@@ -70,8 +76,8 @@ protected:
         return value ? value->toString() : std::string();
     }
 
-    std::shared_ptr<reports::reportsController> controller =
-        std::make_shared<reports::reportsController>(kvTest::guiApplication(), reports::reportsHosts_t{});
+    std::shared_ptr<reports::reportsController> controller = std::make_shared<reports::reportsController>(
+        kvTest::guiApplication(), reportRunServicesOf(kvTest::guiApplication()), reports::reportsHosts_t{});
     std::shared_ptr<kvOptions::kvOptionsHolder> holder =
         std::make_shared<kvOptions::kvOptionsHolder>("repTest");
     std::shared_ptr<kvOptions::kvOptionsLinkedCollection> collection =
