@@ -72,9 +72,9 @@ public:
         options.sessionFactory = meteoSession::makeSessionFactory();
         options.formatsFactory = formats_->factory();
         options.archiveFactory = archive_->factory(formats_);
-        options.reportsFactory = [this](kvApp::kvApplication& app) {
-            auto made =
-                std::make_shared<reports::reportsController>(app, reports::reportsHosts_t{formats_, {}});
+        options.reportsFactory = [this](kvApp::kvApplication& app, const reports::runServices_t& services) {
+            auto made = std::make_shared<reports::reportsController>(app, services,
+                                                                     reports::reportsHosts_t{formats_, {}});
             reports_ = made;
             return std::shared_ptr<kvApp::reportServices>(made);
         };

@@ -11,6 +11,7 @@
 #include "gui/displayStart.h"
 #include "gui/guiFaultReport.h"
 #include "gui/guiUtils/guiStartup.h"
+#include "gui/mainWindow/featureOptionHooks.h"
 #include "gui/mainWindow/mainInterfaceCtl.h"
 #include "gui/widgets/config/guiLoginDialog.h"
 #include "gui/widgets/config/optionHooks.h"
@@ -156,8 +157,8 @@ int main(int argc, char** argv) {
                 optionHooks::attachFormatTables(*app, *formats);
             optionHooks::attachAll(
                 *app, *qtApp, [&interfaceCtl] { interfaceCtl.rebuildInterface(); },
-                [&interfaceCtl] { interfaceCtl.updateWindowTitles(); }, hosts.formatsKeeper, services.reports,
-                services.components->lock());
+                [&interfaceCtl] { interfaceCtl.updateWindowTitles(); }, hosts.formatsKeeper);
+            featureOptionHooks::attachAll(*app, services.reports, services.components->lock());
             appRecoveryCtl::reportWindowUp();
             KVLOG_D << "Exec gui...";
             g_exitCode = QApplication::exec();

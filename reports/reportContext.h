@@ -2,6 +2,7 @@
 // One run of a report sequence: what a trigger or the Reports menu hands the
 // controller (executionContext), and the run's own state (reportContext),
 // whose run() takes the steps in table order and completes the targets.
+#include "application/core/reportServices.h"
 #include "debugging/errRet.h"
 
 #include <cstdint>
@@ -10,11 +11,6 @@
 #include <utility>
 #include <vector>
 
-namespace kvApp {
-class archiveServices;
-class taskControl;
-class textMacroApp;
-} // namespace kvApp
 namespace meteoSession {
 class soundingSource;
 class telemetryDataClass;
@@ -39,17 +35,9 @@ struct confirmation_t {
     std::string text;
 };
 
-// The services a run uses, handed in by the reports controller; they outlive
-// the run.
-struct runServices_t {
-    kvApp::taskControl& tasks;
-    // Where the run's notification goes.
-    notifications::notifications& notifications;
-    // Translations and the text macros' application.
-    kvApp::textMacroApp& texts;
-    // Null: nothing is archived.
-    kvApp::archiveServices* archive = nullptr;
-};
+// The services a run uses, handed in by the reports controller as the
+// application handed them to it; they outlive the run.
+using runServices_t = kvApp::reportRunServices;
 
 class executionContext {
 public:

@@ -31,11 +31,6 @@ constexpr const char* preliminaryKey = "seq.preliminary";
 constexpr const char* notifyKey = "autoModeNotify";
 constexpr const char* stepsPrefix = ".steps.";
 
-bool shuttingDown(kvApp::kvApplication* application) {
-    kvApp::taskControl* tasks = application ? application->getTaskControl() : nullptr;
-    return tasks && tasks->isShuttingDown();
-}
-
 } // namespace
 
 reportSequence::reportSequence(reportsController& controller, const std::string& uid)
@@ -200,7 +195,7 @@ void reportSequence::removeElementOptions(const std::string& elementUid) {
 void reportSequence::resyncSteps(int lastRow) {
     std::unique_lock guard(stepsLock_);
     KVLOGO_I << "resyncing steps on " << uid_;
-    if (shuttingDown(application())) {
+    if (controller_.runServices().tasks.isShuttingDown()) {
         auto leaving = std::move(steps_);
         steps_.clear();
         return;
@@ -221,7 +216,7 @@ void reportSequence::resyncSteps(int lastRow) {
 void reportSequence::resyncTriggers(int lastRow) {
     std::unique_lock guard(triggersLock_);
     KVLOGO_I << "resyncing triggers on " << uid_;
-    if (shuttingDown(application())) {
+    if (controller_.runServices().tasks.isShuttingDown()) {
         auto leaving = std::move(triggers_);
         triggers_.clear();
         return;

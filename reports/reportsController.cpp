@@ -29,8 +29,10 @@ KV_LOG_GROUP("repCtlr", "Reports controller", 4);
 
 namespace reports {
 
-reportsController::reportsController(kvApp::kvApplication& application, reportsHosts_t hosts)
-    : application_(application), hosts_(std::move(hosts)), ticks_(platform::tickCountMs) {
+reportsController::reportsController(kvApp::kvApplication& application, runServices_t services,
+                                     reportsHosts_t hosts)
+    : application_(application), services_(services), hosts_(std::move(hosts)),
+      ticks_(platform::tickCountMs) {
     stepsFactory_ = std::make_unique<stepsFactoryCtl>(*this);
     triggersFactory_ = std::make_unique<triggersFactoryCtl>(*this);
 }
@@ -109,8 +111,7 @@ void reportsController::resyncSequences(int lastRow) {
     std::vector<std::shared_ptr<reportSequence>> made;
     {
         std::unique_lock guard(sequencesLock_);
-        kvApp::taskControl* tasks = application_.getTaskControl();
-        if (tasks && tasks->isShuttingDown()) {
+        if (services_.tasks.isShuttingDown()) {
             guard.unlock();
             clearSequences();
             return;
@@ -291,17 +292,11 @@ reportsController::triggerConfigs(const std::string& key, const std::string& tri
 }
 
 bool reportsController::executeManual(const std::string& uid,
-                                      const std::shared_ptr<meteoSession::MeteoSessionController>& session) {
-    if (!session)
+                                      const std::shared_ptr<meteoSession::soundingSource>& source) {
+    if (!source)
         return false;
-    const auto source = meteoSession::sourceOfSession(session);
     return execute(executionContext(uid, source, source->telemetry(), true, true, confirmation_t{})) !=
            nullptr;
-}
-
-runServices_t reportsController::runServices() const {
-    return runServices_t{*application_.getTaskControl(), *application_.getNotifications(), application_,
-                         application_.getArchiveServices()};
 }
 
 std::shared_ptr<reportContext> reportsController::execute(const executionContext& context) {
@@ -324,12 +319,11 @@ std::shared_ptr<reportContext> reportsController::launch(const std::shared_ptr<r
         return nullptr;
     run->setName(sequenceDescription(context.sequenceUid()));
     const confirmation_t& confirm = context.confirmation();
-    notifications::notifications* centre = application_.getNotifications();
-    if (context.isManual() || confirm.type == confirmation_t::none || !centre) {
+    if (context.isManual() || confirm.type == confirmation_t::none) {
         startRunThread(run);
         return run;
     }
-    auto element = std::make_shared<notifications::notificationElement>(*centre);
+    auto element = std::make_shared<notifications::notificationElement>(services_.notifications);
     run->notification() = element;
     element->setContext(trContext);
     element->setText(confirm.text);
@@ -364,7 +358,7 @@ std::shared_ptr<reportContext> reportsController::launch(const std::shared_ptr<r
     actions->push_back(std::move(cancel));
     element->setActions(actions);
     element->setVisible(true, true);
-    centre->add(element);
+    services_.notifications.add(element);
     return run;
 }
 
@@ -398,8 +392,7 @@ void reportsController::runThreadBody(const std::shared_ptr<reportContext>& run)
 void reportsController::autoRunEnded(const std::shared_ptr<reportSequence>& sequence) {
     // Firings that came during the run give one more run now.
     while (auto next = sequence->endAutoRun()) {
-        kvApp::taskControl* tasks = application_.getTaskControl();
-        if (tasks && tasks->isShuttingDown()) {
+        if (services_.tasks.isShuttingDown()) {
             while (sequence->endAutoRun()) {
             }
             return;
@@ -426,10 +419,8 @@ void reportsController::startPeriodicWorker() {
 }
 
 void reportsController::worker() {
-    kvApp::taskControl* tasks = application_.getTaskControl();
-    if (!tasks)
-        return;
-    auto task = tasks->createTask(KV_TR("reports::reportsController", "Report controller worker"));
+    kvApp::taskControl& tasks = services_.tasks;
+    auto task = tasks.createTask(KV_TR("reports::reportsController", "Report controller worker"));
     if (!task)
         return;
     task->setStopCallback([this](bool query, bool, dt::trString*) {
@@ -444,9 +435,9 @@ void reportsController::worker() {
         std::unique_lock guard(workerMutex_);
         task->heartbeat(0, delay + 100);
         workerWake_.wait_for(guard, std::chrono::milliseconds(delay),
-                             [&] { return stopWorker_.load() || tasks->isShuttingDown(); });
+                             [&] { return stopWorker_.load() || tasks.isShuttingDown(); });
         task->heartbeat(1, 200);
-        if (stopWorker_.load() || tasks->isShuttingDown())
+        if (stopWorker_.load() || tasks.isShuttingDown())
             return;
         std::function<uint64_t()> ticks;
         {
@@ -460,9 +451,10 @@ void reportsController::worker() {
 }
 
 reportsKeeper::factory_t reportsKeeper::factory(reportsHosts_t hosts) {
-    return [keeper = shared_from_this(),
-            hosts = std::move(hosts)](kvApp::kvApplication& app) -> std::shared_ptr<kvApp::reportServices> {
-        auto controller = std::make_shared<reportsController>(app, hosts);
+    return [keeper = shared_from_this(), hosts = std::move(hosts)](
+               kvApp::kvApplication& app,
+               const runServices_t& services) -> std::shared_ptr<kvApp::reportServices> {
+        auto controller = std::make_shared<reportsController>(app, services, hosts);
         keeper->controller_ = controller;
         return controller;
     };

@@ -52,16 +52,17 @@ public:
     static constexpr uint32_t longestPollMs = 3000;
     static constexpr uint32_t firstPollMs = 100;
 
-    reportsController(kvApp::kvApplication& application, reportsHosts_t hosts);
+    // services: what the application hands its runs (task control,
+    // notifications, translations, archive).
+    reportsController(kvApp::kvApplication& application, runServices_t services, reportsHosts_t hosts);
     // Joins the worker and waits for the run threads' ends.
     ~reportsController() override;
     reportsController(const reportsController&) = delete;
     reportsController& operator=(const reportsController&) = delete;
 
     kvApp::kvApplication& application() const { return application_; }
-    // What a run is handed: the application's task control, notifications,
-    // translations and archive.
-    runServices_t runServices() const;
+    // What a run is handed: the services the controller was made with.
+    const runServices_t& runServices() const { return services_; }
     std::shared_ptr<formats::formatsHost> formats() const;
     std::shared_ptr<comps::componentsController> components() const;
 
@@ -72,7 +73,7 @@ public:
     std::string sequenceUidByRow(int row) override;
     std::string sequenceDescription(const std::string& uid) override;
     bool executeManual(const std::string& uid,
-                       const std::shared_ptr<meteoSession::MeteoSessionController>& session) override;
+                       const std::shared_ptr<meteoSession::soundingSource>& source) override;
 
     uint32_t periodicCheck(uint64_t now);
     std::shared_ptr<reportSequence> sequenceByRow(int row);
@@ -123,6 +124,7 @@ private:
     void removeSequenceOptions(const std::string& uid);
 
     kvApp::kvApplication& application_;
+    const runServices_t services_;
     const reportsHosts_t hosts_;
     mutable std::shared_mutex sequencesLock_;
     std::vector<entry_t> sequences_;
@@ -149,7 +151,8 @@ private:
 // options) as what they are, not through the application's core interface.
 class reportsKeeper : public std::enable_shared_from_this<reportsKeeper> {
 public:
-    using factory_t = std::function<std::shared_ptr<kvApp::reportServices>(kvApp::kvApplication&)>;
+    using factory_t =
+        std::function<std::shared_ptr<kvApp::reportServices>(kvApp::kvApplication&, const runServices_t&)>;
 
     // The startOptions_t reports factory of the program entry.
     factory_t factory(reportsHosts_t hosts);

@@ -178,7 +178,8 @@ kvApplication::kvApplication(const std::string& appId, int argc, char** argv, co
     }
     // Its sequences' mail targets look for the mail senders among the components.
     if (startOptions_.reportsFactory)
-        reportsOwner_ = startOptions_.reportsFactory(*this);
+        reportsOwner_ = startOptions_.reportsFactory(
+            *this, reportRunServices{*tasks_, *notifications_, *this, archive_.get()});
     if (reportsOwner_) {
         reports_.store(reportsOwner_.get());
         reportsOwner_->initializeConfigDescriptors();

@@ -80,6 +80,7 @@ class componentServices;
 class audioServices;
 class scriptLibraryServices;
 class reportServices;
+struct reportRunServices;
 class extensionServices;
 
 class kvApplication : public taskControlHost,
@@ -128,7 +129,8 @@ public:
         std::function<std::shared_ptr<scriptLibraryServices>(kvApplication& app)> scriptLibraryFactory;
         // Makes the reports controller once the components exist; without one
         // no report sequence runs.
-        std::function<std::shared_ptr<reportServices>(kvApplication& app)> reportsFactory;
+        std::function<std::shared_ptr<reportServices>(kvApplication& app, const reportRunServices& services)>
+            reportsFactory;
         // Makes the extension manager right after the log cleaner (it loads
         // the extension libraries); without one no extension is loaded.
         std::function<std::shared_ptr<extensionServices>(kvApplication& app)> extensionsFactory;

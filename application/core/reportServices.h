@@ -10,10 +10,29 @@ namespace events {
 class appEvent;
 }
 namespace meteoSession {
-class MeteoSessionController;
+class soundingSource;
+}
+namespace notifications {
+class notifications;
 }
 
 namespace kvApp {
+
+class archiveServices;
+class taskControl;
+class textMacroApp;
+
+// What the application hands the reports for their runs when it makes them;
+// all of it outlives the reports.
+struct reportRunServices {
+    taskControl& tasks;
+    // Where a run's notification goes.
+    notifications::notifications& notifications;
+    // Translations and the text macros' application.
+    textMacroApp& texts;
+    // Null: nothing is archived.
+    archiveServices* archive = nullptr;
+};
 
 class reportServices {
 public:
@@ -32,10 +51,10 @@ public:
     virtual std::string sequenceUidByRow(int row) = 0;
     // The row's description, "<report>" when no row has the uid.
     virtual std::string sequenceDescription(const std::string& uid) = 0;
-    // Runs the sequence for the session at once, without asking; false when
-    // nothing was started.
+    // Runs the sequence for the sounding (a live session's source) at once,
+    // without asking; false when nothing was started.
     virtual bool executeManual(const std::string& uid,
-                               const std::shared_ptr<meteoSession::MeteoSessionController>& session) = 0;
+                               const std::shared_ptr<meteoSession::soundingSource>& source) = 0;
 };
 
 } // namespace kvApp

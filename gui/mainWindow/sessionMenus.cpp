@@ -18,6 +18,7 @@
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
 #include "utilities/sessionStateFlags.h"
 #include "meteoSessions/msStateControl/stateControllerFlyUp.h"
+#include "meteoSessions/soundingSource.h"
 
 #include <QAction>
 #include <QFileDialog>
@@ -169,7 +170,7 @@ void sessionMenus::fillReports(QMenu& menu) const {
         QObject::connect(entry, &QAction::triggered, [this, uid](bool) {
             kvApp::reportServices* current = app_.getReports();
             if (const session_t session = activeSession_(); current && session)
-                current->executeManual(uid, session);
+                current->executeManual(uid, meteoSession::sourceOfSession(session));
         });
         listed = true;
     }

@@ -3,9 +3,9 @@
 // session decoding through the extension into its telemetry table.
 #include "application/core/kvApplication.h"
 #include "components/appComponentsController.h"
-#include "components/externalTelemetryDecoder/externalTelemetryDecoder.h"
 #include "decoders/decodersRegistry.h"
 #include "extensions/extManager.h"
+#include "extensions/externalTelemetryDecoder/externalTelemetryDecoder.h"
 #include "extensions/subsystems/decoders/decodersRoot.h"
 #include "extensionsTestSupport.h"
 #include "meteoSessions/MeteoSessionController.h"

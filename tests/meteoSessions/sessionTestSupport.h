@@ -111,7 +111,7 @@ protected:
     // Makes the hardware sets of the applications made (none: no sets).
     std::shared_ptr<kvApp::hardwareSetFactory> hardwareFactory;
     // Makes the reports controller of the applications made (none: no report sequences).
-    std::function<std::shared_ptr<kvApp::reportServices>(kvApp::kvApplication&)> reportsFactory;
+    decltype(kvApp::kvApplication::startOptions_t::reportsFactory) reportsFactory;
     std::unique_ptr<kvApp::kvApplication> app_;
 };
 

@@ -2,6 +2,7 @@
 // tables, the type registries and the periodic worker.
 #include "reportsTestSupport.h"
 
+#include "meteoSessions/soundingSource.h"
 #include "options/tableDescriptorHandlerStd.h"
 #include "reports/steps/stepAddData.h"
 #include "reports/triggers/triggerCustom.h"
@@ -98,7 +99,7 @@ TEST_F(reportsController, StepsFollowTheirTableAndErasedElementsTakeTheirOptions
     EXPECT_EQ(options()->getString(elementKey("S", "e1", "encoding"), std::string()), "utf8");
     EXPECT_EQ(options()->getString(elementKey("S", "e2", "Target path"), std::string()), "-");
     // An invalid run (a row without a step object) starts nothing.
-    EXPECT_FALSE(reports().executeManual("S", session()));
+    EXPECT_FALSE(reports().executeManual("S", meteoSession::sourceOfSession(session())));
 
     auto first = sequence->stepByUid("e1");
     setElementRows("S", true, {{"e2", "addTgtP", "folder"}, {"e1", "addTgtP", "type changed"}});

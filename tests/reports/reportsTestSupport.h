@@ -83,8 +83,9 @@ protected:
             return std::shared_ptr<kvApp::componentServices>(made);
         };
         reports::reportsHosts_t hosts{formats_, [components] { return components->lock(); }};
-        options.reportsFactory = [this, hosts](kvApp::kvApplication& app) {
-            auto made = std::make_shared<reports::reportsController>(app, hosts);
+        options.reportsFactory = [this, hosts](kvApp::kvApplication& app,
+                                               const reports::runServices_t& services) {
+            auto made = std::make_shared<reports::reportsController>(app, services, hosts);
             reports_ = made;
             return std::shared_ptr<kvApp::reportServices>(made);
         };

@@ -2,25 +2,21 @@
 // The GUI's editors and reactions attached to the option keys of the
 // configuration trees at start-up, one function per hook: each walks the
 // descriptors that exist now and attaches its editor, reaching the dialogs
-// by direct calls. Tables made later (a mail sender's recipients, a report
-// sequence's steps and triggers) get theirs through the configuration's
-// table hook, which attachAll installs. GUI thread only.
+// by direct calls. These are the hooks of the options this library knows;
+// the features' tables (components, e-mail recipients, report sequences) and
+// the tuner selector get theirs from featureOptionHooks beside the main
+// window, which uses the helpers at the end. GUI thread only.
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace kvApp {
 class kvApplication;
 }
 namespace kvOptions {
-class kvOptDescriptors;
 class kvOptionDescriptor;
+class tableDescriptorHandlerStd;
 } // namespace kvOptions
-namespace comps {
-class componentsController;
-}
-namespace reports {
-class reportsKeeper;
-}
 namespace formats {
 class formatsHost;
 class formatsHostKeeper;
@@ -34,16 +30,11 @@ using descriptorPtr = std::shared_ptr<kvOptions::kvOptionDescriptor>;
 
 // Every hook below over the application's trees. The two functions rebuild
 // the main windows and refresh their titles (the main window lives above
-// this library). The report and component tables get their row editors from
-// the reports the keeper holds and from the components controller, when given.
+// this library).
 void attachAll(kvApp::kvApplication& application, QApplication& qtApplication,
                std::function<void()> rebuildInterface, std::function<void()> updateWindowTitles,
-               std::shared_ptr<formats::formatsHostKeeper> formats,
-               std::shared_ptr<reports::reportsKeeper> reports,
-               std::shared_ptr<comps::componentsController> components = nullptr);
+               std::shared_ptr<formats::formatsHostKeeper> formats);
 
-// A hardware set's "tuneruid": the tuner selector with its pairing.
-void attachTunerSelector(kvApp::kvApplication& application);
 // "uac.en.try": logon on or off, as the user control allows; its refusal in a message box.
 void attachLogonSwitch(kvApp::kvApplication& application);
 // "gui.fontsz": the design reads its sizes again.
@@ -62,28 +53,20 @@ void attachCloudsEditor(kvApp::kvApplication& application);
 void attachCaption(kvApp::kvApplication& application, std::function<void()> updateWindowTitles);
 // A hardware set's "logging.fileMask": the format string editor.
 void attachHardwareLogName(kvApp::kvApplication& application);
-// The component table "appComps" of the controller.
-void attachComponentsTable(kvApp::kvApplication& application, comps::componentsController& components);
-// The report sequences' table "repSequences": a new row opens the new sequence in the set editor.
-void attachReportsTable(kvApp::kvApplication& application, std::shared_ptr<reports::reportsKeeper> reports);
-// The configuration's table hook: the tables of sets made after start-up.
-void attachLaterTables(kvApp::kvApplication& application, std::shared_ptr<reports::reportsKeeper> reports);
-
-// The component table's row call-back (the type picker for a new row, the
-// component's own options for an existing one) and its type titles; the set
-// editor works for the application given (none: no restart notices).
-void attachComponentsTable(comps::componentsController& components, const descriptorPtr& descriptor,
-                           kvApp::kvApplication* application = nullptr);
-
-// The row editors of the table options of one set made after start-up: the
-// e-mail recipients, a report sequence's steps and triggers.
-void attachLaterTables(std::weak_ptr<kvOptions::kvOptDescriptors> descriptors,
-                       const std::shared_ptr<reports::reportsKeeper>& reports,
-                       kvApp::kvApplication* application = nullptr);
 
 // Installs the row editor on the configurations table ("fmtc." + id +
 // ".table") of every format of the host; tables made since the last call
 // get theirs too. Returns the number of formats visited.
 int attachFormatTables(kvApp::kvApplication& application, formats::formatsHost& formats);
+
+// Runs attach on every descriptor of the key in the application's
+// configuration (of the value type, unless type is negative).
+void eachDescriptor(kvApp::kvApplication& application, int kind, const std::string& key, int type,
+                    const std::function<void(const descriptorPtr&, const std::string& ownerUid)>& attach);
+// The table option's standard handler; null for another handler.
+std::shared_ptr<kvOptions::tableDescriptorHandlerStd>
+standardTable(const kvOptions::kvOptionDescriptor& descriptor);
+// The key of a shown column; empty outside the columns.
+std::string columnKey(kvOptions::tableDescriptorHandlerStd& handler, int column);
 
 } // namespace optionHooks

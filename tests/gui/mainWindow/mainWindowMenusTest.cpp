@@ -14,6 +14,7 @@
 #include "hardware/hwTestSupport.h"
 #include "meteoSessions/MeteoSessionController.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "meteoSessions/soundingSource.h"
 #include "support/fileDialogs.h"
 
 #include <QFileDialog>
@@ -246,17 +247,17 @@ public:
         return uid == "U1" ? "Morning TEMP" : uid == "U3" ? "Mail to centre" : "<report>";
     }
     bool executeManual(const std::string& uid,
-                       const std::shared_ptr<meteoSession::MeteoSessionController>& session) override {
-        runs.emplace_back(uid, session);
+                       const std::shared_ptr<meteoSession::soundingSource>& source) override {
+        runs.emplace_back(uid, source);
         return true;
     }
 
-    std::vector<std::pair<std::string, std::shared_ptr<meteoSession::MeteoSessionController>>> runs;
+    std::vector<std::pair<std::string, std::shared_ptr<meteoSession::soundingSource>>> runs;
 };
 
 TEST_F(mainWindowMenus, ReportsSubmenuListsTheSequencesAndRunsTheChosenOne) {
     auto reports = std::make_shared<listedReports>();
-    reportsFactory = [reports](kvApp::kvApplication&) { return reports; };
+    reportsFactory = [reports](kvApp::kvApplication&, const kvApp::reportRunServices&) { return reports; };
     configure(windowed);
     auto& window = open();
     openMenu(window.telemetryMenu());
@@ -268,7 +269,8 @@ TEST_F(mainWindowMenus, ReportsSubmenuListsTheSequencesAndRunsTheChosenOne) {
     entry->trigger();
     ASSERT_EQ(reports->runs.size(), 1u) << "at once, without a question";
     EXPECT_EQ(reports->runs.front().first, "U3");
-    EXPECT_EQ(reports->runs.front().second, app_->getSession(0));
+    ASSERT_TRUE(reports->runs.front().second);
+    EXPECT_EQ(reports->runs.front().second->liveSession(), app_->getSession(0)) << "the active session's sounding";
 }
 
 TEST_F(mainWindowMenus, TelemetryMenuListsReportsExportAndDataLocks) {

@@ -10,13 +10,14 @@
 #include "application/core/userControl.h"
 #include "formats/formatConfigurations.h"
 #include "gui/guiUtils/translationInstaller.h"
+#include "gui/mainWindow/featureOptionHooks.h"
 #include "gui/mainWindow/optionsPane.h"
 #include "gui/widgets/config/archTableFileEntryEditor.h"
-#include "gui/widgets/config/availableTunersListWindow.h"
+#include "gui/widgets/hardware/availableTunersListWindow.h"
 #include "gui/widgets/config/cloudinessCodeEditor.h"
 #include "gui/widgets/config/optionHooks.h"
 #include "gui/widgets/config/optionsDescriptorsSetEditDialog.h"
-#include "gui/widgets/config/reportRowEditors.h"
+#include "gui/mainWindow/reportRowEditors.h"
 #include "gui/widgets/config/userListEditorDialog.h"
 #include "gui/widgets/config/widgetConfigTreeWidget.h"
 #include "gui/widgets/config/widgetConfiguratorPage.h"
@@ -51,7 +52,8 @@ protected:
         configure(windowed);
         open();
         optionHooks::attachAll(
-            *app_, *qApp, [this] { ++rebuilds; }, [this] { ++titles; }, hosts_.formatsKeeper, reports_);
+            *app_, *qApp, [this] { ++rebuilds; }, [this] { ++titles; }, hosts_.formatsKeeper);
+        featureOptionHooks::attachAll(*app_, reports_);
     }
     std::shared_ptr<kvOptions::kvOptionDescriptor> option(int kind, const std::string& key) {
         const auto set = app_->getConfiguration()->getDescriptorsByIndex(0, kind);
@@ -322,7 +324,8 @@ TEST_F(optionHooksTest, TheLanguageChosenInTheOptionsPaneRebuildsTheWindowsAfter
             ++realRebuilds;
             controller_->rebuildInterface();
         },
-        [] {}, hosts_.formatsKeeper, reports_);
+        [] {}, hosts_.formatsKeeper);
+    featureOptionHooks::attachAll(*app_, reports_);
     mainWindowWidget& window = *controller_->mainWindow();
     kvTest::selectPane(window, "Options");
     optionsPane& options = *window.options();
@@ -368,7 +371,8 @@ TEST_F(optionHooksTest, AHardwareSetsTunerAndLogNameOpenTheirEditors) {
         open();
         int titles = 0;
         optionHooks::attachAll(
-            *app_, *qApp, [] {}, [&titles] { ++titles; }, hosts_.formatsKeeper, reports_);
+            *app_, *qApp, [] {}, [&titles] { ++titles; }, hosts_.formatsKeeper);
+        featureOptionHooks::attachAll(*app_, reports_);
         const auto tunerUid = option(kvOptions::ownerHardware, "tuneruid");
         const auto logName = option(kvOptions::ownerHardware, "logging.fileMask");
         ASSERT_TRUE(tunerUid);
@@ -539,7 +543,8 @@ TEST_F(reportHooksTest, ASequenceMadeBeforeTheHooksGetsItsEditorsWhenItsTableIsF
     const std::string sequence = addSequence();
     ASSERT_FALSE(sequence.empty());
     optionHooks::attachAll(
-        *app_, *qApp, [this] { ++rebuilds; }, [this] { ++titles; }, hosts_.formatsKeeper, reports_);
+        *app_, *qApp, [this] { ++rebuilds; }, [this] { ++titles; }, hosts_.formatsKeeper);
+    featureOptionHooks::attachAll(*app_, reports_);
     const auto set = controller().sequenceConfigs(sequence);
     ASSERT_TRUE(set);
     const auto descriptor = set->findByShortKey(reports::reportSequence::stepsKey);

@@ -1,10 +1,10 @@
-#include "components/externalTelemetryDecoder/externalTelemetryDecoder.h"
+#include "extensions/externalTelemetryDecoder/externalTelemetryDecoder.h"
 
-#include "components/externalTelemetryDecoder/extensionDecoder.h"
 #include "debugging/logControl/processLogger.h"
 #include "decoders/decodersRegistry.h"
 #include "extensions/common/configDescriptors.h"
 #include "extensions/extManager.h"
+#include "extensions/externalTelemetryDecoder/extensionDecoder.h"
 #include "extensions/loadedExtension.h"
 #include "extensions/subsystems/decoders/ifaceTypesCollection.h"
 #include "options/kvOptDescriptors.h"

@@ -1,4 +1,4 @@
-#include "gui/widgets/config/reportRowEditors.h"
+#include "gui/mainWindow/reportRowEditors.h"
 
 #include "reports/reportSequence.h"
 #include "reports/typeRegistries.h"
@@ -8,8 +8,8 @@
 namespace {
 
 template <typename Entries>
-objectRowKind_t registryKind(const char* typeColumn, const char* descriptionColumn, const char* uidColumn,
-                             const Entries& entries) {
+objectRowKind_t reportRowKind(const char* typeColumn, const char* descriptionColumn, const char* uidColumn,
+                              const Entries& entries) {
     objectRowKind_t kind{typeColumn, descriptionColumn, uidColumn, {}};
     for (const auto* entry : entries)
         if (entry)
@@ -18,7 +18,7 @@ objectRowKind_t registryKind(const char* typeColumn, const char* descriptionColu
 }
 
 template <typename Editor, typename Factory>
-bool runEditor(kvOptions::tableDescriptorHandlerBase* handler, int row, const Factory& factory) {
+bool runReportRowEditor(kvOptions::tableDescriptorHandlerBase* handler, int row, const Factory& factory) {
     auto* dialog = new Editor(handler, row, factory, QApplication::activeWindow());
     dialog->exec();
     const bool accepted = dialog->isAccepted();
@@ -30,20 +30,20 @@ bool runEditor(kvOptions::tableDescriptorHandlerBase* handler, int row, const Fa
 
 bool stepDescriptionEditor::editRow(kvOptions::tableDescriptorHandlerBase* handler, int, int row, bool,
                                     const reports::stepsFactoryCtl& factory) {
-    return runEditor<stepDescriptionEditor>(handler, row, factory);
+    return runReportRowEditor<stepDescriptionEditor>(handler, row, factory);
 }
 
 stepDescriptionEditor::stepDescriptionEditor(kvOptions::tableDescriptorHandlerBase* handler, int row,
                                              const reports::stepsFactoryCtl& factory, QWidget* parent)
     : objectDescriptionEditor(handler, row, tr("Adding new step"), tr("Step type"), tr("Step description:"),
-                              registryKind(reports::reportSequence::stepTypeColumn,
-                                           reports::reportSequence::stepDescriptionColumn,
-                                           reports::reportSequence::stepUidColumn, factory.types()),
+                              reportRowKind(reports::reportSequence::stepTypeColumn,
+                                            reports::reportSequence::stepDescriptionColumn,
+                                            reports::reportSequence::stepUidColumn, factory.types()),
                               parent) {}
 
 bool triggerDescriptionEditor::editRow(kvOptions::tableDescriptorHandlerBase* handler, int, int row, bool,
                                        const reports::triggersFactoryCtl& factory) {
-    return runEditor<triggerDescriptionEditor>(handler, row, factory);
+    return runReportRowEditor<triggerDescriptionEditor>(handler, row, factory);
 }
 
 triggerDescriptionEditor::triggerDescriptionEditor(kvOptions::tableDescriptorHandlerBase* handler, int row,
@@ -51,7 +51,7 @@ triggerDescriptionEditor::triggerDescriptionEditor(kvOptions::tableDescriptorHan
                                                    QWidget* parent)
     : objectDescriptionEditor(handler, row, tr("Adding new trigger"), tr("Trigger type"),
                               tr("Trigger description:"),
-                              registryKind(reports::reportSequence::triggerTypeColumn,
-                                           reports::reportSequence::triggerDescriptionColumn,
-                                           reports::reportSequence::triggerUidColumn, factory.types()),
+                              reportRowKind(reports::reportSequence::triggerTypeColumn,
+                                            reports::reportSequence::triggerDescriptionColumn,
+                                            reports::reportSequence::triggerUidColumn, factory.types()),
                               parent) {}

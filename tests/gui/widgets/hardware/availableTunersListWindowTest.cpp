@@ -2,7 +2,7 @@
 // three lines and the pairing icon per device, rows kept by uid across
 // refreshes, vanished devices dropped, pairing started on the selected row,
 // and the uid handed back only by Select.
-#include "gui/widgets/config/availableTunersListWindow.h"
+#include "gui/widgets/hardware/availableTunersListWindow.h"
 
 #include "foundTuner.h"
 
@@ -18,8 +18,9 @@
 #include <vector>
 
 #include "support/modalWatcher.h"
+#include "support/windowShots.h"
 
-using configTest::foundTuner;
+using kvTest::foundTuner;
 
 namespace {
 
@@ -96,4 +97,14 @@ TEST(tunerSelector, OnlySelectHandsBackTheUid) {
     EXPECT_EQ(availableTunersListWindow::selectTuner(nullptr, availableTunersListWindow::modeSelector), "");
     EXPECT_TRUE(texts.contains("Empty tuner!"));
     EXPECT_TRUE(watcher.allHandled());
+}
+
+TEST(availableTunersListWindowShots, InBothLanguagesScreenshot) {
+    KV_SKIP_WITHOUT_SCREEN();
+    auto tuner = std::make_shared<foundTuner>(true);
+    tuner->states["B01"] = hardware::pairingPaired;
+    kvTest::shootInBothLanguages({"availableTunersListWindow", [tuner] {
+                                      return std::make_unique<availableTunersListWindow>(
+                                          tuner, nullptr, availableTunersListWindow::modeSelector);
+                                  }});
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Row editors of a report sequence's step and trigger tables: the type comes
 // from the reports controller's registry, in its order.
-#include "gui/widgets/config/componentDescriptionEditor.h"
+#include "gui/widgets/config/objectDescriptionEditor.h"
 
 namespace reports {
 class stepsFactoryCtl;

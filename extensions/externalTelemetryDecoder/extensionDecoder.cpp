@@ -1,6 +1,6 @@
-#include "components/externalTelemetryDecoder/extensionDecoder.h"
+#include "extensions/externalTelemetryDecoder/extensionDecoder.h"
 
-#include "components/externalTelemetryDecoder/externalTelemetryDecoder.h"
+#include "extensions/externalTelemetryDecoder/externalTelemetryDecoder.h"
 #include "extensions/loadedExtension.h"
 #include "extensions/subsystems/decoders/decodersRoot.h"
 #include "extensions/subsystems/decoders/ifaceTypesCollection.h"

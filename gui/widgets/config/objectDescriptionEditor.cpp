@@ -1,8 +1,5 @@
-#include "gui/widgets/config/componentDescriptionEditor.h"
+#include "gui/widgets/config/objectDescriptionEditor.h"
 
-#include "components/appComponentBase.h"
-#include "components/appComponentsController.h"
-#include "components/componentFactory.h"
 #include "gui/guiUtils/translationInstaller.h"
 #include "options/kvOption.h"
 #include "options/msClock.h"
@@ -10,7 +7,6 @@
 #include "utilities/numberText.h"
 #include "utilities/stringUtils.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -21,26 +17,14 @@
 
 namespace {
 
-constexpr int componentDialogMinimumWidth = 400;
-constexpr int componentDialogMinimumHeight = 100;
-constexpr uint32_t uidRandomLength = 5;
-
-objectRowKind_t componentKind(const comps::componentFactory& factory) {
-    objectRowKind_t kind{comps::componentsController::typeColumn,
-                         comps::componentsController::descriptionColumn,
-                         comps::componentsController::uidColumn,
-                         {}};
-    for (size_t i = 0; i < factory.count(); ++i) {
-        const auto description = factory.describeByIndex(i);
-        kind.types.emplace_back(description.title, description.typeId);
-    }
-    return kind;
-}
+constexpr int objectDialogMinimumWidth = 400;
+constexpr int objectDialogMinimumHeight = 100;
+constexpr uint32_t objectUidRandomLength = 5;
 
 } // namespace
 
 std::string objectDescriptionEditor::newRowUid() {
-    return kvUtils::randomString(uidRandomLength) +
+    return kvUtils::randomString(objectUidRandomLength) +
            kvUtils::integerText(static_cast<uint64_t>(kvOptions::currentTimeMs()));
 }
 
@@ -51,7 +35,7 @@ objectDescriptionEditor::objectDescriptionEditor(kvOptions::tableDescriptorHandl
     : QDialog(parent), handler_(dynamic_cast<kvOptions::tableDescriptorHandlerStd*>(handler)), row_(row),
       kind_(std::move(kind)) {
     setWindowTitle(title);
-    setMinimumSize(componentDialogMinimumWidth, componentDialogMinimumHeight);
+    setMinimumSize(objectDialogMinimumWidth, objectDialogMinimumHeight);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     auto* layout = new QVBoxLayout(this);
     auto* grid = new QGridLayout();
@@ -101,18 +85,3 @@ void objectDescriptionEditor::cancelClicked() {
     accepted_ = false;
     close();
 }
-
-bool componentDescriptionEditor::editRow(kvOptions::tableDescriptorHandlerBase* handler, int, int row, bool,
-                                         const comps::componentFactory& factory) {
-    auto* dialog = new componentDescriptionEditor(handler, row, factory, QApplication::activeWindow());
-    dialog->exec();
-    const bool accepted = dialog->isAccepted();
-    delete dialog;
-    return accepted;
-}
-
-componentDescriptionEditor::componentDescriptionEditor(kvOptions::tableDescriptorHandlerBase* handler,
-                                                       int row, const comps::componentFactory& factory,
-                                                       QWidget* parent)
-    : objectDescriptionEditor(handler, row, tr("Add new component"), tr("Component type"),
-                              tr("Component description:"), componentKind(factory), parent) {}

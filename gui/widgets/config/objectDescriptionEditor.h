@@ -1,8 +1,9 @@
 #pragma once
-// Row editors of the tables that list objects made by type from a factory
-// (the application's components; report steps and triggers in
-// reportRowEditors.h): the operator picks the type and types a description;
-// OK writes the type id, the description and a new uid.
+// The row editor of a table that lists objects made by type from a factory:
+// the operator picks the type and types a description; OK writes the type id,
+// the description and a new uid. What the object is comes from the feature's
+// own editor (the application's components, report steps and triggers), which
+// hands in the columns and the types.
 #include "utilities/trString.h"
 
 #include <QDialog>
@@ -15,9 +16,6 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 
-namespace comps {
-class componentFactory;
-}
 namespace kvOptions {
 class tableDescriptorHandlerBase;
 class tableDescriptorHandlerStd;
@@ -65,15 +63,4 @@ private:
     QPushButton* okButton_ = nullptr;
     QPushButton* cancelButton_ = nullptr;
     std::string uid_;
-};
-
-class componentDescriptionEditor : public objectDescriptionEditor {
-    Q_OBJECT
-public:
-    // True when OK wrote the new row.
-    static bool editRow(kvOptions::tableDescriptorHandlerBase* handler, int column, int row, bool newRow,
-                        const comps::componentFactory& factory);
-
-    componentDescriptionEditor(kvOptions::tableDescriptorHandlerBase* handler, int row,
-                               const comps::componentFactory& factory, QWidget* parent);
 };

@@ -2,7 +2,7 @@
 // A set with an e-mail recipient table ("smtp-recipients") whose row editor
 // comes from the configuration's table hook.
 #include "components/mailSender/mailSender.h"
-#include "gui/widgets/config/optionHooks.h"
+#include "gui/mainWindow/featureOptionHooks.h"
 #include "options/kvOptDescriptors.h"
 #include "options/kvOption.h"
 #include "options/kvOptionDescriptor.h"
@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-namespace configTest {
+namespace kvTest {
 
 struct recipientTable {
     recipientTable() {
@@ -29,7 +29,7 @@ struct recipientTable {
         table = std::make_shared<kvOptions::tableDescriptorHandlerStd>(
             descriptor, set, std::weak_ptr<kvOptions::configurationOwner>(), "tbl", columns);
         descriptor->setTableHandler(table);
-        optionHooks::attachLaterTables(set, nullptr);
+        featureOptionHooks::attachLaterTables(set, nullptr);
     }
     std::string cell(const char* key, int row) {
         const auto value = table->cellValueByKey(key, row);
@@ -46,4 +46,4 @@ struct recipientTable {
     std::shared_ptr<kvOptions::tableDescriptorHandlerStd> table;
 };
 
-} // namespace configTest
+} // namespace kvTest

@@ -1,12 +1,12 @@
 // The recipient tables ("smtp-recipients") of sets made after start-up get
 // their row editor from the configuration's table hook: the address is
 // required, a new row gets a uid, an edited row keeps its own.
-#include "gui/widgets/config/emailRecipientEditor.h"
+#include "gui/mainWindow/emailRecipientEditor.h"
 
 #include "recipientTable.h"
 
 #include "components/mailSender/mailSender.h"
-#include "gui/widgets/config/optionHooks.h"
+#include "gui/mainWindow/featureOptionHooks.h"
 #include "options/kvOptDescriptors.h"
 #include "options/kvOption.h"
 #include "options/kvOptionDescriptor.h"
@@ -21,12 +21,13 @@
 #include <gtest/gtest.h>
 
 #include "support/modalWatcher.h"
+#include "support/windowShots.h"
 
 namespace {
 
 using sender = mail::mailSender;
 
-class recipientRows : public ::testing::Test, protected configTest::recipientTable {
+class recipientRows : public ::testing::Test, protected kvTest::recipientTable {
 protected:
     static emailRecipientEditor& editor(QWidget& w) { return static_cast<emailRecipientEditor&>(w); }
 };
@@ -73,4 +74,13 @@ TEST_F(recipientRows, TheAddressIsRequiredAndAnEditKeepsTheUid) {
     EXPECT_EQ(cell(sender::mailColumn, 0), "duty@example.org");
     EXPECT_EQ(cell(sender::uidColumn, 0), uid) << "editing keeps the uid";
     EXPECT_TRUE(watcher.allHandled());
+}
+
+TEST(emailRecipientEditorShots, InBothLanguagesScreenshot) {
+    KV_SKIP_WITHOUT_SCREEN();
+    kvTest::recipientTable recipients;
+    kvTest::shootInBothLanguages({"emailRecipientEditor", [&recipients] {
+                                      return std::make_unique<emailRecipientEditor>(recipients.table.get(), 0,
+                                                                                    true, nullptr);
+                                  }});
 }

@@ -2,13 +2,13 @@
 // factory (its id, not its title), the description and a uid of five random
 // characters and the millisecond time; an existing row opens the component's
 // own options, and a row without uid opens nothing; type ids show as titles.
-#include "gui/widgets/config/componentDescriptionEditor.h"
+#include "gui/mainWindow/componentDescriptionEditor.h"
 
 #include "components/appComponentBase.h"
 #include "components/appComponentsController.h"
 #include "components/componentFactory.h"
 #include "gui/guiUtils/translationInstaller.h"
-#include "gui/widgets/config/optionHooks.h"
+#include "gui/mainWindow/featureOptionHooks.h"
 #include "gui/widgets/config/optionsDescriptorsSetEditDialog.h"
 #include "options/kvOptDescriptors.h"
 #include "options/kvOption.h"
@@ -45,7 +45,7 @@ protected:
         table = std::make_shared<kvOptions::tableDescriptorHandlerStd>(
             descriptor, set, std::weak_ptr<kvOptions::configurationOwner>(), "tbl", columns);
         descriptor->setTableHandler(table);
-        optionHooks::attachComponentsTable(*controller, descriptor);
+        featureOptionHooks::attachComponentsTable(*controller, descriptor);
     }
     std::string cell(const char* key, int row) {
         const auto value = table->cellValueByKey(key, row);

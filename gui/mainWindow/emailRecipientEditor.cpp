@@ -1,7 +1,7 @@
-#include "gui/widgets/config/emailRecipientEditor.h"
+#include "gui/mainWindow/emailRecipientEditor.h"
 
 #include "components/mailSender/mailSender.h"
-#include "gui/widgets/config/componentDescriptionEditor.h"
+#include "gui/widgets/config/objectDescriptionEditor.h"
 #include "options/kvOption.h"
 #include "options/tableDescriptorHandlerStd.h"
 

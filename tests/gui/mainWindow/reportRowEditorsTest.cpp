@@ -1,8 +1,9 @@
 // The step and trigger row editors over a table of their own: each names its
 // kind, and only OK writes the row: Escape and the title bar leave the cells
 // as the table made them and add no row.
-#include "gui/widgets/config/reportRowEditors.h"
+#include "gui/mainWindow/reportRowEditors.h"
 
+#include "application/core/kvApplication.h"
 #include "options/kvOptDescriptors.h"
 #include "options/kvOption.h"
 #include "options/kvOptionDescriptor.h"
@@ -25,6 +26,11 @@
 #include <memory>
 
 namespace {
+
+// What the application would hand its reports.
+reports::runServices_t reportRunServicesOf(kvApp::kvApplication& app) {
+    return {*app.getTaskControl(), *app.getNotifications(), app, app.getArchiveServices()};
+}
 
 struct kind_t {
     const char* name;
@@ -73,8 +79,8 @@ protected:
         return value ? value->toString() : std::string();
     }
 
-    std::shared_ptr<reports::reportsController> controller =
-        std::make_shared<reports::reportsController>(kvTest::guiApplication(), reports::reportsHosts_t{});
+    std::shared_ptr<reports::reportsController> controller = std::make_shared<reports::reportsController>(
+        kvTest::guiApplication(), reportRunServicesOf(kvTest::guiApplication()), reports::reportsHosts_t{});
     std::shared_ptr<kvOptions::kvOptionsHolder> holder =
         std::make_shared<kvOptions::kvOptionsHolder>("repTest");
     std::shared_ptr<kvOptions::kvOptionsLinkedCollection> collection =

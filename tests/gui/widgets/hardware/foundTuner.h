@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace configTest {
+namespace kvTest {
 
 class foundTuner : public hardware::hwTunerBase {
 public:
@@ -38,4 +38,4 @@ private:
     const bool pairs_;
 };
 
-} // namespace configTest
+} // namespace kvTest

@@ -1,4 +1,4 @@
-#include "gui/widgets/config/availableTunersListWindow.h"
+#include "gui/widgets/hardware/availableTunersListWindow.h"
 
 #include "gui/guiUtils/msgBox.h"
 #include "gui/guiUtils/translationInstaller.h"
