@@ -182,6 +182,12 @@ constexpr uint8_t kDeflateEnd[2] = {0x03, 0x00};
 // growing block ends in is deflated again quickly.
 constexpr size_t kPackedPieceBytes = size_t{64} << 10;
 
+// The zip container's record signatures and the general-purpose flag for UTF-8 names.
+constexpr uint32_t kZipLocalHeader = 0x04034b50;
+constexpr uint32_t kZipCentralHeader = 0x02014b50;
+constexpr uint32_t kZipDirectoryEnd = 0x06054b50;
+constexpr uint32_t kZipUtf8Names = 0x0800;
+
 // Brings the block's pieces up to its data (caller holds its mutex): only the stale ones are made
 // again. mode 0 stores, else the deflate level.
 bool refreshPacked(appRecoveryCtl::dataStored_t& block, int32_t mode) {
@@ -267,7 +273,7 @@ public:
         if (directoryAt + central_.size() > UINT32_MAX)
             return {};
         archive_.insert(archive_.end(), central_.begin(), central_.end());
-        putLE(archive_, 0x06054b50, 4);
+        putLE(archive_, kZipDirectoryEnd, 4);
         putLE(archive_, 0, 2); // this disk
         putLE(archive_, 0, 2); // the directory's disk
         putLE(archive_, entries_, 2);
@@ -286,9 +292,9 @@ private:
             name.size() > UINT16_MAX)
             return false;
         const bool utf8 = std::any_of(name.begin(), name.end(), [](char c) { return (c & 0x80) != 0; });
-        const uint32_t flags = utf8 ? 0x0800 : 0;
+        const uint32_t flags = utf8 ? kZipUtf8Names : 0;
         const uint32_t method = deflated ? 8 : 0;
-        putLE(archive_, 0x04034b50, 4);
+        putLE(archive_, kZipLocalHeader, 4);
         putLE(archive_, 20, 2); // version needed: deflate
         putLE(archive_, flags, 2);
         putLE(archive_, method, 2);
@@ -301,7 +307,7 @@ private:
         putLE(archive_, 0, 2); // no extra field
         archive_.insert(archive_.end(), name.begin(), name.end());
 
-        putLE(central_, 0x02014b50, 4);
+        putLE(central_, kZipCentralHeader, 4);
         putLE(central_, (3u << 8) | 20u, 2); // made on Unix
         putLE(central_, 20, 2);
         putLE(central_, flags, 2);
