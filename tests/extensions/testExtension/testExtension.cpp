@@ -284,6 +284,9 @@ extern "C" __attribute__((visibility("default"))) bool extInit(const initIn_t* i
     }
     if (env("KVTEST_EXT_TASK") == "1")
         if (auto create = reinterpret_cast<taskCreate_t>(hostGetMethod(hostGlobal, "taskCreate"))) {
+            // The library may stay loaded from an earlier load in the same
+            // process: its work function must not take that load's handle.
+            __atomic_store_n(&taskHandle, nullptr, __ATOMIC_RELEASE);
             void* made = create(hostGlobal, "extTask", &task, &taskWork, &taskHandle);
             __atomic_store_n(&taskHandle, made, __ATOMIC_RELEASE);
         }
