@@ -50,9 +50,11 @@ namespace {
 constexpr const char* kStationProgram = KV_TEST_BIN_DIR "/kestrovin";
 constexpr const char* kStationAppId = kvApp::kvApplication::defaultAppId;
 constexpr size_t kFlightRecords = 40;
-// The replays stopped in flight. A lost packet would leave the flights different: a replay
-// waits at a full decoder buffer, so the pace only decides how fast the flight goes.
-constexpr double kStopReplaySpeed = kvTest::e2eToolReplaySpeed;
+// The replays stopped in flight, at twice the window's pace. A replay waits at a full decoder
+// buffer, so no packet is lost; the pace must still leave the program's periodic save (every
+// few seconds) a save between each stopping point and the next, which a replay as fast as the
+// decoder can run past.
+constexpr double kStopReplaySpeed = 40.0;
 
 std::string wholeFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
