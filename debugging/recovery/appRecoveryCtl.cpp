@@ -294,31 +294,26 @@ private:
         const bool utf8 = std::any_of(name.begin(), name.end(), [](char c) { return (c & 0x80) != 0; });
         const uint32_t flags = utf8 ? kZipUtf8Names : 0;
         const uint32_t method = deflated ? 8 : 0;
+        // Both records share the fields from the version needed to the extra field's length.
+        const auto entryFields = [&](std::vector<uint8_t>& out) {
+            putLE(out, 20, 2); // version needed: deflate
+            putLE(out, flags, 2);
+            putLE(out, method, 2);
+            putLE(out, dosTime_, 2);
+            putLE(out, dosDate_, 2);
+            putLE(out, crc, 4);
+            putLE(out, static_cast<uint32_t>(packedSize), 4);
+            putLE(out, static_cast<uint32_t>(size), 4);
+            putLE(out, static_cast<uint32_t>(name.size()), 2);
+            putLE(out, 0, 2); // no extra field
+        };
         putLE(archive_, kZipLocalHeader, 4);
-        putLE(archive_, 20, 2); // version needed: deflate
-        putLE(archive_, flags, 2);
-        putLE(archive_, method, 2);
-        putLE(archive_, dosTime_, 2);
-        putLE(archive_, dosDate_, 2);
-        putLE(archive_, crc, 4);
-        putLE(archive_, static_cast<uint32_t>(packedSize), 4);
-        putLE(archive_, static_cast<uint32_t>(size), 4);
-        putLE(archive_, static_cast<uint32_t>(name.size()), 2);
-        putLE(archive_, 0, 2); // no extra field
+        entryFields(archive_);
         archive_.insert(archive_.end(), name.begin(), name.end());
 
         putLE(central_, kZipCentralHeader, 4);
         putLE(central_, (3u << 8) | 20u, 2); // made on Unix
-        putLE(central_, 20, 2);
-        putLE(central_, flags, 2);
-        putLE(central_, method, 2);
-        putLE(central_, dosTime_, 2);
-        putLE(central_, dosDate_, 2);
-        putLE(central_, crc, 4);
-        putLE(central_, static_cast<uint32_t>(packedSize), 4);
-        putLE(central_, static_cast<uint32_t>(size), 4);
-        putLE(central_, static_cast<uint32_t>(name.size()), 2);
-        putLE(central_, 0, 2); // no extra field
+        entryFields(central_);
         putLE(central_, 0, 2); // no comment
         putLE(central_, 0, 2); // disk
         putLE(central_, 0, 2); // internal attributes

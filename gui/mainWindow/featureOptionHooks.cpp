@@ -121,18 +121,9 @@ void attachComponentsTable(comps::componentsController& components, const descri
             return false;
         if (newRow)
             return componentDescriptionEditor::editRow(base, column, row, true, *controller->getFactory());
-        auto* handler = dynamic_cast<kvOptions::tableDescriptorHandlerStd*>(base);
-        if (!handler)
-            return false;
-        const auto cell = handler->cellValueByKey(comps::componentsController::uidColumn, row);
-        const std::string uid = cell ? cell->toString() : std::string();
-        if (uid.empty())
-            return false;
-        const auto set = controller->getComponentDescriptors(uid);
-        if (!set)
-            return false;
-        int refresh = 0;
-        return optionsDescriptorsSetEditDialog::editSet(nullptr, set, refresh, application);
+        return editRowObject(
+            base, row, comps::componentsController::uidColumn, application,
+            [&controller](const std::string& uid) { return controller->getComponentDescriptors(uid); });
     });
     const auto table = standardTable(*descriptor);
     if (!table)
