@@ -27,13 +27,13 @@ namespace {
 using record_t = kvBaseTypes::zmTelemetryRecordStruct;
 using value_t = fmtPreparedLevel_t::value_t;
 
-constexpr std::array<double, 41> standardHeights = [] {
+constexpr std::array<double, 41> tae3StandardHeights = [] {
     std::array<double, 41> h{200, 500, 1000, 1500, 2000, 2500, 3000};
     for (size_t i = 7; i < h.size(); ++i)
         h[i] = 4000.0 + 1000.0 * static_cast<double>(i - 7);
     return h;
 }();
-static_assert(standardHeights.back() == 37000);
+static_assert(tae3StandardHeights.back() == 37000);
 
 constexpr double layerHeights[] = {100, 200, 300, 400, 500, 600, 700, 800, 900, 1000, 2000, 4000};
 
@@ -256,10 +256,10 @@ bool tae3Table::builder::findStart(size_t begin, size_t final) {
     if (heights_.wanted) {
         if (!h.valid)
             return false;
-        const auto it = std::lower_bound(standardHeights.begin(), standardHeights.end(), h.value);
-        if (it == standardHeights.end())
+        const auto it = std::lower_bound(tae3StandardHeights.begin(), tae3StandardHeights.end(), h.value);
+        if (it == tae3StandardHeights.end())
             return false;
-        heights_.next = static_cast<size_t>(it - standardHeights.begin());
+        heights_.next = static_cast<size_t>(it - tae3StandardHeights.begin());
     }
     layers_.wanted = wantsLayers(kind);
     if (layers_.wanted) {
@@ -349,7 +349,8 @@ void tae3Table::builder::walkRecords() {
         if (stop && above100)
             heights_.wanted = false;
         if (h.valid) {
-            cross(heights_, standardHeights.data(), standardHeights.size(), w, h.value, true, flagStdHeight);
+            cross(heights_, tae3StandardHeights.data(), tae3StandardHeights.size(), w, h.value, true,
+                  flagStdHeight);
             cross(layers_, layerHeights, std::size(layerHeights), w, h.value - t_.stationGeopotential, true,
                   flagGlayerData);
         }

@@ -128,7 +128,7 @@ rowDescription_t describeRow(const fmtPreparedLevel_t& level) {
     return d;
 }
 
-struct headerLine_t {
+struct tae3HeaderLine_t {
     std::string text;
     const char* description;
 };
@@ -249,7 +249,7 @@ bool tae3FileFormat::saveToStreamDefault(std::iostream& out, fmtIOContext_t& con
     out << headText;
     writer.writeDescription(0, std::string());
 
-    std::vector<headerLine_t> header;
+    std::vector<tae3HeaderLine_t> header;
     const std::string gradientHead = gradient ? "      Y" : "";
     if (headerType == headerStandard) {
         header = {
@@ -290,7 +290,7 @@ bool tae3FileFormat::saveToStreamDefault(std::iostream& out, fmtIOContext_t& con
             {dashes, "Splitter text"},
         };
     }
-    for (const headerLine_t& line : header)
+    for (const tae3HeaderLine_t& line : header)
         writer.writeGroup(line.text + lineEnd, line.description, 0, -2);
     lock.release();
     writer.writeDescription(0, std::string());

@@ -9,7 +9,7 @@
 
 namespace {
 
-const QColor outlineColor(200, 0, 0, 128);
+const QColor statOutlineColor(200, 0, 0, 128);
 
 } // namespace
 
@@ -44,7 +44,7 @@ void compStatSimpleBase::resizeEvent(QResizeEvent* event) {
 
 void compStatSimpleBase::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setPen(QPen(outlineColor, 1));
+    painter.setPen(QPen(statOutlineColor, 1));
     // The outline runs along columns 1 and w - 2, rows 1 and h - 2.
     painter.drawRect(1, 1, width() - 3, height() - 3);
 }

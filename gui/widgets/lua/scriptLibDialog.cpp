@@ -35,10 +35,10 @@ constexpr int entryMinimumHeight = 150;
 constexpr int entryRowSpacing = 8;
 
 // Menu icons of the design.
-constexpr size_t iconDelete = 10;
-constexpr size_t iconEdit = 12;
-constexpr size_t iconOpen = 20;
-constexpr size_t iconCopy = 23;
+constexpr size_t libIconDelete = 10;
+constexpr size_t libIconEdit = 12;
+constexpr size_t libIconOpen = 20;
+constexpr size_t libIconCopy = 23;
 
 } // namespace
 
@@ -84,10 +84,10 @@ kvApp::scriptLibraryServices* scriptLibDialog::library() const {
 
 void scriptLibDialog::applyIcons() {
     const DesignConfig& design = DesignConfig::instance();
-    makeNew_->setIcon(QIcon(design.menuIconPath(iconEdit)));
-    editName_->setIcon(QIcon(design.menuIconPath(iconCopy)));
-    open_->setIcon(QIcon(design.menuIconPath(iconOpen)));
-    delete_->setIcon(QIcon(design.menuIconPath(iconDelete)));
+    makeNew_->setIcon(QIcon(design.menuIconPath(libIconEdit)));
+    editName_->setIcon(QIcon(design.menuIconPath(libIconCopy)));
+    open_->setIcon(QIcon(design.menuIconPath(libIconOpen)));
+    delete_->setIcon(QIcon(design.menuIconPath(libIconDelete)));
 }
 
 void scriptLibDialog::changeEvent(QEvent* event) {

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int columnCount = 4;
+constexpr int tabColumnCount = 4;
 constexpr std::array<const char*, 3> rowFields = {"fmt", "cfg", "name"};
 
 std::string rowKey(int row, const char* field) {
@@ -48,16 +48,16 @@ int guiTabsOptionsTableCtl::getRowsCount() {
 }
 
 int guiTabsOptionsTableCtl::getColumnsCount() {
-    return columnCount;
+    return tabColumnCount;
 }
 
 dt::trString guiTabsOptionsTableCtl::columnCaption(int column) {
-    static const std::array<const char*, columnCount> captions = {
+    static const std::array<const char*, tabColumnCount> captions = {
         QT_TRANSLATE_NOOP("guiTabsOptionsTableCtl", "##"),
         QT_TRANSLATE_NOOP("guiTabsOptionsTableCtl", "Format"),
         QT_TRANSLATE_NOOP("guiTabsOptionsTableCtl", "Configuration"),
         QT_TRANSLATE_NOOP("guiTabsOptionsTableCtl", "Tab caption")};
-    if (column < 0 || column >= columnCount)
+    if (column < 0 || column >= tabColumnCount)
         return dt::trString(std::string(), trContext);
     return dt::trString(captions[static_cast<size_t>(column)], trContext);
 }

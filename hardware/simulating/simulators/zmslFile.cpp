@@ -13,7 +13,7 @@ namespace simulator {
 namespace {
 
 constexpr size_t statusMinSize = 29;
-constexpr size_t spectrumHeaderSize = 44;
+constexpr size_t zmslSpectrumHeaderSize = 44;
 // The recorded AFC value's zero and scale.
 constexpr int32_t afcZero = 2096;
 constexpr float afcScale = 100.0f;
@@ -126,10 +126,10 @@ bool zmslChannelMessage(uint8_t recordKind, const uint8_t* body, uint32_t size, 
         return true;
     }
     case zmslKindSpectrum: {
-        if (size < spectrumHeaderSize)
+        if (size < zmslSpectrumHeaderSize)
             return false;
         const int32_t n = at<int32_t>(body, 40);
-        if (n < 0 || size - spectrumHeaderSize < static_cast<uint32_t>(n))
+        if (n < 0 || size - zmslSpectrumHeaderSize < static_cast<uint32_t>(n))
             return false;
         hardware::tunerChannelInfo_t spectrum;
         spectrum.firstFrequency = at<double>(body, 8);
@@ -139,7 +139,7 @@ bool zmslChannelMessage(uint8_t recordKind, const uint8_t* body, uint32_t size, 
         const double low = at<double>(body, 32);
         spectrum.values.reserve(static_cast<size_t>(n));
         for (int32_t i = 0; i < n; ++i)
-            spectrum.values.push_back((body[spectrumHeaderSize + i] * (high - low) / levelCodes + low) /
+            spectrum.values.push_back((body[zmslSpectrumHeaderSize + i] * (high - low) / levelCodes + low) /
                                       levelScale);
         kind = channelKindSpectrumSnapshot;
         bytes = encodeSpectrumSnapshot(spectrum);

@@ -18,7 +18,7 @@ namespace {
 
 using record_t = kvBaseTypes::zmTelemetryRecordStruct;
 
-std::shared_ptr<kvOptions::kvOptionsLinkedCollection> sessionOptions(MeteoSessionController* session) {
+std::shared_ptr<kvOptions::kvOptionsLinkedCollection> windSessionOptions(MeteoSessionController* session) {
     return session ? session->getOptions() : nullptr;
 }
 
@@ -43,10 +43,10 @@ void verticalVelocity(const record_t& previous, record_t& record, bool filtered)
 } // namespace
 
 handlerWindSpeed::handlerWindSpeed(MeteoSessionController* session)
-    : fastOptionsBase(sessionOptions(session)), session_(session) {}
+    : fastOptionsBase(windSessionOptions(session)), session_(session) {}
 
 void handlerWindSpeed::optionsChanged() {
-    auto options = sessionOptions(session_);
+    auto options = windSessionOptions(session_);
     if (!options)
         return;
     correctionEnabled_ = options->getBool("start.wsi.use", true);
