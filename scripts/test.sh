@@ -19,6 +19,10 @@ bash scripts/setup.sh
 
 BUILD="${KV_TEST_BUILD_DIR:-$ROOT/build/test}"
 JOBS="${KV_JOBS:-$(nproc)}"
+# Many tests spend part of their time waiting (for a child program, a socket, a
+# paced replay, a timer), so CTest runs twice as many as there are processors;
+# every test must pass at that load anyway.
+TEST_JOBS="${KV_TEST_JOBS:-$((2 * JOBS))}"
 export CCACHE_BASEDIR="$ROOT"
 export CCACHE_NOHASHDIR=1
 
@@ -41,4 +45,4 @@ export LSAN_OPTIONS="suppressions=$ROOT/tests/lsan.supp:print_suppressions=0"
 export LC_ALL="${KV_TEST_LOCALE:-de_DE.UTF-8}"
 
 # No traffic may leave the machine: the tests get a namespace with loopback only.
-exec unshare --net sh -c "ip link set lo up && exec ctest --test-dir '$BUILD' --output-on-failure -j '$JOBS' --timeout 600"
+exec unshare --net sh -c "ip link set lo up && exec ctest --test-dir '$BUILD' --output-on-failure -j '$TEST_JOBS' --timeout 600"

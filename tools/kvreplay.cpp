@@ -7,7 +7,9 @@
 // states are printed until the flight is done; then the archived files.
 //
 // Usage: kvreplay --folder DIR --hwbl FILE --truth FILE [--speed X] [--timeout S] [--sets N]
-// With N sets each set replays the flight into its own session.
+//                 [--save-interval S]
+// With N sets each set replays the flight into its own session. With S the
+// program writes its recovery file every S seconds (else as configured).
 // With --write-config APPID it only writes the demo configuration as that
 // application's options file in DIR, for the program with its window.
 // Refuses to run while a network interface other than loopback is up: the
@@ -20,6 +22,7 @@
 #include "platform/networkInterfaces.h"
 #include "utilities/numberText.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -37,6 +40,7 @@ struct arguments_t {
     double speed = 30.0;
     double timeoutSeconds = 3600.0;
     int sets = 1;
+    int64_t saveIntervalSeconds = 0; // 0: as configured
     // Set: only the configuration is written, for this application id.
     std::string configureFor;
 };
@@ -57,13 +61,16 @@ bool parseArguments(int argc, char** argv, arguments_t& a) {
             a.sets = int(kvUtils::parseInteger(value).value_or(0));
         else if (key == "--timeout")
             a.timeoutSeconds = kvUtils::parseDouble(value).value_or(0.0);
+        else if (key == "--save-interval")
+            a.saveIntervalSeconds = kvUtils::parseInteger(value).value_or(-1);
         else if (key == "--write-config")
             a.configureFor = value;
         else
             return false;
     }
     return argc % 2 == 1 && !a.folder.empty() && (!a.hwbl.empty() || !a.configureFor.empty()) &&
-           !a.truth.empty() && a.speed > 0 && a.timeoutSeconds > 0 && a.sets >= 1 && a.sets <= 16;
+           !a.truth.empty() && a.speed > 0 && a.timeoutSeconds > 0 && a.sets >= 1 && a.sets <= 16 &&
+           a.saveIntervalSeconds >= 0;
 }
 
 } // namespace
@@ -71,8 +78,10 @@ bool parseArguments(int argc, char** argv, arguments_t& a) {
 int main(int argc, char** argv) {
     arguments_t args;
     if (!parseArguments(argc, argv, args)) {
-        std::cerr << "usage: kvreplay --folder DIR --hwbl FILE --truth FILE [--speed X] [--timeout S] [--sets N]\n"
-                     "       kvreplay --folder DIR --truth FILE --write-config APPID [--sets N]\n";
+        std::cerr
+            << "usage: kvreplay --folder DIR --hwbl FILE --truth FILE [--speed X] [--timeout S] [--sets N]\n"
+               "                [--save-interval S]\n"
+               "       kvreplay --folder DIR --truth FILE --write-config APPID [--sets N]\n";
         return exitUsage;
     }
     if (args.configureFor.empty() && platform::nonLoopbackInterfaceUp()) {
@@ -110,6 +119,8 @@ int main(int argc, char** argv) {
             std::cerr << "kvreplay: the program made no session\n";
             return exitFailure;
         }
+        if (args.saveIntervalSeconds > 0)
+            app.getOptions()->setLLong("app.recovery.store.interval", args.saveIntervalSeconds, false);
         app.run();
         programStart::demoReplay_t replay;
         replay.hwbl = hwbl.string();

@@ -50,11 +50,11 @@ namespace {
 constexpr const char* kStationProgram = KV_TEST_BIN_DIR "/kestrovin";
 constexpr const char* kStationAppId = kvApp::kvApplication::defaultAppId;
 constexpr size_t kFlightRecords = 40;
-// The replays stopped in flight, at twice the window's pace. A replay waits at a full decoder
-// buffer, so no packet is lost; the pace must still leave the program's periodic save (every
-// few seconds) a save between each stopping point and the next, which a replay as fast as the
-// decoder can run past.
-constexpr double kStopReplaySpeed = 40.0;
+// The replays stopped in flight. A replay waits at a full decoder buffer, so no packet is lost;
+// the pace must still leave the program's periodic save (every second here) a save between each
+// stopping point and the next, which a replay as fast as the decoder can run past: at this pace at
+// most 100 records pass between two saves, and the nearest stopping points are 500 apart.
+constexpr double kStopReplaySpeed = 100.0;
 
 std::string wholeFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -604,7 +604,7 @@ TEST_F(stationStopEndToEnd, AReplayStoppedInFlightAndResumedArchivesTheSameMessa
         kvTest::writeFlatGeoid(folder / "zmSysData" / "egm2.5.dat", 45.0);
         return startProgram({replayTool, "--folder", folder.string(), "--hwbl", flight.hwbl, "--truth",
                              flight.truth, "--speed", kvUtils::integerText(int(kStopReplaySpeed)),
-                             "--timeout", "600"},
+                             "--save-interval", "1", "--timeout", "600"},
                             folder, output);
     };
 
