@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstring>
 
@@ -405,10 +407,13 @@ TEST_F(LocatorDevice, TelemetryReachesTheReceiversAsSent) {
     const auto sent = peer.sentTelemetry();
     const auto got = receiver.received();
     ASSERT_LE(got.size(), sent.size());
-    // Telemetry flows once logged in: what arrived is the tail of what was sent.
-    const std::vector<int8_t> tail(sent.end() - ptrdiff_t(got.size()), sent.end());
-    EXPECT_EQ(std::vector<int8_t>(got.begin(), got.begin() + 4800),
-              std::vector<int8_t>(tail.begin(), tail.begin() + 4800));
+    // Telemetry flows once logged in, and the last blocks may still be on their way when the
+    // receiver goes: what arrived is one stretch of the numbered samples, each one more than the
+    // one before (a lost or altered block breaks the count).
+    const auto gap = std::adjacent_find(
+        got.begin(), got.end(), [](int8_t a, int8_t b) { return uint8_t(b) != uint8_t(uint8_t(a) + 1); });
+    EXPECT_TRUE(gap == got.end()) << "sample " << (gap - got.begin()) << " of " << got.size() << " is "
+                                  << int(uint8_t(*gap)) << ", the next " << int(uint8_t(*(gap + 1)));
     EXPECT_EQ(receiver.rate, 48000);
 }
 
