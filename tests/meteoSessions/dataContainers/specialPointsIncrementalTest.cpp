@@ -143,30 +143,40 @@ template <typename C> void compareIncremental(const profileCase& c) {
     compareIncremental<C>(v);
 }
 
+std::string profileName(const ::testing::TestParamInfo<profileCase>& info) {
+    return info.param.name;
+}
+
 } // namespace
 
-class SpecialPointsIncremental : public ::testing::TestWithParam<profileCase> {};
-
-TEST_P(SpecialPointsIncremental, TemperatureResumedWalkFindsSamePoints) {
+// One suite per quantity, so that each runs as a test of its own: the reference walk from
+// scratch at every record makes these the longest unit tests.
+class SpecialPointsIncrementalTemperature : public ::testing::TestWithParam<profileCase> {};
+TEST_P(SpecialPointsIncrementalTemperature, ResumedWalkFindsSamePoints) {
     compareIncremental<idxSpecPointsTemp>(GetParam());
 }
+INSTANTIATE_TEST_SUITE_P(Profiles, SpecialPointsIncrementalTemperature, ::testing::ValuesIn(cases),
+                         profileName);
 
-TEST_P(SpecialPointsIncremental, HumidityResumedWalkFindsSamePoints) {
+class SpecialPointsIncrementalHumidity : public ::testing::TestWithParam<profileCase> {};
+TEST_P(SpecialPointsIncrementalHumidity, ResumedWalkFindsSamePoints) {
     compareIncremental<idxSpecPointsHumi>(GetParam());
 }
+INSTANTIATE_TEST_SUITE_P(Profiles, SpecialPointsIncrementalHumidity, ::testing::ValuesIn(cases), profileName);
 
-TEST_P(SpecialPointsIncremental, WindDirectionResumedWalkFindsSamePoints) {
+class SpecialPointsIncrementalWindDirection : public ::testing::TestWithParam<profileCase> {};
+TEST_P(SpecialPointsIncrementalWindDirection, ResumedWalkFindsSamePoints) {
     compareIncremental<idxSpecPointsDir>(GetParam());
 }
+INSTANTIATE_TEST_SUITE_P(Profiles, SpecialPointsIncrementalWindDirection, ::testing::ValuesIn(cases),
+                         profileName);
 
-TEST_P(SpecialPointsIncremental, WindSpeedResumedWalkFindsSamePoints) {
+class SpecialPointsIncrementalWindSpeed : public ::testing::TestWithParam<profileCase> {};
+TEST_P(SpecialPointsIncrementalWindSpeed, ResumedWalkFindsSamePoints) {
     compareIncremental<idxSpecPointsSpd>(GetParam());
 }
-
-INSTANTIATE_TEST_SUITE_P(Profiles, SpecialPointsIncremental, ::testing::ValuesIn(cases),
-                         [](const ::testing::TestParamInfo<profileCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Profiles, SpecialPointsIncrementalWindSpeed, ::testing::ValuesIn(cases),
+                         profileName);
 
 // A wavy jet whose maximum-wind region, when it closes, drops points that the line through their
 // neighbours describes.
