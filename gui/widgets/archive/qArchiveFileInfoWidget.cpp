@@ -9,6 +9,7 @@
 #include "options/kvOptionsHolder.h"
 
 #include <QCoreApplication>
+#include <QHeaderView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -118,6 +119,10 @@ void QArchiveFileInfoWidget::refresh() {
                 addInfoLine(translated(line.section), *attributes, translated(line.caption), line.key);
     if (entry.loadStatus == archive::failed)
         addErrorLine(entry.loadError);
+    // The column is never narrower than its longest line: a narrow pane scrolls sideways
+    // instead of cutting a value short with "...".
+    const QAbstractItemView& view = *details_; // the tree view hides the hint it inherits
+    details_->header()->setMinimumSectionSize(view.sizeHintForColumn(0));
     if (entry.loadStatus == archive::partial || entry.loadStatus == archive::full ||
         entry.loadStatus == archive::failed)
         complete_ = true;

@@ -8,6 +8,8 @@
 #include "meteoSessions/MeteoSessionController.h"
 
 #include <QHeaderView>
+#include <QScrollBar>
+#include <QStyle>
 #include <QMenu>
 #include <QTimer>
 #include <QToolButton>
@@ -230,6 +232,24 @@ TEST_F(archiveBrowser, InformationPanelShowsTheChosenRecordAndItsChart) {
         EXPECT_EQ(chart.sourceAt(i).colorIndex(), i);
         EXPECT_DOUBLE_EQ(chart.sourceAt(i).lineWidth(), 2.2);
     }
+
+    // In a pane narrower than its lines every line still fits its column whole, the pane
+    // scrolling sideways, so no value is cut short with "...".
+    QTreeWidget& tree = *panel.detailsTree();
+    tree.setFixedWidth(120);
+    QCoreApplication::processEvents();
+    for (int s = 0; s < tree.topLevelItemCount(); ++s)
+        for (int l = 0; l < tree.topLevelItem(s)->childCount(); ++l) {
+            QTreeWidgetItem* item = tree.topLevelItem(s)->child(l);
+            // The item view's text margin, each side.
+            const int margin = tree.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &tree) + 1;
+            EXPECT_GE(tree.visualItemRect(item).width(),
+                      tree.fontMetrics().horizontalAdvance(item->text(0)) + 2 * margin)
+                << item->text(0).toStdString();
+        }
+    EXPECT_GT(tree.horizontalScrollBar()->maximum(), 0);
+    tree.setMinimumWidth(0);
+    tree.setMaximumWidth(QWIDGETSIZE_MAX);
 
     // Another record: the lines and the chart of the first go before the new build.
     clickRow(*browser.table(), 2);
