@@ -250,10 +250,13 @@ private:
             std::vector<uint8_t> chunk(chunkSize);
             for (auto& b : chunk)
                 b = counter++;
+            {
+                // Noted before it leaves: the station may have it before the send returns.
+                std::lock_guard<std::mutex> values(valuesMutex_);
+                sentTelemetry_.insert(sentTelemetry_.end(), chunk.begin(), chunk.end());
+            }
             client_->sendTelemetry(rate, lcp::sampleFormat::linear8, chunk.data(), uint16_t(chunk.size()));
             streamed_ += chunkSize;
-            std::lock_guard<std::mutex> values(valuesMutex_);
-            sentTelemetry_.insert(sentTelemetry_.end(), chunk.begin(), chunk.end());
         }
     }
 
