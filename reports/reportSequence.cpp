@@ -1,7 +1,6 @@
 #include "reports/reportSequence.h"
 
 #include "application/core/kvAppConfiguration.h"
-#include "application/core/kvApplication.h"
 #include "application/taskControl.h"
 #include "debugging/logControl/processLogger.h"
 #include "options/kvOptDescriptors.h"
@@ -36,7 +35,7 @@ constexpr const char* stepsPrefix = ".steps.";
 reportSequence::reportSequence(reportsController& controller, const std::string& uid)
     : controller_(controller), uid_(uid) {
     options_ = std::make_shared<kvOptions::kvOptionsLinkedCollection>(
-        reportsController::sequenceOptionsPrefix(uid), controller_.application().getOptions());
+        reportsController::sequenceOptionsPrefix(uid), controller_.appServices().options.getOptions());
     configs();
     resyncSteps(-1);
     resyncTriggers(-1);
@@ -50,10 +49,6 @@ reportSequence::~reportSequence() {
         }
     steps_.clear();
     triggers_.clear();
-}
-
-kvApp::kvApplication* reportSequence::application() const {
-    return &controller_.application();
 }
 
 std::string reportSequence::stepOptionsPrefix(const std::string& elementUid) const {
@@ -80,7 +75,7 @@ reportSequence::makeTable(const char* page, const char* key, const char* caption
         .setOrder(10)
         .setCaption(caption);
     descriptor->setAccessMask(127).setTableHandler(handler);
-    handler->setApplication(application());
+    handler->setApplication(&controller_.appServices().options);
     return handler;
 }
 
@@ -151,7 +146,7 @@ std::shared_ptr<kvOptions::kvOptDescriptors> reportSequence::configs() {
         .setOrder(50)
         .setDefaultBool(true)
         .setCaption("Use notifies on auto mode");
-    if (auto configuration = controller_.application().getConfiguration())
+    if (auto configuration = controller_.appServices().configuration())
         configuration->registerTableHandler(descriptors_);
     return descriptors_;
 }
@@ -188,7 +183,7 @@ static void resyncElements(kvOptions::optionsInterface* source, std::vector<T>& 
 }
 
 void reportSequence::removeElementOptions(const std::string& elementUid) {
-    if (auto holder = controller_.application().getOptions())
+    if (auto holder = controller_.appServices().options.getOptions())
         holder->remove(stepOptionsPrefix(elementUid) + ".");
 }
 
@@ -226,7 +221,7 @@ void reportSequence::resyncTriggers(int lastRow) {
         options_.get(), triggers_, triggersTable_.get(), triggerUidColumn, triggerTypeColumn, lastRow,
         "Load trg uid ",
         [this](const std::string& type, const std::string& uid) {
-            return controller_.triggersFactory().create(type, uid, *this, controller_.application());
+            return controller_.triggersFactory().create(type, uid, *this);
         },
         erased);
     for (const auto& uid : erased) {

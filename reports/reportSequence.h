@@ -16,9 +16,6 @@
 namespace events {
 class appEvent;
 }
-namespace kvApp {
-class kvApplication;
-}
 namespace kvOptions {
 class kvOptDescriptors;
 class kvOptionsLinkedCollection;
@@ -50,7 +47,6 @@ public:
 
     const std::string& uid() const { return uid_; }
     reportsController& controller() const { return controller_; }
-    kvApp::kvApplication* application() const;
     std::shared_ptr<kvOptions::kvOptionsLinkedCollection> options() const { return options_; }
 
     std::shared_ptr<kvOptions::kvOptDescriptors> configs();

@@ -29,9 +29,24 @@ KV_LOG_GROUP("repCtlr", "Reports controller", 4);
 
 namespace reports {
 
+namespace {
+
+reportsAppServices_t reportsAppServicesOf(kvApp::kvApplication& application) {
+    kvApp::kvApplication* app = &application;
+    return {application, [app] { return app->getConfiguration(); }, [app] { return app->formatIO(); },
+            [app] {
+                std::vector<std::shared_ptr<meteoSession::MeteoSessionController>> sessions;
+                for (size_t i = 0; i < app->sessionsCount(); ++i)
+                    sessions.push_back(app->getSession(i));
+                return sessions;
+            }};
+}
+
+} // namespace
+
 reportsController::reportsController(kvApp::kvApplication& application, runServices_t services,
                                      reportsHosts_t hosts)
-    : application_(application), services_(services), hosts_(std::move(hosts)),
+    : app_(reportsAppServicesOf(application)), services_(services), hosts_(std::move(hosts)),
       ticks_(platform::tickCountMs) {
     stepsFactory_ = std::make_unique<stepsFactoryCtl>(*this);
     triggersFactory_ = std::make_unique<triggersFactoryCtl>(*this);
@@ -66,8 +81,8 @@ std::shared_ptr<comps::componentsController> reportsController::components() con
 }
 
 void reportsController::initializeConfigDescriptors() {
-    auto configuration = application_.getConfiguration();
-    const std::string appId = application_.getAppId();
+    auto configuration = app_.configuration();
+    const std::string appId = app_.options.getAppId();
     auto descriptor =
         configuration ? configuration->makeDescriptor(appId, kvOptions::ownerApplication) : nullptr;
     if (descriptor) {
@@ -90,11 +105,11 @@ void reportsController::initializeConfigDescriptors() {
             .setCaption("Report sequences");
         descriptor->commit(configuration.get(), descriptor);
         descriptor->setAccessMask(63).setTableHandler(tableHandler_);
-        tableHandler_->setApplication(&application_);
+        tableHandler_->setApplication(&app_.options);
         tableHandler_->setRemoveCheck([this](int row, kvOptions::tableDescriptorHandlerStd* table) {
             std::string uid;
             if (!table ||
-                !kvOptions::storedCellText(application_.getOptions().get(), *table, uidColumn, row, uid))
+                !kvOptions::storedCellText(app_.options.getOptions().get(), *table, uidColumn, row, uid))
                 return false;
             eraseSequence(uid);
             return true;
@@ -123,7 +138,7 @@ void reportsController::resyncSequences(int lastRow) {
             // A resync always walks every row: a shorter walk would erase the later rows' sequences.
             rows = std::max(lastRow, tableHandler_->getRowsCount() - 1) + 1;
         }
-        const auto options = application_.getOptions();
+        const auto options = app_.options.getOptions();
         auto gone = kvOptions::syncWithRows(
             sequences_, rows, [](const entry_t& entry) { return entry.sequence->uid(); },
             [&](int row, std::string& uid) {
@@ -149,7 +164,7 @@ void reportsController::resyncSequences(int lastRow) {
 }
 
 void reportsController::removeSequenceOptions(const std::string& uid) {
-    if (auto options = application_.getOptions())
+    if (auto options = app_.options.getOptions())
         options->remove(sequenceOptionsPrefix(uid) + ".");
 }
 
@@ -211,7 +226,7 @@ int reportsController::sequencesCount() {
 std::shared_ptr<reportSequence> reportsController::sequenceByRow(int row) {
     std::string uid;
     if (!tableHandler_ || row < 0 || row >= tableHandler_->getRowsCount() ||
-        !kvOptions::storedCellText(application_.getOptions().get(), *tableHandler_, uidColumn, row, uid) ||
+        !kvOptions::storedCellText(app_.options.getOptions().get(), *tableHandler_, uidColumn, row, uid) ||
         uid.empty())
         return nullptr;
     std::shared_lock guard(sequencesLock_);
@@ -247,7 +262,7 @@ int reportsController::findRow(const std::string& uid) const {
     const int rows = tableHandler_->getRowsCount();
     for (int row = 0; row < rows; ++row) {
         std::string text;
-        if (kvOptions::storedCellText(application_.getOptions().get(), *tableHandler_, uidColumn, row,
+        if (kvOptions::storedCellText(app_.options.getOptions().get(), *tableHandler_, uidColumn, row,
                                       text) &&
             text == uid)
             return row;
@@ -258,7 +273,7 @@ int reportsController::findRow(const std::string& uid) const {
 std::string reportsController::sequenceDescription(const std::string& uid) {
     const int row = findRow(uid);
     std::string text;
-    if (row < 0 || !kvOptions::storedCellText(application_.getOptions().get(), *tableHandler_,
+    if (row < 0 || !kvOptions::storedCellText(app_.options.getOptions().get(), *tableHandler_,
                                               descriptionColumn, row, text))
         return defaultDescription;
     return text;

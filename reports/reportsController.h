@@ -3,6 +3,7 @@
 // per row of the "repSequences" table, hands every accepted application event
 // and a periodic poll to the sequences' triggers, and starts runs, at once or
 // after the operator's confirmation.
+#include "application/core/formatIOServices.h"
 #include "application/core/reportServices.h"
 #include "reports/reportContext.h"
 #include "reports/typeRegistries.h"
@@ -25,10 +26,18 @@ namespace formats {
 class formatsHost;
 class formatsHostKeeper;
 } // namespace formats
+namespace kvApp {
+class kvAppConfiguration;
+class kvApplication;
+} // namespace kvApp
 namespace kvOptions {
 class kvOptDescriptors;
+class optionsApplication;
 class tableDescriptorHandlerStd;
 } // namespace kvOptions
+namespace meteoSession {
+class MeteoSessionController;
+}
 
 namespace reports {
 
@@ -39,6 +48,20 @@ struct reportsHosts_t {
     std::shared_ptr<formats::formatsHostKeeper> formats;
     // The components controller the application made; empty when none.
     std::function<std::shared_ptr<comps::componentsController>()> components;
+};
+
+// What the reports ask of the application core beyond their runs' services;
+// the application outlives them.
+struct reportsAppServices_t {
+    // The options holder, the application id, and the application the
+    // reports' tables name.
+    kvOptions::optionsApplication& options;
+    // The configuration trees; empty while the application has none.
+    std::function<std::shared_ptr<kvApp::kvAppConfiguration>()> configuration;
+    // What a format save of a step reads.
+    std::function<kvApp::formatIOServices()> formatIO;
+    // The meteo sessions in index order.
+    std::function<std::vector<std::shared_ptr<meteoSession::MeteoSessionController>>()> sessions;
 };
 
 class reportsController : public kvApp::reportServices {
@@ -53,14 +76,15 @@ public:
     static constexpr uint32_t firstPollMs = 100;
 
     // services: what the application hands its runs (task control,
-    // notifications, translations, archive).
+    // notifications, translations, archive). Of the application itself the
+    // controller keeps only its reportsAppServices_t.
     reportsController(kvApp::kvApplication& application, runServices_t services, reportsHosts_t hosts);
     // Joins the worker and waits for the run threads' ends.
     ~reportsController() override;
     reportsController(const reportsController&) = delete;
     reportsController& operator=(const reportsController&) = delete;
 
-    kvApp::kvApplication& application() const { return application_; }
+    const reportsAppServices_t& appServices() const { return app_; }
     // What a run is handed: the services the controller was made with.
     const runServices_t& runServices() const { return services_; }
     std::shared_ptr<formats::formatsHost> formats() const;
@@ -123,7 +147,7 @@ private:
     int findRow(const std::string& uid) const;
     void removeSequenceOptions(const std::string& uid);
 
-    kvApp::kvApplication& application_;
+    const reportsAppServices_t app_;
     const runServices_t services_;
     const reportsHosts_t hosts_;
     mutable std::shared_mutex sequencesLock_;

@@ -19,8 +19,9 @@ template <typename T> stepTypeEntry_t stepEntry(const char* id, const char* titl
 
 template <typename T> triggerTypeEntry_t triggerEntry(const char* id, const char* title) {
     return {dt::trString(title, triggersFactoryCtl::trContext), id,
-            [](const std::string& uid, reportSequence& sequence, kvApp::kvApplication&)
-                -> std::shared_ptr<triggerBase> { return std::make_shared<T>(uid, sequence); }};
+            [](const std::string& uid, reportSequence& sequence) -> std::shared_ptr<triggerBase> {
+                return std::make_shared<T>(uid, sequence);
+            }};
 }
 
 const std::vector<stepTypeEntry_t>& stepTypes() {
@@ -44,11 +45,8 @@ const std::vector<triggerTypeEntry_t>& triggerTypes() {
                                       KV_TRANSLATE_NOOP("reports::triggersFactoryCtl", "Periodic trigger")),
         triggerEntry<triggerEventBased>(
             "trgOnEvt", KV_TRANSLATE_NOOP("reports::triggersFactoryCtl", "Event-based trigger")),
-        {KV_TR("reports::triggersFactoryCtl", "Custom trigger"), "trgCust",
-         [](const std::string& uid, reportSequence& sequence,
-            kvApp::kvApplication& application) -> std::shared_ptr<triggerBase> {
-             return std::make_shared<triggerCustom>(application, uid, sequence);
-         }},
+        triggerEntry<triggerCustom>("trgCust",
+                                    KV_TRANSLATE_NOOP("reports::triggersFactoryCtl", "Custom trigger")),
     };
     return table;
 }
@@ -81,11 +79,10 @@ triggersFactoryCtl::triggersFactoryCtl(reportsController&) {
 }
 
 std::shared_ptr<triggerBase> triggersFactoryCtl::create(const std::string& typeId, const std::string& uid,
-                                                        reportSequence& sequence,
-                                                        kvApp::kvApplication& application) const {
+                                                        reportSequence& sequence) const {
     for (const auto* entry : types_)
         if (entry->typeId == typeId)
-            return entry->factory(uid, sequence, application);
+            return entry->factory(uid, sequence);
     return nullptr;
 }
 

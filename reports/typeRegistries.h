@@ -8,10 +8,6 @@
 #include <string>
 #include <vector>
 
-namespace kvApp {
-class kvApplication;
-}
-
 namespace reports {
 
 class reportsController;
@@ -27,8 +23,8 @@ template <typename F> struct typeEntry_t {
 
 using stepFactory_t =
     std::function<std::shared_ptr<stepBase>(const std::string& uid, reportSequence& sequence)>;
-using triggerFactory_t = std::function<std::shared_ptr<triggerBase>(
-    const std::string& uid, reportSequence& sequence, kvApp::kvApplication& application)>;
+using triggerFactory_t =
+    std::function<std::shared_ptr<triggerBase>(const std::string& uid, reportSequence& sequence)>;
 using stepTypeEntry_t = typeEntry_t<stepFactory_t>;
 using triggerTypeEntry_t = typeEntry_t<triggerFactory_t>;
 
@@ -55,7 +51,7 @@ public:
 
     const std::vector<const triggerTypeEntry_t*>& types() const { return types_; }
     std::shared_ptr<triggerBase> create(const std::string& typeId, const std::string& uid,
-                                        reportSequence& sequence, kvApp::kvApplication& application) const;
+                                        reportSequence& sequence) const;
 
 private:
     std::vector<const triggerTypeEntry_t*> types_;

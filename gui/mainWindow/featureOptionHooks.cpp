@@ -8,6 +8,7 @@
 #include "gui/mainWindow/componentDescriptionEditor.h"
 #include "gui/mainWindow/emailRecipientEditor.h"
 #include "gui/mainWindow/reportRowEditors.h"
+#include "gui/widgets/config/formatEditorWindow.h"
 #include "gui/widgets/config/optionHooks.h"
 #include "gui/widgets/config/optionsDescriptorsSetEditDialog.h"
 #include "gui/widgets/hardware/availableTunersListWindow.h"
@@ -15,11 +16,15 @@
 #include "hardware/hwTunerBase.h"
 #include "options/kvOptDescriptors.h"
 #include "options/kvOptionDescriptor.h"
+#include "options/kvOptionsHolder.h"
 #include "options/tableDescriptorHandler.h"
 #include "options/tableDescriptorHandlerStd.h"
 #include "reports/reportSequence.h"
 #include "reports/reportsController.h"
 #include "reports/typeRegistries.h"
+#include "utilities/textMacros.h"
+
+#include <QApplication>
 
 #include <type_traits>
 
@@ -164,6 +169,30 @@ void attachTunerSelector(kvApp::kvApplication& application) {
                    });
 }
 
+void attachHardwareLogName(kvApp::kvApplication& application) {
+    kvApp::kvApplication* app = &application;
+    eachDescriptor(application, kvOptions::ownerHardware, "logging.fileMask", kvOptions::dvtString,
+                   [app](const descriptorPtr& d, const std::string& uid) {
+                       d->setActionHook([app, uid](kvOptions::kvOptionDescriptor& option) {
+                           const auto hardware = app->findHardware(uid);
+                           if (!hardware || !hardware->getOptions())
+                               return 0;
+                           kvApp::formatContext_t context;
+                           context.openChar = '%';
+                           context.closeChar = '%';
+                           context.setHardware(hardware.get());
+                           const auto options = hardware->getOptions();
+                           QString text =
+                               QString::fromStdString(options->getString("logging.fileMask", std::string()));
+                           if (formatEditorWindow::editFormatString(text, false, context,
+                                                                    QApplication::activeWindow(), app))
+                               options->setString("logging.fileMask", text.toStdString(), false);
+                           option.runChangeHook();
+                           return 1;
+                       });
+                   });
+}
+
 void attachComponentsTable(kvApp::kvApplication& application, comps::componentsController& components) {
     kvApp::kvApplication* app = &application;
     eachDescriptor(application, kvOptions::ownerApplication, comps::componentsController::tableKey,
@@ -222,6 +251,7 @@ void attachAll(kvApp::kvApplication& application, std::shared_ptr<reports::repor
     if (!application.getConfiguration())
         return;
     attachTunerSelector(application);
+    attachHardwareLogName(application);
     attachLaterTables(application, reports);
     if (components)
         attachComponentsTable(application, *components);

@@ -1,6 +1,6 @@
 #pragma once
 // The option hooks of the features the configuration UI does not know: the
-// tuner selector of a hardware set, the component table, the report
+// tuner selector and the log name of a hardware set, the component table, the report
 // sequences' table, and the tables made later (a mail sender's recipients, a
 // report sequence's steps and triggers) through the configuration's table
 // hook, which attachAll installs. The program entry attaches them beside
@@ -31,6 +31,9 @@ void attachAll(kvApp::kvApplication& application, std::shared_ptr<reports::repor
 
 // A hardware set's "tuneruid": the tuner selector with its pairing.
 void attachTunerSelector(kvApp::kvApplication& application);
+// A hardware set's "logging.fileMask": the format string editor, the set's
+// macros in reach.
+void attachHardwareLogName(kvApp::kvApplication& application);
 // The component table "appComps" of the controller.
 void attachComponentsTable(kvApp::kvApplication& application, comps::componentsController& components);
 // The report sequences' table "repSequences": a new row opens the new sequence in the set editor.

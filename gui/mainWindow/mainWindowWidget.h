@@ -21,7 +21,7 @@
 #include "gui/guiUtils/syncEventCaller.h"
 #include "gui/mainWindow/mainWindowPane.h"
 #include "gui/widgets/archive/archiveBrowserHost.h"
-#include "gui/widgets/config/simulationCtlToolWin.h"
+#include "gui/widgets/hardware/simulationCtlToolWin.h"
 
 #include <QPoint>
 #include <QPointer>

@@ -7,7 +7,7 @@
 #include "gui/guiUtils/translationInstaller.h"
 #include "gui/mainWindow/menuSection.h"
 #include "gui/widgets/config/dataLockManualAddDialog.h"
-#include "gui/widgets/config/simulationCtlToolWin.h"
+#include "gui/widgets/hardware/simulationCtlToolWin.h"
 #include "gui/widgets/hardware/widgetTunerControl.h"
 #include "gui/widgets/locator/locatorServiceWindow.h"
 #include "gui/widgets/telemetry/qTelemetryToolBar.h"

@@ -1,6 +1,5 @@
 #include "reports/steps/stepAddData.h"
 
-#include "application/core/kvApplication.h"
 #include "formats/fmtIOContext.h"
 #include "formats/formatBase.h"
 #include "formats/formatConfigurations.h"
@@ -25,7 +24,7 @@ stepAddData::stepAddData(const std::string& uid, reportSequence& sequence) : ste
     auto set = configs();
     auto opts = options();
     reportsController* controller = &sequence.controller();
-    kvApp::kvApplication* application = sequence.application();
+    const kvApp::textMacroApp* texts = &sequence.controller().runServices().texts;
     set->newDescriptor()
         ->setPage("Basic")
         .setKey(formatKey)
@@ -35,23 +34,21 @@ stepAddData::stepAddData(const std::string& uid, reportSequence& sequence) : ste
         .setOrder(10)
         .setDefaultString("-")
         .setCaption("File format")
-        .setChoicesBuilder(
-            [controller, application, opts](kvOptions::kvOptionDescriptor::choices_t& choices) {
-                choices.clear();
-                auto host = controller->formats();
-                if (!host)
-                    return;
-                const auto& registry = host->registry();
-                for (size_t i = 0; i < registry.count(); ++i) {
-                    const auto info = registry.getInfoByIndex(i);
-                    if (info.id.empty())
-                        continue;
-                    choices.emplace_back(info.id,
-                                         application->translate(dt::trString(info.name, info.className)));
-                }
-                if (opts->getString(formatKey, std::string("-")) == "-" && registry.count() > 0)
-                    opts->setString(formatKey, registry.getInfoByIndex(0).id, false);
-            })
+        .setChoicesBuilder([controller, texts, opts](kvOptions::kvOptionDescriptor::choices_t& choices) {
+            choices.clear();
+            auto host = controller->formats();
+            if (!host)
+                return;
+            const auto& registry = host->registry();
+            for (size_t i = 0; i < registry.count(); ++i) {
+                const auto info = registry.getInfoByIndex(i);
+                if (info.id.empty())
+                    continue;
+                choices.emplace_back(info.id, texts->translate(dt::trString(info.name, info.className)));
+            }
+            if (opts->getString(formatKey, std::string("-")) == "-" && registry.count() > 0)
+                opts->setString(formatKey, registry.getInfoByIndex(0).id, false);
+        })
         .setChangedHandler([](kvOptions::kvOptionDescriptor&) { return 1; });
     set->newDescriptor()
         ->setPage("Basic")
@@ -102,9 +99,9 @@ errRet stepAddData::execute(reportContext& context) {
 
     std::stringstream stream(std::ios::in | std::ios::out | std::ios::binary);
     executionContext& run = context.execContext();
-    kvApp::kvApplication* const application = sequence().application();
+    const auto& formatIO = sequence().controller().appServices().formatIO;
     formats::fmtIOContext_t io(run.source(), run.data(), run.useSession() ? 1 : 0, format.get(),
-                               application ? application->formatIO() : kvApp::formatIOServices{}, configId);
+                               formatIO ? formatIO() : kvApp::formatIOServices{}, configId);
     io.setPreliminary(sequence().isPreliminary());
     io.setNonInteractive(true);
     const enc::encoding_t* coder = enc::encoding_t::getCoder(encoding, true);

@@ -1,20 +1,21 @@
 #include "reports/steps/stepBase.h"
 
-#include "application/core/kvApplication.h"
 #include "debugging/logControl/processLogger.h"
 #include "options/kvOptDescriptors.h"
 #include "options/kvOptionDescriptor.h"
 #include "options/kvOptionsLinkedCollection.h"
 #include "reports/reportSequence.h"
+#include "reports/reportsController.h"
 #include "utilities/textEncodings.h"
+#include "utilities/textMacros.h"
 
 KV_LOG_GROUP("bsrptst", "Reports step base", 4);
 
 namespace reports {
 
 stepBase::stepBase(const std::string& uid, reportSequence& sequence) : uid_(uid), sequence_(&sequence) {
-    options_ = std::make_shared<kvOptions::kvOptionsLinkedCollection>(sequence.stepOptionsPrefix(uid),
-                                                                      sequence.application()->getOptions());
+    options_ = std::make_shared<kvOptions::kvOptionsLinkedCollection>(
+        sequence.stepOptionsPrefix(uid), sequence.controller().appServices().options.getOptions());
     configs();
 }
 
@@ -56,7 +57,7 @@ void stepBase::logFormatFailure(const std::string& formatId, const std::string& 
 }
 
 void stepBase::declareEncoding(const char* ownerClass, const char* caption, int32_t order) {
-    kvApp::kvApplication* application = sequence_->application();
+    const kvApp::textMacroApp* texts = &sequence_->controller().runServices().texts;
     descriptors_->newDescriptor()
         ->setPage("Basic")
         .setKey(encodingKey)
@@ -65,13 +66,13 @@ void stepBase::declareEncoding(const char* ownerClass, const char* caption, int3
         .setOrder(order)
         .setDefaultString("utf8")
         .setCaption(caption)
-        .setChoicesBuilder([application](kvOptions::kvOptionDescriptor::choices_t& choices) {
+        .setChoicesBuilder([texts](kvOptions::kvOptionDescriptor::choices_t& choices) {
             choices.clear();
             for (const auto& coder : enc::encoding_t::coders())
                 choices.emplace_back(
                     coder->name(enc::encoding_t::id),
-                    application->translateInContext(coder->name(enc::encoding_t::title),
-                                                    coder->name(enc::encoding_t::titleContext)));
+                    texts->translate(dt::trString(coder->name(enc::encoding_t::title),
+                                                  coder->name(enc::encoding_t::titleContext))));
         });
 }
 

@@ -1,6 +1,5 @@
 #include "reports/steps/targetSteps.h"
 
-#include "application/core/kvApplication.h"
 #include "components/appComponentsController.h"
 #include "components/mailSender/mailSender.h"
 #include "options/kvOptDescriptors.h"
@@ -12,6 +11,7 @@
 #include "reports/reportsController.h"
 #include "reports/targets/targetEMail.h"
 #include "reports/targets/targetPath.h"
+#include "utilities/textMacros.h"
 
 #include <algorithm>
 
@@ -98,7 +98,7 @@ stepAddEmail::stepAddEmail(const std::string& uid, reportSequence& sequence) : s
         table, set, std::weak_ptr<kvOptions::configurationOwner>(), recipientsKey, std::move(columns));
     table->setValueType(kvOptions::dvtTable).setOwnerClass(ownerClass).setOrder(100).setCaption("Recipients");
     table->setAccessMask(127).setTableHandler(recipientsTable_);
-    recipientsTable_->setApplication(sequence.application());
+    recipientsTable_->setApplication(&sequence.controller().appServices().options);
     recipientsTable_->setRemoveCheck([](int row, kvOptions::tableDescriptorHandlerStd* handler) {
         if (handler)
             handler->cellValueByKey(mail::mailSender::uidColumn, row);
@@ -171,13 +171,13 @@ stepCompleteTarget::stepCompleteTarget(const std::string& uid, reportSequence& s
 std::vector<std::pair<std::string, std::string>> stepCompleteTarget::targetChoices() const {
     std::vector<std::pair<std::string, std::string>> choices;
     reportSequence& seq = sequence();
-    kvApp::kvApplication* application = seq.application();
+    const kvApp::textMacroApp& texts = seq.controller().runServices().texts;
     for (int row = 0; row < seq.stepsCount(); ++row) {
         auto step = seq.stepByRow(row);
         if (!step)
             continue;
         if (step->opensTarget())
-            choices.emplace_back(step->uid(), application->translate(seq.stepTypeTitle(step->uid())) + " (" +
+            choices.emplace_back(step->uid(), texts.translate(seq.stepTypeTitle(step->uid())) + " (" +
                                                   seq.stepDescription(step->uid()) + ")");
         if (step->uid() == uid())
             break;

@@ -1,7 +1,6 @@
 #include "reports/triggers/flightTriggers.h"
 
 #include "application/appEvents.h"
-#include "application/core/kvApplication.h"
 #include "debugging/logControl/processLogger.h"
 #include "meteoSessions/MeteoSessionController.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
@@ -230,9 +229,7 @@ uint32_t triggerPeriodic::periodicCheck(uint64_t now) {
 
 void triggerPeriodic::doPeriodic() {
     KVLOGO_D << "Periodic shoot at triggerPeriodic with UID " << uid();
-    kvApp::kvApplication& app = application();
-    for (size_t i = 0; i < app.sessionsCount(); ++i) {
-        auto session = app.getSession(i);
+    for (const auto& session : sessions()) {
         if (!session || !sessionMatches(sessionChoice_, session.get()))
             continue;
         if (onlyInFlight_ && !(session->currentStateFlags() & stInFlight))

@@ -1,7 +1,6 @@
 #include "reports/triggers/triggerBase.h"
 
 #include "application/appEvents.h"
-#include "application/core/kvApplication.h"
 #include "debugging/logControl/processLogger.h"
 #include "meteoSessions/MeteoSessionController.h"
 #include "meteoSessions/soundingSource.h"
@@ -16,15 +15,15 @@ KV_LOG_GROUP("repTrgBs", "Reports trigger base", 6);
 namespace reports {
 
 triggerBase::triggerBase(const std::string& uid, reportSequence& sequence) : uid_(uid), sequence_(&sequence) {
-    options_ = std::make_shared<kvOptions::kvOptionsLinkedCollection>(sequence.stepOptionsPrefix(uid),
-                                                                      sequence.application()->getOptions());
+    options_ = std::make_shared<kvOptions::kvOptionsLinkedCollection>(
+        sequence.stepOptionsPrefix(uid), sequence.controller().appServices().options.getOptions());
     configs();
 }
 
 triggerBase::~triggerBase() = default;
 
-kvApp::kvApplication& triggerBase::application() const {
-    return *sequence_->application();
+std::vector<std::shared_ptr<meteoSession::MeteoSessionController>> triggerBase::sessions() const {
+    return sequence_->controller().appServices().sessions();
 }
 
 std::shared_ptr<kvOptions::kvOptDescriptors> triggerBase::configs() {
@@ -60,9 +59,8 @@ void triggerBase::addCommonOptions(const std::string& page, int32_t base, bool w
                         .setDefaultString(anySession)
                         .addChoice(anySession, "Any meteo-session")
                         .setCaption("Meteo-session");
-    kvApp::kvApplication& app = application();
-    for (size_t i = 0; i < app.sessionsCount(); ++i)
-        if (auto s = app.getSession(i))
+    for (const auto& s : sessions())
+        if (s)
             session.addChoice(s->getUid(), s->getTitle());
     if (!withConfirmation)
         return;

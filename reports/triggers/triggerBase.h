@@ -8,18 +8,19 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace events {
 class appEvent;
 class eventSession;
 } // namespace events
-namespace kvApp {
-class kvApplication;
-}
 namespace kvOptions {
 class kvOptDescriptors;
 class kvOptionsLinkedCollection;
 } // namespace kvOptions
+namespace meteoSession {
+class MeteoSessionController;
+}
 namespace reports {
 
 class reportSequence;
@@ -59,7 +60,8 @@ protected:
     void fire(const events::eventSession& session);
     // The session an event is about; empty for another event type or none.
     static std::shared_ptr<events::eventSession> sessionOf(const events::appEvent& event);
-    kvApp::kvApplication& application() const;
+    // The application's meteo sessions in index order.
+    std::vector<std::shared_ptr<meteoSession::MeteoSessionController>> sessions() const;
 
 private:
     std::string uid_;

@@ -1,7 +1,6 @@
 #include "reports/triggers/triggerCustom.h"
 
 #include "application/appEvents.h"
-#include "application/core/kvApplication.h"
 #include "debugging/logControl/processLogger.h"
 #include "meteoSessions/MeteoSessionController.h"
 #include "meteoSessions/dataContainers/telemetryColumns.h"
@@ -10,7 +9,10 @@
 #include "options/kvOptDescriptors.h"
 #include "options/kvOptionDescriptor.h"
 #include "options/kvOptionsLinkedCollection.h"
+#include "reports/reportSequence.h"
+#include "reports/reportsController.h"
 #include "utilities/sessionStateFlags.h"
+#include "utilities/textMacros.h"
 
 #include <optional>
 
@@ -26,12 +28,13 @@ const char* stateText(bool state) {
 
 } // namespace
 
-triggerCustom::triggerCustom(kvApp::kvApplication& application, const std::string& uid,
-                             reportSequence& sequence)
+triggerCustom::triggerCustom(const std::string& uid, reportSequence& sequence)
     : triggerBase(uid, sequence), kvOptions::fastOptionsBase(
-                                      std::weak_ptr<kvOptions::kvOptionsLinkedCollection>(options())),
-      application_(&application) {
+                                      std::weak_ptr<kvOptions::kvOptionsLinkedCollection>(options())) {
     auto set = configs();
+    // The choices are built while the page shows, perhaps after this
+    // trigger went: they hold only what outlives the reports.
+    const kvApp::textMacroApp* texts = &sequence.controller().runServices().texts;
     set->newDescriptor()
         ->setPage("Basic")
         .setKey(fieldKey)
@@ -40,16 +43,18 @@ triggerCustom::triggerCustom(kvApp::kvApplication& application, const std::strin
         .setOrder(22)
         .setDefaultString("_")
         .setCaption("Field type")
-        .setChoicesBuilder([app = application_](kvOptions::kvOptionDescriptor::choices_t& choices) {
+        .setChoicesBuilder([sessions = sequence.controller().appServices().sessions,
+                            texts](kvOptions::kvOptionDescriptor::choices_t& choices) {
             choices.clear();
-            auto session = app->getSession(0);
+            const auto all = sessions();
+            auto session = all.empty() ? nullptr : all.front();
             auto data = session ? session->getTelemetryData() : nullptr;
             if (!data)
                 return;
             auto lock = data->lockRead();
             for (const auto& column : data->telemetry().allDescriptors())
-                choices.emplace_back(
-                    column.code, app->translateInContext(column.caption, "meteoSession::telemetryDataClass"));
+                choices.emplace_back(column.code, texts->translate(dt::trString(
+                                                      column.caption, "meteoSession::telemetryDataClass")));
         });
     set->newDescriptor()
         ->setPage("Basic")

@@ -14,7 +14,7 @@ public:
     static constexpr const char* valueKey = "value";
     enum equation_t : int32_t { greaterOrEqual = 0, lessOrEqual = 1, equal = 2, notEqual = 3 };
 
-    triggerCustom(kvApp::kvApplication& application, const std::string& uid, reportSequence& sequence);
+    triggerCustom(const std::string& uid, reportSequence& sequence);
 
     bool eventReceive(const events::appEvent& event) override;
     bool isActivated() const { return state_; }
@@ -24,7 +24,6 @@ public:
 private:
     void optionsChanged() override;
 
-    kvApp::kvApplication* application_;
     std::string sessionChoice_;
     std::string fieldName_;
     int32_t comparison_ = -1;

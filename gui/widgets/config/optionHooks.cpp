@@ -14,7 +14,6 @@
 #include "gui/widgets/config/formatEditorWindow.h"
 #include "gui/widgets/config/optionsDescriptorsSetEditDialog.h"
 #include "gui/widgets/config/userListEditorDialog.h"
-#include "hardware/hwBaseStationHardware.h"
 #include "meteoSessions/MeteoSessionController.h"
 #include "options/kvOptDescriptors.h"
 #include "options/kvOptionDescriptor.h"
@@ -266,30 +265,6 @@ void attachCaption(kvApp::kvApplication& application, std::function<void()> upda
                    });
 }
 
-void attachHardwareLogName(kvApp::kvApplication& application) {
-    kvApp::kvApplication* app = &application;
-    eachDescriptor(application, kvOptions::ownerHardware, "logging.fileMask", kvOptions::dvtString,
-                   [app](const descriptorPtr& d, const std::string& uid) {
-                       d->setActionHook([app, uid](kvOptions::kvOptionDescriptor& option) {
-                           const auto hardware = app->findHardware(uid);
-                           if (!hardware || !hardware->getOptions())
-                               return 0;
-                           kvApp::formatContext_t context;
-                           context.openChar = '%';
-                           context.closeChar = '%';
-                           context.setHardware(hardware.get());
-                           const auto options = hardware->getOptions();
-                           QString text =
-                               QString::fromStdString(options->getString("logging.fileMask", std::string()));
-                           if (formatEditorWindow::editFormatString(text, false, context,
-                                                                    QApplication::activeWindow(), app))
-                               options->setString("logging.fileMask", text.toStdString(), false);
-                           option.runChangeHook();
-                           return 1;
-                       });
-                   });
-}
-
 void attachAll(kvApp::kvApplication& application, QApplication& qtApplication,
                std::function<void()> rebuildInterface, std::function<void()> updateWindowTitles,
                std::shared_ptr<formats::formatsHostKeeper> formats) {
@@ -302,7 +277,6 @@ void attachAll(kvApp::kvApplication& application, QApplication& qtApplication,
     attachLanguage(application, qtApplication, std::move(rebuildInterface));
     attachCloudsEditor(application);
     attachCaption(application, std::move(updateWindowTitles));
-    attachHardwareLogName(application);
 }
 
 } // namespace optionHooks

@@ -4,8 +4,9 @@
 // descriptors that exist now and attaches its editor, reaching the dialogs
 // by direct calls. These are the hooks of the options this library knows;
 // the features' tables (components, e-mail recipients, report sequences) and
-// the tuner selector get theirs from featureOptionHooks beside the main
-// window, which uses the helpers at the end. GUI thread only.
+// the hardware sets' options (tuner selector, log name) get theirs from
+// featureOptionHooks beside the main window, which uses the helpers at the
+// end. GUI thread only.
 #include <functional>
 #include <memory>
 #include <string>
@@ -51,8 +52,6 @@ void attachLanguage(kvApp::kvApplication& application, QApplication& qtApplicati
 void attachCloudsEditor(kvApp::kvApplication& application);
 // "gui.caption": the format string editor; the titles follow every change.
 void attachCaption(kvApp::kvApplication& application, std::function<void()> updateWindowTitles);
-// A hardware set's "logging.fileMask": the format string editor.
-void attachHardwareLogName(kvApp::kvApplication& application);
 
 // Installs the row editor on the configurations table ("fmtc." + id +
 // ".table") of every format of the host; tables made since the last call

@@ -9,7 +9,7 @@
 #include "debugging/logControl/ramLogger.h"
 #include "gui/guiUtils/aboutWidget.h"
 #include "gui/guiUtils/qNotifyWidget.h"
-#include "gui/widgets/config/simulationCtlToolWin.h"
+#include "gui/widgets/hardware/simulationCtlToolWin.h"
 #include "gui/widgets/logsAndDebugs/QRamLogView.h"
 #include "hardware/hwTestSupport.h"
 #include "meteoSessions/MeteoSessionController.h"

@@ -1,4 +1,4 @@
-#include "gui/widgets/config/simulationCtlToolWin.h"
+#include "gui/widgets/hardware/simulationCtlToolWin.h"
 
 #include "gui/guiUtils/translationInstaller.h"
 #include "hardware/hwBaseStationHardware.h"

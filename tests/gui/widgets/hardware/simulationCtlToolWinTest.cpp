@@ -2,7 +2,7 @@
 // the simulator's states, the position and speed bars in both directions, the
 // window going when the set drops the replay, and the replay ending with the
 // window.
-#include "gui/widgets/config/simulationCtlToolWin.h"
+#include "gui/widgets/hardware/simulationCtlToolWin.h"
 #include "hardware/simulating/simulators/simulatorFixture.h"
 #include "support/russianTranslation.h"
 #include "support/screenshotCheck.h"
