@@ -8,7 +8,6 @@
 #include "application/core/configurationFile.h"
 #include "application/core/kvAppConfiguration.h"
 #include "application/core/kvApplication.h"
-#include "application/programStart/programStart.h"
 #include "application/taskControl.h"
 #include "archive/archiveHost.h"
 #include "components/appComponentsController.h"
@@ -23,6 +22,7 @@
 #include "meteoSessions/dataContainers/telemetryColumns.h"
 #include "meteoSessions/msStateControl/stateControllerFlyUp.h"
 #include "options/kvOptionsHolder.h"
+#include "programStart/programStart.h"
 #include "support/argumentList.h"
 #include "support/tempDir.h"
 #include "support/waitUntil.h"
@@ -180,7 +180,7 @@ TEST(translationCheck, EveryMarkedCoreTextHasARussianTranslation) {
     QStringList folders;
     for (const char* name : {"application", "archive", "audio", "components", "debugging", "decoders",
                              "extensions", "formats", "hardware", "locatorControlProtocol", "luascript",
-                             "meteoSessions", "options", "platform", "reports", "utilities"})
+                             "meteoSessions", "options", "platform", "programStart", "reports", "utilities"})
         folders << QStringLiteral(KV_SOURCE_DIR "/") + name;
     const auto texts = collectedTexts(folders, collect_t::coreMarks);
     ASSERT_GT(texts.size(), 100u);

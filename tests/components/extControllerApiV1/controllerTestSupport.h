@@ -5,12 +5,12 @@
 // the component table written as the configuration page writes it.
 #include "application/core/configurationFile.h"
 #include "application/core/kvApplication.h"
-#include "application/programStart/programStart.h"
 #include "archive/archiveHost.h"
 #include "components/appComponentsController.h"
 #include "hardware/hwBaseStationHardware.h"
 #include "hardware/hwSetFactory.h"
 #include "options/kvOptionsHolder.h"
+#include "programStart/programStart.h"
 #include "support/argumentList.h"
 #include "support/testLocator.h"
 #include "support/workingFolder.h"

@@ -1,12 +1,12 @@
 // A "comp.lua.fmt" row of the component table, with the program entry's
 // start options: its format is in the registry and exports like a built-in.
-#include "application/programStart/programStart.h"
 #include "archive/archiveHost.h"
 #include "formats/fmtIOContext.h"
 #include "formats/formatsHost.h"
 #include "formats/formatsTestSupport.h"
 #include "options/kvOptionsHolder.h"
 #include "options/kvOptionsLinkedCollection.h"
+#include "programStart/programStart.h"
 #include "support/argumentList.h"
 #include "support/workingFolder.h"
 

@@ -1,7 +1,6 @@
 #include "components/mailSender/mailSender.h"
 
 #include "application/notifications.h"
-#include "application/programStart/programStart.h"
 #include "components/componentFactory.h"
 #include "components/componentsTestSupport.h"
 #include "components/mailSender/mailHeaders.h"
@@ -9,6 +8,7 @@
 #include "options/kvOptionDescriptor.h"
 #include "options/kvOptionsLinkedCollection.h"
 #include "options/secretKeys.h"
+#include "programStart/programStart.h"
 #include "smtpTestPeer.h"
 #include "support/traceLog.h"
 

@@ -6,7 +6,6 @@
 // interface does: made on request, a fresh one after the last was let go.
 #include "application/core/kvApplication.h"
 #include "application/core/scriptLibraryServices.h"
-#include "application/programStart/programStart.h"
 #include "archive/archiveHost.h"
 #include "gui/widgets/config/guiCallBacks.h"
 #include "gui/widgets/lua/QLuaCodeEdit.h"
@@ -14,6 +13,7 @@
 #include "luascript/scriptDebugContext.h"
 #include "meteoSessions/MeteoSessionController.h"
 #include "options/kvOptionsHolder.h"
+#include "programStart/programStart.h"
 #include "support/argumentList.h"
 #include "support/guiTestApp.h"
 #include "support/soundingFlight.h"

@@ -1,4 +1,4 @@
-#include "application/programStart/demoConfiguration.h"
+#include "programStart/demoConfiguration.h"
 
 #include "application/core/configurationFile.h"
 #include "options/kvOptionsHolder.h"

@@ -1,4 +1,4 @@
-#include "application/programStart/programStart.h"
+#include "programStart/programStart.h"
 
 #include "archive/archiveHost.h"
 #include "audio/audioController.h"

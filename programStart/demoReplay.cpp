@@ -1,4 +1,4 @@
-#include "application/programStart/demoReplay.h"
+#include "programStart/demoReplay.h"
 
 #include "application/core/kvApplication.h"
 #include "hardware/hwBaseStationHardware.h"
