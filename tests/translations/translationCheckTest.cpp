@@ -178,9 +178,10 @@ TEST(translationCheck, EveryGuiTextHasARussianTranslation) {
 // named through constants too), status items.
 TEST(translationCheck, EveryMarkedCoreTextHasARussianTranslation) {
     QStringList folders;
-    for (const char* name : {"application", "archive", "audio", "components", "debugging", "decoders",
-                             "extensions", "formats", "hardware", "locatorControlProtocol", "luascript",
-                             "meteoSessions", "options", "platform", "programStart", "reports", "utilities"})
+    for (const char* name :
+         {"application", "archive", "audio", "components", "debugging", "decoders", "extensions", "formats",
+          "hardware", "locatorControlProtocol", "luaFileFormat", "luascript", "meteoSessions", "options",
+          "platform", "programStart", "reports", "utilities"})
         folders << QStringLiteral(KV_SOURCE_DIR "/") + name;
     const auto texts = collectedTexts(folders, collect_t::coreMarks);
     ASSERT_GT(texts.size(), 100u);

@@ -1,7 +1,7 @@
 // A scripted format in a report's data step: a script stuck past its time
 // limit fails its step with the limit's message, and the report goes on with
 // its next step and completes its target.
-#include "components/luascript/fileFormat/luascriptFileFormatComp.h"
+#include "luaFileFormat/luascriptFileFormatComp.h"
 #include "reports/reportsTestSupport.h"
 
 #include "application/notificationElement.h"

@@ -1,15 +1,15 @@
 // A scripted-format component registers its format; the format's Lua export
 // writes a flight and its import reads it back.
-#include "components/luascript/fileFormat/luaScriptedFormat.h"
-#include "components/luascript/fileFormat/luascriptFileFormatComp.h"
+#include "luaFileFormat/luaScriptedFormat.h"
 #include "formats/fmtIOContext.h"
 #include "formats/formatsHost.h"
 #include "formats/formatsTestSupport.h"
+#include "luaFileFormat/luascriptFileFormatComp.h"
 #include "luascript/luaEnvironment.h"
 #include "luascript/scriptDebugContext.h"
 #include "meteoSessions/MeteoSessionController.h"
-#include "meteoSessions/msStateControl/stateControllerFlyUp.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "meteoSessions/msStateControl/stateControllerFlyUp.h"
 #include "options/kvOptDescriptors.h"
 #include "options/kvOptionsHolder.h"
 #include "options/kvOptionsLinkedCollection.h"

@@ -1,7 +1,7 @@
 // A scripted format in a session's archive formats list: the archiver writes
 // the finished flight through the script, with '.' whatever the process locale.
 #include "archive/archiveTestSupport.h"
-#include "components/luascript/fileFormat/luascriptFileFormatComp.h"
+#include "luaFileFormat/luascriptFileFormatComp.h"
 #include "meteoSessions/MeteoSessionController.h"
 #include "meteoSessions/sessionTestSupport.h"
 #include "options/kvOptionsLinkedCollection.h"

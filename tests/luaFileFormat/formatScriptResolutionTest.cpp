@@ -2,7 +2,7 @@
 #include "components/appComponentsController.h"
 #include "components/componentFactory.h"
 #include "components/componentsTestSupport.h"
-#include "components/luascript/fileFormat/luascriptFileFormatComp.h"
+#include "luaFileFormat/luascriptFileFormatComp.h"
 #include "options/kvOptionsLinkedCollection.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "components/luascript/fileFormat/luaScriptedFormat.h"
+#include "luaFileFormat/luaScriptedFormat.h"
 
 #include "formats/fmtIOContext.h"
 #include "luascript/LuaIntf/LuaIntf.h"

@@ -2,13 +2,13 @@
 // really work: set up as a scripted format's export and import scripts, the
 // export writes a flight as a text table and the import reads the text back
 // into records holding what the table printed.
-#include "components/luascript/fileFormat/luascriptFileFormatComp.h"
 #include "formats/fmtIOContext.h"
 #include "formats/fmtPreparedLevel.h"
 #include "formats/formatsHost.h"
 #include "formats/formatsTestSupport.h"
 #include "formats/preparedDataFlags.h"
 #include "formats/tae3Table.h"
+#include "luaFileFormat/luascriptFileFormatComp.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
 #include "meteoSessions/soundingSource.h"
 #include "options/kvOptDescriptors.h"

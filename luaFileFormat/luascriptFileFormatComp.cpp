@@ -1,9 +1,9 @@
-#include "components/luascript/fileFormat/luascriptFileFormatComp.h"
+#include "luaFileFormat/luascriptFileFormatComp.h"
 
 #include "components/appComponentsController.h"
-#include "components/luascript/fileFormat/luaScriptedFormat.h"
 #include "debugging/logControl/processLogger.h"
 #include "formats/formatsHost.h"
+#include "luaFileFormat/luaScriptedFormat.h"
 #include "options/kvOptDescriptors.h"
 #include "options/kvOptionsLinkedCollection.h"
 #include "options/optionValueAttributes.h"
