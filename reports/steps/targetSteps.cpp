@@ -2,7 +2,7 @@
 
 #include "application/core/kvApplication.h"
 #include "components/appComponentsController.h"
-#include "components/mailSender/mailSender.h"
+#include "mailSender/mailSender.h"
 #include "options/kvOptDescriptors.h"
 #include "options/kvOptionDescriptor.h"
 #include "options/kvOptionsLinkedCollection.h"

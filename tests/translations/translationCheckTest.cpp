@@ -12,12 +12,12 @@
 #include "archive/archiveHost.h"
 #include "components/appComponentsController.h"
 #include "components/componentFactory.h"
-#include "components/mailSender/mailErrors.h"
-#include "components/mailSender/mailOutcomeText.h"
 #include "debugging/logControl/logGroup.h"
 #include "debugging/logControl/logGroupTitles.h"
 #include "formats/formatsHost.h"
 #include "hardware/simulating/simulators/simulatorBase.h"
+#include "mailSender/mailErrors.h"
+#include "mailSender/mailOutcomeText.h"
 #include "meteoSessions/MeteoSessionController.h"
 #include "meteoSessions/dataContainers/telemetryColumns.h"
 #include "meteoSessions/msStateControl/stateControllerFlyUp.h"
@@ -178,10 +178,12 @@ TEST(translationCheck, EveryGuiTextHasARussianTranslation) {
 // named through constants too), status items.
 TEST(translationCheck, EveryMarkedCoreTextHasARussianTranslation) {
     QStringList folders;
-    for (const char* name :
-         {"application", "archive", "audio", "components", "debugging", "decoders", "extensions", "formats",
-          "hardware", "locatorControlProtocol", "luaFileFormat", "luascript", "meteoSessions", "options",
-          "platform", "programStart", "reports", "utilities"})
+    for (const char* name : {"application",   "archive",   "audio",        "components",
+                             "comPort",       "debugging", "decoders",     "extControllerApiV1",
+                             "extensions",    "formats",   "hardware",     "locatorControlProtocol",
+                             "luaFileFormat", "luascript", "mailSender",   "meteoSessions",
+                             "options",       "platform",  "programStart", "reports",
+                             "utilities"})
         folders << QStringLiteral(KV_SOURCE_DIR "/") + name;
     const auto texts = collectedTexts(folders, collect_t::coreMarks);
     ASSERT_GT(texts.size(), 100u);

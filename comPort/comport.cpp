@@ -1,4 +1,4 @@
-#include "components/interfaces/comport.h"
+#include "comPort/comport.h"
 
 #include "debugging/logControl/processLogger.h"
 #include "platform/serialPort.h"

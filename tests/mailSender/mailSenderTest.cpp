@@ -1,9 +1,9 @@
-#include "components/mailSender/mailSender.h"
+#include "mailSender/mailSender.h"
 
 #include "application/notifications.h"
 #include "components/componentFactory.h"
 #include "components/componentsTestSupport.h"
-#include "components/mailSender/mailHeaders.h"
+#include "mailSender/mailHeaders.h"
 #include "options/kvOptDescriptors.h"
 #include "options/kvOptionDescriptor.h"
 #include "options/kvOptionsLinkedCollection.h"

@@ -1,6 +1,6 @@
-#include "components/extControllerApiV1/apiPacket.h"
+#include "extControllerApiV1/apiPacket.h"
 
-#include "components/extControllerApiV1/apiCodes.h"
+#include "extControllerApiV1/apiCodes.h"
 #include "utilities/numericUtils.h"
 
 #include <algorithm>

@@ -1,9 +1,9 @@
-#include "components/extControllerApiV1/controllerApiV1Comp.h"
+#include "extControllerApiV1/controllerApiV1Comp.h"
 
 #include "application/notificationElement.h"
 #include "application/notifications.h"
+#include "comPort/comport.h"
 #include "components/comPortEnumeration.h"
-#include "components/interfaces/comport.h"
 #include "controllerTestSupport.h"
 #include "formats/fmtIOContext.h"
 #include "formats/formatBase.h"
@@ -58,7 +58,7 @@ class controllerPeer {
 public:
     bool start() {
         std::string error;
-        if (!child_.start({"/usr/bin/python3", KV_SOURCE_DIR "/tests/components/extControllerApiV1/controllerClient.py"},
+        if (!child_.start({"/usr/bin/python3", KV_SOURCE_DIR "/tests/extControllerApiV1/controllerClient.py"},
                           error))
             return false;
         const std::string line = nextLine();

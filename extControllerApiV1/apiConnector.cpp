@@ -1,4 +1,4 @@
-#include "components/extControllerApiV1/apiConnector.h"
+#include "extControllerApiV1/apiConnector.h"
 
 #include "application/core/kvApplication.h"
 #include "components/appComponentBase.h"

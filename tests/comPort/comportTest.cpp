@@ -1,4 +1,4 @@
-#include "components/interfaces/comport.h"
+#include "comPort/comport.h"
 #include "support/ptyPair.h"
 
 #include <gtest/gtest.h>

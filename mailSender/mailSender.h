@@ -6,8 +6,8 @@
 // notification; a failed transfer of the component's own e-mails offers
 // Retry and Cancel.
 #include "components/appComponentBase.h"
-#include "components/mailSender/email.h"
-#include "components/mailSender/mailErrors.h"
+#include "mailSender/email.h"
+#include "mailSender/mailErrors.h"
 
 #include <atomic>
 #include <condition_variable>

@@ -1,6 +1,6 @@
-#include "components/mailSender/mailOutcomeText.h"
+#include "mailSender/mailOutcomeText.h"
 
-#include "components/mailSender/mailErrors.h"
+#include "mailSender/mailErrors.h"
 
 #include <curl/curl.h>
 

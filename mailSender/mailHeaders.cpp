@@ -1,4 +1,4 @@
-#include "components/mailSender/mailHeaders.h"
+#include "mailSender/mailHeaders.h"
 
 #include <unistd.h>
 

@@ -1,5 +1,5 @@
-#include "components/mailSender/email.h"
-#include "components/mailSender/mimeTypes.h"
+#include "mailSender/email.h"
+#include "mailSender/mimeTypes.h"
 
 #include <gtest/gtest.h>
 

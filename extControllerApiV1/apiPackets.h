@@ -5,8 +5,8 @@
 // reader: valid when every field was present; bytes after the last field are
 // ignored). The station reads requests and writes answers; the other
 // directions serve a controller built on the same definitions.
-#include "components/extControllerApiV1/apiCodes.h"
-#include "components/extControllerApiV1/apiPacket.h"
+#include "extControllerApiV1/apiCodes.h"
+#include "extControllerApiV1/apiPacket.h"
 
 #include <cstdint>
 #include <memory>

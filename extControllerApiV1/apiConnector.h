@@ -4,8 +4,8 @@
 // exactly one frame and queues the answers for the line. It holds the system
 // and session parameter tables a controller can describe, read and write, and
 // makes telegrams on request. Used by the one worker thread of its component.
-#include "components/extControllerApiV1/apiCodes.h"
-#include "components/extControllerApiV1/apiPackets.h"
+#include "extControllerApiV1/apiCodes.h"
+#include "extControllerApiV1/apiPackets.h"
 #include "utilities/ringBuffer.h"
 #include "utilities/stationEnvironment.h"
 

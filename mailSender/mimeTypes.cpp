@@ -1,4 +1,4 @@
-#include "components/mailSender/mimeTypes.h"
+#include "mailSender/mimeTypes.h"
 
 #include <iterator>
 #include <unordered_map>

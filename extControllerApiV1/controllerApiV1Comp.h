@@ -5,7 +5,7 @@
 // bytes to its command processor and writes the answers back; a missing or
 // refused endpoint is told to the operator once per failure streak.
 #include "components/appComponentBase.h"
-#include "components/extControllerApiV1/apiConnector.h"
+#include "extControllerApiV1/apiConnector.h"
 
 #include <atomic>
 #include <cstdint>

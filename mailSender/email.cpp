@@ -1,7 +1,7 @@
-#include "components/mailSender/email.h"
+#include "mailSender/email.h"
 
-#include "components/mailSender/mimeTypes.h"
 #include "debugging/logControl/processLogger.h"
+#include "mailSender/mimeTypes.h"
 #include "utilities/pathUtils.h"
 #include "utilities/stringUtils.h"
 

@@ -2,7 +2,7 @@
 // Header texts of an outgoing e-mail: free texts (subject, display names,
 // file names) lose their line breaks, so that they cannot add header lines,
 // and non-ASCII texts become RFC 2047 encoded words.
-#include "components/mailSender/email.h"
+#include "mailSender/email.h"
 
 #include <ctime>
 #include <string>

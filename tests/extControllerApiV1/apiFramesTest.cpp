@@ -1,5 +1,5 @@
-#include "components/extControllerApiV1/apiConnector.h"
-#include "components/extControllerApiV1/apiPackets.h"
+#include "extControllerApiV1/apiConnector.h"
+#include "extControllerApiV1/apiPackets.h"
 
 #include "components/appComponentBase.h"
 #include "controllerTestSupport.h"

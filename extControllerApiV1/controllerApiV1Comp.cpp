@@ -1,11 +1,11 @@
-#include "components/extControllerApiV1/controllerApiV1Comp.h"
+#include "extControllerApiV1/controllerApiV1Comp.h"
 
 #include "application/core/kvApplication.h"
 #include "application/notificationElement.h"
 #include "application/notifications.h"
 #include "application/taskControl.h"
+#include "comPort/comport.h"
 #include "components/comPortEnumeration.h"
-#include "components/interfaces/comport.h"
 #include "options/kvOptDescriptors.h"
 #include "options/kvOptionDescriptor.h"
 #include "options/kvOptionsLinkedCollection.h"

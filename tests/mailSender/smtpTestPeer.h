@@ -47,7 +47,7 @@ public:
     bool start(mode_t mode, const tlsIdentity_t& identity, std::string& error,
                const std::vector<std::string>& extraArgs = {}) {
         std::vector<std::string> args = {"/usr/bin/python3",
-                                         std::string(KV_SOURCE_DIR) + "/tests/components/mailSender/smtpPeer.py",
+                                         std::string(KV_SOURCE_DIR) + "/tests/mailSender/smtpPeer.py",
                                          "--mode",
                                          mode == startTls ? "starttls" : "implicit",
                                          "--cert",
