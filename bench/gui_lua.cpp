@@ -8,8 +8,8 @@
 #include "archive/archiveHost.h"
 #include "bench/benchFolder.h"
 #include "bench/guiBenchMain.h"
-#include "gui/widgets/lua/QLuaCodeEdit.h"
 #include "gui/widgets/lua/QLuaEditorDialog.h"
+#include "gui/widgets/luaCodeEdit/QLuaCodeEdit.h"
 #include "options/kvOptionsHolder.h"
 #include "programStart/programStart.h"
 

@@ -1,7 +1,7 @@
-#include "gui/widgets/lua/QLuaCodeEdit.h"
+#include "gui/widgets/luaCodeEdit/QLuaCodeEdit.h"
 
 #include "gui/guiUtils/designConfig.h"
-#include "gui/widgets/lua/LuaHighlighter.h"
+#include "gui/widgets/luaCodeEdit/LuaHighlighter.h"
 
 #include <QApplication>
 #include <QKeyEvent>

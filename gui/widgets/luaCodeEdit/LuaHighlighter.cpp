@@ -1,4 +1,4 @@
-#include "gui/widgets/lua/LuaHighlighter.h"
+#include "gui/widgets/luaCodeEdit/LuaHighlighter.h"
 
 #include "gui/guiUtils/designConfig.h"
 
