@@ -6,8 +6,8 @@
 #include "application/core/kvApplication.h"
 #include "bench/benchApplication.h"
 #include "components/appComponentBase.h"
-#include "components/extControllerApiV1/apiConnector.h"
-#include "components/extControllerApiV1/apiPackets.h"
+#include "extControllerApiV1/apiConnector.h"
+#include "extControllerApiV1/apiPackets.h"
 
 #include <benchmark/benchmark.h>
 

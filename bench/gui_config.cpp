@@ -10,7 +10,7 @@
 #include "gui/mainWindow/optionsPane.h"
 #include "gui/widgets/config/widgetConfigTreeWidget.h"
 #include "gui/widgets/config/widgetConfiguratorPage.h"
-#include "gui/widgets/lua/QLuaCodeEdit.h"
+#include "gui/widgets/luaCodeEdit/QLuaCodeEdit.h"
 #include "options/kvOptDescriptors.h"
 #include "options/kvOptionDescriptor.h"
 #include "options/kvOptionsHolder.h"

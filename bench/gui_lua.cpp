@@ -5,13 +5,13 @@
 // within 1.5 times the figure at 10,000. maxTickMs is the longest single
 // tick. Runs on the offscreen platform unless QT_QPA_PLATFORM names another.
 #include "application/core/kvApplication.h"
-#include "application/programStart/programStart.h"
 #include "archive/archiveHost.h"
 #include "bench/benchFolder.h"
 #include "bench/guiBenchMain.h"
-#include "gui/widgets/lua/QLuaCodeEdit.h"
 #include "gui/widgets/lua/QLuaEditorDialog.h"
+#include "gui/widgets/luaCodeEdit/QLuaCodeEdit.h"
 #include "options/kvOptionsHolder.h"
+#include "programStart/programStart.h"
 
 #include <QListWidget>
 #include <benchmark/benchmark.h>

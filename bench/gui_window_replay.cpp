@@ -10,14 +10,14 @@
 // namespace with loopback only (the tuner's search broadcasts).
 #include "application/core/configurationFile.h"
 #include "application/core/kvApplication.h"
-#include "application/programStart/demoConfiguration.h"
-#include "application/programStart/demoReplay.h"
-#include "application/programStart/programStart.h"
 #include "debugging/logControl/processLogger.h"
 #include "gui/guiUtils/guiStartup.h"
 #include "gui/mainWindow/mainInterfaceCtl.h"
 #include "gui/mainWindow/mainWindowWidget.h"
 #include "options/kvOptionsHolder.h"
+#include "programStart/demoConfiguration.h"
+#include "programStart/demoReplay.h"
+#include "programStart/programStart.h"
 #include "utilities/numberText.h"
 
 #include <QApplication>

@@ -1,8 +1,8 @@
 // A scripted CSV export (15 values a record) of 1,000, 7,200 and 40,000
 // records through the Lua scripted format, as the archiver runs it: the
 // cost per record should stay flat with the flight's length.
-#include "components/luascript/fileFormat/luaScriptedFormat.h"
 #include "formats/fmtIOContext.h"
+#include "luaFileFormat/luaScriptedFormat.h"
 #include "meteoSessions/dataContainers/tableLock.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
 

@@ -3,11 +3,11 @@
 // time beside that of curl's command-line upload of the same MIME message to
 // the same peer, and the resident memory the send adds above what the caller
 // held before (the attachment's own buffer is the caller's).
-#include "tests/components/mailSender/smtpTestPeer.h"
+#include "tests/mailSender/smtpTestPeer.h"
 
 #include "application/core/kvApplication.h"
 #include "bench/benchFolder.h"
-#include "components/mailSender/mailSender.h"
+#include "mailSender/mailSender.h"
 #include "options/kvOptionsLinkedCollection.h"
 #include "platform/memoryPages.h"
 

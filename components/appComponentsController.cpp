@@ -3,7 +3,7 @@
 #include "application/core/kvAppConfiguration.h"
 #include "application/core/kvApplication.h"
 #include "application/taskControl.h"
-#include "components/interfaces/comport.h"
+#include "comPort/comport.h"
 #include "debugging/logControl/processLogger.h"
 #include "options/kvOptionDescriptor.h"
 #include "options/kvOptionsHolder.h"

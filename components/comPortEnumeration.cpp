@@ -2,7 +2,7 @@
 
 #include "application/core/componentServices.h"
 #include "application/core/kvApplication.h"
-#include "components/interfaces/comport.h"
+#include "comPort/comport.h"
 #include "hardware/hwBaseStationHardware.h"
 #include "hardware/hwComponents/hwComponentBase.h"
 

@@ -5,9 +5,9 @@
 //
 // A reader that accepts a frame must write its fields back into a frame that
 // reads again. Built by scripts/fuzz.sh, not by CI.
-#include "components/extControllerApiV1/apiCodes.h"
-#include "components/extControllerApiV1/apiPacket.h"
-#include "components/extControllerApiV1/apiPackets.h"
+#include "extControllerApiV1/apiCodes.h"
+#include "extControllerApiV1/apiPacket.h"
+#include "extControllerApiV1/apiPackets.h"
 
 #include <cstdint>
 #include <cstring>

@@ -5,8 +5,8 @@
 // Whatever the file, the import ends (its time limit holds inside the
 // pattern functions too) with the table filled or empty. Built by
 // scripts/fuzz.sh, not by CI.
-#include "components/luascript/fileFormat/luaScriptedFormat.h"
 #include "formats/fmtIOContext.h"
+#include "luaFileFormat/luaScriptedFormat.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
 
 #include <cstdint>

@@ -2,7 +2,6 @@
 // this program again as the application process ("--run-app"); everything
 // after the launcher call runs in the application process only.
 #include "application/core/kvApplication.h"
-#include "application/programStart/programStart.h"
 #include "application/core/userControl.h"
 #include "debugging/crashHandler.h"
 #include "debugging/criticalFaults.h"
@@ -19,6 +18,7 @@
 #include "platform/fileSystem.h"
 #include "platform/platformInfo.h"
 #include "platform/terminationSignals.h"
+#include "programStart/programStart.h"
 #include "utilities/numberText.h"
 #include "utilities/timeUtils.h"
 

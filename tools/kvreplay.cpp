@@ -15,11 +15,11 @@
 // Refuses to run while a network interface other than loopback is up: the
 // tuner's search broadcasts on every network.
 #include "application/core/kvApplication.h"
-#include "application/programStart/demoConfiguration.h"
-#include "application/programStart/demoReplay.h"
-#include "application/programStart/programStart.h"
 #include "debugging/logControl/processLogger.h"
 #include "platform/networkInterfaces.h"
+#include "programStart/demoConfiguration.h"
+#include "programStart/demoReplay.h"
+#include "programStart/programStart.h"
 #include "utilities/numberText.h"
 
 #include <cstdint>

@@ -4,8 +4,8 @@
 // readings), one worker per instance that acquires the endpoint, sets its line
 // and runs the station's poll step every 100 ms, and the delivery of a reading
 // to the sessions' local weather tables.
+#include "comPort/comport.h"
 #include "components/appComponentBase.h"
-#include "components/interfaces/comport.h"
 
 #include <atomic>
 #include <condition_variable>

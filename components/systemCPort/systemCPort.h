@@ -3,8 +3,8 @@
 // operator adds it to the component table, picks the device in its options
 // and chooses it as a station's "Communication endpoint". No thread of its
 // own: the holder reads and writes on its own thread.
+#include "comPort/comport.h"
 #include "components/appComponentBase.h"
-#include "components/interfaces/comport.h"
 
 namespace comps {
 

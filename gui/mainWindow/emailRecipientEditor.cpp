@@ -1,7 +1,7 @@
 #include "gui/mainWindow/emailRecipientEditor.h"
 
-#include "components/mailSender/mailSender.h"
 #include "gui/widgets/config/objectDescriptionEditor.h"
+#include "mailSender/mailSender.h"
 #include "options/kvOption.h"
 #include "options/tableDescriptorHandlerStd.h"
 

@@ -5,7 +5,7 @@
 // history for the hardware status page. It talks to no system port: the
 // device class behind it feeds received bytes in and drains the holder's
 // bytes when onTxData tells it that some wait.
-#include "components/interfaces/comport.h"
+#include "comPort/comport.h"
 #include "hardware/hwComponents/hwComponentBase.h"
 #include "utilities/ringBuffer.h"
 

@@ -1,7 +1,7 @@
 #include "reports/steps/targetSteps.h"
 
 #include "components/appComponentsController.h"
-#include "components/mailSender/mailSender.h"
+#include "mailSender/mailSender.h"
 #include "options/kvOptDescriptors.h"
 #include "options/kvOptionDescriptor.h"
 #include "options/kvOptionsLinkedCollection.h"

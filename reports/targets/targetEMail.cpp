@@ -3,7 +3,7 @@
 #include "application/notificationElement.h"
 #include "application/taskControl.h"
 #include "components/appComponentsController.h"
-#include "components/mailSender/mailSender.h"
+#include "mailSender/mailSender.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
 #include "meteoSessions/soundingSource.h"
 #include "options/kvOptionsLinkedCollection.h"

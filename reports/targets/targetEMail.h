@@ -2,7 +2,7 @@
 // The e-mail target: collects the produced files into e-mails (text, attached,
 // one e-mail per file or one for all) and sends them one at a time through
 // the mail sender component chosen by the step's profile.
-#include "components/mailSender/email.h"
+#include "mailSender/email.h"
 #include "reports/targets/targetBase.h"
 
 #include <memory>

@@ -1,8 +1,8 @@
 // The walk over every serial-port endpoint: the hardware sets' serial lines
 // before the application components, the early end, and lookups by path.
 #include "components/comPortEnumeration.h"
+#include "comPort/comport.h"
 #include "components/componentsTestSupport.h"
-#include "components/interfaces/comport.h"
 #include "components/localWeatherStation/weatherStationKMMIK.h"
 #include "hardware/hwBaseStationHardware.h"
 #include "hardware/ostra-eth-sb/serialPortOstraComponent.h"

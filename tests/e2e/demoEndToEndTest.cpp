@@ -4,10 +4,10 @@
 // decodes, not at the demo's 30 times the flight's pace).
 // Its TEMP's part AA must carry every standard surface from the first above
 // the surface to 100 hPa, and the station's pad its entered pressure.
-#include "application/programStart/demoConfiguration.h"
 #include "formats/fmtIOContext.h"
 #include "formats/formatBase.h"
 #include "formats/formatsTestSupport.h"
+#include "programStart/demoConfiguration.h"
 #include "support/commandOutput.h"
 #include "support/e2eFlight.h"
 #include "support/upperAirChecks.h"

@@ -5,8 +5,6 @@
 // program's own code in this process and left as a crash leaves it; the
 // program itself (kestrovin, as the user starts it) takes it from there.
 #include "application/core/kvApplication.h"
-#include "application/programStart/demoConfiguration.h"
-#include "application/programStart/programStart.h"
 #include "debugging/recovery/appRecoveryCtl.h"
 #include "debugging/recovery/recoverable.h"
 #include "meteoSessions/MeteoSessionController.h"
@@ -14,6 +12,8 @@
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
 #include "meteoSessions/msStateControl/stateControllerFlyUp.h"
 #include "options/kvOptionsHolder.h"
+#include "programStart/demoConfiguration.h"
+#include "programStart/programStart.h"
 #include "support/childWait.h"
 #include "support/e2eFlight.h"
 #include "support/flatGeoid.h"

@@ -5,8 +5,8 @@
 
 #include "application/notificationElement.h"
 #include "application/notifications.h"
-#include "components/mailSender/smtpTestPeer.h"
 #include "formats/fmtIOContext.h"
+#include "mailSender/smtpTestPeer.h"
 #include "meteoSessions/dataContainers/indexBasedExtendedData.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
 #include "meteoSessions/geoMath/geoUtils.h"

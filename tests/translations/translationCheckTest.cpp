@@ -8,21 +8,21 @@
 #include "application/core/configurationFile.h"
 #include "application/core/kvAppConfiguration.h"
 #include "application/core/kvApplication.h"
-#include "application/programStart/programStart.h"
 #include "application/taskControl.h"
 #include "archive/archiveHost.h"
 #include "components/appComponentsController.h"
 #include "components/componentFactory.h"
-#include "components/mailSender/mailErrors.h"
-#include "components/mailSender/mailOutcomeText.h"
 #include "debugging/logControl/logGroup.h"
 #include "debugging/logControl/logGroupTitles.h"
 #include "formats/formatsHost.h"
 #include "hardware/simulating/simulators/simulatorBase.h"
+#include "mailSender/mailErrors.h"
+#include "mailSender/mailOutcomeText.h"
 #include "meteoSessions/MeteoSessionController.h"
 #include "meteoSessions/dataContainers/telemetryColumns.h"
 #include "meteoSessions/msStateControl/stateControllerFlyUp.h"
 #include "options/kvOptionsHolder.h"
+#include "programStart/programStart.h"
 #include "support/argumentList.h"
 #include "support/tempDir.h"
 #include "support/waitUntil.h"
@@ -178,9 +178,12 @@ TEST(translationCheck, EveryGuiTextHasARussianTranslation) {
 // named through constants too), status items.
 TEST(translationCheck, EveryMarkedCoreTextHasARussianTranslation) {
     QStringList folders;
-    for (const char* name : {"application", "archive", "audio", "components", "debugging", "decoders",
-                             "extensions", "formats", "hardware", "locatorControlProtocol", "luascript",
-                             "meteoSessions", "options", "platform", "reports", "utilities"})
+    for (const char* name : {"application",   "archive",   "audio",        "components",
+                             "comPort",       "debugging", "decoders",     "extControllerApiV1",
+                             "extensions",    "formats",   "hardware",     "locatorControlProtocol",
+                             "luaFileFormat", "luascript", "mailSender",   "meteoSessions",
+                             "options",       "platform",  "programStart", "reports",
+                             "utilities"})
         folders << QStringLiteral(KV_SOURCE_DIR "/") + name;
     const auto texts = collectedTexts(folders, collect_t::coreMarks);
     ASSERT_GT(texts.size(), 100u);

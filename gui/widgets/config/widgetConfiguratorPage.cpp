@@ -11,7 +11,7 @@
 #include "gui/widgets/config/guiCallBacks.h"
 #include "gui/widgets/config/qOptionsTable.h"
 #include "gui/widgets/config/scriptEditorWindow.h"
-#include "gui/widgets/lua/QLuaCodeEdit.h"
+#include "gui/widgets/luaCodeEdit/QLuaCodeEdit.h"
 #include "meteoSessions/MeteoSessionController.h"
 #include "meteoSessions/msStateControl/stateControllerFlyUp.h"
 #include "options/kvOptDescriptors.h"

@@ -3,8 +3,8 @@
 #include "application/core/kvApplication.h"
 #include "gui/guiUtils/msgBox.h"
 #include "gui/guiUtils/translationInstaller.h"
-#include "gui/widgets/lua/QLuaCodeEdit.h"
 #include "gui/widgets/lua/QLuaEditorDialog.h"
+#include "gui/widgets/luaCodeEdit/QLuaCodeEdit.h"
 #include "options/kvOptionsHolder.h"
 
 #include <QFile>

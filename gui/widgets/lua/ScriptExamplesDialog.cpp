@@ -1,6 +1,6 @@
 #include "gui/widgets/lua/ScriptExamplesDialog.h"
 
-#include "gui/widgets/lua/QLuaCodeEdit.h"
+#include "gui/widgets/luaCodeEdit/QLuaCodeEdit.h"
 
 #include <QFile>
 #include <QGridLayout>

@@ -5,7 +5,7 @@
 #include "gui/guiUtils/designConfig.h"
 #include "gui/widgets/config/guiCallBacks.h"
 #include "gui/widgets/config/scriptEditorWindow.h"
-#include "gui/widgets/lua/QLuaCodeEdit.h"
+#include "gui/widgets/luaCodeEdit/QLuaCodeEdit.h"
 #include "luascript/scriptObjectDescription.h"
 #include "utilities/stringUtils.h"
 #include "utilities/timeUtils.h"

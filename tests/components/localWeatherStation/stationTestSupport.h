@@ -2,7 +2,7 @@
 // An in-memory endpoint for the stations' poll steps, and readers of a
 // session's local weather table.
 #include "application/core/kvApplication.h"
-#include "components/interfaces/comport.h"
+#include "comPort/comport.h"
 #include "meteoSessions/MeteoSessionController.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
 

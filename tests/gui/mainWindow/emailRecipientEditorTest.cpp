@@ -5,8 +5,8 @@
 
 #include "recipientTable.h"
 
-#include "components/mailSender/mailSender.h"
 #include "gui/mainWindow/featureOptionHooks.h"
+#include "mailSender/mailSender.h"
 #include "options/kvOptDescriptors.h"
 #include "options/kvOption.h"
 #include "options/kvOptionDescriptor.h"

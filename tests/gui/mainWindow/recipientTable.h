@@ -1,8 +1,8 @@
 #pragma once
 // A set with an e-mail recipient table ("smtp-recipients") whose row editor
 // comes from the configuration's table hook.
-#include "components/mailSender/mailSender.h"
 #include "gui/mainWindow/featureOptionHooks.h"
+#include "mailSender/mailSender.h"
 #include "options/kvOptDescriptors.h"
 #include "options/kvOption.h"
 #include "options/kvOptionDescriptor.h"

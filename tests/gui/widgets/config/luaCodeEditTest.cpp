@@ -2,8 +2,8 @@
 // sample lines (block comments across lines included), soft tabs, the
 // indentation on Enter with its block words, and the line-number margin.
 #include "gui/guiUtils/designConfig.h"
-#include "gui/widgets/lua/LuaHighlighter.h"
-#include "gui/widgets/lua/QLuaCodeEdit.h"
+#include "gui/widgets/luaCodeEdit/LuaHighlighter.h"
+#include "gui/widgets/luaCodeEdit/QLuaCodeEdit.h"
 
 #include <QApplication>
 #include <QTextBlock>

@@ -9,7 +9,7 @@
 #include "gui/widgets/config/qOptionsTable.h"
 #include "gui/widgets/config/scriptEditorWindow.h"
 #include "gui/widgets/config/widgetConfiguratorPage.h"
-#include "gui/widgets/lua/QLuaCodeEdit.h"
+#include "gui/widgets/luaCodeEdit/QLuaCodeEdit.h"
 #include "options/kvOptionDescriptor.h"
 #include "options/kvOptionsHolder.h"
 #include "options/kvOptionsLinkedCollection.h"

@@ -4,7 +4,7 @@
 // "Import text".
 #include "gui/widgets/lua/ScriptExamplesDialog.h"
 
-#include "gui/widgets/lua/QLuaCodeEdit.h"
+#include "gui/widgets/luaCodeEdit/QLuaCodeEdit.h"
 
 #include <QFile>
 #include <QLibraryInfo>

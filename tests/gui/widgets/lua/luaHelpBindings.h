@@ -3,8 +3,8 @@
 // documenting run of an export or of an import script through the scripted
 // format.
 #include "application/core/kvApplication.h"
-#include "components/luascript/fileFormat/luaScriptedFormat.h"
 #include "formats/fmtIOContext.h"
+#include "luaFileFormat/luaScriptedFormat.h"
 #include "luascript/luaEnvironment.h"
 #include "luascript/scriptDebugContext.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"

@@ -10,7 +10,7 @@
 #include "application/core/scriptLibraryServices.h"
 #include "gui/widgets/config/guiCallBacks.h"
 #include "gui/widgets/config/scriptEditorWindow.h"
-#include "gui/widgets/lua/QLuaCodeEdit.h"
+#include "gui/widgets/luaCodeEdit/QLuaCodeEdit.h"
 #include "luascript/scriptLibrary.h"
 #include "options/kvOptionsHolder.h"
 #include "utilities/timeUtils.h"

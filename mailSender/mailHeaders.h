@@ -1,0 +1,39 @@
+#pragma once
+// Header texts of an outgoing e-mail: free texts (subject, display names,
+// file names) lose their line breaks, so that they cannot add header lines,
+// and non-ASCII texts become RFC 2047 encoded words.
+#include "mailSender/email.h"
+
+#include <ctime>
+#include <string>
+#include <string_view>
+
+namespace mail {
+
+// Without CR, LF and NUL.
+std::string withoutLineBreaks(std::string_view text);
+
+// The text unchanged when it is printable ASCII, else RFC 2047 "B" words in
+// the charset (the texts of the program are UTF-8), at most 75 characters
+// each, folded onto continuation lines; a multi-byte UTF-8 character is
+// never split between words.
+std::string encodedText(std::string_view text, std::string_view charset = "UTF-8");
+
+// A display name for an address header: encoded words when it is not ASCII,
+// a quoted string when it holds RFC 5322 specials.
+std::string headerPhrase(std::string_view name);
+
+// "Name <address>" with the name made safe, or "<address>" alone.
+std::string headerAddress(const address_t& address);
+
+std::string base64Text(std::string_view bytes);
+
+// The RFC 5322 date-time of an instant in the local time zone, with its UTC
+// offset: "Tue, 15 Dec 2026 03:07:41 +0100". English names whatever the locale.
+std::string dateHeader(std::time_t instant);
+
+// A Message-ID "<unique@domain>", unique per call and process: the domain of
+// the sender's address, else the host name.
+std::string messageId(const address_t& sender);
+
+} // namespace mail

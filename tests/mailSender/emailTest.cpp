@@ -1,0 +1,200 @@
+#include "mailSender/email.h"
+#include "mailSender/mimeTypes.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <streambuf>
+#include <string>
+
+namespace {
+
+struct addressCase_t {
+    const char* text;
+    bool valid;
+};
+
+TEST(mailAddress, ValidAndInvalidForms) {
+    const addressCase_t cases[] = {
+        {"user@example.org", true},
+        {"first.last@example.org", true},
+        {"first_last@example.org", true},
+        {"User2_x@Mail3.Example.ORG", true},
+        {"a@b.c.d", true},
+        {"station@met-office.example.org", true}, // hyphen inside a label
+        {"report+temp@example.org", true},
+        {"a.b.c@example.org", true}, // two dots in the local part
+        {"o'hara!#$%&*/=?^_{|}~-x@example.org", true},
+        {"user@example", false},        // no dot in the domain
+        {"user@-example.org", false},   // hyphen at a label's edge
+        {"user@example-.org", false},
+        {"user@example..org", false},
+        {".user@example.org", false},   // leading, trailing and double dots
+        {"user.@example.org", false},
+        {"us..er@example.org", false},
+        {"user@@example.org", false},
+        {"us@er@example.org", false},
+        {" user@example.org", false},   // blanks
+        {"user@example.org ", false},
+        {"us er@example.org", false},
+        {"<user@example.org>", false},  // brackets
+        {"user@example.org\r\nBcc: x@y.z", false},
+        {"user\n@example.org", false},
+        {"user@exam\tple.org", false},
+        {"", false},
+        {"@example.org", false},
+        {"user@", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(mail::address_t("", c.text, false).isValid(), c.valid) << c.text;
+        EXPECT_EQ(mail::address_t::isValidAddress(c.text), c.valid) << c.text;
+    }
+    EXPECT_FALSE(mail::address_t::isValidAddress(std::string(300, 'a') + "@example.org"));
+}
+
+TEST(mailAddress, HeaderAndEnvelopeForms) {
+    const mail::address_t named("Upper Air Station", "ua@example.org", false);
+    EXPECT_EQ(named.format(false), "Upper Air Station <ua@example.org>");
+    EXPECT_EQ(named.format(true), "<ua@example.org>");
+    const mail::address_t bare("", "ua@example.org", true);
+    EXPECT_EQ(bare.format(false), "<ua@example.org>");
+    EXPECT_EQ(bare.format(true), "<ua@example.org>");
+    EXPECT_TRUE(bare.isHidden());
+    const mail::address_t bracketed("Name", "<ua@example.org>", false);
+    EXPECT_EQ(bracketed.format(false), "Name <ua@example.org>");
+    EXPECT_EQ(bracketed.format(true), "<ua@example.org>");
+}
+
+struct parseCase_t {
+    const char* text;
+    const char* name;
+    const char* address;
+};
+
+TEST(mailAddress, TextConstructor) {
+    const parseCase_t cases[] = {
+        {"Upper Air  <ua@example.org>", "Upper Air", "ua@example.org"},
+        {"  Station Ops <  ops@example.org  >", "Station Ops", "ops@example.org"},
+        {"ua@example.org", "", "ua@example.org"},
+        {"ops-team+temp@met-office.example.org", "", "ops-team+temp@met-office.example.org"},
+        {"Station <not an address>", "Station", ""},
+        {"Station <ua@example.org", "", ""},
+        {"<ua@example.org>", "", "ua@example.org"},
+        {"not an address", "", ""},
+        {"Name <ua@example.org> trailing text", "Name", "ua@example.org"},
+    };
+    for (const auto& c : cases) {
+        const mail::address_t a(std::string(c.text), true);
+        EXPECT_EQ(a.name(), c.name) << c.text;
+        EXPECT_EQ(a.address(), c.address) << c.text;
+        EXPECT_TRUE(a.isHidden());
+    }
+}
+
+TEST(mailServer, UrlAndValidity) {
+    EXPECT_EQ(mail::smtpServer_t("mail.example.org", 465, "l", "p", true).url(), "smtps://mail.example.org:465");
+    EXPECT_EQ(mail::smtpServer_t("mail.example.org", 587, "l", "p", false).url(), "smtp://mail.example.org:587");
+    EXPECT_EQ(mail::smtpServer_t("h:2525", 465, "l", "p", false).url(), "smtp://h:2525");
+    EXPECT_TRUE(mail::smtpServer_t("h", 0, "l", "p", true).isValid());
+    EXPECT_FALSE(mail::smtpServer_t("", 25, "l", "p", true).isValid());
+    EXPECT_FALSE(mail::smtpServer_t("h", 25, "", "p", true).isValid());
+    EXPECT_FALSE(mail::smtpServer_t("h", 25, "l", "", true).isValid());
+    const mail::smtpServer_t unset;
+    EXPECT_EQ(unset.port(), 0);
+    EXPECT_FALSE(unset.isSecured());
+    EXPECT_FALSE(unset.isValid());
+}
+
+struct typeCase_t {
+    const char* fileName;
+    const char* given;
+    const char* expected;
+};
+
+TEST(mailAttachment, ContentTypeFromTheExtension) {
+    const typeCase_t cases[] = {
+        {"report.TXT", "", "text/plain"},
+        {"flight.Tae3", "", "text/plain"},
+        {"flight.zoro", "", "application/octet-stream"},
+        {"noextension", "", "application/octet-stream"},
+        {"music.AAC", "", "application/octet-stream"}, // only the capital key lists it
+        {"table.xlsx", "", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"},
+        {"report.txt", "application/x-custom", "application/x-custom"},
+    };
+    const char bytes[] = "abc";
+    for (const auto& c : cases)
+        EXPECT_EQ(mail::attachment_t(bytes, 3, c.fileName, c.given).contentType(), c.expected) << c.fileName;
+}
+
+// A stream that cannot seek, as a pipe would be.
+class forwardOnlyBuffer : public std::streambuf {
+public:
+    explicit forwardOnlyBuffer(std::string text) : text_(std::move(text)) {
+        setg(text_.data(), text_.data(), text_.data() + text_.size());
+    }
+
+private:
+    std::string text_;
+};
+
+TEST(mailAttachment, StreamsAreReadWhole) {
+    std::string bytes("\0\r\n\xff" "data", 8);
+    std::istringstream stream(bytes);
+    char skipped[3];
+    stream.read(skipped, 3); // read position not at the start
+    const mail::attachment_t fromStream(stream, "flight.bin", "");
+    EXPECT_EQ(std::string(fromStream.data(), fromStream.size()), bytes);
+    EXPECT_EQ(fromStream.contentType(), "application/octet-stream");
+
+    forwardOnlyBuffer buffer("piped bytes");
+    std::istream piped(&buffer);
+    const mail::attachment_t fromPipe(piped, "log.txt", "");
+    EXPECT_EQ(std::string(fromPipe.data(), fromPipe.size()), "piped bytes");
+    EXPECT_EQ(fromPipe.contentType(), "text/plain");
+}
+
+TEST(mailMessage, CharsetDefaultsToUtf8) {
+    mail::email message;
+    EXPECT_EQ(message.charset(), "UTF-8");
+    message.setCharset("koi8-r");
+    EXPECT_EQ(message.charset(), "koi8-r");
+    message.setCharset("");
+    EXPECT_EQ(message.charset(), "UTF-8");
+}
+
+TEST(mimeTypes, TableRows) {
+    const std::pair<const char*, const char*> rows[] = {
+        {".tae3", "text/plain"}, {".fm35", "text/plain"}, {".ground", "text/plain"}, {".layers", "text/plain"},
+        {".m44", "text/plain"}, {".mact", "text/plain"}, {".m11", "text/plain"}, {".msnd", "text/plain"},
+        {".tae16", "text/plain"}, {".storm", "text/plain"}, {".bin", "application/octet-stream"},
+        {".dat", "application/octet-stream"}, {".txt", "text/plain"}, {".csv", "text/csv"}, {".xml", "text/xml"},
+        {".json", "application/json"}, {".zip", "application/zip"}, {".7z", "application/x-7z-compressed"},
+        {".gz", "application/x-gzip"}, {".pdf", "application/pdf"}, {".htm", "text/html"},
+        {".html", "text/html"}, {".xls", "application/vnd.ms-excel"},
+        {".xlsx", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"},
+        {".doc", "application/msword"},
+        {".docx", "application/vnd.openxmlformats-officedocument.wordprocessingml.document"},
+        {".png", "image/png"}, {".jpg", "image/jpeg"}, {".jpeg", "image/jpeg"}, {".gif", "image/gif"},
+        {".svg", "image/svg+xml"}, {".mp3", "audio/mpeg"}, {".wav", "audio/wav"}, {".rtf", "application/rtf"},
+        {".ini", "text/plain"}, {".cfg", "text/plain"},
+        {".exe", "application/vnd.microsoft.portable-executable"}, {".msi", "application/octet-stream"},
+        {".AAC", "audio/aac"}, {".AddIn", "text/xml"}, {".ADT", "audio/vnd.dlna.adts"}, {".ADTS", "audio/aac"},
+        {".dtsConfig", "text/xml"}, {".IVF", "video/x-ivf"},
+        {".searchConnector-ms", "application/windows-search-connector+xml"},
+        {".SSISDeploymentManifest", "text/xml"}, {".WLMP", "application/wlmoviemaker"}, {".XOML", "text/plain"},
+        {".ra", "audio/x-pn-realaudio"}, {".rm", "application/vnd.rn-realmedia"},
+        // Open rows follow Debian's /etc/mime.types.
+        {".mp4", "video/mp4"}, {".ogg", "audio/ogg"}, {".tar", "application/x-tar"}, {".webp", "image/webp"},
+        {".odt", "application/vnd.oasis.opendocument.text"},
+    };
+    for (const auto& [key, type] : rows)
+        EXPECT_EQ(mail::mimeTypeForExtension(key), type) << key;
+    EXPECT_EQ(mail::mimeTableSize(), 642u);
+}
+
+TEST(mimeTypes, LookupIsExact) {
+    for (const char* key : {".aac", ".TXT", "txt", "", ".zoro", " .txt", ".txt "})
+        EXPECT_EQ(mail::mimeTypeForExtension(key), "application/octet-stream") << '"' << key << '"';
+}
+
+} // namespace
