@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <functional>
@@ -36,8 +37,12 @@ public:
         QObject::connect(&timer_, &QTimer::timeout, [this] { poll(); });
         timer_.start();
     }
-    void expect(handler_t handler) { handlers_.push_back(std::move(handler)); }
-    // Class names of the dialogs seen so far.
+    void expect(handler_t handler) { handlers_.push_back({std::move(handler), {}}); }
+    // A handler for the next dialog of the given class, a dialog uncovered again included.
+    void expect(const char* className, handler_t handler) {
+        handlers_.push_back({std::move(handler), className});
+    }
+    // Class names of the dialogs seen so far, an uncovered one each time it is uncovered.
     const std::vector<std::string>& seen() const { return seen_; }
     bool allHandled() const { return handlers_.empty(); }
     // How often the watcher has looked for a dialog.
@@ -60,18 +65,25 @@ private:
             return;
         if (overLimit(modal))
             return;
+        // A dialog uncovered again when a box over it closes is not a new one: only a handler that
+        // names its class takes it.
+        std::erase_if(shown_, [](const QPointer<QWidget>& w) { return !w || !w->isVisible(); });
+        const bool uncovered = std::find(shown_.begin(), shown_.end(), modal) != shown_.end();
         if (modal == last_.data())
             return;
         last_ = modal;
         seen_.emplace_back(modal->metaObject()->className());
-        if (handlers_.empty()) {
-            if (strict_) {
+        if (!uncovered)
+            shown_.emplace_back(modal);
+        const bool named = !handlers_.empty() && !handlers_.front().className.empty();
+        if (named ? !modal->inherits(handlers_.front().className.c_str()) : uncovered || handlers_.empty()) {
+            if (strict_ && !uncovered) {
                 ADD_FAILURE() << "unexpected dialog " << seen_.back();
                 modal->close(); // and it must not hang the test
             }
             return;
         }
-        const handler_t handler = std::move(handlers_.front());
+        const handler_t handler = std::move(handlers_.front().handler);
         handlers_.pop_front();
         handler(*modal);
     }
@@ -107,7 +119,12 @@ private:
     const bool strict_;
     QTimer timer_;
     QPointer<QWidget> last_;
-    std::deque<handler_t> handlers_;
+    std::vector<QPointer<QWidget>> shown_; // seen and shown ever since
+    struct expected_t {
+        handler_t handler;
+        std::string className; // empty: any dialog
+    };
+    std::deque<expected_t> handlers_;
     std::vector<std::string> seen_;
     std::vector<std::pair<QPointer<QWidget>, clock_t::time_point>> opened_;
     size_t polls_ = 0;

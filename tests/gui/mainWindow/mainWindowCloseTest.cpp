@@ -169,7 +169,8 @@ TEST_F(mainWindowTest, TicksGoOnWhileATickDialogIsOpen) {
     std::shared_ptr<criticalFaultRecord_t> fault;
     watcher.expect([&](QWidget&) { fault = addFault(*app_, "Mail sender"); });
     watcher.expect([&](QWidget& dialog) { kvTest::buttonNamed(dialog, "Ignore")->click(); });
-    watcher.expect([&](QWidget& box) { kvTest::buttonNamed(box, "Hide")->click(); });
+    // The notification's box again, once the fault dialog over it is gone.
+    watcher.expect("QDialog", [&](QWidget& box) { kvTest::buttonNamed(box, "Hide")->click(); });
     ASSERT_TRUE(kvTest::processUntil([&] { return watcher.seen().size() >= 3; }));
     EXPECT_EQ(watcher.seen()[1], "criticalFaultDialog");
     EXPECT_GT(fault->guiSeen.load(), 0);

@@ -102,7 +102,8 @@ TEST_F(userDialogs, AnEmptyStoreOffersAnAdministratorThatIsStoredOnlyWithAPasswo
             list->editButton()->click();
         });
     });
-    watcher.expect([&](QWidget& w) {
+    // The list, uncovered again when the box closes, is not the editor.
+    watcher.expect("userEditorDialog", [&](QWidget& w) {
         editor = static_cast<userEditorDialog*>(&w);
         EXPECT_EQ(editor->windowTitle(), "Edit user: Administrator");
         EXPECT_FALSE(editor->nameField()->isEnabled());
