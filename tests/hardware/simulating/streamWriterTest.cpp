@@ -107,11 +107,13 @@ TEST_F(streamWriterTest, WritesOneComponentRecordPerComponent) {
 }
 
 TEST_F(streamWriterTest, ANewFileRestartsTheComponentNumbers) {
-    auto writer = makeWriter(path("first.hwbl"));
+    // Switched off at first, so that its worker opens no file before the counter is read.
+    auto writer = makeWriter(path("first.hwbl"), false);
     int counter = 0;
     EXPECT_TRUE(writer->fileChanged(counter)); // the counter starts at 2
     EXPECT_EQ(counter, 2);
     EXPECT_FALSE(writer->fileChanged(counter));
+    writer->setEnabled(true);
     writer->writeData(&channel, 1, payload, 3);
     writer->writeData(&fan, 1, payload, 3);
     drain(*writer);
