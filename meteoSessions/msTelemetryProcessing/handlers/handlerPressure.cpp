@@ -78,8 +78,13 @@ bool handlerPressure::telemetryProcessing(telemetryDataClass& data, int32_t& fro
             h = r.coordFilt.geopotentialHeight;
         else if (r.coord.geopotentialHeightValid)
             h = r.coord.geopotentialHeight;
-        else
-            continue; // tried again once a height arrives
+        else {
+            // The height stages ask again when they give it one. A request left waiting would
+            // join every later record's range: a flight without heights (no geoid grid, no
+            // position) would go over all its records again for each new one.
+            dropRequests(r.recalcFlags, reqPressure);
+            continue;
+        }
 
         double p0 = surfacePressure_;
         double h0 = surfaceGeopotential_;

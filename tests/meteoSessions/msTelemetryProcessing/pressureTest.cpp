@@ -175,7 +175,8 @@ TEST_F(pressureTest, MissingValuesLockedRecordsAndRecordsNotAsked) {
     run();
 
     EXPECT_FALSE(at(0).pressureCalcValid);
-    EXPECT_EQ(static_cast<uint32_t>(at(0).recalcFlags), reqPressure) << "tried again once it has a height";
+    // Not left waiting: the height stages ask again when they give it a height.
+    EXPECT_EQ(static_cast<uint32_t>(at(0).recalcFlags), 0u);
     EXPECT_FALSE(at(1).pressureCalcValid);
     EXPECT_EQ(static_cast<uint32_t>(at(1).recalcFlags), reqPressure);
     EXPECT_FALSE(at(2).pressureCalcValid);

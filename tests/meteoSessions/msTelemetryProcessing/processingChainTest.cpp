@@ -83,6 +83,47 @@ TEST_F(ProcessingChain, RecordsArrivingOneByOneAreFullyProcessed) {
     }
 }
 
+// A record whose position is known only later (a late fix) gets its pressure then.
+TEST_F(ProcessingChain, ARecordWithoutAHeightGetsItsPressureOnceItsPositionArrives) {
+    // A dry surface at sea level: without temperatures of their own, the records lie in an
+    // isothermal layer at the surface temperature.
+    auto options = session->getOptions();
+    options->setDouble("surface.pressure", 1013.25, false);
+    options->setDouble("surface.height", 0.0, false);
+    options->setDouble("surface.temp", 15.0, false);
+    options->setDouble("surface.humidity", 0.0, false);
+    const int count = 30;
+    for (int i = 0; i < count; ++i) {
+        auto record = positionRecord(i);
+        record.coord.ecefValid = false;
+        addRequests(record.recalcFlags, MeteoSessionController::processingRequestsFor(record));
+        const auto lock = data.lockWrite();
+        data.appendRecord(record, &lock);
+        manager().processNewRecords(data, &lock);
+    }
+    for (int i = 0; i < count; ++i)
+        ASSERT_FALSE(at(i).pressureCalcValid) << i;
+    {
+        const auto lock = data.lockWrite();
+        for (int i = 0; i < count; ++i) {
+            auto& record = data.telemetry().records()[i];
+            record.coord = positionRecord(i).coord;
+            addRequests(record.recalcFlags, MeteoSessionController::processingRequestsFor(record));
+        }
+        int32_t from = 0;
+        int32_t to = count - 1;
+        manager().doCascadeProcessing(data, from, to, lock);
+    }
+    for (int i = 0; i < count; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(at(i).coordFilt.geopotentialHeightValid);
+        EXPECT_TRUE(at(i).pressureCalcValid);
+        // p = p0 exp(-g h / (R T)) at 100 to 245 m (within 0.3 % of that as geopotential metres).
+        const double h = 100 + 5.0 * i;
+        EXPECT_NEAR(at(i).pressureCalc, 1013.25 * std::exp(-9.80665 * h / (287.05 * 288.15)), 0.2);
+    }
+}
+
 TEST_F(ProcessingChain, ARequestReachesOnlyTheStagesItsOutputFeeds) {
     const int count = 40;
     feed(count);

@@ -4,6 +4,7 @@
 #include "debugging/logControl/ramLogger.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
 #include "meteoSessions/geoMath/geoUtils.h"
+#include "meteoSessions/msTelemetryProcessing/handlers/handlerPressure.h"
 #include "meteoSessions/msTelemetryProcessing/processingRequests.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <vector>
 
 using meteoSession::telemetryDataClass;
+using meteoSession::telemetryProcessing::handlerPressure;
 using meteoSession::telemetryProcessing::processingManager;
 using meteoSession::telemetryProcessing::telemetryHandlerBase;
 using namespace meteoSession::telemetryProcessing;
@@ -291,6 +293,32 @@ TEST_F(ProcessingManager, SurfacePressureWithoutManagerOnlyRequestsPressure) {
     EXPECT_EQ(flags(1), reqPressure);
     EXPECT_EQ(flags(2), reqPressure);
     EXPECT_EQ(flags(3), 0u);
+}
+
+// Records that have no height yet (no position, or no geoid grid to correct it) cannot have a
+// pressure. Each new record is then handed to the pressure stage alone, not with every record
+// before it that still waits: a flight without heights would otherwise cost more per record the
+// longer it runs.
+TEST_F(ProcessingManager, RecordsWithoutAHeightAreNotHandedOverAgainWithEachNewRecord) {
+    handlerPressure pressure(nullptr);
+    processingManager::chain_t chain;
+    // Delegates to the real stage; clears nothing itself.
+    add(chain, "pressure", 0, [&pressure](auto& table, auto& from, auto& to) {
+        return pressure.telemetryProcessing(table, from, to);
+    });
+    chain.back().first = static_cast<int32_t>(stagePressure);
+    processingManager manager(std::move(chain));
+    constexpr int32_t count = 30;
+    for (int32_t i = 0; i < count; ++i) {
+        addRecords({reqNewRecord | reqPressure});
+        manager.processNewRecords(data, meteoSession::noLockHeld);
+    }
+    ASSERT_GE(calls.size(), static_cast<size_t>(count));
+    for (const auto& call : calls)
+        EXPECT_EQ(call.from, call.to)
+            << "a range of " << call.to - call.from + 1 << " records ending at " << call.to;
+    for (int32_t i = 0; i < count; ++i)
+        EXPECT_FALSE(data.telemetry().records()[i].pressureCalcValid) << i;
 }
 
 TEST(ProcessingManagerPrepare, FilteredFieldsCopyRawOnes) {
