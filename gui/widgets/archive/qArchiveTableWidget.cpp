@@ -50,11 +50,14 @@ QArchiveTableWidget::QArchiveTableWidget(kvApp::kvApplication& application, arch
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
 
+    widthStored_.assign(static_cast<size_t>(horizontal->count()), false);
     if (const auto options = app_.getOptions()) {
         const int sections = horizontal->count();
-        for (int i = 0; i < sections; ++i)
-            setColumnWidth(i, static_cast<int>(options->getLLong(columnWidthKey + kvUtils::integerText(i),
-                                                                 int64_t{defaultColumnWidth(i)})));
+        for (int i = 0; i < sections; ++i) {
+            const int64_t stored = options->getLLong(columnWidthKey + kvUtils::integerText(i), int64_t{-1});
+            widthStored_[static_cast<size_t>(i)] = stored > 0;
+            setColumnWidth(i, stored > 0 ? static_cast<int>(stored) : defaultColumnWidth(i));
+        }
     }
     connect(horizontal, &QHeaderView::sectionResized, this, &QArchiveTableWidget::colResized);
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -90,7 +93,20 @@ void QArchiveTableWidget::selectFile(const std::string& fileName) {
     emit tableFileSelected(selectedFile_);
 }
 
+void QArchiveTableWidget::fitUnsizedColumns() {
+    fittingColumns_ = true;
+    const int last = horizontalHeader()->count() - 1;
+    for (int column = 0; column < last; ++column)
+        if (!widthStored_[static_cast<size_t>(column)])
+            setColumnWidth(column, std::max(columnWidth(column), sizeHintForColumn(column)));
+    fittingColumns_ = false;
+}
+
 void QArchiveTableWidget::colResized(int logicalIndex, int, int newSize) {
+    if (fittingColumns_)
+        return;
+    if (logicalIndex >= 0 && static_cast<size_t>(logicalIndex) < widthStored_.size())
+        widthStored_[static_cast<size_t>(logicalIndex)] = true;
     if (const auto options = app_.getOptions())
         options->setLLong(columnWidthKey + kvUtils::integerText(logicalIndex), newSize);
 }
@@ -105,10 +121,12 @@ void QArchiveTableWidget::setFilter(int year, int month) {
 }
 
 void QArchiveTableWidget::setCellText(int row, int column, const QString& text) {
-    if (QTableWidgetItem* cell = item(row, column))
-        cell->setText(text);
-    else
-        setItem(row, column, new QTableWidgetItem(text));
+    QTableWidgetItem* cell = item(row, column);
+    if (!cell)
+        setItem(row, column, cell = new QTableWidgetItem);
+    cell->setText(text);
+    // A column narrower than its text elides it: the tool tip shows it whole.
+    cell->setToolTip(text);
 }
 
 bool QArchiveTableWidget::passesFilter(const archive::archEntry_t& entry) const {
@@ -166,6 +184,7 @@ void QArchiveTableWidget::refresh() {
                     .arg(twoDigits(t.hour), twoDigits(t.minute), twoDigits(static_cast<int>(t.seconds))));
         setCellText(row, 2, summaryText(*entry.data));
     }
+    fitUnsizedColumns();
     if (rowCount() > 0 && selectedFile_.empty()) {
         selectRow(0);
         // Row 0 may have been current already, which announces nothing.

@@ -4,11 +4,14 @@
 // number, when the flight began, and a one-line summary of the flight.
 // Refreshes only append rows or update them in place; a filter change starts
 // the list again and announces its first row. Column widths are kept in the
-// application options.
+// application options; a column the operator never sized is widened to its
+// texts, and a date or summary cell holds its whole text as its tool tip, for
+// a column narrower than its text elides it.
 #include <QTableWidget>
 
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace kvApp {
 class kvApplication;
@@ -52,6 +55,9 @@ public slots:
 private:
     // Without a stored width: the table's share, but room for the column's texts.
     int defaultColumnWidth(int column) const;
+    // Widens the columns without a stored width (but the last, which takes
+    // the rest of the row) to their cells' texts.
+    void fitUnsizedColumns();
     bool passesFilter(const archive::archEntry_t& entry) const;
     int rowOf(const std::string& fileName);
 
@@ -60,5 +66,7 @@ private:
     int yearFilter_ = -1;
     int monthFilter_ = -1;
     std::string selectedFile_;
+    std::vector<bool> widthStored_;             // per column: the operator's width is in the options
+    bool fittingColumns_ = false;               // the widths set now are none of the operator's
     std::unordered_map<std::string, int> rows_; // file name -> row
 };

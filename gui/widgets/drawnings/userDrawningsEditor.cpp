@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTableWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -28,6 +29,13 @@ namespace {
 
 constexpr int defaultWidth = 850;
 constexpr int defaultHeight = 350;
+constexpr int leastEditorWidth = 600;
+constexpr int leastEditorHeight = 300;
+// The dialog widens for the axis names chosen up to this many average
+// characters wide (with the colour and line columns, short of a 1280-pixel
+// screen in either language).
+constexpr int axisNameChars = 40;
+constexpr int axisProbeWidth = 1000;
 
 std::shared_ptr<kvOptions::kvOptionsHolder> appOptions(const meteoSession::MeteoSessionController* session) {
     kvApp::kvApplication* app = session ? session->getApp() : nullptr;
@@ -40,7 +48,7 @@ userDrawningsEditor::userDrawningsEditor(QWidget* parent,
                                          std::shared_ptr<meteoSession::MeteoSessionController> session)
     : QDialog(parent), ownerSession(std::move(session)) {
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    setMinimumSize(600, 300);
+    setMinimumSize(leastEditorWidth, leastEditorHeight);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(tr("Name"), this));
     nameEdit = new QLineEdit(this);
@@ -130,8 +138,15 @@ void userDrawningsEditor::fill(const userDrawning_t& d) {
 }
 
 void userDrawningsEditor::addSeriesRow(int row, const userDrawningSeries_t& series) {
-    seriesTable->setCellWidget(row, 0, columnChooser(series.xCode));
-    seriesTable->setCellWidget(row, 1, columnChooser(series.yCode));
+    for (const auto& [column, code] : {std::pair{0, &series.xCode}, std::pair{1, &series.yCode}}) {
+        QComboBox* chooser = columnChooser(*code);
+        seriesTable->setCellWidget(row, column, chooser);
+        // A longer name chosen widens the dialog's least width.
+        connect(chooser, &QComboBox::currentTextChanged, this, [this] {
+            if (isVisible())
+                fitBoxColumns();
+        });
+    }
     auto* colour = new QColorBox;
     colour->setCurrentColorIndex(static_cast<unsigned>(series.colorIndex));
     seriesTable->setCellWidget(row, 2, colour);
@@ -152,6 +167,7 @@ void userDrawningsEditor::fitBoxColumns() {
     // either side; the size hints are final once the boxes have their style.
     const int margins =
         2 * (seriesTable->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, seriesTable) + 1);
+    int fixedColumns = 0;
     for (int column : {2, 3}) {
         int wanted = 0;
         for (int row = 0; row < seriesTable->rowCount(); ++row)
@@ -161,7 +177,38 @@ void userDrawningsEditor::fitBoxColumns() {
             }
         if (wanted > 0)
             seriesTable->horizontalHeader()->resizeSection(column, wanted + margins + 1);
+        fixedColumns += seriesTable->columnWidth(column);
     }
+    // The axis columns share the rest: the dialog's least width leaves each
+    // the room of the longest name chosen in them.
+    int axis = 0;
+    for (int row = 0; row < seriesTable->rowCount(); ++row)
+        for (int column : {0, 1})
+            if (auto* box = qobject_cast<QComboBox*>(seriesTable->cellWidget(row, column)))
+                axis = std::max(axis, axisBoxWidth(*box) + margins + 1);
+    const QMargins outer = layout()->contentsMargins();
+    const int table = 2 * axis + fixedColumns + 2 * seriesTable->frameWidth() +
+                      seriesTable->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, seriesTable);
+    setMinimumWidth(std::max(leastEditorWidth, table + outer.left() + outer.right()));
+}
+
+int userDrawningsEditor::axisBoxWidth(QComboBox& box) {
+    box.ensurePolished();
+    // What the style takes of a box's width for its frame and arrow.
+    QStyleOptionComboBox option;
+    option.initFrom(&box);
+    option.editable = false;
+    option.frame = box.hasFrame();
+    option.rect = QRect(0, 0, axisProbeWidth, box.sizeHint().height());
+    const int chrome =
+        axisProbeWidth -
+        box.style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, &box).width();
+    // The style writes the name a pixel inside its field on either side; a
+    // name longer than the usual ones shows whole in the tool tip only.
+    const QFontMetrics metrics = box.fontMetrics();
+    const int name =
+        std::min(metrics.horizontalAdvance(box.currentText()), axisNameChars * metrics.averageCharWidth());
+    return name + 2 + chrome;
 }
 
 QComboBox* userDrawningsEditor::columnChooser(const std::string& code) const {

@@ -62,8 +62,11 @@ private:
     void fill(const userDrawning_t& definition);
     void writeBack(userDrawning_t& definition) const;
     void addSeriesRow(int row, const userDrawningSeries_t& series);
-    // Widens the colour and line columns to their widest box.
+    // Widens the colour and line columns to their widest box, and the dialog's
+    // least width to what shows the axis boxes' chosen names whole.
     void fitBoxColumns();
+    // The width an axis box needs to show its chosen name whole (a usual one).
+    static int axisBoxWidth(QComboBox& box);
     QComboBox* columnChooser(const std::string& code) const;
     void storeSize();
 

@@ -375,6 +375,7 @@ void widgetLocatorEsaAndPosCtl::drawPicture() {
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
                            QPainter::SmoothPixmapTransform);
     layOut();
+    gridLabels_.clear();
 
     painter.setPen(design.color(calibrating ? colourCalibrating : colourOutline));
     painter.setBrush(design.color(colourCircleFill));
@@ -586,7 +587,10 @@ void widgetLocatorEsaAndPosCtl::drawAzimuthGrid(QPainter& painter, const hardwar
         const QString label = fixed(geo.value, azimuthGridDecimals_);
         const int w = metrics.horizontalAdvance(label);
         if (x - w / 2 - 1 > labelEnd) {
-            painter.drawText(spanning(x - 20, 0, x + 19, cy_ - 6), Qt::AlignHCenter | Qt::AlignBottom, label);
+            QRect written;
+            painter.drawText(spanning(x - 20, 0, x + 19, cy_ - 6), Qt::AlignHCenter | Qt::AlignBottom, label,
+                             &written);
+            gridLabels_.push_back(written);
             labelEnd = x + w / 2 + 1;
         }
     }
@@ -612,8 +616,17 @@ void widgetLocatorEsaAndPosCtl::drawElevationGrid(QPainter& painter, const hardw
         skipped = 0;
         const int y = static_cast<int>(yd);
         painter.drawLine(cx_ - 5, y, cx_ + 5, y);
-        painter.drawText(spanning(cx_ + 4, y, cx_ + 43, y + fontHeight - 1), Qt::AlignLeft | Qt::AlignVCenter,
-                         fixed(geo.value, elevationGridDecimals_));
+        // A value that would run into the azimuth values above the horizontal
+        // axis (a small circle puts them close) is left out.
+        const QRect box = spanning(cx_ + 4, y, cx_ + 43, y + fontHeight - 1);
+        const int flags = Qt::AlignLeft | Qt::AlignVCenter;
+        const QString label = fixed(geo.value, elevationGridDecimals_);
+        const QRect written = painter.boundingRect(box, flags, label);
+        if (std::any_of(gridLabels_.begin(), gridLabels_.end(),
+                        [&written](const QRect& other) { return other.intersects(written); }))
+            continue;
+        painter.drawText(box, flags, label);
+        gridLabels_.push_back(written);
     }
 }
 

@@ -22,6 +22,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace meteoSession {
 class MeteoSessionController;
@@ -95,6 +96,8 @@ public:
     const QString& nearText() const { return nearText_; }
     const QString& farText() const { return farText_; }
     const QString& calibratingText() const { return calibratingText_; }
+    // Where the last picture wrote the grid values, azimuth first.
+    const std::vector<QRect>& gridLabelRects() const { return gridLabels_; }
 
 public slots:
     void timerEventS2();
@@ -142,6 +145,7 @@ private:
     int horizontalStripHeight_ = 20;
     QRect plotRect_;
     std::array<scaleZone_t, zoneCount> zones_;
+    std::vector<QRect> gridLabels_;
     int markerSize_ = 4;
     double viewFactor_ = 1.6;
 

@@ -1,7 +1,8 @@
 // The component table's rows: a new row gets the type picked from the
 // factory (its id, not its title), the description and a uid of five random
 // characters and the millisecond time; an existing row opens the component's
-// own options, and a row without uid opens nothing; type ids show as titles.
+// own options, and a row without uid opens nothing; type ids show as titles;
+// the editor shot in both languages at its opening and minimum sizes.
 #include "gui/mainWindow/componentDescriptionEditor.h"
 
 #include "components/appComponentBase.h"
@@ -20,7 +21,7 @@
 #include "support/guiTestApp.h"
 #include "support/modalWatcher.h"
 #include "support/russianTranslation.h"
-#include "support/screenshotCheck.h"
+#include "support/windowShots.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -148,9 +149,10 @@ TEST_F(componentRows, ComponentEditorScreenshot) {
     KV_SKIP_WITHOUT_SCREEN();
     table->cellValueByKey(comps::componentsController::typeColumn, 0);
     for (const auto& language : kvTest::bothLanguages) {
+        SCOPED_TRACE(language.name);
         kvTest::russianTranslation translation(language.russian);
         componentDescriptionEditor dialog(table.get(), 0, *controller->getFactory(), nullptr);
         dialog.descriptionField()->setText("Roof weather station");
-        EXPECT_TRUE(kvTest::checkScreenshot(dialog, QString("componentDescriptionEditor-") + language.name));
+        kvTest::shootWindow(dialog, "componentDescriptionEditor", language.name);
     }
 }

@@ -150,6 +150,11 @@ bool telemetryMapWidget::eventFilter(QObject* watched, QEvent* event) {
     return mapPainter::eventFilter(watched, event);
 }
 
+QSize telemetryMapWidget::minimumSizeHint() const {
+    // A narrower bar hides its last items behind an extension button.
+    return {menuBar_ ? menuBar_->sizeHint().width() : 0, menuBarHeight + minimumMapHeight};
+}
+
 void telemetryMapWidget::resizeEvent(QResizeEvent* event) {
     mapPainter::resizeEvent(event);
     if (menuBar_)

@@ -33,6 +33,8 @@ class telemetryMapWidget : public mapPainter {
 public:
     static constexpr int updateIntervalMs = 200;
     static constexpr int menuBarHeight = 32;
+    // The least height of map under the menu bar.
+    static constexpr int minimumMapHeight = 128;
     static constexpr double defaultLat = 55.171316;
     static constexpr double defaultLon = 61.278693;
     static constexpr int defaultZoom = 13;
@@ -69,6 +71,8 @@ public:
     bool isUpdating() const { return updateTimer_.isActive(); }
 
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // As wide as the menu bar shows all its items.
+    QSize minimumSizeHint() const override;
 
 public slots:
     void onUpdTmr();

@@ -6,6 +6,7 @@
 
 #include "gui/widgets/drawnings/simpleDrawingWidget.h"
 #include "meteoSessions/MeteoSessionController.h"
+#include "support/russianTranslation.h"
 
 #include <QHeaderView>
 #include <QScrollBar>
@@ -401,4 +402,53 @@ TEST_F(archiveBrowser, ColumnWidthsAreStoredAndRestored) {
     EXPECT_EQ(restored.columnWidth(0), 57);
     EXPECT_EQ(restored.columnWidth(1), 143);
     EXPECT_EQ(restored.horizontalHeaderItem(2)->text(), "Description");
+}
+
+// The columns the operator never sized fit their cells' texts in either
+// language; a cell narrower than its text (the summary beside the others, a
+// column the operator made narrow) shows the whole text as its tool tip.
+TEST_F(archiveBrowser, CellsShowTheirWholeTextsInWidthOrToolTip) {
+    for (const auto& language : kvTest::bothLanguages) {
+        SCOPED_TRACE(language.name);
+        kvTest::russianTranslation translation(language.russian);
+        if (!controller_) {
+            openWithFlights();
+        } else {
+            controller_.reset();
+            app_.reset();
+            open();
+            ASSERT_TRUE(rescanned(4));
+        }
+        QArchiveViewWidget& browser = *controller_->mainWindow()->archiveBrowser();
+        kvTest::selectPane(*controller_->mainWindow(), QCoreApplication::translate("archivePane", "Archive"));
+        const QArchiveTableWidget& table = *browser.table();
+        ASSERT_EQ(table.rowCount(), 4);
+        // The delegate's room for a text: the cell less a margin on either side.
+        const int margins =
+            2 * (table.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &table) + 1);
+        for (int row = 0; row < table.rowCount(); ++row) {
+            for (int column : {0, 1}) {
+                const QString text = cell(table, row, column);
+                EXPECT_GE(table.visualRect(table.model()->index(row, column)).width(),
+                          table.fontMetrics().horizontalAdvance(text) + margins)
+                    << text.toStdString();
+            }
+            for (int column : {1, 2}) {
+                EXPECT_FALSE(cell(table, row, column).isEmpty());
+                EXPECT_EQ(table.model()->index(row, column).data(Qt::ToolTipRole).toString(),
+                          cell(table, row, column));
+            }
+        }
+        if (!language.russian)
+            EXPECT_EQ(table.item(0, 2)->toolTip(), "5.6km, (00h18m35s), Balloon break (burst seen)");
+    }
+
+    // A width the operator gave is kept, however narrow for its texts.
+    app_->getOptions()->setLLong("awt.cw.1", 40);
+    QArchiveTableWidget narrow(*app_, &controller(), nullptr);
+    narrow.refresh();
+    ASSERT_EQ(narrow.rowCount(), 4);
+    EXPECT_EQ(narrow.columnWidth(1), 40);
+    ASSERT_GT(narrow.fontMetrics().horizontalAdvance(cell(narrow, 0, 1)), 40);
+    EXPECT_EQ(narrow.item(0, 1)->toolTip(), "20.05.2024 05.00.00");
 }

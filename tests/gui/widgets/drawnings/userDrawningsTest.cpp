@@ -9,12 +9,16 @@
 #include "options/kvOptionsHolder.h"
 #include "support/dialogButtons.h"
 #include "support/modalWatcher.h"
+#include "support/russianTranslation.h"
 #include "support/waitUntil.h"
 #include "utilities/numberText.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QDialog>
 #include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -211,6 +215,7 @@ TEST_F(UserDrawnings, TheEditorAddsAChartFromTheToolBar) {
     widget.show();
     kvTest::modalWatcher watcher(true);
     QString title;
+    QSize chosen;
     watcher.expect([&](QWidget& dialog) {
         auto* editor = qobject_cast<userDrawningsEditor*>(&dialog);
         ASSERT_NE(editor, nullptr);
@@ -224,7 +229,9 @@ TEST_F(UserDrawnings, TheEditorAddsAChartFromTheToolBar) {
         editor->table()->setCurrentCell(1, 0);
         actionNamed(*editor, "Delete")->trigger();
         editor->nameField()->setText("Thermo");
-        editor->resize(700, 320);
+        // A size of the operator's, above the least one.
+        chosen = editor->minimumSize() + QSize(50, 20);
+        editor->resize(chosen);
         kvTest::buttonNamed(*editor, "OK")->click();
     });
     widget.addDrawning();
@@ -237,8 +244,8 @@ TEST_F(UserDrawnings, TheEditorAddsAChartFromTheToolBar) {
     EXPECT_EQ(chart.series[0].xCode, "tmprf");
     EXPECT_EQ(chart.series[0].yCode, "hphef");
     EXPECT_EQ(storedCount(), 1);
-    EXPECT_EQ(options->getLLong(userDrawningsEditor::widthKey, int64_t{0}), 700);
-    EXPECT_EQ(options->getLLong(userDrawningsEditor::heightKey, int64_t{0}), 320);
+    EXPECT_EQ(options->getLLong(userDrawningsEditor::widthKey, int64_t{0}), chosen.width());
+    EXPECT_EQ(options->getLLong(userDrawningsEditor::heightKey, int64_t{0}), chosen.height());
 }
 
 TEST_F(UserDrawnings, EditingShowsTheStoredSelectionsAndCancelChangesNothing) {
@@ -273,4 +280,68 @@ TEST_F(UserDrawnings, EditingShowsTheStoredSelectionsAndCancelChangesNothing) {
     EXPECT_EQ(d.series[0].xCode, table->telemetry().allDescriptors().front().code);
     EXPECT_EQ(d.series[0].colorIndex, 32);
     EXPECT_EQ(d.series[0].lineStyle, 2);
+}
+
+// At the editor's minimum size, in either language, each axis box shows the
+// usual name chosen in it whole, also after the operator chose another; a
+// name longer than the usual ones shows whole in the box's tool tip.
+TEST_F(UserDrawnings, TheAxisBoxesShowTheirChosenNamesWholeAtTheMinimumSize) {
+    const auto cutNames = [](userDrawningsEditor& editor) {
+        QStringList cut;
+        QTableWidget* table = editor.table();
+        for (int row = 0; row < table->rowCount(); ++row)
+            for (int column : {0, 1})
+                if (auto* box = qobject_cast<QComboBox*>(table->cellWidget(row, column))) {
+                    QStyleOptionComboBox option;
+                    option.initFrom(box);
+                    option.editable = false;
+                    const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                                     QStyle::SC_ComboBoxEditField, box);
+                    // The style writes the name a pixel inside the field on either side.
+                    if (field.width() < box->fontMetrics().horizontalAdvance(box->currentText()) + 2)
+                        cut << box->currentText() + ": " + QString::number(field.width());
+                }
+        return cut.join(", ").toStdString();
+    };
+    const auto atMinimum = [](QWidget& dialog) {
+        dialog.resize(dialog.minimumSize());
+        QCoreApplication::processEvents(); // the view places its cell widgets on its posted layout
+    };
+    for (bool russian : {false, true}) {
+        SCOPED_TRACE(russian ? "ru" : "en");
+        kvTest::russianTranslation translation(russian);
+        userDrawning_t d;
+        d.name = "T, U";
+        d.series.push_back({"tmprf", "hphef", 30, 2.0, 1});
+        d.series.push_back({"humf", "hphef", 31, 1.5, 2});
+        userDrawningsEditor editor(nullptr, session);
+        kvTest::modalWatcher watcher(true);
+        watcher.expect([&](QWidget& dialog) {
+            atMinimum(dialog);
+            EXPECT_EQ(cutNames(editor), "");
+            auto* x = qobject_cast<QComboBox*>(editor.table()->cellWidget(0, 0));
+            ASSERT_NE(x, nullptr);
+            // The widest name of at most limit characters (none: any).
+            const auto widest = [x](int limit) {
+                int found = -1;
+                for (int i = 0; i < x->count(); ++i)
+                    if ((limit == 0 || x->itemText(i).size() <= limit) &&
+                        (found < 0 || x->fontMetrics().horizontalAdvance(x->itemText(i)) >
+                                          x->fontMetrics().horizontalAdvance(x->itemText(found))))
+                        found = i;
+                return found;
+            };
+            x->setCurrentIndex(widest(20));
+            ASSERT_GT(x->currentIndex(), -1);
+            atMinimum(dialog);
+            EXPECT_EQ(cutNames(editor), "");
+            const int longest = widest(0);
+            x->setCurrentIndex(longest);
+            atMinimum(dialog);
+            EXPECT_EQ(x->toolTip(), x->itemText(longest));
+            static_cast<QDialog&>(dialog).reject();
+        });
+        EXPECT_FALSE(editor.editDefinition(d));
+        EXPECT_TRUE(watcher.allHandled());
+    }
 }

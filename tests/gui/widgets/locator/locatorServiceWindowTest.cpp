@@ -14,9 +14,10 @@
 #include "gui/widgets/drawnings/simpleDrawingWidget.h"
 #include "gui/widgets/locator/widgetLocatorEsaAndPosCtl.h"
 #include "options/kvOptionsLinkedCollection.h"
-#include "support/guiCommaLocales.h"
 #include "support/dialogButtons.h"
+#include "support/guiCommaLocales.h"
 #include "support/modalWatcher.h"
+#include "support/russianTranslation.h"
 #include "support/tempDir.h"
 #include "utilities/numberText.h"
 
@@ -197,6 +198,34 @@ TEST_F(serviceWindow, ControlPageShowsHardwareGeodeticAndSunCoordinates) {
     const int writes = writesOf("loc.az.t");
     QTest::mouseClick(window->horizontalButton(window_t::azSmallRight), Qt::LeftButton);
     EXPECT_EQ(writesOf("loc.az.t"), writes);
+}
+
+// At the window's minimum size, in either language, the circle's grid values
+// stand clear of one another: a value that would overlap another is left out.
+TEST_F(serviceWindow, GridValuesOfTheControlPageStandApartAtTheMinimumSize) {
+    startWindow();
+    for (const auto& language : kvTest::bothLanguages) {
+        SCOPED_TRACE(language.name);
+        kvTest::russianTranslation translation(language.russian);
+        delete window.data();
+        openWindow();
+        window->resize(window->minimumSize().expandedTo(window->minimumSizeHint()));
+        widgetLocatorEsaAndPosCtl& control = *window->esaControl();
+        // The antenna at elevation 75: a value right at the centre, where the
+        // azimuth values stand.
+        ASSERT_TRUE(served([&] {
+            control.grab();
+            return control.isDataValid() && control.displayedHalfRangeV() > 0 &&
+                   control.gridLabelRects().size() > 4;
+        }));
+        const std::vector<QRect> labels = control.gridLabelRects();
+        for (size_t a = 0; a < labels.size(); ++a)
+            for (size_t b = a + 1; b < labels.size(); ++b)
+                EXPECT_FALSE(labels[a].intersects(labels[b]))
+                    << "value " << a << " at " << labels[a].x() << "," << labels[a].y() << " "
+                    << labels[a].width() << "x" << labels[a].height() << " over value " << b << " at "
+                    << labels[b].x() << "," << labels[b].y();
+    }
 }
 
 TEST_F(serviceWindow, LocatorOffsetsTurnTheGeodeticCoordinates) {

@@ -1,7 +1,7 @@
 // The session map on a real session fed with decoded records: its first
 // start, the stored view and tile source, the sonde icon and the track as
-// the table grows, shrinks and is reworked, the update timer, and the
-// access key kept out of the log.
+// the table grows, shrinks and is reworked, the update timer, the access key
+// kept out of the log, and the menu bar whole at the minimum size.
 #include "gui/widgets/components/mapPainter/telemetryMapWidget.h"
 
 #include "application/core/kvApplication.h"
@@ -25,6 +25,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalSpy>
+#include <QWindow>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
@@ -111,6 +112,28 @@ TEST_F(MapWindowTest, FirstStartWithoutOptions) {
     EXPECT_EQ(window->homeIcon()->anchor(), mapIcon::anchorBottomCenter);
     EXPECT_EQ(window->homeIcon()->pixmap().size(), QSize(64, 64));
     EXPECT_EQ(window->sondeIcon()->pixmap().size(), QSize(64, 64));
+}
+
+// At its minimum size, in either language, the menu bar shows every item
+// whole, none behind the bar's extension button.
+TEST_F(MapWindowTest, TheMenuBarShowsEveryItemAtTheMinimumSize) {
+    for (const auto& language : kvTest::bothLanguages) {
+        SCOPED_TRACE(language.name);
+        kvTest::russianTranslation translation(language.russian);
+        auto window = makeWindow();
+        window->resize(window->minimumSize().expandedTo(window->minimumSizeHint()));
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        QMenuBar* bar = window->mapMenuBar();
+        ASSERT_EQ(bar->actions().size(), 3);
+        for (QAction* action : bar->actions()) {
+            const QRect item = bar->actionGeometry(action);
+            EXPECT_FALSE(item.isEmpty()) << action->text().toStdString();
+            EXPECT_TRUE(bar->rect().contains(item)) << action->text().toStdString();
+            EXPECT_GE(item.width(), bar->fontMetrics().horizontalAdvance(action->text()))
+                << action->text().toStdString();
+        }
+    }
 }
 
 TEST_F(MapWindowTest, StoredZoomIsTakenIntoTheSourcesLimits) {
@@ -392,20 +415,24 @@ TEST_P(MapWindowScreenshot, FlightTrackOverServedTiles) {
         SCOPED_TRACE(language.name);
         kvTest::russianTranslation translation(language.russian);
         auto window = makeWindow();
-        window->resize(800, 600);
+        // At the top left of the display, so that the grab sees the whole window.
+        window->setGeometry(0, 0, 1280, 800);
         // Its tab's title in the main window.
         window->setWindowTitle(QCoreApplication::translate("mainInterfaceMSessionLinkedWidgets", "Map"));
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                const auto& tiles = window->tileLayer()->tiles();
-                return !tiles.isEmpty() &&
-                       std::all_of(tiles.begin(), tiles.end(), [](const std::shared_ptr<tilePixMap>& t) {
-                           return t->pixmap() != nullptr;
-                       });
-            },
-            mapWaitMs));
+        const auto tilesLoaded = [&] {
+            return QTest::qWaitFor(
+                [&] {
+                    const auto& tiles = window->tileLayer()->tiles();
+                    return !tiles.isEmpty() &&
+                           std::all_of(tiles.begin(), tiles.end(), [](const std::shared_ptr<tilePixMap>& t) {
+                               return t->pixmap() != nullptr;
+                           });
+                },
+                mapWaitMs);
+        };
+        ASSERT_TRUE(tilesLoaded());
         EXPECT_EQ(window->track()->size(), static_cast<size_t>(syntheticFlight::seconds));
         EXPECT_TRUE(window->sondeIcon()->isVisible());
         window->onContentChanged();
@@ -427,6 +454,20 @@ TEST_P(MapWindowScreenshot, FlightTrackOverServedTiles) {
                 green += c.green() > 200 && c.red() < 120 && c.blue() < 120;
             }
         EXPECT_GT(green, 0);
+
+        // And at its minimum size.
+        window->resize(window->minimumSize().expandedTo(window->minimumSizeHint()));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return window->windowHandle()->geometry().size() == window->size(); }));
+        ASSERT_TRUE(tilesLoaded());
+        window->onContentChanged();
+        ASSERT_TRUE(kvTest::checkScreenshot(
+            *window,
+            QString(GetParam() == DesignConfig::designDarkIndex ? "map_window_dark" : "map_window_light") +
+                "-min-" + language.name,
+            8));
+        const auto minimumCut = kvTest::cutTexts(*window);
+        EXPECT_TRUE(minimumCut.empty()) << "at the minimum size:\n" << kvTest::joinedLines(minimumCut);
     }
 }
 
