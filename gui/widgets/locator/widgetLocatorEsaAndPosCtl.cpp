@@ -586,7 +586,9 @@ void widgetLocatorEsaAndPosCtl::drawAzimuthGrid(QPainter& painter, const hardwar
         painter.drawLine(x, cy_ - 5, x, cy_ + 5);
         const QString label = fixed(geo.value, azimuthGridDecimals_);
         const int w = metrics.horizontalAdvance(label);
-        if (x - w / 2 - 1 > labelEnd) {
+        // A value that would run off the control's edge is left out, not cut.
+        const bool inside = x - w / 2 >= 0 && x + (w + 1) / 2 <= painter.device()->width();
+        if (inside && x - w / 2 - 1 > labelEnd) {
             QRect written;
             painter.drawText(spanning(x - 20, 0, x + 19, cy_ - 6), Qt::AlignHCenter | Qt::AlignBottom, label,
                              &written);

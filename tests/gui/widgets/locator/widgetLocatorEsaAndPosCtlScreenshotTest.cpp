@@ -82,6 +82,24 @@ TEST_F(esaDevice, ClickInsideTheCircleWritesTheLocatorsTargets) {
     EXPECT_NEAR(elevation, 15.0 + 1.2, 1e-6);
 }
 
+// Far from the locator's own position the azimuth values near the rim lie at the control's
+// edge: they are written whole or not at all.
+TEST_F(esaDevice, GridValuesStayInsideTheControl) {
+    peer.set("esa.max", 5.0);
+    peer.set("loc.az.t", 150.0);
+    peer.set("loc.he.t", 40.0);
+    startDevice();
+    control->resize(320, 320);
+    control->show();
+    ASSERT_TRUE(showsLiveValues());
+    control->grab();
+    const QRect inside = control->rect();
+    ASSERT_FALSE(control->gridLabelRects().empty());
+    for (const QRect& label : control->gridLabelRects())
+        EXPECT_TRUE(inside.contains(label))
+            << label.x() << "," << label.y() << " " << label.width() << "x" << label.height();
+}
+
 TEST_F(esaDevice, ScreenshotWithLiveLocator) {
     KV_SKIP_WITHOUT_SCREEN();
     peer.set("esa.max", 5.0);
