@@ -6,6 +6,7 @@
 #include "bench/benchFolder.h"
 #include "meteoSessions/sessionFactory.h"
 #include "options/kvOptionsHolder.h"
+#include "tests/support/flatGeoid.h"
 
 #include <functional>
 #include <memory>
@@ -20,6 +21,8 @@ public:
                                      const std::function<void(kvOptions::kvOptionsHolder&)>& configure = {}) {
         folder_ = std::make_unique<benchFolder>("kvBenchSessions");
         std::filesystem::create_directories("benchApp");
+        // Heights above the geoid, and so pressures, need the grid a station has.
+        kvTest::writeFlatGeoid("zmSysData/egm2.5.dat", 30.0);
         kvOptions::kvOptionsHolder holder("app");
         holder.setLLong("app.meteosessions", sessions);
         holder.setBool("gui.windowed.defaultWindow", true, false);

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <climits>
+#include <ctime>
 #include <pwd.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -12,6 +13,13 @@ namespace platform {
 uint64_t tickCountMs() {
     using namespace std::chrono;
     return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+double threadCpuSeconds() {
+    timespec t{};
+    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t) != 0)
+        return 0.0;
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
 std::string userName() {

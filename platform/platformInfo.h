@@ -20,6 +20,9 @@ std::string programPath();
 // Kernel thread id of the calling thread (what logs and reports show).
 uint64_t currentThreadId();
 
+// Processor time the calling thread has used, in seconds; 0 when it cannot be read.
+double threadCpuSeconds();
+
 // Short text that names the platform in reports and build information.
 const char* platformText();
 

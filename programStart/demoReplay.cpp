@@ -1,6 +1,7 @@
 #include "programStart/demoReplay.h"
 
 #include "application/core/kvApplication.h"
+#include "application/core/recoverySaver.h"
 #include "hardware/hwBaseStationHardware.h"
 #include "hardware/simulating/simulators/simulatorBase.h"
 #include "meteoSessions/MeteoSessionController.h"
@@ -155,6 +156,9 @@ demoReplayResult_t replayDemoFlights(kvApp::kvApplication& app, const demoReplay
                          kvUtils::fixedText(fifo, 3) + ", samples dropped " +
                          kvUtils::integerText(int64_t(flights[i].session->decoderDroppedSamples())));
     }
+    if (const auto* saver = app.getRecoverySaver())
+        out << "recovery files " << kvUtils::integerText(int64_t(saver->filesWritten())) << ", saves' CPU "
+            << kvUtils::fixedText(saver->savingCpuSeconds(), 3) << " s" << std::endl;
     if (allDone()) {
         for (const flight_t& f : flights)
             result.recordingSeconds = std::max(result.recordingSeconds, f.doneAt);

@@ -98,3 +98,75 @@ ok = four < 25.0 and ratio <= 4.5
 print("== with the main window: 4 sessions %.2f %% of one core per replay second, %.2f times one session: %s"
       % (four, ratio, "within the limits (below 25 %, at most 4.5 times)" if ok else "OUTSIDE the limits"))
 PY
+
+# Three model flights of about 6,000, 8,000 and 11,500 records replayed side
+# by side at 30 times their pace: the process's CPU per record of each (the
+# longest at most 1.03 times the shortest) and the share of the recovery saves
+# (hand-overs and files, as kvreplay counts them) in each run's CPU (below 2 %).
+kv_model_flight() {
+  local name="$1"; shift
+  [ -f "$DEMO_DIR/$name.hwbl" ] && [ -f "$DEMO_DIR/$name.csv" ] && return 0
+  local geoid=()
+  [ -f "$EGM_GRID" ] && geoid=(--geoid "$EGM_GRID")
+  "$BUILD/bin/sondesim" "$@" --noise 2 "${geoid[@]}" --hwbl "$DEMO_DIR/$name.hwbl.part" --truth "$DEMO_DIR/$name.csv.part"
+  mv "$DEMO_DIR/$name.csv.part" "$DEMO_DIR/$name.csv"
+  mv "$DEMO_DIR/$name.hwbl.part" "$DEMO_DIR/$name.hwbl"
+}
+kv_model_flight flight40 --burst 40000
+kv_model_flight flight40slow --burst 40000 --ascent 3.5
+echo "== three model flights side by side, speed 30"
+declare -A hwbl=([30km]=flight [40km]=flight40 [40km-slow]=flight40slow)
+for name in 30km 40km 40km-slow; do
+  fresh_station "$DEMO_DIR/three-$name"
+  ( /usr/bin/time -f "cpu %U %S" unshare --net sh -c "ip link set lo up && exec \
+      '$BUILD/bin/kvreplay' --folder '$DEMO_DIR/three-$name' --hwbl '$DEMO_DIR/${hwbl[$name]}.hwbl' \
+      --truth '$DEMO_DIR/${hwbl[$name]}.csv' --speed 30 --timeout 3600" > "$DEMO_DIR/three-$name.out" 2>&1 ) &
+done
+wait
+/usr/bin/python3 - "$DEMO_DIR" <<'PY'
+import re, sys
+figures = []
+for name in ("30km", "40km", "40km-slow"):
+    text = open("%s/three-%s.out" % (sys.argv[1], name)).read()
+    records = re.search(r"^records (\d+),", text, re.M)
+    saves = re.search(r"^recovery files (\d+), saves' CPU ([0-9.]+) s", text, re.M)
+    cpu = re.search(r"^cpu ([0-9.]+) ([0-9.]+)", text, re.M)
+    if not (records and saves and cpu):
+        sys.exit("== the %s flight's replay gave no figures:\n%s" % (name, text))
+    seconds = float(cpu.group(1)) + float(cpu.group(2))
+    n = int(records.group(1))
+    share = 100.0 * float(saves.group(2)) / seconds
+    figures.append((name, n, seconds, share))
+    print("%-10s %6d records, %7.2f s CPU, %7.1f us per record, %2s recovery files, saves %.2f %% of the CPU"
+          % (name, n, seconds, 1e6 * seconds / n, saves.group(1), share))
+per = [s / n for _, n, s, _ in figures]
+ratio = per[-1] / per[0]
+worst = max(f[3] for f in figures)
+print("== CPU per record of the longest flight %.3f times the shortest's (at most 1.03), saves at most %.2f %% (below 2 %%)"
+      % (ratio, worst))
+PY
+
+# The 30 km flight replayed at 240 times its pace against its parts measured
+# alone (bench_replay: reading, unpacking, decoding, processing): the whole
+# replay's CPU per second of the recording at most 1.3 times their sum.
+echo "== replay of the 30 km flight at speed 240 against its parts"
+parts=$(KV_BENCH_FLIGHT="$DEMO_DIR/flight.hwbl" unshare --net sh -c "ip link set lo up && exec \
+  '$BUILD/bin/bench_replay' --benchmark_filter=BM_ReplayPart --benchmark_format=json" 2>/dev/null)
+fresh_station "$DEMO_DIR/parts240"
+whole=$( { /usr/bin/time -f "cpu %U %S" unshare --net sh -c "ip link set lo up && exec \
+  '$BUILD/bin/kvreplay' --folder '$DEMO_DIR/parts240' --hwbl '$DEMO_DIR/flight.hwbl' \
+  --truth '$DEMO_DIR/flight.csv' --speed 240 --timeout 1800"; } 2>&1)
+/usr/bin/python3 - "$parts" "$whole" <<'PY'
+import json, re, sys
+try:
+    parts = [b["usPerRecordingSecond"] for b in json.loads(sys.argv[1])["benchmarks"]]
+except (ValueError, KeyError):
+    parts = []
+done = re.search(r"state done at ([0-9.]+) s of the recording", sys.argv[2])
+cpu = re.search(r"^cpu ([0-9.]+) ([0-9.]+)", sys.argv[2], re.M)
+if len(parts) != 4 or not done or not cpu:
+    sys.exit("== no figures:\n%s\n%s" % (sys.argv[1], sys.argv[2]))
+whole = 1e6 * (float(cpu.group(1)) + float(cpu.group(2))) / float(done.group(1))
+print("== parts %s us per recording second (sum %.1f), whole replay %.1f: %.2f times their sum (at most 1.3)"
+      % (" + ".join("%.1f" % p for p in parts), sum(parts), whole, whole / sum(parts)))
+PY

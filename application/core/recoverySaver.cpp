@@ -5,6 +5,7 @@
 #include "debugging/recovery/appRecoveryCtl.h"
 #include "debugging/recovery/recoverable.h"
 #include "options/kvOptionsHolder.h"
+#include "platform/platformInfo.h"
 #include "utilities/pathUtils.h"
 
 #include <algorithm>
@@ -151,6 +152,7 @@ bool recoverySaver::saveNow() {
 
 bool recoverySaver::saveNext() {
     const std::lock_guard lock(saveMutex_);
+    const double cpuBefore = platform::threadCpuSeconds();
     const auto level = static_cast<int>(host_.options->getLLong("app.recovery.compression", 1));
     const int32_t index = nextFile_.load();
     // The sessions' tables copy their flights now, once per file.
@@ -161,6 +163,8 @@ bool recoverySaver::saveNext() {
     if (written)
         filesWritten_.fetch_add(1);
     nextFile_.store((index + 1) % 2);
+    savingCpuMicroseconds_.fetch_add(
+        static_cast<uint64_t>(std::max(0.0, platform::threadCpuSeconds() - cpuBefore) * 1e6));
     return written;
 }
 

@@ -79,6 +79,8 @@ public:
     uint64_t cyclesDone() const { return cycles_.load(); }
     uint64_t filesWritten() const { return filesWritten_.load(); }
     int32_t nextFileIndex() const { return nextFile_.load(); }
+    // Processor time the saves have taken (hand-overs and files), in seconds.
+    double savingCpuSeconds() const { return savingCpuMicroseconds_.load() * 1e-6; }
 
 private:
     void proc();
@@ -91,6 +93,7 @@ private:
     std::atomic<int32_t> nextFile_{0};
     std::atomic<uint64_t> cycles_{0};
     std::atomic<uint64_t> filesWritten_{0};
+    std::atomic<uint64_t> savingCpuMicroseconds_{0};
     std::mutex saveMutex_; // one file write at a time
     std::thread thread_;
 };

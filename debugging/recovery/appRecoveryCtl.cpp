@@ -7,6 +7,7 @@
 #include "debugging/recovery/recoverable.h"
 #include "options/kvOptionsHolder.h"
 #include "platform/fileSystem.h"
+#include "utilities/growingBuffer.h"
 #include "utilities/numericUtils.h"
 #include "utilities/pathUtils.h"
 #include "utilities/translationMarks.h"
@@ -222,10 +223,11 @@ void putLE(std::vector<uint8_t>& out, uint32_t value, int bytes) {
         out.push_back(static_cast<uint8_t>(value >> (8 * i)));
 }
 
-// Builds a zip archive in memory, entry by entry: no zip64, entries stored or deflated.
+// Writes a zip archive to a stream, entry by entry: no zip64, entries stored or deflated. The
+// entries' bytes go straight out; only the central directory is gathered.
 class zipWriter {
 public:
-    explicit zipWriter(time_t modified) {
+    zipWriter(time_t modified, std::ostream& out) : out_(out) {
         tm local{};
         localtime_r(&modified, &local);
         if (local.tm_year >= 80) {
@@ -241,8 +243,8 @@ public:
         const auto crc = static_cast<uint32_t>(crc32(0, data, static_cast<uInt>(size)));
         if (!header(name, false, crc, size, size))
             return false;
-        archive_.insert(archive_.end(), data, data + size);
-        return true;
+        put(data, size);
+        return out_.good();
     }
 
     // A block's entry from its pieces (refreshPacked); deflated unless mode is 0.
@@ -256,38 +258,45 @@ public:
         if (mode == 0) {
             if (!header(name, false, crc, block.data.size(), block.data.size()))
                 return false;
-            archive_.insert(archive_.end(), block.data.begin(), block.data.end());
-            return true;
+            put(block.data.data(), block.data.size());
+            return out_.good();
         }
         if (!header(name, true, crc, packedSize, block.data.size()))
             return false;
         for (const auto& piece : block.packed)
-            archive_.insert(archive_.end(), piece.bytes.begin(), piece.bytes.end());
-        archive_.insert(archive_.end(), std::begin(kDeflateEnd), std::end(kDeflateEnd));
-        return true;
+            put(piece.bytes.data(), piece.bytes.size());
+        put(kDeflateEnd, sizeof kDeflateEnd);
+        return out_.good();
     }
 
-    // The archive with its central directory.
-    std::vector<uint8_t> finish() {
-        const size_t directoryAt = archive_.size();
+    // The central directory and its end record; false when the archive cannot be finished.
+    bool finish() {
+        const size_t directoryAt = at_;
         if (directoryAt + central_.size() > UINT32_MAX)
-            return {};
-        archive_.insert(archive_.end(), central_.begin(), central_.end());
-        putLE(archive_, kZipDirectoryEnd, 4);
-        putLE(archive_, 0, 2); // this disk
-        putLE(archive_, 0, 2); // the directory's disk
-        putLE(archive_, entries_, 2);
-        putLE(archive_, entries_, 2);
-        putLE(archive_, static_cast<uint32_t>(central_.size()), 4);
-        putLE(archive_, static_cast<uint32_t>(directoryAt), 4);
-        putLE(archive_, 0, 2); // no comment
-        return std::move(archive_);
+            return false;
+        std::vector<uint8_t> end;
+        putLE(end, kZipDirectoryEnd, 4);
+        putLE(end, 0, 2); // this disk
+        putLE(end, 0, 2); // the directory's disk
+        putLE(end, entries_, 2);
+        putLE(end, entries_, 2);
+        putLE(end, static_cast<uint32_t>(central_.size()), 4);
+        putLE(end, static_cast<uint32_t>(directoryAt), 4);
+        putLE(end, 0, 2); // no comment
+        put(central_.data(), central_.size());
+        put(end.data(), end.size());
+        return out_.good();
     }
 
 private:
+    void put(const uint8_t* data, size_t size) {
+        out_.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+        at_ += size;
+    }
+
     // The local header, and the entry's record in the central directory.
     bool header(const std::string& name, bool deflated, uint32_t crc, size_t packedSize, size_t size) {
-        const size_t at = archive_.size();
+        const size_t at = at_;
         if (packedSize > UINT32_MAX || size > UINT32_MAX || at > UINT32_MAX || entries_ == UINT16_MAX ||
             name.size() > UINT16_MAX)
             return false;
@@ -307,9 +316,11 @@ private:
             putLE(out, static_cast<uint32_t>(name.size()), 2);
             putLE(out, 0, 2); // no extra field
         };
-        putLE(archive_, kZipLocalHeader, 4);
-        entryFields(archive_);
-        archive_.insert(archive_.end(), name.begin(), name.end());
+        std::vector<uint8_t> local;
+        putLE(local, kZipLocalHeader, 4);
+        entryFields(local);
+        local.insert(local.end(), name.begin(), name.end());
+        put(local.data(), local.size());
 
         putLE(central_, kZipCentralHeader, 4);
         putLE(central_, (3u << 8) | 20u, 2); // made on Unix
@@ -324,21 +335,33 @@ private:
         return true;
     }
 
-    std::vector<uint8_t> archive_;
+    std::ostream& out_;
+    size_t at_ = 0;
     std::vector<uint8_t> central_;
     uint32_t entries_ = 0;
     uint16_t dosTime_ = 0;
     uint16_t dosDate_ = (1 << 5) | 1; // 1980-01-01
 };
 
+// How far a block's new bytes begin as its old ones did: the pieces before stay as they are. Lists
+// handed over whole mostly grow at their end.
+size_t samePrefix(const std::vector<uint8_t>& old, const uint8_t* bytes, size_t size) {
+    const size_t common = std::min(old.size(), size);
+    if (common == 0)
+        return 0;
+    return static_cast<size_t>(
+        std::mismatch(old.begin(), old.begin() + static_cast<std::ptrdiff_t>(common), bytes).first -
+        old.begin());
+}
+
 void applyBlock(appRecoveryCtl::dataStored_t& block, const void* data, int32_t length, int32_t version) {
     const size_t size = (data == nullptr || length <= 0) ? 0 : static_cast<size_t>(length);
     if (block.data.size() == size && block.version == version)
         return;
     const auto* bytes = static_cast<const uint8_t*>(data);
+    block.changedFrom(samePrefix(block.data, bytes, size));
     block.data.assign(bytes, bytes + size);
     block.version = version;
-    block.changedFrom(0);
 }
 
 std::shared_ptr<appRecoveryCtl::dataStored_t> findBlock(const appRecoveryCtl::objectRecord_t& object,
@@ -437,9 +460,9 @@ bool appRecoveryCtl::_swapData(recoveryOwner* application, recoverable* object, 
     return handOver(application, object, key, [&](dataStored_t& block) {
         if (block.data.size() == data.size() && block.version == version)
             return;
+        block.changedFrom(samePrefix(block.data, data.data(), data.size()));
         block.data.swap(data);
         block.version = version;
-        block.changedFrom(0);
     });
 }
 
@@ -452,6 +475,7 @@ bool appRecoveryCtl::_patchData(recoveryOwner* application, recoverable* object,
             block.data.assign(image, image + size);
             block.changedFrom(0);
         } else {
+            kvUtils::reserveAhead(block.data, size);
             block.data.resize(size);
             block.changedFrom(size);
             for (const auto& [offset, length] : changed) {
@@ -592,7 +616,32 @@ bool appRecoveryCtl::_saveRecoveryInfoToFile(const std::string& fileName, int le
                 snapshot.push_back(app);
     }
 
-    zipWriter writer(std::time(nullptr));
+    // A missing store folder would otherwise lose every save silently. The
+    // data holds the options, secrets included: folder and file are private.
+    if (!kvUtils::createDirectories(fileName, true)) {
+        reportSaveFailure(fileName, "folder cannot be created", application);
+        return false;
+    }
+    // Written beside the old file, then put in its place: a cut write never
+    // destroys a file that restores. The entries go straight to the file: a
+    // whole flight is not copied into memory once more for each file.
+    const std::string fresh = fileName + ".new";
+    std::ofstream out;
+    const bool created = platform::writePrivateFile(fresh, nullptr, 0);
+    if (created)
+        out.open(fresh, std::ios::binary | std::ios::trunc);
+    const auto fail = [&](const char* reason) {
+        out.close();
+        std::error_code ignored;
+        if (created)
+            fs::remove(fresh, ignored);
+        reportSaveFailure(fileName, reason, application);
+        return false;
+    };
+    if (!out.is_open())
+        return fail("file cannot be written");
+
+    zipWriter writer(std::time(nullptr), out);
     // Each block keeps its pieces from file to file: what did not change since the last file is
     // not deflated again.
     const int32_t deflateLevel = level < 0 ? 6 : std::min(level, 9);
@@ -603,35 +652,17 @@ bool appRecoveryCtl::_saveRecoveryInfoToFile(const std::string& fileName, int le
                 std::lock_guard blockLock(block->mutex);
                 // Tiny data is stored: deflate would only make it longer.
                 const int32_t mode = level == 0 || block->data.size() <= 3 ? 0 : deflateLevel;
-                if (!refreshPacked(*block, mode) || !writer.addPacked(name, *block, mode)) {
-                    reportSaveFailure(fileName, "write error", application);
-                    return false;
-                }
+                if (!refreshPacked(*block, mode) || !writer.addPacked(name, *block, mode))
+                    return fail("write error");
             }
     const uint8_t note = '1';
-    if (shutdownNote.load() && !writer.addStored(kShutdownNoteEntry, &note, 1)) {
-        reportSaveFailure(fileName, "write error", application);
-        return false;
-    }
-    const std::vector<uint8_t> archive = writer.finish();
-    if (archive.empty()) {
-        reportSaveFailure(fileName, "zip archive cannot be finished", application);
-        return false;
-    }
-
-    // A missing store folder would otherwise lose every save silently. The
-    // data holds the options, secrets included: folder and file are private.
-    if (!kvUtils::createDirectories(fileName, true)) {
-        reportSaveFailure(fileName, "folder cannot be created", application);
-        return false;
-    }
-    // Written beside the old file, then put in its place: a cut write never
-    // destroys a file that restores.
-    const std::string fresh = fileName + ".new";
-    if (!platform::writePrivateFile(fresh, archive.data(), archive.size())) {
-        reportSaveFailure(fileName, "file cannot be written", application);
-        return false;
-    }
+    if (shutdownNote.load() && !writer.addStored(kShutdownNoteEntry, &note, 1))
+        return fail("write error");
+    if (!writer.finish())
+        return fail("zip archive cannot be finished");
+    out.close();
+    if (out.fail())
+        return fail("file cannot be written");
     std::error_code renameError;
     fs::rename(fresh, fileName, renameError);
     if (renameError) {

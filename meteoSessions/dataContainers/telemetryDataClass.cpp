@@ -10,6 +10,7 @@
 #include "meteoSessions/dataContainers/temperatureSpecPoints.h"
 #include "meteoSessions/dataContainers/windSpecPoints.h"
 #include "options/kvOptionsHolder.h"
+#include "utilities/growingBuffer.h"
 #include "utilities/telemetryRecordCheck.h"
 
 #include <algorithm>
@@ -652,6 +653,7 @@ void telemetryDataClass::saveRecoveryBlocks(const tableLock* held, const progres
             }
             if (size > kept)
                 mark(kept, size - kept);
+            kvUtils::reserveAhead(recoveryImages_, size);
             recoveryImages_.resize(size);
             for (const auto& [offset, length] : changedImages_)
                 std::memcpy(recoveryImages_.data() + offset, rows + offset, length);

@@ -344,6 +344,21 @@ TEST_F(AppRecoveryCtlTest, EachFileRestoresTheBlockAsItIsNow) {
              image.assign(90000, 'q');
              ASSERT_TRUE(mo.saveRecoveryData(1, image.data(), static_cast<int32_t>(image.size()), ++version));
          }},
+        {"a plain hand-over that changes a later piece only", 1,
+         [&] {
+             image[80000] = 'r';
+             ASSERT_TRUE(mo.saveRecoveryData(1, image.data(), static_cast<int32_t>(image.size()), ++version));
+         }},
+        {"a plain hand-over that grows it", 1,
+         [&] {
+             image.append(40000, 's');
+             ASSERT_TRUE(mo.saveRecoveryData(1, image.data(), static_cast<int32_t>(image.size()), ++version));
+         }},
+        {"a plain hand-over that cuts it short", 1,
+         [&] {
+             image.resize(70000);
+             ASSERT_TRUE(mo.saveRecoveryData(1, image.data(), static_cast<int32_t>(image.size()), ++version));
+         }},
         {"grown after the plain hand-over", 6,
          [&] {
              const size_t was = image.size();
