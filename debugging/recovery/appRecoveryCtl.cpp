@@ -180,7 +180,7 @@ bool deflatePiece(const uint8_t* data, size_t size, int level, std::vector<uint8
 // An empty final block with fixed codes: the end of a deflated entry made of pieces.
 constexpr uint8_t kDeflateEnd[2] = {0x03, 0x00};
 // Large enough that deflating alone costs next to nothing in size, small enough that the piece a
-// growing block ends in is deflated again quickly.
+// growing block ends in is written stored and settles soon.
 constexpr size_t kPackedPieceBytes = size_t{64} << 10;
 
 // The zip container's record signatures and the general-purpose flag for UTF-8 names.
@@ -189,8 +189,27 @@ constexpr uint32_t kZipCentralHeader = 0x02014b50;
 constexpr uint32_t kZipDirectoryEnd = 0x06054b50;
 constexpr uint32_t kZipUtf8Names = 0x0800;
 
-// Brings the block's pieces up to its data (caller holds its mutex): only the stale ones are made
-// again. mode 0 stores, else the deflate level.
+// The data as stored deflate blocks (each at most 65,535 bytes), which keep the stream on a byte
+// boundary as a sync flush does.
+void storePiece(const uint8_t* data, size_t size, std::vector<uint8_t>& out) {
+    constexpr size_t most = 0xFFFF;
+    out.clear();
+    out.reserve(size + 5 * (size / most + 1));
+    for (size_t at = 0; at < size; at += most) {
+        const auto length = static_cast<uint16_t>(std::min(most, size - at));
+        const auto inverse = static_cast<uint16_t>(~length);
+        // Not the last block, no compression; the length and its complement.
+        const uint8_t header[5] = {0x00, static_cast<uint8_t>(length), static_cast<uint8_t>(length >> 8),
+                                   static_cast<uint8_t>(inverse), static_cast<uint8_t>(inverse >> 8)};
+        out.insert(out.end(), std::begin(header), std::end(header));
+        out.insert(out.end(), data + at, data + at + length);
+    }
+}
+
+// Brings the block's pieces up to its data (caller holds its mutex). mode 0 stores, else the
+// deflate level. The pieces that changed since the last file are written stored: the newest
+// records are still being revised, and deflating them for every file would deflate most of them
+// several times. A piece deflates once it has stayed as it was from one file to the next.
 bool refreshPacked(appRecoveryCtl::dataStored_t& block, int32_t mode) {
     if (block.packedLevel != mode) {
         block.packedLevel = mode;
@@ -200,19 +219,26 @@ bool refreshPacked(appRecoveryCtl::dataStored_t& block, int32_t mode) {
     const size_t pieces = (size + kPackedPieceBytes - 1) / kPackedPieceBytes;
     const size_t first = std::min(block.packedValid, size) / kPackedPieceBytes;
     block.packed.resize(pieces);
-    for (size_t i = first; i < pieces; ++i) {
+    for (size_t i = 0; i < pieces; ++i) {
         auto& piece = block.packed[i];
         const size_t offset = i * kPackedPieceBytes;
         const size_t length = std::min(kPackedPieceBytes, size - offset);
         const uint8_t* bytes = block.data.data() + offset;
+        if (i < first) {
+            if (piece.settling && !deflatePiece(bytes, length, mode, piece.bytes)) {
+                block.packedValid = offset;
+                block.packed.resize(i);
+                return false;
+            }
+            piece.settling = false;
+            continue;
+        }
         piece.length = static_cast<uint32_t>(length);
         piece.crc = static_cast<uint32_t>(crc32(0, bytes, static_cast<uInt>(length)));
         piece.bytes.clear();
-        if (mode != 0 && !deflatePiece(bytes, length, mode, piece.bytes)) {
-            block.packedValid = offset;
-            block.packed.resize(i);
-            return false;
-        }
+        piece.settling = mode != 0;
+        if (piece.settling)
+            storePiece(bytes, length, piece.bytes);
     }
     block.packedValid = size;
     return true;

@@ -73,6 +73,7 @@ public:
         std::vector<uint8_t> bytes; // empty when the entry is stored
         uint32_t crc = 0;
         uint32_t length = 0;
+        bool settling = false; // bytes hold the data in stored deflate blocks, not yet deflated
     };
 
     struct dataStored_t {
