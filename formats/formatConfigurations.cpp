@@ -3,6 +3,7 @@
 #include "options/kvOptDescriptors.h"
 #include "options/kvOptionDescriptor.h"
 #include "options/kvOptionsHolder.h"
+#include "options/optionsApplication.h"
 #include "utilities/numberText.h"
 
 #include <cstring>
@@ -33,8 +34,13 @@ void formatConfigurations::setNameDefault(kvOptions::kvOptionDescriptor& name,
     name.setTextGetter([weak = set.owner()](kvOptions::kvOptionDescriptor* descriptor,
                                             kvOptions::optionValueAttributes_t* attributes) -> std::string {
         const auto source = weak.lock();
-        const auto value = source && descriptor ? source->getValue(descriptor->key(), attributes) : nullptr;
-        return value ? value->toString() : std::string(defaultId);
+        const auto value = source && descriptor ? source->getValue(descriptor->shortKey(), attributes) : nullptr;
+        if (value)
+            return value->toString();
+        // Shown only: the editor stores what differs from this text.
+        kvOptions::optionsApplication* application = source ? source->application() : nullptr;
+        const dt::trString name(defaultName, trContext);
+        return application ? application->translate(name) : name.text;
     });
 }
 
@@ -60,10 +66,14 @@ std::string formatConfigurations::getNameById(const std::string& formatId, const
 }
 
 std::string formatConfigurations::getName(const std::string& formatId, int32_t index) const {
+    return getDisplayName(formatId, index).text;
+}
+
+dt::trString formatConfigurations::getDisplayName(const std::string& formatId, int32_t index) const {
     std::string name = getNameById(formatId, getId(formatId, index));
     if (name.empty() && index == 0)
-        return defaultId;
-    return name;
+        return dt::trString(defaultName, trContext);
+    return dt::trString(std::move(name));
 }
 
 bool formatConfigurations::isExportable(const std::string& formatId, int32_t index) const {
@@ -158,7 +168,7 @@ dt::trString formatConfigurationsOptionsTableCtl::columnCaption(int column) {
 dt::trString formatConfigurationsOptionsTableCtl::cellText(int column, int row, bool) {
     if (column == 0)
         return dt::trString(kvUtils::integerText(row + 1));
-    return dt::trString(configurations_->getName(formatId_, row));
+    return configurations_->getDisplayName(formatId_, row);
 }
 
 bool formatConfigurationsOptionsTableCtl::isActionEnabled(int action, int row) {

@@ -12,6 +12,7 @@
 // configuration tree lists its configurations through
 // formatConfigurationsOptionsTableCtl.
 #include "options/tableDescriptorHandler.h"
+#include "utilities/translationMarks.h"
 
 #include <cstdint>
 #include <memory>
@@ -27,8 +28,11 @@ namespace formats {
 
 class formatConfigurations {
 public:
+    static constexpr const char* trContext = "formats::formatConfigurations";
     // The id of the configuration every format has, at index 0.
     static constexpr const char* defaultId = "default";
+    // What the window calls that configuration while it has no stored name.
+    static constexpr const char* defaultName = KV_TRANSLATE_NOOP("formats::formatConfigurations", "default");
     // What a configuration other than the default one is called until named.
     static constexpr const char* unnamedName = "Empty name";
 
@@ -36,7 +40,8 @@ public:
     // its options view) its default. An added configuration stores "Empty
     // name"; the default configuration stores nothing, so that declaring its
     // options or opening its editor leaves it as it was, and its editor shows
-    // the stored name or, without one, "default", as its row does.
+    // the stored name or, without one, "default" in the operator's language,
+    // as its row does.
     static void setNameDefault(kvOptions::kvOptionDescriptor& name, const kvOptions::kvOptDescriptors& set);
 
     // options: the application options holder.
@@ -48,6 +53,9 @@ public:
     std::string getNameById(const std::string& formatId, const std::string& configId) const;
     // The stored name; "default" for an unnamed row 0.
     std::string getName(const std::string& formatId, int32_t index) const;
+    // The name as the window shows it: a stored one as written, the unnamed
+    // row 0's "default" in trContext.
+    dt::trString getDisplayName(const std::string& formatId, int32_t index) const;
     bool isExportable(const std::string& formatId, int32_t index) const;
     // A new configuration with a new id and no options; its index.
     int32_t addConfiguration(const std::string& formatId);

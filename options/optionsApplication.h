@@ -5,6 +5,7 @@
 // settings keep a plain pointer to the application (null: no application,
 // and whatever needs one does nothing).
 #include "options/kvOptionSource.h"
+#include "utilities/trString.h"
 
 #include <memory>
 #include <string>
@@ -44,6 +45,9 @@ public:
     virtual std::string getAppId() const = 0;
     // Empty while the application has none.
     virtual std::shared_ptr<configurationTree> getConfigurationTree() const = 0;
+    // A text the options show in the language of the interface; as written
+    // where nothing translates.
+    virtual std::string translate(const dt::trString& text) const { return text.text; }
 };
 
 } // namespace kvOptions

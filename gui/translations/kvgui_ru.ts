@@ -6520,6 +6520,13 @@ Save changes?</source>
     </message>
 </context>
 <context>
+    <name>formats::formatConfigurations</name>
+    <message>
+        <source>default</source>
+        <translation>по умолчанию</translation>
+    </message>
+</context>
+<context>
     <name>formats::formatConfigurationsOptionsTableCtl</name>
     <message>
         <source>##</source>

@@ -173,7 +173,10 @@ TEST_F(formatConfigs, TableRowsAndActions) {
     EXPECT_EQ(table.getColumnCaption(1).context, "formats::formatConfigurationsOptionsTableCtl");
     EXPECT_EQ(table.getCellText(0, 2).text, "3");
     EXPECT_EQ(table.getCellText(1, 0).text, "default");
+    EXPECT_EQ(table.getCellText(1, 0).context, "formats::formatConfigurations")
+        << "the program's word, translated";
     EXPECT_EQ(table.getCellText(1, 2).text, "second");
+    EXPECT_EQ(table.getCellText(1, 2).context, "") << "the operator's name, as written";
 
     using namespace kvOptions;
     const struct {

@@ -2,6 +2,7 @@
 
 #include "formats/formatConfigurations.h"
 #include "formats/formatsHost.h"
+#include "gui/guiUtils/translationInstaller.h"
 #include "gui/widgets/config/formatEditorWindow.h"
 #include "meteoSessions/MeteoSessionController.h"
 #include "options/kvOption.h"
@@ -110,7 +111,7 @@ void archTableFileEntryEditor::fmtBoxItemChanged(int) {
     const int32_t count = configurations->getCount(formatId_);
     for (int32_t i = 0; i < count; ++i) {
         const std::string id = configurations->getId(formatId_, i);
-        configList_->addItem(QString::fromStdString(configurations->getName(formatId_, i)),
+        configList_->addItem(trStringToQString(configurations->getDisplayName(formatId_, i)),
                              QString::fromStdString(id));
         if (id == rowConfigId_)
             configList_->setCurrentIndex(configList_->count() - 1);

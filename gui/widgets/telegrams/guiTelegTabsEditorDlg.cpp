@@ -2,6 +2,7 @@
 
 #include "application/core/kvApplication.h"
 #include "formats/formatsHost.h"
+#include "gui/guiUtils/translationInstaller.h"
 #include "meteoSessions/MeteoSessionController.h"
 #include "options/kvOptionsLinkedCollection.h"
 #include "utilities/numberText.h"
@@ -117,7 +118,7 @@ void guiTelegTabsEditorDlg::fmtBoxItemChanged(int) {
     int found = -1;
     for (int32_t i = 0; i < count; ++i) {
         const std::string id = configurations.getId(formatId, i);
-        configurations_->addItem(QString::fromStdString(configurations.getName(formatId, i)),
+        configurations_->addItem(trStringToQString(configurations.getDisplayName(formatId, i)),
                                  QString::fromStdString(id));
         if (id == stored)
             found = i;

@@ -335,7 +335,7 @@ void QTelemetryToolBar::buildExportMenu(const archive::stationHosts_t& hosts,
         submenu->setIcon(icon);
         menu->addMenu(submenu);
         for (const int32_t k : exportable)
-            addEntry(submenu, QString::fromStdString(configurations->getName(info.id, k)),
+            addEntry(submenu, trStringToQString(configurations->getDisplayName(info.id, k)),
                      configurations->getId(info.id, k));
     }
 }

@@ -29,6 +29,7 @@
 #include "reports/reportSequence.h"
 #include "reports/reportsController.h"
 
+#include "support/russianTranslation.h"
 #include "support/screenshotCheck.h"
 #include "support/windowShots.h"
 
@@ -189,6 +190,49 @@ TEST_F(optionHooksTest, AnArchiveRowOfAnUnknownFormatShowsTheFirstAndNoName) {
     table.editRow(rows);
     EXPECT_EQ(cell("fmtid", rows), "noSuchFormat") << "closed: nothing written";
     EXPECT_NE(cell("mask", rows), "other");
+}
+
+// The default configuration without a name of its own is called by the
+// program's word in the interface's language; a name the operator gave is
+// shown as written, even that word.
+TEST_F(optionHooksTest, TheArchiveRowEditorNamesTheDefaultConfigurationInTheInterfacesLanguage) {
+    const auto formats = hosts_.formats();
+    ASSERT_TRUE(formats);
+    const std::string first = formats->registry().getInfoByIndex(0).id;
+    const std::string nameKey = "fmtc." + first + ".default.name";
+    const struct {
+        bool russian;
+        const char* stored;
+        const char* shown;
+    } cases[] = {
+        {false, nullptr, "default"},
+        {true, nullptr, "по умолчанию"},
+        {false, "default", "default"},
+        {true, "default", "default"},
+    };
+    auto& table = archive();
+    const int rows = table.getRowsCount();
+    kvTest::modalWatcher watcher(true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.russian ? "ru " : "en ") + (c.stored ? c.stored : "<none>"));
+        kvTest::russianTranslation translation(c.russian);
+        if (c.stored)
+            app_->getOptions()->setString(nameKey, c.stored, false);
+        else
+            app_->getOptions()->removeKey(nameKey);
+        QString shown = "<no editor>";
+        watcher.expect([&](QWidget& w) {
+            auto& dialog = editor(w);
+            EXPECT_EQ(dialog.formatList()->currentData().toString().toStdString(), first);
+            EXPECT_EQ(dialog.configurationList()->itemData(0).toString(), "default");
+            shown = dialog.configurationList()->itemText(0);
+            dialog.cancelButton()->click();
+        });
+        table.addRow(rows);
+        EXPECT_EQ(shown, QString(c.shown));
+    }
+    EXPECT_EQ(table.getRowsCount(), rows);
+    EXPECT_TRUE(watcher.allHandled());
 }
 
 TEST_F(optionHooksTest, ARefusedLogonSwitchIsWrittenBackAndItsReasonShown) {

@@ -8,9 +8,11 @@
 #include "application/notificationElement.h"
 #include "application/notifications.h"
 #include "formats/fmtIOContext.h"
+#include "gui/guiUtils/translationInstaller.h"
 #include "gui/mainWindow/optionsPane.h"
 #include "gui/widgets/config/optionHooks.h"
 #include "gui/widgets/config/optionsDescriptorsSetEditDialog.h"
+#include "gui/widgets/config/qOptionsTable.h"
 #include "gui/widgets/config/widgetConfigTreeWidget.h"
 #include "gui/widgets/config/widgetConfiguratorPage.h"
 #include "options/kvOptDescriptors.h"
@@ -25,6 +27,7 @@
 #include <filesystem>
 
 #include "support/modalWatcher.h"
+#include "support/russianTranslation.h"
 
 namespace {
 
@@ -309,62 +312,96 @@ TEST_F(optionsPaneTest, AFormatConfigurationRowIsConfiguredOnlyWhenAccepted) {
               static_cast<int>(formats->registry().count()));
 }
 
+// Without a name of its own the default configuration's row and the name
+// field of its editor show the program's word in the interface's language; a
+// name the operator gave is shown as written, even that word. Opening the
+// editor and closing it stores nothing either way.
 TEST_F(optionsPaneTest, OpeningTheDefaultFormatConfigurationAndClosingItChangesNothing) {
     keepStationHosts(false);
     auto& window = openWithOptions();
+    // The hook through which the core's texts reach the window, as at the program's start.
+    app_->setTranslator([](const dt::trString& text) { return trStringToQString(text).toStdString(); });
     const auto formats = hosts_.formats();
     ASSERT_TRUE(formats);
-    ASSERT_TRUE(pane(window).tree()->selectConfigPath("Zeta/Test", ""));
+    auto& options = pane(window);
+    ASSERT_TRUE(options.tree()->selectConfigPath("Zeta/Test", ""));
     const auto set = app_->getConfiguration()->getDescriptorsByIndex(0, kvOptions::ownerApplication);
     ASSERT_TRUE(set);
-    const auto options = app_->getOptions();
+    const auto appOptions = app_->getOptions();
+    const struct {
+        bool russian;
+        const char* stored;
+        const char* shown;
+    } cases[] = {
+        {false, nullptr, "default"},
+        {true, nullptr, "по умолчанию"},
+        {false, "default", "default"},
+        {true, "default", "default"},
+    };
     size_t opened = 0;
-    for (size_t i = 0; i < formats->registry().count(); ++i) {
-        const std::string id = formats->registry().getInfoByIndex(i).id;
-        std::shared_ptr<kvOptions::kvOptionDescriptor> table;
-        for (const auto& d : set->snapshot())
-            if (d->key() == "fmtc." + id + ".table" || d->shortKey() == "fmtc." + id + ".table")
-                table = d;
-        if (!table || !table->tableHandler())
-            continue;
-        SCOPED_TRACE(id);
-        const std::string nameKey = "fmtc." + id + ".default.name";
-        const auto storedName = [&] {
-            const auto value = options->getValue(nameKey);
-            return value ? value->toString() : std::string("<none>");
-        };
-        const std::string before = storedName();
-        // The operator opens the row "default" in its editor and closes it without a change.
-        QString shown = "<no name field>";
-        kvTest::modalWatcher watcher(true);
-        watcher.expect([&](QWidget& w) {
-            auto* dialog = qobject_cast<optionsDescriptorsSetEditDialog*>(&w);
-            ASSERT_NE(dialog, nullptr);
-            const auto nameField = [dialog]() -> QLineEdit* {
-                for (const auto& row : dialog->page()->rows())
-                    if (row.descriptor && row.descriptor->shortKey() == "name")
-                        return qobject_cast<QLineEdit*>(row.editor);
-                return nullptr;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.russian ? "ru " : "en ") + (c.stored ? c.stored : "<none>"));
+        kvTest::russianTranslation translation(c.russian);
+        for (size_t i = 0; i < formats->registry().count(); ++i) {
+            const std::string id = formats->registry().getInfoByIndex(i).id;
+            std::shared_ptr<kvOptions::kvOptionDescriptor> table;
+            for (const auto& d : set->snapshot())
+                if (d->key() == "fmtc." + id + ".table" || d->shortKey() == "fmtc." + id + ".table")
+                    table = d;
+            if (!table || !table->tableHandler())
+                continue;
+            SCOPED_TRACE(id);
+            const std::string nameKey = "fmtc." + id + ".default.name";
+            if (c.stored)
+                appOptions->setString(nameKey, c.stored, false);
+            else
+                appOptions->removeKey(nameKey);
+            const auto storedName = [&] {
+                const auto value = appOptions->getValue(nameKey);
+                return value ? value->toString() : std::string("<none>");
             };
-            QLineEdit* line = nameField();
-            while (!line && dialog->tree()->hasNextPage()) {
-                dialog->tree()->selectNextPage();
-                line = nameField();
-            }
-            if (line) {
-                shown = line->text();
-                // The operator leaves the field as it is.
-                QMetaObject::invokeMethod(line, "editingFinished");
-            }
-            QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
-        });
-        table->tableHandler()->editCell(0, 0);
-        ASSERT_TRUE(watcher.allHandled());
-        ++opened;
-        EXPECT_EQ(shown.toStdString(), formats->configurations()->getName(id, 0));
-        EXPECT_EQ(formats->configurations()->getName(id, 0), "default");
-        EXPECT_EQ(storedName(), before);
-        EXPECT_EQ(storedName(), "<none>");
+            const std::string before = storedName();
+
+            // The row as the format's page shows it.
+            options.optionPage()->rebuildPage(set, table->page());
+            QString row = "<no table>";
+            for (const auto& r : options.optionPage()->rows())
+                if (r.descriptor == table && r.tableModel)
+                    row = r.tableModel->data(r.tableModel->index(0, 1), Qt::DisplayRole).toString();
+            EXPECT_EQ(row, QString(c.shown));
+
+            // The operator opens the row in its editor and closes it without a change.
+            QString shown = "<no name field>";
+            kvTest::modalWatcher watcher(true);
+            watcher.expect([&](QWidget& w) {
+                auto* dialog = qobject_cast<optionsDescriptorsSetEditDialog*>(&w);
+                ASSERT_NE(dialog, nullptr);
+                const auto nameField = [dialog]() -> QLineEdit* {
+                    for (const auto& row : dialog->page()->rows())
+                        if (row.descriptor && row.descriptor->shortKey() == "name")
+                            return qobject_cast<QLineEdit*>(row.editor);
+                    return nullptr;
+                };
+                QLineEdit* line = nameField();
+                while (!line && dialog->tree()->hasNextPage()) {
+                    dialog->tree()->selectNextPage();
+                    line = nameField();
+                }
+                if (line) {
+                    shown = line->text();
+                    // The operator leaves the field as it is.
+                    QMetaObject::invokeMethod(line, "editingFinished");
+                }
+                QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
+            });
+            table->tableHandler()->editCell(0, 0);
+            ASSERT_TRUE(watcher.allHandled());
+            ++opened;
+            EXPECT_EQ(shown, QString(c.shown));
+            EXPECT_EQ(formats->configurations()->getName(id, 0), "default") << "the core's name stays";
+            EXPECT_EQ(storedName(), before);
+            EXPECT_EQ(storedName(), c.stored ? c.stored : "<none>");
+        }
     }
     EXPECT_GT(opened, 0u);
 }

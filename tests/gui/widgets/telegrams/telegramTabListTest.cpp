@@ -232,6 +232,12 @@ protected:
             texts << box.itemData(i).toString();
         return texts;
     }
+    static QStringList itemTexts(const QComboBox& box) {
+        QStringList texts;
+        for (int i = 0; i < box.count(); ++i)
+            texts << box.itemText(i);
+        return texts;
+    }
 };
 
 TEST_F(TelegramTabEditor, OpensWithTheRow) {
@@ -292,6 +298,36 @@ TEST_F(TelegramTabEditor, WritesOnlyOnOk) {
     EXPECT_TRUE(second->isAccepted());
     EXPECT_FALSE(second->isVisible());
     EXPECT_EQ(readRow(0), (row_t{"cnt", secondId, "Renamed"}));
+}
+
+// The default configuration without a name of its own is called by the
+// program's word in the interface's language; a name the operator gave is
+// shown as written, even that word.
+TEST_F(TelegramTabEditor, NamesTheDefaultConfigurationInTheInterfacesLanguage) {
+    const struct {
+        bool russian;
+        const char* stored;
+        const char* shown;
+    } cases[] = {
+        {false, nullptr, "default"},
+        {true, nullptr, "по умолчанию"},
+        {false, "default", "default"},
+        {true, "default", "default"},
+    };
+    writeRows({a});
+    const std::string nameKey = "fmtc.cnt.default.name";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.russian ? "ru " : "en ") + (c.stored ? c.stored : "<none>"));
+        kvTest::russianTranslation translation(c.russian);
+        if (c.stored)
+            app_->getOptions()->setString(nameKey, c.stored, false);
+        else
+            app_->getOptions()->removeKey(nameKey);
+        auto dialog = open(0);
+        EXPECT_EQ(items(*dialog->configurationBox()),
+                  (QStringList{"default", QString::fromStdString(secondId)}));
+        EXPECT_EQ(itemTexts(*dialog->configurationBox()), (QStringList{c.shown, "Second"}));
+    }
 }
 
 // The handler on the session's option opens the dialog itself.
