@@ -59,7 +59,7 @@ stepAddData::stepAddData(const std::string& uid, reportSequence& sequence) : ste
         .setOrder(11)
         .setDefaultString("-")
         .setCaption("Format configuration")
-        .setChoicesBuilder([controller, opts](kvOptions::kvOptionDescriptor::choices_t& choices) {
+        .setChoicesBuilder([controller, texts, opts](kvOptions::kvOptionDescriptor::choices_t& choices) {
             choices.clear();
             const std::string formatId = opts->getString(formatKey, std::string("-"));
             auto host = controller->formats();
@@ -69,7 +69,7 @@ stepAddData::stepAddData(const std::string& uid, reportSequence& sequence) : ste
             for (int32_t i = 0; i < configurations.getCount(formatId); ++i) {
                 const std::string id = configurations.getId(formatId, i);
                 if (!id.empty())
-                    choices.emplace_back(id, configurations.getName(formatId, i));
+                    choices.emplace_back(id, texts->translate(configurations.getDisplayName(formatId, i)));
             }
         });
     declareEncoding(trContext, "Data encoding", 13);

@@ -38,6 +38,38 @@ TEST_F(reportsController, RegistriesListTheTypesInOrderAndMatchIdsExactly) {
     EXPECT_EQ(registry.typeTitle("cmplTgt").text, "Complete target");
 }
 
+// The data step's format configurations: the unnamed default one in the operator's language, a
+// stored name as written.
+TEST_F(reportsController, TheDataStepNamesTheDefaultConfigurationInTheOperatorsLanguage) {
+    auto& app = makeReportsApp();
+    app.setTranslator([](const dt::trString& text) {
+        return text.context.empty() ? text.text : "<" + text.context + ">" + text.text;
+    });
+    makeSequence("S1", "Report one", {});
+    auto sequence = reports().sequenceByUid("S1");
+    ASSERT_TRUE(sequence);
+    auto step = reports().stepsFactory().create("addData", "e1", *sequence);
+    ASSERT_TRUE(step);
+    auto descriptors = step->configs();
+    ASSERT_TRUE(descriptors);
+    const auto config = descriptors->findByShortKey(reports::stepAddData::configKey);
+    ASSERT_TRUE(config);
+    step->options()->setString(reports::stepAddData::formatKey, "test.abc", false);
+    const auto captionOf = [config](const std::string& wanted) {
+        config->rebuildChoices();
+        for (size_t i = 0; i < config->choicesCount(); ++i) {
+            std::string value, caption, context;
+            config->getChoice(i, value, caption, context);
+            if (value == wanted)
+                return caption;
+        }
+        return std::string("(no choice)");
+    };
+    EXPECT_EQ(captionOf("default"), "<formats::formatConfigurations>default");
+    options()->setString("fmtc.test.abc.default.name", "Main", false);
+    EXPECT_EQ(captionOf("default"), "Main");
+}
+
 TEST_F(reportsController, RowsMakeSequencesAndDeletedRowsTakeTheirOptions) {
     makeReportsApp();
     options()->setString("repSequences.A.keep", "a", false);
