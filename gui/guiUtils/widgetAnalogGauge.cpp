@@ -124,7 +124,7 @@ void widgetAnalogGauge::paintEvent(QPaintEvent*) {
     if (!background.isNull())
         painter.drawPixmap(0, 0, background);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::HighQualityAntialiasing);
+    painter.setRenderHint(QPainter::Antialiasing);
     drawOverlay(painter);
 }
 
@@ -183,7 +183,7 @@ void widgetAnalogGauge::renderBackground() {
     }
 
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::HighQualityAntialiasing);
+    painter.setRenderHint(QPainter::Antialiasing);
     startAngle = std::atan2(centerX - leftEnd.first, centerY - leftEnd.second) + pi;
     endAngle = std::atan2(centerX - rightEnd.first, centerY - rightEnd.second) + pi;
     tickRadius = std::fabs(centerY - topPoint.second) - 8.0;

@@ -3,6 +3,7 @@
 #include "debugging/logControl/processLogger.h"
 #include "options/kvOptDescriptors.h"
 #include "options/kvOptionDescriptor.h"
+#include "options/optionsApplication.h"
 #include "options/kvOptionsLinkedCollection.h"
 #include "reports/reportSequence.h"
 #include "reports/reportsController.h"

@@ -139,8 +139,9 @@ TEST_F(extensionsTest, filesAndFoldersOthersCanWriteAreRefused) {
             fs::permissions(path, ownerOnly);
         if (r.perms != fs::perms::none)
             fs::permissions(r.path, r.perms);
-        if (r.otherOwner)
+        if (r.otherOwner) {
             ASSERT_EQ(chown(r.path, otherUser, otherUser), 0);
+        }
         kvTest::traceLog log(kvTest::extensionLogGroups);
         make();
         bool loadedA = false;

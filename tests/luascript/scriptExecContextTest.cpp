@@ -80,8 +80,9 @@ TEST(scriptExecContext, OutcomeCodesRecordsAndErrorLines) {
         EXPECT_EQ(texts, r.recordTexts) << r.text;
         EXPECT_EQ(outcome.errorLine, r.errorLine) << r.text;
         // A completed run is a success to the editor, whatever it returned.
-        if (r.code <= 1)
+        if (r.code <= 1) {
             EXPECT_EQ(outcome.debugResult.code, 0) << r.text;
+        }
     }
 }
 

@@ -209,8 +209,9 @@ TEST_F(sessionRecoveryTest, RecordsRunningBackAreCountedAndNotStored) {
     for (int32_t i = 0; i < static_cast<int32_t>(table->recordCount()); ++i) {
         record_t r{};
         ASSERT_TRUE(table->getRecord(r, i, meteoSession::noLockHeld));
-        if (i > 0)
+        if (i > 0) {
             EXPECT_GT(r.referenceTime, previous.referenceTime) << "record " << i;
+        }
         previous = r;
     }
 }

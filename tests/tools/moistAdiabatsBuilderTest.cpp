@@ -79,7 +79,8 @@ TEST_F(MoistAdiabatsBuilder, CurvesEndAtMinus60OrAt100hPa) {
         ASSERT_FALSE(c.temperatures.empty());
         EXPECT_GT(c.temperatures.back(), -60.0) << c.label;
         const bool toTop = c.temperatures.size() == 476;
-        if (!toTop) // the next point would be -60 °C or colder
+        if (!toTop) { // the next point would be -60 °C or colder
             EXPECT_LT(c.temperatures.back(), -59.0) << c.label;
+        }
     }
 }

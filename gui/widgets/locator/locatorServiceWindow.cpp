@@ -404,8 +404,8 @@ void locatorServiceWindow::loadSteps() {
     // The current steps are the defaults; the const copies choose the
     // reading with a default, not the one that reports presence.
     if (const auto options = appOptions()) {
-        largeStep_ = options->getDouble(largeStepKey, static_cast<const double>(largeStep_));
-        smallStep_ = options->getDouble(smallStepKey, static_cast<const double>(smallStep_));
+        largeStep_ = options->getDouble(largeStepKey, static_cast<double>(largeStep_));
+        smallStep_ = options->getDouble(smallStepKey, static_cast<double>(smallStep_));
     }
 }
 
@@ -664,7 +664,7 @@ void locatorServiceWindow::saveSunFileOptions() {
 void locatorServiceWindow::updateSunFileFields(bool reload) {
     if (reload)
         if (const auto options = appOptions()) {
-            interval_ = options->getDouble(sunIntervalKey, static_cast<const double>(interval_));
+            interval_ = options->getDouble(sunIntervalKey, static_cast<double>(interval_));
             folder_ = options->getString(sunFolderKey, std::string());
         }
     const QString interval = QString::fromStdString(sunFileFormat::intervalText(interval_));

@@ -74,7 +74,7 @@ QLabel* textLabelOf(QWidget* box, const QString& text) {
 
 QLabel* iconLabelOf(QWidget* box) {
     for (auto* label : box->findChildren<QLabel*>())
-        if (label->pixmap() && !label->pixmap()->isNull())
+        if (!label->pixmap(Qt::ReturnByValue).isNull())
             return label;
     return nullptr;
 }
@@ -99,7 +99,7 @@ QImage shownIcon(msgBox& box) {
     inspectAndEscape([&] { return box.exec(); },
                      [&](QWidget* shown) {
                          if (QLabel* label = iconLabelOf(shown))
-                             icon = label->pixmap()->toImage();
+                             icon = label->pixmap(Qt::ReturnByValue).toImage();
                      });
     return icon;
 }

@@ -135,8 +135,9 @@ TEST_F(mainWindowMenus, ApplicationMenuOffersMinimizingOnlyInFullScreen) {
         });
         QMenu& menu = openMenu(window.applicationMenu());
         EXPECT_EQ(menuTexts(menu), c.entries);
-        if (QAction* minimize = entryNamed(menu, "Minimize window"))
+        if (QAction* minimize = entryNamed(menu, "Minimize window")) {
             EXPECT_EQ(minimize->shortcut(), QKeySequence("Alt+F1"));
+        }
         EXPECT_EQ(entryNamed(menu, "Close application")->shortcut(), QKeySequence("Alt+F4"));
 
         entryNamed(menu, "About application")->trigger();

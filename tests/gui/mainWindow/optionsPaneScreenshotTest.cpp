@@ -100,8 +100,9 @@ TEST_F(optionsPaneScreenshot, EveryEditorKindScreenshot) {
         options.searchField()->setText("station");
         EXPECT_EQ(options.optionPage()->rows().size(), 10u);
         for (const auto& r : options.optionPage()->rows())
-            if (r.tableModel)
+            if (r.tableModel) {
                 EXPECT_EQ(r.tableModel->rowCount(), 3);
+            }
         EXPECT_TRUE(kvTest::checkScreenshot(window, QString("optionsPane_") + d.name, 8));
         // The text and script editors at the foot of the page.
         const auto& last = options.optionPage()->rows().back();

@@ -439,8 +439,9 @@ TEST_F(archiveBrowser, CellsShowTheirWholeTextsInWidthOrToolTip) {
                           cell(table, row, column));
             }
         }
-        if (!language.russian)
+        if (!language.russian) {
             EXPECT_EQ(table.item(0, 2)->toolTip(), "5.6km, (00h18m35s), Balloon break (burst seen)");
+        }
     }
 
     // A width the operator gave is kept, however narrow for its texts.

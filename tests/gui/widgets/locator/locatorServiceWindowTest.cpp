@@ -322,13 +322,16 @@ TEST_F(serviceWindow, EveryNumberEditTakesOnlyAWholeFiniteNumber) {
                 SCOPED_TRACE(std::string("\"") + typed + "\"");
                 enter(c.edit, typed);
                 EXPECT_TRUE(served([&] { return c.value() == number; }));
-                if (c.optionKey)
+                if (c.optionKey) {
                     EXPECT_EQ(optionOr(c.optionKey), number);
+                }
             }
-            if (c.edit == window->hardwareAzimuthEdit()) // the device knows the target before the edit shows it
+            // The device knows the target before the edit shows it.
+            if (c.edit == window->hardwareAzimuthEdit()) {
                 ASSERT_TRUE(served([&] { return device->getTargetAzimuth().value == 7.0; }));
-            else if (c.peerName)
+            } else if (c.peerName) {
                 ASSERT_TRUE(served([&] { return device->getTargetElevation().value == 7.0; }));
+            }
             const int writes = c.peerName ? writesOf(c.peerName) : 0;
             for (const char* typed : refused) {
                 SCOPED_TRACE(std::string("\"") + typed + "\"");
