@@ -6,12 +6,14 @@
 // style's indicator sizes, not with the widgets' own size hints.
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QToolButton>
 #include <QWidget>
 
@@ -20,6 +22,14 @@
 #include <vector>
 
 namespace kvTest {
+
+// The field in which a closed combo box writes its current text.
+inline QRect comboTextField(QComboBox& box) {
+    QStyleOptionComboBox option;
+    option.initFrom(&box);
+    option.editable = false;
+    return box.style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, &box);
+}
 
 // The widest line of a text (mnemonic marks dropped).
 inline int textWidth(const QFontMetrics& metrics, QString text) {

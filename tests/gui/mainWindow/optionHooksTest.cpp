@@ -29,7 +29,7 @@
 #include "reports/reportSequence.h"
 #include "reports/reportsController.h"
 
-#include "support/russianTranslation.h"
+#include "support/defaultConfigurationNames.h"
 #include "support/screenshotCheck.h"
 #include "support/windowShots.h"
 
@@ -200,26 +200,11 @@ TEST_F(optionHooksTest, TheArchiveRowEditorNamesTheDefaultConfigurationInTheInte
     ASSERT_TRUE(formats);
     const std::string first = formats->registry().getInfoByIndex(0).id;
     const std::string nameKey = "fmtc." + first + ".default.name";
-    const struct {
-        bool russian;
-        const char* stored;
-        const char* shown;
-    } cases[] = {
-        {false, nullptr, "default"},
-        {true, nullptr, "по умолчанию"},
-        {false, "default", "default"},
-        {true, "default", "default"},
-    };
     auto& table = archive();
     const int rows = table.getRowsCount();
     kvTest::modalWatcher watcher(true);
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.russian ? "ru " : "en ") + (c.stored ? c.stored : "<none>"));
-        kvTest::russianTranslation translation(c.russian);
-        if (c.stored)
-            app_->getOptions()->setString(nameKey, c.stored, false);
-        else
-            app_->getOptions()->removeKey(nameKey);
+    kvTest::forEachDefaultConfigurationName([&](const kvTest::defaultNameCase_t& c) {
+        kvTest::storeName(*app_->getOptions(), nameKey, c.stored);
         QString shown = "<no editor>";
         watcher.expect([&](QWidget& w) {
             auto& dialog = editor(w);
@@ -230,7 +215,7 @@ TEST_F(optionHooksTest, TheArchiveRowEditorNamesTheDefaultConfigurationInTheInte
         });
         table.addRow(rows);
         EXPECT_EQ(shown, QString(c.shown));
-    }
+    });
     EXPECT_EQ(table.getRowsCount(), rows);
     EXPECT_TRUE(watcher.allHandled());
 }

@@ -26,8 +26,8 @@
 
 #include <filesystem>
 
+#include "support/defaultConfigurationNames.h"
 #include "support/modalWatcher.h"
-#include "support/russianTranslation.h"
 
 namespace {
 
@@ -328,20 +328,8 @@ TEST_F(optionsPaneTest, OpeningTheDefaultFormatConfigurationAndClosingItChangesN
     const auto set = app_->getConfiguration()->getDescriptorsByIndex(0, kvOptions::ownerApplication);
     ASSERT_TRUE(set);
     const auto appOptions = app_->getOptions();
-    const struct {
-        bool russian;
-        const char* stored;
-        const char* shown;
-    } cases[] = {
-        {false, nullptr, "default"},
-        {true, nullptr, "по умолчанию"},
-        {false, "default", "default"},
-        {true, "default", "default"},
-    };
     size_t opened = 0;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.russian ? "ru " : "en ") + (c.stored ? c.stored : "<none>"));
-        kvTest::russianTranslation translation(c.russian);
+    kvTest::forEachDefaultConfigurationName([&](const kvTest::defaultNameCase_t& c) {
         for (size_t i = 0; i < formats->registry().count(); ++i) {
             const std::string id = formats->registry().getInfoByIndex(i).id;
             std::shared_ptr<kvOptions::kvOptionDescriptor> table;
@@ -352,10 +340,7 @@ TEST_F(optionsPaneTest, OpeningTheDefaultFormatConfigurationAndClosingItChangesN
                 continue;
             SCOPED_TRACE(id);
             const std::string nameKey = "fmtc." + id + ".default.name";
-            if (c.stored)
-                appOptions->setString(nameKey, c.stored, false);
-            else
-                appOptions->removeKey(nameKey);
+            kvTest::storeName(*appOptions, nameKey, c.stored);
             const auto storedName = [&] {
                 const auto value = appOptions->getValue(nameKey);
                 return value ? value->toString() : std::string("<none>");
@@ -402,6 +387,6 @@ TEST_F(optionsPaneTest, OpeningTheDefaultFormatConfigurationAndClosingItChangesN
             EXPECT_EQ(storedName(), before);
             EXPECT_EQ(storedName(), c.stored ? c.stored : "<none>");
         }
-    }
+    });
     EXPECT_GT(opened, 0u);
 }

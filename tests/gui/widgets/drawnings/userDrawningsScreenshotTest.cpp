@@ -11,12 +11,11 @@
 #include "support/modalWatcher.h"
 #include "support/screenshotCheck.h"
 #include "support/syntheticProfile.h"
+#include "support/wholeTexts.h"
 #include "support/windowShots.h"
 
 #include <QComboBox>
 #include <QDialog>
-#include <QStyle>
-#include <QStyleOptionComboBox>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <gtest/gtest.h>
@@ -94,16 +93,13 @@ TEST_F(UserDrawningsEditorScreenshot, EditorInBothLanguagesScreenshot) {
             // An axis box that is too narrow for its column's name holds it as its tool tip.
             for (int row = 0; row < table->rowCount(); ++row)
                 for (int column : {0, 1})
-                    if (auto* box = qobject_cast<QComboBox*>(table->cellWidget(row, column)))
+                    if (auto* box = qobject_cast<QComboBox*>(table->cellWidget(row, column))) {
                         EXPECT_EQ(box->toolTip(), box->currentText());
+                    }
             for (int row = 0; row < table->rowCount(); ++row)
                 for (int column : {2, 3})
                     if (auto* box = qobject_cast<QComboBox*>(table->cellWidget(row, column))) {
-                        QStyleOptionComboBox option;
-                        option.initFrom(box);
-                        option.editable = false;
-                        const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &option,
-                                                                         QStyle::SC_ComboBoxEditField, box);
+                        const QRect field = kvTest::comboTextField(*box);
                         const int needs = box->fontMetrics().horizontalAdvance(box->currentText()) +
                                           box->iconSize().width() + 4;
                         EXPECT_GE(field.width(), needs) << box->currentText().toStdString();

@@ -11,14 +11,13 @@
 #include "support/modalWatcher.h"
 #include "support/russianTranslation.h"
 #include "support/waitUntil.h"
+#include "support/wholeTexts.h"
 #include "utilities/numberText.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
-#include <QStyle>
-#include <QStyleOptionComboBox>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -292,11 +291,7 @@ TEST_F(UserDrawnings, TheAxisBoxesShowTheirChosenNamesWholeAtTheMinimumSize) {
         for (int row = 0; row < table->rowCount(); ++row)
             for (int column : {0, 1})
                 if (auto* box = qobject_cast<QComboBox*>(table->cellWidget(row, column))) {
-                    QStyleOptionComboBox option;
-                    option.initFrom(box);
-                    option.editable = false;
-                    const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &option,
-                                                                     QStyle::SC_ComboBoxEditField, box);
+                    const QRect field = kvTest::comboTextField(*box);
                     // The style writes the name a pixel inside the field on either side.
                     if (field.width() < box->fontMetrics().horizontalAdvance(box->currentText()) + 2)
                         cut << box->currentText() + ": " + QString::number(field.width());

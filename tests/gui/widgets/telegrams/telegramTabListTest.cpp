@@ -6,6 +6,7 @@
 #include "application/core/kvAppConfiguration.h"
 #include "formats/formatConfigurations.h"
 #include "options/kvOptionDescriptor.h"
+#include "support/defaultConfigurationNames.h"
 #include "support/modalWatcher.h"
 #include "support/windowShots.h"
 #include "telegramViewsTestSupport.h"
@@ -304,30 +305,15 @@ TEST_F(TelegramTabEditor, WritesOnlyOnOk) {
 // program's word in the interface's language; a name the operator gave is
 // shown as written, even that word.
 TEST_F(TelegramTabEditor, NamesTheDefaultConfigurationInTheInterfacesLanguage) {
-    const struct {
-        bool russian;
-        const char* stored;
-        const char* shown;
-    } cases[] = {
-        {false, nullptr, "default"},
-        {true, nullptr, "по умолчанию"},
-        {false, "default", "default"},
-        {true, "default", "default"},
-    };
     writeRows({a});
     const std::string nameKey = "fmtc.cnt.default.name";
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.russian ? "ru " : "en ") + (c.stored ? c.stored : "<none>"));
-        kvTest::russianTranslation translation(c.russian);
-        if (c.stored)
-            app_->getOptions()->setString(nameKey, c.stored, false);
-        else
-            app_->getOptions()->removeKey(nameKey);
+    kvTest::forEachDefaultConfigurationName([&](const kvTest::defaultNameCase_t& c) {
+        kvTest::storeName(*app_->getOptions(), nameKey, c.stored);
         auto dialog = open(0);
         EXPECT_EQ(items(*dialog->configurationBox()),
                   (QStringList{"default", QString::fromStdString(secondId)}));
         EXPECT_EQ(itemTexts(*dialog->configurationBox()), (QStringList{c.shown, "Second"}));
-    }
+    });
 }
 
 // The handler on the session's option opens the dialog itself.

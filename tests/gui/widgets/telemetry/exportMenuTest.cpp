@@ -6,7 +6,7 @@
 #include "formats/formatConfigurations.h"
 #include "gui/guiUtils/designConfig.h"
 #include "options/kvOptionsHolder.h"
-#include "support/russianTranslation.h"
+#include "support/defaultConfigurationNames.h"
 #include "telemetryViewsTestSupport.h"
 
 #include <QAction>
@@ -122,24 +122,9 @@ TEST_F(ExportMenu, OffersEveryExportableConfigurationOfTheFormatsThatSave) {
 // program's word in the interface's language; a name the operator gave is
 // shown as written, even that word.
 TEST_F(ExportMenu, NamesTheDefaultConfigurationInTheInterfacesLanguage) {
-    const struct {
-        bool russian;
-        const char* stored;
-        const char* shown;
-    } cases[] = {
-        {false, nullptr, "default"},
-        {true, nullptr, "по умолчанию"},
-        {false, "default", "default"},
-        {true, "default", "default"},
-    };
     const std::string nameKey = "fmtc.tfb.default.name";
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.russian ? "ru " : "en ") + (c.stored ? c.stored : "<none>"));
-        kvTest::russianTranslation translation(c.russian);
-        if (c.stored)
-            app_->getOptions()->setString(nameKey, c.stored, false);
-        else
-            app_->getOptions()->removeKey(nameKey);
+    kvTest::forEachDefaultConfigurationName([&](const kvTest::defaultNameCase_t& c) {
+        kvTest::storeName(*app_->getOptions(), nameKey, c.stored);
         QMenu shown;
         QTelemetryToolBar::buildExportMenu(hosts, session, {}, &shown, &parent);
         QAction* several = entry(shown, "Test binary format");
@@ -149,7 +134,7 @@ TEST_F(ExportMenu, NamesTheDefaultConfigurationInTheInterfacesLanguage) {
         for (QAction* action : several->menu()->actions())
             names << action->text();
         EXPECT_EQ(names, (QStringList{c.shown, "Second", "Third"}));
-    }
+    });
 }
 
 TEST_F(ExportMenu, WritesTheSessionsDataUnderTheNameWithItsExtension) {
