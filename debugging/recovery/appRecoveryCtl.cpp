@@ -161,18 +161,23 @@ private:
 
 // Deflates one piece of an entry as blocks that end on a byte boundary without ending the stream:
 // pieces deflated alone, one after another and closed by an empty last block, are one entry.
-bool deflatePiece(const uint8_t* data, size_t size, int level, std::vector<uint8_t>& out) {
+// scratch is kept over a whole file: out, which held the piece stored, takes the deflated bytes
+// into the room it has instead of growing by a copy of what it held.
+bool deflatePiece(const uint8_t* data, size_t size, int level, std::vector<uint8_t>& scratch,
+                  std::vector<uint8_t>& out) {
     z_stream z{};
     if (deflateInit2(&z, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         return false;
     // The bound is for a finished stream; a sync flush adds a few bytes.
-    out.resize(deflateBound(&z, static_cast<uLong>(size)) + 16);
+    const size_t bound = deflateBound(&z, static_cast<uLong>(size)) + 16;
+    if (scratch.size() < bound)
+        scratch.resize(bound);
     z.next_in = const_cast<Bytef*>(data);
     z.avail_in = static_cast<uInt>(size);
-    z.next_out = out.data();
-    z.avail_out = static_cast<uInt>(out.size());
+    z.next_out = scratch.data();
+    z.avail_out = static_cast<uInt>(bound);
     const bool ok = deflate(&z, Z_SYNC_FLUSH) == Z_OK && z.avail_in == 0 && z.avail_out > 0;
-    out.resize(out.size() - z.avail_out);
+    out.assign(scratch.data(), scratch.data() + (bound - z.avail_out));
     deflateEnd(&z);
     return ok;
 }
@@ -210,7 +215,7 @@ void storePiece(const uint8_t* data, size_t size, std::vector<uint8_t>& out) {
 // deflate level. The pieces that changed since the last file are written stored: the newest
 // records are still being revised, and deflating them for every file would deflate most of them
 // several times. A piece deflates once it has stayed as it was from one file to the next.
-bool refreshPacked(appRecoveryCtl::dataStored_t& block, int32_t mode) {
+bool refreshPacked(appRecoveryCtl::dataStored_t& block, int32_t mode, std::vector<uint8_t>& scratch) {
     if (block.packedLevel != mode) {
         block.packedLevel = mode;
         block.packedValid = 0;
@@ -225,7 +230,7 @@ bool refreshPacked(appRecoveryCtl::dataStored_t& block, int32_t mode) {
         const size_t length = std::min(kPackedPieceBytes, size - offset);
         const uint8_t* bytes = block.data.data() + offset;
         if (i < first) {
-            if (piece.settling && !deflatePiece(bytes, length, mode, piece.bytes)) {
+            if (piece.settling && !deflatePiece(bytes, length, mode, scratch, piece.bytes)) {
                 block.packedValid = offset;
                 block.packed.resize(i);
                 return false;
@@ -501,13 +506,17 @@ bool appRecoveryCtl::_patchData(recoveryOwner* application, recoverable* object,
             block.data.assign(image, image + size);
             block.changedFrom(0);
         } else {
+            // Bytes past the old end are new whatever the list says: appended as they are, not
+            // cleared first and then copied over.
+            const size_t kept = std::min(block.data.size(), size);
             kvUtils::reserveAhead(block.data, size);
-            block.data.resize(size);
+            block.data.resize(kept);
+            block.data.insert(block.data.end(), image + kept, image + size);
             block.changedFrom(size);
             for (const auto& [offset, length] : changed) {
-                if (offset >= size)
+                if (offset >= kept)
                     continue;
-                const size_t n = std::min(length, size - offset);
+                const size_t n = std::min(length, kept - offset);
                 std::copy_n(image + offset, n, block.data.begin() + static_cast<std::ptrdiff_t>(offset));
                 block.changedFrom(offset);
             }
@@ -671,6 +680,7 @@ bool appRecoveryCtl::_saveRecoveryInfoToFile(const std::string& fileName, int le
     // Each block keeps its pieces from file to file: what did not change since the last file is
     // not deflated again.
     const int32_t deflateLevel = level < 0 ? 6 : std::min(level, 9);
+    std::vector<uint8_t> scratch;
     for (const auto& app : snapshot)
         for (const auto& obj : app.objects)
             for (const auto& block : obj.blocks) {
@@ -678,7 +688,7 @@ bool appRecoveryCtl::_saveRecoveryInfoToFile(const std::string& fileName, int le
                 std::lock_guard blockLock(block->mutex);
                 // Tiny data is stored: deflate would only make it longer.
                 const int32_t mode = level == 0 || block->data.size() <= 3 ? 0 : deflateLevel;
-                if (!refreshPacked(*block, mode) || !writer.addPacked(name, *block, mode))
+                if (!refreshPacked(*block, mode, scratch) || !writer.addPacked(name, *block, mode))
                     return fail("write error");
             }
     const uint8_t note = '1';

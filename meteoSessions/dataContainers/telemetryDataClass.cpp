@@ -653,10 +653,15 @@ void telemetryDataClass::saveRecoveryBlocks(const tableLock* held, const progres
             }
             if (size > kept)
                 mark(kept, size - kept);
+            // New rows are appended as they are: a resize would clear them only for them to be
+            // copied over.
             kvUtils::reserveAhead(recoveryImages_, size);
-            recoveryImages_.resize(size);
+            recoveryImages_.resize(kept);
+            recoveryImages_.insert(recoveryImages_.end(), rows + kept, rows + size);
             for (const auto& [offset, length] : changedImages_)
-                std::memcpy(recoveryImages_.data() + offset, rows + offset, length);
+                if (offset < kept)
+                    std::memcpy(recoveryImages_.data() + offset, rows + offset,
+                                std::min(length, kept - offset));
             imagesVersion = version;
             imagesBuilt = true;
             recoveryImageCopies_.fetch_add(1);

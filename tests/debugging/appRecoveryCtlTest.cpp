@@ -313,6 +313,12 @@ TEST_F(AppRecoveryCtlTest, EachFileRestoresTheBlockAsItIsNow) {
              fill(image, 200000, 203000);
              patch({{200000, 3000}}, handed);
          }},
+        {"grown, the new bytes not named: they are new all the same", 1,
+         [&] {
+             image.resize(206000);
+             fill(image, 203000, 206000);
+             patch({}, handed);
+         }},
         {"one byte of the first piece", 1,
          [&] {
              image[10] = 'Z';
