@@ -124,7 +124,6 @@ void widgetAnalogGauge::paintEvent(QPaintEvent*) {
     if (!background.isNull())
         painter.drawPixmap(0, 0, background);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::Antialiasing);
     drawOverlay(painter);
 }
 
@@ -182,7 +181,6 @@ void widgetAnalogGauge::renderBackground() {
         topPoint.second += std::clamp(std::fabs(yc - centerY) / 2.0, 0.01, 1.0);
     }
 
-    painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::Antialiasing);
     startAngle = std::atan2(centerX - leftEnd.first, centerY - leftEnd.second) + pi;
     endAngle = std::atan2(centerX - rightEnd.first, centerY - rightEnd.second) + pi;

@@ -401,8 +401,8 @@ std::shared_ptr<hardware::hwTunerChannelBase> locatorServiceWindow::tunerChannel
 }
 
 void locatorServiceWindow::loadSteps() {
-    // The current steps are the defaults; the const copies choose the
-    // reading with a default, not the one that reports presence.
+    // The current steps are the defaults; the copies choose the reading
+    // with a default, not the one that reports presence.
     if (const auto options = appOptions()) {
         largeStep_ = options->getDouble(largeStepKey, static_cast<double>(largeStep_));
         smallStep_ = options->getDouble(smallStepKey, static_cast<double>(smallStep_));
