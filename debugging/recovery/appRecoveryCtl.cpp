@@ -643,6 +643,7 @@ void appRecoveryCtl::_collectHandOvers(recoveryOwner* application) {
 
 bool appRecoveryCtl::_saveRecoveryInfoToFile(const std::string& fileName, int level,
                                              recoveryOwner* application) {
+    const std::lock_guard saving(fileSaveMutex);
     std::vector<appRecord_t> snapshot;
     {
         std::unique_lock lock(registryLock);

@@ -300,6 +300,8 @@ private:
     std::atomic<bool> storingEnabled{true};
     std::atomic<bool> saveFailureReported{false};
     std::atomic<bool> shutdownNote{false};
+    // Saves share the fresh file beside the one they replace: one at a time.
+    std::mutex fileSaveMutex;
     std::mutex restoredFileMutex; // guards restoredFile
     std::string restoredFile;
     std::vector<appRecord_t> applications;

@@ -16,6 +16,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -401,6 +402,34 @@ TEST_F(AppRecoveryCtlTest, ShutdownNoteMakesTheRestoreSayShutdown) {
     EXPECT_EQ(appRecoveryCtl::loadRecoveryInfoFromFiles(paths, app()),
               appRecoveryStatus_t::recoveredAfterShutdown);
     EXPECT_EQ(restored, (std::vector<std::string>{"mo.1=x", "mo.1=x"}));
+}
+
+// Fault: two saves of one file at a time (the periodic saver and a save asked
+// for now) shared the fresh file beside it; one renamed it away under the
+// other, which then failed, or the file held both writes mixed.
+TEST_F(AppRecoveryCtlTest, SavesOfOneFileAtATimeBothSucceedAndLeaveItWhole) {
+    auto& mo = object("mo");
+    std::string big(1 << 21, '\0');
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<char>((i * 2654435761u) >> 13);
+    ASSERT_TRUE(mo.saveRecoveryData(1, big.data(), static_cast<int32_t>(big.size()), 1));
+    const std::string path = files()[0];
+    constexpr int kRounds = 12;
+    std::atomic<int> failed{0};
+    const auto saveRounds = [&] {
+        for (int round = 0; round < kRounds; ++round)
+            if (!appRecoveryCtl::saveRecoveryInfoToFile(path, 1, app()))
+                failed.fetch_add(1);
+    };
+    std::thread other(saveRounds);
+    saveRounds();
+    other.join();
+    EXPECT_EQ(failed.load(), 0);
+    EXPECT_FALSE(fs::exists(path + ".new"));
+    EXPECT_TRUE(unzipTestPasses(path));
+    EXPECT_EQ(appRecoveryCtl::loadRecoveryInfoFromFiles(files(), app()), appRecoveryStatus_t::recovered);
+    ASSERT_EQ(restored.size(), 1u);
+    EXPECT_TRUE(restored[0] == "mo.1=" + big) << "the restored block differs from the saved one";
 }
 
 // A save that cannot be finished leaves the file it would replace as it was.
