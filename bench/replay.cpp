@@ -1,7 +1,8 @@
 // The replay of a recorded flight taken apart: what reading the hardware log, unpacking its
 // telemetry bits, decoding the samples and processing the decoded records each cost alone, per
-// second of the recording (counter usPerRecordingSecond, CPU of the benchmark's thread). Their
-// sum is what the whole replay (kvreplay, measured by scripts/bench.sh) comes near.
+// second of the recording (counter usPerRecordingSecond, CPU of the benchmark's thread; the
+// processing per second of the flight up to its end, where the whole replay stops). Their sum is
+// what the whole replay (kvreplay, measured by scripts/bench.sh) comes near.
 //
 // The flight is the hardware log named by KV_BENCH_FLIGHT, by default run/demo/flight.hwbl, the
 // 30 km model flight that scripts/bench.sh makes with sondesim. The unpacking is also shown one
@@ -11,10 +12,10 @@
 #include "hardware/simulating/hwLogFormat.h"
 #include "hardware/simulating/simulators/hwblFile.h"
 #include "meteoSessions/MeteoSessionController.h"
-#include "meteoSessions/geoMath/geoUtils.h"
 #include "meteoSessions/msStateControl/stateControllerFlyUp.h"
 #include "options/kvOptionsHolder.h"
 #include "options/kvOptionsLinkedCollection.h"
+#include "programStart/demoConfiguration.h"
 #include "tests/decoders/decoderSessionStub.h"
 
 #include <benchmark/benchmark.h>
@@ -22,6 +23,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -148,31 +150,44 @@ const std::vector<kvBaseTypes::zmTelemetryRecordStruct>& decodedRecords() {
     return records;
 }
 
-// The decoded records through a session of their own (no application), the launch allowed after
-// the first, its station where the first position was.
-void processAll() {
+// The model's station and surface, from the truth file beside the hardware log.
+const std::map<std::string, double>& modelStation() {
+    static const std::map<std::string, double> model = [] {
+        std::string truth = flightPath();
+        if (const auto dot = truth.rfind('.'); dot != std::string::npos)
+            truth.erase(dot);
+        std::map<std::string, double> read;
+        if (!programStart::readModelStation(truth + ".csv", read))
+            read.clear();
+        return read;
+    }();
+    return model;
+}
+
+// The decoded records through a session of their own (no application), set up as the demo
+// station's (the model's station and surface, the end at the fall), made ready after the first
+// record as the replay does, and fed up to the end of the flight, where the whole replay stops
+// too. Gives the share of the records fed: they come once a second, so this is the share of
+// the recording processed.
+double processAll() {
     const auto& records = decodedRecords();
     if (records.empty())
-        return;
+        return 0.0;
     auto holder = std::make_shared<kvOptions::kvOptionsHolder>("app");
+    programStart::storeDemoSessionValues(*holder, modelStation(), "msess0.");
     auto session = std::make_shared<meteoSession::MeteoSessionController>("msess0", holder, nullptr, 0);
-    kvBaseTypes::Wgs84Coord_t station{};
-    for (const auto& r : records)
-        if (r.coord.ecefValid) {
-            geoUtils::ecef_to_wgs84(r.coord.ecef, station);
-            break;
-        }
-    auto options = session->getOptions();
-    options->setDouble("station.pos.lat", station.lat, false);
-    options->setDouble("station.pos.lon", station.lon, false);
-    options->setDouble("station.pos.alt", station.alt, false);
     session->init(session);
-    for (size_t i = 0; i < records.size(); ++i) {
-        auto record = records[i];
+    const auto states = session->getStateController();
+    size_t fed = 0;
+    while (fed < records.size() && states->currentStateId() != "done") {
+        auto record = records[fed++];
         session->collectDecodedData(record, nullptr);
-        if (i == 0)
-            session->getStateController()->switchToState("ready", 1);
+        if (fed == 1) {
+            dt::trString refusal;
+            states->switchToState("ready", meteoSession::sessionStates::stateSrcOperator, &refusal);
+        }
     }
+    return static_cast<double>(fed) / static_cast<double>(records.size());
 }
 
 void BM_ReplayPart(benchmark::State& state) {
@@ -185,10 +200,16 @@ void BM_ReplayPart(benchmark::State& state) {
     // Made before the timing: each part starts from what the one before gave.
     if (part >= decodePart)
         benchmark::DoNotOptimize(allSamples().data());
-    if (part >= processPart)
+    if (part >= processPart) {
+        if (modelStation().empty()) {
+            state.SkipWithError("no truth file beside the hardware log (KV_BENCH_FLIGHT)");
+            return;
+        }
         benchmark::DoNotOptimize(decodedRecords().data());
+    }
     std::vector<int8_t> unpacked;
     double cpu = 0.0;
+    double covered = 1.0; // share of the recording the part went through
     for (auto _ : state) {
         const double start = threadCpuSeconds();
         switch (part) {
@@ -211,13 +232,15 @@ void BM_ReplayPart(benchmark::State& state) {
             break;
         }
         case processPart:
-            processAll();
+            covered = processAll();
             break;
         }
         cpu += threadCpuSeconds() - start;
     }
-    state.counters["recordingSeconds"] = r.seconds;
-    state.counters["usPerRecordingSecond"] = 1e6 * cpu / static_cast<double>(state.iterations()) / r.seconds;
+    const double seconds = covered * r.seconds;
+    state.counters["recordingSeconds"] = seconds;
+    state.counters["usPerRecordingSecond"] =
+        seconds > 0 ? 1e6 * cpu / static_cast<double>(state.iterations()) / seconds : 0.0;
 }
 BENCHMARK(BM_ReplayPart)
     ->ArgName("part")

@@ -40,6 +40,25 @@ void storeSetAndSession(kvOptions::kvOptionsHolder& o, const std::map<std::strin
     o.setString(ms + "hardware", hw, false);
     o.setLLong(ms + "tunerchannel", 0);
     o.setString(ms + "decoder", "decTypeS7", false);
+    storeDemoSessionValues(o, model, ms);
+    // Archived at the end under the flight's time: the native file, the raw dump, TEMP and BUFR.
+    const std::vector<std::string> formats = {"zoro", "raw.txt", "fm-35", "bufr"};
+    o.setLLong(ms + "arch.rows", int64_t(formats.size()));
+    for (size_t i = 0; i < formats.size(); ++i) {
+        const std::string row = ms + "arch.cv." + kvUtils::integerText(i) + ".";
+        o.setString(row + "fmtid", formats[i], false);
+        o.setString(row + "fmtcfg", "default", false);
+        // Sessions after the first archive under their number too.
+        const std::string tail = n == "0" ? "" : "_" + n;
+        o.setString(row + "mask", "%ftime.yyyy%%ftime.mm%%ftime.dd%_%ftime.hr%%ftime.min%" + tail + ".%fmt.ext%",
+                    false);
+    }
+}
+
+} // namespace
+
+void storeDemoSessionValues(kvOptions::kvOptionsHolder& o, const std::map<std::string, double>& model,
+                            const std::string& prefix) {
     // The station's position is a WGS-84 one, as the program stores it from a
     // sonde; the heights of the launch pad and of the surface observation are
     // above sea level, which the ellipsoid's is not where the geoid rises.
@@ -59,26 +78,12 @@ void storeSetAndSession(kvOptions::kvOptionsHolder& o, const std::map<std::strin
         {"surface.wind.dir", 270.0},
     };
     for (const auto& [key, value] : values)
-        o.setDouble(ms + key, value, false);
-    o.setString(ms + "station.synindex", "27612", false);
-    o.setBool(ms + "prepare.errlim.use", false, false);
-    o.setLLong(ms + "fly.end.autocm", 1);  // by the beginning of the fall
-    o.setLLong(ms + "fly.end.actions", 0); // switch by itself
-    // Archived at the end under the flight's time: the native file, the raw dump, TEMP and BUFR.
-    const std::vector<std::string> formats = {"zoro", "raw.txt", "fm-35", "bufr"};
-    o.setLLong(ms + "arch.rows", int64_t(formats.size()));
-    for (size_t i = 0; i < formats.size(); ++i) {
-        const std::string row = ms + "arch.cv." + kvUtils::integerText(i) + ".";
-        o.setString(row + "fmtid", formats[i], false);
-        o.setString(row + "fmtcfg", "default", false);
-        // Sessions after the first archive under their number too.
-        const std::string tail = n == "0" ? "" : "_" + n;
-        o.setString(row + "mask", "%ftime.yyyy%%ftime.mm%%ftime.dd%_%ftime.hr%%ftime.min%" + tail + ".%fmt.ext%",
-                    false);
-    }
+        o.setDouble(prefix + key, value, false);
+    o.setString(prefix + "station.synindex", "27612", false);
+    o.setBool(prefix + "prepare.errlim.use", false, false);
+    o.setLLong(prefix + "fly.end.autocm", 1);  // by the beginning of the fall
+    o.setLLong(prefix + "fly.end.actions", 0); // switch by itself
 }
-
-} // namespace
 
 void storeDemoConfiguration(kvOptions::kvOptionsHolder& o, const std::map<std::string, double>& model,
                             const std::string& archivePath, int sets) {

@@ -17,6 +17,13 @@ namespace programStart {
 // name; false when the file lacks the station's position or pressure.
 bool readModelStation(const std::string& truthPath, std::map<std::string, double>& out);
 
+// The values of a demo session that come from the model and that let it fly by
+// itself: station, surface, no pre-launch accuracy check, the end at the fall.
+// Keys are prefixed with `prefix` ("msess0." in the application's holder,
+// empty in a session's own).
+void storeDemoSessionValues(kvOptions::kvOptionsHolder& options, const std::map<std::string, double>& model,
+                            const std::string& prefix);
+
 // Stores the demo configuration for `sets` flights into the holder, archiving
 // into archivePath (with its trailing separator).
 void storeDemoConfiguration(kvOptions::kvOptionsHolder& options, const std::map<std::string, double>& model,
