@@ -19,8 +19,8 @@ bool readModelStation(const std::string& truthPath, std::map<std::string, double
 
 // The values of a demo session that come from the model and that let it fly by
 // itself: station, surface, no pre-launch accuracy check, the end at the fall.
-// Keys are prefixed with `prefix` ("msess0." in the application's holder,
-// empty in a session's own).
+// Keys are prefixed with `prefix` ("msess0." for the first session in the
+// application's holder).
 void storeDemoSessionValues(kvOptions::kvOptionsHolder& options, const std::map<std::string, double>& model,
                             const std::string& prefix);
 

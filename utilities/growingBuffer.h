@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 
 namespace kvUtils {
 
@@ -14,6 +15,25 @@ template <class Vector> void reserveAhead(Vector& buffer, size_t size, size_t ah
         return;
     const size_t ahead = aheadBytes / sizeof(typename Vector::value_type);
     buffer.reserve(std::max({size, 2 * buffer.capacity(), ahead}));
+}
+
+// Makes buffer the image's size bytes when it already held them but in the (offset, length)
+// stretches changed and past its end. The bytes past the old end are appended as they are, not
+// cleared first and then copied over; copied(offset) is told where each stretch copied begins.
+template <class Vector, class Spans, class Copied>
+void patchFromImage(Vector& buffer, const uint8_t* image, size_t size, const Spans& changed,
+                    Copied&& copied) {
+    const size_t kept = std::min(buffer.size(), size);
+    reserveAhead(buffer, size);
+    buffer.resize(kept);
+    buffer.insert(buffer.end(), image + kept, image + size);
+    for (const auto& [offset, length] : changed) {
+        if (offset >= kept)
+            continue;
+        std::copy_n(image + offset, std::min(length, kept - offset),
+                    buffer.begin() + static_cast<std::ptrdiff_t>(offset));
+        copied(offset);
+    }
 }
 
 } // namespace kvUtils

@@ -506,20 +506,10 @@ bool appRecoveryCtl::_patchData(recoveryOwner* application, recoverable* object,
             block.data.assign(image, image + size);
             block.changedFrom(0);
         } else {
-            // Bytes past the old end are new whatever the list says: appended as they are, not
-            // cleared first and then copied over.
-            const size_t kept = std::min(block.data.size(), size);
-            kvUtils::reserveAhead(block.data, size);
-            block.data.resize(kept);
-            block.data.insert(block.data.end(), image + kept, image + size);
-            block.changedFrom(size);
-            for (const auto& [offset, length] : changed) {
-                if (offset >= kept)
-                    continue;
-                const size_t n = std::min(length, kept - offset);
-                std::copy_n(image + offset, n, block.data.begin() + static_cast<std::ptrdiff_t>(offset));
-                block.changedFrom(offset);
-            }
+            // Bytes past the old end are new whatever the list says.
+            block.changedFrom(std::min(block.data.size(), size));
+            kvUtils::patchFromImage(block.data, image, size, changed,
+                                    [&block](size_t offset) { block.changedFrom(offset); });
         }
         block.version = version;
     });

@@ -653,15 +653,7 @@ void telemetryDataClass::saveRecoveryBlocks(const tableLock* held, const progres
             }
             if (size > kept)
                 mark(kept, size - kept);
-            // New rows are appended as they are: a resize would clear them only for them to be
-            // copied over.
-            kvUtils::reserveAhead(recoveryImages_, size);
-            recoveryImages_.resize(kept);
-            recoveryImages_.insert(recoveryImages_.end(), rows + kept, rows + size);
-            for (const auto& [offset, length] : changedImages_)
-                if (offset < kept)
-                    std::memcpy(recoveryImages_.data() + offset, rows + offset,
-                                std::min(length, kept - offset));
+            kvUtils::patchFromImage(recoveryImages_, rows, size, changedImages_, [](size_t) {});
             imagesVersion = version;
             imagesBuilt = true;
             recoveryImageCopies_.fetch_add(1);
