@@ -20,6 +20,20 @@ void releasePages(void* begin, size_t length) {
         madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED);
 }
 
+void populatePages(void* begin, size_t length) {
+#ifdef MADV_POPULATE_WRITE
+    if (length == 0)
+        return;
+    const uintptr_t page = pageSize();
+    const uintptr_t start = uintptr_t(begin) / page * page;
+    const uintptr_t end = (uintptr_t(begin) + length + page - 1) / page * page;
+    madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
+#else
+    (void)begin;
+    (void)length;
+#endif
+}
+
 long residentBytes() {
     FILE* f = std::fopen("/proc/self/statm", "r");
     if (!f)

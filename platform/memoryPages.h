@@ -12,6 +12,12 @@ namespace platform {
 // the caller and no other thread may touch it meanwhile.
 void releasePages(void* begin, size_t length);
 
+// Makes the pages under [begin, begin + length) present for writing in one
+// call: written one after another, each would first fault on its own, which
+// a virtual machine makes dear. Nothing changes in the bytes; does nothing
+// where the system cannot. The range must be the caller's memory.
+void populatePages(void* begin, size_t length);
+
 // The size of a memory page, in bytes.
 size_t pageSize();
 

@@ -3,6 +3,8 @@
 // reserve far ahead: reserved address space costs nothing until it is written,
 // while each reallocation would copy, and fault in, every page again.
 
+#include "platform/memoryPages.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -26,6 +28,8 @@ void patchFromImage(Vector& buffer, const uint8_t* image, size_t size, const Spa
     const size_t kept = std::min(buffer.size(), size);
     reserveAhead(buffer, size);
     buffer.resize(kept);
+    if (size > kept)
+        platform::populatePages(buffer.data() + kept, size - kept);
     buffer.insert(buffer.end(), image + kept, image + size);
     for (const auto& [offset, length] : changed) {
         if (offset >= kept)

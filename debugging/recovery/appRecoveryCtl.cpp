@@ -159,28 +159,55 @@ private:
     std::string error_;
 };
 
-// Deflates one piece of an entry as blocks that end on a byte boundary without ending the stream:
-// pieces deflated alone, one after another and closed by an empty last block, are one entry.
-// scratch is kept over a whole file: out, which held the piece stored, takes the deflated bytes
-// into the room it has instead of growing by a copy of what it held.
-bool deflatePiece(const uint8_t* data, size_t size, int level, std::vector<uint8_t>& scratch,
-                  std::vector<uint8_t>& out) {
-    z_stream z{};
-    if (deflateInit2(&z, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        return false;
-    // The bound is for a finished stream; a sync flush adds a few bytes.
-    const size_t bound = deflateBound(&z, static_cast<uLong>(size)) + 16;
-    if (scratch.size() < bound)
-        scratch.resize(bound);
-    z.next_in = const_cast<Bytef*>(data);
-    z.avail_in = static_cast<uInt>(size);
-    z.next_out = scratch.data();
-    z.avail_out = static_cast<uInt>(bound);
-    const bool ok = deflate(&z, Z_SYNC_FLUSH) == Z_OK && z.avail_in == 0 && z.avail_out > 0;
-    out.assign(scratch.data(), scratch.data() + (bound - z.avail_out));
-    deflateEnd(&z);
-    return ok;
-}
+} // namespace
+
+// Deflates pieces of entries as blocks that end on a byte boundary without ending the stream:
+// pieces deflated alone, one after another and closed by an empty last block, are one entry. The
+// stream is reset between pieces rather than set up anew, and its output buffer is kept from file
+// to file: making both for every piece cost a good part of the deflating itself.
+struct appRecoveryCtl::pieceDeflater {
+    pieceDeflater() = default;
+    pieceDeflater(const pieceDeflater&) = delete;
+    pieceDeflater& operator=(const pieceDeflater&) = delete;
+    ~pieceDeflater() { end(); }
+
+    bool deflatePiece(const uint8_t* data, size_t size, int level, std::vector<uint8_t>& out) {
+        if (level_ != level) {
+            end();
+            if (deflateInit2(&z_, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+                return false;
+            level_ = level;
+        } else if (deflateReset(&z_) != Z_OK) {
+            end();
+            return false;
+        }
+        // The bound is for a finished stream; a sync flush adds a few bytes.
+        const size_t bound = deflateBound(&z_, static_cast<uLong>(size)) + 16;
+        if (scratch_.size() < bound)
+            scratch_.resize(bound);
+        z_.next_in = const_cast<Bytef*>(data);
+        z_.avail_in = static_cast<uInt>(size);
+        z_.next_out = scratch_.data();
+        z_.avail_out = static_cast<uInt>(bound);
+        const bool ok = deflate(&z_, Z_SYNC_FLUSH) == Z_OK && z_.avail_in == 0 && z_.avail_out > 0;
+        out.assign(scratch_.data(), scratch_.data() + (bound - z_.avail_out));
+        return ok;
+    }
+
+private:
+    void end() {
+        if (level_ >= 0)
+            deflateEnd(&z_);
+        z_ = z_stream{};
+        level_ = -1;
+    }
+
+    z_stream z_{};
+    int level_ = -1;
+    std::vector<uint8_t> scratch_;
+};
+
+namespace {
 
 // An empty final block with fixed codes: the end of a deflated entry made of pieces.
 constexpr uint8_t kDeflateEnd[2] = {0x03, 0x00};
@@ -194,28 +221,28 @@ constexpr uint32_t kZipCentralHeader = 0x02014b50;
 constexpr uint32_t kZipDirectoryEnd = 0x06054b50;
 constexpr uint32_t kZipUtf8Names = 0x0800;
 
-// The data as stored deflate blocks (each at most 65,535 bytes), which keep the stream on a byte
-// boundary as a sync flush does.
-void storePiece(const uint8_t* data, size_t size, std::vector<uint8_t>& out) {
-    constexpr size_t most = 0xFFFF;
-    out.clear();
-    out.reserve(size + 5 * (size / most + 1));
-    for (size_t at = 0; at < size; at += most) {
-        const auto length = static_cast<uint16_t>(std::min(most, size - at));
-        const auto inverse = static_cast<uint16_t>(~length);
-        // Not the last block, no compression; the length and its complement.
-        const uint8_t header[5] = {0x00, static_cast<uint8_t>(length), static_cast<uint8_t>(length >> 8),
-                                   static_cast<uint8_t>(inverse), static_cast<uint8_t>(inverse >> 8)};
-        out.insert(out.end(), std::begin(header), std::end(header));
-        out.insert(out.end(), data + at, data + at + length);
-    }
+// Stored deflate blocks hold at most 65,535 bytes each; they keep the stream on a byte boundary as
+// a sync flush does.
+constexpr size_t kStoredBlockBytes = 0xFFFF;
+
+size_t storedSize(size_t size) {
+    return size + 5 * ((size + kStoredBlockBytes - 1) / kStoredBlockBytes);
+}
+
+// The header of a stored block of length bytes that is not the last: the length and its complement.
+std::array<uint8_t, 5> storedHeader(size_t length) {
+    const auto n = static_cast<uint16_t>(length);
+    const auto inverse = static_cast<uint16_t>(~n);
+    return {0x00, static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(inverse),
+            static_cast<uint8_t>(inverse >> 8)};
 }
 
 // Brings the block's pieces up to its data (caller holds its mutex). mode 0 stores, else the
 // deflate level. The pieces that changed since the last file are written stored: the newest
 // records are still being revised, and deflating them for every file would deflate most of them
 // several times. A piece deflates once it has stayed as it was from one file to the next.
-bool refreshPacked(appRecoveryCtl::dataStored_t& block, int32_t mode, std::vector<uint8_t>& scratch) {
+bool refreshPacked(appRecoveryCtl::dataStored_t& block, int32_t mode,
+                   appRecoveryCtl::pieceDeflater& deflater) {
     if (block.packedLevel != mode) {
         block.packedLevel = mode;
         block.packedValid = 0;
@@ -230,7 +257,7 @@ bool refreshPacked(appRecoveryCtl::dataStored_t& block, int32_t mode, std::vecto
         const size_t length = std::min(kPackedPieceBytes, size - offset);
         const uint8_t* bytes = block.data.data() + offset;
         if (i < first) {
-            if (piece.settling && !deflatePiece(bytes, length, mode, scratch, piece.bytes)) {
+            if (piece.settling && !deflater.deflatePiece(bytes, length, mode, piece.bytes)) {
                 block.packedValid = offset;
                 block.packed.resize(i);
                 return false;
@@ -242,8 +269,6 @@ bool refreshPacked(appRecoveryCtl::dataStored_t& block, int32_t mode, std::vecto
         piece.crc = static_cast<uint32_t>(crc32(0, bytes, static_cast<uInt>(length)));
         piece.bytes.clear();
         piece.settling = mode != 0;
-        if (piece.settling)
-            storePiece(bytes, length, piece.bytes);
     }
     block.packedValid = size;
     return true;
@@ -284,7 +309,7 @@ public:
         size_t packedSize = mode == 0 ? 0 : sizeof kDeflateEnd;
         for (const auto& piece : block.packed) {
             crc = static_cast<uint32_t>(crc32_combine(crc, piece.crc, static_cast<z_off_t>(piece.length)));
-            packedSize += piece.bytes.size();
+            packedSize += piece.settling ? storedSize(piece.length) : piece.bytes.size();
         }
         if (mode == 0) {
             if (!header(name, false, crc, block.data.size(), block.data.size()))
@@ -294,8 +319,14 @@ public:
         }
         if (!header(name, true, crc, packedSize, block.data.size()))
             return false;
-        for (const auto& piece : block.packed)
-            put(piece.bytes.data(), piece.bytes.size());
+        size_t offset = 0;
+        for (const auto& piece : block.packed) {
+            if (piece.settling)
+                putStored(block.data.data() + offset, piece.length);
+            else
+                put(piece.bytes.data(), piece.bytes.size());
+            offset += piece.length;
+        }
         put(kDeflateEnd, sizeof kDeflateEnd);
         return out_.good();
     }
@@ -323,6 +354,15 @@ private:
     void put(const uint8_t* data, size_t size) {
         out_.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
         at_ += size;
+    }
+    // The data as stored deflate blocks, straight from where it is.
+    void putStored(const uint8_t* data, size_t size) {
+        for (size_t at = 0; at < size; at += kStoredBlockBytes) {
+            const size_t length = std::min(kStoredBlockBytes, size - at);
+            const auto head = storedHeader(length);
+            put(head.data(), head.size());
+            put(data + at, length);
+        }
     }
 
     // The local header, and the entry's record in the central directory.
@@ -671,7 +711,8 @@ bool appRecoveryCtl::_saveRecoveryInfoToFile(const std::string& fileName, int le
     // Each block keeps its pieces from file to file: what did not change since the last file is
     // not deflated again.
     const int32_t deflateLevel = level < 0 ? 6 : std::min(level, 9);
-    std::vector<uint8_t> scratch;
+    if (!deflater)
+        deflater = std::make_unique<pieceDeflater>();
     for (const auto& app : snapshot)
         for (const auto& obj : app.objects)
             for (const auto& block : obj.blocks) {
@@ -679,7 +720,7 @@ bool appRecoveryCtl::_saveRecoveryInfoToFile(const std::string& fileName, int le
                 std::lock_guard blockLock(block->mutex);
                 // Tiny data is stored: deflate would only make it longer.
                 const int32_t mode = level == 0 || block->data.size() <= 3 ? 0 : deflateLevel;
-                if (!refreshPacked(*block, mode, scratch) || !writer.addPacked(name, *block, mode))
+                if (!refreshPacked(*block, mode, *deflater) || !writer.addPacked(name, *block, mode))
                     return fail("write error");
             }
     const uint8_t note = '1';

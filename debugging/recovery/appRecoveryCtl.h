@@ -70,10 +70,10 @@ public:
     // A stretch of a block's data as it goes into a recovery file: deflated alone, so that the
     // stretches that did not change since the last file are written as they were.
     struct packedPiece_t {
-        std::vector<uint8_t> bytes; // empty when the entry is stored
+        std::vector<uint8_t> bytes; // deflated; empty when the entry or the piece is stored
         uint32_t crc = 0;
         uint32_t length = 0;
-        bool settling = false; // bytes hold the data in stored deflate blocks, not yet deflated
+        bool settling = false; // written from the data in stored deflate blocks, not yet deflated
     };
 
     struct dataStored_t {
@@ -87,6 +87,9 @@ public:
         int32_t packedLevel = -100;
         void changedFrom(size_t offset) { packedValid = std::min(packedValid, offset); }
     };
+    // Deflates the pieces of the blocks going into a file.
+    struct pieceDeflater;
+
     // (offset, length) stretches of a block's image.
     using spanList_t = std::vector<std::pair<size_t, size_t>>;
 
@@ -302,6 +305,8 @@ private:
     std::atomic<bool> shutdownNote{false};
     // Saves share the fresh file beside the one they replace: one at a time.
     std::mutex fileSaveMutex;
+    // Kept from piece to piece and file to file (fileSaveMutex).
+    std::unique_ptr<pieceDeflater> deflater;
     std::mutex restoredFileMutex; // guards restoredFile
     std::string restoredFile;
     std::vector<appRecord_t> applications;
