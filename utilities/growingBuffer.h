@@ -19,6 +19,22 @@ template <class Vector> void reserveAhead(Vector& buffer, size_t size, size_t ah
     buffer.reserve(std::max({size, 2 * buffer.capacity(), ahead}));
 }
 
+// Makes room for count more elements at the end (reserveAhead). When they enter a new stretch of
+// 64 KiB, the rest of that stretch is made present in one call, not a page fault at a time as
+// the elements arrive.
+template <class Vector> void prepareAppend(Vector& buffer, size_t count = 1) {
+    constexpr size_t stretch = size_t{64} << 10;
+    using value_t = typename Vector::value_type;
+    const size_t from = buffer.size() * sizeof(value_t);
+    const size_t to = (buffer.size() + count) * sizeof(value_t);
+    reserveAhead(buffer, buffer.size() + count);
+    if (to == from || (from != 0 && (from - 1) / stretch == (to - 1) / stretch))
+        return;
+    const size_t room = buffer.capacity() * sizeof(value_t);
+    const size_t end = std::min(room, ((to - 1) / stretch + 1) * stretch);
+    platform::populatePages(reinterpret_cast<uint8_t*>(buffer.data()) + from, end - from);
+}
+
 // Makes buffer the image's size bytes when it already held them but in the (offset, length)
 // stretches changed and past its end. The bytes past the old end are appended as they are, not
 // cleared first and then copied over; copied(offset) is told where each stretch copied begins.

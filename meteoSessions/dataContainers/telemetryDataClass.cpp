@@ -339,7 +339,9 @@ void telemetryDataClass::indexDataProcessDataToIdx(size_t index, bool isFinalInd
 
 void telemetryDataClass::appendRecord(const record_t& record, const tableLock* held) {
     const tableSection section(*this, held, tableLock::access_t::write);
-    records_.records().push_back(record);
+    auto& rows = records_.records();
+    kvUtils::prepareAppend(rows);
+    rows.push_back(record);
     notifyDataChanged();
 }
 
