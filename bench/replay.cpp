@@ -1,8 +1,8 @@
 // The replay of a recorded flight taken apart: what reading the hardware log, unpacking its
 // telemetry bits, decoding the samples and processing the decoded records each cost alone, per
 // second of the recording (counter usPerRecordingSecond, CPU of the benchmark's thread; the
-// processing per second of the flight up to its end, where the whole replay stops). Their sum is
-// what the whole replay (kvreplay, measured by scripts/bench.sh) comes near.
+// decoding and the processing per second of the flight up to its end, where the whole replay
+// stops). Their sum is what the whole replay (kvreplay, measured by scripts/bench.sh) comes near.
 //
 // The flight is the hardware log named by KV_BENCH_FLIGHT, by default run/demo/flight.hwbl, the
 // 30 km model flight that scripts/bench.sh makes with sondesim. The unpacking is also shown one
@@ -124,8 +124,9 @@ public:
     std::vector<kvBaseTypes::zmTelemetryRecordStruct> records;
 };
 
-// The S7 decoder (the demo station's) over all samples, in the replay's blocks, decoded as they come.
-void decodeAll(keepingReceiver& receiver) {
+// The S7 decoder (the demo station's) over the first share of the samples, in the replay's blocks,
+// decoded as they come.
+void decodeAll(keepingReceiver& receiver, double share = 1.0) {
     kvTest::fakeDecoderSession session;
     zmDecoders::decoderRunOptions_t run;
     run.worker = false;
@@ -133,9 +134,10 @@ void decodeAll(keepingReceiver& receiver) {
     const auto& samples = allSamples();
     constexpr size_t block = 16000;
     const zmDecoders::signalRecord_t signal;
-    for (size_t at = 0; at < samples.size(); at += block) {
+    const auto end = static_cast<size_t>(share * static_cast<double>(samples.size()));
+    for (size_t at = 0; at < end; at += block) {
         kvBaseTypes::telemetryAttributes_t attributes{sampleRate, 0, 0};
-        const auto n = static_cast<uint32_t>(std::min(block, samples.size() - at));
+        const auto n = static_cast<uint32_t>(std::min(block, end - at));
         decoder.putData(samples.data() + at, n, &receiver, signal, &attributes);
         decoder.decodeBuffered();
     }
@@ -190,6 +192,12 @@ double processAll() {
     return static_cast<double>(fed) / static_cast<double>(records.size());
 }
 
+// The share of the recording up to the end of the flight, found by processing it once.
+double flightShare() {
+    static const double share = processAll();
+    return share;
+}
+
 void BM_ReplayPart(benchmark::State& state) {
     const auto& r = recording();
     if (!r.ok) {
@@ -198,18 +206,21 @@ void BM_ReplayPart(benchmark::State& state) {
     }
     const auto part = static_cast<part_t>(state.range(0));
     // Made before the timing: each part starts from what the one before gave.
-    if (part >= decodePart)
-        benchmark::DoNotOptimize(allSamples().data());
-    if (part >= processPart) {
+    if (part >= decodePart) {
+        // Decoding and processing end where the flight ends, which the model's station lets the
+        // session find.
         if (modelStation().empty()) {
             state.SkipWithError("no truth file beside the hardware log (KV_BENCH_FLIGHT)");
             return;
         }
+        benchmark::DoNotOptimize(allSamples().data());
         benchmark::DoNotOptimize(decodedRecords().data());
     }
     std::vector<int8_t> unpacked;
     double cpu = 0.0;
-    double covered = 1.0; // share of the recording the part went through
+    // Share of the recording the part goes through. The sonde's fall after the flight's end
+    // decodes at another cost per second, and the whole replay stops at the end.
+    double covered = part == decodePart ? flightShare() : 1.0;
     for (auto _ : state) {
         const double start = threadCpuSeconds();
         switch (part) {
@@ -227,7 +238,7 @@ void BM_ReplayPart(benchmark::State& state) {
             break;
         case decodePart: {
             keepingReceiver receiver;
-            decodeAll(receiver);
+            decodeAll(receiver, covered);
             state.counters["records"] = static_cast<double>(receiver.records.size());
             break;
         }

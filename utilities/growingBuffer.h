@@ -42,10 +42,8 @@ template <class Vector, class Spans, class Copied>
 void patchFromImage(Vector& buffer, const uint8_t* image, size_t size, const Spans& changed,
                     Copied&& copied) {
     const size_t kept = std::min(buffer.size(), size);
-    reserveAhead(buffer, size);
     buffer.resize(kept);
-    if (size > kept)
-        platform::populatePages(buffer.data() + kept, size - kept);
+    prepareAppend(buffer, size - kept);
     buffer.insert(buffer.end(), image + kept, image + size);
     for (const auto& [offset, length] : changed) {
         if (offset >= kept)

@@ -472,7 +472,7 @@ const char* appRecoveryStatusText(appRecoveryStatus_t status) {
     return "";
 }
 
-appRecoveryCtl::appRecoveryCtl() = default;
+appRecoveryCtl::appRecoveryCtl() : deflater(std::make_unique<pieceDeflater>()) {}
 appRecoveryCtl::~appRecoveryCtl() = default;
 
 appRecoveryCtl& appRecoveryCtl::instance() {
@@ -711,8 +711,6 @@ bool appRecoveryCtl::_saveRecoveryInfoToFile(const std::string& fileName, int le
     // Each block keeps its pieces from file to file: what did not change since the last file is
     // not deflated again.
     const int32_t deflateLevel = level < 0 ? 6 : std::min(level, 9);
-    if (!deflater)
-        deflater = std::make_unique<pieceDeflater>();
     for (const auto& app : snapshot)
         for (const auto& obj : app.objects)
             for (const auto& block : obj.blocks) {
