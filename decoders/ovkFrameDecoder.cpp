@@ -421,11 +421,17 @@ bool ovkFrameDecoder::searchSync() {
     const int s = sampleStep_;
     // Candidates start at multiples of s, so each sums samples at multiples
     // of s: one running sum over those positions gives every half-bit's
-    // correlation as a difference of two entries.
+    // correlation as a difference of two entries. The sum runs only as far as
+    // the candidates reach: a perfect sync ends the search early, and the
+    // rest of the window is then never looked at.
     const uint32_t slots = (n + s - 1) / s;
+    uint32_t summed = 0;
     prefix_[0] = 0;
-    for (uint32_t k = 0; k < slots; ++k)
-        prefix_[k + 1] = prefix_[k] + sign(workBuffer_[k * s]);
+    auto sumUpTo = [&](uint32_t last) {
+        for (last = std::min(last, slots); summed < last; ++summed)
+            prefix_[summed + 1] = prefix_[summed] + sign(workBuffer_[summed * s]);
+    };
+    constexpr uint32_t sumAhead = 1024;
     if (tableSpb_ != spb_)
         buildHalfBitTable();
 
@@ -443,7 +449,10 @@ bool ovkFrameDecoder::searchSync() {
     for (int64_t i = 0; i <= g; i += stride) {
         if (bestFixed && onlyBetter && bestScore >= widthFrom_[0])
             break; // nothing can outscore a perfect sync
-        const int32_t* base = prefix_.data() + i / s;
+        const auto first = static_cast<uint32_t>(i / s);
+        if (first + static_cast<uint32_t>(halfBitEnd_[syncHalfBits - 1]) > summed)
+            sumUpTo(first + static_cast<uint32_t>(halfBitEnd_[syncHalfBits - 1]) + sumAhead);
+        const int32_t* base = prefix_.data() + first;
         int valid = 0;
         int invalid = 0;
         int64_t score = 0;

@@ -23,6 +23,9 @@ uint64_t currentThreadId();
 // Processor time the calling thread has used, in seconds; 0 when it cannot be read.
 double threadCpuSeconds();
 
+// Processor time all threads of the process have used, in seconds; 0 when it cannot be read.
+double processCpuSeconds();
+
 // Short text that names the platform in reports and build information.
 const char* platformText();
 

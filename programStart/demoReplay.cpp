@@ -7,6 +7,7 @@
 #include "meteoSessions/MeteoSessionController.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
 #include "meteoSessions/msStateControl/stateControllerFlyUp.h"
+#include "platform/platformInfo.h"
 #include "utilities/numberText.h"
 
 #include <algorithm>
@@ -25,6 +26,7 @@ struct flight_t {
     std::shared_ptr<meteoSession::sessionStates::stateControllerFlyUp> states;
     std::shared_ptr<simulator::simulatorBase> simulator;
     std::string shown;
+    double spedUpAt = 0.0;
     double doneAt = 0.0;
 };
 
@@ -95,8 +97,9 @@ demoReplayResult_t replayDemoFlights(kvApp::kvApplication& app, const demoReplay
     const auto speedUp = [&](size_t i) {
         flight_t& f = flights[i];
         f.simulator->setSpeed(replay.speed);
+        f.spedUpAt = f.simulator->playbackSeconds();
         print(i, "speed " + kvUtils::fixedText(replay.speed, 1) + " from " +
-                     kvUtils::fixedText(f.simulator->playbackSeconds(), 1) + " s of the recording");
+                     kvUtils::fixedText(f.spedUpAt, 1) + " s of the recording");
     };
     // The operator makes each session ready once its telemetry comes, then the replay speeds up.
     // A flight restored from the recovery files is under way already: nobody makes it ready
@@ -131,8 +134,13 @@ demoReplayResult_t replayDemoFlights(kvApp::kvApplication& app, const demoReplay
     for (size_t i = 0; i < flights.size(); ++i)
         if (!spedUp[i])
             speedUp(i);
+    // What the replay itself costs, without the start-up before it and the archive and shut-down
+    // after the flights' end.
+    const double cpuAtSpeedUp = platform::processCpuSeconds();
+    double cpuAtDone = 0.0;
     const auto allDone = [&] {
-        return std::all_of(flights.begin(), flights.end(), [](const flight_t& f) { return f.shown == "done"; });
+        return std::all_of(flights.begin(), flights.end(),
+                           [](const flight_t& f) { return f.shown == "done"; });
     };
     while (!allDone() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -147,6 +155,8 @@ demoReplayResult_t replayDemoFlights(kvApp::kvApplication& app, const demoReplay
                 print(i, "state " + now + " at " + kvUtils::fixedText(at, 1) + " s of the recording");
             }
         }
+        if (allDone())
+            cpuAtDone = platform::processCpuSeconds();
     }
     for (size_t i = 0; i < flights.size(); ++i) {
         int32_t records = 0;
@@ -160,6 +170,11 @@ demoReplayResult_t replayDemoFlights(kvApp::kvApplication& app, const demoReplay
         out << "recovery files " << kvUtils::integerText(int64_t(saver->filesWritten())) << ", saves' CPU "
             << kvUtils::fixedText(saver->savingCpuSeconds(), 3) << " s" << std::endl;
     if (allDone()) {
+        if (!several)
+            out << "CPU " << kvUtils::fixedText(cpuAtDone - cpuAtSpeedUp, 3)
+                << " s from the speed-up to the end, "
+                << kvUtils::fixedText(flights[0].doneAt - flights[0].spedUpAt, 1) << " s of the recording"
+                << std::endl;
         for (const flight_t& f : flights)
             result.recordingSeconds = std::max(result.recordingSeconds, f.doneAt);
         // The archive is written once the flights are done; its files settle

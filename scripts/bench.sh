@@ -148,25 +148,45 @@ PY
 
 # The 30 km flight replayed at 240 times its pace against its parts measured
 # alone (bench_replay: reading, unpacking, decoding, processing): the whole
-# replay's CPU per second of the recording at most 1.3 times their sum.
+# replay's CPU per second of the recording at most 1.3 times their sum. This
+# machine's speed drifts by a third within minutes, so parts and whole are
+# measured in turns, three times, and the median of the rounds' ratios taken.
+# The whole is given two ways: the process from start to exit, and the replay
+# itself (from the speed-up to the flight's end, as kvreplay counts it).
 echo "== replay of the 30 km flight at speed 240 against its parts"
-parts=$(KV_BENCH_FLIGHT="$DEMO_DIR/flight.hwbl" unshare --net sh -c "ip link set lo up && exec \
-  '$BUILD/bin/bench_replay' --benchmark_filter=BM_ReplayPart --benchmark_format=json" 2>/dev/null)
-fresh_station "$DEMO_DIR/parts240"
-whole=$( { /usr/bin/time -f "cpu %U %S" unshare --net sh -c "ip link set lo up && exec \
-  '$BUILD/bin/kvreplay' --folder '$DEMO_DIR/parts240' --hwbl '$DEMO_DIR/flight.hwbl' \
-  --truth '$DEMO_DIR/flight.csv' --speed 240 --timeout 1800"; } 2>&1)
-/usr/bin/python3 - "$parts" "$whole" <<'PY'
-import json, re, sys
-try:
-    parts = [b["usPerRecordingSecond"] for b in json.loads(sys.argv[1])["benchmarks"]]
-except (ValueError, KeyError):
-    parts = []
-done = re.search(r"state done at ([0-9.]+) s of the recording", sys.argv[2])
-cpu = re.search(r"^cpu ([0-9.]+) ([0-9.]+)", sys.argv[2], re.M)
-if len(parts) != 4 or not done or not cpu:
-    sys.exit("== no figures:\n%s\n%s" % (sys.argv[1], sys.argv[2]))
-whole = 1e6 * (float(cpu.group(1)) + float(cpu.group(2))) / float(done.group(1))
-print("== parts %s us per recording second (sum %.1f), whole replay %.1f: %.2f times their sum (at most 1.3)"
-      % (" + ".join("%.1f" % p for p in parts), sum(parts), whole, whole / sum(parts)))
+rounds=()
+for round in 1 2 3; do
+  parts=$(KV_BENCH_FLIGHT="$DEMO_DIR/flight.hwbl" unshare --net sh -c "ip link set lo up && exec \
+    '$BUILD/bin/bench_replay' --benchmark_filter=BM_ReplayPart --benchmark_format=json" 2>/dev/null)
+  fresh_station "$DEMO_DIR/parts240"
+  whole=$( { /usr/bin/time -f "cpu %U %S" unshare --net sh -c "ip link set lo up && exec \
+    '$BUILD/bin/kvreplay' --folder '$DEMO_DIR/parts240' --hwbl '$DEMO_DIR/flight.hwbl' \
+    --truth '$DEMO_DIR/flight.csv' --speed 240 --timeout 1800"; } 2>&1)
+  rounds+=("$parts" "$whole")
+done
+/usr/bin/python3 - "${rounds[@]}" <<'PY'
+import json, re, statistics, sys
+sums, wholes, replays = [], [], []
+for k in range(0, len(sys.argv) - 1, 2):
+    parts_text, whole_text = sys.argv[1 + k], sys.argv[2 + k]
+    try:
+        parts = [b["usPerRecordingSecond"] for b in json.loads(parts_text)["benchmarks"]]
+    except (ValueError, KeyError):
+        parts = []
+    done = re.search(r"state done at ([0-9.]+) s of the recording", whole_text)
+    cpu = re.search(r"^cpu ([0-9.]+) ([0-9.]+)", whole_text, re.M)
+    span = re.search(r"^CPU ([0-9.]+) s from the speed-up to the end, ([0-9.]+) s of the recording", whole_text, re.M)
+    if len(parts) != 4 or not done or not cpu or not span:
+        sys.exit("== no figures:\n%s\n%s" % (parts_text, whole_text))
+    whole = 1e6 * (float(cpu.group(1)) + float(cpu.group(2))) / float(done.group(1))
+    replay = 1e6 * float(span.group(1)) / float(span.group(2))
+    sums.append(sum(parts)); wholes.append(whole); replays.append(replay)
+    print("   round %d: parts %s us per recording second (sum %.1f), whole process %.1f (%.2f times), "
+          "the replay itself %.1f (%.2f times)"
+          % (k // 2 + 1, " + ".join("%.1f" % p for p in parts), sum(parts), whole, whole / sum(parts),
+             replay, replay / sum(parts)))
+w = statistics.median(x / p for x, p in zip(wholes, sums))
+r = statistics.median(x / p for x, p in zip(replays, sums))
+print("== median of the rounds: whole process %.2f times its parts, the replay itself %.2f times (at most 1.3)"
+      % (w, r))
 PY

@@ -30,3 +30,24 @@ TEST(PlatformInfo, UserNameOfRunningUser) {
     EXPECT_FALSE(platform::userName().empty());
     EXPECT_STREQ(platform::platformText(), "linux x64");
 }
+
+// A thread's own clock leaves out what other threads use; the process's counts them all.
+TEST(PlatformInfo, ProcessCpuCountsOtherThreadsAndThreadCpuOnlyItsOwn) {
+    const double processBefore = platform::processCpuSeconds();
+    const double mineBefore = platform::threadCpuSeconds();
+    double workerUsed = 0;
+    std::thread worker([&workerUsed] {
+        const double start = platform::threadCpuSeconds();
+        volatile uint64_t spin = 0;
+        while (platform::threadCpuSeconds() - start < 0.05)
+            for (int i = 0; i < 10000; ++i)
+                spin = spin + 1;
+        workerUsed = platform::threadCpuSeconds() - start;
+    });
+    worker.join();
+    const double mine = platform::threadCpuSeconds() - mineBefore;
+    const double process = platform::processCpuSeconds() - processBefore;
+    EXPECT_GE(workerUsed, 0.05);
+    EXPECT_GE(process, workerUsed + mine - 1e-6);
+    EXPECT_LT(mine, workerUsed);
+}
