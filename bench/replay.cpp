@@ -5,17 +5,19 @@
 // stops). Their sum is what the whole replay (kvreplay, measured by scripts/bench.sh) comes near.
 //
 // The flight is the hardware log named by KV_BENCH_FLIGHT, by default run/demo/flight.hwbl, the
-// 30 km model flight that scripts/bench.sh makes with sondesim. The unpacking is also shown one
-// sample at a time, as the replay did it before.
+// 30 km model flight that scripts/bench.sh makes with sondesim, with its truth file beside it; the
+// processing sees the geoid grid named by KV_BENCH_GEOID, by default run/zmSysData/egm2.5.dat, as
+// the replay's station does. The unpacking is also shown one sample at a time, as the replay did
+// it before.
+#include "application/core/kvApplication.h"
 #include "decoders/decQuilmS7/decDecoderTelemetryS7.h"
 #include "hardware/ostra-eth-sb/telemetryBits.h"
 #include "hardware/simulating/hwLogFormat.h"
 #include "hardware/simulating/simulators/hwblFile.h"
 #include "meteoSessions/MeteoSessionController.h"
 #include "meteoSessions/msStateControl/stateControllerFlyUp.h"
-#include "options/kvOptionsHolder.h"
-#include "options/kvOptionsLinkedCollection.h"
 #include "programStart/demoConfiguration.h"
+#include "programStart/programStart.h"
 #include "tests/decoders/decoderSessionStub.h"
 
 #include <benchmark/benchmark.h>
@@ -23,6 +25,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -31,6 +34,7 @@
 namespace {
 
 constexpr uint32_t sampleRate = 48000;
+constexpr const char* replayAppId = "kvreplay"; // the configuration kvreplay writes and reads
 // The part a benchmark measures: 0 reading, 1 unpacking, 2 decoding, 3 processing.
 enum part_t : int { readPart = 0, unpackPart = 1, decodePart = 2, processPart = 3 };
 
@@ -152,42 +156,106 @@ const std::vector<kvBaseTypes::zmTelemetryRecordStruct>& decodedRecords() {
     return records;
 }
 
-// The model's station and surface, from the truth file beside the hardware log.
+// The truth file beside the hardware log.
+std::string truthPath() {
+    std::string truth = flightPath();
+    if (const auto dot = truth.rfind('.'); dot != std::string::npos)
+        truth.erase(dot);
+    return truth + ".csv";
+}
+
+// The model's station and surface, from the truth file.
 const std::map<std::string, double>& modelStation() {
     static const std::map<std::string, double> model = [] {
-        std::string truth = flightPath();
-        if (const auto dot = truth.rfind('.'); dot != std::string::npos)
-            truth.erase(dot);
         std::map<std::string, double> read;
-        if (!programStart::readModelStation(truth + ".csv", read))
+        if (!programStart::readModelStation(truthPath(), read))
             read.clear();
         return read;
     }();
     return model;
 }
 
-// The decoded records through a session of their own (no application), set up as the demo
-// station's (the model's station and surface, the end at the fall), made ready after the first
-// record as the replay does, and fed up to the end of the flight, where the whole replay stops
-// too. Gives the share of the records fed: they come once a second, so this is the share of
-// the recording processed.
-double processAll() {
+// The geoid grid the replay's station sees (KV_BENCH_GEOID, by default the one scripts/bench.sh
+// makes); the processing corrects every height by it.
+std::string geoidPath() {
+    const char* named = std::getenv("KV_BENCH_GEOID");
+    return named && *named ? named : "run/zmSysData/egm2.5.dat";
+}
+
+// A station folder of its own in the temporary folder, worked in while it lives, as kvreplay
+// works in its folder; removed afterwards.
+class stationFolder {
+public:
+    stationFolder() : before_(std::filesystem::current_path()) {
+        std::string name = (std::filesystem::temp_directory_path() / "kvBenchReplay.XXXXXX").string();
+        if (!mkdtemp(name.data()))
+            return;
+        folder_ = name;
+        std::error_code ec;
+        const auto grid = std::filesystem::absolute(geoidPath(), ec);
+        if (std::filesystem::is_regular_file(grid, ec))
+            std::filesystem::create_directory_symlink(grid.parent_path(), folder_ / "zmSysData", ec);
+        std::filesystem::create_directories(folder_ / "arch", ec);
+        std::filesystem::current_path(folder_, ec);
+        ok_ = !ec;
+    }
+    ~stationFolder() {
+        std::error_code ec;
+        std::filesystem::current_path(before_, ec);
+        if (!folder_.empty())
+            std::filesystem::remove_all(folder_, ec);
+    }
+    stationFolder(const stationFolder&) = delete;
+    stationFolder& operator=(const stationFolder&) = delete;
+
+    bool ok() const { return ok_; }
+    std::string archive() const { return (folder_ / "arch").string() + "/"; }
+
+private:
+    std::filesystem::path before_;
+    std::filesystem::path folder_;
+    bool ok_ = false;
+};
+
+// The decoded records fed on this thread to the first session of an application set up as the
+// replay's station (the demo configuration: the model's station and surface, the geoid grid, the
+// S7 decoder with its radiation correction, the end at the fall), made ready after the first
+// record as the replay does, up to the end of the flight, where the whole replay stops too. This
+// thread does what the decoder's thread does with a record in the replay; what the session hands
+// to its other threads (delayed tasks, saves, the archive) is not counted there either. cpu gets
+// the feeding's processor time, the application's start and end left out. Gives the share of
+// the records fed: they come once a second, so this is the share of the recording processed.
+double processAll(double* cpu = nullptr) {
     const auto& records = decodedRecords();
-    if (records.empty())
+    if (records.empty() || modelStation().empty())
         return 0.0;
-    auto holder = std::make_shared<kvOptions::kvOptionsHolder>("app");
-    programStart::storeDemoSessionValues(*holder, modelStation(), "msess0.");
-    auto session = std::make_shared<meteoSession::MeteoSessionController>("msess0", holder, nullptr, 0);
-    session->init(session);
-    const auto states = session->getStateController();
+    const std::string truth = std::filesystem::absolute(truthPath()).string();
+    stationFolder station;
+    if (!station.ok() || !programStart::writeDemoConfiguration(replayAppId, truth, station.archive(), 1))
+        return 0.0;
     size_t fed = 0;
-    while (fed < records.size() && states->currentStateId() != "done") {
-        auto record = records[fed++];
-        session->collectDecodedData(record, nullptr);
-        if (fed == 1) {
-            dt::trString refusal;
-            states->switchToState("ready", meteoSession::sessionStates::stateSrcOperator, &refusal);
+    {
+        char name[] = "bench_replay";
+        char* argv[] = {name, nullptr};
+        kvApp::kvApplication app(replayAppId, 1, argv, "runId:bench", programStart::stationStartOptions());
+        if (app.endRequested())
+            return 0.0;
+        app.run();
+        const auto session = app.getSession(0);
+        const auto states = session ? session->getStateController() : nullptr;
+        if (!states)
+            return 0.0;
+        const double start = threadCpuSeconds();
+        while (fed < records.size() && states->currentStateId() != "done") {
+            auto record = records[fed++];
+            session->collectDecodedData(record, nullptr);
+            if (fed == 1) {
+                dt::trString refusal;
+                states->switchToState("ready", meteoSession::sessionStates::stateSrcOperator, &refusal);
+            }
         }
+        if (cpu)
+            *cpu = threadCpuSeconds() - start;
     }
     return static_cast<double>(fed) / static_cast<double>(records.size());
 }
@@ -242,9 +310,12 @@ void BM_ReplayPart(benchmark::State& state) {
             state.counters["records"] = static_cast<double>(receiver.records.size());
             break;
         }
-        case processPart:
-            covered = processAll();
-            break;
+        case processPart: {
+            double feeding = 0.0;
+            covered = processAll(&feeding);
+            cpu += feeding;
+            continue; // the application's start and end are not the processing
+        }
         }
         cpu += threadCpuSeconds() - start;
     }

@@ -156,7 +156,7 @@ PY
 echo "== replay of the 30 km flight at speed 240 against its parts"
 rounds=()
 for round in 1 2 3; do
-  parts=$(KV_BENCH_FLIGHT="$DEMO_DIR/flight.hwbl" unshare --net sh -c "ip link set lo up && exec \
+  parts=$(KV_BENCH_FLIGHT="$DEMO_DIR/flight.hwbl" KV_BENCH_GEOID="$EGM_GRID" unshare --net sh -c "ip link set lo up && exec \
     '$BUILD/bin/bench_replay' --benchmark_filter=BM_ReplayPart --benchmark_format=json" 2>/dev/null)
   fresh_station "$DEMO_DIR/parts240"
   whole=$( { /usr/bin/time -f "cpu %U %S" unshare --net sh -c "ip link set lo up && exec \
