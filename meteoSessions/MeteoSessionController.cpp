@@ -563,15 +563,17 @@ void MeteoSessionController::delayedTasksProcessing(kvApp::taskElement* task) {
     }
     setDiag(task, 3, 260);
     // The recovery file takes fresh blocks when it is written; the copy kept for a critical fault
-    // is renewed once per save interval, not at every record (a save looks over the whole flight).
-    const auto now = std::chrono::steady_clock::now();
+    // is renewed once per save interval, not at every record (a hand-over looks over the whole
+    // flight). The saver hands the blocks over before every file, an interval of ticks of about a
+    // second apart, so this thread steps in only when nobody has for longer than that (no files,
+    // or the saver held up): comparing the flight twice an interval would gain nothing.
+    constexpr auto saverAllowance = std::chrono::seconds(2);
     const auto interval =
         std::chrono::seconds(std::max<int64_t>(1, appOptions_->getLLong("app.recovery.store.interval", 5)));
     if ((table->stateFlags() & telemetryDataClass::stateDataChanged) &&
-        (!recoveryHandedAt_ || now - *recoveryHandedAt_ >= interval)) {
+        table->recoveryHandOverOlderThan(interval + saverAllowance)) {
         setDiag(task, 3, 261);
         table->setStateFlags(telemetryDataClass::stateDataChanged, false);
-        recoveryHandedAt_ = now;
         setDiag(task, 3, 262);
         table->saveRecoveryBlocks(noLockHeld, [task](int32_t mark, int32_t value) {
             setDiag(task, 4,

@@ -31,7 +31,6 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <shared_mutex>
 #include <string>
 #include <thread>
@@ -315,8 +314,6 @@ private:
     std::mutex workerMutex_;
     bool workPending_ = false; // guarded by workerMutex_
     std::atomic<int64_t> workerIdleMs_{1000};
-    // When the worker last handed the table's recovery blocks over (worker thread only).
-    std::optional<std::chrono::steady_clock::time_point> recoveryHandedAt_;
     std::thread worker_;
     std::mutex stationMutex_;
     int32_t stationStamp_ = -2;

@@ -620,6 +620,7 @@ void telemetryDataClass::saveRecoveryBlocks(const tableLock* held, const progres
     if (!isRegistered())
         return;
     const std::lock_guard saving(recoverySaveMutex_);
+    const auto handedAt = recoveryNow();
     std::vector<recoveryBlock_t> blocks;
     int32_t imagesVersion = 0;
     bool imagesBuilt = false;
@@ -729,6 +730,7 @@ void telemetryDataClass::saveRecoveryBlocks(const tableLock* held, const progres
                                    : -1;
     for (const auto& b : blocks)
         saveRecoveryData(b.key, b.bytes.data(), static_cast<int32_t>(b.bytes.size()), b.version);
+    recoveryHandedAt_.store(handedAt.time_since_epoch().count());
 
     // The holder serialises its own access; no table lock needed here.
     if (!holder) {
@@ -746,6 +748,24 @@ void telemetryDataClass::saveRecoveryBlocks(const tableLock* held, const progres
     auto block = countedBlock(static_cast<uint32_t>(holder->count()), content);
     fixCount(block, written);
     saveRecoveryData(keyOptions, block.data(), static_cast<int32_t>(block.size()), counter);
+}
+
+bool telemetryDataClass::recoveryHandOverOlderThan(std::chrono::steady_clock::duration age) const {
+    const auto at = recoveryHandedAt_.load();
+    if (at == std::numeric_limits<std::chrono::steady_clock::rep>::lowest())
+        return true;
+    const std::chrono::steady_clock::time_point handed{std::chrono::steady_clock::duration(at)};
+    return recoveryNow() - handed > age;
+}
+
+void telemetryDataClass::setRecoveryClock(recoveryClock_t clock) {
+    const std::lock_guard lock(recoveryClockMutex_);
+    recoveryClock_ = std::move(clock);
+}
+
+std::chrono::steady_clock::time_point telemetryDataClass::recoveryNow() const {
+    const std::lock_guard lock(recoveryClockMutex_);
+    return recoveryClock_ ? recoveryClock_() : std::chrono::steady_clock::now();
 }
 
 void telemetryDataClass::handOverRecoveryData() {

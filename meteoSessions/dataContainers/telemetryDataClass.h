@@ -21,9 +21,11 @@
 #include "utilities/textMacros.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
@@ -213,6 +215,12 @@ public:
     // How often changed record images were handed over for recovery (each time only the rows that
     // changed or came since the last).
     uint64_t recoveryImageCopies() const { return recoveryImageCopies_.load(); }
+    // True when the blocks were last handed over longer than `age` ago, or never, on the table's
+    // recovery clock (by default the steady clock).
+    bool recoveryHandOverOlderThan(std::chrono::steady_clock::duration age) const;
+    using recoveryClock_t = std::function<std::chrono::steady_clock::time_point()>;
+    // Replaces the recovery clock (tests).
+    void setRecoveryClock(recoveryClock_t clock);
     // Takes the writer lock for each block.
     // A failed block loses only its own part (the records, the readings, one
     // list); without the records the file is passed over for the older one.
@@ -232,6 +240,7 @@ private:
     void announceRecoveryKeys(bool withExtended);
     bool restoreLocked(int32_t key, std::istream& in, uint64_t size, const tableLock& held);
     void announceChange();
+    std::chrono::steady_clock::time_point recoveryNow() const;
     // These three: the caller holds the writer lock.
     void clearContents();
     void markLockedRecords();
@@ -266,6 +275,11 @@ private:
     // The change counter of the record images the controller holds; -1: none handed over.
     int32_t handedImagesVersion_ = -1;
     std::atomic<uint64_t> recoveryImageCopies_{0};
+    // When the blocks were last handed over, on the recovery clock; the lowest value: never.
+    std::atomic<std::chrono::steady_clock::rep> recoveryHandedAt_{
+        std::numeric_limits<std::chrono::steady_clock::rep>::lowest()};
+    mutable std::mutex recoveryClockMutex_;
+    recoveryClock_t recoveryClock_;
     std::vector<kvBaseTypes::dataLock_t> dataLocks_;
     recordTable_t records_;
     localWeatherTable_t localWeather_;

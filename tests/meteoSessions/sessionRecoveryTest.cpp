@@ -4,6 +4,9 @@
 #include "application/core/recoverySaver.h"
 #include "application/notificationElement.h"
 #include "application/notifications.h"
+#include "application/taskControl.h"
+#include "application/taskElement.h"
+#include "debugging/logControl/dsiRegistry.h"
 #include "debugging/recovery/appRecoveryCtl.h"
 #include "debugging/recovery/recoverable.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
@@ -11,12 +14,14 @@
 #include "support/traceLog.h"
 #include "support/waitUntil.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -315,6 +320,78 @@ TEST_F(sessionRecoveryTest, AFlightIsCopiedOncePerRecoveryFileNotPerRecord) {
             (3 + file * perFile) * sizeof(record_t));
     }
     EXPECT_EQ(table->recoveryImageCopies(), byWorker + 3);
+}
+
+// Passes the session's delayed-task worker has begun (the loop count it keeps for the crash report).
+uint64_t workerPasses(kvApp::kvApplication& app) {
+    kvApp::taskControl& tasks = *app.getTaskControl();
+    for (size_t i = 0; i < tasks.getTasksCount(); ++i)
+        if (auto task = tasks.getTask(i))
+            if (task->getName().text == "Delayed tasks worker" && task->getDebugRegisters())
+                return task->getDebugRegisters()->values[2].load();
+    return 0;
+}
+
+// Fault: the session's worker handed the flight over (a comparison of all of it with the copy)
+// once per save interval whatever the saver, which hands it over before every file, had just
+// done: the flight was looked over twice an interval. The worker now renews the copy only when
+// nobody has for longer than the interval and the saver's allowance of two seconds, as happens
+// when no files are written. Each row: the test's clock moves on, a file is written or not (it
+// takes the record of the row before), a record comes and the worker makes a whole pass; then
+// the copies made so far.
+TEST_F(sessionRecoveryTest, TheWorkerRenewsTheRecoveryCopyOnlyWhenNobodyHasForLonger) {
+    auto& app = makeApp();
+    // Files only when the test asks; a copy is renewed after 1 + 2 s.
+    app.getOptions()->setBool("app.recovery.use", false, false);
+    app.getOptions()->setLLong("app.recovery.store.interval", 1, false);
+    auto session = app.getSession(0);
+    auto table = session->getTelemetryData();
+    auto seconds = std::make_shared<std::atomic<int64_t>>(1000);
+    table->setRecoveryClock(
+        [seconds] { return std::chrono::steady_clock::time_point(std::chrono::seconds(seconds->load())); });
+    auto* saver = app.getRecoverySaver();
+    ASSERT_NE(saver, nullptr);
+    // A flight under way, written to a file before the worker ever ran.
+    forceState(*session, "flyup");
+    feed(*session, {100, 101, 102});
+    ASSERT_TRUE(saver->saveNow());
+    EXPECT_EQ(table->recoveryImageCopies(), 1u);
+
+    // Passes come quickly without records too; they decide as the record's pass would.
+    session->setWorkerIdlePeriod(std::chrono::milliseconds(20));
+    double next = 103;
+    const auto recordAndPass = [&] {
+        const uint64_t passes = workerPasses(app);
+        feed(*session, {next++});
+        return kvTest::waitUntil([&] { return workerPasses(app) >= passes + 2; }, 60);
+    };
+    app.run();
+    ASSERT_TRUE(kvTest::waitUntil([&] { return workerPasses(app) >= 2; }, 60));
+    EXPECT_EQ(table->recoveryImageCopies(), 1u) << "the worker's first pass right after the file";
+
+    struct step_t {
+        const char* what;
+        int64_t advance; // seconds on the test's clock
+        bool file;
+        uint64_t copies;
+    };
+    const step_t steps[] = {
+        {"1 s on, the file's copy still fresh", 1, false, 1},
+        {"a file 10 s on", 10, true, 2},
+        {"3 s after the file, within the allowance", 3, false, 2},
+        {"1 s later: nobody for longer, the worker", 1, false, 3},
+        {"at once again: the worker's copy is fresh", 0, false, 3},
+        {"a file 1 s on", 1, true, 4},
+        {"4 s after the file", 4, false, 5},
+    };
+    for (const step_t& step : steps) {
+        SCOPED_TRACE(step.what);
+        seconds->fetch_add(step.advance);
+        if (step.file)
+            ASSERT_TRUE(saver->saveNow());
+        ASSERT_TRUE(recordAndPass());
+        EXPECT_EQ(table->recoveryImageCopies(), step.copies);
+    }
 }
 
 // Fault: restores said too little. A newer file passed over for an entry that
