@@ -450,8 +450,10 @@ bool ovkFrameDecoder::searchSync() {
         if (bestFixed && onlyBetter && bestScore >= widthFrom_[0])
             break; // nothing can outscore a perfect sync
         const auto first = static_cast<uint32_t>(i / s);
-        if (first + static_cast<uint32_t>(halfBitEnd_[syncHalfBits - 1]) > summed)
-            sumUpTo(first + static_cast<uint32_t>(halfBitEnd_[syncHalfBits - 1]) + sumAhead);
+        // The table changes when a sync is fixed, so the reach is taken for each candidate.
+        const uint32_t reach = first + static_cast<uint32_t>(halfBitEnd_[syncHalfBits - 1]);
+        if (reach > summed)
+            sumUpTo(reach + sumAhead);
         const int32_t* base = prefix_.data() + first;
         int valid = 0;
         int invalid = 0;

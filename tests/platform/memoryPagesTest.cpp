@@ -1,10 +1,10 @@
 #include "platform/memoryPages.h"
+#include "support/residentPages.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/mman.h>
 
-#include <cerrno>
 #include <cstddef>
 #include <vector>
 
@@ -26,15 +26,7 @@ public:
 
     bool ok() const { return base_ != nullptr; }
     unsigned char* at(size_t offset) { return base_ + offset; }
-    std::vector<int> resident() {
-        std::vector<unsigned char> pages(size_ / page_);
-        if (mincore(base_, size_, pages.data()) != 0)
-            return {};
-        std::vector<int> result;
-        for (unsigned char p : pages)
-            result.push_back(p & 1);
-        return result;
-    }
+    std::vector<int> resident() const { return kvTest::residentPages(base_, size_); }
 
 private:
     size_t page_;
@@ -45,16 +37,9 @@ private:
 } // namespace
 
 TEST(MemoryPages, PopulatedPagesAreResidentAndKeepTheirBytes) {
-#ifndef MADV_POPULATE_WRITE
-    GTEST_SKIP() << "the system cannot populate pages";
-#else
+    if (!kvTest::systemPopulatesPages())
+        GTEST_SKIP() << "the system cannot populate pages";
     const size_t page = platform::pageSize();
-    {
-        mappedPages probe(1);
-        ASSERT_TRUE(probe.ok());
-        if (madvise(probe.at(0), page, MADV_POPULATE_WRITE) != 0 && errno == EINVAL)
-            GTEST_SKIP() << "this kernel cannot populate pages";
-    }
     mappedPages pages(8);
     ASSERT_TRUE(pages.ok());
     pages.at(0)[5] = 42;
@@ -74,5 +59,4 @@ TEST(MemoryPages, PopulatedPagesAreResidentAndKeepTheirBytes) {
     EXPECT_EQ(nonZero, 2u);
     EXPECT_EQ(pages.at(0)[5], 42);
     EXPECT_EQ(pages.at(4 * page)[7], 43);
-#endif
 }

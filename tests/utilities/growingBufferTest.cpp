@@ -1,12 +1,12 @@
 #include "utilities/growingBuffer.h"
 
 #include "platform/memoryPages.h"
+#include "support/residentPages.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/mman.h>
 
-#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -34,28 +34,13 @@ using mappedBytes = std::vector<uint8_t, mappedAllocator<uint8_t>>;
 
 // How many of the pages in [offset, offset + length) of the buffer are present.
 size_t presentPages(const mappedBytes& buffer, size_t offset, size_t length) {
-    const size_t page = platform::pageSize();
-    std::vector<unsigned char> pages(length / page);
-    if (mincore(const_cast<uint8_t*>(buffer.data()) + offset, length, pages.data()) != 0)
+    const auto resident = kvTest::residentPages(buffer.data() + offset, length);
+    if (resident.empty())
         return SIZE_MAX;
     size_t present = 0;
-    for (unsigned char p : pages)
-        present += p & 1;
+    for (int p : resident)
+        present += static_cast<size_t>(p);
     return present;
-}
-
-bool systemPopulatesPages() {
-#ifdef MADV_POPULATE_WRITE
-    const size_t page = platform::pageSize();
-    void* at = mmap(nullptr, page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (at == MAP_FAILED)
-        return false;
-    const bool can = madvise(at, page, MADV_POPULATE_WRITE) == 0;
-    munmap(at, page);
-    return can;
-#else
-    return false;
-#endif
 }
 
 } // namespace
@@ -68,7 +53,7 @@ TEST(GrowingBuffer, AppendingReservesFarAheadAndMakesEachNewStretchPresentAtOnce
     kvUtils::prepareAppend(buffer);
     ASSERT_GE(buffer.capacity(), reserved);
     const uint8_t* const start = buffer.data();
-    if (systemPopulatesPages()) {
+    if (kvTest::systemPopulatesPages()) {
         EXPECT_EQ(presentPages(buffer, 0, stretch), stretch / page) << "the first stretch";
         EXPECT_EQ(presentPages(buffer, stretch, stretch), 0u) << "the next one not yet";
     }
@@ -83,13 +68,13 @@ TEST(GrowingBuffer, AppendingReservesFarAheadAndMakesEachNewStretchPresentAtOnce
     for (size_t i = 0; i < count; ++i)
         wrong += buffer[i] != static_cast<uint8_t>(i * 7);
     EXPECT_EQ(wrong, 0u);
-    if (systemPopulatesPages()) {
+    if (kvTest::systemPopulatesPages()) {
         EXPECT_EQ(presentPages(buffer, 3 * stretch, stretch), stretch / page) << "the stretch the end is in";
         EXPECT_EQ(presentPages(buffer, 4 * stretch, stretch), 0u) << "beyond it";
     }
     // Several elements at once that enter a new stretch past its start.
     kvUtils::prepareAppend(buffer, stretch);
-    if (systemPopulatesPages()) {
+    if (kvTest::systemPopulatesPages()) {
         EXPECT_EQ(presentPages(buffer, 4 * stretch, stretch), stretch / page);
     }
 }
