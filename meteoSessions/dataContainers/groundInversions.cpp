@@ -2,6 +2,7 @@
 
 #include "debugging/logControl/processLogger.h"
 #include "meteoSessions/dataContainers/littleEndianStream.h"
+#include "meteoSessions/dataContainers/telemetryDataStream.h"
 
 #include <algorithm>
 #include <bit>
@@ -26,6 +27,23 @@ void idxOngroundInversions::clear() {
 std::unique_ptr<indexBasedExtendedDataBase>
 idxOngroundInversions::createNew(telemetryDataClass* table) const {
     return std::make_unique<idxOngroundInversions>(table);
+}
+
+void idxOngroundInversions::saveWalkState(std::vector<char>& out) const {
+    tableStream::putInt32(out, static_cast<int32_t>(scanPosition_));
+}
+
+bool idxOngroundInversions::loadWalkState(std::istream& in, uint32_t size) {
+    // A file without it: the scan goes on above the loaded layers.
+    if (size == 0)
+        return true;
+    int32_t position = 0;
+    if (size != 4 || !tableStream::readInt32(in, position))
+        return false;
+    if (position < 0 || static_cast<size_t>(position) > tableRecordCount())
+        return false;
+    scanPosition_ = static_cast<size_t>(position);
+    return true;
 }
 
 void idxOngroundInversions::reprocessRange(size_t from, size_t to) {

@@ -20,6 +20,9 @@ public:
     bool save(std::ostream& out, int32_t& bytes, int32_t& count) override;
     bool load(std::istream& in, uint32_t size, uint32_t count) override;
     std::unique_ptr<indexBasedExtendedDataBase> createNew(telemetryDataClass* table) const override;
+    // The next record the scan looks at.
+    void saveWalkState(std::vector<char>& out) const override;
+    bool loadWalkState(std::istream& in, uint32_t size) override;
 
     size_t scanPosition() const { return scanPosition_; }
 

@@ -662,6 +662,18 @@ void telemetryDataClass::saveRecoveryBlocks(const tableLock* held, const progres
             recoveryImageCopies_.fetch_add(1);
         }
 
+        // A lock or a list changes in place without a change counter (an operator's edit, a
+        // maximum wind found among the points), and the controller keeps a block of the same
+        // length and version as it was: for these the bytes decide the version.
+        auto versioned = [this](int32_t key, std::vector<char> bytes) {
+            handedBlock_t& handed = handedBlocks_[key];
+            if (bytes != handed.bytes) {
+                handed.bytes = bytes;
+                ++handed.version;
+            }
+            return recoveryBlock_t{key, std::move(bytes), handed.version};
+        };
+
         report(2, 0);
         std::vector<char> indexes;
         tableStream::putInt32(indexes, startIndex_.load());
@@ -676,7 +688,7 @@ void telemetryDataClass::saveRecoveryBlocks(const tableLock* held, const progres
             saveDataLocks(content, bytes, written);
             auto block = countedBlock(static_cast<uint32_t>(dataLocks_.size()), content);
             fixCount(block, written);
-            blocks.push_back({keyDataLocks, std::move(block), version});
+            blocks.push_back(versioned(keyDataLocks, std::move(block)));
         }
 
         report(4, 0);
@@ -702,12 +714,10 @@ void telemetryDataClass::saveRecoveryBlocks(const tableLock* held, const progres
             container.save(content, bytes, written);
             auto block = countedBlock(static_cast<uint32_t>(container.size()), content);
             fixCount(block, static_cast<uint32_t>(written));
-            blocks.push_back(
-                {keyExtendedFirst + static_cast<int32_t>(i), std::move(block), container.changeCounter()});
+            blocks.push_back(versioned(keyExtendedFirst + static_cast<int32_t>(i), std::move(block)));
         }
         if (!extended_.empty()) {
             // Taken with the lists under the same lock: the walk goes on from exactly these.
-            // The states change without the lists' counters, so the table's counter versions them.
             std::vector<char> states;
             tableStream::putUint32(states, static_cast<uint32_t>(extended_.size()));
             for (const auto& container : extended_) {
@@ -716,7 +726,7 @@ void telemetryDataClass::saveRecoveryBlocks(const tableLock* held, const progres
                 tableStream::putUint32(states, static_cast<uint32_t>(state.size()));
                 states.insert(states.end(), state.begin(), state.end());
             }
-            blocks.push_back({keyWalkStates, std::move(states), version});
+            blocks.push_back(versioned(keyWalkStates, std::move(states)));
         }
         report(6, 0);
         holder = options_;
@@ -907,7 +917,12 @@ bool telemetryDataClass::restoreLocked(int32_t key, std::istream& in, uint64_t s
         uint32_t budget = 0;
         if (!budgetAfterCount(budget) || !tableStream::readUint32(in, count))
             return false;
-        return extended_[static_cast<size_t>(key - keyExtendedFirst)]->load(in, budget, count);
+        auto& container = *extended_[static_cast<size_t>(key - keyExtendedFirst)];
+        if (!container.load(in, budget, count))
+            return false;
+        // What a list derives from its points (where its tropopause stands) is not in its block.
+        container.refresh();
+        return true;
     }
     if (key == keyWalkStates) {
         // An empty block was announced and never saved: every walk starts afresh.

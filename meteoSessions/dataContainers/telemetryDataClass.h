@@ -26,6 +26,7 @@
 #include <functional>
 #include <iosfwd>
 #include <limits>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
@@ -274,6 +275,13 @@ private:
     std::vector<std::pair<size_t, size_t>> changedImages_;
     // The change counter of the record images the controller holds; -1: none handed over.
     int32_t handedImagesVersion_ = -1;
+    // By key: the blocks versioned by their bytes as last handed over, with the version they
+    // went with. Under recoverySaveMutex_.
+    struct handedBlock_t {
+        std::vector<char> bytes;
+        int32_t version = 0;
+    };
+    std::map<int32_t, handedBlock_t> handedBlocks_;
     std::atomic<uint64_t> recoveryImageCopies_{0};
     // When the blocks were last handed over, on the recovery clock; the lowest value: never.
     std::atomic<std::chrono::steady_clock::rep> recoveryHandedAt_{
