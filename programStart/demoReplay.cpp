@@ -49,6 +49,23 @@ bool decoderLoad(meteoSession::MeteoSessionController& session, int32_t& records
     return true;
 }
 
+// Whether the session's records hold the sonde's serial number and its sensors' serial number,
+// which it copies into the flight's attributes while it prepares.
+bool sondeIdentified(meteoSession::MeteoSessionController& session) {
+    using ext = kvBaseTypes::extendedTelemetryRecord;
+    const auto table = session.getTelemetryData();
+    if (!table)
+        return false;
+    const auto lock = table->lockRead();
+    bool serial = false;
+    bool sensors = false;
+    for (const auto& r : table->telemetry().records()) {
+        serial = serial || r.extended.type == ext::typeSerial;
+        sensors = sensors || r.extended.type == ext::typeSensorSerial;
+    }
+    return serial && sensors;
+}
+
 } // namespace
 
 demoReplayResult_t replayDemoFlights(kvApp::kvApplication& app, const demoReplay_t& replay, std::ostream& out,
@@ -125,6 +142,15 @@ demoReplayResult_t replayDemoFlights(kvApp::kvApplication& app, const demoReplay
         while (!(f.session->getLastRecord(last) && last.addingCounter >= 0) &&
                std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        // As the operator checks the sonde's serial numbers before it goes: the sonde tells them
+        // among its extra values, one a frame, and the flight's messages carry them. A sonde that
+        // tells none has gone round its extra values long before this many records.
+        constexpr int64_t identityRecords = 60;
+        while (!sondeIdentified(*f.session) && last.addingCounter < identityRecords &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            f.session->getLastRecord(last);
+        }
         dt::trString refusal;
         if (f.states->switchToState("ready", meteoSession::sessionStates::stateSrcOperator, &refusal) != 0)
             err << "not ready: " << refusal.text << std::endl;

@@ -10,6 +10,8 @@ namespace kvBaseTypes {
 
 namespace {
 
+constexpr long long secondsPerDayWhole = 86400;
+
 void clearCoord(zmTelemetryPartCoordRecord& c) {
     c.ecefValid = false;
     c.wgs84Valid = false;
@@ -181,6 +183,9 @@ std::string zmTelemetryRecordStruct::referenceTimeText() const {
     if (!referenceTimeValid || !std::isfinite(referenceTime) || std::fabs(referenceTime) >= 1e15)
         return "00:00:00";
     long long s = static_cast<long long>(std::trunc(referenceTime));
+    // A flight's times run on past midnight; the sonde's clock, and this text, start the day again.
+    if (s >= secondsPerDayWhole)
+        s %= secondsPerDayWhole;
     std::string out;
     if (s < 0) {
         out += '-';

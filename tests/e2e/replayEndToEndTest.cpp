@@ -110,6 +110,18 @@ TEST_F(replayEndToEnd, ACompactFlightThroughTheTunerIsDoneAndArchived) {
     ASSERT_TRUE(byExtension.count("bufr")) << replay.output;
     kvTest::checkTempMessage(formatsTest::readFile(byExtension["FM35"]), air);
     kvTest::checkBufrMessage(byExtension["bufr"], air);
+    // The serial numbers the sonde sends among its extra values: its own (123456 by default) and
+    // its sensors', one million plus its own. Fault: the tool made the session ready at the
+    // sonde's first record, before the sensors' serial came, and BUFR said "S7123456K/MMMMMMM".
+    const kvTest::commandOutput_t dump = kvTest::runCommand("/usr/bin/bufr_dump -jf " + byExtension["bufr"]);
+    ASSERT_EQ(dump.status, 0) << dump.output;
+    const auto json = nlohmann::json::parse(dump.output, nullptr, false);
+    ASSERT_FALSE(json.is_discarded()) << dump.output;
+    std::string serial;
+    for (const auto& e : json["messages"])
+        if (e.is_object() && e.value("key", std::string()) == "radiosondeSerialNumber")
+            serial = e["value"].get<std::string>();
+    EXPECT_EQ(serial, "S7123456K/1123456");
 
     std::cout << "records " << m.records << ", matched " << m.matched << " of " << sent << " sent, begin "
               << table->beginIndex() << ", end " << table->endIndex() << ", fifo max " << m.fifoMax << "\n";

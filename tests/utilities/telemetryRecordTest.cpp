@@ -190,7 +190,10 @@ TEST(TelemetryRecord, ReferenceTimeText) {
         {0, true, "00:00:00"},
         {59.999, true, "00:00:59"},
         {86399, true, "23:59:59"},
-        {90061, true, "25:01:01"}, // past midnight the hours go on
+        // A flight's times run on past midnight; the text is the time of day the sonde's clock shows.
+        {86400, true, "00:00:00"},
+        {88493.5, true, "00:34:53"},
+        {90061, true, "01:01:01"},
         {std::numeric_limits<double>::quiet_NaN(), true, "00:00:00"},
         {std::numeric_limits<double>::infinity(), true, "00:00:00"},
     };
