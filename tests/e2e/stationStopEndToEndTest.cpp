@@ -53,7 +53,7 @@ constexpr size_t kFlightRecords = 40;
 // The replays stopped in flight. A replay waits at a full decoder buffer, so no packet is lost;
 // the pace must still leave the program's periodic save (every second here) a save between each
 // stopping point and the next, which a replay as fast as the decoder can run past: at this pace at
-// most 100 records pass between two saves, and the nearest stopping points are 500 apart.
+// most 100 records pass between two saves, and the nearest stopping points are 125 apart.
 constexpr double kStopReplaySpeed = 100.0;
 
 std::string wholeFile(const fs::path& path) {
@@ -588,7 +588,9 @@ std::map<std::string, std::string> pointChunks(const std::string& zoro) {
 // Fault: the searches for the maximum wind and the tropopause keep where they
 // stand beside their lists of points; a restore brought the lists back but
 // started the searches afresh, and the restored flight archived other wind
-// levels than the same flight without a stop. Now the replay tool, stopped in
+// levels than the same flight without a stop. Fault: a point's type changed in
+// place (the maximum wind) did not reach the recovery file, and a flight stopped
+// while the wind fell after its maximum archived a TEMP without it. Now the replay tool, stopped in
 // flight as a crash or a system shutdown stops it (each row one stop of the
 // same flight, restarted in its folder), archives at its end the same TEMP and
 // BUFR, byte for byte, the same records and special points. Each restart also
@@ -617,16 +619,23 @@ TEST_F(stationStopEndToEnd, AReplayStoppedInFlightAndResumedArchivesTheSameMessa
         ASSERT_TRUE(expected.count(extension)) << extension << "\n" << wholeFile(dir_ / "clean.txt");
 
     // The compact flight climbs 8 m/s from about record 60: its jet (the
-    // maximum wind) at 11 km about record 1,400, its tropopause there too,
-    // confirmed 2 km higher.
+    // maximum wind, 45 m/s) at 11 km about record 1,400, its tropopause there
+    // too, confirmed 2 km higher (record 1,670). The maximum-wind region closes
+    // where the wind falls below 30 m/s, at 13.4 km (record 1,720); the wind goes
+    // on falling to about 8 m/s at 16.5 km (record 2,100). Stops over the whole
+    // profile: the calm low wind, the rise to the jet, the jet, and three while
+    // the wind falls after its maximum, above the tropopause.
     const struct {
         const char* name;
         int signal;
         size_t stopAt; // records the program's recovery file holds at the stop
     } stops[] = {
         {"SIGTERM in the early ascent", SIGTERM, 400},
+        {"kill -9 while the wind rises to the jet", SIGKILL, 1000},
         {"kill -9 in the maximum-wind region", SIGKILL, 1300},
-        {"SIGTERM after the tropopause", SIGTERM, 1800},
+        {"SIGTERM as the wind falls after the maximum, after the tropopause", SIGTERM, 1800},
+        {"kill -9 as the wind falls further", SIGKILL, 1925},
+        {"SIGTERM as the wind falls to its low", SIGTERM, 2050},
     };
     const fs::path folder = dir_ / "stopped";
     const auto keptRecords = [&] {
