@@ -32,6 +32,12 @@ bool archiveHost::archivate(const std::weak_ptr<meteoSession::MeteoSessionContro
     return archiver_->archivate(session, mode, held);
 }
 
+bool archiveHost::archivateFlight(const std::weak_ptr<meteoSession::MeteoSessionController>& session,
+                                  int32_t mode, const meteoSession::tableLock* held,
+                                  std::function<void()> completed) {
+    return archiver_->archivate(session, mode, held, std::move(completed));
+}
+
 std::shared_ptr<cache::archivedTelemetrySource> archiveHost::telemetrySource() {
     return shared_from_this();
 }

@@ -41,6 +41,8 @@ public:
     void rescan() override;
     bool archivate(const std::weak_ptr<meteoSession::MeteoSessionController>& session, int32_t mode,
                    const meteoSession::tableLock* held) override;
+    bool archivateFlight(const std::weak_ptr<meteoSession::MeteoSessionController>& session, int32_t mode,
+                         const meteoSession::tableLock* held, std::function<void()> completed) override;
     std::shared_ptr<cache::archivedTelemetrySource> telemetrySource() override;
     std::vector<kvApp::archivedFlight_t>
     selectFlights(const std::function<bool(const kvApp::archivedFlight_t&)>& predicate) const override;

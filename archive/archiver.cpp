@@ -59,21 +59,27 @@ archiver::~archiver() {
 }
 
 bool archiver::archivate(const std::weak_ptr<meteoSession::MeteoSessionController>& sessionRef, int32_t mode,
-                         const meteoSession::tableLock* held) {
+                         const meteoSession::tableLock* held, std::function<void()> completed) {
+    // Nothing to archive is an archive completed.
+    const auto nothingStarted = [&completed] {
+        if (completed)
+            completed();
+        return false;
+    };
     const auto session = sessionRef.lock();
     if (!session)
-        return false;
+        return nothingStarted();
     const auto formatsTable = session->archiveFormatsTable();
     if (!formatsTable)
-        return false;
+        return nothingStarted();
     const auto states = session->getStateController();
     if (!states || !(states->stateFlags() & meteoSession::sessionStates::stHasFlightData))
-        return false;
+        return nothingStarted();
     const int rows = formatsTable->getRowsCount();
     if (rows <= 0) {
         // A fresh installation archives nothing until the operator says what.
         warnNotArchived("no formats in the session's archive formats list");
-        return false;
+        return nothingStarted();
     }
 
     archivingContext_t context;
@@ -102,6 +108,7 @@ bool archiver::archivate(const std::weak_ptr<meteoSession::MeteoSessionControlle
         entry.exportKey = "FMTID:" + entry.formatId + ":FMTCFG:" + entry.configName + ":MASK:" + mask;
         context.exports.push_back(std::move(entry));
     }
+    context.completed = std::move(completed);
     return startArchivating(mode, std::move(context), held);
 }
 
@@ -132,8 +139,11 @@ bool archiver::startArchivating(int32_t mode, archivingContext_t context,
             held && context.data ? telemetryDataClass::makeSnapshot(*context.data, held) : context.data;
         return doArchivate(table, context);
     }
-    if (mode != 1 || !context.data)
+    if (mode != 1 || !context.data) {
+        if (context.completed)
+            context.completed();
         return false;
+    }
     auto task = std::make_shared<asyncArchivingTask_t>();
     task->snapshot = telemetryDataClass::makeSnapshot(*context.data, held);
     task->context = std::move(context);
@@ -204,6 +214,11 @@ bool archiver::doArchivate(const std::weak_ptr<telemetryDataClass>& tableRef, ar
 
     KVLOGO_I << "Begin archiving...";
     kvApp::kvApplication* app = context.app ? context.app : &application_;
+    if (context.completed && context.inBackground) {
+        const bool saved = application_.saveRecoveryNow();
+        KVLOGO_I << "Flight archive begins: the recovery files keep the flight until it completes"
+                 << (saved ? "" : " (no new recovery file written)");
+    }
     if (!context.notification)
         context.notification = makeNotification(context, "Archive %1...");
     else
@@ -267,6 +282,8 @@ bool archiver::doArchivate(const std::weak_ptr<telemetryDataClass>& tableRef, ar
     KVLOGO_I << "End archiving, result: " << (result ? "OK" : "Fail") << ": " << written << "/" << count;
     if (controller_)
         controller_->requestRescan();
+    if (context.completed)
+        context.completed();
     return result;
 }
 

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -59,6 +60,9 @@ struct archivingContext_t {
     kvApp::kvApplication* app = nullptr;
     // When set, every export of the run is written with this context.
     std::shared_ptr<formats::fmtIOContext_t> ioContext;
+    // A finished flight's archive: called once the run has ended. Such a run in the background
+    // first has the recovery file written, so that a stop before the end archives the flight again.
+    std::function<void()> completed;
 };
 
 // One queued run.
@@ -83,9 +87,10 @@ public:
     // nothing started, when the session is gone or has not flown since its
     // preparation; also, after a warning "flight not archived: " + reason,
     // when it has no archive formats. held: the caller's token of the
-    // session's table, or noLockHeld.
+    // session's table, or noLockHeld. completed, when given, runs once the
+    // run has ended, or at once when nothing was started.
     bool archivate(const std::weak_ptr<meteoSession::MeteoSessionController>& session, int32_t mode,
-                   const meteoSession::tableLock* held);
+                   const meteoSession::tableLock* held, std::function<void()> completed = {});
     // One export of a prepared context to a path the operator chose, queued.
     bool archivateWithExport(const std::string& formatId, const std::string& configName,
                              const std::weak_ptr<meteoSession::MeteoSessionController>& session,

@@ -36,7 +36,12 @@ public:
     std::string uid(MeteoSessionController& session) override { return session.getUid(); }
     bool flightInProgress(MeteoSessionController& session) override {
         const uint32_t flags = session.currentStateFlags();
-        return (flags & sessionStates::stNotPreparing) != 0 && (flags & sessionStates::stCompleted) == 0;
+        return ((flags & sessionStates::stNotPreparing) != 0 && (flags & sessionStates::stCompleted) == 0) ||
+               flightArchivePending(session);
+    }
+    bool flightArchivePending(MeteoSessionController& session) override {
+        const auto states = session.getStateController();
+        return states && states->flightArchivePending();
     }
     std::string restoredState(MeteoSessionController& session) override {
         const auto table = session.getTelemetryData();

@@ -95,6 +95,18 @@ public:
     // the session's table, or noLockHeld. False when nothing was started.
     virtual bool archivate(const std::weak_ptr<meteoSession::MeteoSessionController>& session, int32_t mode,
                            const meteoSession::tableLock* held) = 0;
+    // A finished flight's archive, as archivate; completed runs once the run has ended with every
+    // export written, failed or refused, or at once when nothing was started. A run the end of the
+    // program drops unfinished never calls it. Without an archive of its own: archivate, then
+    // completed.
+    virtual bool archivateFlight(const std::weak_ptr<meteoSession::MeteoSessionController>& session,
+                                 int32_t mode, const meteoSession::tableLock* held,
+                                 std::function<void()> completed) {
+        const bool started = archivate(session, mode, held);
+        if (completed)
+            completed();
+        return started;
+    }
     // Where the data cache takes archived telemetry from.
     virtual std::shared_ptr<cache::archivedTelemetrySource> telemetrySource() = 0;
 

@@ -119,8 +119,8 @@ kvApplication::kvApplication(const std::string& appId, int argc, char** argv, co
         *tasks_, *notifications_, [this](const dt::trString& text) { return translate(text); }});
     createAppComponents(true);
     commandLine_->startActions(*tasks_, [this] { return getCriticalFaultsCount(); });
-    recoverySaver_ = std::make_unique<recoverySaver>(
-        recoverySaver::host_t{tasks_.get(), options_, recoveryObject_, this, appDir_});
+    recoverySaver_ = std::make_unique<recoverySaver>(recoverySaver::host_t{
+        tasks_.get(), options_, recoveryObject_, this, appDir_, [this] { return flightArchivePending(); }});
 
     // The configuration tree lists the formats, so they come first.
     if (startOptions_.formatsFactory)
@@ -545,6 +545,20 @@ bool kvApplication::flightInProgress() const {
     return false;
 }
 
+bool kvApplication::flightArchivePending() const {
+    if (!startOptions_.sessionFactory)
+        return false;
+    for (const auto& session : sessions_)
+        if (session && startOptions_.sessionFactory->flightArchivePending(*session))
+            return true;
+    return false;
+}
+
+bool kvApplication::saveRecoveryNow() {
+    return recoverySaver_ && recoverySaver_->isStarted() && options_->getBool("app.recovery.use", true) &&
+           recoverySaver_->saveNow();
+}
+
 bool kvApplication::keepFlightAtTermination() {
     if (!flightInProgress())
         return false;
@@ -761,7 +775,7 @@ uint64_t kvApplication::deliveredEventsCount() const {
 std::string kvApplication::makeRecoveryFilePath(int32_t index) const {
     if (recoverySaver_)
         return recoverySaver_->makeRecoveryFilePath(index);
-    return recoverySaver(recoverySaver::host_t{nullptr, options_, nullptr, nullptr, appDir_})
+    return recoverySaver(recoverySaver::host_t{nullptr, options_, nullptr, nullptr, appDir_, {}})
         .makeRecoveryFilePath(index);
 }
 

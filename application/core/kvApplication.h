@@ -287,8 +287,13 @@ public:
     bool saveOptionsRecoveryData();
     bool loadOptionsRecoveryData(std::istream& in, int64_t size);
     recoverySaver* getRecoverySaver() const { return recoverySaver_.get(); }
-    // True when a session is past its preparation and its flight not completed.
+    // True when a session is past its preparation and its flight not completed, or its
+    // flight's archive has not completed yet.
     bool flightInProgress() const;
+    // True when a completed flight's archive has not completed yet.
+    bool flightArchivePending() const;
+    // Writes the next recovery file now, when recovery is in use; false when none was written.
+    bool saveRecoveryNow();
     // At a termination request: during a flight the recovery files are written
     // once more and kept, so that the next start restores the flight as after a
     // crash. True when they were kept; otherwise the end goes on as usual.

@@ -40,8 +40,11 @@ public:
 
     // What the application answers for its sessions.
     virtual std::string uid(meteoSession::MeteoSessionController& session) = 0;
-    // Past its preparation and not completed: a termination request keeps the flight.
+    // Past its preparation and not completed, or completed with its archive still to complete: a
+    // termination request keeps the flight.
     virtual bool flightInProgress(meteoSession::MeteoSessionController& session) = 0;
+    // Completed, with its archive still to complete: the recovery files keep the flight.
+    virtual bool flightArchivePending(meteoSession::MeteoSessionController&) { return false; }
     // What a restore brought back of the session, for the log: its records and its state.
     virtual std::string restoredState(meteoSession::MeteoSessionController& session) = 0;
     virtual std::shared_ptr<kvOptions::optionsInterface>

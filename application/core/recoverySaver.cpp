@@ -32,6 +32,15 @@ recoverySaver::recoverySaver(host_t host) : host_(std::move(host)) {}
 recoverySaver::~recoverySaver() {
     if (thread_.joinable())
         thread_.join();
+    if (!started_.load() || appRecoveryCtl::isCrashed())
+        return;
+    // The archive's runs ended with the other tasks; one that did not complete is run again by
+    // the next start from these files.
+    if (host_.flightUnarchived && host_.flightUnarchived()) {
+        KVLOGO_W << "A finished flight's archive did not complete: recovery files kept";
+        return;
+    }
+    deleteRecoveryFiles();
 }
 
 void recoverySaver::start() {
@@ -139,8 +148,6 @@ void recoverySaver::proc() {
         task->sleep(1, 3000);
         saveNext();
     }
-    if (!appRecoveryCtl::isCrashed())
-        deleteRecoveryFiles();
 }
 
 bool recoverySaver::saveNow() {

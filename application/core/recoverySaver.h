@@ -3,11 +3,13 @@
 // runs, puts the application options into the crash-recovery data whenever
 // they changed and writes the recovery file every few cycles, alternating
 // between two files so one intact file always exists. At an orderly end it
-// removes both files; after a crash it leaves them for the restart.
+// removes both files; after a crash, or while a finished flight's archive has
+// not completed, it leaves them for the restart.
 #include "utilities/translationMarks.h"
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <istream>
 #include <memory>
 #include <mutex>
@@ -42,12 +44,16 @@ public:
         std::shared_ptr<recoverable> recoveryObject; // the application's object "mo"
         recoveryOwner* application = nullptr;        // the recovery controller's key
         std::string appDir;                          // default folder of the recovery files
+        // True while a finished flight's archive has not completed: the files stay at the end.
+        std::function<bool()> flightUnarchived;
     };
 
     // tasks and options must be set; they and the application must outlive this object.
     explicit recoverySaver(host_t host);
     // Joins the thread, which ends only once the task control's shut-down has
-    // begun: destroy this after that.
+    // begun: destroy this after that, once the other tasks ended too. Then, at an
+    // orderly end, removes the files, unless a finished flight's archive has not
+    // completed.
     ~recoverySaver();
     recoverySaver(const recoverySaver&) = delete;
     recoverySaver& operator=(const recoverySaver&) = delete;

@@ -72,6 +72,7 @@ stateControllerFlyUp::stateControllerFlyUp(MeteoSessionController* session, cons
     buildStates();
     declareOptions(app);
     saveRecoveryState();
+    saveArchiveState();
 }
 
 stateControllerFlyUp::~stateControllerFlyUp() {
@@ -554,11 +555,7 @@ void stateControllerFlyUp::runPendingActions(const tableLock* held) {
             }
             break;
         case paPutToArchive:
-            if (kvApp::archiveServices* archive = app ? app->getArchiveServices() : nullptr;
-                archive && session)
-                archive->archivate(app->getSharedPtr(session), 1, held);
-            else
-                KVLOGO_D << "No archiver: the session is not put into the archive";
+            putToArchive(held);
             break;
         case paResetForNewSounding:
             if (session)
@@ -599,6 +596,28 @@ void stateControllerFlyUp::runPendingActions(const tableLock* held) {
     saveRecoveryState();
 }
 
+void stateControllerFlyUp::putToArchive(const tableLock* held) {
+    kvApp::archiveServices* archive = app ? app->getArchiveServices() : nullptr;
+    if (!archive || !session) {
+        KVLOGO_D << "No archiver: the session is not put into the archive";
+        return;
+    }
+    const std::weak_ptr<MeteoSessionController> owner = app->getSharedPtr(session);
+    archivePending.store(true);
+    saveArchiveState();
+    archive->archivateFlight(owner, 1, held, [owner] {
+        const auto s = owner.lock();
+        if (const auto states = s ? s->getStateController() : nullptr)
+            states->archiveCompleted();
+    });
+}
+
+void stateControllerFlyUp::archiveCompleted() {
+    archivePending.store(false);
+    saveArchiveState();
+    KVLOGO_I << "Session " << (session ? session->getUid() : std::string()) << ": the flight's archive completed";
+}
+
 // ---- recovery ----------------------------------------------------------------
 
 std::vector<uint8_t> stateControllerFlyUp::recoveryBlock() const {
@@ -622,7 +641,21 @@ bool stateControllerFlyUp::restoreRecoveryData(int32_t key, std::istream& in, ui
     return restoreFromStream(key, in, size);
 }
 
+void stateControllerFlyUp::saveArchiveState() {
+    const uint8_t pendingByte = archivePending.load() ? 1 : 0;
+    const uint32_t version = archiveSaveCount.fetch_add(1);
+    saveRecoveryData(archiveBlockKey, &pendingByte, 1, static_cast<int32_t>(version));
+}
+
 bool stateControllerFlyUp::restoreFromStream(int32_t key, std::istream& in, uint64_t length) {
+    if (key == archiveBlockKey) {
+        char pendingByte = 0;
+        if (length != 1 || !in.read(&pendingByte, 1) || (pendingByte != 0 && pendingByte != 1))
+            return false;
+        archivePending.store(pendingByte == 1);
+        archiveRestoredPending.store(pendingByte == 1);
+        return true;
+    }
     if (key != 0)
         return true;
     if (length < recoveryBlockSize)
@@ -647,6 +680,13 @@ bool stateControllerFlyUp::handRestoredState() {
     if (!restoredUnhanded.exchange(false))
         return false;
     saveRecoveryState();
+    saveArchiveState();
+    if (archiveRestoredPending.exchange(false)) {
+        KVLOGO_W << "Session " << (session ? session->getUid() : std::string()) << ": the flight's archive had "
+                 << "not completed when the program stopped; archiving the flight again";
+        mark(paPutToArchive);
+        runPendingActions(noLockHeld);
+    }
     return true;
 }
 

@@ -39,6 +39,8 @@ public:
     using clock_t = std::function<double()>;
 
     static constexpr size_t recoveryBlockSize = 12;
+    // Recovery block whose one byte says the finished flight's archive has not completed.
+    static constexpr int32_t archiveBlockKey = 1;
 
     // Actions queued by a switch, in the order they run.
     enum pendingAction_t : int {
@@ -88,6 +90,9 @@ public:
     // the restored state once. For the session's delayed-task thread; true
     // when it handed a block.
     bool handRestoredState();
+    // The finished flight's archive was started and has not completed yet (also when a restore
+    // brought that back): the recovery files keep the flight, and a restart archives it again.
+    bool flightArchivePending() const { return archivePending.load(); }
 
     // The switch itself; the caller holds the controller's mutex.
     stateControlResult doSwitchToState(const std::string& targetId, stateSwithSrc_t source, bool skipChecks,
@@ -149,6 +154,10 @@ private:
     void postQuestion();
     void automaticSwitch(int32_t kind);
     void saveRecoveryState();
+    void saveArchiveState();
+    // The finished flight into the archive; the mark stays until the run has ended.
+    void putToArchive(const tableLock* held);
+    void archiveCompleted();
     // Detection parts; the controller's mutex is held.
     bool detectLaunch(const tablePtr_t& table);
     void correctStartPoint(const tablePtr_t& table, const tuning_t& t);
@@ -163,6 +172,10 @@ private:
     sessionStateDescription_t emptyState;
     std::atomic<uint32_t> recoverySaveCount{0};
     std::atomic<bool> restoredUnhanded{false};
+    std::atomic<bool> archivePending{false};
+    // A restore brought back an archive that had not completed: the next start runs it again.
+    std::atomic<bool> archiveRestoredPending{false};
+    std::atomic<uint32_t> archiveSaveCount{0};
     std::mutex mutex;
     std::atomic<bool> pending[paCount] = {};
     // Also cleared by the refindBegin action, which runs without the mutex.

@@ -286,3 +286,50 @@ TEST_F(archiving, NothingToArchiveIsSaid) {
     EXPECT_EQ(notificationsTitled("Archiving").size(), 1u);
     EXPECT_TRUE(fs::is_empty(archiveDir));
 }
+
+// Fault: nothing knew a finished flight's archive was still running, so the
+// recovery files went before it and a stop meanwhile lost the flight. Now the
+// flight counts as unfinished (a termination request keeps its files, the end of
+// the program leaves them) until every row has been written or has failed.
+TEST_F(archiving, AFinishedFlightStaysUnfinishedUntilItsArchiveHasRun) {
+    gate_t gate;
+    auto info = std::make_shared<formats::fmtBasicInfo_t>();
+    info->id = "test.gated";
+    info->extension = "gtd";
+    info->canSave = true;
+    info->textFormat = 0;
+    const formats::fmtBasicInfo_t* raw = info.get();
+    info->factory = [raw, &gate] { return std::make_unique<gatedFormat>(raw, &gate); };
+    ASSERT_TRUE(registry().registerFormat(info));
+    app_->run();
+    const auto states = session->getStateController();
+
+    // Nothing to archive is no archive to wait for.
+    fly();
+    kvTest::forceState(*session, "done");
+    ASSERT_TRUE(log->contains("flight not archived: "));
+    EXPECT_FALSE(states->flightArchivePending());
+    EXPECT_FALSE(app_->flightInProgress());
+
+    kvTest::forceState(*session, "prep");
+    setRows({{"test.gated", "default", "run.%fmt.ext%"}, {"test.none", "default", "x.%fmt.ext%"}});
+    fly();
+    EXPECT_FALSE(states->flightArchivePending());
+    kvTest::forceState(*session, "done");
+    {
+        std::unique_lock lock(gate.mutex);
+        ASSERT_TRUE(gate.changed.wait_for(lock, std::chrono::seconds(60), [&] { return gate.entered == 1; }));
+    }
+    EXPECT_TRUE(states->flightArchivePending());
+    EXPECT_TRUE(app_->flightArchivePending());
+    EXPECT_TRUE(app_->flightInProgress()) << "a termination request now keeps the flight";
+    {
+        std::lock_guard lock(gate.mutex);
+        gate.open = true;
+    }
+    gate.changed.notify_all();
+    // One row written, one without its format: the archive has run.
+    ASSERT_TRUE(kvTest::waitUntil([&] { return log->contains("End archiving, result: Fail: 1/2"); }));
+    ASSERT_TRUE(kvTest::waitUntil([&] { return !states->flightArchivePending(); }));
+    EXPECT_FALSE(app_->flightInProgress());
+}

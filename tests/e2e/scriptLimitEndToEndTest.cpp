@@ -146,6 +146,38 @@ protected:
         return kvApp::saveConfiguration(&o, kAppId);
     }
 
+    // The demo station whose session archives its flight through the stuck format twice, then
+    // into the native file, TEMP and BUFR; no reports.
+    bool writeArchiveConfiguration(const std::string& truth) {
+        std::map<std::string, double> model;
+        if (!programStart::readModelStation(truth, model))
+            return false;
+        kvOptions::kvOptionsHolder o("app");
+        programStart::storeDemoConfiguration(o, model, (dir_ / "arch").string() + "/", 1);
+        o.setString("appComps.cv.0.compTypeId", "comp.lua.fmt", false);
+        o.setString("appComps.cv.0.compUid", "U2", false);
+        o.setString("appComps.cv.0.compDescr", "U2", false);
+        o.setString("compOpts.U2.script.export", kStuckExport, false);
+        o.setString("compOpts.U2.fmt.ext", "txt", false);
+        o.setLLong("appComps.rows", 1);
+        const std::string ms = "msess0.";
+        const std::vector<std::pair<std::string, std::string>> rows = {{"lua_sfmt_cmp.U2", "stuck1.%fmt.ext%"},
+                                                                       {"lua_sfmt_cmp.U2", "stuck2.%fmt.ext%"},
+                                                                       {"zoro", "flight.%fmt.ext%"},
+                                                                       {"fm-35", "flight.%fmt.ext%"},
+                                                                       {"bufr", "flight.%fmt.ext%"}};
+        o.setLLong(ms + "arch.rows", int64_t(rows.size()));
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const std::string row = ms + "arch.cv." + std::to_string(i) + ".";
+            o.setString(row + "fmtid", rows[i].first, false);
+            o.setString(row + "fmtcfg", "default", false);
+            o.setString(row + "mask", rows[i].second, false);
+        }
+        o.setLLong(ms + "fly.end.autocm", 4);
+        o.setDouble(ms + "fly.end.lsto", 5.0, false);
+        return kvApp::saveConfiguration(&o, kAppId);
+    }
+
     // A flight that rose 1,500 m and has been falling for 15 s, left in the
     // recovery files as a crash leaves it. The application here has no
     // reports or archive: none of the test's scripts runs in this process.
@@ -307,6 +339,57 @@ TEST_F(scriptLimitEndToEnd, AStuckPatternFailsItsRowAndStepAndTheProgramStillEnd
     log = programLog();
     EXPECT_EQ(count(log, "Shutdown waiting gave up"), 0u) << log;
     EXPECT_EQ(count(log, "Workers still running at shut-down"), 0u);
+}
+
+// Fault: the recovery files went with the flight's end, before its archive ran:
+// a program killed while archiving came back with nothing to archive, and the
+// flight's native file, TEMP and BUFR were lost. Now the files keep the finished
+// flight until its archive has completed, and the next start archives it again.
+TEST_F(scriptLimitEndToEnd, AProgramKilledWhileArchivingArchivesTheFlightAtItsNextStart) {
+    ASSERT_TRUE(writeArchiveConfiguration(kvTest::sharedE2eFlight().truth));
+    seedFallingFlight();
+    if (HasFatalFailure())
+        return;
+    pid_t launcher = startStation();
+    ASSERT_GT(launcher, 0);
+    // The archive's two stuck rows take the scripts' limit each before the files come.
+    std::string log;
+    ASSERT_TRUE(kvTest::waitUntil(
+        [&] {
+            log = programLog();
+            return log.find("Flight archive begins") != std::string::npos;
+        },
+        120))
+        << log << readFile(dir_ / "terminal.txt");
+    const auto application = stationProcesses(true);
+    ASSERT_EQ(application.size(), 1u);
+    ::kill(launcher, SIGKILL);
+    ::kill(application.front(), SIGKILL);
+    kvTest::waitChild(launcher, 60);
+    ASSERT_TRUE(kvTest::waitUntil([&] { return stationProcesses().empty(); }, 60));
+    log = programLog();
+    ASSERT_EQ(count(log, "End archiving"), 0u) << "killed after the archive completed: " << log;
+    for (const char* name : {"flight.zoro", "flight.FM35", "flight.bufr"})
+        ASSERT_FALSE(fs::exists(dir_ / "arch" / name)) << name;
+
+    launcher = startStation();
+    ASSERT_GT(launcher, 0);
+    ASSERT_TRUE(kvTest::waitUntil(
+        [&] {
+            log = programLog();
+            return log.find("End archiving") != std::string::npos;
+        },
+        180))
+        << log << readFile(dir_ / "terminal.txt");
+    EXPECT_NE(log.find("the flight's archive had not completed when the program stopped; archiving the flight "
+                       "again"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("End archiving, result: Fail: 3/5"), std::string::npos) << log;
+    for (const char* name : {"flight.zoro", "flight.FM35", "flight.bufr"})
+        EXPECT_TRUE(fs::exists(dir_ / "arch" / name)) << name;
+    ::kill(launcher, SIGTERM);
+    EXPECT_EQ(kvTest::waitChild(launcher, kShutdownSeconds), 0) << readFile(dir_ / "terminal.txt");
 }
 
 } // namespace

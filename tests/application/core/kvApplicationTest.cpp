@@ -366,7 +366,7 @@ TEST(recoverySaverTest, DamagedOptionsBlocksAreRefused) {
 TEST(recoverySaverTest, OnlyChangedOptionsMakeANewBlock) {
     auto options = std::make_shared<kvOptions::kvOptionsHolder>("app");
     options->setString("a.text", "one", false);
-    kvApp::recoverySaver saver(kvApp::recoverySaver::host_t{nullptr, options, nullptr, nullptr, "x/"});
+    kvApp::recoverySaver saver(kvApp::recoverySaver::host_t{nullptr, options, nullptr, nullptr, "x/", {}});
     EXPECT_TRUE(saver.saveOptionsRecoveryData());
     EXPECT_FALSE(saver.saveOptionsRecoveryData());
     options->setString("a.text", "two", false);
