@@ -615,7 +615,8 @@ void stateControllerFlyUp::putToArchive(const tableLock* held) {
 void stateControllerFlyUp::archiveCompleted() {
     archivePending.store(false);
     saveArchiveState();
-    KVLOGO_I << "Session " << (session ? session->getUid() : std::string()) << ": the flight's archive completed";
+    KVLOGO_I << "Session " << (session ? session->getUid() : std::string())
+             << ": the flight's archive completed";
 }
 
 // ---- recovery ----------------------------------------------------------------
@@ -682,8 +683,9 @@ bool stateControllerFlyUp::handRestoredState() {
     saveRecoveryState();
     saveArchiveState();
     if (archiveRestoredPending.exchange(false)) {
-        KVLOGO_W << "Session " << (session ? session->getUid() : std::string()) << ": the flight's archive had "
-                 << "not completed when the program stopped; archiving the flight again";
+        KVLOGO_W << "Session " << (session ? session->getUid() : std::string())
+                 << ": the flight's archive had not completed when the program stopped; archiving the "
+                    "flight again";
         mark(paPutToArchive);
         runPendingActions(noLockHeld);
     }

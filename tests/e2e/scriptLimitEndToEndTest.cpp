@@ -161,11 +161,12 @@ protected:
         o.setString("compOpts.U2.fmt.ext", "txt", false);
         o.setLLong("appComps.rows", 1);
         const std::string ms = "msess0.";
-        const std::vector<std::pair<std::string, std::string>> rows = {{"lua_sfmt_cmp.U2", "stuck1.%fmt.ext%"},
-                                                                       {"lua_sfmt_cmp.U2", "stuck2.%fmt.ext%"},
-                                                                       {"zoro", "flight.%fmt.ext%"},
-                                                                       {"fm-35", "flight.%fmt.ext%"},
-                                                                       {"bufr", "flight.%fmt.ext%"}};
+        const std::vector<std::pair<std::string, std::string>> rows = {
+            {"lua_sfmt_cmp.U2", "stuck1.%fmt.ext%"},
+            {"lua_sfmt_cmp.U2", "stuck2.%fmt.ext%"},
+            {"zoro", "flight.%fmt.ext%"},
+            {"fm-35", "flight.%fmt.ext%"},
+            {"bufr", "flight.%fmt.ext%"}};
         o.setLLong(ms + "arch.rows", int64_t(rows.size()));
         for (size_t i = 0; i < rows.size(); ++i) {
             const std::string row = ms + "arch.cv." + std::to_string(i) + ".";
@@ -381,9 +382,10 @@ TEST_F(scriptLimitEndToEnd, AProgramKilledWhileArchivingArchivesTheFlightAtItsNe
         },
         180))
         << log << readFile(dir_ / "terminal.txt");
-    EXPECT_NE(log.find("the flight's archive had not completed when the program stopped; archiving the flight "
-                       "again"),
-              std::string::npos)
+    EXPECT_NE(
+        log.find("the flight's archive had not completed when the program stopped; archiving the flight "
+                 "again"),
+        std::string::npos)
         << log;
     EXPECT_NE(log.find("End archiving, result: Fail: 3/5"), std::string::npos) << log;
     for (const char* name : {"flight.zoro", "flight.FM35", "flight.bufr"})

@@ -266,7 +266,8 @@ TEST_F(sessionRestoreHarness, AFlightStoppedAtAnyRecordEndsAsWithoutTheStop) {
         EXPECT_EQ(resumed.temp, expected.temp);
         EXPECT_TRUE(resumed.bufr == expected.bufr)
             << "BUFR of " << resumed.bufr.size() << " bytes, without a stop " << expected.bufr.size();
-        if (resumed.points != expected.points || resumed.temp != expected.temp || resumed.bufr != expected.bufr)
+        if (resumed.points != expected.points || resumed.temp != expected.temp ||
+            resumed.bufr != expected.bufr)
             ++failed;
     }
     EXPECT_EQ(failed, 0u) << "of " << stops.size() << " stopping points";

@@ -271,7 +271,9 @@ TEST_F(sessionWidgets, StatusGridTexts) {
          sets_t::statusSondeTime, "01:02:03"},
         // The table counts a flight's times on past midnight; the sonde's clock starts the day again.
         {"after midnight",
-         [](record_t& r) { r.referenceTimeValid = true, r.referenceTime = 86400 + 1668, r.navi.sat0Count = 7; },
+         [](record_t& r) {
+             r.referenceTimeValid = true, r.referenceTime = 86400 + 1668, r.navi.sat0Count = 7;
+         },
          sets_t::statusSondeTime, "00:27:48 (7)"},
         {"no sonde time", [](record_t& r) { r.navi.sat0Count = 7; }, sets_t::statusSondeTime, "00:00:00"},
         {"quality with the FIFO load",
