@@ -193,6 +193,11 @@ std::string extManager::loadingMarkPath() const {
     return kvUtils::withTrailingBackslash(host_.folder) + loadingMarkName;
 }
 
+bool extManager::loadingMarkLeft(const std::string& folder) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(kvUtils::withTrailingBackslash(folder) + loadingMarkName, ec);
+}
+
 std::string extManager::crashMarkPath(const std::string& name) const {
     return kvUtils::withTrailingBackslash(host_.folder) + name + crashMarkSuffix;
 }
@@ -260,7 +265,8 @@ void extManager::unloadLibrary(const std::string& name) {
 void extManager::componentsFactoryIsOnline(comps::componentFactory& factory) {
     std::lock_guard guard(lock_);
     for (const auto& record : libraries_) {
-        if (!record.extension || !record.extension->isValid() || !record.extension->getDecoders())
+        if (!record.extension || !record.extension->isValid() || record.extension->isStopped() ||
+            !record.extension->getDecoders())
             continue;
         decodersRoot* root = record.extension->getDecoders();
         ifaceTypesCollection* collection = root->getCollection();

@@ -89,6 +89,10 @@ public:
     std::vector<extLibRecord_t> records() const;
     // The crash mark of a library file name.
     std::string crashMarkPath(const std::string& name) const;
+    // Whether a program ended while it was in a library's code at its start
+    // (the loading mark is left in the folder): the next start leaves that
+    // library out.
+    static bool loadingMarkLeft(const std::string& folder = defaultFolder);
 
 private:
     struct loaded_t {

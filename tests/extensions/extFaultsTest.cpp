@@ -7,6 +7,8 @@
 #include "application/taskControl.h"
 #include "extensions/common/hostCall.h"
 #include "extensions/loadedExtension.h"
+#include "extensions/subsystems/decoders/decodersRoot.h"
+#include "extensions/subsystems/decoders/ifaceTypesCollection.h"
 #include "extensionsTestSupport.h"
 #include "platform/dynamicLibrary.h"
 #include "support/waitUntil.h"
@@ -114,6 +116,12 @@ TEST_F(extFaultsTest, aBrokenLibraryIsRefusedOrStoppedAndTheGoodOneLoads) {
         // Before or after the handshake ends, as the task's thread comes.
         {"throws in a task", "throwtask", "kv_ext_x64_f.so", nullptr, nullptr, ownerOnly, "",
          "kv_ext_x64_f.so: the work of task failingTask threw std::runtime_error: task fails on purpose"},
+        {"throws while its decoder types are read", "throwtypes", "kv_ext_x64_f.so", nullptr, nullptr, ownerOnly,
+         "Extension library refused: kv_ext_x64_f.so: ",
+         "collGetUid threw std::runtime_error: collection fails on purpose"},
+        // Loaded; the throw comes when a session asks it for a decoder.
+        {"throws when it makes a decoder", "throwcreate", "kv_ext_x64_f.so", nullptr, nullptr, ownerOnly, "",
+         "Extension stopped: kv_ext_x64_f.so: collCreateObj threw std::runtime_error: decoder fails on purpose"},
         {"extInit as data", "datainit", "kv_ext_x64_f.so", nullptr, nullptr, ownerOnly,
          "Extension library refused: kv_ext_x64_f.so: ", "extInit is not a function"},
         {"link to the good extension", "test", "sub/kv_ext_x64_f.so", "kvExtensions/kv_ext_x64_good.so", nullptr,
@@ -145,7 +153,16 @@ TEST_F(extFaultsTest, aBrokenLibraryIsRefusedOrStoppedAndTheGoodOneLoads) {
         kvTest::traceLog log(kvTest::extensionLogGroups);
         start();
         const bool isTask = std::string(r.library) == "throwtask";
-        if (isTask) {
+        if (std::string(r.library) == "throwcreate") {
+            ASSERT_TRUE(loaded("kv_ext_x64_f.so"));
+            const ext::extLibRecord_t* made = record("kv_ext_x64_f.so");
+            ext::ifaceTypesCollection* collection = made->extension->getDecoders()->getCollection();
+            EXPECT_EQ(collection->createObject("t1"), nullptr);
+            // Stopped: nothing of it is called again.
+            EXPECT_EQ(collection->createObject("t1"), nullptr);
+            EXPECT_EQ(log.messagesFrom(spdlog::level::warn), std::vector<std::string>{r.warningEnd});
+            EXPECT_FALSE(loaded("kv_ext_x64_f.so"));
+        } else if (isTask) {
             // The warning comes from the task's thread.
             EXPECT_TRUE(kvTest::waitUntil([&] { return log.has(r.warningEnd); }, 60));
             const auto warnings = log.messagesFrom(spdlog::level::warn);

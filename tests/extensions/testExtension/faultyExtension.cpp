@@ -5,16 +5,21 @@
 //   throwTask   extInit starts a task whose work throws
 //   dataInit    "extInit" is data, not a function
 //   crashInit   extInit raises SIGSEGV
+//   throwTypes  its decoder collection throws when asked for its types
+//   throwCreate its decoder collection throws when asked to make a decoder
 #include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
+#include <string>
 
 #define KV_FAULT_throwInit 1
 #define KV_FAULT_throwEntry 2
 #define KV_FAULT_throwTask 3
 #define KV_FAULT_dataInit 4
 #define KV_FAULT_crashInit 5
+#define KV_FAULT_throwTypes 6
+#define KV_FAULT_throwCreate 7
 #define KV_FAULT_IS(name) (KV_FAULT == KV_FAULT_##name)
 
 namespace {
@@ -41,14 +46,47 @@ using taskCreate_t = void* (*)(void*, const char*, void*, void (*)(void*, void*)
 void* hostTask = nullptr;
 int ownTask = 0;
 
-void* getObj(void*, const char*) {
-    return nullptr;
+constexpr bool withDecoders = KV_FAULT_IS(throwTypes) || KV_FAULT_IS(throwCreate);
+int collection = 0;
+
+void* getObj(void*, const char* name) {
+    return withDecoders && std::strcmp(name, "decoders") == 0 ? &collection : nullptr;
 }
 
-void* entry(void*, const char* name) {
+const char* collGetUid(void*, unsigned index) {
+    if (KV_FAULT_IS(throwTypes))
+        throw std::runtime_error("collection fails on purpose");
+    return index == 0 ? "t1" : nullptr;
+}
+const char* collGetAttrs(void*, const char*) {
+    return R"({"name":"Faulty sonde","attributes":{"data_type":{},"default_codes":{},"default_rad_corr_coeffs":{}}})";
+}
+void* collCreateObj(void*, const char*) {
+    throw std::runtime_error("decoder fails on purpose");
+}
+void collDeleteObj(void*, const char*, void*) {}
+const char* collGetConf(void*, const char*) {
+    return R"({"lists":[],"configs":[]})";
+}
+
+void* entry(void* object, const char* name) {
     if (KV_FAULT_IS(throwEntry))
         throw std::logic_error("entry fails on purpose");
-    return std::strcmp(name, "getObj") == 0 ? reinterpret_cast<void*>(&getObj) : nullptr;
+    const std::string n = name;
+    if (object == &collection) {
+        if (n == "collGetUid")
+            return reinterpret_cast<void*>(&collGetUid);
+        if (n == "collGetAttrs")
+            return reinterpret_cast<void*>(&collGetAttrs);
+        if (n == "collCreateObj")
+            return reinterpret_cast<void*>(&collCreateObj);
+        if (n == "collDeleteObj")
+            return reinterpret_cast<void*>(&collDeleteObj);
+        if (n == "collGetConf")
+            return reinterpret_cast<void*>(&collGetConf);
+        return nullptr;
+    }
+    return n == "getObj" ? reinterpret_cast<void*>(&getObj) : nullptr;
 }
 
 [[maybe_unused]] void failingWork(void*, void*) {
@@ -68,7 +106,7 @@ void* entry(void*, const char* name) {
                              __ATOMIC_RELEASE);
     }
     out->info = R"({"name":{"en":"Faulty"},"guid":"kvtest-faulty","version":{"maj":1,"min":0,"bld":0}})";
-    out->abilities = 2; // valid, nothing enabled
+    out->abilities = withDecoders ? 1 : 2; // decoders, or valid with nothing enabled
     out->entry = &entry;
     return true;
 }
