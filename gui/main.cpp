@@ -7,6 +7,7 @@
 #include "debugging/criticalFaults.h"
 #include "debugging/logControl/processLogger.h"
 #include "debugging/recovery/appRecoveryCtl.h"
+#include "extensions/extManager.h"
 #include "gui/displayStart.h"
 #include "gui/guiFaultReport.h"
 #include "gui/guiUtils/guiStartup.h"
@@ -52,6 +53,9 @@ std::string makeRunId(char** argv) {
 
 int main(int argc, char** argv) {
     appRecoveryCtl::setProgramPath(argc > 0 ? std::string(argv[0]) : std::string());
+    // A start that crashed in an extension library's loading is worth a
+    // second one: that start leaves the library out.
+    appRecoveryCtl::setFailedStartCheck([] { return ext::extManager::loadingMarkLeft(); });
     appRecoveryCtl::superviseApplication(argc, argv);
 
     installUnhandledExceptionFilter();

@@ -244,6 +244,10 @@ public:
     // the application process until it ends for good and exits the process
     // with its exit code (0 at once when another launcher holds "run.lock").
     static void superviseApplication(int argc, char** argv);
+    // For the launcher: whether the next start avoids by itself the failure
+    // of a start that ended before its window came up (set before
+    // superviseApplication; none: such a start is not repeated).
+    static void setFailedStartCheck(std::function<bool()> check);
     static void runSupervisor(int argc, char** argv) { superviseApplication(argc, argv); }
     // In the application process: tells the launcher that the window is up.
     // From then on an end with exit code 35 is a crash to recover from; before

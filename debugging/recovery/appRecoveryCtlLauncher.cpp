@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -23,6 +24,11 @@ std::string& storedProgramPath() {
     return path;
 }
 
+std::function<bool()>& failedStartCheck() {
+    static std::function<bool()> check;
+    return check;
+}
+
 // The application process's end of the launcher's "window up" signal; -1 once raised or when none.
 std::atomic<int>& windowUpSignal() {
     static std::atomic<int> fd{-1};
@@ -30,6 +36,10 @@ std::atomic<int>& windowUpSignal() {
 }
 
 } // namespace
+
+void appRecoveryCtl::setFailedStartCheck(std::function<bool()> check) {
+    failedStartCheck() = std::move(check);
+}
 
 void appRecoveryCtl::setProgramPath(const std::string& path) {
     std::lock_guard lock(programPathMutex());
@@ -62,7 +72,9 @@ void appRecoveryCtl::superviseApplication(int argc, char** argv) {
     std::string program = getProgramPath();
     if (program.empty() && argc > 0)
         program = argv[0];
-    std::exit(kvRecovery::runLauncher(program, args, {}));
+    kvRecovery::launchPolicy_t policy;
+    policy.nextStartAvoidsFailure = failedStartCheck();
+    std::exit(kvRecovery::runLauncher(program, args, {}, policy));
 }
 
 void appRecoveryCtl::reportWindowUp() {

@@ -41,9 +41,19 @@ int runLauncher(const std::string& programPath, const std::vector<std::string>& 
     }
     std::deque<uint64_t> restarts; // ticks of recent restarts after exit code 35
     const char* mode = nullptr;
+    int avoidedFailures = 0;
     for (;;) {
         bool windowUp = false;
         const int code = runProcess(childArguments(programPath, args, mode), &windowUp);
+        // Whatever the code of a start that failed so (its recovery files saved or not).
+        if (code > 0 && !windowUp && policy.nextStartAvoidsFailure && avoidedFailures < policy.maxAvoidedFailures &&
+            policy.nextStartAvoidsFailure()) {
+            ++avoidedFailures;
+            KVLOG_AT(detail::logGroup(), ::kvLog::warning, nullptr)
+                << "Application failed before its window came up in a part the next start leaves out (exit code "
+                << code << "); starting again";
+            continue;
+        }
         if (code != kRecoveryExitCode)
             return code < 0 ? kNotStartedExitCode : code;
         if (!windowUp) {

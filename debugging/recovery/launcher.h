@@ -6,7 +6,8 @@
 // the main window). A process that ends before its window came up failed to
 // start: starting it again would fail the same way, so it
 // is not repeated (except that a failed recovery start is followed by one
-// start without recovery). The static entry is
+// start without recovery, and a start whose failure the next start avoids by
+// itself, as the policy tells, is repeated a bounded number of times). The static entry is
 // appRecoveryCtl::superviseApplication (appRecoveryCtlLauncher.cpp); the parts here are what it is made
 // of, open to tests.
 #include "platform/platformInfo.h"
@@ -51,6 +52,12 @@ struct launchPolicy_t {
     int maxRestarts = 3;
     uint64_t windowMs = 10 * 60 * 1000;
     std::function<uint64_t()> ticks = platform::tickCountMs;
+    // Asked after a start failed before its window came up: true when the
+    // next start avoids the failure by itself (an extension library that
+    // crashed the start while it loaded is left out then). Such a start is
+    // repeated in the same mode, at most maxAvoidedFailures times in a row.
+    std::function<bool()> nextStartAvoidsFailure;
+    int maxAvoidedFailures = 8;
 };
 
 // programPath, "--run-app", every argument but "--run-app", then modeArg when not null.
