@@ -85,6 +85,8 @@ int main(int argc, char** argv) {
     KVLOG_I << "Command line: " << (argc > 0 ? argv[0] : "");
     for (int i = 1; i < argc; ++i)
         KVLOG_I << "Command line arg[" << i << "]=" << argv[i];
+    if (const std::string lastRunEnd = appRecoveryCtl::lastRunEnd(); !lastRunEnd.empty())
+        KVLOG_W << "Started again by the launcher: " << lastRunEnd;
 
     if (!guiStart::displayReachable(argc, argv, terminal.get())) {
         kvLog::shutdownProcessLogger();
@@ -165,6 +167,9 @@ int main(int argc, char** argv) {
             featureOptionHooks::attachAll(*app, services.reports, services.components->lock());
             appRecoveryCtl::reportWindowUp();
             KVLOG_D << "Exec gui...";
+            // The start's lines reach the file now, not only when a warning
+            // comes: a kill (the out-of-memory killer) would lose them.
+            kvLog::flush();
             g_exitCode = QApplication::exec();
         }
         setGuiFaultReportPrinter({});

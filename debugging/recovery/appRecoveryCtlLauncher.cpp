@@ -2,6 +2,7 @@
 // supervision entry and the application's end of the "window up" signal.
 #include "debugging/recovery/appRecoveryCtl.h"
 #include "debugging/recovery/launcher.h"
+#include "platform/processControl.h"
 
 #include <atomic>
 #include <cstdio>
@@ -27,6 +28,12 @@ std::string& storedProgramPath() {
 std::function<bool()>& failedStartCheck() {
     static std::function<bool()> check;
     return check;
+}
+
+// Why the run before this application process ended, as its launcher said.
+std::string& storedLastRunEnd() {
+    static std::string text;
+    return text;
 }
 
 // The application process's end of the launcher's "window up" signal; -1 once raised or when none.
@@ -58,6 +65,8 @@ std::string appRecoveryCtl::getProgramPath() {
 void appRecoveryCtl::superviseApplication(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], kvRecovery::kRunAppArg) == 0) {
         windowUpSignal().store(platform::takeReadySignal());
+        // Read once, before any thread runs; a program this one starts is no restart.
+        storedLastRunEnd() = platform::takeEnvironmentText(kvRecovery::kLastRunEndVariable);
         for (int i = 1; i < argc; ++i) {
             if (std::strcmp(argv[i], kvRecovery::kRecoveryArg) == 0)
                 setRecoveryMode(true);
@@ -84,4 +93,13 @@ void appRecoveryCtl::reportWindowUp() {
 void appRecoveryCtl::exitForRecovery() {
     std::fflush(nullptr);
     std::_Exit(kRecoveryExitCode);
+}
+
+void appRecoveryCtl::exitAfterStuckShutdown() {
+    std::fflush(nullptr);
+    std::_Exit(kStuckShutdownExitCode);
+}
+
+std::string appRecoveryCtl::lastRunEnd() {
+    return storedLastRunEnd();
 }
