@@ -73,7 +73,7 @@ void feedStream(benchmark::State& state, const std::vector<uint8_t>& stream) {
     size_t answered = 0;
     const auto send = [&](const uint8_t*, size_t count) {
         answered += count;
-        return true;
+        return count;
     };
     for (auto _ : state) {
         for (size_t at = 0; at < stream.size(); at += readSize)

@@ -142,7 +142,7 @@ size_t comport::write(const uint8_t* data, size_t length) {
     if (!open_)
         return 0;
     int error = 0;
-    const long n = platform::serialWrite(fd_, data, length, error);
+    const long n = platform::serialWrite(fd_, data, length, writeWaitMs, error);
     if (n < 0) {
         KVLOG_W << "WriteFile fail, port closed";
         closeLocked();

@@ -153,11 +153,15 @@ private:
     const comportHandle* holder_ = nullptr;
 };
 
-// One serial device of the system. Reads wait at most 2 ms for a first byte;
-// a failed read, write or line setting closes the port, which the owner learns
-// from isOpen. Safe to close from one thread while another reads.
+// One serial device of the system. Reads wait at most 2 ms for a first byte,
+// writes at most writeWaitMs for room on a line whose other end stopped
+// reading (the count taken tells what went); a failed read, write or line
+// setting closes the port, which the owner learns from isOpen. Safe to close
+// from one thread while another reads.
 class comport {
 public:
+    static constexpr int writeWaitMs = 100;
+
     comport() = default;
     ~comport();
     comport(const comport&) = delete;

@@ -146,10 +146,25 @@ void apiConnector::parseInput() {
         input_.read(&header, headerSize, false);
         if (header.magic != frameMagic || header.length < minFrameLength || header.length > maxIncomingFrameLength) {
             input_.skip(1);
+            headerSince_.reset();
             continue;
         }
-        if (input_.available() < header.length)
-            return;
+        if (input_.available() < header.length) {
+            const auto now = clock_ ? clock_() : std::chrono::steady_clock::now();
+            if (!headerSince_) {
+                headerSince_ = now;
+                return;
+            }
+            if (now - *headerSince_ < std::chrono::milliseconds(frameBodyWaitMs))
+                return;
+            // A stray header would hold every later request behind it.
+            KVLOGO_W << "Frame header dropped, its body did not come within " << frameBodyWaitMs << " ms: "
+                     << header.length << " bytes announced, " << input_.available() << " came";
+            input_.skip(1);
+            headerSince_.reset();
+            continue;
+        }
+        headerSince_.reset();
         frame.resize(header.length);
         input_.read(frame.data(), header.length, false);
         const uint8_t* payload = frame.data() + headerSize;
@@ -187,20 +202,43 @@ void apiConnector::drain(const send_t& send, const stop_t& stop) {
     while (const uint32_t pending = output_.available()) {
         block.resize(pending);
         const uint32_t n = output_.read(block.data(), pending, false);
-        bool sent = false;
-        for (int attempt = 0; attempt < sendAttempts && !sent; ++attempt) {
-            if (attempt > 0) {
-                if (stop && stop())
-                    break;
-                std::this_thread::sleep_for(std::chrono::milliseconds(sendRetryPauseMs));
+        size_t done = 0;
+        int failures = 0;
+        const int attempts = lineStalled_ ? 1 : sendAttempts;
+        while (done < n) {
+            const size_t taken = send ? std::min<size_t>(send(block.data() + done, n - done), n - done) : 0;
+            done += taken;
+            if (done >= n)
+                break;
+            if (taken > 0) {
+                lineStalled_ = false;
+                failures = 0;
+            } else if (++failures >= attempts) {
+                break;
             }
-            sent = send && send(block.data(), n);
+            if (stop && stop())
+                break;
+            if (taken == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(sendRetryPauseMs));
         }
-        if (!sent) {
-            KVLOGO_W << "Cannot send the answers, dropped: " << output_.available() << " bytes";
+        if (done < n) {
+            // The ring holds whole frames: every frame not sent whole is dropped.
+            uint64_t dropped = 0;
+            for (size_t at = 0; at + headerSize <= n;) {
+                packetHeader_t header;
+                std::memcpy(&header, block.data() + at, headerSize);
+                at += std::max<size_t>(header.length, headerSize);
+                if (at > done)
+                    ++dropped;
+            }
+            droppedAnswers_ += dropped;
+            lineStalled_ = true;
+            KVLOGO_W << "Cannot send the answers, dropped: " << output_.available() - done << " bytes, " << dropped
+                     << " answers (" << droppedAnswers_.load() << " in all)";
             output_.skip(output_.available());
             return;
         }
+        lineStalled_ = false;
         output_.skip(n);
     }
 }

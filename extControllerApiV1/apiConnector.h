@@ -9,10 +9,13 @@
 #include "utilities/ringBuffer.h"
 #include "utilities/stationEnvironment.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,9 +43,11 @@ struct parameter {
 
 class apiConnector {
 public:
-    // Writes a block to the line; true only when every byte went.
-    using send_t = std::function<bool(const uint8_t* bytes, size_t count)>;
+    // Writes a block to the line: the number of bytes the line took, 0 when
+    // none went (a controller that stopped reading, a failed line).
+    using send_t = std::function<size_t(const uint8_t* bytes, size_t count)>;
     using stop_t = std::function<bool()>;
+    using clock_t = std::function<std::chrono::steady_clock::time_point()>;
 
     // What the telegrams are made with.
     struct telegramServices_t {
@@ -54,9 +59,13 @@ public:
 
     static constexpr uint32_t ringSize = 256 * 1024;
     // A send that keeps failing: offered this often, this far apart, then
-    // the pending answers are dropped.
+    // the pending answers are dropped (and counted). Until the line takes
+    // bytes again, later answers get one offer each.
     static constexpr int sendAttempts = 20;
     static constexpr int sendRetryPauseMs = 10;
+    // A frame header whose body has not come this long after it is taken for
+    // stray bytes: the search for a frame goes on behind its first byte.
+    static constexpr int frameBodyWaitMs = 2000;
     static constexpr uint8_t sessionParameterCount = 5;
     static constexpr uint8_t systemParameterCount = 2;
     static constexpr const char* initialSystemTime = "gwskid al!";
@@ -68,6 +77,8 @@ public:
     // One block of received bytes (may be none): parses, answers, then
     // drains the answers through send. stop, when given, ends a failing drain.
     void process(const uint8_t* bytes, size_t count, const send_t& send, const stop_t& stop = {});
+    // The time the frame body wait is measured by (the steady clock unless set).
+    void setClock(clock_t clock) { clock_ = std::move(clock); }
 
     // Hands every complete good frame in the input to doProcess. A frame
     // with a bad checksum costs one byte and the search goes on.
@@ -93,8 +104,9 @@ public:
     // Unread input and queued output, for the tests.
     uint32_t pendingInput() const { return input_.available(); }
     uint32_t pendingOutput() const { return output_.available(); }
-    // Answers that did not fit the output ring whole and were dropped.
-    uint64_t droppedAnswers() const { return droppedAnswers_; }
+    // Answers dropped: those that did not fit the output ring whole, and
+    // those the line did not take (whole) when drained.
+    uint64_t droppedAnswers() const { return droppedAnswers_.load(); }
 
 private:
     template <typename Request> bool dispatch(apiPacket& packet, bool (apiConnector::*handler)(const Request&));
@@ -114,7 +126,11 @@ private:
     telegramServices_t services_;
     kvUtils::ringBuffer input_{ringSize};
     kvUtils::ringBuffer output_{ringSize};
-    uint64_t droppedAnswers_ = 0;
+    std::atomic<uint64_t> droppedAnswers_{0};
+    bool lineStalled_ = false; // the last drain dropped: one offer per answer until it takes bytes
+    clock_t clock_;
+    // Since when the header at the input's head waits for its body.
+    std::optional<std::chrono::steady_clock::time_point> headerSince_;
     std::vector<parameter> systemParameters_;
     std::vector<parameter> sessionParameters_;
     std::string systemTime_ = initialSystemTime;

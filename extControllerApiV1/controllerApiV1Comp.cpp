@@ -207,25 +207,33 @@ size_t controllerApiV1Comp::processingInput(const std::shared_ptr<cport::comPort
     waitMs_.store(quietWaitMs);
     uint8_t buffer[readBlock];
     const size_t n = endpoint->read(buffer, readBlock);
-    if (n == 0)
+    // A quiet line still lets a header whose body never came time out.
+    if (n == 0 && connector_->pendingInput() == 0)
         return 0;
-    waitMs_.store(flowingWaitMs);
+    if (n > 0)
+        waitMs_.store(flowingWaitMs);
     cport::comPortInterface* port = endpoint.get();
+    kvApp::taskControl* tasks = getApplication().getTaskControl();
     connector_->process(
         buffer, n,
         [port](const uint8_t* bytes, size_t count) {
-            // A short write is continued; a write that takes nothing fails the block.
+            // A short write is continued while the line takes bytes; each
+            // write waits a bounded time for a controller that stopped reading.
             size_t done = 0;
             while (done < count) {
                 const size_t written = port->write(bytes + done, count - done);
                 if (written == 0)
-                    return false;
+                    break;
                 done += written;
             }
-            return true;
+            return done;
         },
-        [this] { return stop_.load(); });
+        [this, tasks] { return stop_.load() || (tasks && tasks->isShuttingDown()); });
     return n;
+}
+
+uint64_t controllerApiV1Comp::droppedAnswers() const {
+    return connector_ ? connector_->droppedAnswers() : 0;
 }
 
 void controllerApiV1Comp::workerProc() {

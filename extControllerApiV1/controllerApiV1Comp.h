@@ -52,6 +52,8 @@ public:
     std::string getEncodingName() const;
     // One read from the endpoint and its processing; the number of bytes read.
     size_t processingInput(const std::shared_ptr<cport::comPortInterface>& endpoint);
+    // Answers the controller did not take, or that found no room, since the start.
+    uint64_t droppedAnswers() const;
 
     void fillComPortChoices(std::vector<std::pair<std::string, std::string>>& choices) const;
     void fillEncodingChoices(std::vector<std::pair<std::string, std::string>>& choices) const;

@@ -2,8 +2,11 @@
 
 #include "application/core/commandLineActions.h"
 #include "application/core/kvApplication.h"
+#include "application/notificationElement.h"
+#include "application/notifications.h"
 #include "components/componentFactory.h"
 #include "debugging/logControl/processLogger.h"
+#include "extensions/common/foreignCall.h"
 #include "extensions/common/localizedName.h"
 #include "extensions/extFileSafety.h"
 #include "extensions/externalTelemetryDecoder/externalTelemetryDecoder.h"
@@ -12,8 +15,10 @@
 #include "extensions/subsystems/decoders/ifaceTypesCollection.h"
 #include "platform/dynamicLibrary.h"
 #include "utilities/pathUtils.h"
+#include "utilities/translationMarks.h"
 
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 KV_LOG_GROUP("extMgr", "Extensions manager", 4);
@@ -22,6 +27,7 @@ namespace ext {
 
 extManager::extManager(host_t host) : runnableAppIface(host.application), host_(std::move(host)) {
     rescanExtFiles();
+    takeOverLoadingMark();
     std::string path;
     bool found = false;
     if (host_.commandLine && host_.commandLine->getArgValue({addExtensionOption}, &path, &found))
@@ -118,18 +124,58 @@ void extManager::probeLibraries() {
 
 extManager::loaded_t extManager::loadLibrary(const std::string& name, const std::string& path) {
     KVLOGO_V << "Probe ext library file: " << name;
-    if (const std::string reason = extensionFileRefusal(path); !reason.empty()) {
-        KVLOGO_W << "Extension library refused: " << path << ": " << reason;
+    if (leftOut(name, path))
+        return {};
+    // Opened once: the file checked is the file loaded.
+    const extensionFile file(path);
+    if (file.descriptor() < 0) {
+        KVLOGO_W << "Probe ext library failed: " << name << " errCode = 0 message: "
+                 << (path.empty() ? std::string("empty library path") : file.openError());
         return {};
     }
+    if (!file.refusal().empty()) {
+        KVLOGO_W << "Extension library refused: " << path << ": " << file.refusal();
+        return {};
+    }
+    {
+        std::lock_guard guard(lock_);
+        for (auto& record : libraries_) {
+            if (record.identified && record.device == file.device() && record.inode == file.inode()) {
+                KVLOGO_W << "Extension library refused: " << path << ": the same file as " << record.name
+                         << ", taken already";
+                return {};
+            }
+        }
+        for (auto& record : libraries_)
+            if (record.name == name) {
+                record.identified = true;
+                record.device = file.device();
+                record.inode = file.inode();
+            }
+    }
+    // Loading runs the library's constructors and its handshake its code: a
+    // program that ends in there finds the mark at its next start.
+    {
+        std::ofstream mark(loadingMarkPath(), std::ios::trunc);
+        mark << name << "\n" << file.realPath() << "\n";
+    }
+    std::error_code ignored;
+    const auto done = [&] { std::filesystem::remove(loadingMarkPath(), ignored); };
     std::string error;
-    void* library = platform::openLibrary(path, error);
+    void* library = nullptr;
+    try {
+        library = platform::openLibraryFile(file.descriptor(), error);
+    } catch (...) {
+        error = "its start-up code threw " + currentExceptionText();
+    }
     if (!library) {
+        done();
         KVLOGO_W << "Probe ext library failed: " << name << " errCode = 0 message: " << error;
         return {};
     }
     KVLOGO_V << "Creating ext instance for " << name << " hlib=" << library;
     auto extension = std::make_shared<loadedExtension>(this, library, name);
+    done();
     if (extension->isValid())
         return {library, std::move(extension)};
     // Its handshake started tasks that still run its code: it stays loaded,
@@ -141,6 +187,64 @@ extManager::loaded_t extManager::loadLibrary(const std::string& name, const std:
     extension.reset();
     platform::closeLibrary(library);
     return {};
+}
+
+std::string extManager::loadingMarkPath() const {
+    return kvUtils::withTrailingBackslash(host_.folder) + loadingMarkName;
+}
+
+bool extManager::loadingMarkLeft(const std::string& folder) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(kvUtils::withTrailingBackslash(folder) + loadingMarkName, ec);
+}
+
+std::string extManager::crashMarkPath(const std::string& name) const {
+    return kvUtils::withTrailingBackslash(host_.folder) + name + crashMarkSuffix;
+}
+
+void extManager::takeOverLoadingMark() {
+    std::ifstream in(loadingMarkPath());
+    if (!in)
+        return;
+    std::string name;
+    std::string realPath;
+    std::getline(in, name);
+    std::getline(in, realPath);
+    in.close();
+    if (!name.empty() && name.find('/') == std::string::npos) {
+        std::ofstream mark(crashMarkPath(name), std::ios::trunc);
+        mark << realPath << "\n";
+        KVLOGO_E << "The program ended while loading extension library " << realPath
+                 << "; it is left out until " << crashMarkPath(name) << " is removed";
+    }
+    std::error_code ignored;
+    std::filesystem::remove(loadingMarkPath(), ignored);
+}
+
+bool extManager::leftOut(const std::string& name, const std::string& path) {
+    if (name.empty())
+        return false;
+    const std::string mark = crashMarkPath(name);
+    std::error_code ec;
+    if (!std::filesystem::exists(mark, ec))
+        return false;
+    KVLOGO_W << "Extension library left out: " << path << ": the program ended while loading it; remove " << mark
+             << " to load it again";
+    if (!host_.notifications)
+        return true;
+    if (notifications::notificationElement* element = host_.notifications->create())
+        element->setKind({2, 0})
+            .setContext(trContext)
+            .setTitle(KV_TRANSLATE_NOOP("ext::extManager", "Extension library left out"))
+            .setText(KV_TRANSLATE_NOOP("ext::extManager",
+                                       "The program ended while it was loading an extension library. That "
+                                       "library is left out until its mark %1 is removed."))
+            .setTextArg(mark)
+            .setPriority(1000)
+            .setVisible(true)
+            .setSticky(true)
+            .setTimeout(0.0);
+    return true;
 }
 
 void extManager::unloadLibrary(const std::string& name) {
@@ -161,7 +265,8 @@ void extManager::unloadLibrary(const std::string& name) {
 void extManager::componentsFactoryIsOnline(comps::componentFactory& factory) {
     std::lock_guard guard(lock_);
     for (const auto& record : libraries_) {
-        if (!record.extension || !record.extension->isValid() || !record.extension->getDecoders())
+        if (!record.extension || !record.extension->isValid() || record.extension->isStopped() ||
+            !record.extension->getDecoders())
             continue;
         decodersRoot* root = record.extension->getDecoders();
         ifaceTypesCollection* collection = root->getCollection();
@@ -195,6 +300,7 @@ std::shared_ptr<kvApp::extensionServices> makeExtensionManager(kvApp::kvApplicat
     host.application = &app;
     host.commandLine = app.getCommandLine();
     host.tasks = app.getTaskControl();
+    host.notifications = app.getNotifications();
     return std::make_shared<extManager>(std::move(host));
 }
 

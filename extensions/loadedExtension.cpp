@@ -1,4 +1,5 @@
 #include "extensions/loadedExtension.h"
+#include "extensions/common/foreignCall.h"
 #include "extensions/common/hostCall.h"
 
 #include "debugging/logControl/processLogger.h"
@@ -139,13 +140,42 @@ appGlobals::appGlobals(loadedExtension* extension) : extension_(extension) {
 
 loadedExtension::loadedExtension(extManager* owner, void* module, std::string fileName)
     : owner_(owner), module_(module), fileName_(std::move(fileName)) {
-    const std::string refusal = handshake();
+    std::string refusal = handshake();
+    {
+        // A throw during the handshake is the reason, whatever step it failed.
+        const std::lock_guard guard(infoLock_);
+        if (!failure_.empty())
+            refusal = failure_;
+        handshakeDone_ = true;
+    }
     if (!refusal.empty()) {
         KVLOGO_W << "Extension library refused: " << fileName_ << ": " << refusal;
         return;
     }
     valid_ = true;
     KVLOGO_I << "Extension successfully loaded: " << info_.name.firstText() << ", " << fileName_;
+}
+
+void loadedExtension::threwFrom(const std::string& what) noexcept {
+    try {
+        const std::string text = what + " threw " + currentExceptionText();
+        const bool first = !stopped_.exchange(true);
+        {
+            // During the handshake the refusal tells it.
+            const std::lock_guard guard(infoLock_);
+            if (!handshakeDone_) {
+                if (failure_.empty())
+                    failure_ = text;
+                return;
+            }
+        }
+        if (first)
+            KVLOGO_W << "Extension stopped: " << fileName_ << ": " << text;
+        else
+            KVLOGO_V << "Extension " << fileName_ << " again: " << text;
+    } catch (...) {
+        stopped_.store(true);
+    }
 }
 
 std::string loadedExtension::logName() const {
@@ -159,9 +189,13 @@ loadedExtension::~loadedExtension() {
 }
 
 std::string loadedExtension::handshake() {
-    init_ = reinterpret_cast<extInit_t>(platform::librarySymbol(module_, extInitName));
-    if (!init_)
+    void* const symbol = platform::librarySymbol(module_, extInitName);
+    if (!symbol)
         return "no extInit export";
+    // Data under the name would be "called" into a crash.
+    if (!platform::librarySymbolIsFunction(symbol))
+        return "extInit is not a function";
+    init_ = reinterpret_cast<extInit_t>(symbol);
     global_ = std::make_unique<appGlobals>(this);
     addMethod("getObj", &hostGetObj);
     addObject("global", global_->handle());
@@ -170,12 +204,18 @@ std::string loadedExtension::handshake() {
     extInitOut_t out;
     std::memset(&out, 0, sizeof(out));
     out.size = sizeof(extInitOut_t);
-    if (!init_(&in, &out))
+    bool accepted = false;
+    if (!callIn(extInitName, [&] { accepted = init_(&in, &out); }))
+        return "extInit failed";
+    if (!accepted)
         return "extInit answered false";
     if (!out.entry)
         return "no entry point";
     entry_ = out.entry;
-    objectGetter_ = reinterpret_cast<objectGetter_t>(entry_(rootHandle(), "getObj"));
+    void* getter = nullptr;
+    if (!callIn("its entry function for getObj", [&] { getter = entry_(rootHandle(), "getObj"); }))
+        return "its entry function failed";
+    objectGetter_ = reinterpret_cast<objectGetter_t>(getter);
     if (!objectGetter_)
         return "no getObj method";
     if ((out.abilities & abilitiesKnown) == 0)
@@ -190,7 +230,7 @@ std::string loadedExtension::handshake() {
     }
     if (out.abilities & abilityDecoders) {
         auto root = std::make_unique<decodersRoot>(this);
-        if (!root->init())
+        if (!root->init() || isStopped())
             return "its decoder interface did not initialize";
         decoders_ = std::move(root);
         KVLOGO_V << "Decoder interface init OK: " << fileName_;

@@ -3,6 +3,10 @@
 // it (the "getObj" method and the "global" child), what the library handed
 // back (its method and object getters, its info) and the objects the program
 // made for it. The library is told nothing when it is refused or released.
+// Every call into the library's code goes through callIn (or an sdkMethod,
+// which does the same): what it throws is caught there, the library is
+// refused (during the handshake) or stopped (later) with a warning naming
+// the file and what it threw, and nothing of a stopped library is called again.
 #include "extensions/common/extBoundary.h"
 #include "extensions/common/localizedName.h"
 #include "extensions/common/sdkObjects.h"
@@ -54,6 +58,23 @@ public:
     ~loadedExtension() override;
 
     bool isValid() const { return valid_; }
+    // Its code threw: it is called no more, and its tasks are told to end.
+    bool isStopped() const { return stopped_.load(); }
+    // Runs a call into the library's code, what names it in the warning;
+    // false when the library is stopped (no call made) or the call threw.
+    template <typename F> bool callIn(const std::string& what, F&& call) noexcept {
+        if (isStopped())
+            return false;
+        try {
+            call();
+            return true;
+        } catch (...) {
+            threwFrom(what);
+            return false;
+        }
+    }
+    // Inside a catch: the library's code threw from what; it is stopped and told.
+    void threwFrom(const std::string& what) noexcept;
     decodersRoot* getDecoders() const { return decoders_.get(); }
     // The name in the manager's language.
     std::string getName() const;
@@ -84,6 +105,9 @@ private:
     methodGetter_t entry_ = nullptr;
     objectGetter_t objectGetter_ = nullptr;
     bool valid_ = false;
+    std::atomic<bool> stopped_{false};
+    bool handshakeDone_ = false; // under infoLock_
+    std::string failure_;        // what the library threw during its handshake; under infoLock_
     std::unique_ptr<decodersRoot> decoders_;
     std::unique_ptr<appGlobals> global_;
     initObj info_;

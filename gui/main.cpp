@@ -7,6 +7,7 @@
 #include "debugging/criticalFaults.h"
 #include "debugging/logControl/processLogger.h"
 #include "debugging/recovery/appRecoveryCtl.h"
+#include "extensions/extManager.h"
 #include "gui/displayStart.h"
 #include "gui/guiFaultReport.h"
 #include "gui/guiUtils/guiStartup.h"
@@ -52,6 +53,9 @@ std::string makeRunId(char** argv) {
 
 int main(int argc, char** argv) {
     appRecoveryCtl::setProgramPath(argc > 0 ? std::string(argv[0]) : std::string());
+    // A start that crashed in an extension library's loading is worth a
+    // second one: that start leaves the library out.
+    appRecoveryCtl::setFailedStartCheck([] { return ext::extManager::loadingMarkLeft(); });
     appRecoveryCtl::superviseApplication(argc, argv);
 
     installUnhandledExceptionFilter();
@@ -81,6 +85,8 @@ int main(int argc, char** argv) {
     KVLOG_I << "Command line: " << (argc > 0 ? argv[0] : "");
     for (int i = 1; i < argc; ++i)
         KVLOG_I << "Command line arg[" << i << "]=" << argv[i];
+    if (const std::string lastRunEnd = appRecoveryCtl::lastRunEnd(); !lastRunEnd.empty())
+        KVLOG_W << "Started again by the launcher: " << lastRunEnd;
 
     if (!guiStart::displayReachable(argc, argv, terminal.get())) {
         kvLog::shutdownProcessLogger();
@@ -161,6 +167,9 @@ int main(int argc, char** argv) {
             featureOptionHooks::attachAll(*app, services.reports, services.components->lock());
             appRecoveryCtl::reportWindowUp();
             KVLOG_D << "Exec gui...";
+            // The start's lines reach the file now, not only when a warning
+            // comes: a kill (the out-of-memory killer) would lose them.
+            kvLog::flush();
             g_exitCode = QApplication::exec();
         }
         setGuiFaultReportPrinter({});

@@ -1,11 +1,13 @@
 #include "platform/processControl.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <string>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -22,8 +24,11 @@ namespace {
 constexpr int kForwardedSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 volatile sig_atomic_t g_child = 0;
+// The last request of this run, kept also when it came before the child's id was known.
+volatile sig_atomic_t g_requested = 0;
 
 void forwardToChild(int signo) {
+    g_requested = signo;
     const pid_t child = g_child;
     if (child > 0)
         ::kill(child, signo);
@@ -33,6 +38,7 @@ void forwardToChild(int signo) {
 class forwarding {
 public:
     forwarding() {
+        g_requested = 0;
         struct sigaction action {};
         action.sa_handler = forwardToChild;
         sigemptyset(&action.sa_mask);
@@ -113,6 +119,15 @@ int takeReadySignal() {
     return fd;
 }
 
+std::string takeEnvironmentText(const char* name) {
+    const char* text = std::getenv(name);
+    if (text == nullptr)
+        return {};
+    std::string taken = text;
+    ::unsetenv(name);
+    return taken;
+}
+
 bool raiseReadySignal(int fd) {
     if (fd < 0)
         return false;
@@ -125,9 +140,25 @@ bool raiseReadySignal(int fd) {
     return n == 1;
 }
 
+bool isTerminationSignal(int signo) {
+    return std::find(std::begin(kForwardedSignals), std::end(kForwardedSignals), signo) !=
+           std::end(kForwardedSignals);
+}
+
+std::string signalName(int signo) {
+    const char* abbreviation = ::sigabbrev_np(signo);
+    return abbreviation != nullptr ? std::string("SIG") + abbreviation : "signal " + std::to_string(signo);
+}
+
 int runProcessAndWait(const std::vector<std::string>& argv, readySignal* ready) {
+    return runChildAndWait(argv, ready).code;
+}
+
+childEnd_t runChildAndWait(const std::vector<std::string>& argv, readySignal* ready,
+                           const std::vector<std::string>& extraEnvironment) {
+    childEnd_t end;
     if (argv.empty())
-        return -1;
+        return end;
     std::vector<char*> raw;
     raw.reserve(argv.size() + 1);
     for (const auto& a : argv)
@@ -139,7 +170,7 @@ int runProcessAndWait(const std::vector<std::string>& argv, readySignal* ready) 
     std::string readyEntry;
     posix_spawn_file_actions_t actions;
     if (::posix_spawn_file_actions_init(&actions) != 0)
-        return -1;
+        return end;
     const bool withReady = ready != nullptr && ready->writeFd_ >= 0;
     if (withReady) {
         char number[16];
@@ -148,12 +179,26 @@ int runProcessAndWait(const std::vector<std::string>& argv, readySignal* ready) 
         // dup2 onto itself clears close-on-exec in the child only.
         ::posix_spawn_file_actions_adddup2(&actions, ready->writeFd_, ready->writeFd_);
     }
-    const size_t nameLength = std::strlen(kReadySignalVariable);
+    // Entries named here replace this process's own of the same name.
+    const auto replaced = [&](const char* entry) {
+        const auto sameName = [entry](const std::string& name) {
+            const size_t length = name.find('=');
+            return std::strncmp(entry, name.c_str(), length) == 0 && entry[length] == '=';
+        };
+        if (sameName(std::string(kReadySignalVariable) + "="))
+            return true;
+        for (const auto& extra : extraEnvironment)
+            if (sameName(extra))
+                return true;
+        return false;
+    };
     for (char** e = environ; *e != nullptr; ++e)
-        if (!(std::strncmp(*e, kReadySignalVariable, nameLength) == 0 && (*e)[nameLength] == '='))
+        if (!replaced(*e))
             environment.push_back(*e);
     if (withReady)
         environment.push_back(readyEntry.data());
+    for (const auto& extra : extraEnvironment)
+        environment.push_back(const_cast<char*>(extra.c_str()));
     environment.push_back(nullptr);
 
     // The child starts with the default handling of the forwarded signals,
@@ -161,7 +206,7 @@ int runProcessAndWait(const std::vector<std::string>& argv, readySignal* ready) 
     posix_spawnattr_t attributes;
     if (::posix_spawnattr_init(&attributes) != 0) {
         ::posix_spawn_file_actions_destroy(&actions);
-        return -1;
+        return end;
     }
     sigset_t defaults;
     sigemptyset(&defaults);
@@ -181,20 +226,26 @@ int runProcessAndWait(const std::vector<std::string>& argv, readySignal* ready) 
         ready->writeFd_ = -1;
     }
     if (spawned != 0)
-        return -1;
+        return end;
     g_child = pid;
+    // A request that came while the child was being started has not reached it.
+    if (const int early = g_requested; early != 0)
+        ::kill(pid, early);
     int status = 0;
     pid_t r;
     do {
         r = ::waitpid(pid, &status, 0);
     } while (r < 0 && errno == EINTR);
+    end.requested = g_requested;
     if (r != pid)
-        return -1;
-    if (WIFEXITED(status))
-        return WEXITSTATUS(status);
-    if (WIFSIGNALED(status))
-        return 128 + WTERMSIG(status);
-    return -1;
+        return end;
+    if (WIFEXITED(status)) {
+        end.code = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        end.signal = WTERMSIG(status);
+        end.code = 128 + end.signal;
+    }
+    return end;
 }
 
 } // namespace platform

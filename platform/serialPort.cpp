@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fcntl.h>
 #include <poll.h>
@@ -41,7 +42,7 @@ tcflag_t sizeFlag(int32_t bits) {
 
 int serialOpen(const std::string& name, int& error) {
     const std::string path = name.find('/') == std::string::npos ? "/dev/" + name : name;
-    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         error = errno;
         return -1;
@@ -137,23 +138,31 @@ long serialRead(int fd, void* buffer, size_t length, int waitMs, int& error) {
     return n;
 }
 
-long serialWrite(int fd, const void* data, size_t length, int& error) {
+long serialWrite(int fd, const void* data, size_t length, int waitMs, int& error) {
     const auto* bytes = static_cast<const uint8_t*>(data);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(waitMs, 0));
     size_t done = 0;
     while (done < length) {
         const ssize_t n = ::write(fd, bytes + done, length - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            if (errno == EAGAIN) {
-                pollfd p{fd, POLLOUT, 0};
-                ::poll(&p, 1, 100);
-                continue;
-            }
+        if (n >= 0) {
+            done += static_cast<size_t>(n);
+            continue;
+        }
+        if (errno == EINTR)
+            continue;
+        if (errno != EAGAIN) {
             error = errno;
             return -1;
         }
-        done += static_cast<size_t>(n);
+        // The line's buffer is full: wait for room, but not past the deadline.
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            break;
+        pollfd p{fd, POLLOUT, 0};
+        if (::poll(&p, 1, static_cast<int>(left.count())) < 0 && errno != EINTR) {
+            error = errno;
+            return -1;
+        }
     }
     return static_cast<long>(done);
 }

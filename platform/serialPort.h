@@ -20,7 +20,8 @@ struct serialLine_t {
 };
 
 // A name without "/" is a device under /dev. Opened for reading and writing,
-// not as the controlling terminal, taken exclusively and with pending bytes
+// not as the controlling terminal, non-blocking (reads and writes wait only
+// as long as they are told), taken exclusively and with pending bytes
 // dropped. -1 on failure with the system's error code in error.
 int serialOpen(const std::string& name, int& error);
 // Raw mode with the line's speed, size, parity and stop bits; no flow
@@ -31,8 +32,9 @@ void serialFlush(int fd);
 // Copies what has arrived, waiting at most waitMs for a first byte: 0 when
 // nothing came, -1 when the device failed or hung up (error set).
 long serialRead(int fd, void* buffer, size_t length, int waitMs, int& error);
-// Writes everything, waiting as long as the line needs; -1 on failure.
-long serialWrite(int fd, const void* data, size_t length, int& error);
+// Writes what the line takes within waitMs in all: the number written, all
+// of it unless the other end stopped reading (0 when nothing went); -1 on failure.
+long serialWrite(int fd, const void* data, size_t length, int waitMs, int& error);
 void serialClose(int fd);
 
 // (device name, caption) of every serial port with a driver behind it, in

@@ -40,8 +40,10 @@
 #include "utilities/translationMarks.h"
 
 #include <algorithm>
+#include <chrono>
 #include <iterator>
 #include <mutex>
+#include <thread>
 
 KV_LOG_GROUP("zmapp", "Application instance", 4);
 
@@ -438,7 +440,7 @@ void kvApplication::shutDown() {
         return;
     shutDown_ = true;
     if (tasks_ && !tasks_->waitFullStop())
-        KVLOGO_E << "Workers still running at shut-down";
+        endWithStuckTasks();
     // Every task has ended (or the wait gave up); the two threads are joined
     // before anything they use goes.
     eventsExecutor_.reset();
@@ -491,6 +493,30 @@ void kvApplication::shutDown() {
     tasks_.reset();
     KVLOGO_I << "Destroying application " << appId_ << "...";
     kvLog::removeSink(ramLogger_);
+}
+
+void kvApplication::endWithStuckTasks() {
+    KVLOGO_E << "Workers still running at shut-down";
+    for (size_t j = 0; j < tasks_->getTasksCount(); ++j)
+        if (const auto task = tasks_->getTask(j))
+            KVLOGO_E << "Stuck task: \"" << task->getName().text << "\"";
+    // Taking down what a stuck worker still runs in would wait for it for
+    // ever: what the next start needs is saved, and the process ends here.
+    // Should a save wait on the stuck worker too, it ends all the same.
+    std::thread([limitMs = std::max(startOptions_.fullStopLimitMs, taskControl::defaultFullStopLimitMs)] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(limitMs));
+        KVLOG_E << "Saving at the shut-down did not end either; ending without it";
+        kvLog::flush();
+        appRecoveryCtl::exitAfterStuckShutdown();
+    }).detach();
+    // A flight kept at the termination request was saved then.
+    if (!appRecoveryCtl::keepRecoveryFiles())
+        keepFlightAtTermination();
+    if (!saveConfiguration())
+        KVLOGO_E << "Configuration not saved at the shut-down";
+    KVLOGO_E << "Shut-down ends with exit code " << kStuckShutdownExitCode << " leaving the stuck tasks";
+    kvLog::flush();
+    appRecoveryCtl::exitAfterStuckShutdown();
 }
 
 void kvApplication::run() {

@@ -313,6 +313,10 @@ public:
 
 private:
     void shutDown();
+    // After the shut-down gave up waiting for its workers: saves the
+    // configuration and the recovery files (a flight under way kept) and
+    // ends the process with kStuckShutdownExitCode.
+    [[noreturn]] void endWithStuckTasks();
 
     void createHardware();
     void releaseHardware();

@@ -52,6 +52,9 @@ const char* appRecoveryStatusText(appRecoveryStatus_t status);
 constexpr int kRecoveryExitCode = 35;       // restart me in recovery mode
 constexpr int kRecoveryFailedExitCode = 34; // critical fault, separate files not all written; no restart
 constexpr int kStartFailedExitCode = 36;    // could not start (no display): said on the terminal; no restart
+// The shut-down gave up on a stuck worker after saving what the next start
+// needs; the run is over, as after 0: no restart.
+constexpr int kStuckShutdownExitCode = 37;
 
 class appRecoveryCtl {
 public:
@@ -142,8 +145,8 @@ public:
     // As storeData, but the bytes change places with the stored block's: the
     // caller gets the previous bytes back (to refill without allocating), or
     // keeps its own when the block had the same size and version.
-    static bool swapData(recoveryOwner* application, recoverable* object, int32_t key, std::vector<uint8_t>& data,
-                         int32_t version) {
+    static bool swapData(recoveryOwner* application, recoverable* object, int32_t key,
+                         std::vector<uint8_t>& data, int32_t version) {
         return instance()._swapData(application, object, key, data, version);
     }
     // The block becomes image (size bytes): when it holds what the object handed over as
@@ -244,6 +247,10 @@ public:
     // the application process until it ends for good and exits the process
     // with its exit code (0 at once when another launcher holds "run.lock").
     static void superviseApplication(int argc, char** argv);
+    // For the launcher: whether the next start avoids by itself the failure
+    // of a start that ended before its window came up (set before
+    // superviseApplication; none: such a start is not repeated).
+    static void setFailedStartCheck(std::function<bool()> check);
     static void runSupervisor(int argc, char** argv) { superviseApplication(argc, argv); }
     // In the application process: tells the launcher that the window is up.
     // From then on an end with exit code 35 is a crash to recover from; before
@@ -251,6 +258,12 @@ public:
     static void reportWindowUp();
     // Ends the process at once with exit code 35.
     [[noreturn]] static void exitForRecovery();
+    // Ends the process at once with kStuckShutdownExitCode.
+    [[noreturn]] static void exitAfterStuckShutdown();
+    // In an application process the launcher started again: why the run
+    // before it ended and which restart this is, for the start's log; empty
+    // for a first start.
+    static std::string lastRunEnd();
 
     // ---- Instance forms ----------------------------------------------------
     void _registerApplication(recoveryOwner* application, const appBinding_t& binding);

@@ -2,11 +2,13 @@
 // supervision entry and the application's end of the "window up" signal.
 #include "debugging/recovery/appRecoveryCtl.h"
 #include "debugging/recovery/launcher.h"
+#include "platform/processControl.h"
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -23,6 +25,17 @@ std::string& storedProgramPath() {
     return path;
 }
 
+std::function<bool()>& failedStartCheck() {
+    static std::function<bool()> check;
+    return check;
+}
+
+// Why the run before this application process ended, as its launcher said.
+std::string& storedLastRunEnd() {
+    static std::string text;
+    return text;
+}
+
 // The application process's end of the launcher's "window up" signal; -1 once raised or when none.
 std::atomic<int>& windowUpSignal() {
     static std::atomic<int> fd{-1};
@@ -30,6 +43,10 @@ std::atomic<int>& windowUpSignal() {
 }
 
 } // namespace
+
+void appRecoveryCtl::setFailedStartCheck(std::function<bool()> check) {
+    failedStartCheck() = std::move(check);
+}
 
 void appRecoveryCtl::setProgramPath(const std::string& path) {
     std::lock_guard lock(programPathMutex());
@@ -48,6 +65,8 @@ std::string appRecoveryCtl::getProgramPath() {
 void appRecoveryCtl::superviseApplication(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], kvRecovery::kRunAppArg) == 0) {
         windowUpSignal().store(platform::takeReadySignal());
+        // Read once, before any thread runs; a program this one starts is no restart.
+        storedLastRunEnd() = platform::takeEnvironmentText(kvRecovery::kLastRunEndVariable);
         for (int i = 1; i < argc; ++i) {
             if (std::strcmp(argv[i], kvRecovery::kRecoveryArg) == 0)
                 setRecoveryMode(true);
@@ -62,7 +81,9 @@ void appRecoveryCtl::superviseApplication(int argc, char** argv) {
     std::string program = getProgramPath();
     if (program.empty() && argc > 0)
         program = argv[0];
-    std::exit(kvRecovery::runLauncher(program, args, {}));
+    kvRecovery::launchPolicy_t policy;
+    policy.nextStartAvoidsFailure = failedStartCheck();
+    std::exit(kvRecovery::runLauncher(program, args, {}, policy));
 }
 
 void appRecoveryCtl::reportWindowUp() {
@@ -72,4 +93,13 @@ void appRecoveryCtl::reportWindowUp() {
 void appRecoveryCtl::exitForRecovery() {
     std::fflush(nullptr);
     std::_Exit(kRecoveryExitCode);
+}
+
+void appRecoveryCtl::exitAfterStuckShutdown() {
+    std::fflush(nullptr);
+    std::_Exit(kStuckShutdownExitCode);
+}
+
+std::string appRecoveryCtl::lastRunEnd() {
+    return storedLastRunEnd();
 }

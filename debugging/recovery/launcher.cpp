@@ -2,6 +2,7 @@
 
 #include "debugging/logControl/processLogger.h"
 #include "debugging/recovery/appRecoveryCtl.h"
+#include "utilities/numberText.h"
 #include "utilities/pathUtils.h"
 
 #include <cstdio>
@@ -24,13 +25,30 @@ std::vector<std::string> childArguments(const std::string& programPath, const st
     return out;
 }
 
-int runProcess(const std::vector<std::string>& argv, bool* windowUp) {
+platform::childEnd_t runProcess(const std::vector<std::string>& argv, bool* windowUp,
+                                const std::string& lastRunEnd) {
     platform::readySignal ready;
-    const int code = platform::runProcessAndWait(argv, &ready);
+    std::vector<std::string> environment;
+    if (!lastRunEnd.empty())
+        environment.push_back(std::string(kLastRunEndVariable) + "=" + lastRunEnd);
+    const platform::childEnd_t end = platform::runChildAndWait(argv, &ready, environment);
     if (windowUp != nullptr)
         *windowUp = ready.raised();
-    return code;
+    return end;
 }
+
+namespace {
+
+// One line on the launcher's terminal, for whoever watches the station (its
+// standard error: the console or the system journal).
+void tell(FILE* terminal, const std::string& programPath, const std::string& text) {
+    if (terminal == nullptr)
+        return;
+    std::fprintf(terminal, "%s: %s\n", kvUtils::fileNameOfPath(programPath).c_str(), text.c_str());
+    std::fflush(terminal);
+}
+
+} // namespace
 
 int runLauncher(const std::string& programPath, const std::vector<std::string>& args,
                 const std::string& lockFolder, const launchPolicy_t& policy, FILE* terminal) {
@@ -39,50 +57,89 @@ int runLauncher(const std::string& programPath, const std::vector<std::string>& 
         KVLOG_AT(detail::logGroup(), ::kvLog::warning, nullptr) << "Can not open locking file";
         return 0;
     }
-    std::deque<uint64_t> restarts; // ticks of recent restarts after exit code 35
+    std::deque<uint64_t> restarts; // ticks of recent restarts after a crash
     const char* mode = nullptr;
+    std::string lastRunEnd; // handed to the next start
+    int avoidedFailures = 0;
     for (;;) {
         bool windowUp = false;
-        const int code = runProcess(childArguments(programPath, args, mode), &windowUp);
-        if (code != kRecoveryExitCode)
-            return code < 0 ? kNotStartedExitCode : code;
+        const platform::childEnd_t end =
+            runProcess(childArguments(programPath, args, mode), &windowUp, lastRunEnd);
+        // Its log names the stuck task; what the next start needs is saved.
+        if (end.code == kStuckShutdownExitCode)
+            return 0;
+        // A start that failed before its window (its recovery files saved or
+        // not, killed or not) where the next start avoids the failure itself.
+        const bool asked = end.requested != 0 || (end.signal != 0 && platform::isTerminationSignal(end.signal));
+        if (end.code > 0 && !asked && !windowUp && policy.nextStartAvoidsFailure &&
+            avoidedFailures < policy.maxAvoidedFailures && policy.nextStartAvoidsFailure()) {
+            ++avoidedFailures;
+            KVLOG_AT(detail::logGroup(), ::kvLog::warning, nullptr)
+                << "Application failed before its window came up in a part the next start leaves out (exit code "
+                << end.code << "); starting again";
+            lastRunEnd = "the start before failed before its window came up (exit code " +
+                         kvUtils::integerText(end.code) + ") in a part this start leaves out; started again";
+            tell(terminal, programPath, lastRunEnd);
+            continue;
+        }
+        // A signal that the launcher passed on, or one that asks for the end,
+        // ended the run as asked, however the process took it.
+        const bool killed =
+            end.signal != 0 && end.requested == 0 && !platform::isTerminationSignal(end.signal);
+        if (end.code != kRecoveryExitCode && !killed)
+            return end.code < 0 ? kNotStartedExitCode : end.code;
+        const std::string how = killed
+                                    ? "was killed by " + platform::signalName(end.signal)
+                                    : "ended for recovery (exit code " + kvUtils::integerText(end.code) + ")";
         if (!windowUp) {
             if (mode == kRecoveryArg) {
                 // The restore is what a recovery start does before its window.
                 KVLOG_AT(detail::logGroup(), ::kvLog::warning, nullptr)
                     << "Recovery start failed before its window came up; starting without recovery";
+                lastRunEnd =
+                    "the recovery start " + how + " before its window came up; started without recovery";
+                tell(terminal, programPath, lastRunEnd);
                 mode = kSkipRecoveryArg;
                 continue;
             }
             KVLOG_AT(detail::logGroup(), ::kvLog::error, nullptr)
                 << "Application failed before its window came up; not restarted";
-            if (terminal != nullptr) {
-                std::fprintf(terminal,
-                             "%s: the program failed during its start, before its window came up "
-                             "(exit code %d), and is not restarted; its error log in zmLogs/ tells why\n",
-                             kvUtils::fileNameOfPath(programPath).c_str(), code);
-                std::fflush(terminal);
-            }
-            return code;
+            tell(terminal, programPath,
+                 "the program failed during its start, before its window came up (" +
+                     (killed ? "killed by " + platform::signalName(end.signal)
+                             : "exit code " + kvUtils::integerText(end.code)) +
+                     "), and is not restarted; its error log in zmLogs/ tells why");
+            return end.code;
         }
 
         const uint64_t now = policy.ticks();
         while (!restarts.empty() && now - restarts.front() >= policy.windowMs)
             restarts.pop_front();
         const auto recent = static_cast<int>(restarts.size());
+        const std::string within = " within " + kvUtils::integerText(policy.windowMs / 60000) + " min";
         if (recent < policy.maxRestarts) {
             mode = kRecoveryArg;
+            lastRunEnd = "the application process " + how + "; restart " + kvUtils::integerText(recent + 1) +
+                         " of at most " + kvUtils::integerText(policy.maxRestarts) + within +
+                         ", in recovery mode";
         } else if (recent == policy.maxRestarts) {
             // The restore itself seems to crash the start: run once without it,
             // the recovery files set aside by the application.
             KVLOG_AT(detail::logGroup(), ::kvLog::warning, nullptr)
                 << "Application restarted " << recent << " times for recovery; starting without recovery";
             mode = kSkipRecoveryArg;
+            lastRunEnd = "the application process " + how + " after " + kvUtils::integerText(recent) +
+                         " restarts" + within + "; started without recovery";
         } else {
             KVLOG_AT(detail::logGroup(), ::kvLog::error, nullptr)
                 << "Application keeps ending for recovery; launcher gives up";
-            return code;
+            tell(terminal, programPath,
+                 "the application process " + how + " again after " + kvUtils::integerText(recent) +
+                     " restarts" + within + "; the launcher gives up and does not restart it");
+            return end.code;
         }
+        KVLOG_AT(detail::logGroup(), ::kvLog::warning, nullptr) << "Restart: " << lastRunEnd;
+        tell(terminal, programPath, lastRunEnd);
         restarts.push_back(now);
     }
 }

@@ -19,8 +19,13 @@ public:
     zmsdk::sdkHandle_t getHandle() const { return handle_; }
     bool hasMissingMethod() const { return methodMissing_.load() != 0; }
     void noteMissingMethod(const char*) { methodMissing_.store(1); }
-    // The extension's entry function asked for (handle, name); null when it gives nothing.
+    // The extension's entry function asked for (handle, name); null when it
+    // gives nothing, throws or its extension was stopped.
     void* resolve(const char* name) const;
+    // False once the extension was stopped: nothing of it is called any more.
+    bool callable() const;
+    // Inside a catch: the extension's function threw; it is told and stopped.
+    void threw(const char* name) const;
 
 private:
     std::atomic<uint32_t> methodMissing_{0};
@@ -44,19 +49,30 @@ public:
             f = resolve();
         return reinterpret_cast<function_t>(f);
     }
-    // False (no call made) when the function is missing.
-    template <typename Result> bool call(Result& result, A... args) {
-        const function_t f = function();
+    // False (no call made) when the function is missing or the extension
+    // stopped, and when the function threw (caught here, the extension then stopped).
+    template <typename Result> bool call(Result& result, A... args) noexcept {
+        const function_t f = object_.callable() ? function() : nullptr;
         if (!f)
             return false;
-        result = f(object_.getHandle(), args...);
+        try {
+            result = f(object_.getHandle(), args...);
+        } catch (...) {
+            object_.threw(name_);
+            return false;
+        }
         return true;
     }
-    bool callVoid(A... args) {
-        const function_t f = function();
+    bool callVoid(A... args) noexcept {
+        const function_t f = object_.callable() ? function() : nullptr;
         if (!f)
             return false;
-        f(object_.getHandle(), args...);
+        try {
+            f(object_.getHandle(), args...);
+        } catch (...) {
+            object_.threw(name_);
+            return false;
+        }
         return true;
     }
 

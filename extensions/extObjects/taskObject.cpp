@@ -49,7 +49,14 @@ void taskObject::runThread(work_t work, void* argument) {
     element->heartbeat(startState, startBeatMs);
     element->setStopCallback(
         [this](bool query, bool, dt::trString* refusal) { return onStop(query, refusal); });
-    work(getHandle(), argument);
+    // A throw ends this task and stops its extension; the station runs on.
+    if (loadedExtension* extension = getExtension())
+        extension->callIn("the work of task " + name_, [&] { work(getHandle(), argument); });
+    else
+        try {
+            work(getHandle(), argument);
+        } catch (...) {
+        }
     std::lock_guard guard(lock_);
     element_ = nullptr;
 }
@@ -68,7 +75,8 @@ int taskObject::isTerm(zmsdk::sdkHandle_t task) {
         auto* self = zmsdk::sdkExtensionObject::fromHandle<taskObject>(task);
         if (!self)
             return zmsdk::sdkNotFound;
-        if (self->endRequested_.load() || (self->tasks_ && self->tasks_->isShuttingDown()))
+        if (self->endRequested_.load() || (self->tasks_ && self->tasks_->isShuttingDown()) ||
+            (self->getExtension() && self->getExtension()->isStopped()))
             return zmsdk::sdkOk;
         return zmsdk::sdkNotNow;
     });

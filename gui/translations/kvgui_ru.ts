@@ -2676,6 +2676,17 @@ Do you want to replace it?</source>
     </message>
 </context>
 <context>
+    <name>ext::extManager</name>
+    <message>
+        <source>Extension library left out</source>
+        <translation>Библиотека расширения не загружена</translation>
+    </message>
+    <message>
+        <source>The program ended while it was loading an extension library. That library is left out until its mark %1 is removed.</source>
+        <translation>Программа завершилась во время загрузки библиотеки расширения. Эта библиотека не загружается, пока не удалена её метка %1.</translation>
+    </message>
+</context>
+<context>
     <name>extCtl::controllerApiV1Comp</name>
     <message>
         <source>External control API v1</source>

@@ -5,6 +5,7 @@
 #include "support/waitUntil.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -85,6 +86,10 @@ INSTANTIATE_TEST_SUITE_P(Codes, LauncherExit,
                          ::testing::Values(exitCase_t{"Normal", "0", 0, 1}, exitCase_t{"Other", "7", 7, 1},
                                            exitCase_t{"CriticalFault34", "34", 34, 1},
                                            exitCase_t{"KilledBySignal", "k", 128 + 9, 1},
+                                           exitCase_t{"FaultBeforeTheWindow", "s", 128 + 11, 1},
+                                           // A termination request to the application process is no crash.
+                                           exitCase_t{"TerminatedAfterTheWindow", "wt", 128 + 15, 1},
+                                           exitCase_t{"StuckShutdownIsAFinishedRun", "w37", 0, 1},
                                            exitCase_t{"RecoveryThenOther", "w35,5", 5, 2},
                                            exitCase_t{"StartFailed", "36", 36, 1},
                                            exitCase_t{"WindowUpThenNormal", "w0", 0, 1}),
@@ -138,6 +143,75 @@ TEST_F(LauncherTest, FailureBeforeTheWindowIsNotRepeatedAndSaidInOneLine) {
     EXPECT_NE(said.find("not restarted"), std::string::npos) << said;
 }
 
+// Fault: an application process killed by a signal (the out-of-memory
+// killer's SIGKILL, a fault nothing caught) ended the launcher with 128 +
+// signal, and the station stayed down. Now it is restarted in recovery mode as
+// after exit code 35, and the restarted process is told why.
+TEST_F(LauncherTest, DeathsBySignalAfterTheWindowRestartWithRecoveryAndSayWhy) {
+    const struct {
+        const char* codes;
+        const char* said; // what the restart is told of the run before
+    } cases[] = {
+        {"wk,0", "the application process was killed by SIGKILL; restart 1 of at most 3 within 10 min, "
+                 "in recovery mode"},
+        {"ws,0", "the application process was killed by SIGSEGV; restart 1 of at most 3 within 10 min, "
+                 "in recovery mode"},
+        {"w35,0", "the application process ended for recovery (exit code 35); restart 1 of at most 3 within "
+                  "10 min, in recovery mode"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.codes);
+        fs::remove(log);
+        fs::remove(log.string() + ".why");
+        FILE* terminal = std::tmpfile();
+        ASSERT_NE(terminal, nullptr);
+        EXPECT_EQ(launch(c.codes, {}, terminal), 0);
+        const auto lines = readLines(log);
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_TRUE(lines[0].ends_with("|R=0 S=0")) << lines[0];
+        EXPECT_TRUE(lines[1].ends_with("|--recovery|R=1 S=0")) << lines[1];
+        EXPECT_EQ(readLines(log.string() + ".why"), (std::vector<std::string>{"", c.said}));
+        std::rewind(terminal);
+        std::string shown;
+        for (int ch; (ch = std::fgetc(terminal)) != EOF;)
+            shown.push_back(static_cast<char>(ch));
+        std::fclose(terminal);
+        EXPECT_EQ(shown, "kvtest_launcherHost: " + std::string(c.said) + "\n");
+    }
+}
+
+// Deaths by a signal and ends for recovery count together against the bound:
+// three restarts in recovery mode within the window, one start without
+// recovery, and a death after that is not restarted.
+TEST_F(LauncherTest, DeathsBySignalCountAgainstTheRestartBound) {
+    launchPolicy_t policy;
+    uint64_t now = 0;
+    policy.ticks = [&now] { return now += 60 * 1000; }; // a death a minute: all within ten minutes
+    FILE* terminal = std::tmpfile();
+    ASSERT_NE(terminal, nullptr);
+    EXPECT_EQ(launch("wk,ws,w35,wk,ws,0", policy, terminal), 128 + SIGSEGV);
+    const auto lines = readLines(log);
+    ASSERT_EQ(lines.size(), 5u) << "the fifth death is not restarted";
+    for (size_t i = 1; i <= 3; ++i)
+        EXPECT_TRUE(lines[i].ends_with("|--recovery|R=1 S=0")) << lines[i];
+    EXPECT_TRUE(lines[4].ends_with("|--skip-recovery|R=0 S=1")) << lines[4];
+    const auto why = readLines(log.string() + ".why");
+    ASSERT_EQ(why.size(), 5u);
+    EXPECT_EQ(why[2], "the application process was killed by SIGSEGV; restart 2 of at most 3 within 10 min, "
+                      "in recovery mode");
+    EXPECT_EQ(why[4], "the application process was killed by SIGKILL after 3 restarts within 10 min; "
+                      "started without recovery");
+    std::rewind(terminal);
+    std::string shown;
+    for (int ch; (ch = std::fgetc(terminal)) != EOF;)
+        shown.push_back(static_cast<char>(ch));
+    std::fclose(terminal);
+    EXPECT_NE(shown.find("kvtest_launcherHost: the application process was killed by SIGSEGV again after 4 "
+                         "restarts within 10 min; the launcher gives up and does not restart it\n"),
+              std::string::npos)
+        << shown;
+}
+
 TEST_F(LauncherTest, RestartCapStartsOnceWithoutRecoveryThenGivesUp) {
     launchPolicy_t policy;
     policy.ticks = [] { return uint64_t{1000}; }; // every end within the window
@@ -150,14 +224,18 @@ TEST_F(LauncherTest, RestartCapStartsOnceWithoutRecoveryThenGivesUp) {
 }
 
 TEST_F(LauncherTest, RestartsSpreadOverTimeAreNotCapped) {
-    launchPolicy_t policy;
-    uint64_t now = 0;
-    policy.ticks = [&now] { return now += 5 * 60 * 1000; }; // one restart every five minutes
-    EXPECT_EQ(launch("w35,w35,w35,w35,w35,w35,0", policy), 0);
-    const auto lines = readLines(log);
-    ASSERT_EQ(lines.size(), 7u);
-    for (size_t i = 1; i < lines.size(); ++i)
-        EXPECT_TRUE(lines[i].ends_with("|--recovery|R=1 S=0")) << lines[i];
+    for (const char* codes : {"w35,w35,w35,w35,w35,w35,0", "wk,ws,wk,w35,ws,wk,0"}) {
+        SCOPED_TRACE(codes);
+        fs::remove(log);
+        launchPolicy_t policy;
+        uint64_t now = 0;
+        policy.ticks = [&now] { return now += 5 * 60 * 1000; }; // one restart every five minutes
+        EXPECT_EQ(launch(codes, policy), 0);
+        const auto lines = readLines(log);
+        ASSERT_EQ(lines.size(), 7u);
+        for (size_t i = 1; i < lines.size(); ++i)
+            EXPECT_TRUE(lines[i].ends_with("|--recovery|R=1 S=0")) << lines[i];
+    }
 }
 
 // The whole program as the user starts it: launcher process, lock file in the
@@ -205,6 +283,62 @@ TEST_F(LauncherTest, ProgramAsLauncherHoldsLockAndPassesChildCodeOn) {
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_TRUE(lines[1].ends_with("|--recovery|R=1 S=0")) << lines[1];
     EXPECT_TRUE(fs::exists(dir / "run.lock")); // never deleted
+}
+
+// The process id the stand-in wrote for its run (from 0), once it is waiting.
+pid_t waitingRun(const fs::path& release, size_t run) {
+    const fs::path file = release.string() + "." + std::to_string(run) + ".pid";
+    pid_t pid = -1;
+    kvTest::waitUntil(
+        [&] {
+            std::ifstream in(file);
+            return static_cast<bool>(in >> pid);
+        },
+        60);
+    return pid;
+}
+
+// The whole program as the user starts it: the application process killed
+// from outside is started again with recovery; a termination request to the
+// launcher ends both with 0, also when the application process then dies by
+// a signal instead of ending in order.
+TEST_F(LauncherTest, KilledApplicationIsRestartedAndATerminationRequestEndsBoth) {
+    for (const bool killedAtTheRequest : {false, true}) {
+        SCOPED_TRACE(killedAtTheRequest ? "killed at the request" : "ends in order");
+        kvTest::tempDir folderTmp{"kv_launcher_kill"};
+        const fs::path folder = folderTmp.path();
+        const fs::path runs = folder / "runs.log";
+        const fs::path release = folder / "release";
+        std::vector<std::string> args{kHost, "--log",  runs.string(),   "--codes",
+                                      "w0",  "--wait", release.string()};
+        if (killedAtTheRequest)
+            args.emplace_back("--on-term-kill");
+        const pid_t launcher = spawnIn(folder, args);
+        ASSERT_GT(launcher, 0);
+
+        const pid_t first = waitingRun(release, 0);
+        ASSERT_GT(first, 0);
+        ASSERT_EQ(::kill(first, SIGKILL), 0);
+        const pid_t second = waitingRun(release, 1);
+        ASSERT_GT(second, 0);
+        ASSERT_EQ(::kill(second, SIGSEGV), 0);
+        const pid_t third = waitingRun(release, 2);
+        ASSERT_GT(third, 0);
+
+        ASSERT_EQ(::kill(launcher, SIGTERM), 0);
+        EXPECT_EQ(waitExit(launcher), killedAtTheRequest ? 128 + SIGKILL : 0);
+        const auto lines = readLines(runs);
+        ASSERT_EQ(lines.size(), 3u) << "the end asked for is not restarted";
+        EXPECT_TRUE(lines[1].ends_with("|--recovery|R=1 S=0")) << lines[1];
+        EXPECT_TRUE(lines[2].ends_with("|--recovery|R=1 S=0")) << lines[2];
+        const auto why = readLines(runs.string() + ".why");
+        ASSERT_EQ(why.size(), 3u);
+        EXPECT_TRUE(why[1].starts_with("the application process was killed by SIGKILL; restart 1 "))
+            << why[1];
+        EXPECT_TRUE(why[2].starts_with("the application process was killed by SIGSEGV; restart 2 "))
+            << why[2];
+        EXPECT_EQ(::kill(third, 0), -1) << "the application process ended with the launcher";
+    }
 }
 
 TEST_F(LauncherTest, ApplicationProcessNotesItsMode) {

@@ -242,21 +242,25 @@ protected:
         return seen;
     }
 
-    // How many starts said they restored a flight after a shutdown.
-    size_t shutdownRestores() const {
+    // How often the runs' logs hold the text.
+    size_t logged(const std::string& text) const {
         size_t count = 0;
         std::error_code ec;
         for (const auto& entry : fs::directory_iterator(dir_ / "zmLogs", ec)) {
-            const std::string text = wholeFile(entry.path());
+            const std::string log = wholeFile(entry.path());
             const std::string name = entry.path().filename();
             if (name.find(".stdout.") != std::string::npos || name.find(".error.") != std::string::npos)
                 continue;
-            for (size_t at = text.find("Flight restored after a shutdown"); at != std::string::npos;
-                 at = text.find("Flight restored after a shutdown", at + 1))
+            for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
                 ++count;
         }
         return count;
     }
+
+    // How many starts said they restored a flight after a shutdown.
+    size_t shutdownRestores() const { return logged("Flight restored after a shutdown"); }
+    // How many starts had their window up: from then on a crash is restarted.
+    size_t windowsUp() const { return logged("Exec gui..."); }
 
     kvTest::tempDir tmp_{"kvStationStop"};
     fs::path dir_ = fs::canonical(tmp_.path());
@@ -443,6 +447,10 @@ TEST_F(stationStopEndToEnd, ALateStartPointChangeKeepsTheSpecialPoints) {
         << "points at done " << atDone << ", now " << temperaturePoints();
 }
 
+// A termination request to the application process or to the launcher ends
+// both, the flight kept for the next start. A crash of the application
+// process (kill -9, as the out-of-memory killer ends it) no longer ends the
+// station: the launcher restarts it with recovery, twice in a row.
 TEST_F(stationStopEndToEnd, EveryWayOfStoppingBringsTheFlightBack) {
     enum class stop_t { terminateApplication, terminateLauncher, killTwice };
     struct stopCase {
@@ -461,45 +469,53 @@ TEST_F(stationStopEndToEnd, EveryWayOfStoppingBringsTheFlightBack) {
         ASSERT_EQ(expected.records, kFlightRecords);
 
         // The first start restores the flight left as by a crash.
+        const size_t windowsBefore = windowsUp();
         pid_t launcher = startStation();
         ASSERT_GT(launcher, 0);
         ASSERT_EQ(waitForItsFirstSave(expected), expected) << wholeFile(dir_ / "terminal.txt");
         const size_t shutdownsBefore = shutdownRestores();
 
-        const int rounds = c.stop == stop_t::killTwice ? 2 : 1;
-        for (int round = 0; round < rounds; ++round) {
-            SCOPED_TRACE(round);
-            if (round > 0) {
-                launcher = startStation();
-                ASSERT_GT(launcher, 0);
-                ASSERT_EQ(waitForItsFirstSave(expected), expected);
+        if (c.stop == stop_t::killTwice) {
+            for (int round = 0; round < 2; ++round) {
+                SCOPED_TRACE(round);
+                // A crash before the window is a failed start, which is not repeated.
+                ASSERT_TRUE(kvTest::waitUntil([&] { return windowsUp() > windowsBefore + round; }, 120));
+                const auto application = stationProcesses(true);
+                ASSERT_EQ(application.size(), 1u);
+                startedAt_ = fs::file_time_type::clock::now();
+                ::kill(application.front(), SIGKILL);
+                // The launcher's restart, in recovery mode, brings back the same records and state.
+                ASSERT_TRUE(kvTest::waitUntil(
+                    [&] {
+                        const auto now = stationProcesses(true);
+                        return now.size() == 1 && now.front() != application.front();
+                    },
+                    120))
+                    << wholeFile(dir_ / "terminal.txt");
+                EXPECT_EQ(kvTest::processesIn(dir_, {"--run-app", "--recovery"}).size(), 1u);
+                EXPECT_EQ(waitForItsFirstSave(expected), expected);
+                EXPECT_EQ(logged("Started again by the launcher: the application process was killed by "
+                                 "SIGKILL; restart " +
+                                 kvUtils::integerText(round + 1) + " of at most 3"),
+                          1u);
             }
+            EXPECT_EQ(shutdownRestores(), shutdownsBefore);
+        } else {
             const auto application = stationProcesses(true);
             ASSERT_EQ(application.size(), 1u);
-            const int expectedExit = c.stop == stop_t::killTwice ? 128 + SIGKILL : 0;
-            switch (c.stop) {
-            case stop_t::terminateApplication:
-                ::kill(application.front(), SIGTERM);
-                break;
-            case stop_t::terminateLauncher:
-                ::kill(launcher, SIGTERM);
-                break;
-            case stop_t::killTwice:
-                ::kill(application.front(), SIGKILL);
-                break;
-            }
-            EXPECT_EQ(waitStation(launcher, 120), expectedExit);
+            ::kill(c.stop == stop_t::terminateApplication ? application.front() : launcher, SIGTERM);
+            EXPECT_EQ(waitStation(launcher, 120), 0);
             ASSERT_TRUE(kvTest::waitUntil([&] { return stationProcesses().empty(); }, 60));
-        }
 
-        // The next start: the same records, the same state.
-        launcher = startStation();
-        ASSERT_GT(launcher, 0);
-        EXPECT_EQ(waitForItsFirstSave(expected), expected);
-        EXPECT_EQ(shutdownRestores(), shutdownsBefore + (c.saysShutdown ? 1 : 0));
-        for (int pid : stationProcesses(true))
-            ::kill(pid, SIGKILL);
-        waitStation(launcher, 60);
+            // The next start: the same records, the same state.
+            launcher = startStation();
+            ASSERT_GT(launcher, 0);
+            EXPECT_EQ(waitForItsFirstSave(expected), expected);
+            EXPECT_EQ(shutdownRestores(), shutdownsBefore + (c.saysShutdown ? 1 : 0));
+        }
+        // A termination request to the launcher ends both, the flight kept.
+        ::kill(launcher, SIGTERM);
+        EXPECT_EQ(waitStation(launcher, 120), 0);
         ASSERT_TRUE(kvTest::waitUntil([&] { return stationProcesses().empty(); }, 60));
 
         // Brought back once more, the flight completes and is archived; its

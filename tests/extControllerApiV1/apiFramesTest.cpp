@@ -128,7 +128,7 @@ protected:
             const bytes_t sent(bytes, bytes + count);
             for (size_t at = 0; at + 10 <= sent.size(); at += u16At(sent, at + 8))
                 codes.push_back(u16At(sent, at + 6));
-            return true;
+            return count;
         });
         return codes;
     }
@@ -183,7 +183,7 @@ TEST_F(apiParserTest, FailingLineDropsTheAnswersInOrder) {
     int offered = 0;
     connector->process(system.data(), system.size(), [&](const uint8_t*, size_t) {
         ++offered;
-        return false;
+        return size_t(0);
     });
     EXPECT_EQ(offered, extCtl::apiConnector::sendAttempts);
     EXPECT_EQ(connector->pendingOutput(), 0u);
@@ -197,7 +197,7 @@ TEST_F(apiParserTest, FailingLineDropsTheAnswersInOrder) {
         system.data(), system.size(),
         [&](const uint8_t*, size_t) {
             ++offered;
-            return false;
+            return size_t(0);
         },
         [] { return true; });
     EXPECT_EQ(offered, 1);
@@ -227,7 +227,7 @@ TEST_F(apiParserTest, AFullOutputDropsWholeAnswersOnly) {
     bytes_t sent;
     connector->process(nullptr, 0, [&](const uint8_t* bytes, size_t count) {
         sent.insert(sent.end(), bytes, bytes + count);
-        return true;
+        return count;
     });
     size_t at = 0;
     int frames = 0;

@@ -49,6 +49,33 @@ TEST(runProcessAndWait, ReportsHowTheChildEnded) {
     }
 }
 
+TEST(runChildAndWait, TellsAnExitFromADeathBySignalAndHandsOnTheEnvironment) {
+    const struct {
+        const char* what;
+        const char* script;
+        int code;
+        int signal;
+    } cases[] = {
+        {"exit code of a killed process's value", "exit 137", 137, 0},
+        {"killed", "kill -9 $$", 128 + SIGKILL, SIGKILL},
+        {"fault", "kill -SEGV $$", 128 + SIGSEGV, SIGSEGV},
+        {"variable given", "test \"$KV_TEST_GIVEN\" = 'a b=c'", 0, 0},
+        {"variable replaced", "test \"$KV_TEST_OWN\" = new", 0, 0},
+    };
+    ::setenv("KV_TEST_OWN", "old", 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const platform::childEnd_t end = platform::runChildAndWait(
+            {"/bin/sh", "-c", c.script}, nullptr, {"KV_TEST_GIVEN=a b=c", "KV_TEST_OWN=new"});
+        EXPECT_EQ(end.code, c.code);
+        EXPECT_EQ(end.signal, c.signal);
+        EXPECT_EQ(end.requested, 0);
+    }
+    ::unsetenv("KV_TEST_OWN");
+    EXPECT_EQ(platform::signalName(SIGKILL), "SIGKILL");
+    EXPECT_EQ(platform::signalName(SIGSEGV), "SIGSEGV");
+}
+
 TEST(readySignal, TellsWhetherTheChildRaisedIt) {
     // A variable left from this process's own start must not reach a child as its signal.
     ::setenv(platform::kReadySignalVariable, "99", 1);

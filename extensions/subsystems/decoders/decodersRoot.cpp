@@ -48,8 +48,9 @@ decodersRoot::~decodersRoot() = default;
 bool decodersRoot::init() {
     if (!extension_ || !extension_->objectGetter())
         return false;
-    const zmsdk::sdkHandle_t handle = extension_->objectGetter()(nullptr, "decoders");
-    if (!handle)
+    const objectGetter_t getter = extension_->objectGetter();
+    zmsdk::sdkHandle_t handle = nullptr;
+    if (!extension_->callIn("its getObj for decoders", [&] { handle = getter(nullptr, "decoders"); }) || !handle)
         return false;
     if (!collection_)
         collection_ = std::make_unique<ifaceTypesCollection>(extension_, handle);

@@ -1,12 +1,20 @@
 // Stand-in for the program under the launcher. Started without "--run-app" it
 // is the launcher; as the application process it appends one line to the log
-// file ("|"-separated arguments, then the recovery flags) and ends with the
-// next code of "--codes" (the last one repeats; "k" kills itself; a leading
-// "w" reports the window up first, as the program does once it shows it).
+// file ("|"-separated arguments, then the recovery flags) and one to
+// "<log>.why" (what its launcher said of the run before, appRecoveryCtl::lastRunEnd),
+// and ends with the next code of "--codes" (the last one repeats; "k" kills
+// itself with SIGKILL, "s" with SIGSEGV, "t" with SIGTERM; a leading "w"
+// reports the window up first, as the program does once it shows it). A fault
+// signal takes its default action here, as in a program whose fault handling
+// did not catch it.
 //   --log <file>    log file (absolute path)
 //   --codes <list>  comma-separated exit codes, one per run
-//   --wait <file>   write <file>.started, then wait (at most 30 s) for <file>
+//   --wait <file>   write <file>.started and <file>.<run>.pid (the process id,
+//                   runs counted from 0), then wait (at most 30 s) for <file>;
+//                   a termination request ends the wait and the process with 0
+//   --on-term-kill  a termination request while waiting kills it with SIGKILL instead
 #include "debugging/recovery/appRecoveryCtl.h"
+#include "platform/terminationSignals.h"
 #include "support/waitUntil.h"
 
 #include <chrono>
@@ -17,14 +25,24 @@
 #include <thread>
 #include <vector>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 int main(int argc, char** argv) {
     appRecoveryCtl::superviseApplication(argc, argv);
+    // The sanitizer's own fault handler would turn a fault into an exit code.
+    std::signal(SIGSEGV, SIG_DFL);
+    const rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
 
     std::string logPath, codes = "0", waitPath;
-    for (int i = 1; i + 1 < argc; ++i) {
+    bool killOnTermination = false;
+    for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
+        if (a == "--on-term-kill")
+            killOnTermination = true;
+        if (i + 1 >= argc)
+            continue;
         if (a == "--log")
             logPath = argv[i + 1];
         else if (a == "--codes")
@@ -43,10 +61,7 @@ int main(int argc, char** argv) {
         for (int i = 1; i < argc; ++i)
             out << argv[i] << "|";
         out << "R=" << appRecoveryCtl::isRecoveryMode() << " S=" << appRecoveryCtl::isSkipRecovery() << "\n";
-    }
-    if (!waitPath.empty()) {
-        std::ofstream(waitPath + ".started") << "1";
-        kvTest::waitUntil([&] { return access(waitPath.c_str(), F_OK) == 0; }, 30);
+        std::ofstream(logPath + ".why", std::ios::app) << appRecoveryCtl::lastRunEnd() << "\n";
     }
     std::vector<std::string> list;
     std::stringstream ss(codes);
@@ -57,7 +72,28 @@ int main(int argc, char** argv) {
         appRecoveryCtl::reportWindowUp();
         code.erase(0, 1);
     }
+    if (!waitPath.empty()) {
+        const int termination = platform::terminationRequestFd();
+        std::ofstream(waitPath + "." + std::to_string(runs) + ".pid") << ::getpid();
+        std::ofstream(waitPath + ".started") << "1";
+        bool terminated = false;
+        kvTest::waitUntil(
+            [&] {
+                terminated = termination >= 0 && platform::takeTerminationRequest() != 0;
+                return terminated || access(waitPath.c_str(), F_OK) == 0;
+            },
+            30);
+        if (terminated) {
+            if (killOnTermination)
+                raise(SIGKILL);
+            return 0;
+        }
+    }
     if (code == "k")
         raise(SIGKILL);
+    if (code == "s")
+        raise(SIGSEGV);
+    if (code == "t")
+        raise(SIGTERM);
     return std::stoi(code);
 }

@@ -1,0 +1,237 @@
+// Broken extension libraries beside a good one: each is refused or stopped
+// with one warning naming its file and what went wrong, the good one loads and
+// the test process (the station) runs on. A library that crashes the program
+// while it loads is left out at the next start until its mark is removed.
+#include "application/notificationElement.h"
+#include "application/notifications.h"
+#include "application/taskControl.h"
+#include "extensions/common/hostCall.h"
+#include "extensions/loadedExtension.h"
+#include "extensions/subsystems/decoders/decodersRoot.h"
+#include "extensions/subsystems/decoders/ifaceTypesCollection.h"
+#include "extensionsTestSupport.h"
+#include "platform/dynamicLibrary.h"
+#include "support/waitUntil.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class faultsTaskHost : public kvApp::taskControlHost {
+public:
+    bool isRunning() const override { return true; }
+    std::string getAppId() const override { return "extFaults"; }
+    void registerTaskThread(const dt::trString&, kvApp::taskElement*) override {}
+    void unregisterTaskThread(kvApp::taskElement*) override {}
+};
+
+class extFaultsTest : public kvTest::extensionsTest {
+protected:
+    void TearDown() override {
+        manager_.reset();
+        extensionsTest::TearDown();
+    }
+    // The manager of a start, with a running task control and a notification centre.
+    ext::extManager& start() {
+        commandLine_ = std::make_unique<kv::commandLineActions>(std::vector<std::string>{});
+        ext::extManager::host_t host;
+        host.commandLine = commandLine_.get();
+        host.tasks = &tasks_;
+        host.notifications = &centre_;
+        manager_ = std::make_unique<ext::extManager>(host);
+        return *manager_;
+    }
+    const ext::extLibRecord_t* record(const std::string& name) const {
+        static ext::extLibRecord_t found;
+        for (const auto& r : manager_->records())
+            if (r.name == name) {
+                found = r;
+                return &found;
+            }
+        return nullptr;
+    }
+    bool loaded(const std::string& name) const {
+        const ext::extLibRecord_t* r = record(name);
+        return r && r->extension && r->extension->isValid() && !r->extension->isStopped();
+    }
+    // Gives the task a library made back to the host, as the library would.
+    void deleteTaskOf(const std::string& name) {
+        const ext::extLibRecord_t* r = record(name);
+        if (!r || !r->hlib || !r->extension)
+            return;
+        using handle_t = void* (*)();
+        auto taskOf = reinterpret_cast<handle_t>(platform::librarySymbol(r->hlib, "kvTestFaultyTask"));
+        zmsdk::sdkHandle_t task = taskOf ? taskOf() : nullptr;
+        if (!task)
+            return;
+        using delete_t = int (*)(zmsdk::sdkHandle_t, zmsdk::sdkHandle_t);
+        const zmsdk::sdkHandle_t global = ext::hostGetObj(r->extension->rootHandle(), "global");
+        EXPECT_EQ(reinterpret_cast<delete_t>(ext::hostGetMethod(global, "taskDelete"))(global, task), 0);
+    }
+    size_t notificationsWith(const std::string& argument) const {
+        size_t n = 0;
+        for (size_t i = 0; i < centre_.count(); ++i)
+            if (auto e = centre_.getElement(i).lock(); e && e->getTextArg() == argument)
+                ++n;
+        return n;
+    }
+
+    faultsTaskHost host_;
+    kvApp::taskControl tasks_{host_};
+    notifications::notifications centre_{tasks_, [](int32_t) {}};
+};
+
+bool anyLineWith(const std::vector<std::string>& lines, const std::string& start, const std::string& end) {
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::string& m) { return m.starts_with(start) && m.ends_with(end); });
+}
+
+TEST_F(extFaultsTest, aBrokenLibraryIsRefusedOrStoppedAndTheGoodOneLoads) {
+    const std::string work = fs::canonical(folder_.path()).string();
+    struct row_t {
+        const char* name;
+        const char* library;  // the test library the row places, or the link's target
+        const char* file;     // where, below kvExtensions/ (a link when target is set)
+        const char* target;   // a link's target, below the working folder; null: a copy
+        const char* folder;   // the target's folder, with its mode
+        fs::perms folderMode;
+        const char* warningStart; // empty: the row's library loads and nothing is told
+        std::string warningEnd;
+    };
+    const fs::perms ownerOnly = fs::perms::owner_all;
+    const row_t rows[] = {
+        {"throws in extInit", "throwinit", "kv_ext_x64_f.so", nullptr, nullptr, ownerOnly,
+         "Extension library refused: kv_ext_x64_f.so: ",
+         "extInit threw std::runtime_error: extInit fails on purpose"},
+        {"throws in its entry", "throwentry", "kv_ext_x64_f.so", nullptr, nullptr, ownerOnly,
+         "Extension library refused: kv_ext_x64_f.so: ",
+         "its entry function for getObj threw std::logic_error: entry fails on purpose"},
+        // Before or after the handshake ends, as the task's thread comes.
+        {"throws in a task", "throwtask", "kv_ext_x64_f.so", nullptr, nullptr, ownerOnly, "",
+         "kv_ext_x64_f.so: the work of task failingTask threw std::runtime_error: task fails on purpose"},
+        {"throws while its decoder types are read", "throwtypes", "kv_ext_x64_f.so", nullptr, nullptr, ownerOnly,
+         "Extension library refused: kv_ext_x64_f.so: ",
+         "collGetUid threw std::runtime_error: collection fails on purpose"},
+        // Loaded; the throw comes when a session asks it for a decoder.
+        {"throws when it makes a decoder", "throwcreate", "kv_ext_x64_f.so", nullptr, nullptr, ownerOnly, "",
+         "Extension stopped: kv_ext_x64_f.so: collCreateObj threw std::runtime_error: decoder fails on purpose"},
+        {"extInit as data", "datainit", "kv_ext_x64_f.so", nullptr, nullptr, ownerOnly,
+         "Extension library refused: kv_ext_x64_f.so: ", "extInit is not a function"},
+        {"link to the good extension", "test", "sub/kv_ext_x64_f.so", "kvExtensions/kv_ext_x64_good.so", nullptr,
+         ownerOnly, "Extension library refused: ./kvExtensions/sub/kv_ext_x64_f.so: ",
+         "the same file as kv_ext_x64_good.so, taken already"},
+        {"link into a folder others can write", "test", "kv_ext_x64_f.so", "open/lib.so", "open", fs::perms::all,
+         "Extension library refused: ./kvExtensions/kv_ext_x64_f.so: ",
+         "the folder " + work + "/open is writable by group or others"},
+        {"link into a good folder", "test", "kv_ext_x64_f.so", "good/lib.so", "good", ownerOnly, "", ""},
+    };
+    for (const row_t& r : rows) {
+        SCOPED_TRACE(r.name);
+        fs::remove_all("kvExtensions");
+        fs::remove_all("open");
+        fs::remove_all("good");
+        place("kvExtensions/kv_ext_x64_good.so");
+        fs::create_directories("kvExtensions/sub");
+        fs::permissions("kvExtensions/sub", ownerOnly);
+        const fs::path file = fs::path("kvExtensions") / r.file;
+        if (r.target) {
+            if (!fs::exists(r.target))
+                place(r.target, r.library);
+            if (r.folder)
+                fs::permissions(r.folder, r.folderMode);
+            fs::create_symlink(fs::absolute(r.target), file);
+        } else {
+            place(file.string(), r.library);
+        }
+        kvTest::traceLog log(kvTest::extensionLogGroups);
+        start();
+        const bool isTask = std::string(r.library) == "throwtask";
+        if (std::string(r.library) == "throwcreate") {
+            ASSERT_TRUE(loaded("kv_ext_x64_f.so"));
+            const ext::extLibRecord_t* made = record("kv_ext_x64_f.so");
+            ext::ifaceTypesCollection* collection = made->extension->getDecoders()->getCollection();
+            EXPECT_EQ(collection->createObject("t1"), nullptr);
+            // Stopped: nothing of it is called again.
+            EXPECT_EQ(collection->createObject("t1"), nullptr);
+            EXPECT_EQ(log.messagesFrom(spdlog::level::warn), std::vector<std::string>{r.warningEnd});
+            EXPECT_FALSE(loaded("kv_ext_x64_f.so"));
+        } else if (isTask) {
+            // The warning comes from the task's thread.
+            EXPECT_TRUE(kvTest::waitUntil([&] { return log.has(r.warningEnd); }, 60));
+            const auto warnings = log.messagesFrom(spdlog::level::warn);
+            EXPECT_TRUE(anyLineWith(warnings, "Extension stopped: ", r.warningEnd) ||
+                        anyLineWith(warnings, "Extension library refused: ", ": " + r.warningEnd))
+                << (warnings.empty() ? "" : warnings.front());
+            EXPECT_FALSE(loaded("kv_ext_x64_f.so"));
+            // Its other tasks are told to end.
+            deleteTaskOf("kv_ext_x64_f.so");
+        } else if (*r.warningStart) {
+            const auto warnings = log.messagesFrom(spdlog::level::warn);
+            EXPECT_EQ(warnings.size(), 1u);
+            EXPECT_TRUE(anyLineWith(warnings, r.warningStart, r.warningEnd)) << (warnings.empty() ? "" : warnings.front());
+            EXPECT_FALSE(loaded("kv_ext_x64_f.so"));
+        } else {
+            EXPECT_EQ(log.messagesFrom(spdlog::level::warn), std::vector<std::string>{});
+            EXPECT_TRUE(loaded("kv_ext_x64_f.so"));
+        }
+        EXPECT_TRUE(loaded("kv_ext_x64_good.so"));
+        manager_.reset();
+    }
+}
+
+// The two starts of a station whose extension crashes in its extInit: the
+// first dies (a child process here), the second leaves that library out with
+// a log line and a notification naming its mark, and loads the rest.
+TEST_F(extFaultsTest, aLibraryThatCrashedTheStartIsLeftOutUntilItsMarkGoes) {
+    place("kvExtensions/kv_ext_x64_good.so");
+    place("kvExtensions/kv_ext_x64_crash.so", "crashinit");
+    const auto crashingStart = [this] {
+        const pid_t child = fork();
+        if (child == 0) {
+            start();
+            _exit(0);
+        }
+        int status = 0;
+        EXPECT_EQ(waitpid(child, &status, 0), child);
+        return WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) != 0);
+    };
+    ASSERT_TRUE(crashingStart()) << "the first start dies in the library";
+    ASSERT_TRUE(fs::exists("kvExtensions/kv_ext_loading.mark"));
+
+    const std::string mark = "./kvExtensions/kv_ext_x64_crash.so.crashed";
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run == 0 ? "the start after the crash" : "a later start");
+        kvTest::traceLog log(kvTest::extensionLogGroups);
+        start();
+        EXPECT_TRUE(loaded("kv_ext_x64_good.so"));
+        ASSERT_NE(record("kv_ext_x64_crash.so"), nullptr);
+        EXPECT_EQ(record("kv_ext_x64_crash.so")->hlib, nullptr);
+        EXPECT_EQ(log.messagesAt(spdlog::level::warn, "Extension library left out: ").size(), 1u);
+        EXPECT_TRUE(log.has("Extension library left out: ./kvExtensions/kv_ext_x64_crash.so: the program ended "
+                            "while loading it; remove " + mark + " to load it again"));
+        // The crash itself is told once, at the start that found it.
+        EXPECT_EQ(log.messagesAt(spdlog::level::err, "The program ended while loading extension library ").size(),
+                  run == 0 ? 1u : 0u);
+        EXPECT_EQ(notificationsWith(mark), size_t(run + 1));
+        EXPECT_FALSE(fs::exists("kvExtensions/kv_ext_loading.mark"));
+        manager_.reset();
+    }
+    std::ifstream text(mark);
+    std::string realPath;
+    std::getline(text, realPath);
+    EXPECT_EQ(realPath, fs::canonical("kvExtensions/kv_ext_x64_crash.so").string());
+
+    // The operator's way back: without the mark it is loaded again (and crashes again).
+    fs::remove(mark);
+    EXPECT_TRUE(crashingStart());
+    EXPECT_TRUE(fs::exists("kvExtensions/kv_ext_loading.mark"));
+}
+
+} // namespace

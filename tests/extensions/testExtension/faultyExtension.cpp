@@ -1,0 +1,127 @@
+// Small broken extension libraries for the tests, one per fault, each built
+// from this file with KV_FAULT set; all of them would load but for the fault.
+//   throwInit   extInit throws
+//   throwEntry  the entry function throws when asked for "getObj"
+//   throwTask   extInit starts a task whose work throws
+//   dataInit    "extInit" is data, not a function
+//   crashInit   extInit raises SIGSEGV
+//   throwTypes  its decoder collection throws when asked for its types
+//   throwCreate its decoder collection throws when asked to make a decoder
+#include <csignal>
+#include <cstdint>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+#define KV_FAULT_throwInit 1
+#define KV_FAULT_throwEntry 2
+#define KV_FAULT_throwTask 3
+#define KV_FAULT_dataInit 4
+#define KV_FAULT_crashInit 5
+#define KV_FAULT_throwTypes 6
+#define KV_FAULT_throwCreate 7
+#define KV_FAULT_IS(name) (KV_FAULT == KV_FAULT_##name)
+
+namespace {
+
+#pragma pack(push, 1)
+struct initIn_t {
+    uint32_t size;
+    uint32_t reserved;
+    void* ctx;
+    void* (*getMethod)(void* object, const char* name);
+};
+struct initOut_t {
+    uint32_t size;
+    uint32_t reserved;
+    const char* info;
+    uint32_t abilities;
+    void* (*entry)(void* object, const char* name);
+};
+#pragma pack(pop)
+
+using getObj_t = void* (*)(void*, const char*);
+using taskCreate_t = void* (*)(void*, const char*, void*, void (*)(void*, void*), void*);
+
+void* hostTask = nullptr;
+int ownTask = 0;
+
+constexpr bool withDecoders = KV_FAULT_IS(throwTypes) || KV_FAULT_IS(throwCreate);
+int collection = 0;
+
+void* getObj(void*, const char* name) {
+    return withDecoders && std::strcmp(name, "decoders") == 0 ? &collection : nullptr;
+}
+
+const char* collGetUid(void*, unsigned index) {
+    if (KV_FAULT_IS(throwTypes))
+        throw std::runtime_error("collection fails on purpose");
+    return index == 0 ? "t1" : nullptr;
+}
+const char* collGetAttrs(void*, const char*) {
+    return R"({"name":"Faulty sonde","attributes":{"data_type":{},"default_codes":{},"default_rad_corr_coeffs":{}}})";
+}
+void* collCreateObj(void*, const char*) {
+    throw std::runtime_error("decoder fails on purpose");
+}
+void collDeleteObj(void*, const char*, void*) {}
+const char* collGetConf(void*, const char*) {
+    return R"({"lists":[],"configs":[]})";
+}
+
+void* entry(void* object, const char* name) {
+    if (KV_FAULT_IS(throwEntry))
+        throw std::logic_error("entry fails on purpose");
+    const std::string n = name;
+    if (object == &collection) {
+        if (n == "collGetUid")
+            return reinterpret_cast<void*>(&collGetUid);
+        if (n == "collGetAttrs")
+            return reinterpret_cast<void*>(&collGetAttrs);
+        if (n == "collCreateObj")
+            return reinterpret_cast<void*>(&collCreateObj);
+        if (n == "collDeleteObj")
+            return reinterpret_cast<void*>(&collDeleteObj);
+        if (n == "collGetConf")
+            return reinterpret_cast<void*>(&collGetConf);
+        return nullptr;
+    }
+    return n == "getObj" ? reinterpret_cast<void*>(&getObj) : nullptr;
+}
+
+[[maybe_unused]] void failingWork(void*, void*) {
+    throw std::runtime_error("task fails on purpose");
+}
+
+[[maybe_unused]] bool init(const initIn_t* in, initOut_t* out) {
+    if (KV_FAULT_IS(throwInit))
+        throw std::runtime_error("extInit fails on purpose");
+    if (KV_FAULT_IS(crashInit))
+        std::raise(SIGSEGV);
+    if (KV_FAULT_IS(throwTask)) {
+        auto hostGetObj = reinterpret_cast<getObj_t>(in->getMethod(in->ctx, "getObj"));
+        void* global = hostGetObj ? hostGetObj(in->ctx, "global") : nullptr;
+        if (auto create = reinterpret_cast<taskCreate_t>(in->getMethod(global, "taskCreate")))
+            __atomic_store_n(&hostTask, create(global, "failingTask", &ownTask, &failingWork, nullptr),
+                             __ATOMIC_RELEASE);
+    }
+    out->info = R"({"name":{"en":"Faulty"},"guid":"kvtest-faulty","version":{"maj":1,"min":0,"bld":0}})";
+    out->abilities = withDecoders ? 1 : 2; // decoders, or valid with nothing enabled
+    out->entry = &entry;
+    return true;
+}
+
+} // namespace
+
+#if KV_FAULT_IS(dataInit)
+extern "C" __attribute__((visibility("default"))) const unsigned char extInit[16] = {0x0f, 0x0b};
+#else
+extern "C" __attribute__((visibility("default"))) bool extInit(const initIn_t* in, initOut_t* out) {
+    return init(in, out);
+}
+#endif
+
+// The host's task object the library made, for the test to give back.
+extern "C" __attribute__((visibility("default"))) void* kvTestFaultyTask() {
+    return __atomic_load_n(&hostTask, __ATOMIC_ACQUIRE);
+}
