@@ -1,5 +1,6 @@
 #include "formats/stationTableText.h"
 
+#include "utilities/degMinSecText.h"
 #include "utilities/numberText.h"
 #include "utilities/stringUtils.h"
 

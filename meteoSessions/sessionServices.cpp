@@ -18,7 +18,7 @@
 #include "options/kvOptionsHolder.h"
 #include "options/kvOptionsLinkedCollection.h"
 #include "platform/platformInfo.h"
-#include "utilities/numberText.h"
+#include "utilities/degMinSecText.h"
 #include "utilities/sessionStateFlags.h"
 #include "utilities/stringUtils.h"
 #include "utilities/timeUtils.h"

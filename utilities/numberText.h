@@ -33,13 +33,6 @@ std::string shortestText(float value);
 // Decimal text of an integer ("%d", "%lld", "%llu").
 std::string integerText(std::integral auto value);
 
-// A position in degrees, minutes and seconds: the negative name for a value
-// below 0, else the positive one, a blank, then the whole degrees, "'", the
-// whole minutes, '"' and the whole seconds, each truncated from the decimal
-// value as it reads (64.8 gives "64'48\"0", 20.2 "20'12\"0"). Every such
-// text of the program goes through here.
-std::string degMinSecText(double value, const std::string& negativeName, const std::string& positiveName);
-
 // ---- Reading ----------------------------------------------------------------
 // As strtod / strtof / strtoll read in the C locale: leading white space, an
 // optional sign, the longest number that starts there, trailing characters
