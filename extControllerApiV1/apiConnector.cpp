@@ -296,7 +296,7 @@ parameter* apiConnector::findParam(int sourceIndex, typeParamId_t number) {
     for (parameter& p : table)
         if (p.number == number)
             return &p;
-    KVLOGO_E << "Can not find param in source " << sourceIndex << "by id " << static_cast<int>(number);
+    KVLOGO_E << "Can not find param in source " << sourceIndex << " by id " << static_cast<int>(number);
     return nullptr;
 }
 

@@ -11,11 +11,8 @@ double stationSeaLevelHeight(kvOptions::optionsInterface& options,
     const double wgs84 = options.getDouble("station.pos.alt", 0.0);
     if (!geoid)
         return wgs84;
-    float undulation = 0;
-    if (!geoid->calcValue(static_cast<float>(options.getDouble("station.pos.lat", 0.0)),
-                          static_cast<float>(options.getDouble("station.pos.lon", 0.0)), undulation))
-        return wgs84;
-    return wgs84 - undulation;
+    return geoid->seaLevelHeight(wgs84, options.getDouble("station.pos.lat", 0.0),
+                                 options.getDouble("station.pos.lon", 0.0));
 }
 
 double stationSeaLevelHeight(kvOptions::optionsInterface& options, const fmtIOContext_t& context) {

@@ -5,6 +5,7 @@
 #include "utilities/pathUtils.h"
 #include "utilities/stringUtils.h"
 
+#include <algorithm>
 #include <iterator>
 #include <regex>
 
@@ -122,6 +123,15 @@ email::email() {
 
 email::~email() {
     KVLOGO_V << "Email destroyed " << static_cast<const void*>(this);
+}
+
+bool email::isDelivered(const std::string& address) const {
+    return std::find(delivered_.begin(), delivered_.end(), address) != delivered_.end();
+}
+
+void email::markDelivered(const std::string& address) {
+    if (!isDelivered(address))
+        delivered_.push_back(address);
 }
 
 } // namespace mail

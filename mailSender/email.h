@@ -108,6 +108,10 @@ public:
     // Takes the bytes over: a large attachment is not held twice.
     void addAttachment(attachment_t&& attachment) { attachments_.push_back(std::move(attachment)); }
     void clearAttachments() { attachments_.clear(); }
+    // Recipients the server already took this e-mail for: a repeated
+    // transfer leaves them out of the envelope (the header still names them).
+    bool isDelivered(const std::string& address) const;
+    void markDelivered(const std::string& address);
 
 private:
     std::string text_;
@@ -117,6 +121,7 @@ private:
     std::vector<address_t> recipients_;
     smtpServer_t server_;
     std::vector<attachment_t> attachments_;
+    std::vector<std::string> delivered_;
 };
 
 } // namespace mail

@@ -13,6 +13,8 @@ inline constexpr int32_t errInvalidServer = static_cast<int32_t>(0x80000004u);
 inline constexpr int32_t errCurlInternal = static_cast<int32_t>(0x80000005u);
 // The component went away while the e-mail still waited in its queue.
 inline constexpr int32_t errSenderStopped = static_cast<int32_t>(0x80000006u);
+// The server refused one or more recipients (RCPT); the others, if any, got the e-mail.
+inline constexpr int32_t errRecipientsRefused = static_cast<int32_t>(0x80000007u);
 inline constexpr int32_t errorFlag = static_cast<int32_t>(0x80000000u);
 inline constexpr int32_t transferErrorBase = 0x100000;
 

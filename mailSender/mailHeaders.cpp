@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cctype>
 #include <cstdint>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -18,18 +20,75 @@ namespace {
 // "=?UTF-8?B?" and "?=" stay within RFC 2047's 75.
 constexpr size_t wordBytes = 45;
 
+
+bool isUtf8Continuation(unsigned char c) {
+    return (c & 0xC0) == 0x80;
+}
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+// RFC 5322's advice for a line (its limit is 998).
+constexpr size_t foldWidth = 78;
+// Characters of one RFC 2231 piece: with "filename*12*=" and "; " a piece
+// keeps its line within the fold width.
+constexpr size_t pieceWidth = 60;
+
+// RFC 2231's attribute characters, which stand for themselves in a value.
+bool isAttributeChar(unsigned char c) {
+    return std::isalnum(c) || std::strchr("!#$&+-.^_`|~", c) != nullptr;
+}
+
+// The bytes of one UTF-8 character from `at`; a stray byte counts alone.
+size_t characterLength(std::string_view text, size_t at) {
+    size_t n = 1;
+    while (at + n < text.size() && isUtf8Continuation(uint8_t(text[at + n])))
+        ++n;
+    return n;
+}
+
+// One physical line folded at blanks outside quoted strings (a parser may
+// keep a fold inside one); `from` is where the first fold may fall (after
+// the field name on the header's first line).
+void foldLine(std::string_view line, size_t from, std::string& out) {
+    while (line.size() > foldWidth) {
+        std::vector<size_t> blanks; // where a fold may go
+        bool quoted = false;
+        for (size_t i = 0; i < line.size(); ++i) {
+            if (line[i] == '\\' && quoted) {
+                ++i;
+                continue;
+            }
+            if (line[i] == '"')
+                quoted = !quoted;
+            else if (!quoted && i > from && isBlank(line[i]) && !isBlank(line[i - 1]))
+                blanks.push_back(i);
+        }
+        // The last blank that keeps the line within the width, else the first after it.
+        size_t at = std::string_view::npos;
+        for (size_t b : blanks)
+            if (b <= foldWidth || at == std::string_view::npos)
+                at = b;
+            else
+                break;
+        if (at == std::string_view::npos)
+            break;
+        out.append(line.substr(0, at)).append("\r\n");
+        line.remove_prefix(at);
+        from = 0;
+    }
+    out.append(line);
+}
+
+} // namespace
+
 bool isPrintableAscii(std::string_view text) {
     for (unsigned char c : text)
         if (c < 0x20 || c > 0x7E)
             return false;
     return true;
 }
-
-bool isUtf8Continuation(unsigned char c) {
-    return (c & 0xC0) == 0x80;
-}
-
-} // namespace
 
 std::string withoutLineBreaks(std::string_view text) {
     std::string out;
@@ -102,6 +161,81 @@ std::string headerAddress(const address_t& address) {
     const std::string name = withoutLineBreaks(address.name());
     const std::string bracketed = address.format(true);
     return name.empty() ? bracketed : headerPhrase(name) + " " + bracketed;
+}
+
+std::string headerAddressList(const std::vector<address_t>& addresses) {
+    std::string list;
+    for (const address_t& a : addresses)
+        list += (list.empty() ? "" : ", ") + headerAddress(a);
+    return list;
+}
+
+std::string asciiFileName(std::string_view fileName) {
+    std::string ascii;
+    for (size_t at = 0; at < fileName.size();) {
+        const size_t n = characterLength(fileName, at);
+        const unsigned char first = uint8_t(fileName[at]);
+        if (n == 1 && first >= 0x20 && first < 0x7F) {
+            if (first == '"' || first == '\\')
+                ascii.push_back('\\');
+            ascii.push_back(char(first));
+        } else {
+            ascii.push_back('_');
+        }
+        at += n;
+    }
+    return "\"" + ascii + "\"";
+}
+
+std::string attachmentDisposition(std::string_view fileName) {
+    if (isPrintableAscii(fileName))
+        return foldedHeader("Content-Disposition: attachment; filename=" + asciiFileName(fileName));
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::vector<std::string> pieces;
+    std::string encoded;
+    for (size_t at = 0; at < fileName.size();) {
+        const size_t n = characterLength(fileName, at);
+        std::string character;
+        for (size_t i = at; i < at + n; ++i) {
+            const unsigned char c = uint8_t(fileName[i]);
+            if (isAttributeChar(c))
+                character.push_back(char(c));
+            else
+                character += {'%', hex[c >> 4], hex[c & 15]};
+        }
+        // A piece ends between characters: every piece decodes on its own.
+        if (!encoded.empty() && encoded.size() + character.size() > pieceWidth) {
+            pieces.push_back(std::move(encoded));
+            encoded.clear();
+        }
+        encoded += character;
+        at += n;
+    }
+    if (!encoded.empty())
+        pieces.push_back(std::move(encoded));
+    std::string header = "Content-Disposition: attachment";
+    if (pieces.size() == 1) {
+        header += "; filename*=UTF-8''" + pieces.front();
+    } else {
+        for (size_t i = 0; i < pieces.size(); ++i)
+            header += "; filename*" + std::to_string(i) + "*=" + (i == 0 ? "UTF-8''" : "") + pieces[i];
+    }
+    return foldedHeader(header);
+}
+
+std::string foldedHeader(std::string_view line) {
+    std::string out;
+    const size_t colon = line.find(':');
+    size_t from = colon == std::string_view::npos ? 1 : colon + 1;
+    while (true) {
+        const size_t end = line.find("\r\n");
+        foldLine(line.substr(0, end), from, out);
+        if (end == std::string_view::npos)
+            return out;
+        out.append("\r\n");
+        line.remove_prefix(end + 2);
+        from = 1;
+    }
 }
 
 std::string dateHeader(std::time_t instant) {

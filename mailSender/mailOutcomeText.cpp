@@ -71,10 +71,10 @@ dt::trString mailOutcomeText(int32_t result) {
         text = "Invalid sender";
         break;
     case errNoRecipients:
-        text = "Recepients empty";
+        text = "Recipients empty";
         break;
     case errInvalidRecipient:
-        text = "Recepients have invalid record";
+        text = "Recipients have invalid record";
         break;
     case errInvalidServer:
         text = "Invalid server configuration";
@@ -84,6 +84,9 @@ dt::trString mailOutcomeText(int32_t result) {
         break;
     case errSenderStopped:
         text = "E-Mail sender stopped";
+        break;
+    case errRecipientsRefused:
+        text = "The mail server refused recipients";
         break;
     default:
         text = transferText(static_cast<CURLcode>(result - transferErrorBase));

@@ -23,6 +23,8 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 KV_LOG_GROUP("emailsndr", "E-mail sender", 4);
@@ -94,6 +96,62 @@ struct transfer_t {
         if (handle)
             curl_easy_cleanup(handle);
         curl_mime_free(mime); // with the text's structure and its part header
+    }
+};
+
+// The server's answer to each RCPT command, as libcurl's debug callback
+// shows the conversation: a command line out, then the reply lines in.
+struct recipientAnswers_t {
+    std::string pending; // the address of the RCPT awaiting its reply
+    std::string reply;   // the reply's lines so far
+    std::vector<std::string> accepted;
+    std::vector<std::pair<std::string, std::string>> refused;
+
+    static int debug(CURL*, curl_infotype type, char* data, size_t size, void* self) {
+        if (type != CURLINFO_HEADER_OUT && type != CURLINFO_HEADER_IN)
+            return 0; // the message itself and libcurl's own notes
+        auto* a = static_cast<recipientAnswers_t*>(self);
+        std::string_view text(data, size);
+        while (!text.empty()) {
+            const size_t end = text.find('\n');
+            std::string_view line = text.substr(0, end);
+            text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+            while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
+                line.remove_suffix(1);
+            if (type == CURLINFO_HEADER_OUT)
+                a->command(line);
+            else if (type == CURLINFO_HEADER_IN)
+                a->replyLine(line);
+        }
+        return 0;
+    }
+
+    void command(std::string_view line) {
+        pending.clear();
+        reply.clear();
+        if (line.size() < 8 || !std::equal(line.begin(), line.begin() + 8, "RCPT TO:", [](char x, char y) {
+                return std::toupper(static_cast<unsigned char>(x)) == y;
+            }))
+            return;
+        const size_t open = line.find('<');
+        const size_t close = line.find('>', open);
+        if (open != std::string_view::npos && close != std::string_view::npos)
+            pending = std::string(line.substr(open + 1, close - open - 1));
+    }
+
+    void replyLine(std::string_view line) {
+        if (pending.empty() || line.size() < 3)
+            return;
+        reply += (reply.empty() ? "" : " ") + std::string(line);
+        // "250-" continues the reply, "250 " ends it.
+        if (line.size() > 3 && line[3] == '-')
+            return;
+        if (line[0] == '2')
+            accepted.push_back(pending);
+        else
+            refused.emplace_back(pending, reply);
+        pending.clear();
+        reply.clear();
     }
 };
 
@@ -420,23 +478,21 @@ void mailSender::doSendMail(const std::shared_ptr<queuedEmail>& entry) {
     transfer_t transfer;
     // The first recipient is always the addressee; hidden further recipients
     // are in the envelope only.
-    transfer.headers =
-        curl_slist_append(transfer.headers, ("To: " + headerAddress(recipients.front())).c_str());
-    transfer.headers =
-        curl_slist_append(transfer.headers, ("From: " + headerAddress(message.sender())).c_str());
-    std::string copies;
+    const auto header = [&transfer](const std::string& line) {
+        transfer.headers = curl_slist_append(transfer.headers, foldedHeader(line).c_str());
+    };
+    header("To: " + headerAddress(recipients.front()));
+    header("From: " + headerAddress(message.sender()));
+    std::vector<address_t> copies;
     for (size_t i = 1; i < recipients.size(); ++i)
         if (!recipients[i].isHidden())
-            copies += (copies.empty() ? "" : ", ") + headerAddress(recipients[i]);
+            copies.push_back(recipients[i]);
     if (!copies.empty())
-        transfer.headers = curl_slist_append(transfer.headers, ("Cc: " + copies).c_str());
-    transfer.headers = curl_slist_append(
-        transfer.headers, ("Subject: " + encodedText(withoutLineBreaks(message.subject()))).c_str());
+        header("Cc: " + headerAddressList(copies));
+    header("Subject: " + encodedText(withoutLineBreaks(message.subject())));
     // Relays and filters refuse or penalise mail without these.
-    transfer.headers =
-        curl_slist_append(transfer.headers, ("Date: " + dateHeader(std::time(nullptr))).c_str());
-    transfer.headers =
-        curl_slist_append(transfer.headers, ("Message-ID: " + messageId(message.sender())).c_str());
+    header("Date: " + dateHeader(std::time(nullptr)));
+    header("Message-ID: " + messageId(message.sender()));
     beat(setupDeadlineMs);
 
     transfer.handle = curl_easy_init();
@@ -458,9 +514,14 @@ void mailSender::doSendMail(const std::shared_ptr<queuedEmail>& entry) {
     curl_mime_headers(body, curl_slist_append(nullptr, "Content-Disposition: inline"), 1);
     for (const attachment_t& a : message.attachments()) {
         curl_mimepart* part = curl_mime_addpart(transfer.mime);
-        curl_mime_filename(part, encodedText(withoutLineBreaks(a.fileName())).c_str());
-        if (!a.contentType().empty())
-            curl_mime_type(part, withoutLineBreaks(a.contentType()).c_str());
+        // The name as RFC 2231 parameters: encoded words are not allowed inside the quoted file name.
+        const std::string name = withoutLineBreaks(a.fileName());
+        curl_mime_headers(part, curl_slist_append(nullptr, attachmentDisposition(name).c_str()), 1);
+        // Readers that know no RFC 2231 take the name from here.
+        const std::string type = withoutLineBreaks(a.contentType());
+        if (!type.empty())
+            curl_mime_type(
+                part, (isPrintableAscii(name) ? type : type + "; name=" + asciiFileName(name)).c_str());
         auto reader = std::make_unique<attachmentReader_t>();
         reader->data = a.data();
         reader->size = a.size();
@@ -470,9 +531,10 @@ void mailSender::doSendMail(const std::shared_ptr<queuedEmail>& entry) {
         transfer.readers.push_back(std::move(reader));
     }
 
-    transfer.recipients = curl_slist_append(transfer.recipients, recipients.front().format(true).c_str());
-    for (size_t i = 1; i < recipients.size(); ++i)
-        transfer.recipients = curl_slist_append(transfer.recipients, recipients[i].format(true).c_str());
+    // A repeated transfer goes only to those the server did not take it for.
+    for (const address_t& r : recipients)
+        if (!message.isDelivered(r.address()))
+            transfer.recipients = curl_slist_append(transfer.recipients, r.format(true).c_str());
 
     progress_t progress{entry, task, -1};
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, transfer.headers);
@@ -494,6 +556,19 @@ void mailSender::doSendMail(const std::shared_ptr<queuedEmail>& entry) {
     const std::string from = message.sender().format(true);
     curl_easy_setopt(h, CURLOPT_MAIL_FROM, from.c_str());
     curl_easy_setopt(h, CURLOPT_MAIL_RCPT, transfer.recipients);
+    // One refused recipient does not cost the others the e-mail.
+#if CURL_AT_LEAST_VERSION(8, 2, 0)
+    curl_easy_setopt(h, CURLOPT_MAIL_RCPT_ALLOWFAILS, 1L);
+#else
+    curl_easy_setopt(h, CURLOPT_MAIL_RCPT_ALLLOWFAILS, 1L);
+#endif
+    // The server's answer to each RCPT, read from the conversation.
+    recipientAnswers_t answers;
+    curl_easy_setopt(h, CURLOPT_DEBUGFUNCTION, &recipientAnswers_t::debug);
+    curl_easy_setopt(h, CURLOPT_DEBUGDATA, &answers);
+    curl_easy_setopt(h, CURLOPT_VERBOSE, 1L);
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
     curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &mailSender::progressCallback);
@@ -511,15 +586,27 @@ void mailSender::doSendMail(const std::shared_ptr<queuedEmail>& entry) {
     beat(transferDeadlineMs);
     const CURLcode code = curl_easy_perform(h);
     beat(setupDeadlineMs);
+    std::string refused;
+    for (const auto& [address, answer] : answers.refused)
+        refused += (refused.empty() ? "" : "; ") + address + ": " + answer;
+    if (code == CURLE_OK)
+        for (const std::string& address : answers.accepted)
+            entry->email->markDelivered(address);
+    if (!refused.empty()) {
+        KVLOGO_W << "E-mail to " << url << ": the server refused " << refused
+                 << (code == CURLE_OK ? "; the other recipients got it" : "");
+        return reportOutcome(entry, errRecipientsRefused, refused);
+    }
     if (code != CURLE_OK) {
-        KVLOGO_W << "E-mail to " << url << " failed: " << curl_easy_strerror(code) << " (" << int(code)
-                 << ")";
-        return reportOutcome(entry, transferErrorBase + static_cast<int32_t>(code));
+        const std::string said = errorBuffer[0] ? std::string(errorBuffer) : curl_easy_strerror(code);
+        KVLOGO_W << "E-mail to " << url << " failed: " << said << " (" << int(code) << ")";
+        return reportOutcome(entry, transferErrorBase + static_cast<int32_t>(code), said);
     }
     reportOutcome(entry, mailSent);
 }
 
-void mailSender::reportOutcome(const std::shared_ptr<queuedEmail>& entry, int32_t result) {
+void mailSender::reportOutcome(const std::shared_ptr<queuedEmail>& entry, int32_t result,
+                               const std::string& detail) {
     const dt::trString error = mailOutcomeText(result);
     const auto& note = entry->notification;
     const bool own = entry->ownNotification && note;
@@ -533,9 +620,12 @@ void mailSender::reportOutcome(const std::shared_ptr<queuedEmail>& entry, int32_
     } else if (note) {
         note->setContext(trContext)
             .setText(KV_TRANSLATE_NOOP("mail::mailSender", "Cannot send email: %1"))
-            .setTextArg(getApplication().translate(error) + ", #" + std::to_string(result & ~errorFlag));
+            .setTextArg(getApplication().translate(error) + (detail.empty() ? "" : ": " + detail) + ", #" +
+                        std::to_string(result & ~errorFlag));
     }
-    const bool transferFailed = result != mailSent && (result & errorFlag) == 0;
+    // What the operator may try again: the transfer, and the recipients the server refused.
+    const bool transferFailed =
+        result != mailSent && ((result & errorFlag) == 0 || result == errRecipientsRefused);
     if (transferFailed && own) {
         // The operator decides; the entry stays open meanwhile.
         note->setTimeout(ownNotificationFailedSeconds);
@@ -582,6 +672,7 @@ void mailSender::reportOutcome(const std::shared_ptr<queuedEmail>& entry, int32_
         note->setTimeout(ownNotificationDoneSeconds);
     entry->result = result;
     entry->error = error;
+    entry->detail = detail;
     entry->completed.store(true, std::memory_order_release);
 }
 

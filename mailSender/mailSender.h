@@ -41,6 +41,9 @@ struct queuedEmail {
     std::atomic<bool> completed{false};
     int32_t result = mailSent;
     dt::trString error;
+    // What the server or libcurl said, untranslated: each refused recipient
+    // with the server's answer, or libcurl's message; empty on success.
+    std::string detail;
 };
 
 class mailSender : public comps::appComponentBase {
@@ -90,7 +93,7 @@ public:
 private:
     void worker();
     void doSendMail(const std::shared_ptr<queuedEmail>& entry);
-    void reportOutcome(const std::shared_ptr<queuedEmail>& entry, int32_t result);
+    void reportOutcome(const std::shared_ptr<queuedEmail>& entry, int32_t result, const std::string& detail = {});
     void wake();
     bool hasQueued();
     // The entry, taken off the list of failed entries that wait for Retry or Cancel.

@@ -16,6 +16,7 @@
 #include "hardware/simulating/simulators/simulatorBase.h"
 #include "meteoSessions/dataContainers/sessionAttributes.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "meteoSessions/geoMath/egmCorrectorInterpolator.h"
 #include "meteoSessions/geoMath/geoUtils.h"
 #include "meteoSessions/msStateControl/replayFollowingClock.h"
 #include "meteoSessions/msStateControl/stateControllerFlyUp.h"
@@ -158,6 +159,11 @@ void MeteoSessionController::init(const std::shared_ptr<MeteoSessionController>&
         sources.invalidateStationPosition = [weak] {
             if (auto s = weak.lock())
                 s->invalidateStationPosition();
+        };
+        sources.seaLevelHeight = [weak](double wgs84, double lat, double lon) {
+            auto s = weak.lock();
+            const auto geoid = s ? s->getEgmInterpolator() : nullptr;
+            return geoid ? geoid->seaLevelHeight(wgs84, lat, lon) : wgs84;
         };
         sources.storeArchiveFormatsTable =
             [weak](std::shared_ptr<kvOptions::tableDescriptorHandlerStd> table) {

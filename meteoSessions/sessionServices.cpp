@@ -18,6 +18,7 @@
 #include "options/kvOptionsHolder.h"
 #include "options/kvOptionsLinkedCollection.h"
 #include "platform/platformInfo.h"
+#include "utilities/degMinSecText.h"
 #include "utilities/sessionStateFlags.h"
 #include "utilities/stringUtils.h"
 #include "utilities/timeUtils.h"
@@ -359,14 +360,7 @@ std::string MeteoSessionController::getTitle() const {
 
 std::string MeteoSessionController::formatDegMinSec(double value, const std::string& negativePrefix,
                                                     const std::string& positivePrefix) {
-    std::string text = value < 0 ? negativePrefix : positivePrefix;
-    if (value < 0)
-        value = -value;
-    const auto d = static_cast<int64_t>(value);
-    const double minutes = (value - static_cast<double>(d)) * 60.0;
-    const auto m = static_cast<int64_t>(minutes);
-    const auto s = static_cast<int64_t>((minutes - static_cast<double>(m)) * 60.0);
-    return text + " " + std::to_string(d) + "'" + std::to_string(m) + "\"" + std::to_string(s);
+    return kvUtils::degMinSecText(value, negativePrefix, positivePrefix);
 }
 
 valueD_t MeteoSessionController::pickHeight(const record_t& r) {

@@ -76,7 +76,13 @@ void reportContext::showText(const dt::trString& text, const std::string& argume
 }
 
 std::string reportContext::reasonOf(const errRet& failure) const {
-    return services_.texts.translate(failure.description());
+    if (failure.records.empty())
+        return services_.texts.translate(failure.codeText());
+    std::string text;
+    for (const errRet::record_t& record : failure.records)
+        if (!record.text.isEmpty())
+            text += (text.empty() ? "" : "; ") + services_.texts.translate(record.text);
+    return text;
 }
 
 std::string reportContext::runTitle() const {
@@ -151,7 +157,7 @@ errRet reportContext::runSteps() {
                 break;
             }
             if (goOnAfterFailure_ || step->stopOnError() || !notification_ ||
-                failRetryByNotify(result) != 1) {
+                failRetryByNotify(sequence_->stepDescription(step->uid()) + ": " + reasonOf(result)) != 1) {
                 if (notification_)
                     notification_->setKind2({0, 0});
                 failed = true;
@@ -165,11 +171,12 @@ errRet reportContext::runSteps() {
             if (goOnAfterFailure_) {
                 if (outlived.code == errRet::success) {
                     outlived = result;
-                    outlivedWhat = reason;
+                    outlivedWhat = sequence_->stepDescription(step->uid()) + ": " + reason;
                 }
                 continue;
             }
-            showText(KV_TR("reports::reportContext", "Error executing report: %1"), reason);
+            showText(KV_TR("reports::reportContext", "Error executing report: %1"),
+                     sequence_->stepDescription(step->uid()) + ": " + reason);
             return result;
         }
     }
@@ -183,14 +190,15 @@ errRet reportContext::runSteps() {
         auto target = targets_[i];
         if (!target)
             continue;
+        const std::string targetName = sequence_->stepDescription(target->stepUid());
         for (;;) {
             result = target->complete();
-            if (result.code == errRet::success || !notification_ || failRetryByNotify(result) != 1)
+            if (result.code == errRet::success || !notification_ ||
+                failRetryByNotify(targetName + ": " + reasonOf(result)) != 1)
                 break;
         }
         if (notification_)
             notification_->setKind2({0, 0});
-        const std::string targetName = sequence_->stepDescription(target->stepUid());
         if (result.code == errRet::success) {
             KVLOGO_I << runTitle() << ": target " << target->stepUid() << " (" << targetName << ") completed";
             continue;
@@ -209,9 +217,9 @@ errRet reportContext::runSteps() {
     return outcome;
 }
 
-int reportContext::failRetryByNotify(const errRet& failed) {
+int reportContext::failRetryByNotify(const std::string& reason) {
     notification_->setTrText(KV_TR("reports::reportsController", "Error executing report: %1"));
-    notification_->setTextArg(services_.texts.translate(failed.description()));
+    notification_->setTextArg(reason);
     auto answer = std::make_shared<std::atomic<int>>(-1);
     auto actions = std::make_shared<notifications::notifiActions>();
     for (const auto& [caption, code, value] :
@@ -228,11 +236,23 @@ int reportContext::failRetryByNotify(const errRet& failed) {
         };
         actions->push_back(std::move(action));
     }
+    // The bound runs from the moment the question is shown.
+    const int64_t boundSeconds = controller_.retryAnswerSeconds();
+    const uint64_t deadline = controller_.nowTicks() + static_cast<uint64_t>(boundSeconds) * 1000u;
     notification_->setActions(actions);
-    while (answer->load() < 0 && !services_.tasks.isShuttingDown())
+    bool unanswered = false;
+    while (answer->load() < 0 && !services_.tasks.isShuttingDown()) {
+        if (controller_.nowTicks() >= deadline) {
+            unanswered = true;
+            break;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(retryPollMs));
+    }
     notification_->setActions(std::make_shared<notifications::notifiActions>());
     const int chosen = answer->load();
+    if (chosen < 0 && unanswered)
+        KVLOGO_W << runTitle() << ": nobody answered Retry or Cancel within " << boundSeconds
+                 << " s; taken as Cancel";
     return chosen < 0 ? 0 : chosen;
 }
 

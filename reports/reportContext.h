@@ -110,13 +110,16 @@ public:
     // at its time limit) says so before it answers: the run logs the failure,
     // goes on with the next step without a Retry offer and ends failed with it.
     void goOnAfterThisFailure() { goOnAfterFailure_ = true; }
-    // Shows the failure with Retry and Cancel and waits for the answer: 1
-    // Retry, 0 Cancel (also when the shut-down ends the wait).
-    int failRetryByNotify(const errRet& failed);
+    // Shows the failure (its text for the operator, what failed named) with
+    // Retry and Cancel and waits for the answer: 1 Retry, 0 Cancel (also when
+    // the shut-down ends the wait, or nobody answers within the controller's
+    // bound).
+    int failRetryByNotify(const std::string& reason);
 
 private:
     errRet runSteps();
-    // The failure's text for the operator and the log.
+    // The failure's text for the operator and the log: every record's text,
+    // so that the file or folder a record names is shown too.
     std::string reasonOf(const errRet& failure) const;
     std::string runTitle() const;
     void showText(const dt::trString& text, const std::string& argument);

@@ -116,6 +116,19 @@ void reportsController::initializeConfigDescriptors() {
         });
         tableHandler_->setChangeCallback(
             [this](kvOptions::tableDescriptorHandlerStd*) { resyncSequences(-1); });
+        auto bound = configuration->makeDescriptor(appId, kvOptions::ownerApplication);
+        bound->setPage("Reports")
+            .setKeyPrefix("")
+            .setKey(retryAnswerKey)
+            .setValueType(kvOptions::dvtInteger)
+            .setGroup("")
+            .setOwnerClass(trContext)
+            .setOrder(20)
+            .setOwner(kvOptions::ownerApplication, appId)
+            .setDefaultLLong(defaultRetryAnswerSeconds)
+            .setCaption("Unanswered Retry question counts as Cancel after")
+            .setUnits("s");
+        bound->commit(configuration.get(), bound);
     }
     resyncSequences(-1);
 }
@@ -425,6 +438,22 @@ int reportsController::activeRuns() const {
 void reportsController::setTickSource(std::function<uint64_t()> ticks) {
     std::lock_guard guard(ticksLock_);
     ticks_ = std::move(ticks);
+}
+
+uint64_t reportsController::nowTicks() const {
+    std::function<uint64_t()> ticks;
+    {
+        std::lock_guard guard(ticksLock_);
+        ticks = ticks_;
+    }
+    return ticks();
+}
+
+int64_t reportsController::retryAnswerSeconds() const {
+    const auto options = app_.options.getOptions();
+    const int64_t seconds =
+        options ? options->getLLong(retryAnswerKey, defaultRetryAnswerSeconds) : defaultRetryAnswerSeconds;
+    return std::max<int64_t>(seconds, 1);
 }
 
 void reportsController::startPeriodicWorker() {

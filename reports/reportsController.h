@@ -74,6 +74,10 @@ public:
     // The worker polls at least this often.
     static constexpr uint32_t longestPollMs = 3000;
     static constexpr uint32_t firstPollMs = 100;
+    // How long a run's Retry/Cancel question waits for the operator before it
+    // counts as Cancel, seconds (an unattended station must not keep a run open).
+    static constexpr const char* retryAnswerKey = "repRetryAnswerTimeout";
+    static constexpr int64_t defaultRetryAnswerSeconds = 600;
 
     // services: what the application hands its runs (task control,
     // notifications, translations, archive). Of the application itself the
@@ -125,6 +129,10 @@ public:
 
     // The worker's clock (tests inject one) and its last wait.
     void setTickSource(std::function<uint64_t()> ticks);
+    // That clock's time now, milliseconds.
+    uint64_t nowTicks() const;
+    // The option's bound of a Retry/Cancel question, seconds (at least 1).
+    int64_t retryAnswerSeconds() const;
     uint32_t lastWorkerDelay() const { return lastDelay_.load(); }
     uint64_t workerPolls() const { return polls_.load(); }
     // Run threads still going.
@@ -158,7 +166,7 @@ private:
     std::unique_ptr<stepsFactoryCtl> stepsFactory_;
     std::unique_ptr<triggersFactoryCtl> triggersFactory_;
 
-    std::mutex ticksLock_;
+    mutable std::mutex ticksLock_;
     std::function<uint64_t()> ticks_;
     std::atomic<uint32_t> lastDelay_{firstPollMs};
     std::atomic<uint64_t> polls_{0};

@@ -90,6 +90,9 @@ struct sessionTreeSources_t {
     std::function<bool(kvBaseTypes::zmTelemetryRecordStruct&)> lastRecord;
     // Forgets the cached station position after it was set by sonde.
     std::function<void()> invalidateStationPosition;
+    // A WGS-84 height (m) at a latitude and longitude (degrees) above sea
+    // level, through the session's geoid; empty: no geoid.
+    std::function<double(double wgs84, double lat, double lon)> seaLevelHeight;
     // Keeps the arch table handler in the session (replacing the previous one).
     std::function<void(std::shared_ptr<kvOptions::tableDescriptorHandlerStd>)> storeArchiveFormatsTable;
 };

@@ -692,12 +692,12 @@ void kvApplication::notifyStartStatus() {
         bool stays;
     };
     static const statusText_t table[] = {
-        {KV_TRANSLATE_NOOP("kvApp::kvApplication", "Applicaton started"), 0, 100, false, false},
+        {KV_TRANSLATE_NOOP("kvApp::kvApplication", "Application started"), 0, 100, false, false},
         {KV_TRANSLATE_NOOP("kvApp::kvApplication", "Application recovery failed!"), 0, 100, true, true},
         {KV_TRANSLATE_NOOP("kvApp::kvApplication",
-                           "Applicaton recovered after crash. Some data can be lost."),
+                           "Application recovered after crash. Some data can be lost."),
          1, 1000, true, true},
-        {KV_TRANSLATE_NOOP("kvApp::kvApplication", "Applicaton partial recovered. Some data has lost."), 1,
+        {KV_TRANSLATE_NOOP("kvApp::kvApplication", "Application partial recovered. Some data has lost."), 1,
          1000, true, true},
         {appRecoveryStatusText(appRecoveryStatus_t::recoveredAfterShutdown), 1, 1000, true, true},
     };

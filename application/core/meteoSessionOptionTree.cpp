@@ -5,6 +5,7 @@
 #include "options/kvOptionsHolder.h"
 #include "options/kvOptionsLinkedCollection.h"
 #include "options/tableDescriptorHandlerStd.h"
+#include "utilities/numberText.h"
 #include "utilities/telemetryRecord.h"
 
 #include <string>
@@ -475,9 +476,30 @@ void kvAppConfiguration::declareSessionOptions(const sessionTreeSources_t& s,
         .setKey("station.pos.alt")
         .setValueType(dvtDouble)
         .setDefaultDouble(230.9)
-        .setCaption("Station height")
+        .setCaption("Station height above the WGS-84 ellipsoid")
+        .setDescription("The height a GPS receiver gives, not the published height above sea level")
         .setOrder(16)
         .setFlags(positionFlags);
+    // What the messages report as the station's height: shown, not stored.
+    declare(set)
+        ->setPage(position)
+        .setGroup(coords)
+        .setKey("station.pos.sealevel")
+        .setValueType(dvtDouble)
+        .setCaption("Station height above sea level (from the geoid)")
+        .setOrder(17)
+        .setDisplayMode(1)
+        .setTextGetter([weakOptions, seaLevel = s.seaLevelHeight](kvOptionDescriptor*,
+                                                                   kvOptions::optionValueAttributes_t*) {
+            auto opts = weakOptions.lock();
+            if (!opts)
+                return std::string();
+            const double wgs84 = opts->getDouble("station.pos.alt", 0.0);
+            return kvUtils::fixedText(seaLevel ? seaLevel(wgs84, opts->getDouble("station.pos.lat", 0.0),
+                                                          opts->getDouble("station.pos.lon", 0.0))
+                                               : wgs84,
+                                      1);
+        });
     // One press runs this twice (change handler, then action); the second
     // run stores the same last position again.
     auto setBySonde = [weakOptions, lastRecord = s.lastRecord,

@@ -456,13 +456,13 @@ std::string keptSuffix() {
 const char* appRecoveryStatusText(appRecoveryStatus_t status) {
     switch (status) {
     case appRecoveryStatus_t::started:
-        return "Applicaton started";
+        return "Application started";
     case appRecoveryStatus_t::recoveryFailed:
         return "Application recovery failed!";
     case appRecoveryStatus_t::recovered:
-        return "Applicaton recovered after crash. Some data can be lost.";
+        return "Application recovered after crash. Some data can be lost.";
     case appRecoveryStatus_t::partiallyRecovered:
-        return "Applicaton partial recovered. Some data has lost.";
+        return "Application partial recovered. Some data has lost.";
     case appRecoveryStatus_t::recoveredAfterShutdown:
         // Shown by the application among its start texts.
         return KV_TRANSLATE_NOOP(

@@ -420,7 +420,10 @@ bool bufrFileFormat::writeTempSequence() {
     code(numberOf(index.substr(0, 2)), 7, "0 01 001");
     code(numberOf(index.substr(2, 3)), 10, "0 01 002");
     const bool ship = attributeInteger("station.type", 0) == 2;
-    b.writeChars(ship ? attributeText("station.spps") : std::string(), 9, '\xFF');
+    // Character data are left-justified and padded with blanks; a ship without
+    // a call sign (and any other station) gives the whole field missing.
+    const std::string callSign = ship ? attributeText("station.spps") : std::string();
+    b.writeChars(callSign, 9, callSign.empty() ? '\xFF' : ' ');
     int64_t sondeType = attributeInteger("consts.0-02-011b", 0);
     if (sondeType < 1)
         sondeType = sondeCode("0-02-011b");

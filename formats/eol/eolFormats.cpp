@@ -28,7 +28,11 @@ constexpr double radiansPerDegree = 0.017453292519943295;
 constexpr double unsetCoefficient = -999999;
 
 std::string number(double value, int decimals) {
-    return kvUtils::fixedText(value, decimals);
+    std::string text = kvUtils::fixedText(value, decimals);
+    // A value that rounds to zero is no negative number: "-0" reads as a fault.
+    if (!text.empty() && text.front() == '-' && text.find_first_not_of("-0.") == std::string::npos)
+        text.erase(0, 1);
+    return text;
 }
 
 // One line of TAB-separated fields.

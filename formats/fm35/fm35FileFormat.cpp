@@ -418,7 +418,7 @@ void fm35FileFormat::writePosition() {
     writer_->nextGroup();
     if (tempType_ == tempMobil) {
         writer_->writeDescription(2, "Station height");
-        writer_->writeGroup(digits(std::llround(table_->stationHeight), 4) + "1", "height: %1",
+        writer_->writeGroup(fm35::stationHeightCode(table_->stationHeight) + "1", "height: %1",
                             table_->stationHeight, 1);
         writer_->nextGroup();
     }

@@ -341,8 +341,11 @@ void meteoCalculator::computeTexts(fmtIOContext_t& context) {
                     station = sessionOptions->getLLong("meteo.statnum", int64_t{0});
     }
     stationNumberText = kvUtils::padLeft(kvUtils::integerText(station), 2, '0');
+    // Below sea level the first digit is raised by 5, as in the message's other signed groups.
+    constexpr int64_t belowSeaLevel = 5000;
+    const int64_t height = kvUtils::roundHalfEven(referenceHeight);
     stationHeightText =
-        kvUtils::padLeft(kvUtils::integerText(kvUtils::roundHalfEven(referenceHeight)), 4, '0');
+        kvUtils::padLeft(kvUtils::integerText(height < 0 ? belowSeaLevel - height : height), 4, '0');
     const std::string top = formatCode(rowHeight(endIndex_) / 1000.0, 0, 2);
     topHeightText = top + top;
 }

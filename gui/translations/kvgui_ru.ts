@@ -4510,7 +4510,7 @@ Save changes?</source>
         <translation>Не удалось прочитать конфигурацию, программа запущена с настройками по умолчанию. Повреждённый файл сохранён как %1</translation>
     </message>
     <message>
-        <source>Applicaton started</source>
+        <source>Application started</source>
         <translation>Программа запущена</translation>
     </message>
     <message>
@@ -4518,11 +4518,11 @@ Save changes?</source>
         <translation>Не удалось восстановить работу программы!</translation>
     </message>
     <message>
-        <source>Applicaton recovered after crash. Some data can be lost.</source>
+        <source>Application recovered after crash. Some data can be lost.</source>
         <translation>Программа восстановлена после сбоя. Часть данных могла быть потеряна.</translation>
     </message>
     <message>
-        <source>Applicaton partial recovered. Some data has lost.</source>
+        <source>Application partial recovered. Some data has lost.</source>
         <translation>Программа восстановлена частично. Часть данных потеряна.</translation>
     </message>
     <message>
@@ -4983,11 +4983,11 @@ Save changes?</source>
         <translation>Неверный отправитель</translation>
     </message>
     <message>
-        <source>Recepients empty</source>
+        <source>Recipients empty</source>
         <translation>Нет получателей</translation>
     </message>
     <message>
-        <source>Recepients have invalid record</source>
+        <source>Recipients have invalid record</source>
         <translation>Среди получателей есть неверная запись</translation>
     </message>
     <message>

@@ -266,4 +266,11 @@ bool writeGridFile(const std::string& path, float stepMinutes, const undulationS
     return true;
 }
 
+double correctorInterpolator::seaLevelHeight(double wgs84, double lat, double lon) const {
+    float undulation = 0;
+    if (!calcValue(static_cast<float>(lat), static_cast<float>(lon), undulation))
+        return wgs84;
+    return wgs84 - undulation;
+}
+
 } // namespace egm2008

@@ -34,6 +34,9 @@ public:
     // value = undulation N in metres; false (value 0) when the grid row of
     // the latitude is not available.
     bool calcValue(float lat, float lon, float& value) const;
+    // A WGS-84 (ellipsoid) height above mean sea level: less the undulation,
+    // or as it is where the grid gives none.
+    double seaLevelHeight(double wgs84, double lat, double lon) const;
 
     float gridStep() const { return gridStep_; } // degrees
     int columns() const { return columns_; }

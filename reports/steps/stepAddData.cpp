@@ -130,6 +130,9 @@ errRet stepAddData::execute(reportContext& context) {
         if (result.code != errRet::success) {
             result.addRecord(result.code, dt::trString("Failed to add data to target", trContext), __LINE__,
                              trContext, __func__);
+            result.addRecord(result.code,
+                             dt::trString("target: " + sequence().stepDescription(target->stepUid()), ""),
+                             __LINE__, trContext, __func__);
             return result;
         }
     }

@@ -132,8 +132,14 @@ errRet targetEMail::complete() {
         if (stopped)
             return errRet(errRet::dataSendingError, dt::trString("E-Mail sender stopped", trContext),
                           __LINE__, trContext, __func__);
-        if (entry->result != mail::mailSent)
-            return errRet(errRet::dataSendingError, entry->error, __LINE__, trContext, __func__);
+        if (entry->result != mail::mailSent) {
+            errRet result(errRet::dataSendingError, entry->error, __LINE__, trContext, __func__);
+            // The refused addresses with the server's answers, or libcurl's message.
+            if (!entry->detail.empty())
+                result.addRecord(errRet::dataSendingError, dt::trString(entry->detail, ""), __LINE__, trContext,
+                                 __func__);
+            return result;
+        }
         message.reset();
     }
     return errRet(errRet::success);

@@ -25,9 +25,13 @@ errRet targetPath::initialize() {
         return errRet(errRet::configError, dt::trString("Path is not set", trContext), __LINE__, trContext,
                       __func__);
     folderPath_ = kvUtils::withTrailingBackslash(folderPath_);
-    if (!kvUtils::isDirectory(folderPath_))
-        return errRet(errRet::configError, dt::trString("Invalid path", trContext), __LINE__, trContext,
+    if (!kvUtils::isDirectory(folderPath_)) {
+        errRet result(errRet::configError, dt::trString("Invalid path", trContext), __LINE__, trContext,
                       __func__);
+        result.addRecord(errRet::configError, dt::trString("folder: " + folderPath_, ""), __LINE__, trContext,
+                         __func__);
+        return result;
+    }
     return errRet(errRet::success);
 }
 
@@ -42,8 +46,11 @@ errRet targetPath::dataIncoming(targetData_t& data) {
     }
     const std::string path = folderPath_ + name;
     std::string content;
-    if (!readContent(data, content))
-        return errRet(errRet::unsuccess);
+    if (!readContent(data, content)) {
+        errRet result(errRet::unsuccess, errRet(errRet::unsuccess).codeText(), __LINE__, trContext, __func__);
+        result.addRecord(errRet::unsuccess, dt::trString("file: " + path, ""), __LINE__, trContext, __func__);
+        return result;
+    }
     if (coder_ && isTextFormat(data))
         content = enc::encoding_t::convert(coder_, content).bytes;
 
@@ -67,8 +74,10 @@ errRet targetPath::dataIncoming(targetData_t& data) {
         }
     }
     std::remove(temporary.c_str());
-    return errRet(errRet::dataWriteError, dt::trString("Error save file", trContext), __LINE__, trContext,
+    errRet result(errRet::dataWriteError, dt::trString("Error save file", trContext), __LINE__, trContext,
                   __func__);
+    result.addRecord(errRet::dataWriteError, dt::trString("file: " + path, ""), __LINE__, trContext, __func__);
+    return result;
 }
 
 } // namespace reports

@@ -611,12 +611,12 @@ TEST_F(AppRecoveryCtlTest, SkipRecoverySetsFilesAsideInsteadOfRestoring) {
 }
 
 TEST(AppRecoveryStatusText, StartNotificationTexts) {
-    EXPECT_STREQ(appRecoveryStatusText(appRecoveryStatus_t::started), "Applicaton started");
+    EXPECT_STREQ(appRecoveryStatusText(appRecoveryStatus_t::started), "Application started");
     EXPECT_STREQ(appRecoveryStatusText(appRecoveryStatus_t::recoveryFailed), "Application recovery failed!");
     EXPECT_STREQ(appRecoveryStatusText(appRecoveryStatus_t::recovered),
-                 "Applicaton recovered after crash. Some data can be lost.");
+                 "Application recovered after crash. Some data can be lost.");
     EXPECT_STREQ(appRecoveryStatusText(appRecoveryStatus_t::partiallyRecovered),
-                 "Applicaton partial recovered. Some data has lost.");
+                 "Application partial recovered. Some data has lost.");
     EXPECT_STREQ(appRecoveryStatusText(appRecoveryStatus_t::recoveredAfterShutdown),
                  "The flight was restored after a shutdown. The last seconds before it can be lost.");
 }

@@ -250,7 +250,7 @@ TEST_F(apiParserTest, UnservedRequestsAreLoggedAndUnanswered) {
     const std::vector<case_t> cases = {
         {extCtl::apiPacket(0xF003).frameBytes(), {"Unknown packet cmd: (dec)=61443"}},
         {extCtl::pcktGetSessionParameterReq(0, 0xA0).packet->frameBytes(),
-         {"Can not find param in source 0by id 160", "Failed while processing packet: (dec)=61448"}},
+         {"Can not find param in source 0 by id 160", "Failed while processing packet: (dec)=61448"}},
         {extCtl::pcktGetParamDescriptionReq(0xFF, 5).packet->frameBytes(),
          {"invalid param index requested: idx=5", "Failed while processing packet: (dec)=61456"}},
         // A session beyond the last: the setter and the getter refuse.

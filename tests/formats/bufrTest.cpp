@@ -591,6 +591,62 @@ TEST_F(bufrMessage, StationAbove700hPaAndTimesInUtc) {
     EXPECT_EQ(save(table), utc);
 }
 
+// Whether the bytes hold the text at any bit position: BUFR packs its
+// elements without byte alignment.
+bool holdsBits(const std::string& bytes, const std::string& text) {
+    for (int shift = 0; shift < 8; ++shift) {
+        std::string shifted;
+        for (size_t i = 0; i + 1 < bytes.size(); ++i)
+            shifted.push_back(static_cast<char>(((static_cast<unsigned char>(bytes[i]) << shift) |
+                                                 (static_cast<unsigned char>(bytes[i + 1]) >> (8 - shift))) &
+                                                255));
+        if (shifted.find(text) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+TEST_F(bufrMessage, ShipCallSignIsLeftJustifiedAndPaddedWithBlanks) {
+    const auto table = fixture(500);
+    auto a = table->options();
+    // 0 01 011 has nine characters (CCITT IA5, blank 32); a longer call sign
+    // keeps its first nine. ecCodes shows a text without its trailing blanks.
+    const struct {
+        int64_t stationType;
+        const char* callSign;
+        const char* decoded; // null: the whole element missing
+        const char* field;   // the nine characters in the message
+    } cases[] = {
+        {2, "KVSHP", "KVSHP", "KVSHP    "},
+        {2, "UBRX7", "UBRX7", "UBRX7    "},
+        {2, "ABCDEFGHI", "ABCDEFGHI", "ABCDEFGHI"},
+        {2, "ABCDEFGHIJK", "ABCDEFGHI", "ABCDEFGHI"},
+        {2, "", nullptr, nullptr},
+        {0, "KVSHP", nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.callSign);
+        a->setLLong("station.type", c.stationType);
+        a->setString("station.spps", c.callSign, false);
+        const std::string bytes = save(table);
+        size_t seen = 0;
+        for (const auto& [key, value] : decode()) {
+            if (key != "shipOrMobileLandStationIdentifier")
+                continue;
+            ++seen;
+            if (c.decoded) {
+                EXPECT_EQ(value, c.decoded);
+            } else {
+                EXPECT_TRUE(value.is_null()) << value;
+            }
+        }
+        EXPECT_EQ(seen, 1u);
+        if (c.field) {
+            EXPECT_TRUE(holdsBits(bytes, c.field));
+        }
+    }
+}
+
 class messageSessionOptions : public formatsTest::appFolder {};
 
 TEST_F(messageSessionOptions, ANewSessionGetsTheMessageOptions) {

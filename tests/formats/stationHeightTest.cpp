@@ -1,9 +1,13 @@
 // The station's height above sea level in the messages that report one: BUFR
-// 0 07 030, the meteo messages' reference height 0 and the EOL radar line,
-// from the station's WGS-84 height through the geoid the session uses. The
-// geoid heights come from PROJ's cs2cs with the EGM96 grid.
+// 0 07 030, the meteo messages' reference height 0, TEMP MOBIL's h0h0h0h0 and
+// the EOL radar line, from the station's WGS-84 height through the geoid the
+// session uses. The geoid heights come from PROJ's cs2cs with the EGM96 grid.
 #include "messageTestSupport.h"
 #include "support/commandOutput.h"
+#include "application/core/kvAppConfiguration.h"
+#include "options/kvOptDescriptors.h"
+#include "options/kvOptionDescriptor.h"
+#include "utilities/numberText.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -35,7 +39,17 @@ const station_t stations[] = {
     {"Lhasa, high, geoid below", 29.65, 91.13, 3650},
     {"Fairbanks, the round tenths", 64.80, -147.70, 133},
     {"El Alto, high, southern hemisphere", -16.51, -68.19, 4100},
+    {"Astrakhan, below sea level", 46.35, 48.04, -22},
 };
+
+// A height in a four-digit group of the meteo messages and TEMP MOBIL: whole
+// metres, a height below sea level as 5000 plus its depth.
+std::string heightGroup(double metres) {
+    const long h = std::lround(metres);
+    char group[24];
+    std::snprintf(group, sizeof group, "%04ld", h < 0 ? 5000 - h : h);
+    return group;
+}
 
 constexpr double stepDegrees = 2.5 / 60.0;
 constexpr int columns = 8640;
@@ -159,16 +173,70 @@ TEST_F(stationHeight, MessagesGiveTheHeightAboveSeaLevel) {
         a->setDouble("surface.height", s.seaLevel - 12, false);
 
         EXPECT_NEAR(bufrGroundHeight(table), s.seaLevel, 0.1);
-        // The station height group of meteo-44: whole metres, four digits.
-        const std::string meteo = write("met-44", table);
-        char group[8];
-        std::snprintf(group, sizeof group, "%04d", static_cast<int>(s.seaLevel));
-        EXPECT_NE(meteo.find(std::string(" - ") + group + " - "), std::string::npos) << meteo;
+        // The station height group of the meteo messages: whole metres, four digits.
+        for (const char* format : {"met-44", "met-11", "met-ac", "met-sn"}) {
+            const std::string meteo = write(format, table);
+            EXPECT_NE(meteo.find(" - " + heightGroup(s.seaLevel) + " - "), std::string::npos)
+                << format << "\n" << meteo;
+        }
+        // TEMP MOBIL's h0h0h0h0im: the surface observation's height, in metres (im 1).
+        setConfig("fm-35", "tempType", int64_t{1});
+        const std::string temp = write("fm-35", table);
+        EXPECT_NE(temp.find(" " + heightGroup(s.seaLevel - 12) + "1 "), std::string::npos) << temp;
         // The radar stands 12 m above the surface observation's height.
         const std::string eol = write("eol.info", table);
         EXPECT_NE(eol.find("RadarAboveStationExeeding:\t12\r\n"), std::string::npos) << eol;
+        // A radar a few tenths below the surface observation's height stands at 0, not "-0".
+        a->setDouble("surface.height", s.seaLevel + 0.4, false);
+        const std::string level = write("eol.info", table);
+        EXPECT_NE(level.find("RadarAboveStationExeeding:\t0\r\n"), std::string::npos) << level;
     }
     EXPECT_TRUE(above && below) << "the stations cover both signs of the undulation";
+    EXPECT_LT(stations[std::size(stations) - 1].seaLevel, 0) << "and a station below sea level";
+}
+
+// The option the operator types the station's height into says which height
+// it holds, and the page beside it shows the height above sea level the
+// messages report.
+TEST_F(stationHeight, OptionPageShowsTheSeaLevelHeightBesideTheEllipsoidHeight) {
+    app_.reset();
+    parts_t parts;
+    parts.sessions = true;
+    auto& app = makeApp(parts);
+    const auto session = app.getSession(0);
+    ASSERT_TRUE(session);
+    const auto descriptors =
+        app.getConfiguration()->getDescriptorsByUid(session->getUid(), kvOptions::ownerMeteoSession);
+    ASSERT_TRUE(descriptors);
+    std::shared_ptr<kvOptions::kvOptionDescriptor> ellipsoid, seaLevel;
+    for (const auto& d : descriptors->snapshot()) {
+        if (d->shortKey() == "station.pos.alt")
+            ellipsoid = d;
+        if (d->shortKey() == "station.pos.sealevel")
+            seaLevel = d;
+    }
+    ASSERT_TRUE(ellipsoid && seaLevel);
+    EXPECT_NE(ellipsoid->caption().find("WGS-84"), std::string::npos) << ellipsoid->caption();
+    EXPECT_NE(ellipsoid->description().find("sea level"), std::string::npos) << ellipsoid->description();
+    EXPECT_NE(seaLevel->caption().find("sea level"), std::string::npos) << seaLevel->caption();
+    EXPECT_TRUE(seaLevel->isReadOnly());
+    std::vector<std::pair<double, double>> places;
+    for (const auto& s : stations)
+        places.emplace_back(s.lat, s.lon);
+    const std::vector<double> undulations = projUndulations(places);
+    ASSERT_EQ(undulations.size(), std::size(stations));
+    auto options = session->getOptions();
+    for (size_t i = 0; i < std::size(stations); ++i) {
+        const station_t& s = stations[i];
+        SCOPED_TRACE(s.name);
+        options->setDouble("station.pos.lat", s.lat, false);
+        options->setDouble("station.pos.lon", s.lon, false);
+        options->setDouble("station.pos.alt", s.seaLevel + undulations[i], false);
+        const std::string shown = descriptors->getValueText(seaLevel.get());
+        const auto value = kvUtils::parseDouble(shown);
+        ASSERT_TRUE(value) << shown;
+        EXPECT_NEAR(*value, s.seaLevel, 0.15) << shown;
+    }
 }
 
 } // namespace

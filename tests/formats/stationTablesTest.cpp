@@ -5,9 +5,11 @@
 // characters wide.
 #include "formats/fmtIOContext.h"
 #include "formats/preparedDataFlags.h"
+#include "formats/stationTableText.h"
 #include "formats/tae16/tae16FileFormat.h"
 #include "formats/tae3/tae3FileFormat.h"
 #include "messageTestSupport.h"
+#include "meteoSessions/MeteoSessionController.h"
 
 #include "support/commandOutput.h"
 #include "utilities/stringUtils.h"
@@ -112,6 +114,27 @@ TEST_F(stationTables, Tae3ExtendedHeaderNamesTheSondeAndTheLocalTime) {
     table->options()->setString("decoder", "decOther", false);
     setConfig("tae3", "headerType", int64_t{1});
     EXPECT_NE(write("tae3", table).find("Радиозонд: \r\n"), std::string::npos);
+}
+
+// The station tables and the Fly page write a position through two functions;
+// one table of values, worked out by hand, holds for both.
+TEST(degreesMinutesSeconds, BothFunctionsGiveTheSameTexts) {
+    const struct {
+        double value;
+        const char* text; // names S / N
+    } cases[] = {
+        {20.2, "N 20'12\"0"},      // 20.2 is 20.19999... in a double
+        {64.8, "N 64'48\"0"},      {-147.7, "S 147'42\"0"}, {45.9, "N 45'54\"0"},
+        {0.1, "N 0'6\"0"},         {-33.87, "S 33'52\"12"}, {151.21, "N 151'12\"36"},
+        {-0.01, "S 0'0\"36"},      {-55.5, "S 55'30\"0"},   {55.75, "N 55'45\"0"},
+        {0.0, "N 0'0\"0"},         {-90.0, "S 90'0\"0"},    {180.0, "N 180'0\"0"},
+        {64.80825, "N 64'48\"29"}, // truncated, not rounded: 29.7 seconds
+        {10.99999, "N 10'59\"59"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(formats::tableText::positionText(c.value, "S", "N"), c.text) << c.value;
+        EXPECT_EQ(meteoSession::MeteoSessionController::formatDegMinSec(c.value, "S", "N"), c.text) << c.value;
+    }
 }
 
 TEST_F(stationTables, PositionsInDegreesMinutesAndWholeSeconds) {

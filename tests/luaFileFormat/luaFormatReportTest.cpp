@@ -60,7 +60,7 @@ TEST_F(luaFormatReport, AStepStuckInAPatternFailsAndTheReportGoesOnWithItsNextSt
     // The run ends failed with the stuck step's error.
     ASSERT_TRUE(run && run->notification());
     EXPECT_EQ(run->notification()->getText().text, "Error executing report: %1");
-    EXPECT_EQ(run->notification()->getTextArg(), "Failed to create data format");
+    EXPECT_EQ(run->notification()->getTextArg(), "stuck: Failed to create data format");
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "mailSender/email.h"
+#include "mailSender/mailHeaders.h"
 #include "mailSender/mimeTypes.h"
 
 #include <gtest/gtest.h>
@@ -198,3 +199,30 @@ TEST(mimeTypes, LookupIsExact) {
 }
 
 } // namespace
+
+// RFC 5322 2.2.3: a long header line is folded before blanks, and unfolding
+// (taking out each CRLF before a blank) gives the line back.
+TEST(mailHeaders, LongLinesAreFoldedAtBlanks) {
+    std::string subject = "Subject:";
+    for (int i = 0; i < 60; ++i)
+        subject += " sounding" + std::to_string(i);
+    const std::string words(120, 'x');
+    for (const std::string& line : {subject, std::string("Subject: short"), "Subject: " + words + " tail"}) {
+        const std::string folded = mail::foldedHeader(line);
+        std::string unfolded;
+        size_t start = 0;
+        for (size_t end; (end = folded.find("\r\n", start)) != std::string::npos; start = end + 2) {
+            const std::string piece = folded.substr(start, end - start);
+            // Within 78 where a blank allows it; each continuation starts with one.
+            if (piece.find(words) == std::string::npos)
+                EXPECT_LE(piece.size(), 78u) << piece;
+            ASSERT_LT(end + 2, folded.size());
+            EXPECT_EQ(folded[end + 2], ' ');
+            unfolded += piece;
+        }
+        unfolded += folded.substr(start);
+        EXPECT_EQ(unfolded, line);
+    }
+    // A word longer than a line stays whole: the limit of 998 is far.
+    EXPECT_NE(mail::foldedHeader("Subject: " + words + " tail").find(words), std::string::npos);
+}

@@ -425,13 +425,13 @@ TEST_F(mailSenderTest, ValidationOrderAndCodes) {
     silentListener listener;
     const validationCase_t cases[] = {
         {"nothing valid: the sender first", "", {}, "", mail::errInvalidSender, "Invalid sender"},
-        {"no recipient", "ua@example.org", {}, "", mail::errNoRecipients, "Recepients empty"},
+        {"no recipient", "ua@example.org", {}, "", mail::errNoRecipients, "Recipients empty"},
         {"an invalid recipient",
          "ua@example.org",
          {"ops@example.org", "bad address"},
          "",
          mail::errInvalidRecipient,
-         "Recepients have invalid record"},
+         "Recipients have invalid record"},
         {"no login",
          "ua@example.org",
          {"ops@example.org"},
@@ -474,7 +474,7 @@ TEST_F(mailSenderTest, OwnNotificationShowsTheValidationFailure) {
     sender_->sendMail(message("no one", ""));
     auto note = waitForNotification("Cannot send email: %1");
     ASSERT_TRUE(note);
-    EXPECT_EQ(note->getTextArg(), "Recepients empty, #2");
+    EXPECT_EQ(note->getTextArg(), "Recipients empty, #2");
 }
 
 TEST_F(mailSenderTest, OptionsFillWhatTheMessageLacks) {

@@ -5,7 +5,8 @@ Modes: "starttls" (STARTTLS and AUTH required), "implicit" (TLS from the
 first byte, AUTH required). Prints its port on the first line. Every DATA is
 written as <out>/msg-<n>.eml and (unless --raw-only) parsed with the email package into
 <out>/msg-<n>.json (envelope, headers, parts with their decoded bytes in
-hex). Leaves when its standard input closes.
+hex, and the defects Python's strict parser finds). Leaves when its standard
+input closes.
 """
 import argparse
 import asyncio
@@ -55,19 +56,34 @@ def describe(raw, envelope_from, envelope_to):
             date_epoch = when.timestamp()
         except (TypeError, ValueError, IndexError):
             pass
+    # What the email package's modern parser finds wrong, in the message, its
+    # parts and their headers; and the attachment names as it reads them.
+    strict = BytesParser(policy=policy.default).parsebytes(raw)
+    defects = []
+    strict_names = []
+    for part in strict.walk():
+        defects += [type(d).__name__ + ": " + str(d) for d in part.defects]
+        for name, value in part.items():
+            defects += [name + ": " + type(d).__name__ + ": " + str(d) for d in getattr(value, "defects", ())]
+        if not part.is_multipart() and part.get_filename() is not None:
+            strict_names.append(part.get_filename())
     return {"from": envelope_from, "to": envelope_to, "headers": headers, "parts": parts,
-            "rawSize": len(raw), "dateEpoch": date_epoch, "dateHasOffset": date_has_offset}
+            "rawSize": len(raw), "dateEpoch": date_epoch, "dateHasOffset": date_has_offset,
+            "defects": defects, "strictFileNames": strict_names}
 
 
 class handler:
-    def __init__(self, out, refuse_rcpt, raw_only, accept_first=0):
+    def __init__(self, out, refuse_rcpt, raw_only, accept_first=0, unknown=()):
         self.out = out
+        self.unknown = set(unknown)
         self.raw_only = raw_only
         self.count = 0
         self.refuse_rcpt = refuse_rcpt
         self.accept_first = accept_first
 
     async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
+        if address in self.unknown:
+            return "550 5.1.1 No such user here"
         if self.accept_first > 0:
             self.accept_first -= 1
         elif self.refuse_rcpt > 0:
@@ -106,6 +122,7 @@ def main():
     p.add_argument("--refuse-rcpt", type=int, default=0, help="refuse this many RCPT commands first")
     p.add_argument("--refuse-after", type=int, default=0, help="accept this many RCPT commands before refusing")
     p.add_argument("--raw-only", action="store_true", help="keep the raw messages only (benchmark)")
+    p.add_argument("--unknown", action="append", default=[], help="a recipient refused as unknown (550)")
     a = p.parse_args()
 
     context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
@@ -116,7 +133,7 @@ def main():
         # Not handled: the server itself answers 535 to a refused login.
         return AuthResult(success=ok, handled=False)
 
-    h = handler(a.out, a.refuse_rcpt, a.raw_only, a.refuse_after)
+    h = handler(a.out, a.refuse_rcpt, a.raw_only, a.refuse_after, a.unknown)
 
     def factory():
         if a.mode == "starttls":

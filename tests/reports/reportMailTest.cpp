@@ -23,7 +23,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <atomic>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 using reportsTest::elementRow_t;
@@ -308,6 +311,155 @@ TEST_F(reportMail, AnyFailedTargetFailsTheRunWhateverTheOrderAndTheLogTellsEachO
     }
 }
 
+// The edges of a delivery, each against its own SMTP peer: many recipients,
+// a recipient the server does not know, an attachment name in Russian, a
+// folder nobody may write into, and a Retry question nobody answers.
+TEST_F(reportMail, DeliveriesAtTheirEdges) {
+    makeReportsApp();
+    auto sender = addSender(1);
+    ASSERT_TRUE(sender);
+    app_->run();
+    // The run's clock stands still unless a row moves it.
+    std::atomic<uint64_t> now{1000};
+    reports().setTickSource([&now] { return now.load(); });
+    constexpr int64_t boundSeconds = 90;
+    options()->setLLong(reports::reportsController::retryAnswerKey, boundSeconds);
+
+    std::vector<std::pair<std::string, std::string>> fifty;
+    for (int i = 0; i < 50; ++i) {
+        char address[40];
+        std::snprintf(address, sizeof address, "observer.%02d@centre.example.org", i);
+        fifty.emplace_back("Observer number " + std::to_string(i) + " of the centre", address);
+    }
+    // "Sounding No 27612 of 16.12" in Russian, long enough for RFC 2231 to continue it.
+    const std::string russianName = "\xD0\x97\xD0\xBE\xD0\xBD\xD0\xB4\xD0\xB8\xD1\x80\xD0\xBE\xD0\xB2\xD0\xB0"
+                                    "\xD0\xBD\xD0\xB8\xD0\xB5 \xE2\x84\x96" "27612 \xD0\xB7\xD0\xB0 16.12 "
+                                    "\xD1\x81\xD1\x82\xD0\xB0\xD0\xBD\xD1\x86\xD0\xB8\xD0\xB8.txt";
+    enum answer_t { noQuestion, cancel, nobody };
+    const struct {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> recipients; // name, address; none: a folder target
+        std::string folder;                                          // the folder target's folder
+        std::string fileName;
+        std::vector<std::string> unknown; // addresses the peer refuses with 550
+        answer_t answer;
+        bool succeeds;
+        std::vector<std::string> delivered; // the envelope of the one e-mail the peer got
+        const char* failed;                 // the target or step whose name starts the failure text
+        std::vector<std::string> named;     // what the failure text and the log name
+    } cases[] = {
+        {"fifty recipients", fifty, "", "a.txt", {}, noQuestion, true, {}, nullptr, {}},
+        {"one refused recipient",
+         {{"Centre", "centre@example.org"}, {"Nobody", "nobody@example.org"}},
+         "", "a.txt", {"nobody@example.org"}, cancel, false, {"centre@example.org"}, "mail",
+         {"nobody@example.org", "550 5.1.1 No such user here"}},
+        {"Russian attachment name", {{"Centre", "centre@example.org"}}, "", russianName, {}, noQuestion, true,
+         {"centre@example.org"}, nullptr, {}},
+        // Not even root creates a file there.
+        {"unwritable folder", {}, "/proc", "a.txt", {}, noQuestion, false, {}, "data",
+         {"/proc/a.txt", "target: folder"}},
+        {"unanswered Retry question", {{"Nobody", "nobody@example.org"}}, "", "a.txt", {"nobody@example.org"},
+         nobody, false, {}, "mail", {"nobody@example.org", "550 5.1.1 No such user here"}},
+    };
+    int row = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string seq = "X" + std::to_string(row);
+        const std::string title = "Edge " + std::to_string(row++);
+        std::vector<std::pair<std::string, std::string>> texts = {{elementKey(seq, "d", "fmtId"), "test.abc"},
+                                                                  {elementKey(seq, "d", "fnMask"), c.fileName}};
+        std::vector<elementRow_t> steps;
+        if (c.recipients.empty()) {
+            steps.push_back({"f", "addTgtP", "folder"});
+            texts.push_back({elementKey(seq, "f", "Target path"), c.folder});
+        } else {
+            steps.push_back({"m", "addEmail", "mail"});
+            texts.push_back({elementKey(seq, "m", "mail-profile"), "M1"});
+            options()->setBool(elementKey(seq, "m", "mail-data-asInclude"), true, false);
+            for (size_t i = 0; i < c.recipients.size(); ++i) {
+                const std::string cell = "smtp-recipients.cv." + std::to_string(i) + ".";
+                texts.push_back({elementKey(seq, "m", cell + "rcptName"), c.recipients[i].first});
+                texts.push_back({elementKey(seq, "m", cell + "rcptMail"), c.recipients[i].second});
+                texts.push_back({elementKey(seq, "m", cell + "rcptUid"), ""});
+                options()->setBool(elementKey(seq, "m", cell + "rcptHidden"), false, false);
+            }
+            options()->setLLong(elementKey(seq, "m", "smtp-recipients.rows"),
+                                static_cast<int64_t>(c.recipients.size()));
+        }
+        steps.push_back({"d", "addData", "data"});
+        makeSequence(seq, title, steps, texts);
+        kvTest::smtpTestPeer peer;
+        std::string error;
+        std::vector<std::string> arguments;
+        for (const auto& address : c.unknown)
+            arguments.insert(arguments.end(), {"--unknown", address});
+        ASSERT_TRUE(peer.start(kvTest::smtpTestPeer::startTls, trusted_, error, arguments)) << error;
+        sender->getOptions()->setLLong(mail::mailSender::portKey, peer.port());
+        kvTest::traceLog log({"rptRun", "emailsndr"});
+
+        auto run = runManual(seq);
+        ASSERT_TRUE(run);
+        if (c.answer != noQuestion) {
+            auto element = waitForRetry(title);
+            ASSERT_TRUE(element);
+            EXPECT_EQ(element->getTextArg().rfind(std::string(c.failed) + ": ", 0), 0u) << element->getTextArg();
+            for (const auto& part : c.named)
+                EXPECT_NE(element->getTextArg().find(part), std::string::npos) << element->getTextArg();
+            if (c.answer == cancel) {
+                ASSERT_TRUE(choose(title, "0"));
+            } else {
+                EXPECT_EQ(reports().activeRuns(), 1) << "the question waits for its bound";
+                now.fetch_add(boundSeconds * 1000);
+            }
+        }
+        ASSERT_TRUE(waitRunsEnded());
+        const auto note = run->notification();
+        ASSERT_TRUE(note);
+        if (c.succeeds) {
+            EXPECT_EQ(note->getText().text, "Success") << note->getTextArg();
+        } else {
+            EXPECT_EQ(note->getText().text, "Error executing report: %1");
+            EXPECT_EQ(note->getTextArg().rfind(std::string(c.failed) + ": ", 0), 0u) << note->getTextArg();
+            for (const auto& part : c.named) {
+                EXPECT_NE(note->getTextArg().find(part), std::string::npos) << note->getTextArg();
+                EXPECT_TRUE(log.has(part)) << part;
+            }
+        }
+        if (c.answer == nobody)
+            EXPECT_EQ(log.messagesAt(spdlog::level::warn, "taken as Cancel").size(), 1u);
+        if (c.recipients.empty())
+            continue;
+
+        const auto list = peer.messages();
+        if (c.delivered.empty() && c.recipients.size() < fifty.size()) {
+            EXPECT_TRUE(list.empty());
+            continue;
+        }
+        ASSERT_EQ(list.size(), 1u);
+        const nlohmann::json& message = list.front();
+        std::vector<std::string> envelope = message.at("to").get<std::vector<std::string>>();
+        if (c.delivered.empty()) {
+            EXPECT_EQ(envelope.size(), c.recipients.size());
+        } else {
+            EXPECT_EQ(envelope, c.delivered);
+        }
+        // Every header line within RFC 5322's 998 characters, and each recipient named.
+        std::ifstream raw(peer.folder() / "msg-0.eml", std::ios::binary);
+        std::string line;
+        while (std::getline(raw, line) && !(line.empty() || line == "\r"))
+            EXPECT_LE(line.size(), 999u) << line.substr(0, 60); // with its CR
+        std::string named;
+        for (const char* header : {"To", "Cc"})
+            for (const auto& value : kvTest::headerValues(message, header))
+                named += value;
+        for (const auto& [name, address] : c.recipients)
+            EXPECT_NE(named.find(address), std::string::npos) << address;
+        EXPECT_TRUE(message.at("defects").empty()) << message.at("defects").dump();
+        EXPECT_EQ(attachmentName(message), c.fileName);
+        EXPECT_EQ(message.at("strictFileNames"), nlohmann::json::array({c.fileName}));
+    }
+}
+
 TEST_F(reportMail, StepsWithoutTheirTargetFailWithConfigErrors) {
     makeReportsApp();
     app_->run();
@@ -329,7 +481,8 @@ TEST_F(reportMail, StepsWithoutTheirTargetFailWithConfigErrors) {
                                                            session()->getTelemetryData(), true, true, {}));
     ASSERT_TRUE(waitRunsEnded());
     EXPECT_EQ(run->notification()->getText().text, "Error executing report: %1");
-    EXPECT_EQ(run->notification()->getTextArg(), "E-Mail component not found");
+    // The step is named, and what went wrong with it.
+    EXPECT_EQ(run->notification()->getTextArg(), "mail: E-Mail component not found; Target initialization error");
 }
 
 TEST_F(reportMail, ConfirmationSendsOrCancelsAfterItsTimeOut) {

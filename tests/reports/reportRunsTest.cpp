@@ -120,11 +120,17 @@ TEST_F(reportRuns, FailuresEndTheRunWithTheirCodesAndLeaveNoFile) {
         std::string folder; // empty: the test's folder
         std::string text;
     } cases[] = {
-        {"-", "f.txt", "", "Error executing report: Data format not correctly specified"},
-        {"test.fail", "f.txt", "", "Error executing report: Failed to create data format"},
-        {"test.abc", "", "", "Error executing report: Can not create file"},
-        {"test.abc", "..", "", "Error executing report: Can not create file"},
-        {"test.abc", "f.txt", "no/such/folder", "Error executing report: Invalid path"},
+        // Each names the step, and the file or folder with the target it went to.
+        {"-", "f.txt", "", "Error executing report: data 0: Data format not correctly specified"},
+        {"test.fail", "f.txt", "", "Error executing report: data 0: Failed to create data format"},
+        {"test.abc", "", "",
+         "Error executing report: data 0: Can not create file; file: " + out_.string() +
+             "/; Failed to add data to target; target: folder"},
+        {"test.abc", "..", "",
+         "Error executing report: data 0: Can not create file; file: " + out_.string() +
+             "/..; Failed to add data to target; target: folder"},
+        {"test.abc", "f.txt", "no/such/folder",
+         "Error executing report: folder: Invalid path; folder: no/such/folder/; Target initialization error"},
     };
     for (const auto& c : cases) {
         folderSequence({{c.format, c.fileName}}, "utf8", c.folder);
@@ -134,7 +140,7 @@ TEST_F(reportRuns, FailuresEndTheRunWithTheirCodesAndLeaveNoFile) {
     }
     folderSequence({{"test.abc", "f.txt"}});
     options()->setString(elementKey("R", "f", "Target path"), "", false);
-    EXPECT_EQ(finalText(runManual()), "Error executing report: Path is not set");
+    EXPECT_EQ(finalText(runManual()), "Error executing report: folder: Path is not set; Target initialization error");
 }
 
 TEST_F(reportRuns, DataLockAtTheStableEndAndArchivingComeBeforeTheSteps) {

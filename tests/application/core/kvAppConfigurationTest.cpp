@@ -181,7 +181,7 @@ TEST_F(configurationTest, SessionTreeUsesTheUidPrefix) {
 
     auto set = c->getDescriptorsByUid("msess0", kvOptions::ownerMeteoSession);
     ASSERT_TRUE(set);
-    EXPECT_EQ(set->size(), 55u);
+    EXPECT_EQ(set->size(), 56u); // with the sea-level height shown beside the station height
     EXPECT_EQ(set->ownerKind(), kvOptions::ownerMeteoSession);
     EXPECT_EQ(set->title().text, "Session msess0");
     EXPECT_FALSE(set->findByShortKey("sea.wather.temp"));
@@ -227,7 +227,7 @@ TEST_F(configurationTest, SessionFlagsFollowTheStoredValues) {
         c->buildConfigurationSession(sessionSources("msess0", session));
         auto set = c->getDescriptorsByUid("msess0", kvOptions::ownerMeteoSession);
         SCOPED_TRACE(row.stationType);
-        EXPECT_EQ(set->size(), row.seaTemp ? 56u : 55u);
+        EXPECT_EQ(set->size(), row.seaTemp ? 57u : 56u);
         EXPECT_EQ(set->findByShortKey("surface.height")->flags(), row.heightFlags);
         EXPECT_EQ(set->findByShortKey("station.pos.lat")->flags(), row.latFlags);
         EXPECT_EQ(set->findByShortKey("station.pos.setbtn")->flags(), row.buttonFlags);
@@ -411,7 +411,7 @@ TEST_F(configurationTest, ApplyToDescriptorsVisitsLiveOwnersInOrder) {
     EXPECT_EQ(seen, (std::vector<std::string>{"msess0", "msess1"}));
 
     auto all = c->getAllDescriptors();
-    EXPECT_EQ(all->size(), 25u + 55u + 55u);
+    EXPECT_EQ(all->size(), 25u + 56u + 56u);
 }
 
 TEST_F(configurationTest, TableHandlerHookIsCalledOnlyOnceInstalled) {

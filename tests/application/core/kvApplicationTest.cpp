@@ -151,7 +151,7 @@ TEST_F(kvApplicationTest, LifecycleStartsAndStopsWorkersAndKeepsConfiguration) {
         ASSERT_EQ(app->getNotifications()->count(), 1u);
         auto note = app->getNotifications()->getElement(0).lock();
         ASSERT_NE(note, nullptr);
-        EXPECT_EQ(note->getText().text, "Applicaton started");
+        EXPECT_EQ(note->getText().text, "Application started");
         EXPECT_EQ(note->getPriority(), 100);
         EXPECT_EQ(note->getContext(), "kvApp::kvApplication");
 

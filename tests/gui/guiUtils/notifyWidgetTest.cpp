@@ -364,7 +364,7 @@ TEST_F(NotifyWidget, ALongFileNameWrapsInsideItsCard) {
 // card grows for it. The widths run from the main window's column down.
 TEST_F(NotifyWidget, ATitleIsNeverCutForTheHeaderMark) {
     const QString title = "Kestrovin";
-    auto& element = post(title.toStdString(), "Applicaton started");
+    auto& element = post(title.toStdString(), "Application started");
     element.setSticky(true).setTimeout(3.0);
     for (int width : {columnWidth, 150, 120, 100}) {
         SCOPED_TRACE(width);
