@@ -294,6 +294,10 @@ Do you want to replace it?</source>
         <source>Tesseline locator connection</source>
         <translation>Подключение локатора Tesseline</translation>
     </message>
+    <message>
+        <source>Select...</source>
+        <translation>Выбрать...</translation>
+    </message>
 </context>
 <context>
     <name>libcurlDownloader</name>
@@ -1242,6 +1246,10 @@ Do you want to replace it?</source>
         <source>E</source>
         <translation>В</translation>
     </message>
+    <message>
+        <source>hPa</source>
+        <translation>гПа</translation>
+    </message>
 </context>
 <context>
     <name>adpDrawning</name>
@@ -1272,6 +1280,10 @@ Do you want to replace it?</source>
     <message>
         <source>CL</source>
         <translation>УК</translation>
+    </message>
+    <message>
+        <source>%1° – %2 m/s</source>
+        <translation>%1° – %2 м/с</translation>
     </message>
 </context>
 <context>
@@ -6089,6 +6101,10 @@ Save changes?</source>
     <message>
         <source>°C</source>
         <translation>°C</translation>
+    </message>
+    <message>
+        <source>Select...</source>
+        <translation>Выбрать...</translation>
     </message>
 </context>
 <context>
