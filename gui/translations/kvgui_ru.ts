@@ -7408,6 +7408,46 @@ Save changes?</source>
         <source>Tab symbol</source>
         <translation>Табуляция</translation>
     </message>
+    <message>
+        <source>StationSynopticIndex:</source>
+        <translation>СиноптическийИндексСтанции:</translation>
+    </message>
+    <message>
+        <source>StationLongitude:</source>
+        <translation>ДолготаСтанции:</translation>
+    </message>
+    <message>
+        <source>StationLatitude:</source>
+        <translation>ШиртораСтанции:</translation>
+    </message>
+    <message>
+        <source>StationHeightAboveSeaLevel:</source>
+        <translation>ВысотаСтартовойПлощадки:</translation>
+    </message>
+    <message>
+        <source>OnGroundPressure:</source>
+        <translation>ПриземноеДавление:</translation>
+    </message>
+    <message>
+        <source>OnGroundWindDirection:</source>
+        <translation>ПриземноеНаправлениеВетра:</translation>
+    </message>
+    <message>
+        <source>OnGroundWindVelocity:</source>
+        <translation>ПриземнаяСкоростьВетра:</translation>
+    </message>
+    <message>
+        <source>NebulosityCode:</source>
+        <translation>КодОблачности:</translation>
+    </message>
+    <message>
+        <source>&lt;Start index&gt;</source>
+        <translation>&lt;Начало данных выпуска&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;End index&gt;</source>
+        <translation>&lt;Конец данных выпуска&gt;</translation>
+    </message>
 </context>
 <context>
     <name>formats::stormFileFormat</name>
@@ -9543,6 +9583,17 @@ Save changes?</source>
     <message>
         <source>Only in flying state</source>
         <translation>Только во время полёта</translation>
+    </message>
+</context>
+<context>
+    <name>formats::climatBasic</name>
+    <message>
+        <source>Unable to load file table:</source>
+        <translation>Не удалось загрузить таблицу файла:</translation>
+    </message>
+    <message>
+        <source>Not all data loaded yet:</source>
+        <translation>Ещё не все данные загружены:</translation>
     </message>
 </context>
 </TS>
