@@ -10,6 +10,7 @@
 #include "application/core/kvApplication.h"
 #include "application/taskControl.h"
 #include "archive/archiveHost.h"
+#include "audio/audioController.h"
 #include "components/appComponentsController.h"
 #include "components/componentFactory.h"
 #include "debugging/logControl/logGroup.h"
@@ -30,6 +31,7 @@
 #include "reports/reportsController.h"
 #include "reports/typeRegistries.h"
 #include "support/argumentList.h"
+#include "support/collectingOutput.h"
 #include "support/tempDir.h"
 #include "support/waitUntil.h"
 #include "support/workingFolder.h"
@@ -220,8 +222,8 @@ TEST(translationCheck, EveryTextOfTheWholeTreeHasARussianTranslation) {
 }
 
 // The running station: two sessions (as many as its options allow), a
-// hardware set, one component of every type and a report sequence with one
-// step and one trigger of every type.
+// hardware set, the audio page, one component of every type and a report
+// sequence with one step and one trigger of every type.
 class translationCoreTexts : public ::testing::Test {
 protected:
     static constexpr const char* appId = "trCheck";
@@ -237,7 +239,10 @@ protected:
             ASSERT_TRUE(kvApp::saveConfiguration(&holder, appId));
         }
         auto options = programStart::stationStartOptions(&hosts_, &services_);
-        options.audioFactory = nullptr;
+        // The audio page as the program declares it, on an output of the test's own.
+        options.audioFactory = [this](kvApp::kvApplication& app) {
+            return std::make_shared<audio::audioController>(app, audioOutput_);
+        };
         auto programComponents = options.componentsFactory;
         options.componentsFactory = [this, programComponents](kvApp::kvApplication& app) {
             auto made = programComponents(app);
@@ -303,6 +308,8 @@ protected:
     kvTest::argumentList args_;
     archive::stationHosts_t hosts_;
     programStart::stationServices_t services_;
+    std::shared_ptr<kvTest::collectingOutput> audioOutput_ = std::make_shared<kvTest::collectingOutput>(
+        std::vector<kvTest::collectingOutput::device_t>{{"Speakers", 8, 2}}, 0);
     std::string sequenceUid_;
     std::vector<std::string> stepTypes_, triggerTypes_;
     std::weak_ptr<comps::componentsController> controller_;
