@@ -74,8 +74,8 @@ void optionsPane::buildOptionsPane() {
         {QT_TRANSLATE_NOOP("mainWindowWidget", "Change configuration..."), ":/images/operations.png"}};
     for (const auto& [text, icon] : toolButtons) {
         auto* button = new QToolButton(tools);
-        button->setText(tr(text));
-        button->setToolTip(tr(text));
+        button->setText(QCoreApplication::translate("mainWindowWidget", text));
+        button->setToolTip(QCoreApplication::translate("mainWindowWidget", text));
         button->setIcon(QIcon(icon));
         button->setToolButtonStyle(Qt::ToolButtonIconOnly);
         // Their actions are not defined yet: the buttons only show.
