@@ -53,12 +53,16 @@ public:
     }
 
     // The window's visible widgets under root (root included); menus of
-    // tool buttons are opened as the operator opens them.
-    void addWidget(QWidget& root, const std::string& where) {
+    // tool buttons are opened as the operator opens them. Without items, the
+    // entries of trees and lists are left out: in some windows they are data
+    // (a script library's names, the scripting interface's identifiers).
+    void addWidget(QWidget& root, const std::string& where, bool items = true) {
+        items_ = items;
         addOne(root, where);
         for (QWidget* w : root.findChildren<QWidget*>())
             if (w->isVisibleTo(&root) && !qobject_cast<QMenu*>(w))
                 addOne(*w, where);
+        items_ = true;
     }
 
     // A menu as the operator opens it (rebuilt by its aboutToShow), its
@@ -143,13 +147,14 @@ private:
                         add(where + " (header)", model.headerData(c, Qt::Horizontal).toString());
             // Trees and lists name what the operator chooses; a table's cells
             // are data, and so are the files a file dialog lists.
-            if ((tree || qobject_cast<QListView*>(view)) && !model.inherits("QFileSystemModel"))
+            if (items_ && (tree || qobject_cast<QListView*>(view)) && !model.inherits("QFileSystemModel"))
                 addItems(model, QModelIndex(), where + " (item)", 0);
         }
     }
 
     std::vector<shownText_t> texts_;
     QSet<const QMenu*> menusSeen_;
+    bool items_ = true;
 };
 
 // What the operator's language allows in a text besides its own words.
@@ -168,11 +173,11 @@ struct languageAllowances_t {
 inline languageAllowances_t commonAllowances() {
     languageAllowances_t allowed;
     for (const char* word :
-         {"Kestrovin", "linux", "x64", "Qt", "GCC", "Lua", "Ostra", "Quilm", "Ethernet", "Meteo", "Kaysam", "Totex",
+         {"Kestrovin", "linux", "x64", "Qt", "GCC", "Lua", "Ostra", "Quilm", "Tesseline", "Ethernet", "Meteo", "Kaysam", "Totex",
           "Guangzhou", "Shuangyi", "ChemChina", "Zhuzhou", "InterMet", "Shanghai", "Nanjing", "OpenStreetMap",
           "wikimedia", "stamen", "Windows", "koi8", "r", "info", "tu", "crd", "English", "C"})
         allowed.words.insert(word);
-    allowed.phrases = QStringList{"Map tiler", "OSM intel", "Toner (stamen)"};
+    allowed.phrases = QStringList{"Map tiler", "OSM intel", "Toner (stamen)", "E-Mail"};
     return allowed;
 }
 

@@ -25,16 +25,19 @@ struct windowCase_t {
     std::function<std::unique_ptr<QWidget>()> make;
     // The test's own data the window shows, in whatever language it was written.
     QStringList data = {};
+    // The entries of its lists and trees are data, not the program's texts.
+    bool listsAreData = false;
 };
 
 // Shoots one shown window in the language installed now, at its size and at
 // its minimum size; for a window that only shows modally (from a modal watcher).
-inline void shootWindow(QWidget& shown, const char* name, const char* language, const QStringList& data = {}) {
+inline void shootWindow(QWidget& shown, const char* name, const char* language, const QStringList& data = {},
+                        bool listsAreData = false) {
     EXPECT_FALSE(shown.windowTitle().isEmpty()) << "every top-level window has a title";
     const QString suffix = QString("-") + language;
     EXPECT_TRUE(checkScreenshot(shown, name + suffix));
     shownTexts texts;
-    texts.addWidget(shown, name);
+    texts.addWidget(shown, name, !listsAreData);
     languageAllowances_t allowed = commonAllowances();
     allowed.phrases << data;
     const auto foreign = foreignTexts(texts.texts(), qstrcmp(language, "ru") == 0, allowed);
@@ -53,7 +56,7 @@ inline void shootInBothLanguages(const windowCase_t& window) {
         russianTranslation translation(language.russian);
         std::unique_ptr<QWidget> shown = window.make();
         ASSERT_NE(shown, nullptr);
-        shootWindow(*shown, window.name, language.name, window.data);
+        shootWindow(*shown, window.name, language.name, window.data, window.listsAreData);
     }
 }
 

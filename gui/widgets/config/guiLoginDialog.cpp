@@ -125,6 +125,7 @@ void guiLoginDialog::okClick() {
     blur->setBlurHints(QGraphicsBlurEffect::AnimationHint);
     setGraphicsEffect(blur);
     auto box = msgBox::create(this);
+    box->setTitle(windowTitle());
     box->setText(tr("Logon failure"));
     box->setIcon(msgBox::iconCritical);
     box->exec();

@@ -16,6 +16,7 @@
 #include "gui/widgets/config/widgetConfigTreeWidget.h"
 #include "gui/widgets/config/widgetConfiguratorPage.h"
 #include "programStart/demoConfiguration.h"
+#include "options/kvOptionDescriptor.h"
 #include "programStart/programStart.h"
 #include "support/shownTexts.h"
 #include "support/wholeTexts.h"
@@ -204,4 +205,26 @@ TEST_F(languageWalk, TheEnglishWindowShowsNoRussianText) {
     const auto foreign = kvTest::foreignTexts(texts_.texts(), false, allowances(dir_));
     EXPECT_TRUE(foreign.empty()) << foreign.size() << " Russian texts:\n" << kvTest::joinedTextLines(foreign);
     EXPECT_TRUE(cut_.empty()) << cut_.size() << " texts cut at 1600 x 1000:\n" << kvTest::joinedTextLines(cut_);
+}
+
+// The hardware set's device uid has its button to pick a board, named in the
+// window's language.
+TEST_F(languageWalk, TheDeviceUidHasANamedSelectButton) {
+    auto& window = openStation("ru");
+    kvTest::selectPane(window, window.options()->title());
+    widgetConfigTreeWidget* tree = window.options()->tree();
+    ASSERT_NE(tree, nullptr);
+    bool found = false;
+    for (QTreeWidgetItemIterator it(tree); *it && !found; ++it) {
+        if (!tree->hasOptions(*it))
+            continue;
+        tree->selectItem(*it);
+        for (const auto& row : window.options()->optionPage()->rows())
+            if (row.descriptor && row.descriptor->shortKey() == "tuneruid") {
+                found = true;
+                ASSERT_NE(row.actionButton, nullptr);
+                EXPECT_EQ(row.actionButton->text(), QString::fromUtf8("Выбрать..."));
+            }
+    }
+    EXPECT_TRUE(found) << "no page of the hardware set shows its device uid";
 }

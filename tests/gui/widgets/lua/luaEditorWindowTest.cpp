@@ -216,7 +216,8 @@ TEST_F(scriptEditor, FirstOpeningScreenshot) {
         kvTest::russianTranslation translation(language.russian);
         QLuaEditorDialog& window = editor();
         window.openScriptObject(formatScriptId("script.export"), true);
-        kvTest::shootWindow(window, "luaEditorFirstOpening", language.name);
+        // The script's name and the test application's session title are its data.
+        kvTest::shootWindow(window, "luaEditorFirstOpening", language.name, {"TAE text", "Meteo session 1"});
         ASSERT_TRUE(window.close());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         for (const char* key : {"LuaED.X", "LuaED.Y", "LuaED.W", "LuaED.H"})
