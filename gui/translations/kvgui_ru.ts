@@ -298,6 +298,14 @@ Do you want to replace it?</source>
         <source>Select...</source>
         <translation>Выбрать...</translation>
     </message>
+    <message>
+        <source>Tesseline locator</source>
+        <translation>Локатор Tesseline</translation>
+    </message>
+    <message>
+        <source>Locator with LCP interface</source>
+        <translation>Локатор с интерфейсом LCP</translation>
+    </message>
 </context>
 <context>
     <name>libcurlDownloader</name>
@@ -2760,6 +2768,10 @@ Do you want to replace it?</source>
         <source>Archive worker</source>
         <translation>Обработчик архива</translation>
     </message>
+    <message>
+        <source>No reader for archive files</source>
+        <translation>Нет средства чтения файлов архива</translation>
+    </message>
 </context>
 <context>
     <name>weather::weatherForecast</name>
@@ -4586,6 +4598,10 @@ Save changes?</source>
         <source>Delayed tasks worker</source>
         <translation>Обработчик отложенных задач</translation>
     </message>
+    <message>
+        <source>Can not terminate session in this state!</source>
+        <translation>В этом состоянии сеанс завершить нельзя!</translation>
+    </message>
 </context>
 <context>
     <name>meteoSession::sessionStates::stateControllerFlyUp</name>
@@ -6272,6 +6288,10 @@ Save changes?</source>
     <message>
         <source>Port device</source>
         <translation>Устройство порта</translation>
+    </message>
+    <message>
+        <source>System serial port</source>
+        <translation>Системный последовательный порт</translation>
     </message>
 </context>
 <context>
@@ -9610,6 +9630,75 @@ Save changes?</source>
     <message>
         <source>Not all data loaded yet:</source>
         <translation>Ещё не все данные загружены:</translation>
+    </message>
+</context>
+<context>
+    <name>users::userControl</name>
+    <message>
+        <source>Access denied!!!</source>
+        <translation>Доступ запрещён!</translation>
+    </message>
+    <message>
+        <source>No administrators found!!!</source>
+        <translation>Не найдено ни одного администратора!</translation>
+    </message>
+    <message>
+        <source>Can not administrate users</source>
+        <translation>Нет прав на управление пользователями</translation>
+    </message>
+    <message>
+        <source>User list is empty</source>
+        <translation>Список пользователей пуст</translation>
+    </message>
+</context>
+<context>
+    <name>bsOstraEth::serialPortOstraComponent</name>
+    <message>
+        <source>Embedded RS-485</source>
+        <translation>Встроенный RS-485</translation>
+    </message>
+</context>
+<context>
+    <name>errRet</name>
+    <message>
+        <source>Success</source>
+        <translation>Успешно</translation>
+    </message>
+    <message>
+        <source>Unsuccess</source>
+        <translation>Неудача</translation>
+    </message>
+    <message>
+        <source>Unimplemented</source>
+        <translation>Не реализовано</translation>
+    </message>
+    <message>
+        <source>Initialize error</source>
+        <translation>Ошибка инициализации</translation>
+    </message>
+    <message>
+        <source>Config error</source>
+        <translation>Ошибка настройки</translation>
+    </message>
+    <message>
+        <source>Failed to create data format</source>
+        <translation>Не удалось создать формат данных</translation>
+    </message>
+    <message>
+        <source>Data sending error</source>
+        <translation>Ошибка отправки данных</translation>
+    </message>
+    <message>
+        <source>Data write error</source>
+        <translation>Ошибка записи данных</translation>
+    </message>
+    <message>
+        <source>Script run error</source>
+        <translation>Ошибка выполнения скрипта</translation>
+    </message>
+    <message>
+        <source>Script error</source>
+        <translation>Ошибка скрипта</translation>
     </message>
 </context>
 </TS>
