@@ -315,7 +315,7 @@ std::shared_ptr<telemetryDataClass> archiveController::loadFile(const std::strin
                                                                 dt::trString& error) {
     auto format = registry_ ? registry_->makeFormat("zoro") : nullptr;
     if (!format) {
-        error = dt::trString("No reader for archive files", trContext);
+        error = KV_TR("archive::archiveController", "No reader for archive files");
         return {};
     }
     // Not named, no application: no part in crash recovery.

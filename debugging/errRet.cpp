@@ -1,4 +1,5 @@
 #include "debugging/errRet.h"
+#include "utilities/translationMarks.h"
 
 #include <array>
 
@@ -6,16 +7,16 @@ namespace {
 
 const std::array<dt::trString, 10>& codeTexts() {
     static const std::array<dt::trString, 10> texts = {
-        dt::trString("Success", "errRet"),
-        dt::trString("Unsuccess", "errRet"),
-        dt::trString("Unimplemented", "errRet"),
-        dt::trString("Initialize error", "errRet"),
-        dt::trString("Config error", "errRet"),
-        dt::trString("Failed to create data format", "errRet"),
-        dt::trString("Data sending error", "errRet"),
-        dt::trString("Data write error", "errRet"),
-        dt::trString("Script run error", "errRet"),
-        dt::trString("Script error", "errRet"),
+        KV_TR("errRet", "Success"),
+        KV_TR("errRet", "Unsuccess"),
+        KV_TR("errRet", "Unimplemented"),
+        KV_TR("errRet", "Initialize error"),
+        KV_TR("errRet", "Config error"),
+        KV_TR("errRet", "Failed to create data format"),
+        KV_TR("errRet", "Data sending error"),
+        KV_TR("errRet", "Data write error"),
+        KV_TR("errRet", "Script run error"),
+        KV_TR("errRet", "Script error"),
     };
     return texts;
 }

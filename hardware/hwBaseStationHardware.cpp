@@ -205,7 +205,8 @@ std::string zmBaseStationHardware::getDescription(bool withDevice) const {
         return app_.translate(tuner_->getDescription()) + " [#" + number + "]";
     if (withDevice && locator_)
         return app_.translate(locator_->getDescription()) + " [#" + number + "]";
-    return kvUtils::replaceAll(app_.translate(dt::trString("Hardware set %1", trContext)), "%1", number);
+    return kvUtils::replaceAll(app_.translate(KV_TR("hardware::zmBaseStationHardware", "Hardware set %1")),
+                               "%1", number);
 }
 
 double zmBaseStationHardware::getLogsMaxDays() const {

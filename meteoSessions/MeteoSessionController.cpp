@@ -492,7 +492,8 @@ bool MeteoSessionController::stopRequest(bool query, bool force, dt::trString* r
         auto controller = getStateController();
         if (controller && !(controller->stateFlags() & stMayStopTask)) {
             if (refusal)
-                *refusal = dt::trString("Can not terminate session in this state!", trContext);
+                *refusal =
+                    KV_TR("meteoSession::MeteoSessionController", "Can not terminate session in this state!");
             return false;
         }
     }

@@ -6,6 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache mold
   qtbase5-dev qttools5-dev qttools5-dev-tools libqt5svg5-dev
+  qttranslations5-l10n  # the toolkit's own texts (standard buttons, the file dialog) in the operator's language
   libcurl4-openssl-dev zlib1g-dev liblua5.4-dev libalglib-dev proj-data proj-bin
   portaudio19-dev nlohmann-json3-dev libasio-dev
   libmpg123-dev  # the MPEG audio frame decoder of the event sounds

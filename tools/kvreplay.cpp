@@ -4,7 +4,9 @@
 // configuration (one base-station tuner set, one session linked to its
 // channel with the S7 decoder, the model's station and surface, archive rows),
 // the replay starts, the session is made ready as an operator does, and the
-// states are printed until the flight is done; then the archived files.
+// states are printed until the flight is done; then the archived files, in
+// the language the station's window speaks ("app.language", else the system
+// locale's).
 //
 // Usage: kvreplay --folder DIR --hwbl FILE --truth FILE [--speed X] [--timeout S] [--sets N]
 //                 [--save-interval S]
@@ -16,6 +18,8 @@
 // tuner's search broadcasts on every network.
 #include "application/core/kvApplication.h"
 #include "debugging/logControl/processLogger.h"
+#include "gui/guiUtils/guiStartup.h"
+#include "gui/guiUtils/translationInstaller.h"
 #include "platform/networkInterfaces.h"
 #include "programStart/demoConfiguration.h"
 #include "programStart/demoReplay.h"
@@ -121,6 +125,9 @@ int main(int argc, char** argv) {
         }
         if (args.saveIntervalSeconds > 0)
             app.getOptions()->setLLong("app.recovery.store.interval", args.saveIntervalSeconds, false);
+        // The station's files in the language its window would speak.
+        guiStartup::initResources();
+        translationInstaller::installForHeadlessApp(app);
         app.run();
         programStart::demoReplay_t replay;
         replay.hwbl = hwbl.string();

@@ -3,6 +3,7 @@
 #include "utilities/buildInfo.h"
 #include "utilities/numericUtils.h"
 #include "utilities/timeUtils.h"
+#include "utilities/translationMarks.h"
 
 #include <cstdio>
 #include <mutex>
@@ -12,10 +13,6 @@ namespace kvApp {
 namespace {
 
 constexpr char kContext[] = "kvApp::formatStrings";
-
-dt::trString tr(const char* text) {
-    return dt::trString(text, kContext);
-}
 
 std::string translateWith(const textMacroApp* app, const dt::trString& text) {
     if (app != nullptr && !text.text.empty())
@@ -34,19 +31,19 @@ dt::trString softwareMacro(const std::string&, const std::string& key, formatCon
     }
     if (key == "Platform")
         return dt::trString(kvUtils::platformText());
-    context.addError("Wrong parameter");
+    context.addError(KV_TRANSLATE_NOOP("kvApp::formatStrings", "Wrong parameter"));
     return {};
 }
 
 dt::trString hardwareMacro(const std::string&, const std::string& key, formatContext_t& context) {
     textMacroHardware* hardwareSet = context.getHardware();
     if (hardwareSet == nullptr) {
-        context.addError("Empty hardware");
+        context.addError(KV_TRANSLATE_NOOP("kvApp::formatStrings", "Empty hardware"));
         return {};
     }
     if (key == "index")
         return dt::trString(std::to_string(hardwareSet->getIndex()));
-    context.addError("Wrong parameter");
+    context.addError(KV_TRANSLATE_NOOP("kvApp::formatStrings", "Wrong parameter"));
     return {};
 }
 
@@ -71,7 +68,7 @@ dt::trString timeMacro(const std::string& group, const std::string& key, formatC
     for (const auto& p : patterns)
         if (key == p.key)
             return dt::trString(kvUtils::timeFormat(p.pattern, time));
-    context.addError("Wrong parameter");
+    context.addError(KV_TRANSLATE_NOOP("kvApp::formatStrings", "Wrong parameter"));
     return {};
 }
 
@@ -166,28 +163,28 @@ formatStrings::formatStrings(textMacroApp* application) : application_(applicati
 }
 
 void formatStrings::registerBuiltInGroups() {
-    addGroup("Software", softwareMacro, tr("Software info"));
-    addKey("Software", ".Name", tr("Software name"));
-    addKey("Software", ".Version", tr("Software version"));
-    addKey("Software", ".Platform", tr("Software build platform"));
+    addGroup("Software", softwareMacro, KV_TR("kvApp::formatStrings", "Software info"));
+    addKey("Software", ".Name", KV_TR("kvApp::formatStrings", "Software name"));
+    addKey("Software", ".Version", KV_TR("kvApp::formatStrings", "Software version"));
+    addKey("Software", ".Platform", KV_TR("kvApp::formatStrings", "Software build platform"));
 
-    addGroup("hw", hardwareMacro, tr("Hardware info"));
-    addKey("hw", ".index", tr("Hardware set index"));
+    addGroup("hw", hardwareMacro, KV_TR("kvApp::formatStrings", "Hardware info"));
+    addKey("hw", ".index", KV_TR("kvApp::formatStrings", "Hardware set index"));
 
-    addGroup("ftime", timeMacro, tr("Fly-out time"));
-    addGroup("mtime", timeMacro, tr("Meteorogical fly-out time"));
-    addGroup("now", timeMacro, tr("Current time"));
+    addGroup("ftime", timeMacro, KV_TR("kvApp::formatStrings", "Fly-out time"));
+    addGroup("mtime", timeMacro, KV_TR("kvApp::formatStrings", "Meteorogical fly-out time"));
+    addGroup("now", timeMacro, KV_TR("kvApp::formatStrings", "Current time"));
     const std::vector<std::string> timeGroups = {"mtime", "now", "ftime"};
-    addKeyToGroups(timeGroups, ".dd", tr("Day number"));
-    addKeyToGroups(timeGroups, ".mm", tr("Month number"));
-    addKeyToGroups(timeGroups, ".yy", tr("Year number"));
-    addKeyToGroups(timeGroups, ".yyyy", tr("Year number (4 digits)"));
-    addKeyToGroups(timeGroups, ".hr", tr("Hour"));
-    addKeyToGroups(timeGroups, ".min", tr("Minutes"));
-    addKeyToGroups(timeGroups, ".sec", tr("Seconds"));
+    addKeyToGroups(timeGroups, ".dd", KV_TR("kvApp::formatStrings", "Day number"));
+    addKeyToGroups(timeGroups, ".mm", KV_TR("kvApp::formatStrings", "Month number"));
+    addKeyToGroups(timeGroups, ".yy", KV_TR("kvApp::formatStrings", "Year number"));
+    addKeyToGroups(timeGroups, ".yyyy", KV_TR("kvApp::formatStrings", "Year number (4 digits)"));
+    addKeyToGroups(timeGroups, ".hr", KV_TR("kvApp::formatStrings", "Hour"));
+    addKeyToGroups(timeGroups, ".min", KV_TR("kvApp::formatStrings", "Minutes"));
+    addKeyToGroups(timeGroups, ".sec", KV_TR("kvApp::formatStrings", "Seconds"));
 
-    addGroup("fmt", formatMacro, tr("File format info"));
-    addKey("fmt", ".ext", tr("Format extension"));
+    addGroup("fmt", formatMacro, KV_TR("kvApp::formatStrings", "File format info"));
+    addKey("fmt", ".ext", KV_TR("kvApp::formatStrings", "Format extension"));
 }
 
 void formatStrings::addGroup(const std::string& name, handler_t handler, const dt::trString& title) {
@@ -267,7 +264,7 @@ std::string formatStrings::expand(const std::string& text, char openChar, char c
         const std::string groupName = macro.substr(0, dot);
         const std::string key = dot == std::string::npos ? std::string() : macro.substr(dot + 1);
         if (groupName.empty()) {
-            context.addError("Format identification error");
+            context.addError(KV_TRANSLATE_NOOP("kvApp::formatStrings", "Format identification error"));
             continue;
         }
         for (const auto& g : groups_) {

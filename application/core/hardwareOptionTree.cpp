@@ -37,6 +37,7 @@ void kvAppConfiguration::buildConfigurationHardware(const hardwareTreeSources_t&
         .setOwnerClass(trContext)
         .setFlags(kvOptions::dfNeedsRestart)
         .setDefaultString("")
+        .setEditorParam("Select...")
         .setCaption("Device uid");
 }
 

@@ -3,6 +3,7 @@
 #include "options/kvOptionsHolder.h"
 #include "utilities/md5.h"
 #include "utilities/stringUtils.h"
+#include "utilities/translationMarks.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -168,12 +169,12 @@ bool userControl::setUsers(const std::vector<userRecord_t>& records, dt::trStrin
     std::lock_guard<std::mutex> lock(mutex_);
     if (!canAdministrateLocked()) {
         if (error)
-            *error = dt::trString("Access denied!!!", className);
+            *error = KV_TR("users::userControl", "Access denied!!!");
         return false;
     }
     if (!hasAdministrator(records)) {
         if (error)
-            *error = dt::trString("No administrators found!!!", className);
+            *error = KV_TR("users::userControl", "No administrators found!!!");
         return false;
     }
     saveUsersLocked(records);
@@ -185,14 +186,14 @@ dt::trString userControl::setEnabled(bool on) {
     if (on == enabled_)
         return dt::trString("OK", "");
     if (!canAdministrateLocked())
-        return dt::trString("Can not administrate users", className);
+        return KV_TR("users::userControl", "Can not administrate users");
     if (on) {
         std::vector<userRecord_t> records;
         loadUsersLocked(records);
         if (records.empty())
-            return dt::trString("User list is empty", className);
+            return KV_TR("users::userControl", "User list is empty");
         if (!hasAdministrator(records))
-            return dt::trString("No administrators found!!!", className);
+            return KV_TR("users::userControl", "No administrators found!!!");
         if (!loggedUser_.enabled) {
             loggedUser_.enabled = true;
             loggedUser_.flags = userRecord_t::flagAdministrator;

@@ -5,6 +5,7 @@
 // own: the holder reads and writes on its own thread.
 #include "comPort/comport.h"
 #include "components/appComponentBase.h"
+#include "utilities/translationMarks.h"
 
 namespace comps {
 
@@ -31,7 +32,7 @@ public:
     // Closes the port and forgets the holder, whose next acquire opens the
     // device then chosen.
     void release() override;
-    dt::trString title() const override { return dt::trString("System serial port", trContext); }
+    dt::trString title() const override { return KV_TR("comps::systemCPort", "System serial port"); }
 
 private:
     cport::handleSlot slot_;

@@ -9,6 +9,7 @@
 #include "meteoSessions/dataContainers/sessionAttributes.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
 #include "meteoSessions/soundingSource.h"
+#include "utilities/translationMarks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -115,7 +116,9 @@ bool climatBasic::prepareMonthlyData(fmtIOContext_t& context) {
     if (!names.empty()) {
         cache::controller* cache = context.getDataCache();
         if (!cache) {
-            context.setError(translated(context, "Unable to load file table:") + names.front());
+            context.setError(
+                translated(context, KV_TRANSLATE_NOOP("formats::climatBasic", "Unable to load file table:")) +
+                names.front());
             context.setResultCode(retryLaterCode);
             return false;
         }
@@ -128,8 +131,11 @@ bool climatBasic::prepareMonthlyData(fmtIOContext_t& context) {
             const cache::element_t* element = it != elements.end() ? it->second.get() : nullptr;
             tablePtr table = element ? derivedTableOf(*element) : nullptr;
             if (!table) {
-                context.setError(translated(context, wait ? "Unable to load file table:" : "Not all data loaded yet:") +
-                                 name);
+                context.setError(
+                    translated(context,
+                               wait ? KV_TRANSLATE_NOOP("formats::climatBasic", "Unable to load file table:")
+                                    : KV_TRANSLATE_NOOP("formats::climatBasic", "Not all data loaded yet:")) +
+                    name);
                 context.setResultCode(retryLaterCode);
                 return false;
             }

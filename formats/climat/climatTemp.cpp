@@ -6,6 +6,7 @@
 #include "formats/tae3Table.h"
 #include "utilities/numberText.h"
 #include "utilities/stringUtils.h"
+#include "utilities/translationMarks.h"
 
 #include <array>
 #include <ostream>
@@ -14,12 +15,34 @@ namespace formats {
 
 namespace {
 
-constexpr std::array<const char*, 12> upperMonths = {"JANUARY", "FEBRUARY", "MARCH",     "APRIL",
-                                                     "MAY",     "JUNE",     "JULY",      "AUGUST",
-                                                     "SEPTEMBER", "OCTOBER", "NOVEMBER", "DECEMBER"};
-constexpr std::array<const char*, 12> mixedMonths = {"January", "February", "March",     "April",
-                                                     "May",     "June",     "July",      "August",
-                                                     "September", "October", "November", "December"};
+constexpr std::array<const char*, 12> upperMonths = {
+    KV_TRANSLATE_NOOP("formats::climatTemp", "JANUARY"),
+    KV_TRANSLATE_NOOP("formats::climatTemp", "FEBRUARY"),
+    KV_TRANSLATE_NOOP("formats::climatTemp", "MARCH"),
+    KV_TRANSLATE_NOOP("formats::climatTemp", "APRIL"),
+    KV_TRANSLATE_NOOP("formats::climatTemp", "MAY"),
+    KV_TRANSLATE_NOOP("formats::climatTemp", "JUNE"),
+    KV_TRANSLATE_NOOP("formats::climatTemp", "JULY"),
+    KV_TRANSLATE_NOOP("formats::climatTemp", "AUGUST"),
+    KV_TRANSLATE_NOOP("formats::climatTemp", "SEPTEMBER"),
+    KV_TRANSLATE_NOOP("formats::climatTemp", "OCTOBER"),
+    KV_TRANSLATE_NOOP("formats::climatTemp", "NOVEMBER"),
+    KV_TRANSLATE_NOOP("formats::climatTemp", "DECEMBER"),
+};
+constexpr std::array<const char*, 12> mixedMonths = {
+    KV_TRANSLATE_NOOP("formats::climatTemp", "January"),
+    KV_TRANSLATE_NOOP("formats::climatTemp", "February"),
+    KV_TRANSLATE_NOOP("formats::climatTemp", "March"),
+    KV_TRANSLATE_NOOP("formats::climatTemp", "April"),
+    KV_TRANSLATE_NOOP("formats::climatTemp", "May"),
+    KV_TRANSLATE_NOOP("formats::climatTemp", "June"),
+    KV_TRANSLATE_NOOP("formats::climatTemp", "July"),
+    KV_TRANSLATE_NOOP("formats::climatTemp", "August"),
+    KV_TRANSLATE_NOOP("formats::climatTemp", "September"),
+    KV_TRANSLATE_NOOP("formats::climatTemp", "October"),
+    KV_TRANSLATE_NOOP("formats::climatTemp", "November"),
+    KV_TRANSLATE_NOOP("formats::climatTemp", "December"),
+};
 
 const char* monthName(const std::array<const char*, 12>& names, int month) {
     return month >= 1 && month <= 12 ? names[static_cast<size_t>(month - 1)] : names[0];
@@ -66,29 +89,31 @@ bool climatTemp::saveToStreamDefault(std::iostream& out, fmtIOContext_t& context
     climatBasic month;
     if (!month.prepareMonthlyData(context))
         return false;
-    auto tr = [&](const std::string& text) { return context.translate(text, className); };
+    const auto label = [&](const dt::trString& text) { return context.translate(text); };
     const kvUtils::timeParts_t& date = month.refDate;
     const std::string year = kvUtils::integerText(static_cast<int>(date.year));
     auto twoDigits = [](int value) { return kvUtils::padLeft(kvUtils::integerText(value), 2, '0'); };
 
-    std::string title = tr("                        CLIMAT-TEMP %1 %2yr");
-    title = replaced(title, "%1", tr(monthName(upperMonths, date.month)));
+    std::string title = label(KV_TR("formats::climatTemp", "                        CLIMAT-TEMP %1 %2yr"));
+    title = replaced(title, "%1", label(dt::trString(monthName(upperMonths, date.month), className)));
     title = replaced(title, "%2", year);
     out << title << lineEnd << lineEnd;
-    out << tr("Mean aerological data on isobaric surfaces.") << lineEnd;
-    std::string station = tr("Station %1 %2 Year %3 Month %4(%5-%6 %7)");
+    out << label(KV_TR("formats::climatTemp", "Mean aerological data on isobaric surfaces.")) << lineEnd;
+    std::string station = label(KV_TR("formats::climatTemp", "Station %1 %2 Year %3 Month %4(%5-%6 %7)"));
     station = replaced(station, "%1", month.refTable->synIndex);
     station = replaced(station, "%2", month.refTable->viewPoint);
     station = replaced(station, "%3", year);
     station = replaced(station, "%4", twoDigits(date.month));
     station = replaced(station, "%5", twoDigits(month.firstDate.day));
     station = replaced(station, "%6", twoDigits(month.lastDate.day));
-    station = replaced(station, "%7", tr(monthName(mixedMonths, date.month)));
+    station = replaced(station, "%7", label(dt::trString(monthName(mixedMonths, date.month), className)));
     out << station << lineEnd;
-    const std::string dashes = tr(std::string(75, '-'));
+    const std::string dashes(75, '-');
     out << dashes << lineEnd;
-    out << tr("    H     P       T     Tr     Dtr    Vx     Vy     Dr    Vr     Vs     R  ") << lineEnd;
-    out << tr("    м    гПа     °C     °C      °C    м/с    м/с   град   м/с   м/с     %  ") << lineEnd;
+    out << "    H     P       T     Tr     Dtr    Vx     Vy     Dr    Vr     Vs     R  " << lineEnd;
+    out << label(KV_TR("formats::climatTemp",
+                       "    м    гПа     °C     °C      °C    м/с    м/с   град   м/с   м/с     %  "))
+        << lineEnd;
     out << dashes << lineEnd;
     for (const climatLevel_t& l : month.levels) {
         out << meanColumn(l.avgHeight, 6, 0, true) << ' ' << meanColumn(l.avgPressure, 6, 1, true)
@@ -99,8 +124,8 @@ bool climatTemp::saveToStreamDefault(std::iostream& out, fmtIOContext_t& context
             << meanColumn(l.windSteadiness, 6, 1, false) << lineEnd;
     }
     out << lineEnd;
-    out << tr(" Number of observations:") << lineEnd;
-    out << tr("      P      H   P   T  TD  dd  ff") << lineEnd;
+    out << label(KV_TR("formats::climatTemp", " Number of observations:")) << lineEnd;
+    out << label(KV_TR("formats::climatTemp", "      P      H   P   T  TD  dd  ff")) << lineEnd;
     auto count = [](int32_t n) { return kvUtils::padLeft(kvUtils::integerText(n), 4); };
     for (const climatLevel_t& l : month.levels) {
         out << meanColumn(l.avgPressure, 8, 1, true) << meanColumn(l.avgHeight, 6, 0, true)

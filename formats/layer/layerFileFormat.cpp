@@ -17,6 +17,7 @@
 #include "options/kvOptionsHolder.h"
 #include "utilities/numberText.h"
 #include "utilities/stringUtils.h"
+#include "utilities/translationMarks.h"
 
 #include <ostream>
 
@@ -29,9 +30,13 @@ struct standardHeight_t {
     const char* description;
 };
 constexpr standardHeight_t standardHeights[] = {
-    {1500, "Standart height 1.5km"}, {3000, "Standart height 3km"},   {6000, "Standart height 6km"},
-    {12000, "Standart height 12km"}, {18000, "Standart height 18km"}, {24000, "Standart height 24km"},
-    {30000, "Standart height 30km"},
+    {1500, KV_TRANSLATE_NOOP("formats::layerFileFormat", "Standart height 1.5km")},
+    {3000, KV_TRANSLATE_NOOP("formats::layerFileFormat", "Standart height 3km")},
+    {6000, KV_TRANSLATE_NOOP("formats::layerFileFormat", "Standart height 6km")},
+    {12000, KV_TRANSLATE_NOOP("formats::layerFileFormat", "Standart height 12km")},
+    {18000, KV_TRANSLATE_NOOP("formats::layerFileFormat", "Standart height 18km")},
+    {24000, KV_TRANSLATE_NOOP("formats::layerFileFormat", "Standart height 24km")},
+    {30000, KV_TRANSLATE_NOOP("formats::layerFileFormat", "Standart height 30km")},
 };
 
 // A whole number of two characters at least.
@@ -75,9 +80,10 @@ void layerFileFormat::registerDefaultConfigs(const kvApp::sessionOptionsTarget& 
 bool layerFileFormat::saveToStreamDefault(std::iostream& out, fmtIOContext_t& context) {
     const auto telemetry = context.getTelemetryData();
     const auto options = sessionOptionsOf(context);
-    const auto tr = [&](const char* text) { return context.translate(text, className); };
+    const auto label = [&](const dt::trString& text) { return context.translate(text); };
     if (!telemetry || !options) {
-        context.setError(tr("Not enough data for building telegram"), className);
+        context.setError(label(KV_TR("formats::layerFileFormat", "Not enough data for building telegram")),
+                         className);
         return false;
     }
     const meteoSession::tableLock lock = telemetry->lockRead();
@@ -109,10 +115,13 @@ bool layerFileFormat::saveToStreamDefault(std::iostream& out, fmtIOContext_t& co
     out << headTailText(context, "hdr-b");
 
     for (telegramTextWriter* w : {&meters, &kilometres}) {
-        w->writeGroup(word + " ", tr("Telegramm start word"), 0, telegramTextWriter::noValue);
-        w->writeGroup(index + " ", tr("Synoptic station index"), 0, telegramTextWriter::noValue);
-        w->writeGroup(term, tr("Synoptic fly time"), 0, telegramTextWriter::noValue);
-        w->writeDescription(0, tr("Wind data"));
+        w->writeGroup(word + " ", label(KV_TR("formats::layerFileFormat", "Telegramm start word")), 0,
+                      telegramTextWriter::noValue);
+        w->writeGroup(index + " ", label(KV_TR("formats::layerFileFormat", "Synoptic station index")), 0,
+                      telegramTextWriter::noValue);
+        w->writeGroup(term, label(KV_TR("formats::layerFileFormat", "Synoptic fly time")), 0,
+                      telegramTextWriter::noValue);
+        w->writeDescription(0, label(KV_TR("formats::layerFileFormat", "Wind data")));
     }
 
     const auto& records = telemetry->telemetry().records();
@@ -158,20 +167,24 @@ bool layerFileFormat::saveToStreamDefault(std::iostream& out, fmtIOContext_t& co
         if (direction.size() == 1)
             direction = "0" + direction;
         const std::string number = kvUtils::integerText(static_cast<long long>(n + 1));
-        const std::string description = tr(standardHeights[n].description);
+        const std::string description = label(dt::trString(standardHeights[n].description, className));
         const auto writeLevel = [&](telegramTextWriter& w, const std::string& dir, const std::string& speed,
                                     const char* speedDescription, double speedValue) {
             w.writeDescription(1, description);
             w.writeGroup(" ", std::string(), 0, telegramTextWriter::noValue);
-            w.writeGroup(number, tr("Point number"), 0, telegramTextWriter::noValue);
+            w.writeGroup(number, label(KV_TR("formats::layerFileFormat", "Point number")), 0,
+                         telegramTextWriter::noValue);
             if (wind.speedValid) {
-                w.writeGroup(dir, tr("Wind direction: %1°"), wind.dirGrad, 0);
-                w.writeGroup(speed, tr(speedDescription), speedValue, 1);
+                w.writeGroup(dir, label(KV_TR("formats::layerFileFormat", "Wind direction: %1°")),
+                             wind.dirGrad, 0);
+                w.writeGroup(speed, label(dt::trString(speedDescription, className)), speedValue, 1);
             } else if (slashSkips) {
-                w.writeGroup("////", tr("No wind data"), 0, telegramTextWriter::noValue);
+                w.writeGroup("////", label(KV_TR("formats::layerFileFormat", "No wind data")), 0,
+                             telegramTextWriter::noValue);
             }
         };
-        writeLevel(meters, direction, twoDigits(wind.speed), "Wind speed: %1m/s", wind.speed);
+        writeLevel(meters, direction, twoDigits(wind.speed),
+                   KV_TRANSLATE_NOOP("formats::layerFileFormat", "Wind speed: %1m/s"), wind.speed);
         std::string kmh = twoDigits(3.6 * wind.speed);
         std::string kmhDirection = direction;
         if (kmh.size() == 3) {
@@ -180,15 +193,17 @@ bool layerFileFormat::saveToStreamDefault(std::iostream& out, fmtIOContext_t& co
             if (wind.dirGradValid)
                 kmhDirection = twoDigits(static_cast<long long>(wind.dirGrad / 10.0) + 50);
         }
-        writeLevel(kilometres, kmhDirection, kmh, "Wind speed: %1km/h", 3.6 * wind.speed);
+        writeLevel(kilometres, kmhDirection, kmh,
+                   KV_TRANSLATE_NOOP("formats::layerFileFormat", "Wind speed: %1km/h"), 3.6 * wind.speed);
         ++written;
         for (telegramTextWriter* w : {&meters, &kilometres})
             w->writeDescription(1, std::string());
     }
     for (telegramTextWriter* w : {&meters, &kilometres})
-        w->writeDescription(0, tr("Wind data"));
+        w->writeDescription(0, label(KV_TR("formats::layerFileFormat", "Wind data")));
     if (written == 0) {
-        context.setError(tr("Not enough data for building telegram"), className);
+        context.setError(label(KV_TR("formats::layerFileFormat", "Not enough data for building telegram")),
+                         className);
         return false;
     }
     meters.writeGroup("=\r\n", std::string(), 0, telegramTextWriter::noValue);

@@ -10,6 +10,7 @@
 #include "options/kvOptionsHolder.h"
 #include "options/kvOptionsLinkedCollection.h"
 #include "utilities/numberText.h"
+#include "utilities/translationMarks.h"
 
 #include <ostream>
 
@@ -26,14 +27,14 @@ struct headerLine_t {
 };
 
 constexpr headerLine_t headerLines[] = {
-    {"StationSynopticIndex:", "station.synindex", true},
-    {"StationLongitude:", "station.pos.lon", false},
-    {"StationLatitude:", "station.pos.lat", false},
-    {"StationHeightAboveSeaLevel:", "station.launchpad.height", false},
-    {"OnGroundPressure:", "surface.pressure", false},
-    {"OnGroundWindDirection:", "surface.wind.dir", false},
-    {"OnGroundWindVelocity:", "surface.wind.speed", false},
-    {"NebulosityCode:", "surface.clouds", true},
+    {KV_TRANSLATE_NOOP("formats::rawText", "StationSynopticIndex:"), "station.synindex", true},
+    {KV_TRANSLATE_NOOP("formats::rawText", "StationLongitude:"), "station.pos.lon", false},
+    {KV_TRANSLATE_NOOP("formats::rawText", "StationLatitude:"), "station.pos.lat", false},
+    {KV_TRANSLATE_NOOP("formats::rawText", "StationHeightAboveSeaLevel:"), "station.launchpad.height", false},
+    {KV_TRANSLATE_NOOP("formats::rawText", "OnGroundPressure:"), "surface.pressure", false},
+    {KV_TRANSLATE_NOOP("formats::rawText", "OnGroundWindDirection:"), "surface.wind.dir", false},
+    {KV_TRANSLATE_NOOP("formats::rawText", "OnGroundWindVelocity:"), "surface.wind.speed", false},
+    {KV_TRANSLATE_NOOP("formats::rawText", "NebulosityCode:"), "surface.clouds", true},
 };
 
 } // namespace
@@ -126,7 +127,7 @@ bool rawText::saveToStreamDefault(std::iostream& out, fmtIOContext_t& context) {
     const auto count = static_cast<int32_t>(records.size());
     for (int32_t i = 0; i < count; ++i) {
         if (i == begin)
-            out << translated("<Start index>", className) << lineEnd;
+            out << translated(KV_TRANSLATE_NOOP("formats::rawText", "<Start index>"), className) << lineEnd;
         text.clear();
         for (size_t c = 0; c < columns.size(); ++c) {
             if (c)
@@ -135,7 +136,7 @@ bool rawText::saveToStreamDefault(std::iostream& out, fmtIOContext_t& context) {
         }
         out << text;
         if (i == end)
-            out << lineEnd << translated("<End index>", className);
+            out << lineEnd << translated(KV_TRANSLATE_NOOP("formats::rawText", "<End index>"), className);
         out << lineEnd;
     }
     out << lineEnd;

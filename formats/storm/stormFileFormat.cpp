@@ -15,6 +15,7 @@
 #include "options/kvOptionsHolder.h"
 #include "utilities/numberText.h"
 #include "utilities/stringUtils.h"
+#include "utilities/translationMarks.h"
 
 #include <cmath>
 #include <optional>
@@ -78,7 +79,9 @@ bool stormFileFormat::saveToStreamDefault(std::iostream& out, fmtIOContext_t& co
     const int32_t begin = telemetry->beginIndex();
     const int32_t end = telemetry->endIndex();
     if (end - begin <= 9) {
-        context.setError(translated(context, "Not enough data for building telegramm"), className);
+        context.setError(translated(context, KV_TRANSLATE_NOOP("formats::stormFileFormat",
+                                                               "Not enough data for building telegramm")),
+                         className);
         return false;
     }
     const double threshold = options->getDouble("storm.speed", 40.0);
@@ -95,10 +98,13 @@ bool stormFileFormat::saveToStreamDefault(std::iostream& out, fmtIOContext_t& co
             storm = &r;
     }
     if (!storm) {
-        context.setError(translated(context, "Conditions are not met"), className);
+        context.setError(
+            translated(context, KV_TRANSLATE_NOOP("formats::stormFileFormat", "Conditions are not met")),
+            className);
         return false;
     }
-    const std::string word = options->getString("storm.hdrtext", translated(context, "STORM"));
+    const std::string word = options->getString(
+        "storm.hdrtext", translated(context, KV_TRANSLATE_NOOP("formats::stormFileFormat", "STORM")));
     fmtPreparedDataRequest_t request;
     request.kind = tableLayer;
     request.pressureDecimals = 1;

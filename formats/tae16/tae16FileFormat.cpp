@@ -14,6 +14,7 @@
 #include "utilities/numberText.h"
 #include "utilities/stringUtils.h"
 #include "utilities/timeUtils.h"
+#include "utilities/translationMarks.h"
 
 #include <algorithm>
 #include <array>
@@ -47,10 +48,6 @@ enum linkKind_t : int32_t {
     linkDirection = 4,
     linkSection = 6
 };
-
-std::string translated(const fmtIOContext_t& context, const std::string& text) {
-    return context.translate(text, tae16FileFormat::className);
-}
 
 bool isSpecial100hPa(const fmtPreparedLevel_t& level) {
     constexpr uint32_t all = flagTemp | flagIsobar | flagSpeed;
@@ -88,16 +85,26 @@ tae16FileFormat::makeConfigDescriptors(const std::shared_ptr<kvOptions::optionsI
 
 std::string tae16FileFormat::rowKindName(int32_t kind, bool plural) {
     static const std::array<std::pair<const char*, const char*>, 10> names = {{
-        {"Ground layer", "Ground layers"},
-        {"Isobaric surface", "Isobaric surfaces"},
-        {"Temperature specpoint", "Temperature specpoints"},
-        {"Standart height", "Standart heights"},
-        {"Humidity specpoint", "Humidity specpoints"},
-        {"Wind speed specpoint", "Wind speed specpoints"},
-        {"Wind direction specpoint", "Wind direction specpoints"},
-        {"Tropopause", "Tropopause points"},
-        {"Maximal wind", "Maximal wind points"},
-        {"Highest wind", "Highest wind points"},
+        {KV_TRANSLATE_NOOP("formats::tae16FileFormat", "Ground layer"),
+         KV_TRANSLATE_NOOP("formats::tae16FileFormat", "Ground layers")},
+        {KV_TRANSLATE_NOOP("formats::tae16FileFormat", "Isobaric surface"),
+         KV_TRANSLATE_NOOP("formats::tae16FileFormat", "Isobaric surfaces")},
+        {KV_TRANSLATE_NOOP("formats::tae16FileFormat", "Temperature specpoint"),
+         KV_TRANSLATE_NOOP("formats::tae16FileFormat", "Temperature specpoints")},
+        {KV_TRANSLATE_NOOP("formats::tae16FileFormat", "Standart height"),
+         KV_TRANSLATE_NOOP("formats::tae16FileFormat", "Standart heights")},
+        {KV_TRANSLATE_NOOP("formats::tae16FileFormat", "Humidity specpoint"),
+         KV_TRANSLATE_NOOP("formats::tae16FileFormat", "Humidity specpoints")},
+        {KV_TRANSLATE_NOOP("formats::tae16FileFormat", "Wind speed specpoint"),
+         KV_TRANSLATE_NOOP("formats::tae16FileFormat", "Wind speed specpoints")},
+        {KV_TRANSLATE_NOOP("formats::tae16FileFormat", "Wind direction specpoint"),
+         KV_TRANSLATE_NOOP("formats::tae16FileFormat", "Wind direction specpoints")},
+        {KV_TRANSLATE_NOOP("formats::tae16FileFormat", "Tropopause"),
+         KV_TRANSLATE_NOOP("formats::tae16FileFormat", "Tropopause points")},
+        {KV_TRANSLATE_NOOP("formats::tae16FileFormat", "Maximal wind"),
+         KV_TRANSLATE_NOOP("formats::tae16FileFormat", "Maximal wind points")},
+        {KV_TRANSLATE_NOOP("formats::tae16FileFormat", "Highest wind"),
+         KV_TRANSLATE_NOOP("formats::tae16FileFormat", "Highest wind points")},
     }};
     if (kind < 0 || static_cast<size_t>(kind) >= names.size())
         return {};
@@ -126,8 +133,10 @@ void tae16FileFormat::writeRowCell(column_t& column, const fmtPreparedLevel_t& o
     }
     fmtPreparedLevel_t level = original;
     const double height = baseHeight > 0 ? level.unroundedHeight - baseHeight : level.height;
-    w.writeGroup(kvUtils::padLeft(fixed(height, 0), 5), "Height (%1 m)", height, 0);
-    w.writeGroup(kvUtils::padLeft(fixed(level.pressure, 1), 7), "Pressure (%1 hPa)", level.pressure, 1);
+    w.writeGroup(kvUtils::padLeft(fixed(height, 0), 5),
+                 KV_TRANSLATE_NOOP("formats::tae16FileFormat", "Height (%1 m)"), height, 0);
+    w.writeGroup(kvUtils::padLeft(fixed(level.pressure, 1), 7),
+                 KV_TRANSLATE_NOOP("formats::tae16FileFormat", "Pressure (%1 hPa)"), level.pressure, 1);
     auto valueGroup = [&](const fmtPreparedLevel_t::value_t& v, int decimals, size_t width, const char* caption,
                           const char* missingCaption) {
         if (v.valid)
@@ -135,15 +144,22 @@ void tae16FileFormat::writeRowCell(column_t& column, const fmtPreparedLevel_t& o
         else
             w.writeGroup(kvUtils::padLeft("-", width), missingCaption, 0, -2);
     };
-    valueGroup(level.temperature, 1, 6, "Temperature (%1 °C)", "No temperature data");
-    valueGroup(level.humidity, 0, 4, "Relative humidity (%1 %)", "No humidity data");
-    valueGroup(level.dewPointDeficit, 1, 5, "Dew point deficiency (%1 °C)", "No dew point deficiency data");
+    valueGroup(level.temperature, 1, 6, KV_TRANSLATE_NOOP("formats::tae16FileFormat", "Temperature (%1 °C)"),
+               KV_TRANSLATE_NOOP("formats::tae16FileFormat", "No temperature data"));
+    valueGroup(level.humidity, 0, 4,
+               KV_TRANSLATE_NOOP("formats::tae16FileFormat", "Relative humidity (%1 %)"),
+               KV_TRANSLATE_NOOP("formats::tae16FileFormat", "No humidity data"));
+    valueGroup(level.dewPointDeficit, 1, 5,
+               KV_TRANSLATE_NOOP("formats::tae16FileFormat", "Dew point deficiency (%1 °C)"),
+               KV_TRANSLATE_NOOP("formats::tae16FileFormat", "No dew point deficiency data"));
     if (level.windSpeed.valid && level.windDirection.valid) {
         roundValidValue(level.windSpeed, level.windDirection, 0, 0);
-        valueGroup(level.windDirection, 0, 4, "Wind direction (%1 °)", "");
-        valueGroup(level.windSpeed, 0, 4, "Wind speed (%1 m/s)", "");
+        valueGroup(level.windDirection, 0, 4,
+                   KV_TRANSLATE_NOOP("formats::tae16FileFormat", "Wind direction (%1 °)"), "");
+        valueGroup(level.windSpeed, 0, 4,
+                   KV_TRANSLATE_NOOP("formats::tae16FileFormat", "Wind speed (%1 m/s)"), "");
     } else {
-        w.writeGroup("   -   -", "No wind data", 0, -2);
+        w.writeGroup("   -   -", KV_TRANSLATE_NOOP("formats::tae16FileFormat", "No wind data"), 0, -2);
     }
     if (descriptions)
         w.writeDescription(0, std::string());
@@ -181,7 +197,7 @@ bool tae16FileFormat::saveToStreamDefault(std::iostream& out, fmtIOContext_t& co
     const auto telemetry = context.getTelemetryData();
     if (!telemetry)
         return false;
-    auto tr = [&](const std::string& text) { return translated(context, text); };
+    const auto label = [&](const dt::trString& text) { return context.translate(text); };
     const meteoSession::tableLock lock = telemetry->lockRead();
     std::shared_ptr<kvOptions::optionsInterface> attributes = telemetry->options();
     if (!attributes && context.getSource())
@@ -203,14 +219,14 @@ bool tae16FileFormat::saveToStreamDefault(std::iostream& out, fmtIOContext_t& co
     writer_->setLineWrap(false);
 
     column_t isobars, ground, heights, temperature, wind, tropopauses, maxWinds, higherWinds;
-    setColumnTitle(isobars, tr("Isobars"));
-    setColumnTitle(ground, tr("Ground layer"));
-    setColumnTitle(heights, tr("Standart heights"));
-    setColumnTitle(temperature, tr("Temp specpoints"));
-    setColumnTitle(wind, tr("Wind specpoints"));
-    setColumnTitle(tropopauses, tr("Tropopauses"));
-    setColumnTitle(maxWinds, tr("Max winds"));
-    setColumnTitle(higherWinds, tr("Higher winds"));
+    setColumnTitle(isobars, label(KV_TR("formats::tae16FileFormat", "Isobars")));
+    setColumnTitle(ground, label(KV_TR("formats::tae16FileFormat", "Ground layer")));
+    setColumnTitle(heights, label(KV_TR("formats::tae16FileFormat", "Standart heights")));
+    setColumnTitle(temperature, label(KV_TR("formats::tae16FileFormat", "Temp specpoints")));
+    setColumnTitle(wind, label(KV_TR("formats::tae16FileFormat", "Wind specpoints")));
+    setColumnTitle(tropopauses, label(KV_TR("formats::tae16FileFormat", "Tropopauses")));
+    setColumnTitle(maxWinds, label(KV_TR("formats::tae16FileFormat", "Max winds")));
+    setColumnTitle(higherWinds, label(KV_TR("formats::tae16FileFormat", "Higher winds")));
 
     sectionLink_ = {linkSection, sectionGround};
     for (const fmtPreparedLevel_t& level : table.layerLevels)
@@ -272,14 +288,20 @@ bool tae16FileFormat::saveToStreamDefault(std::iostream& out, fmtIOContext_t& co
     if (sondeType < 1)
         sondeType = readSondeCode(*telemetry, context.getDecoders(), "0-02-011fm");
     const std::vector<std::string> header = {
-        tr("Station") + " " + attributeText("station.descript"),
-        tr("Latitude:") + " " + positionText(attributeDouble("station.pos.lat"), tr("S"), tr("N")),
-        tr("Longitude:") + " " + positionText(attributeDouble("station.pos.lon"), tr("W"), tr("E")),
-        tr("Date:") + " " + kvUtils::timeFormat("%d.%m.%Y", table.telegramLocalTime),
-        tr("Time:") + " " + kvUtils::timeFormat("%R", table.telegramLocalTime),
-        tr("Clouds code:") + " " + table.clouds,
-        tr("Average lift speed:") + " " + fixed(table.ascentRate, 0),
-        tr("Meteo sonde:") + " " + kvUtils::integerText(sondeType),
+        label(KV_TR("formats::tae16FileFormat", "Station")) + " " + attributeText("station.descript"),
+        label(KV_TR("formats::tae16FileFormat", "Latitude:")) + " " +
+            positionText(attributeDouble("station.pos.lat"), label(KV_TR("formats::tae16FileFormat", "S")),
+                         label(KV_TR("formats::tae16FileFormat", "N"))),
+        label(KV_TR("formats::tae16FileFormat", "Longitude:")) + " " +
+            positionText(attributeDouble("station.pos.lon"), label(KV_TR("formats::tae16FileFormat", "W")),
+                         label(KV_TR("formats::tae16FileFormat", "E"))),
+        label(KV_TR("formats::tae16FileFormat", "Date:")) + " " +
+            kvUtils::timeFormat("%d.%m.%Y", table.telegramLocalTime),
+        label(KV_TR("formats::tae16FileFormat", "Time:")) + " " +
+            kvUtils::timeFormat("%R", table.telegramLocalTime),
+        label(KV_TR("formats::tae16FileFormat", "Clouds code:")) + " " + table.clouds,
+        label(KV_TR("formats::tae16FileFormat", "Average lift speed:")) + " " + fixed(table.ascentRate, 0),
+        label(KV_TR("formats::tae16FileFormat", "Meteo sonde:")) + " " + kvUtils::integerText(sondeType),
     };
     size_t longest = 0;
     for (const std::string& line : header)
@@ -289,7 +311,8 @@ bool tae16FileFormat::saveToStreamDefault(std::iostream& out, fmtIOContext_t& co
     const auto& configuration = context.getConfigOptions();
     const std::string head = configuration ? configuration->getString("hdr-b", std::string()) : std::string();
     out << context.expandTemplate(head);
-    out << centerText(tr("Meteosounding data table tae-16"), pageWidth) << lineEnd;
+    out << centerText(label(KV_TR("formats::tae16FileFormat", "Meteosounding data table tae-16")), pageWidth)
+        << lineEnd;
     for (const std::string& line : header)
         out << indent << line << lineEnd;
     const std::string blankLine = blankCell_ + " " + blankCell_ + lineEnd;

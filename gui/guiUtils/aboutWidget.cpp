@@ -4,12 +4,15 @@
 #include "utilities/buildInfo.h"
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QFile>
 #include <QFont>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QSpacerItem>
 #include <QTextBrowser>
 #include <QVBoxLayout>
@@ -47,6 +50,19 @@ QString guiVersionText() {
     return QStringLiteral("Qt v") + QStringLiteral(QT_VERSION_STR);
 }
 
+QString shownVersionText() {
+    QString text = QString::fromStdString(kvUtils::softwareVersionText());
+    static const QRegularExpression buildDate("\\(([A-Z][a-z]{2}) +(\\d{1,2}) (\\d{4})\\)$");
+    const QRegularExpressionMatch match = buildDate.match(text);
+    if (!match.hasMatch())
+        return text;
+    const QDate date = QLocale::c().toDate(
+        match.captured(1) + " " + match.captured(2) + " " + match.captured(3), QStringLiteral("MMM d yyyy"));
+    if (date.isValid())
+        text.replace(match.capturedStart(), match.capturedLength(), "(" + date.toString(Qt::ISODate) + ")");
+    return text;
+}
+
 aboutWidget::aboutWidget(QWidget* parent) : OverlayWidget(parent) {
     const int parentWidth = parent ? parent->width() : pageWidth;
     const int parentHeight = parent ? parent->height() : pageHeight;
@@ -73,7 +89,7 @@ aboutWidget::aboutWidget(QWidget* parent) : OverlayWidget(parent) {
     const Qt::Alignment rightTop = Qt::AlignRight | Qt::AlignTop;
     column->addWidget(infoLabel(QStringLiteral("Kestrovin"), 16, this), 0, rightTop);
     column->addWidget(infoLabel(QCoreApplication::translate("aboutWidget", "Version: %1")
-                                    .arg(QString::fromStdString(kvUtils::buildDateText())),
+                                    .arg(shownVersionText()),
                                 10, this),
                       0, rightTop);
     column->addWidget(infoLabel(QCoreApplication::translate("aboutWidget", "Build: %1")

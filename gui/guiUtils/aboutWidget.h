@@ -17,6 +17,9 @@ class QTextBrowser;
 
 // "Qt v" and the toolkit version the program was built against.
 QString guiVersionText();
+// The program's version text as the windows show it: the build date in
+// numbers ("2026-12-16"), not in the compiler's English month name.
+QString shownVersionText();
 
 class aboutWidget : public OverlayWidget {
 public:

@@ -60,8 +60,11 @@ public:
     QSize sizeHint() const override {
         return combined([](const QAbstractButton* b) { return b->sizeHint(); });
     }
+    // No narrower than the buttons' texts: a choice is never cut.
     QSize minimumSizeHint() const override {
-        return combined([](const QAbstractButton* b) { return b->minimumSizeHint(); });
+        return combined([](const QAbstractButton* b) {
+            return QSize(b->sizeHint().width(), b->minimumSizeHint().height());
+        });
     }
 
     // Called with the value of the button the operator clicked.

@@ -1,7 +1,8 @@
 #pragma once
 // Draws each item of a list view as a two-line entry on alternating shades:
 // an optional icon (decoration role), the title (display role) and below it
-// a description (user role). Its parent must be the list view it paints.
+// a description (user role), either cut with an ellipsis where the row is too
+// narrow. Its parent must be the list view it paints.
 // The pen, brush and font it sets stay on the painter.
 #include <QAbstractItemDelegate>
 #include <QColor>
@@ -18,7 +19,13 @@ public:
     static constexpr int itemWidth = 200;
     static constexpr int itemHeight = 40;
 
+    // The room left and right of the texts in a row without an icon.
+    static constexpr int textMargins = 20;
+
     explicit ListDelegate(QObject* parent) : QAbstractItemDelegate(parent) {}
+
+    static QFont titleFont() { return QFont("Lucida Grande", 12, QFont::Normal); }
+    static QFont descriptionFont() { return QFont("Lucida Grande", 10, QFont::Normal); }
     ~ListDelegate() override = default;
 
     // Even rows: the view's background with its value moved 20 towards the middle.
@@ -65,14 +72,14 @@ public:
                        Qt::AlignVCenter | Qt::AlignLeft, QIcon::Normal, QIcon::Off);
             textLeft = 30;
         }
-        painter->setFont(QFont("Lucida Grande", 12, QFont::Normal));
-        painter->drawText(
-            QRect(QPoint(r.left() + textLeft, r.top()), QPoint(r.right() - 10, r.bottom() - 20)),
-            Qt::AlignBottom | Qt::AlignLeft, title);
-        painter->setFont(QFont("Lucida Grande", 10, QFont::Normal));
-        painter->drawText(
-            QRect(QPoint(r.left() + textLeft, r.top() + 21), QPoint(r.right() - 10, r.bottom() - 4)),
-            Qt::AlignLeft, description);
+        const QRect titleRect(QPoint(r.left() + textLeft, r.top()), QPoint(r.right() - 10, r.bottom() - 20));
+        painter->setFont(titleFont());
+        painter->drawText(titleRect, Qt::AlignBottom | Qt::AlignLeft,
+                          painter->fontMetrics().elidedText(title, Qt::ElideRight, titleRect.width()));
+        const QRect descriptionRect(QPoint(r.left() + textLeft, r.top() + 21), QPoint(r.right() - 10, r.bottom() - 4));
+        painter->setFont(descriptionFont());
+        painter->drawText(descriptionRect, Qt::AlignLeft,
+                          painter->fontMetrics().elidedText(description, Qt::ElideRight, descriptionRect.width()));
     }
 
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {

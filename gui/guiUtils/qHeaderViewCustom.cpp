@@ -1,6 +1,10 @@
 #include "gui/guiUtils/qHeaderViewCustom.h"
 
 #include <QFontMetrics>
+#include <QRegularExpression>
+#include <QStyle>
+
+#include <algorithm>
 
 QHeaderViewCustom::QHeaderViewCustom(Qt::Orientation orientation) : QHeaderView(orientation) {
     setDefaultAlignment(Qt::Alignment(Qt::AlignHCenter | Qt::AlignVCenter) | Qt::Alignment(Qt::TextWordWrap));
@@ -8,10 +12,75 @@ QHeaderViewCustom::QHeaderViewCustom(Qt::Orientation orientation) : QHeaderView(
 
 QHeaderViewCustom::~QHeaderViewCustom() = default;
 
+void QHeaderViewCustom::setFitToWords(bool fit) {
+    fitToWords_ = fit;
+    if (!fit)
+        return;
+    setSectionResizeMode(QHeaderView::Fixed);
+    // New columns, new titles, and columns hidden or shown again.
+    connect(this, &QHeaderView::sectionCountChanged, this, &QHeaderViewCustom::fitSections, Qt::UniqueConnection);
+    connect(this, &QHeaderView::sectionResized, this, &QHeaderViewCustom::fitSections, Qt::UniqueConnection);
+    fitSections();
+}
+
+void QHeaderViewCustom::setModel(QAbstractItemModel* model) {
+    if (model == this->model())
+        return;
+    if (QAbstractItemModel* old = this->model())
+        disconnect(old, nullptr, this, nullptr);
+    QHeaderView::setModel(model);
+    if (!model)
+        return;
+    // New titles: their words may be longer.
+    connect(model, &QAbstractItemModel::headerDataChanged, this, [this] { fitSections(); });
+    connect(model, &QAbstractItemModel::modelReset, this, [this] { fitSections(); });
+    fitSections();
+}
+
+int QHeaderViewCustom::leastSectionWidth(int logicalIndex) const {
+    const QString text = model() ? model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString()
+                                 : QString();
+    int widest = 0;
+    for (const QString& word : text.split(QRegularExpression("\\s+"), Qt::SkipEmptyParts))
+        widest = std::max(widest, fontMetrics().horizontalAdvance(word));
+    return widest + 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this) + 6;
+}
+
 QSize QHeaderViewCustom::sectionSizeFromContents(int logicalIndex) const {
     const QString text = model() ? model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString()
                                  : QString();
     const QRect bound = fontMetrics().boundingRect(QRect(0, 0, sectionSize(logicalIndex), 5000),
                                                    static_cast<int>(defaultAlignment()), text);
     return bound.size() + QSize(6, 6);
+}
+
+void QHeaderViewCustom::resizeEvent(QResizeEvent* event) {
+    QHeaderView::resizeEvent(event);
+    fitSections();
+}
+
+void QHeaderViewCustom::fitSections() {
+    if (!fitToWords_ || fitting_ || !model() || orientation() != Qt::Horizontal)
+        return;
+    fitting_ = true;
+    int shown = 0;
+    int least = 0;
+    for (int i = 0; i < count(); ++i)
+        if (!isSectionHidden(i)) {
+            ++shown;
+            least += leastSectionWidth(i);
+        }
+    if (shown > 0) {
+        const int extra = std::max(0, width() - least);
+        int given = 0;
+        for (int i = 0; i < count(); ++i) {
+            if (isSectionHidden(i))
+                continue;
+            // The share of the extra width, the remainder spread over the first sections.
+            const int share = extra / shown + (given < extra % shown ? 1 : 0);
+            ++given;
+            resizeSection(i, leastSectionWidth(i) + share);
+        }
+    }
+    fitting_ = false;
 }

@@ -1,6 +1,8 @@
 #pragma once
 // A table header whose section texts wrap and whose sections grow to the
-// height of the wrapped text.
+// height of the wrapped text. Fitted to words, it shares its width among
+// the sections as a stretching header does, but gives none less than the
+// longest word of its title, which wrapping cannot break.
 #include <QHeaderView>
 
 class QHeaderViewCustom : public QHeaderView {
@@ -9,6 +11,19 @@ public:
     explicit QHeaderViewCustom(Qt::Orientation orientation);
     ~QHeaderViewCustom() override;
 
+    // Sections sized by the header itself, as above; the operator cannot drag them.
+    void setFitToWords(bool fit);
+    void setModel(QAbstractItemModel* model) override;
+    // The width a section's title needs at the least: its longest word.
+    int leastSectionWidth(int logicalIndex) const;
+
 protected:
     QSize sectionSizeFromContents(int logicalIndex) const override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void fitSections();
+
+    bool fitToWords_ = false;
+    bool fitting_ = false;
 };

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QEvent>
 #include <QFile>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
 
@@ -34,15 +35,31 @@ private:
     QApplication& application_;
 };
 
-// Kept for the life of the process; later calls reload the same object.
+// Kept for the life of the process; later calls reload the same objects.
 struct processTranslation_t {
     QTranslator* translator = nullptr;
     QByteArray data; // what the translator reads; it does not copy it
 };
 
+// The program's catalogue, and the toolkit's own for its standard buttons and dialogs.
 processTranslation_t& processTranslation() {
     static processTranslation_t translation;
     return translation;
+}
+processTranslation_t& toolkitTranslation() {
+    static processTranslation_t translation;
+    return translation;
+}
+
+// The language code of "app.language" (empty: the system locale's).
+QString languageCode(kvApp::kvApplication& application) {
+    const std::string systemName = QLocale::system().name().toStdString();
+    std::string language = systemName;
+    if (auto options = application.getOptions())
+        language = options->getString(translationInstaller::languageOption, systemName);
+    if (language.empty())
+        language = systemName;
+    return QString::fromStdString(language.substr(0, 2));
 }
 
 // The file name exactly as given: no directory, suffix or shortened names
@@ -70,13 +87,7 @@ QString translatedText(const std::string& context, const std::string& text) {
 }
 
 QString translationInstaller::translationFile(kvApp::kvApplication& application) {
-    const std::string systemName = QLocale::system().name().toStdString();
-    std::string language = systemName;
-    if (auto options = application.getOptions())
-        language = options->getString(languageOption, systemName);
-    if (language.empty())
-        language = systemName;
-    QString file = ":/translates/kvgui_" + QString::fromStdString(language.substr(0, 2)) + ".qm";
+    QString file = ":/translates/kvgui_" + languageCode(application) + ".qm";
 
     std::string argument;
     kv::commandLineActions* commandLine = application.getCommandLine();
@@ -85,17 +96,48 @@ QString translationInstaller::translationFile(kvApp::kvApplication& application)
     return file;
 }
 
+QString translationInstaller::toolkitTranslationFile(kvApp::kvApplication& application) {
+    return QLibraryInfo::location(QLibraryInfo::TranslationsPath) + "/qtbase_" + languageCode(application) +
+           ".qm";
+}
+
+void translationInstaller::installForHeadlessApp(kvApp::kvApplication& application) {
+    static processTranslation_t catalogue;
+    if (catalogue.translator == nullptr)
+        catalogue.translator = new QTranslator;
+    loadExactly(catalogue, translationFile(application));
+    const QTranslator* translator = catalogue.translator;
+    const auto translate = [translator](const std::string& text, const std::string& context) {
+        if (context.empty())
+            return text;
+        const QString found = translator->translate(context.c_str(), text.c_str());
+        return found.isEmpty() ? text : found.toStdString();
+    };
+    application.setTranslator(
+        [translate](const dt::trString& text) { return translate(text.text, text.context); });
+    if (auto configuration = application.getConfiguration())
+        configuration->setTranslator(translate);
+}
+
 void translationInstaller::installTranslationForApp(kvApp::kvApplication& application,
                                                     QApplication& qtApplication) {
     processTranslation_t& translation = processTranslation();
+    processTranslation_t& toolkit = toolkitTranslation();
     const bool firstCall = translation.translator == nullptr;
-    if (firstCall)
+    if (firstCall) {
         translation.translator = new QTranslator;
-    const QString file = translationFile(application);
+        toolkit.translator = new QTranslator;
+    }
     {
         const languageChangeMute mute(qtApplication);
         QCoreApplication::removeTranslator(translation.translator);
-        loadExactly(translation, file);
+        QCoreApplication::removeTranslator(toolkit.translator);
+        loadExactly(translation, translationFile(application));
+        // Without the program's catalogue the window stays English throughout.
+        loadExactly(toolkit, translation.data.isEmpty() ? QString() : toolkitTranslationFile(application));
+        // The translator installed last is asked first: the program's own
+        // texts win over the toolkit's in the contexts both use.
+        QCoreApplication::installTranslator(toolkit.translator);
         QCoreApplication::installTranslator(translation.translator);
     }
 

@@ -26,11 +26,22 @@ public:
 
     // Installs (on the first call) or re-installs the translation of the
     // language in "app.language" (empty: the system locale's), or the file
-    // that follows "--translation" on the command line, and the application's
-    // hooks. A missing file leaves the English source texts. A later call
-    // sends one language-change event to the application.
+    // that follows "--translation" on the command line, the toolkit's
+    // catalogue of that language, and the application's hooks. A missing
+    // file leaves the English source texts. A later call sends one
+    // language-change event to the application.
     static void installTranslationForApp(kvApp::kvApplication& application, QApplication& qtApplication);
+
+    // The program without a window (the headless replay): the same
+    // catalogue as installTranslationForApp would install, read straight by
+    // the application's hooks, with no Qt application. Once, before the
+    // application runs.
+    static void installForHeadlessApp(kvApp::kvApplication& application);
 
     // The translation file installTranslationForApp would load.
     static QString translationFile(kvApp::kvApplication& application);
+    // The toolkit's own catalogue of the same language (its standard buttons
+    // and dialogs), from the system's toolkit translations; installed beside
+    // the program's, whatever "--translation" names.
+    static QString toolkitTranslationFile(kvApp::kvApplication& application);
 };

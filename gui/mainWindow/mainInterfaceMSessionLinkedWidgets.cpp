@@ -62,7 +62,6 @@ namespace states = meteoSession::sessionStates;
 
 namespace {
 
-constexpr const char* pressureContext = "pressure-fmt";
 // Slant ranges from this many metres on are shown in kilometres.
 constexpr double kilometreRange = 9999.0;
 // Check levels of a switch: 1 and 2 block it, 4 warns.
@@ -182,7 +181,7 @@ QString mainInterfaceMSessionLinkedWidgets::pressureText(const record_t& r, bool
     if (r.pressureMeasuredValid)
         text += " (" + fixed(r.pressureMeasured, 1) + ")";
     if (withUnit)
-        text += QCoreApplication::translate(pressureContext, " hPa");
+        text += " " + sessionText(QT_TRANSLATE_NOOP("mainInterfaceMSessionLinkedWidgets", "hPa"));
     return text;
 }
 
@@ -320,9 +319,9 @@ mainInterfaceMSessionLinkedWidgets::addTablePage(const QString& caption, const c
     rows->hide();
     page.table->setVerticalHeader(rows);
     auto* header = new QHeaderViewCustom(Qt::Horizontal);
-    header->setSectionResizeMode(QHeaderView::Stretch);
     header->setContextMenuPolicy(Qt::CustomContextMenu);
     page.table->setHorizontalHeader(header);
+    header->setFitToWords(true);
     connect(header, &QHeaderView::customContextMenuRequested, this,
             [this, table = page.table, model = page.model](const QPoint& pt) {
                 telemetryMenuContextMenuRequest(table, model, pt);

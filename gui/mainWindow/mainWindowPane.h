@@ -5,7 +5,6 @@
 // page, takes its page of every live session's widget set, shows the page of
 // the active session, adds its entries to the View menu and refreshes what
 // it shows when it is chosen and on the window's tick.
-#include <QCoreApplication>
 #include <QString>
 
 #include <memory>
@@ -19,8 +18,6 @@ class MeteoSessionController;
 }
 
 class mainWindowPane {
-    // Titles and entries stand in the main window and are translated as its texts.
-    Q_DECLARE_TR_FUNCTIONS(mainWindowWidget)
 public:
     using sessionWidgets_t = std::shared_ptr<mainInterfaceMSessionLinkedWidgets>;
     using session_t = std::shared_ptr<meteoSession::MeteoSessionController>;

@@ -6,6 +6,7 @@
 #include "archive/archiveHost.h"
 #include "gui/mainWindow/mainWindowPane.h"
 
+#include <QCoreApplication>
 #include <QObject>
 
 #include <functional>
@@ -22,6 +23,7 @@ class kvApplication;
 }
 
 class preparingPane : public mainWindowPane {
+    Q_DECLARE_TR_FUNCTIONS(preparingPane)
 public:
     QString title() const override;
     QWidget* buildPage(QWidget* parent) override;
@@ -67,6 +69,7 @@ private:
 };
 
 class flyPane : public sessionStackPane {
+    Q_DECLARE_TR_FUNCTIONS(flyPane)
 public:
     QString title() const override;
 
@@ -77,6 +80,7 @@ protected:
 // The special-point drawings with the session's telegram tabs. Its entry in
 // the View menu switches the shown telegram's view mode.
 class telegramsPane : public sessionStackPane {
+    Q_DECLARE_TR_FUNCTIONS(telegramsPane)
 public:
     // The View menu's entry key; the menu keeps it for this entry.
     static constexpr const char* viewModeKey = "F10";
@@ -104,6 +108,7 @@ private:
 // Two pages per session: the tables and charts, then the empty page the
 // local-weather table had before it became a tab.
 class telemetryPane : public sessionStackPane {
+    Q_DECLARE_TR_FUNCTIONS(telemetryPane)
 public:
     QString title() const override;
 
@@ -112,6 +117,7 @@ protected:
 };
 
 class bsStatusPane : public mainWindowPane {
+    Q_DECLARE_TR_FUNCTIONS(bsStatusPane)
 public:
     explicit bsStatusPane(kvApp::kvApplication& application);
     QString title() const override;
@@ -133,6 +139,7 @@ private:
 };
 
 class archivePane : public mainWindowPane {
+    Q_DECLARE_TR_FUNCTIONS(archivePane)
 public:
     // host: where the browser opens records into; hosts: the archive it shows
     // and the formats it exports with.

@@ -22,6 +22,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int columnMargin = 4;
@@ -72,8 +74,8 @@ void optionsPane::buildOptionsPane() {
         {QT_TRANSLATE_NOOP("mainWindowWidget", "Change configuration..."), ":/images/operations.png"}};
     for (const auto& [text, icon] : toolButtons) {
         auto* button = new QToolButton(tools);
-        button->setText(tr(text));
-        button->setToolTip(tr(text));
+        button->setText(QCoreApplication::translate("mainWindowWidget", text));
+        button->setToolTip(QCoreApplication::translate("mainWindowWidget", text));
         button->setIcon(QIcon(icon));
         button->setToolButtonStyle(Qt::ToolButtonIconOnly);
         // Their actions are not defined yet: the buttons only show.
@@ -143,7 +145,13 @@ void optionsPane::buildOptionsPane() {
         treeWidth = options->getLLong(treeWidthKey, defaultTreeWidth);
         pageWidth = options->getLLong(pageWidthKey, defaultPageWidth);
     }
-    splitter_->setSizes({static_cast<int>(treeWidth), static_cast<int>(pageWidth)});
+    // A wider pane widens the page, whose captions need the room; the tree scrolls sideways.
+    splitter_->setStretchFactor(0, 0);
+    splitter_->setStretchFactor(1, 1);
+    const int room = page_->width() - splitter_->handleWidth() - 2 * paneLayout->contentsMargins().left();
+    splitter_->setSizes({static_cast<int>(treeWidth), std::max(static_cast<int>(pageWidth), room - static_cast<int>(treeWidth))});
+    // The pane opens on a page, not on an empty one.
+    tree_->selectFirstPage();
 }
 
 void optionsPane::jumpTo(QListWidgetItem* item) {

@@ -6,6 +6,8 @@
 // shown, refreshed when shown again; leaving it saves the configuration.
 #include "gui/mainWindow/mainWindowPane.h"
 
+#include <QCoreApplication>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +31,7 @@ class kvOptDescriptors;
 }
 
 class optionsPane : public mainWindowPane {
+    Q_DECLARE_TR_FUNCTIONS(optionsPane)
 public:
     // Options of the split between tree and page.
     static constexpr const char* treeWidthKey = "gui.opt.sz.tree";

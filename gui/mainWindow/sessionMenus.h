@@ -27,8 +27,7 @@ class zmBaseStationHardware;
 }
 
 class sessionMenus {
-    // Entries of the window's menus, translated as its texts.
-    Q_DECLARE_TR_FUNCTIONS(mainWindowWidget)
+    Q_DECLARE_TR_FUNCTIONS(sessionMenus)
 public:
     using session_t = std::shared_ptr<meteoSession::MeteoSessionController>;
     using sessionSource_t = std::function<session_t()>;

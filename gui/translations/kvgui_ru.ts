@@ -294,6 +294,18 @@ Do you want to replace it?</source>
         <source>Tesseline locator connection</source>
         <translation>Подключение локатора Tesseline</translation>
     </message>
+    <message>
+        <source>Select...</source>
+        <translation>Выбрать...</translation>
+    </message>
+    <message>
+        <source>Tesseline locator</source>
+        <translation>Локатор Tesseline</translation>
+    </message>
+    <message>
+        <source>Locator with LCP interface</source>
+        <translation>Локатор с интерфейсом LCP</translation>
+    </message>
 </context>
 <context>
     <name>libcurlDownloader</name>
@@ -460,40 +472,12 @@ Do you want to replace it?</source>
 <context>
     <name>mainWindowWidget</name>
     <message>
-        <source>Locks actions</source>
-        <translation>Действия с блокировками</translation>
-    </message>
-    <message>
-        <source>Add data lock</source>
-        <translation>Добавить блокировку данных</translation>
-    </message>
-    <message>
-        <source>Edit lock</source>
-        <translation>Изменить блокировку</translation>
-    </message>
-    <message>
         <source>View</source>
         <translation>Вид</translation>
     </message>
     <message>
-        <source>Preparing</source>
-        <translation>Подготовка</translation>
-    </message>
-    <message>
-        <source>Fly</source>
-        <translation>Полёт</translation>
-    </message>
-    <message>
-        <source>Telegramms</source>
-        <translation>Телеграммы</translation>
-    </message>
-    <message>
         <source>Telemetry</source>
         <translation>Телеметрия</translation>
-    </message>
-    <message>
-        <source>BS status</source>
-        <translation>Состояние БС</translation>
     </message>
     <message>
         <source>Kestrovin %1.%2.%3 [%4]</source>
@@ -540,18 +524,6 @@ Do you want to replace it?</source>
         <translation>Активный сеанс</translation>
     </message>
     <message>
-        <source>Locator service window...</source>
-        <translation>Сервисное окно локатора...</translation>
-    </message>
-    <message>
-        <source>Archive</source>
-        <translation>Архив</translation>
-    </message>
-    <message>
-        <source>Telegramm view mode</source>
-        <translation>Режим просмотра телеграммы</translation>
-    </message>
-    <message>
         <source>Debug tools</source>
         <translation>Средства отладки</translation>
     </message>
@@ -566,30 +538,6 @@ Do you want to replace it?</source>
     <message>
         <source>Make debug report</source>
         <translation>Создать отладочный отчёт</translation>
-    </message>
-    <message>
-        <source>Options</source>
-        <translation>Настройки</translation>
-    </message>
-    <message>
-        <source>Category tree</source>
-        <translation>Дерево категорий</translation>
-    </message>
-    <message>
-        <source>Options search:</source>
-        <translation>Поиск настроек:</translation>
-    </message>
-    <message>
-        <source>[X]</source>
-        <translation>[X]</translation>
-    </message>
-    <message>
-        <source>Options error</source>
-        <translation>Ошибка настроек</translation>
-    </message>
-    <message>
-        <source>Can not save options</source>
-        <translation>Не удалось сохранить настройки</translation>
     </message>
     <message>
         <source>Export settings...</source>
@@ -1242,6 +1190,10 @@ Do you want to replace it?</source>
         <source>E</source>
         <translation>В</translation>
     </message>
+    <message>
+        <source>hPa</source>
+        <translation>гПа</translation>
+    </message>
 </context>
 <context>
     <name>adpDrawning</name>
@@ -1272,6 +1224,10 @@ Do you want to replace it?</source>
     <message>
         <source>CL</source>
         <translation>УК</translation>
+    </message>
+    <message>
+        <source>%1° – %2 m/s</source>
+        <translation>%1° – %2 м/с</translation>
     </message>
 </context>
 <context>
@@ -2525,6 +2481,18 @@ Do you want to replace it?</source>
         <source>Information notify</source>
         <translation>Информационное уведомление</translation>
     </message>
+    <message>
+        <source>Events</source>
+        <translation>События</translation>
+    </message>
+    <message>
+        <source>Telemetry playing, session 1</source>
+        <translation>Воспроизведение телеметрии, сеанс 1</translation>
+    </message>
+    <message>
+        <source>Telemetry playing, session 2</source>
+        <translation>Воспроизведение телеметрии, сеанс 2</translation>
+    </message>
 </context>
 <context>
     <name>dataLockManualAddDialog</name>
@@ -2810,6 +2778,10 @@ Do you want to replace it?</source>
     <message>
         <source>Archive worker</source>
         <translation>Обработчик архива</translation>
+    </message>
+    <message>
+        <source>No reader for archive files</source>
+        <translation>Нет средства чтения файлов архива</translation>
     </message>
 </context>
 <context>
@@ -3103,6 +3075,30 @@ Do you want to replace it?</source>
     <message>
         <source>Failed to add data to target</source>
         <translation>Не удалось передать данные получателю</translation>
+    </message>
+    <message>
+        <source>Basic</source>
+        <translation>Основные</translation>
+    </message>
+    <message>
+        <source>Data encoding</source>
+        <translation>Кодировка данных</translation>
+    </message>
+    <message>
+        <source>Edit...</source>
+        <translation>Изменить...</translation>
+    </message>
+    <message>
+        <source>File format</source>
+        <translation>Формат файла</translation>
+    </message>
+    <message>
+        <source>Filename mask</source>
+        <translation>Шаблон имени файла</translation>
+    </message>
+    <message>
+        <source>Format configuration</source>
+        <translation>Конфигурация формата</translation>
     </message>
 </context>
 <context>
@@ -4613,6 +4609,10 @@ Save changes?</source>
         <source>Delayed tasks worker</source>
         <translation>Обработчик отложенных задач</translation>
     </message>
+    <message>
+        <source>Can not terminate session in this state!</source>
+        <translation>В этом состоянии сеанс завершить нельзя!</translation>
+    </message>
 </context>
 <context>
     <name>meteoSession::sessionStates::stateControllerFlyUp</name>
@@ -6101,6 +6101,10 @@ Save changes?</source>
         <source>°C</source>
         <translation>°C</translation>
     </message>
+    <message>
+        <source>Select...</source>
+        <translation>Выбрать...</translation>
+    </message>
 </context>
 <context>
     <name>bsOstraEth::hwTunerClassOstraEthSb</name>
@@ -6119,6 +6123,10 @@ Save changes?</source>
     <message>
         <source>tuner search mask</source>
         <translation>Маска поиска приёмников</translation>
+    </message>
+    <message>
+        <source>Ostra ethernet single-board tuner</source>
+        <translation>Одноплатный приёмник Ostra (Ethernet)</translation>
     </message>
 </context>
 <context>
@@ -6292,6 +6300,10 @@ Save changes?</source>
         <source>Port device</source>
         <translation>Устройство порта</translation>
     </message>
+    <message>
+        <source>System serial port</source>
+        <translation>Системный последовательный порт</translation>
+    </message>
 </context>
 <context>
     <name>formats::bufrFileFormat</name>
@@ -6423,12 +6435,28 @@ Save changes?</source>
         <source>Telegramms</source>
         <translation>Телеграммы</translation>
     </message>
+    <message>
+        <source>Saving</source>
+        <translation>Сохранение</translation>
+    </message>
+    <message>
+        <source>Configuration name</source>
+        <translation>Название конфигурации</translation>
+    </message>
+    <message>
+        <source>Add to export menu</source>
+        <translation>Добавить в меню экспорта</translation>
+    </message>
+    <message>
+        <source>Bufr file format</source>
+        <translation>Формат файла BUFR</translation>
+    </message>
 </context>
 <context>
     <name>formats::climatTemp</name>
     <message>
         <source>Climat-temp</source>
-        <translation>CLIMAT TEMP</translation>
+        <translation>Отчет о климате (CLIMAT TEMP)</translation>
     </message>
     <message>
         <source>Format configuration</source>
@@ -6437,6 +6465,146 @@ Save changes?</source>
     <message>
         <source>Formats</source>
         <translation>Форматы</translation>
+    </message>
+    <message>
+        <source>                        CLIMAT-TEMP %1 %2yr</source>
+        <translation>                        КЛИМАТ-ТЕМП %1 %2г.</translation>
+    </message>
+    <message>
+        <source>Mean aerological data on isobaric surfaces.</source>
+        <translation>Среднее данные  аэрологических наблюдений на изобарических поверхностях.</translation>
+    </message>
+    <message>
+        <source>Station %1 %2 Year %3 Month %4(%5-%6 %7)</source>
+        <translation>Станция %1 %2 Год %3 Месяц %4(%5-%6 %7)</translation>
+    </message>
+    <message>
+        <source> Number of observations:</source>
+        <translation> Количество наблюдений:</translation>
+    </message>
+    <message>
+        <source>      P      H   P   T  TD  dd  ff</source>
+        <translation>      P      H   P   T  TD  dd  ff</translation>
+    </message>
+    <message>
+        <source>    м    гПа     °C     °C      °C    м/с    м/с   град   м/с   м/с     %  </source>
+        <translation>    м    гПа     °C     °C      °C    м/с    м/с   град   м/с   м/с     %  </translation>
+    </message>
+    <message>
+        <source>Climat-temp telegramm</source>
+        <translation>Телеграмма сlimat-temp</translation>
+    </message>
+    <message>
+        <source>1. Saving</source>
+        <translation>1. Сохранение</translation>
+    </message>
+    <message>
+        <source>Configuration name</source>
+        <translation>Название конфигурации</translation>
+    </message>
+    <message>
+        <source>Add to export menu</source>
+        <translation>Добавить в меню экспорта</translation>
+    </message>
+    <message>
+        <source>Empty name</source>
+        <translation>Пустое имя</translation>
+    </message>
+    <message>
+        <source>JANUARY</source>
+        <translation>ЯНВАРЬ</translation>
+    </message>
+    <message>
+        <source>FEBRUARY</source>
+        <translation>ФЕВРАЛЬ</translation>
+    </message>
+    <message>
+        <source>MARCH</source>
+        <translation>МАРТ</translation>
+    </message>
+    <message>
+        <source>APRIL</source>
+        <translation>АПРЕЛ</translation>
+    </message>
+    <message>
+        <source>MAY</source>
+        <translation>МАЙ</translation>
+    </message>
+    <message>
+        <source>JUNE</source>
+        <translation>ИЮНЬ</translation>
+    </message>
+    <message>
+        <source>JULY</source>
+        <translation>ИЮЛЬ</translation>
+    </message>
+    <message>
+        <source>AUGUST</source>
+        <translation>АВГУСТ</translation>
+    </message>
+    <message>
+        <source>SEPTEMBER</source>
+        <translation>СЕНТЯБРЬ</translation>
+    </message>
+    <message>
+        <source>OCTOBER</source>
+        <translation>ОКТЯБРЬ</translation>
+    </message>
+    <message>
+        <source>NOVEMBER</source>
+        <translation>НОЯБРЬ</translation>
+    </message>
+    <message>
+        <source>DECEMBER</source>
+        <translation>ДЕКАБРЬ</translation>
+    </message>
+    <message>
+        <source>January</source>
+        <translation>Января</translation>
+    </message>
+    <message>
+        <source>February</source>
+        <translation>Февраля</translation>
+    </message>
+    <message>
+        <source>March</source>
+        <translation>Марта</translation>
+    </message>
+    <message>
+        <source>April</source>
+        <translation>Апреля</translation>
+    </message>
+    <message>
+        <source>May</source>
+        <translation>Мая</translation>
+    </message>
+    <message>
+        <source>June</source>
+        <translation>Июня</translation>
+    </message>
+    <message>
+        <source>July</source>
+        <translation>Июля</translation>
+    </message>
+    <message>
+        <source>August</source>
+        <translation>Августа</translation>
+    </message>
+    <message>
+        <source>September</source>
+        <translation>Сентября</translation>
+    </message>
+    <message>
+        <source>October</source>
+        <translation>Октября</translation>
+    </message>
+    <message>
+        <source>November</source>
+        <translation>Ноября</translation>
+    </message>
+    <message>
+        <source>December</source>
+        <translation>Декабря</translation>
     </message>
 </context>
 <context>
@@ -6453,6 +6621,22 @@ Save changes?</source>
         <source>Meteo Sounding Data File</source>
         <translation>Файл данных метеозондирования</translation>
     </message>
+    <message>
+        <source>Saving</source>
+        <translation>Сохранение</translation>
+    </message>
+    <message>
+        <source>Configuration name</source>
+        <translation>Название конфигурации</translation>
+    </message>
+    <message>
+        <source>Meteosounding data file</source>
+        <translation>Файл данных радиозондирования</translation>
+    </message>
+    <message>
+        <source>Minimize size on saving (but slower)</source>
+        <translation>Уменьшать размер при сохранении (медленнее)</translation>
+    </message>
 </context>
 <context>
     <name>formats::eolCrdFormat</name>
@@ -6467,6 +6651,34 @@ Save changes?</source>
     <message>
         <source>Formats</source>
         <translation>Форматы</translation>
+    </message>
+    <message>
+        <source>1. Saving</source>
+        <translation>1. Сохранение</translation>
+    </message>
+    <message>
+        <source>Configuration name</source>
+        <translation>Название конфигурации</translation>
+    </message>
+    <message>
+        <source>Add to export menu</source>
+        <translation>Добавить в меню экспорта</translation>
+    </message>
+    <message>
+        <source>EOL CRD file format</source>
+        <translation>Формат файла EOL CRD</translation>
+    </message>
+    <message>
+        <source>Export fly data to..</source>
+        <translation>Выгружать данные полёта до...</translation>
+    </message>
+    <message>
+        <source>To the last fly point</source>
+        <translation>последней точки полёта</translation>
+    </message>
+    <message>
+        <source>To the table end</source>
+        <translation>конца таблицы</translation>
     </message>
 </context>
 <context>
@@ -6483,6 +6695,22 @@ Save changes?</source>
         <source>Formats</source>
         <translation>Форматы</translation>
     </message>
+    <message>
+        <source>1. Saving</source>
+        <translation>1. Сохранение</translation>
+    </message>
+    <message>
+        <source>Configuration name</source>
+        <translation>Название конфигурации</translation>
+    </message>
+    <message>
+        <source>Add to export menu</source>
+        <translation>Добавить в меню экспорта</translation>
+    </message>
+    <message>
+        <source>EOL INFO file format</source>
+        <translation>Формат файла EOL INFO</translation>
+    </message>
 </context>
 <context>
     <name>formats::eolTuFormat</name>
@@ -6497,6 +6725,54 @@ Save changes?</source>
     <message>
         <source>Formats</source>
         <translation>Форматы</translation>
+    </message>
+    <message>
+        <source>1. Saving</source>
+        <translation>1. Сохранение</translation>
+    </message>
+    <message>
+        <source>Configuration name</source>
+        <translation>Название конфигурации</translation>
+    </message>
+    <message>
+        <source>Add to export menu</source>
+        <translation>Добавить в меню экспорта</translation>
+    </message>
+    <message>
+        <source>EOL TU file format</source>
+        <translation>Формат файла EOL TU</translation>
+    </message>
+    <message>
+        <source>Export fly data to..</source>
+        <translation>Выгружать данные полёта до...</translation>
+    </message>
+    <message>
+        <source>To the last fly point</source>
+        <translation>последней точки полёта</translation>
+    </message>
+    <message>
+        <source>To the table end</source>
+        <translation>конца таблицы</translation>
+    </message>
+    <message>
+        <source>Temperature type</source>
+        <translation>Вид температуры</translation>
+    </message>
+    <message>
+        <source>Filtered not corrected</source>
+        <translation>Сглаженная, без поправок</translation>
+    </message>
+    <message>
+        <source>Filtered, corrected</source>
+        <translation>Сглаженная, с поправками</translation>
+    </message>
+    <message>
+        <source>Not filtered not corrected</source>
+        <translation>Несглаженная, без поправок</translation>
+    </message>
+    <message>
+        <source>Not filtered, corrected</source>
+        <translation>Несглаженная, с поправками</translation>
     </message>
 </context>
 <context>
@@ -6528,6 +6804,94 @@ Save changes?</source>
     <message>
         <source>Telegramms</source>
         <translation>Телеграммы</translation>
+    </message>
+    <message>
+        <source>1. Saving</source>
+        <translation>1. Сохранение</translation>
+    </message>
+    <message>
+        <source>Configuration name</source>
+        <translation>Название конфигурации</translation>
+    </message>
+    <message>
+        <source>Add to export menu</source>
+        <translation>Добавить в меню экспорта</translation>
+    </message>
+    <message>
+        <source>Edit...</source>
+        <translation>Редактор</translation>
+    </message>
+    <message>
+        <source>Head text</source>
+        <translation>Текст заголовка</translation>
+    </message>
+    <message>
+        <source>Tail text</source>
+        <translation>Текст хвоста</translation>
+    </message>
+    <message>
+        <source>2. Group A headers</source>
+        <translation>2. Заголовки части A</translation>
+    </message>
+    <message>
+        <source>3. Group B headers</source>
+        <translation>3. Заголовки части B</translation>
+    </message>
+    <message>
+        <source>4. Group C headers</source>
+        <translation>4. Заголовки части C</translation>
+    </message>
+    <message>
+        <source>5. Group D headers</source>
+        <translation>5. Заголовки части D</translation>
+    </message>
+    <message>
+        <source>6. Telegram headers</source>
+        <translation>6. Заголовки телеграммы</translation>
+    </message>
+    <message>
+        <source>Add \r\n after header/tail texts</source>
+        <translation>Добавлять \r\n после текстов заголовка и хвоста</translation>
+    </message>
+    <message>
+        <source>Defined by station config</source>
+        <translation>По настройкам станции</translation>
+    </message>
+    <message>
+        <source>FM-35 type</source>
+        <translation>Вид телеграммы FM-35</translation>
+    </message>
+    <message>
+        <source>Make AA part</source>
+        <translation>Составлять часть AA</translation>
+    </message>
+    <message>
+        <source>Make BB part</source>
+        <translation>Составлять часть BB</translation>
+    </message>
+    <message>
+        <source>Make CC part</source>
+        <translation>Составлять часть CC</translation>
+    </message>
+    <message>
+        <source>Make DD part</source>
+        <translation>Составлять часть DD</translation>
+    </message>
+    <message>
+        <source>TEMP</source>
+        <translation>TEMP</translation>
+    </message>
+    <message>
+        <source>TEMP DROP</source>
+        <translation>TEMP DROP</translation>
+    </message>
+    <message>
+        <source>TEMP MOBIL</source>
+        <translation>TEMP MOBIL</translation>
+    </message>
+    <message>
+        <source>TEMP SHIP</source>
+        <translation>TEMP SHIP</translation>
     </message>
 </context>
 <context>
@@ -6594,6 +6958,38 @@ Save changes?</source>
         <source>Telegramms</source>
         <translation>Телеграммы</translation>
     </message>
+    <message>
+        <source>1. Saving</source>
+        <translation>1. Сохранение</translation>
+    </message>
+    <message>
+        <source>Configuration name</source>
+        <translation>Название конфигурации</translation>
+    </message>
+    <message>
+        <source>Add to export menu</source>
+        <translation>Добавить в меню экспорта</translation>
+    </message>
+    <message>
+        <source>2. Telegram headers</source>
+        <translation>2. Заголовки телеграммы</translation>
+    </message>
+    <message>
+        <source>Edit...</source>
+        <translation>Редактор</translation>
+    </message>
+    <message>
+        <source>Head text</source>
+        <translation>Текст заголовка</translation>
+    </message>
+    <message>
+        <source>Tail text</source>
+        <translation>Текст хвоста</translation>
+    </message>
+    <message>
+        <source>FM-35 file format</source>
+        <translation>Формат FM-35</translation>
+    </message>
 </context>
 <context>
     <name>formats::isoJournal</name>
@@ -6608,6 +7004,26 @@ Save changes?</source>
     <message>
         <source>Isobars journal</source>
         <translation>Журнал изобар</translation>
+    </message>
+    <message>
+        <source>1. Saving</source>
+        <translation>1. Сохранение</translation>
+    </message>
+    <message>
+        <source>Configuration name</source>
+        <translation>Название конфигурации</translation>
+    </message>
+    <message>
+        <source>Add to export menu</source>
+        <translation>Добавить в меню экспорта</translation>
+    </message>
+    <message>
+        <source>Template xlsx file</source>
+        <translation>Файл шаблона xlsx</translation>
+    </message>
+    <message>
+        <source>isobarsJournal.xlsx</source>
+        <translation>isobarsJournal.xlsx</translation>
     </message>
 </context>
 <context>
@@ -6635,6 +7051,118 @@ Save changes?</source>
     <message>
         <source>Telegramms</source>
         <translation>Телеграммы</translation>
+    </message>
+    <message>
+        <source>LAYER</source>
+        <translation>СЛОЙ</translation>
+    </message>
+    <message>
+        <source>Layer coding format</source>
+        <translation>Формат файла &quot;Слой</translation>
+    </message>
+    <message>
+        <source>FM-35 file format</source>
+        <translation>Формат FM-35</translation>
+    </message>
+    <message>
+        <source>Use ///// group for not existed counts</source>
+        <translation>Использовать группу ///// если нет данных в слое</translation>
+    </message>
+    <message>
+        <source>Not enough data for building telegram</source>
+        <translation>Недостаточно данных для построения телеграммы</translation>
+    </message>
+    <message>
+        <source>Standart height 1.5km</source>
+        <translation>Стандартная высота 1.5км</translation>
+    </message>
+    <message>
+        <source>Standart height 3km</source>
+        <translation>Стандартная высота 3км</translation>
+    </message>
+    <message>
+        <source>Standart height 6km</source>
+        <translation>Стандартная высота 6км</translation>
+    </message>
+    <message>
+        <source>Standart height 12km</source>
+        <translation>Стандартная высота 12км</translation>
+    </message>
+    <message>
+        <source>Standart height 18km</source>
+        <translation>Стандартная высота 18км</translation>
+    </message>
+    <message>
+        <source>Standart height 24km</source>
+        <translation>Стандартная высота 24км</translation>
+    </message>
+    <message>
+        <source>Standart height 30km</source>
+        <translation>Стандартная высота 30км</translation>
+    </message>
+    <message>
+        <source>Telegramm start word</source>
+        <translation>Идентификационная строка телеграммы</translation>
+    </message>
+    <message>
+        <source>Synoptic station index</source>
+        <translation>Синоптический индекс станции</translation>
+    </message>
+    <message>
+        <source>Synoptic fly time</source>
+        <translation>Время выпуска (метеосрок)</translation>
+    </message>
+    <message>
+        <source>Wind data</source>
+        <translation>Данные о ветре</translation>
+    </message>
+    <message>
+        <source>Point number</source>
+        <translation>Номер точки</translation>
+    </message>
+    <message>
+        <source>Wind direction: %1°</source>
+        <translation>Направление ветра: %1 °</translation>
+    </message>
+    <message>
+        <source>Wind speed: %1m/s</source>
+        <translation>Скорость ветра: %1 м/с</translation>
+    </message>
+    <message>
+        <source>Wind speed: %1km/h</source>
+        <translation>Скорость ветра: %1 км/ч</translation>
+    </message>
+    <message>
+        <source>No wind data</source>
+        <translation>Нет данных о ветре</translation>
+    </message>
+    <message>
+        <source>1. Saving</source>
+        <translation>1. Сохранение</translation>
+    </message>
+    <message>
+        <source>Configuration name</source>
+        <translation>Название конфигурации</translation>
+    </message>
+    <message>
+        <source>Add to export menu</source>
+        <translation>Добавить в меню экспорта</translation>
+    </message>
+    <message>
+        <source>2. Telegram headers</source>
+        <translation>2. Заголовки телеграммы</translation>
+    </message>
+    <message>
+        <source>Edit...</source>
+        <translation>Редактор</translation>
+    </message>
+    <message>
+        <source>Head text</source>
+        <translation>Текст заголовка</translation>
+    </message>
+    <message>
+        <source>Tail text</source>
+        <translation>Текст хвоста</translation>
     </message>
 </context>
 <context>
@@ -6666,6 +7194,22 @@ Save changes?</source>
     <message>
         <source>Telegramms</source>
         <translation>Телеграммы</translation>
+    </message>
+    <message>
+        <source>2. Telegram headers</source>
+        <translation>2. Заголовки телеграммы</translation>
+    </message>
+    <message>
+        <source>Edit...</source>
+        <translation>Редактор</translation>
+    </message>
+    <message>
+        <source>Head text</source>
+        <translation>Текст заголовка</translation>
+    </message>
+    <message>
+        <source>Tail text</source>
+        <translation>Текст хвоста</translation>
     </message>
 </context>
 <context>
@@ -6701,6 +7245,22 @@ Save changes?</source>
     <message>
         <source>Telegramms</source>
         <translation>Телеграммы</translation>
+    </message>
+    <message>
+        <source>2. Telegram headers</source>
+        <translation>2. Заголовки телеграммы</translation>
+    </message>
+    <message>
+        <source>Edit...</source>
+        <translation>Редактор</translation>
+    </message>
+    <message>
+        <source>Head text</source>
+        <translation>Текст заголовка</translation>
+    </message>
+    <message>
+        <source>Tail text</source>
+        <translation>Текст хвоста</translation>
     </message>
 </context>
 <context>
@@ -6741,6 +7301,62 @@ Save changes?</source>
         <source>Weather station number</source>
         <translation>Номер метеостанции</translation>
     </message>
+    <message>
+        <source>2. Telegram headers</source>
+        <translation>2. Заголовки телеграммы</translation>
+    </message>
+    <message>
+        <source>Edit...</source>
+        <translation>Редактор</translation>
+    </message>
+    <message>
+        <source>Head text</source>
+        <translation>Текст заголовка</translation>
+    </message>
+    <message>
+        <source>Tail text</source>
+        <translation>Текст хвоста</translation>
+    </message>
+    <message>
+        <source>1. Saving</source>
+        <translation>1. Сохранение</translation>
+    </message>
+    <message>
+        <source>1 Day</source>
+        <translation>1 сутки</translation>
+    </message>
+    <message>
+        <source>2 Day</source>
+        <translation>2 суток</translation>
+    </message>
+    <message>
+        <source>3 Day</source>
+        <translation>3 суток</translation>
+    </message>
+    <message>
+        <source>4 Day</source>
+        <translation>4 суток</translation>
+    </message>
+    <message>
+        <source>5 Day</source>
+        <translation>5 суток</translation>
+    </message>
+    <message>
+        <source>7 Day</source>
+        <translation>7 суток</translation>
+    </message>
+    <message>
+        <source>10 Day</source>
+        <translation>10 суток</translation>
+    </message>
+    <message>
+        <source>Maximum age extrapolation source flyes</source>
+        <translation>Наибольшая давность выпусков для экстраполяции</translation>
+    </message>
+    <message>
+        <source>Use data extrapolation from previous launch</source>
+        <translation>Экстраполировать данные предыдущего выпуска</translation>
+    </message>
 </context>
 <context>
     <name>formats::meteoSound</name>
@@ -6776,6 +7392,22 @@ Save changes?</source>
         <source>Telegramms</source>
         <translation>Телеграммы</translation>
     </message>
+    <message>
+        <source>2. Telegram headers</source>
+        <translation>2. Заголовки телеграммы</translation>
+    </message>
+    <message>
+        <source>Edit...</source>
+        <translation>Редактор</translation>
+    </message>
+    <message>
+        <source>Head text</source>
+        <translation>Текст заголовка</translation>
+    </message>
+    <message>
+        <source>Tail text</source>
+        <translation>Текст хвоста</translation>
+    </message>
 </context>
 <context>
     <name>formats::rawText</name>
@@ -6790,6 +7422,78 @@ Save changes?</source>
     <message>
         <source>Raw in txt</source>
         <translation>Необработанные данные в текстовом виде</translation>
+    </message>
+    <message>
+        <source>1. Saving</source>
+        <translation>1. Сохранение</translation>
+    </message>
+    <message>
+        <source>Configuration name</source>
+        <translation>Название конфигурации</translation>
+    </message>
+    <message>
+        <source>Add to export menu</source>
+        <translation>Добавить в меню экспорта</translation>
+    </message>
+    <message>
+        <source>RAW txt file format</source>
+        <translation>Формат текстового файла RAW</translation>
+    </message>
+    <message>
+        <source>Delimiter char</source>
+        <translation>Разделитель</translation>
+    </message>
+    <message>
+        <source>Comma</source>
+        <translation>Запятая</translation>
+    </message>
+    <message>
+        <source>Semicolon</source>
+        <translation>Точка с запятой</translation>
+    </message>
+    <message>
+        <source>Tab symbol</source>
+        <translation>Табуляция</translation>
+    </message>
+    <message>
+        <source>StationSynopticIndex:</source>
+        <translation>СиноптическийИндексСтанции:</translation>
+    </message>
+    <message>
+        <source>StationLongitude:</source>
+        <translation>ДолготаСтанции:</translation>
+    </message>
+    <message>
+        <source>StationLatitude:</source>
+        <translation>ШиртораСтанции:</translation>
+    </message>
+    <message>
+        <source>StationHeightAboveSeaLevel:</source>
+        <translation>ВысотаСтартовойПлощадки:</translation>
+    </message>
+    <message>
+        <source>OnGroundPressure:</source>
+        <translation>ПриземноеДавление:</translation>
+    </message>
+    <message>
+        <source>OnGroundWindDirection:</source>
+        <translation>ПриземноеНаправлениеВетра:</translation>
+    </message>
+    <message>
+        <source>OnGroundWindVelocity:</source>
+        <translation>ПриземнаяСкоростьВетра:</translation>
+    </message>
+    <message>
+        <source>NebulosityCode:</source>
+        <translation>КодОблачности:</translation>
+    </message>
+    <message>
+        <source>&lt;Start index&gt;</source>
+        <translation>&lt;Начало данных выпуска&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;End index&gt;</source>
+        <translation>&lt;Конец данных выпуска&gt;</translation>
     </message>
 </context>
 <context>
@@ -6826,6 +7530,58 @@ Save changes?</source>
         <source>Wind speed threshold (m/s)</source>
         <translation>Граница значения скорости ветра (м/с)</translation>
     </message>
+    <message>
+        <source>1. Saving</source>
+        <translation>1. Сохранение</translation>
+    </message>
+    <message>
+        <source>Configuration name</source>
+        <translation>Название конфигурации</translation>
+    </message>
+    <message>
+        <source>Add to export menu</source>
+        <translation>Добавить в меню экспорта</translation>
+    </message>
+    <message>
+        <source>2. Telegram headers</source>
+        <translation>2. Заголовки телеграммы</translation>
+    </message>
+    <message>
+        <source>Edit...</source>
+        <translation>Редактор</translation>
+    </message>
+    <message>
+        <source>Head text</source>
+        <translation>Текст заголовка</translation>
+    </message>
+    <message>
+        <source>Tail text</source>
+        <translation>Текст хвоста</translation>
+    </message>
+    <message>
+        <source>Storm file format</source>
+        <translation>Телеграмма ШТОРМ</translation>
+    </message>
+    <message>
+        <source>STORM</source>
+        <translation>ШТОРМ</translation>
+    </message>
+    <message>
+        <source>Storm telegramm</source>
+        <translation>Теле</translation>
+    </message>
+    <message>
+        <source>Conditions are not met</source>
+        <translation>Значения ветра соответствующие условиям поиска не найдены</translation>
+    </message>
+    <message>
+        <source>Not enough data for building telegramm</source>
+        <translation>Недостаточно данных для построения телеграммы</translation>
+    </message>
+    <message>
+        <source>Empty name</source>
+        <translation>Пустое имя</translation>
+    </message>
 </context>
 <context>
     <name>formats::tae16FileFormat</name>
@@ -6840,6 +7596,238 @@ Save changes?</source>
     <message>
         <source>TAE-16</source>
         <translation>ТАЭ-16</translation>
+    </message>
+    <message>
+        <source>Meteosounding data table tae-16</source>
+        <translation>ТАБЛИЦА РЕЗУЛЬТАТОВ ЗОНДИРОВАНИЯ ТАЭ-16</translation>
+    </message>
+    <message>
+        <source>Isobars</source>
+        <translation>Изобарические поверхности</translation>
+    </message>
+    <message>
+        <source>Ground layer</source>
+        <translation>Приземный слой</translation>
+    </message>
+    <message>
+        <source>Standart heights</source>
+        <translation>Стандартные высоты</translation>
+    </message>
+    <message>
+        <source>Temp specpoints</source>
+        <translation>Особые точки температуры</translation>
+    </message>
+    <message>
+        <source>Wind specpoints</source>
+        <translation>Особые точки ветра</translation>
+    </message>
+    <message>
+        <source>Tropopauses</source>
+        <translation>Тропопаузы</translation>
+    </message>
+    <message>
+        <source>Max winds</source>
+        <translation>Максимальный ветер</translation>
+    </message>
+    <message>
+        <source>Higher winds</source>
+        <translation>Наибольший ветер</translation>
+    </message>
+    <message>
+        <source>Station</source>
+        <translation>Станция</translation>
+    </message>
+    <message>
+        <source>Latitude:</source>
+        <translation>Широта:</translation>
+    </message>
+    <message>
+        <source>Longitude:</source>
+        <translation>Долгота:</translation>
+    </message>
+    <message>
+        <source>Date:</source>
+        <translation>Дата:</translation>
+    </message>
+    <message>
+        <source>Time:</source>
+        <translation>Время:</translation>
+    </message>
+    <message>
+        <source>Clouds code:</source>
+        <translation>Код Облачности:</translation>
+    </message>
+    <message>
+        <source>Average lift speed:</source>
+        <translation>Средняя скорость подъема:</translation>
+    </message>
+    <message>
+        <source>Meteo sonde:</source>
+        <translation>Радиозонд:</translation>
+    </message>
+    <message>
+        <source>N</source>
+        <translation>С</translation>
+    </message>
+    <message>
+        <source>S</source>
+        <translation>Ю</translation>
+    </message>
+    <message>
+        <source>E</source>
+        <translation>В</translation>
+    </message>
+    <message>
+        <source>W</source>
+        <translation>З</translation>
+    </message>
+    <message>
+        <source>1. Saving</source>
+        <translation>1. Сохранение</translation>
+    </message>
+    <message>
+        <source>TAE-16 file format</source>
+        <translation>Формат файла TAE-16</translation>
+    </message>
+    <message>
+        <source>Configuration name</source>
+        <translation>Название конфигурации</translation>
+    </message>
+    <message>
+        <source>Add to export menu</source>
+        <translation>Добавить в меню экспорта</translation>
+    </message>
+    <message>
+        <source>2. Telegram headers</source>
+        <translation>2. Заголовки телеграммы</translation>
+    </message>
+    <message>
+        <source>Edit...</source>
+        <translation>Редактор</translation>
+    </message>
+    <message>
+        <source>Head text</source>
+        <translation>Текст заголовка</translation>
+    </message>
+    <message>
+        <source>Tail text</source>
+        <translation>Текст хвоста</translation>
+    </message>
+    <message>
+        <source>Height (%1 m)</source>
+        <translation>Высота: %1м</translation>
+    </message>
+    <message>
+        <source>Pressure (%1 hPa)</source>
+        <translation>Давление: %1 гПа</translation>
+    </message>
+    <message>
+        <source>Temperature (%1 °C)</source>
+        <translation>Температура: %1</translation>
+    </message>
+    <message>
+        <source>No temperature data</source>
+        <translation>Нет данных о температуре</translation>
+    </message>
+    <message>
+        <source>Relative humidity (%1 %)</source>
+        <translation>Относительная влажность: %1 %</translation>
+    </message>
+    <message>
+        <source>No humidity data</source>
+        <translation>Нет данных о влажности</translation>
+    </message>
+    <message>
+        <source>Dew point deficiency (%1 °C)</source>
+        <translation>Дефицит точки росы: %1 °C</translation>
+    </message>
+    <message>
+        <source>No dew point deficiency data</source>
+        <translation>Нет данных о дефиците точки росы</translation>
+    </message>
+    <message>
+        <source>Wind direction (%1 °)</source>
+        <translation>Направление ветра: %1 °</translation>
+    </message>
+    <message>
+        <source>Wind speed (%1 m/s)</source>
+        <translation>Скорость ветра: %1 м/с</translation>
+    </message>
+    <message>
+        <source>No wind data</source>
+        <translation>Нет данных о ветре</translation>
+    </message>
+    <message>
+        <source>Ground layers</source>
+        <translation>Приземный слой</translation>
+    </message>
+    <message>
+        <source>Isobaric surface</source>
+        <translation>Изобраическая поверхность</translation>
+    </message>
+    <message>
+        <source>Isobaric surfaces</source>
+        <translation>Изобраические поверхности</translation>
+    </message>
+    <message>
+        <source>Temperature specpoint</source>
+        <translation>Особая точка (температура)</translation>
+    </message>
+    <message>
+        <source>Temperature specpoints</source>
+        <translation>Особые точки температуры</translation>
+    </message>
+    <message>
+        <source>Standart height</source>
+        <translation>Стандартная высота</translation>
+    </message>
+    <message>
+        <source>Humidity specpoint</source>
+        <translation>Особая точка (влажность)</translation>
+    </message>
+    <message>
+        <source>Humidity specpoints</source>
+        <translation>Особые точки влажности</translation>
+    </message>
+    <message>
+        <source>Wind speed specpoint</source>
+        <translation>Особая точка (скорость ветра)</translation>
+    </message>
+    <message>
+        <source>Wind speed specpoints</source>
+        <translation>Особые точки скорости ветра</translation>
+    </message>
+    <message>
+        <source>Wind direction specpoint</source>
+        <translation>Особая точка (направление ветра)</translation>
+    </message>
+    <message>
+        <source>Wind direction specpoints</source>
+        <translation>Особые точки направления ветра</translation>
+    </message>
+    <message>
+        <source>Tropopause</source>
+        <translation>Тропопауза</translation>
+    </message>
+    <message>
+        <source>Tropopause points</source>
+        <translation>Точки тропопауз</translation>
+    </message>
+    <message>
+        <source>Maximal wind</source>
+        <translation>Максимальный ветер</translation>
+    </message>
+    <message>
+        <source>Maximal wind points</source>
+        <translation>Точки максимального ветра</translation>
+    </message>
+    <message>
+        <source>Highest wind</source>
+        <translation>Наибольший ветер</translation>
+    </message>
+    <message>
+        <source>Highest wind points</source>
+        <translation>Точки наибольшего ветра</translation>
     </message>
 </context>
 <context>
@@ -6856,6 +7844,198 @@ Save changes?</source>
         <source>TAE-03</source>
         <translation>ТАЭ-03</translation>
     </message>
+    <message>
+        <source>1. Saving</source>
+        <translation>1. Сохранение</translation>
+    </message>
+    <message>
+        <source>Configuration name</source>
+        <translation>Название конфигурации</translation>
+    </message>
+    <message>
+        <source>Add to export menu</source>
+        <translation>Добавить в меню экспорта</translation>
+    </message>
+    <message>
+        <source>2. Telegram headers</source>
+        <translation>2. Заголовки телеграммы</translation>
+    </message>
+    <message>
+        <source>Edit...</source>
+        <translation>Редактор</translation>
+    </message>
+    <message>
+        <source>Head text</source>
+        <translation>Текст заголовка</translation>
+    </message>
+    <message>
+        <source>Tail text</source>
+        <translation>Текст хвоста</translation>
+    </message>
+    <message>
+        <source>TAE-03 file format</source>
+        <translation>Формат файла TAE-03</translation>
+    </message>
+    <message>
+        <source>Text coding scheme</source>
+        <translation>Схема текстовой кодировки</translation>
+    </message>
+    <message>
+        <source>Standart coding</source>
+        <translation>Стандартное буквенное</translation>
+    </message>
+    <message>
+        <source>Digital coding</source>
+        <translation>Цифровое</translation>
+    </message>
+    <message>
+        <source>Use temp gradient out</source>
+        <translation>Выводить температурный градиент</translation>
+    </message>
+    <message>
+        <source>Table header type</source>
+        <translation>Тип заголовка таблицы</translation>
+    </message>
+    <message>
+        <source>Standart header</source>
+        <translation>Стандартный заголовок</translation>
+    </message>
+    <message>
+        <source>Extended header</source>
+        <translation>Расширенный заголовок</translation>
+    </message>
+    <message>
+        <source>Pressure accuracy</source>
+        <translation>Точность давления</translation>
+    </message>
+    <message>
+        <source>0 digits after the decimal point</source>
+        <translation>0 цифр после точки</translation>
+    </message>
+    <message>
+        <source>1 digit after the decimal point</source>
+        <translation>1 цифра после точки</translation>
+    </message>
+    <message>
+        <source>2 digits after the decimal point</source>
+        <translation>2 цифры после точки</translation>
+    </message>
+    <message>
+        <source>TAE-03 table</source>
+        <translation>Таблица TAE-03</translation>
+    </message>
+    <message>
+        <source>Not enough data for building table</source>
+        <translation>Недостаточно данных для формирования таблицы</translation>
+    </message>
+    <message>
+        <source>Table description</source>
+        <translation>Описание таблицы</translation>
+    </message>
+    <message>
+        <source>Fly beginning time</source>
+        <translation>Время начала выпуска</translation>
+    </message>
+    <message>
+        <source>Fly finish time</source>
+        <translation>Время завершения выпуска</translation>
+    </message>
+    <message>
+        <source>Sun angle</source>
+        <translation>Высота солнца</translation>
+    </message>
+    <message>
+        <source>Synoptic station index</source>
+        <translation>Синоптический индекс станции</translation>
+    </message>
+    <message>
+        <source>Nebulocity code</source>
+        <translation>Код наблюдаемой облачности</translation>
+    </message>
+    <message>
+        <source>Surface temperature error value</source>
+        <translation>Приземная ошибка температуры</translation>
+    </message>
+    <message>
+        <source>Surface humidity error value</source>
+        <translation>Приземная ошибка относительной влажности</translation>
+    </message>
+    <message>
+        <source>Table headers</source>
+        <translation>Заголовки таблицы</translation>
+    </message>
+    <message>
+        <source>Station description</source>
+        <translation>Описание станции</translation>
+    </message>
+    <message>
+        <source>Station position, latitude</source>
+        <translation>Позиция станции, широта</translation>
+    </message>
+    <message>
+        <source>Station position, longitude</source>
+        <translation>Позиция станции, долгота</translation>
+    </message>
+    <message>
+        <source>Fly beginning date</source>
+        <translation>Время начала полета</translation>
+    </message>
+    <message>
+        <source>Average lifting speed</source>
+        <translation>Средняя скорость подъема</translation>
+    </message>
+    <message>
+        <source>Radiosonde type</source>
+        <translation>Тип метеозонда</translation>
+    </message>
+    <message>
+        <source>Splitter text</source>
+        <translation>Текст разделитель</translation>
+    </message>
+    <message>
+        <source>Table header, line 1</source>
+        <translation>Заголовок таблицы (часть 1)</translation>
+    </message>
+    <message>
+        <source>Table header, line 2</source>
+        <translation>Заголовок таблицы (часть 2)</translation>
+    </message>
+    <message>
+        <source>Last point (%1km)</source>
+        <translation>Последний отсчет (%1км)</translation>
+    </message>
+    <message>
+        <source>Tropopause (%1°C)</source>
+        <translation>Тропопауза (%1°C)</translation>
+    </message>
+    <message>
+        <source>Temp SP (%1°C)</source>
+        <translation>Особая точка температуры (%1°C)</translation>
+    </message>
+    <message>
+        <source>Humidity SP (%1%)</source>
+        <translation>Особая точка отн. влажности (%1%)</translation>
+    </message>
+    <message>
+        <source>Wind velocity SP (%1m/s)</source>
+        <translation>Особая точка скорости ветра (%1 м/с)</translation>
+    </message>
+    <message>
+        <source>Wind direction SP (%1m°)</source>
+        <translation>Особая точка напр. ветра (%1°)</translation>
+    </message>
+    <message>
+        <source>Surface data (%1m)</source>
+        <translation>Данные поверхности (%1м)</translation>
+    </message>
+    <message>
+        <source>Isobaric surface (%1hPa)</source>
+        <translation>Изобрарическая поверхность (%1гПа)</translation>
+    </message>
+    <message>
+        <source>Standard height (%1km)</source>
+        <translation>Стандартная высота (%1км)</translation>
+    </message>
 </context>
 <context>
     <name>formats::zmdfLegacyFormat</name>
@@ -6870,6 +8050,18 @@ Save changes?</source>
     <message>
         <source>Z-Meteo Data File Legacy</source>
         <translation>Файл данных Z-Meteo (прежний)</translation>
+    </message>
+    <message>
+        <source>Saving</source>
+        <translation>Сохранение</translation>
+    </message>
+    <message>
+        <source>Configuration name</source>
+        <translation>Название конфигурации</translation>
+    </message>
+    <message>
+        <source>Meteosounding data file</source>
+        <translation>Файл данных радиозондирования</translation>
     </message>
 </context>
 <context>
@@ -6909,6 +8101,10 @@ Save changes?</source>
     <message>
         <source>Components status watcher</source>
         <translation>Наблюдение за состоянием компонентов</translation>
+    </message>
+    <message>
+        <source>Hardware set %1</source>
+        <translation>Комплект оборудования %1</translation>
     </message>
 </context>
 <context>
@@ -7986,6 +9182,534 @@ Save changes?</source>
     <message>
         <source>WGS-84 Altitude no-filt</source>
         <translation>Высота WGS-84 без фильтра</translation>
+    </message>
+</context>
+<context>
+    <name>kvApp::formatStrings</name>
+    <message>
+        <source>Software info</source>
+        <translation>Сведения о программе</translation>
+    </message>
+    <message>
+        <source>Software name</source>
+        <translation>Название программы</translation>
+    </message>
+    <message>
+        <source>Software version</source>
+        <translation>Версия программы</translation>
+    </message>
+    <message>
+        <source>Software build platform</source>
+        <translation>Платформа сборки программы</translation>
+    </message>
+    <message>
+        <source>Hardware info</source>
+        <translation>Сведения о комплекте оборудования</translation>
+    </message>
+    <message>
+        <source>Hardware set index</source>
+        <translation>Номер комплекта оборудования</translation>
+    </message>
+    <message>
+        <source>Fly-out time</source>
+        <translation>Время выпуска</translation>
+    </message>
+    <message>
+        <source>Meteorogical fly-out time</source>
+        <translation>Метеорологический срок выпуска</translation>
+    </message>
+    <message>
+        <source>Current time</source>
+        <translation>Текущее время</translation>
+    </message>
+    <message>
+        <source>Day number</source>
+        <translation>День месяца</translation>
+    </message>
+    <message>
+        <source>Month number</source>
+        <translation>Номер месяца</translation>
+    </message>
+    <message>
+        <source>Year number</source>
+        <translation>Год</translation>
+    </message>
+    <message>
+        <source>Year number (4 digits)</source>
+        <translation>Год (4 цифры)</translation>
+    </message>
+    <message>
+        <source>Hour</source>
+        <translation>Час</translation>
+    </message>
+    <message>
+        <source>Minutes</source>
+        <translation>Минуты</translation>
+    </message>
+    <message>
+        <source>Seconds</source>
+        <translation>Секунды</translation>
+    </message>
+    <message>
+        <source>File format info</source>
+        <translation>Сведения о формате файла</translation>
+    </message>
+    <message>
+        <source>Format extension</source>
+        <translation>Расширение файла формата</translation>
+    </message>
+    <message>
+        <source>Wrong parameter</source>
+        <translation>Неверный параметр</translation>
+    </message>
+    <message>
+        <source>Empty hardware</source>
+        <translation>Не задан комплект оборудования</translation>
+    </message>
+    <message>
+        <source>Format identification error</source>
+        <translation>Ошибка определения формата</translation>
+    </message>
+</context>
+<context>
+    <name>formats::meteo::meteoFormatCommonConfigs</name>
+    <message>
+        <source>1. Saving</source>
+        <translation>1. Сохранение</translation>
+    </message>
+    <message>
+        <source>Configuration name</source>
+        <translation>Название конфигурации</translation>
+    </message>
+    <message>
+        <source>Add to export menu</source>
+        <translation>Добавить в меню экспорта</translation>
+    </message>
+    <message>
+        <source>Type of reference height</source>
+        <translation>Высота отсчёта</translation>
+    </message>
+    <message>
+        <source>Station height</source>
+        <translation>Высота станции</translation>
+    </message>
+    <message>
+        <source>Antenna height</source>
+        <translation>Высота антенны</translation>
+    </message>
+    <message>
+        <source>Launchpad height</source>
+        <translation>Высота стартовой площадки</translation>
+    </message>
+    <message>
+        <source>Surface data height</source>
+        <translation>Высота приземных данных</translation>
+    </message>
+    <message>
+        <source>Type of sonding time</source>
+        <translation>Время зондирования</translation>
+    </message>
+    <message>
+        <source>Release time</source>
+        <translation>Время выпуска</translation>
+    </message>
+    <message>
+        <source>Completion time</source>
+        <translation>Время завершения</translation>
+    </message>
+    <message>
+        <source>Weather station number (or -1)</source>
+        <translation>Номер метеостанции (или -1)</translation>
+    </message>
+</context>
+<context>
+    <name>luasf::luaScriptedFormat</name>
+    <message>
+        <source>Basic</source>
+        <translation>Основные</translation>
+    </message>
+    <message>
+        <source>Configuration name</source>
+        <translation>Название конфигурации</translation>
+    </message>
+    <message>
+        <source>Add to export menu</source>
+        <translation>Добавить в меню экспорта</translation>
+    </message>
+    <message>
+        <source>Lua scripted file format</source>
+        <translation>Формат файла на языке Lua</translation>
+    </message>
+</context>
+<context>
+    <name>reports::reportSequence</name>
+    <message>
+        <source>1. Report</source>
+        <translation>1. Отчёт</translation>
+    </message>
+    <message>
+        <source>2. Elements</source>
+        <translation>2. Шаги</translation>
+    </message>
+    <message>
+        <source>3. Triggering</source>
+        <translation>3. Запуск</translation>
+    </message>
+    <message>
+        <source>Report sequence name</source>
+        <translation>Название последовательности</translation>
+    </message>
+    <message>
+        <source>Lock telemetry before reporting</source>
+        <translation>Блокировать телеметрию перед отчётом</translation>
+    </message>
+    <message>
+        <source>Archivate data before start report</source>
+        <translation>Архивировать данные перед отчётом</translation>
+    </message>
+    <message>
+        <source>Remove extra specpoints before data locking</source>
+        <translation>Удалять лишние особые точки перед блокировкой данных</translation>
+    </message>
+    <message>
+        <source>It is a preliminary report</source>
+        <translation>Предварительный отчёт</translation>
+    </message>
+    <message>
+        <source>Use notifies on auto mode</source>
+        <translation>Уведомлять при автоматическом запуске</translation>
+    </message>
+    <message>
+        <source>Sequence steps</source>
+        <translation>Шаги последовательности</translation>
+    </message>
+    <message>
+        <source>Element type</source>
+        <translation>Тип шага</translation>
+    </message>
+    <message>
+        <source>Sequence step description</source>
+        <translation>Описание шага</translation>
+    </message>
+    <message>
+        <source>Automatic launch triggers</source>
+        <translation>Триггеры автоматического запуска</translation>
+    </message>
+    <message>
+        <source>Trigger type</source>
+        <translation>Тип триггера</translation>
+    </message>
+    <message>
+        <source>Trigger description</source>
+        <translation>Описание триггера</translation>
+    </message>
+</context>
+<context>
+    <name>reports::stepBase</name>
+    <message>
+        <source>Basic</source>
+        <translation>Основные</translation>
+    </message>
+    <message>
+        <source>Sequence step description</source>
+        <translation>Описание шага</translation>
+    </message>
+</context>
+<context>
+    <name>reports::stepAddEmail</name>
+    <message>
+        <source>Basic</source>
+        <translation>Основные</translation>
+    </message>
+    <message>
+        <source>Add data to e-mail as attachment</source>
+        <translation>Прикладывать данные к письму вложением</translation>
+    </message>
+    <message>
+        <source>Add data to e-mail body</source>
+        <translation>Вставлять данные в текст письма</translation>
+    </message>
+    <message>
+        <source>E-Mail profile</source>
+        <translation>Профиль электронной почты</translation>
+    </message>
+    <message>
+        <source>E-Mail recepients</source>
+        <translation>Получатели письма</translation>
+    </message>
+    <message>
+        <source>E-Mail text</source>
+        <translation>Текст письма</translation>
+    </message>
+    <message>
+        <source>EMail end text</source>
+        <translation>Текст в конце письма</translation>
+    </message>
+    <message>
+        <source>EMail start text</source>
+        <translation>Текст в начале письма</translation>
+    </message>
+    <message>
+        <source>EMail subject</source>
+        <translation>Тема письма</translation>
+    </message>
+    <message>
+        <source>Edit...</source>
+        <translation>Изменить...</translation>
+    </message>
+    <message>
+        <source>Make new e-mail for each data</source>
+        <translation>Отдельное письмо для каждых данных</translation>
+    </message>
+    <message>
+        <source>Recipients</source>
+        <translation>Получатели</translation>
+    </message>
+    <message>
+        <source>Text tables/telegramms encoding</source>
+        <translation>Кодировка текстовых таблиц и телеграмм</translation>
+    </message>
+</context>
+<context>
+    <name>reports::stepAddTargetPath</name>
+    <message>
+        <source>Basic</source>
+        <translation>Основные</translation>
+    </message>
+    <message>
+        <source>Path for exporting report data</source>
+        <translation>Папка для данных отчёта</translation>
+    </message>
+    <message>
+        <source>Select path...</source>
+        <translation>Выбрать путь...</translation>
+    </message>
+    <message>
+        <source>Text tables/telegramms encoding</source>
+        <translation>Кодировка текстовых таблиц и телеграмм</translation>
+    </message>
+</context>
+<context>
+    <name>reports::stepCompleteTarget</name>
+    <message>
+        <source>Basic</source>
+        <translation>Основные</translation>
+    </message>
+    <message>
+        <source>Target to close</source>
+        <translation>Завершаемое назначение</translation>
+    </message>
+</context>
+<context>
+    <name>reports::triggerBase</name>
+    <message>
+        <source>Basic</source>
+        <translation>Основные</translation>
+    </message>
+    <message>
+        <source>Sequence trigger description</source>
+        <translation>Описание триггера</translation>
+    </message>
+    <message>
+        <source>Meteo-session</source>
+        <translation>Метеосессия</translation>
+    </message>
+    <message>
+        <source>Any meteo-session</source>
+        <translation>Любая метеосессия</translation>
+    </message>
+    <message>
+        <source>Operator confirmation</source>
+        <translation>Подтверждение оператором</translation>
+    </message>
+    <message>
+        <source>Use operator confirmation</source>
+        <translation>Запрашивать подтверждение оператора</translation>
+    </message>
+    <message>
+        <source>None</source>
+        <translation>Нет</translation>
+    </message>
+    <message>
+        <source>Yes by default</source>
+        <translation>По умолчанию «Да»</translation>
+    </message>
+    <message>
+        <source>No by default</source>
+        <translation>По умолчанию «Нет»</translation>
+    </message>
+    <message>
+        <source>Confirmation timeout (sec)</source>
+        <translation>Время ожидания подтверждения (с)</translation>
+    </message>
+    <message>
+        <source>Confirmation text</source>
+        <translation>Текст запроса подтверждения</translation>
+    </message>
+</context>
+<context>
+    <name>reports::triggerCustom</name>
+    <message>
+        <source>Basic</source>
+        <translation>Основные</translation>
+    </message>
+    <message>
+        <source>Field type</source>
+        <translation>Поле</translation>
+    </message>
+    <message>
+        <source>Equation type</source>
+        <translation>Условие</translation>
+    </message>
+    <message>
+        <source>Comparing value</source>
+        <translation>Значение для сравнения</translation>
+    </message>
+    <message>
+        <source>!=</source>
+        <translation>!=</translation>
+    </message>
+    <message>
+        <source>&lt;=</source>
+        <translation>&lt;=</translation>
+    </message>
+    <message>
+        <source>==</source>
+        <translation>==</translation>
+    </message>
+    <message>
+        <source>=&gt;</source>
+        <translation>=&gt;</translation>
+    </message>
+</context>
+<context>
+    <name>reports::triggerEventBased</name>
+    <message>
+        <source>Basic</source>
+        <translation>Основные</translation>
+    </message>
+    <message>
+        <source>Value type</source>
+        <translation>Событие</translation>
+    </message>
+    <message>
+        <source>On fly completed</source>
+        <translation>По завершении полёта</translation>
+    </message>
+    <message>
+        <source>On telemetry data collected</source>
+        <translation>По завершении приёма телеметрии</translation>
+    </message>
+</context>
+<context>
+    <name>reports::triggerOnHeightReached</name>
+    <message>
+        <source>Basic</source>
+        <translation>Основные</translation>
+    </message>
+    <message>
+        <source>Value type</source>
+        <translation>Величина</translation>
+    </message>
+    <message>
+        <source>Pressure (hPa)</source>
+        <translation>Давление (гПа)</translation>
+    </message>
+    <message>
+        <source>Geopotential height (m)</source>
+        <translation>Геопотенциальная высота (м)</translation>
+    </message>
+    <message>
+        <source>Value</source>
+        <translation>Значение</translation>
+    </message>
+    <message>
+        <source>Period (sec)</source>
+        <translation>Период (с)</translation>
+    </message>
+    <message>
+        <source>Only in flying state</source>
+        <translation>Только во время полёта</translation>
+    </message>
+</context>
+<context>
+    <name>formats::climatBasic</name>
+    <message>
+        <source>Unable to load file table:</source>
+        <translation>Не удалось загрузить таблицу файла:</translation>
+    </message>
+    <message>
+        <source>Not all data loaded yet:</source>
+        <translation>Ещё не все данные загружены:</translation>
+    </message>
+</context>
+<context>
+    <name>users::userControl</name>
+    <message>
+        <source>Access denied!!!</source>
+        <translation>Доступ запрещён!</translation>
+    </message>
+    <message>
+        <source>No administrators found!!!</source>
+        <translation>Не найдено ни одного администратора!</translation>
+    </message>
+    <message>
+        <source>Can not administrate users</source>
+        <translation>Нет прав на управление пользователями</translation>
+    </message>
+    <message>
+        <source>User list is empty</source>
+        <translation>Список пользователей пуст</translation>
+    </message>
+</context>
+<context>
+    <name>bsOstraEth::serialPortOstraComponent</name>
+    <message>
+        <source>Embedded RS-485</source>
+        <translation>Встроенный RS-485</translation>
+    </message>
+</context>
+<context>
+    <name>errRet</name>
+    <message>
+        <source>Success</source>
+        <translation>Успешно</translation>
+    </message>
+    <message>
+        <source>Unsuccess</source>
+        <translation>Неудача</translation>
+    </message>
+    <message>
+        <source>Unimplemented</source>
+        <translation>Не реализовано</translation>
+    </message>
+    <message>
+        <source>Initialize error</source>
+        <translation>Ошибка инициализации</translation>
+    </message>
+    <message>
+        <source>Config error</source>
+        <translation>Ошибка настройки</translation>
+    </message>
+    <message>
+        <source>Failed to create data format</source>
+        <translation>Не удалось создать формат данных</translation>
+    </message>
+    <message>
+        <source>Data sending error</source>
+        <translation>Ошибка отправки данных</translation>
+    </message>
+    <message>
+        <source>Data write error</source>
+        <translation>Ошибка записи данных</translation>
+    </message>
+    <message>
+        <source>Script run error</source>
+        <translation>Ошибка выполнения скрипта</translation>
+    </message>
+    <message>
+        <source>Script error</source>
+        <translation>Ошибка скрипта</translation>
     </message>
 </context>
 </TS>

@@ -4,10 +4,12 @@
 #include "application/taskControl.h"
 #include "gui/guiUtils/listDelegate.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -100,6 +102,23 @@ void taskListWindow::refreshTasks() {
     for (int row = list_->count() - 1; row >= 0; --row)
         if (list_->item(row)->data(passRole).toInt() != pass_)
             delete list_->takeItem(row);
+    fitNames();
+}
+
+void taskListWindow::fitNames() {
+    const QFontMetrics metrics(ListDelegate::titleFont());
+    int widest = 0;
+    for (int row = 0; row < list_->count(); ++row)
+        widest = std::max(widest, metrics.horizontalAdvance(list_->item(row)->text()));
+    const QMargins margins = layout()->contentsMargins();
+    const int needed = widest + ListDelegate::textMargins + 2 * list_->frameWidth() +
+                       list_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list_) + margins.left() +
+                       margins.right();
+    if (minimumWidth() >= needed)
+        return;
+    setMinimumWidth(needed);
+    if (width() < needed)
+        resize(needed, height());
 }
 
 void taskListWindow::onCloseTmr() {

@@ -34,6 +34,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Widens the window until the longest task name fits its row.
+    void fitNames();
+
     kvApp::kvApplication& app_;
     QTimer* timer_ = nullptr;
     QListWidget* list_ = nullptr;

@@ -150,11 +150,11 @@ std::shared_ptr<void> hwLocatorTesseline::finderTask(const char* name) {
 }
 
 dt::trString hwLocatorTesseline::getDescription() const {
-    return dt::trString("Tesseline locator", trContext);
+    return KV_TR("hardware::hwLocatorTesseline", "Tesseline locator");
 }
 
 dt::trString hwLocatorTesseline::getSimulatorInterfaceName() const {
-    return dt::trString("Locator with LCP interface", trContext);
+    return KV_TR("hardware::hwLocatorTesseline", "Locator with LCP interface");
 }
 
 lcp::locatorConnectionBase* hwLocatorTesseline::activeConnection() const {

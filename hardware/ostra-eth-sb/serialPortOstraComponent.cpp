@@ -2,6 +2,7 @@
 
 #include "hardware/hwBaseStationHardware.h"
 #include "hardware/ostra-eth-sb/tunerOstraEthSb.h"
+#include "utilities/translationMarks.h"
 
 #include <mutex>
 
@@ -14,7 +15,7 @@ serialPortOstraComponent::serialPortOstraComponent(std::weak_ptr<hardware::zmBas
 serialPortOstraComponent::~serialPortOstraComponent() = default;
 
 dt::trString serialPortOstraComponent::getDescription() const {
-    return dt::trString("Embedded RS-485", trContext);
+    return KV_TR("bsOstraEth::serialPortOstraComponent", "Embedded RS-485");
 }
 
 bool serialPortOstraComponent::setConfig(const cport::cpConfiguration& configuration) {

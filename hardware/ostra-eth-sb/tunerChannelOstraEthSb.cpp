@@ -11,6 +11,7 @@
 #include "hardware/simulating/hwLogFormat.h"
 #include "hardware/simulating/streamWriter.h"
 #include "options/msClock.h"
+#include "utilities/translationMarks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -46,7 +47,7 @@ hwTunerChannelClassOstraEthSb::~hwTunerChannelClassOstraEthSb() {
 }
 
 dt::trString hwTunerChannelClassOstraEthSb::getSimulatorInterfaceName() const {
-    return dt::trString("Ostra ethernet single-board tuner", trContext);
+    return KV_TR("bsOstraEth::hwTunerClassOstraEthSb", "Ostra ethernet single-board tuner");
 }
 
 bool hwTunerChannelClassOstraEthSb::liveMode() const {

@@ -14,6 +14,7 @@
 #include "options/kvOptionDescriptor.h"
 #include "options/kvOptionsLinkedCollection.h"
 #include "utilities/numberText.h"
+#include "utilities/translationMarks.h"
 
 #include <algorithm>
 #include <cstring>
@@ -97,7 +98,7 @@ hwTunerClassOstraEthSb::create(const std::string& uid, const std::weak_ptr<hardw
 }
 
 dt::trString hwTunerClassOstraEthSb::getDescription() const {
-    return dt::trString("Ostra ethernet single-board tuner", trContext);
+    return KV_TR("bsOstraEth::hwTunerClassOstraEthSb", "Ostra ethernet single-board tuner");
 }
 
 std::string hwTunerClassOstraEthSb::getClassName() const {

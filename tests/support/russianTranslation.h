@@ -1,7 +1,9 @@
 #pragma once
-// The Russian catalogue installed for the life of the object (when asked), as
-// the program installs it at start-up; the texts go back to English after.
+// The Russian catalogues installed for the life of the object (when asked),
+// the program's and the toolkit's, as the program installs them at start-up;
+// the texts go back to English after.
 #include <QCoreApplication>
+#include <QLibraryInfo>
 #include <QTranslator>
 #include <gtest/gtest.h>
 
@@ -13,17 +15,23 @@ public:
         if (!install)
             return;
         EXPECT_TRUE(translator_.load(":/translates/kvgui_ru.qm"));
-        installed_ = QCoreApplication::installTranslator(&translator_);
+        EXPECT_TRUE(toolkit_.load("qtbase_ru", QLibraryInfo::location(QLibraryInfo::TranslationsPath)))
+            << "the toolkit's catalogue (qttranslations5-l10n)";
+        installed_ = QCoreApplication::installTranslator(&toolkit_) &&
+                     QCoreApplication::installTranslator(&translator_);
     }
     ~russianTranslation() {
-        if (installed_)
+        if (installed_) {
             QCoreApplication::removeTranslator(&translator_);
+            QCoreApplication::removeTranslator(&toolkit_);
+        }
     }
     russianTranslation(const russianTranslation&) = delete;
     russianTranslation& operator=(const russianTranslation&) = delete;
 
 private:
     QTranslator translator_;
+    QTranslator toolkit_;
     bool installed_ = false;
 };
 

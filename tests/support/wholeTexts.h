@@ -2,18 +2,26 @@
 // Texts shown whole: every visible label, button, check box and radio button
 // under a widget has the room its text needs in its font (a label that wraps,
 // its longest word and the height of its wrapped lines), or shows the whole
-// text as its tool tip. The room is measured with the font's metrics and the
-// style's indicator sizes, not with the widgets' own size hints.
+// text as its tool tip; every header section of a table or tree the room of
+// its title, every cell of a table its text unelided; and no tool bar folds
+// actions behind its extension button. The room is measured with the font's
+// metrics and the style's indicator sizes, not with the widgets' own size hints.
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QStyleOptionHeader>
+#include <QTableView>
+#include <QToolBar>
 #include <QToolButton>
 #include <QWidget>
 
@@ -75,6 +83,66 @@ inline std::vector<std::string> cutTexts(const QWidget& root) {
                     break;
                 }
             }
+        }
+        if (const auto* header = qobject_cast<const QHeaderView*>(w); header && header->model()) {
+            const QAbstractItemModel& model = *header->model();
+            const QFontMetrics headerMetrics(header->font());
+            const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+            for (int i = 0; i < header->count(); ++i) {
+                if (header->isSectionHidden(i) || header->sectionSize(i) == 0)
+                    continue;
+                const QString title = model.headerData(i, header->orientation()).toString();
+                if (title.isEmpty() || header->orientation() != Qt::Horizontal)
+                    continue;
+                // A wrapping header needs room for its longest word and the height of its lines.
+                const bool wraps = header->defaultAlignment() & Qt::TextWordWrap;
+                const int needs = (wraps ? longestWord(headerMetrics, title) : textWidth(headerMetrics, title)) +
+                                  2 * margin;
+                if (header->sectionSize(i) < needs)
+                    cut.push_back("header section '" + title.toStdString() + "': has " +
+                                  std::to_string(header->sectionSize(i)) + ", needs " + std::to_string(needs));
+                else if (wraps) {
+                    const QRect lines = headerMetrics.boundingRect(
+                        QRect(0, 0, header->sectionSize(i) - 2 * margin, 10000), Qt::TextWordWrap, title);
+                    if (header->height() < lines.height())
+                        cut.push_back("header section '" + title.toStdString() + "': height " +
+                                      std::to_string(header->height()) + ", needs " +
+                                      std::to_string(lines.height()));
+                }
+            }
+            continue;
+        }
+        if (const auto* table = qobject_cast<const QTableView*>(w);
+            table && table->model() && table->textElideMode() != Qt::ElideNone) {
+            const QAbstractItemModel& model = *table->model();
+            const QFontMetrics cellMetrics(table->font());
+            const int margin = table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1;
+            // The rows in view: those further down are scrolled to.
+            const int firstRow = std::max(0, table->rowAt(0));
+            for (int r = firstRow; r < model.rowCount() && r < firstRow + 50; ++r)
+                for (int c = 0; c < model.columnCount(); ++c) {
+                    if (table->isColumnHidden(c) || table->isRowHidden(r) || table->columnSpan(r, c) > 1)
+                        continue;
+                    const QModelIndex index = model.index(r, c);
+                    const QString text = model.data(index, Qt::DisplayRole).toString();
+                    if (text.isEmpty() || model.data(index, Qt::ToolTipRole).toString() == text)
+                        continue;
+                    int needs = textWidth(cellMetrics, text) + 2 * margin;
+                    if (!model.data(index, Qt::DecorationRole).isNull())
+                        needs += table->iconSize().isValid() ? table->iconSize().width() + 4 : 20;
+                    if (table->columnWidth(c) < needs)
+                        cut.push_back("table cell '" + text.toStdString() + "': has " +
+                                      std::to_string(table->columnWidth(c)) + ", needs " + std::to_string(needs));
+                }
+            continue;
+        }
+        if (const auto* bar = qobject_cast<const QToolBar*>(w)) {
+            // The extension button shows only while some actions do not fit.
+            for (const QToolButton* extension : bar->findChildren<QToolButton*>("qt_toolbar_ext_button",
+                                                                                 Qt::FindDirectChildrenOnly))
+                if (extension->isVisible())
+                    cut.push_back("tool bar '" + bar->windowTitle().toStdString() + "': actions behind its extension button");
+            continue;
         }
         if (const auto* label = qobject_cast<const QLabel*>(w)) {
             if (label->text().isEmpty() || label->textFormat() == Qt::RichText ||

@@ -1,10 +1,12 @@
 #pragma once
 // A table of top-level windows shot in both languages, each at the size it
-// opens with and at its minimum size, with no text cut at either: the PNGs
-// are <name>-en, <name>-min-en, <name>-ru and <name>-min-ru under
-// KV_TEST_ARTEFACTS_DIR. One process shoots the whole table.
+// opens with and at its minimum size, with no text cut at either and no text
+// of the other language (shownTexts.h): the PNGs are <name>-en, <name>-min-en,
+// <name>-ru and <name>-min-ru under KV_TEST_ARTEFACTS_DIR. One process shoots
+// the whole table.
 #include "support/russianTranslation.h"
 #include "support/screenshotCheck.h"
+#include "support/shownTexts.h"
 #include "support/wholeTexts.h"
 
 #include <QString>
@@ -21,14 +23,25 @@ struct windowCase_t {
     const char* name;
     // Makes the window in the language installed at the call.
     std::function<std::unique_ptr<QWidget>()> make;
+    // The test's own data the window shows, in whatever language it was written.
+    QStringList data = {};
+    // The entries of its lists and trees are data, not the program's texts.
+    bool listsAreData = false;
 };
 
 // Shoots one shown window in the language installed now, at its size and at
 // its minimum size; for a window that only shows modally (from a modal watcher).
-inline void shootWindow(QWidget& shown, const char* name, const char* language) {
+inline void shootWindow(QWidget& shown, const char* name, const char* language, const QStringList& data = {},
+                        bool listsAreData = false) {
     EXPECT_FALSE(shown.windowTitle().isEmpty()) << "every top-level window has a title";
     const QString suffix = QString("-") + language;
     EXPECT_TRUE(checkScreenshot(shown, name + suffix));
+    shownTexts texts;
+    texts.addWidget(shown, name, !listsAreData);
+    languageAllowances_t allowed = commonAllowances();
+    allowed.phrases << data;
+    const auto foreign = foreignTexts(texts.texts(), qstrcmp(language, "ru") == 0, allowed);
+    EXPECT_TRUE(foreign.empty()) << "texts of another language:\n" << joinedTextLines(foreign);
     auto cut = cutTexts(shown);
     EXPECT_TRUE(cut.empty()) << joinedLines(cut);
     shown.resize(shown.minimumSize().expandedTo(shown.minimumSizeHint()));
@@ -43,7 +56,7 @@ inline void shootInBothLanguages(const windowCase_t& window) {
         russianTranslation translation(language.russian);
         std::unique_ptr<QWidget> shown = window.make();
         ASSERT_NE(shown, nullptr);
-        shootWindow(*shown, window.name, language.name);
+        shootWindow(*shown, window.name, language.name, window.data, window.listsAreData);
     }
 }
 

@@ -10,10 +10,14 @@
 #include "application/core/kvApplication.h"
 #include "application/taskControl.h"
 #include "archive/archiveHost.h"
+#include "audio/audioController.h"
 #include "components/appComponentsController.h"
 #include "components/componentFactory.h"
 #include "debugging/logControl/logGroup.h"
 #include "debugging/logControl/logGroupTitles.h"
+#include "formats/fmtIOContext.h"
+#include "formats/formatBase.h"
+#include "formats/formatConfigurations.h"
 #include "formats/formatsHost.h"
 #include "hardware/simulating/simulators/simulatorBase.h"
 #include "mailSender/mailErrors.h"
@@ -23,7 +27,11 @@
 #include "meteoSessions/msStateControl/stateControllerFlyUp.h"
 #include "options/kvOptionsHolder.h"
 #include "programStart/programStart.h"
+#include "reports/reportSequence.h"
+#include "reports/reportsController.h"
+#include "reports/typeRegistries.h"
 #include "support/argumentList.h"
+#include "support/collectingOutput.h"
 #include "support/tempDir.h"
 #include "support/waitUntil.h"
 #include "support/workingFolder.h"
@@ -112,7 +120,8 @@ TEST(translationCheck, RefusesATextThatIsNoCatalogue) {
 // The texts lupdate collects from the given folders into a new catalogue.
 // For the core only the KV_TRANSLATE_NOOP and KV_TR marks count: its own tr() helpers
 // translate file contents, not the window's texts.
-enum class collect_t { guiTexts, coreMarks };
+// The whole tree takes both: every tr() text and every mark.
+enum class collect_t { guiTexts, coreMarks, wholeTree };
 
 std::set<sourceText_t> collectedTexts(const QStringList& folders, collect_t what) {
     kvTest::tempDir folder("kvTrCheck");
@@ -122,6 +131,9 @@ std::set<sourceText_t> collectedTexts(const QStringList& folders, collect_t what
         arguments << "-tr-function-alias"
                   << "tr=kvNoTr,translate=kvNoTranslate,qsTr=kvNoQsTr,QT_TR_NOOP=kvNoTrNoop,"
                      "QT_TRANSLATE_NOOP=KV_TRANSLATE_NOOP,QT_TRANSLATE_NOOP+=KV_TR";
+    else if (what == collect_t::wholeTree)
+        arguments << "-tr-function-alias"
+                  << "QT_TRANSLATE_NOOP+=KV_TRANSLATE_NOOP,QT_TRANSLATE_NOOP+=KV_TR";
     QProcess lupdate;
     lupdate.setProcessChannelMode(QProcess::MergedChannels);
     lupdate.start(KV_LUPDATE, arguments + folders + QStringList{"-ts", sources});
@@ -190,7 +202,28 @@ TEST(translationCheck, EveryMarkedCoreTextHasARussianTranslation) {
     expectRussianForEach(texts, "marked core texts");
 }
 
-// The running station: a session, a hardware set and one component of every type.
+// Every text lupdate finds anywhere in the program's sources, in the context
+// lupdate files it under: a helper named tr in the core, or a class whose
+// tr() looks its texts up under another class's name, shows here.
+TEST(translationCheck, EveryTextOfTheWholeTreeHasARussianTranslation) {
+    const std::set<std::string> notProgram = {"tests", "bench", "fuzz", "docs", "scripts", "cmake"};
+    QStringList folders;
+    for (const auto& entry : std::filesystem::directory_iterator(KV_SOURCE_DIR)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.is_directory() && name.front() != '.' && name.rfind("build", 0) != 0 &&
+            !notProgram.count(name))
+            folders << QString::fromStdString(entry.path().string());
+    }
+    ASSERT_TRUE(folders.contains(QStringLiteral(KV_SOURCE_DIR "/formats")));
+    ASSERT_TRUE(folders.contains(QStringLiteral(KV_SOURCE_DIR "/tools")));
+    const auto texts = collectedTexts(folders, collect_t::wholeTree);
+    ASSERT_GT(texts.size(), 900u);
+    expectRussianForEach(texts, "texts of the whole tree");
+}
+
+// The running station: two sessions (as many as its options allow), a
+// hardware set, the audio page, one component of every type and a report
+// sequence with one step and one trigger of every type.
 class translationCoreTexts : public ::testing::Test {
 protected:
     static constexpr const char* appId = "trCheck";
@@ -201,12 +234,15 @@ protected:
     void start() {
         {
             kvOptions::kvOptionsHolder holder("app");
-            holder.setLLong("app.meteosessions", 1);
+            holder.setLLong("app.meteosessions", 2);
             holder.setLLong("app.hardwares", 1);
             ASSERT_TRUE(kvApp::saveConfiguration(&holder, appId));
         }
-        auto options = programStart::stationStartOptions(&hosts_);
-        options.audioFactory = nullptr;
+        auto options = programStart::stationStartOptions(&hosts_, &services_);
+        // The audio page as the program declares it, on an output of the test's own.
+        options.audioFactory = [this](kvApp::kvApplication& app) {
+            return std::make_shared<audio::audioController>(app, audioOutput_);
+        };
         auto programComponents = options.componentsFactory;
         options.componentsFactory = [this, programComponents](kvApp::kvApplication& app) {
             auto made = programComponents(app);
@@ -228,11 +264,54 @@ protected:
         }
         appOptions->setLLong("appComps.rows", static_cast<int64_t>(factory.count()));
         controller->resyncComponents();
+        ASSERT_NO_FATAL_FAILURE(addReportSequence());
+    }
+
+    // The sequence's rows as its option pages write them.
+    void addReportSequence() {
+        auto reports = services_.reports ? services_.reports->controller() : nullptr;
+        ASSERT_TRUE(reports);
+        auto appOptions = app_->getOptions();
+        appOptions->setString("repSequences.cv.0.seqUid", "", false);
+        appOptions->setString("repSequences.cv.0.seqDescr", "report of the check", false);
+        appOptions->setLLong("repSequences.rows", 1);
+        sequenceUid_ = reports->createSequence(0);
+        ASSERT_FALSE(sequenceUid_.empty());
+        auto sequence = reports->sequenceByUid(sequenceUid_);
+        ASSERT_TRUE(sequence);
+        const auto writeRows = [&](const char* table, const char* uidColumn, const char* typeColumn,
+                                   const std::vector<std::string>& types, const char* uidPrefix) {
+            const std::string prefix =
+                reports::reportsController::sequenceOptionsPrefix(sequenceUid_) + "." + table + ".";
+            for (size_t i = 0; i < types.size(); ++i) {
+                const std::string row = prefix + "cv." + std::to_string(i) + ".";
+                appOptions->setString(row + uidColumn, uidPrefix + std::to_string(i), false);
+                appOptions->setString(row + typeColumn, types[i], false);
+            }
+            appOptions->setLLong(prefix + "rows", static_cast<int64_t>(types.size()));
+        };
+        for (const auto* type : reports->stepsFactory().types())
+            stepTypes_.push_back(type->typeId);
+        for (const auto* type : reports->triggersFactory().types())
+            triggerTypes_.push_back(type->typeId);
+        writeRows(reports::reportSequence::stepsKey, reports::reportSequence::stepUidColumn,
+                  reports::reportSequence::stepTypeColumn, stepTypes_, "S");
+        writeRows(reports::reportSequence::triggersKey, reports::reportSequence::triggerUidColumn,
+                  reports::reportSequence::triggerTypeColumn, triggerTypes_, "T");
+        sequence->resyncSteps(-1);
+        sequence->resyncTriggers(-1);
+        ASSERT_EQ(sequence->stepsCount(), static_cast<int>(stepTypes_.size()));
+        ASSERT_EQ(sequence->triggersCount(), static_cast<int>(triggerTypes_.size()));
     }
 
     kvTest::workingFolder folder_{"kvTrCheck"};
     kvTest::argumentList args_;
     archive::stationHosts_t hosts_;
+    programStart::stationServices_t services_;
+    std::shared_ptr<kvTest::collectingOutput> audioOutput_ = std::make_shared<kvTest::collectingOutput>(
+        std::vector<kvTest::collectingOutput::device_t>{{"Speakers", 8, 2}}, 0);
+    std::string sequenceUid_;
+    std::vector<std::string> stepTypes_, triggerTypes_;
     std::weak_ptr<comps::componentsController> controller_;
     std::unique_ptr<kvApp::kvApplication> app_;
 };
@@ -262,8 +341,19 @@ TEST_F(translationCoreTexts, EveryCoreTextHasARussianTranslation) {
         if (auto set = controller->getComponentDescriptors("C" + std::to_string(i)))
             sets.push_back(set);
     }
-    for (const auto& set : sets)
+    // The report sequence's pages and those of each of its steps and triggers.
+    auto reports = services_.reports->controller();
+    ASSERT_TRUE(reports);
+    dataTexts.insert("report of the check");
+    sets.push_back(reports->sequenceConfigs(sequenceUid_));
+    for (size_t i = 0; i < stepTypes_.size(); ++i)
+        sets.push_back(reports->stepConfigs(sequenceUid_, "S" + std::to_string(i)));
+    for (size_t i = 0; i < triggerTypes_.size(); ++i)
+        sets.push_back(reports->triggerConfigs(sequenceUid_, "T" + std::to_string(i)));
+    for (const auto& set : sets) {
+        ASSERT_TRUE(set);
         kvTest::addDescriptorSetTexts(*set, dataTexts, texts);
+    }
     // The tree shows a set without a title by its owner id.
     for (const auto& id : dataTexts)
         for (auto it = texts.begin(); it != texts.end();)
@@ -271,9 +361,17 @@ TEST_F(translationCoreTexts, EveryCoreTextHasARussianTranslation) {
 
     auto formats = hosts_.formats();
     ASSERT_TRUE(formats);
+    // Each format's name and the page of its configuration, as the format
+    // table's editor opens it.
     for (size_t i = 0; i < formats->registry().count(); ++i) {
         const auto info = formats->registry().getInfoByIndex(i);
         kvTest::addText(info.className, info.name, texts);
+        auto format = formats->registry().makeFormat(info.id);
+        ASSERT_TRUE(format) << info.id;
+        formats::fmtIOContext_t context(nullptr, nullptr, 1, format.get(), app_->formatIO(),
+                                        formats->configurations()->getId(info.id, 0));
+        if (auto set = format->makeConfigDescriptors(context.getConfigOptions()))
+            kvTest::addDescriptorSetTexts(*set, dataTexts, texts);
     }
 
     for (int code = 0; code <= 30; ++code) {

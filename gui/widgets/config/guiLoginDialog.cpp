@@ -2,6 +2,7 @@
 
 #include "application/core/kvApplication.h"
 #include "application/core/userControl.h"
+#include "gui/guiUtils/aboutWidget.h"
 #include "gui/guiUtils/msgBox.h"
 #include "options/kvOptionsHolder.h"
 #include "utilities/buildInfo.h"
@@ -54,7 +55,7 @@ guiLoginDialog::guiLoginDialog(kvApp::kvApplication& application)
     layout->setSpacing(0);
 
     auto* title =
-        new QLabel(QString("Kestrovin ") + QString::fromStdString(kvUtils::softwareVersionText()), this);
+        new QLabel(QString("Kestrovin ") + shownVersionText(), this);
     title->setAlignment(Qt::AlignHCenter);
     QFont titleFont = title->font();
     titleFont.setPointSizeF(titleFont.pointSizeF() * titleScale);
@@ -124,6 +125,7 @@ void guiLoginDialog::okClick() {
     blur->setBlurHints(QGraphicsBlurEffect::AnimationHint);
     setGraphicsEffect(blur);
     auto box = msgBox::create(this);
+    box->setTitle(windowTitle());
     box->setText(tr("Logon failure"));
     box->setIcon(msgBox::iconCritical);
     box->exec();

@@ -8,6 +8,8 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLayout>
+#include <QStyle>
 #include <QToolButton>
 
 #include <algorithm>
@@ -163,9 +165,41 @@ void qOptionsTableToolBar::addButton(const QString& iconPath, uint64_t code) {
     button->setProperty(actionProperty, QVariant::fromValue<qulonglong>(code));
     if (const auto h = descriptor->tableHandler())
         button->setText(trStringToQString(h->getActionCaption(static_cast<int>(code))));
+    button->setToolTip(button->text());
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setIcon(QIcon(iconPath));
     connect(button, &QToolButton::clicked, this, &qOptionsTableToolBar::clickBtn);
+}
+
+void qOptionsTableToolBar::resizeEvent(QResizeEvent* event) {
+    fitButtons();
+    QToolBar::resizeEvent(event);
+}
+
+void qOptionsTableToolBar::fitButtons() {
+    if (buttons_.empty())
+        return;
+    const QMargins margins = contentsMargins();
+    const int spacing = layout() ? layout()->spacing() : 0;
+    const int handle = style()->pixelMetric(QStyle::PM_ToolBarHandleExtent, nullptr, this);
+    int named = margins.left() + margins.right() + 2 * style()->pixelMetric(QStyle::PM_ToolBarItemMargin) +
+                (isMovable() ? handle : 0);
+    for (QToolButton* button : buttons_) {
+        const Qt::ToolButtonStyle shown = button->toolButtonStyle();
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        named += button->sizeHint().width() + spacing;
+        button->setToolButtonStyle(shown);
+    }
+    const Qt::ToolButtonStyle wanted = named <= width() ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly;
+    if (buttons_.front()->toolButtonStyle() == wanted)
+        return;
+    for (QToolButton* button : buttons_)
+        button->setToolButtonStyle(wanted);
+    // Laid out again at once with the buttons' new sizes.
+    if (QLayout* bar = layout()) {
+        bar->invalidate();
+        bar->activate();
+    }
 }
 
 int qOptionsTableToolBar::currentRow() const {

@@ -3,7 +3,8 @@
 // option's table handler for counts, captions and cell texts; the view sends
 // Return, Space and a double click to the handler's row editor before any
 // in-place editor; the tool bar offers the add, edit, up, down and remove
-// actions that the option's access mask allows. None of them keeps rows:
+// actions that the option's access mask allows, named beside their icons
+// where the names fit and by their icons and tool tips where they do not. None of them keeps rows:
 // every change goes through the handler, and the model then announces the
 // whole table as changed. GUI thread only.
 #include <QAbstractTableModel>
@@ -91,8 +92,13 @@ public:
 public slots:
     void clickBtn();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     std::shared_ptr<kvOptions::tableDescriptorHandlerBase> handler() const;
+    // Names beside the icons while every button fits so, icons alone otherwise.
+    void fitButtons();
 
     std::vector<QToolButton*> buttons_;
     QAbstractItemView* view_ = nullptr;

@@ -17,6 +17,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int listMinimumWidth = 600;
@@ -78,6 +80,9 @@ userListEditorDialog::userListEditorDialog(QWidget* parent, kvApp::kvApplication
     edit_ = tool(tr("Edit user"), "://images/edit256.png");
     delete_ = tool(tr("Delete user"), "://images/remove128.png");
     layout->addWidget(tools);
+    // Never so narrow that the tool bar folds a button away, in any language.
+    const QMargins margins = layout->contentsMargins();
+    setMinimumWidth(std::max(listMinimumWidth, tools->sizeHint().width() + margins.left() + margins.right()));
 
     table_ = new QTableWidget(0, 3, this);
     table_->setHorizontalHeaderLabels({tr("User"), tr("Enabled"), tr("Flags")});

@@ -6,7 +6,9 @@
 #include "options/kvOptDescriptors.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QSignalBlocker>
 
 namespace {
 
@@ -36,6 +38,12 @@ widgetConfigTreeWidget::widgetConfigTreeWidget(QWidget* parent, bool autoRefresh
     header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     setTextElideMode(Qt::ElideNone);
     connect(this, &QTreeWidget::itemClicked, this, &widgetConfigTreeWidget::itemClickedCT);
+    // The arrow keys show the page they move to; a mouse press leaves it to
+    // the click that follows.
+    connect(this, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item, QTreeWidgetItem*) {
+        if (item && item != current_ && QGuiApplication::mouseButtons() == Qt::NoButton)
+            itemClickedCT(item, 0);
+    });
 }
 
 widgetConfigTreeWidget::~widgetConfigTreeWidget() = default;
@@ -174,6 +182,11 @@ void widgetConfigTreeWidget::itemClickedCT(QTreeWidgetItem* item, int) {
     if (current_)
         current_->setSelected(false);
     current_ = item;
+    // The keys move on from the page shown.
+    if (item && currentItem() != item) {
+        const QSignalBlocker quiet(this);
+        setCurrentItem(item);
+    }
     std::string path;
     const entry_t* entry = entryOf(getParentAndPath(item, path));
     if (!entry)

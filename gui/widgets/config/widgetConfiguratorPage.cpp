@@ -36,12 +36,16 @@
 #include <QSpacerItem>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 // Stretch of the table blocks in their column, against the spacer's.
 constexpr int tableStretch = 32;
 // A minimum height of the multi-line editors.
 constexpr int multiLineHeight = 200;
+// A table column sized to its contents grows no wider than this.
+constexpr int widestTableColumn = 300;
 // Width of a choice item's size hint.
 constexpr int choiceHintWidth = 50;
 // The "Need to restart" notification.
@@ -117,6 +121,9 @@ void widgetConfiguratorPage::rebuildPage(std::shared_ptr<kvOptions::kvOptDescrip
     auto* pageLayout = new QVBoxLayout(contentWidget_);
     pageLayout->setSpacing(8);
     pageLayout->setContentsMargins(10, 10, 10, 10);
+    // The page never shrinks below what its captions need: a narrow pane
+    // scrolls sideways instead of cutting them.
+    pageLayout->setSizeConstraint(QLayout::SetMinimumSize);
     setWidget(contentWidget_);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setWidgetResizable(true);
@@ -335,10 +342,16 @@ void widgetConfiguratorPage::addTableRow(const std::shared_ptr<kvOptions::kvOpti
     view->setVerticalHeader(vertical);
     auto* horizontal = new QHeaderView(Qt::Horizontal, view);
     view->setHorizontalHeader(horizontal);
-    if (d->accessMask() & kvOptions::daStretchAllColumns)
+    if (d->accessMask() & kvOptions::daStretchAllColumns) {
         horizontal->setSectionResizeMode(QHeaderView::Stretch);
-    else
+    } else {
+        // Each column as wide as its title and cells, within reason (a cell
+        // wider still shows whole in its tool tip); the last takes the rest.
+        view->resizeColumnsToContents();
+        for (int c = 0; c + 1 < horizontal->count(); ++c)
+            view->setColumnWidth(c, std::min(view->columnWidth(c), widestTableColumn));
         horizontal->setStretchLastSection(true);
+    }
     if (locked) {
         view->setEnabled(false);
         if (bar)

@@ -776,7 +776,7 @@ void adpDrawning::drawWindBarbs(drawList& painter, const std::vector<record_t>& 
             painter.drawLine(toPixel(from), toPixel(from + 20.0 * feather));
         }
         textAt(painter, 4580, (base.y() + tip.y()) / 2, Qt::AlignLeft | Qt::AlignVCenter,
-               QString::fromUtf8("%1° – %2 m/s")
+               tr("%1° – %2 m/s")
                    .arg(std::lround(rec.windFilt.dirGrad))
                    .arg(std::lround(rec.windFilt.speed)));
     }

@@ -230,19 +230,30 @@ void widgetTunerControl::buildTunerLayout(const std::shared_ptr<hardware::hwTune
     built_.roller = new widgetRoller(this);
     built_.roller->setGeometry(300, 0, 100, 80);
     connect(built_.roller, &widgetRoller::onRoll, built_.dial, &widgetFrequencyController::changeFreqByRoller);
+    // The switches side by side under the dial, each as wide as its texts
+    // need in the language shown; the gauges stand right of them.
+    int right = 8;
+    const auto place = [&right](QWidget* selector, int width) {
+        if (!selector)
+            return;
+        width = std::max(width, selector->sizeHint().width());
+        selector->setGeometry(right, 80, width, 22);
+        right += width + 5;
+    };
+    makeSwitchAfc(channel);
+    place(built_.selAfc, 96);
+    makeSwitchLna(channel);
+    place(built_.selLna, 144);
+    makeSwitchAtt(channel);
+    if (!built_.selLna)
+        right = 258;
+    place(built_.selAtt, 144);
+    const int gaugesLeft = std::max(400, right);
     makeGaugeRssi(channel);
     if (built_.gaugeRssi)
-        built_.gaugeRssi->setGeometry(400, 4, 140, 100);
+        built_.gaugeRssi->setGeometry(gaugesLeft, 4, 140, 100);
     makeGaugeAfc(channel);
-    built_.gaugeAfc->setGeometry(560, 4, 140, 100);
-    makeSwitchAfc(channel);
-    built_.selAfc->setGeometry(8, 80, 96, 22);
-    makeSwitchLna(channel);
-    if (built_.selLna)
-        built_.selLna->setGeometry(109, 80, 144, 22);
-    makeSwitchAtt(channel);
-    if (built_.selAtt)
-        built_.selAtt->setGeometry(258, 80, 144, 22);
+    built_.gaugeAfc->setGeometry(gaugesLeft + 160, 4, 140, 100);
     makeSwitchAgc(channel);
     if (built_.switchAgc)
         built_.switchAgc->setGeometry(108, 60, 150, 20);

@@ -9,9 +9,12 @@
 #include <QCheckBox>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QStringList>
+#include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -61,8 +64,8 @@ QRamLogView::QRamLogView(kvApp::kvApplication& application, QWidget* parent)
 
     table_ = new QTableWidget(this);
     table_->setColumnCount(columnCount);
-    table_->setHorizontalHeaderLabels(
-        {tr("Time"), tr("Severity"), tr("File"), tr("Function"), tr("Message")});
+    const QStringList titles = {tr("Time"), tr("Severity"), tr("File"), tr("Function"), tr("Message")};
+    table_->setHorizontalHeaderLabels(titles);
     table_->verticalHeader()->hide();
     table_->verticalHeader()->setDefaultSectionSize(
         static_cast<int>(0.7 * table_->verticalHeader()->defaultSectionSize()));
@@ -72,8 +75,13 @@ QRamLogView::QRamLogView(kvApp::kvApplication& application, QWidget* parent)
     const QFontMetrics metrics = table_->fontMetrics();
     const char* const typical[] = {"00:00:00.000 ", "DEBUG ", "stateControllerFlyUp.cpp:9999 ",
                                    "meteoSession::MeteoSessionController::collect "};
+    // Nor narrower than its title, in any language.
+    const QFontMetrics titleMetrics = table_->horizontalHeader()->fontMetrics();
+    const int titleMargins = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, table_->horizontalHeader());
     for (int column = colTime; column < colMessage; ++column)
-        table_->setColumnWidth(column, metrics.horizontalAdvance(typical[column]) + 12);
+        table_->setColumnWidth(column, std::max(metrics.horizontalAdvance(typical[column]),
+                                                titleMetrics.horizontalAdvance(titles[column]) + titleMargins) +
+                                           12);
     layout->addWidget(table_);
 
     connect(&timer_, &QTimer::timeout, this, &QRamLogView::updTimerEvt);

@@ -298,7 +298,7 @@ TEST(MsgBoxLanguages, QuestionInBothLanguagesScreenshot) {
         kvTest::russianTranslation translation(language.russian);
         kvTest::modalWatcher watcher(true);
         watcher.expect([&](QWidget& shown) {
-            kvTest::shootWindow(shown, "msgBox_question", language.name);
+            kvTest::shootWindow(shown, "msgBox_question", language.name, {"util"}); // the script's name
             shown.close();
         });
         auto box = msgBox::create(nullptr);

@@ -10,9 +10,13 @@
 #include "support/guiTestApp.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QEvent>
 #include <QFile>
+#include <QFileDialog>
+#include <QLabel>
 #include <QLocale>
+#include <QPushButton>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -146,6 +150,31 @@ TEST_F(TranslationInstaller, MissingFileLeavesEnglish) {
     installLanguage("de");
     EXPECT_EQ(DesignConfig::designName(1), "Dark theme");
     EXPECT_EQ(guiApp().translate(dt::trString("Dark theme", "DesignConfig")), "Dark theme");
+    // The toolkit's catalogue of that language (the system has a German one) is left out too.
+    QDialogButtonBox buttons(QDialogButtonBox::Cancel);
+    EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text(), "Cancel");
+}
+
+// The toolkit's own texts come in the program's language: its standard
+// buttons and the file dialog, as qttranslations5-l10n's catalogue has them.
+TEST_F(TranslationInstaller, ToolkitDialogsSpeakTheProgramsLanguage) {
+    struct languageCase {
+        std::string language;
+        const char* cancel;
+        const char* lookIn;
+    };
+    for (const auto& c :
+         {languageCase{"ru", "Отмена", "Перейти к:"}, languageCase{"en", "Cancel", "Look in:"}}) {
+        installLanguage(c.language);
+        QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+        EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text(), QString::fromUtf8(c.cancel))
+            << c.language;
+        QFileDialog dialog;
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        const auto* lookIn = dialog.findChild<QLabel*>("lookInLabel");
+        ASSERT_NE(lookIn, nullptr);
+        EXPECT_EQ(lookIn->text(), QString::fromUtf8(c.lookIn)) << c.language;
+    }
 }
 
 TEST_F(TranslationInstaller, ReinstallingSendsOneLanguageChange) {

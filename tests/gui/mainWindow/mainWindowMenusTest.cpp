@@ -16,6 +16,7 @@
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
 #include "meteoSessions/soundingSource.h"
 #include "support/fileDialogs.h"
+#include "support/russianTranslation.h"
 
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -360,6 +361,35 @@ TEST_F(mainWindowMenus, TelemetryMenuListsReportsExportAndDataLocks) {
     ASSERT_TRUE(table->getDataLock(0, left, meteoSession::noLockHeld));
     EXPECT_EQ(left.comment(), "sent");
     EXPECT_FALSE(table->getDataLock(1, left, meteoSession::noLockHeld));
+}
+
+// The session's menus and the panes translate their texts where the
+// catalogue files them, under their own names.
+TEST_F(mainWindowMenus, SessionMenusAndPanesSpeakTheCataloguesLanguage) {
+    configureWithHardware();
+    const kvTest::russianTranslation russian;
+    auto& window = open();
+    const QString title = QString::fromStdString(app_->getSession(0)->getTitle());
+
+    QMenu& menu = openMenu(window.telemetryMenu());
+    EXPECT_EQ(menuTexts(menu), QStringList({"[" + title + "]", "Поместить в архив", "Отчёты",
+                                            "Экспорт данных", "Блокировки данных"}));
+    EXPECT_EQ(menuTexts(*window.reportsMenu()), QStringList({"<Нет настроенных отчётов>"}));
+    QMenu* locks = entryNamed(menu, "Блокировки данных")->menu();
+    ASSERT_TRUE(locks);
+    EXPECT_EQ(menuTexts(*locks), QStringList({"[Действия с блокировками]", "Добавить блокировку данных",
+                                              "[Существующие блокировки]", "<Нет блокировок данных>"}));
+    tuner()->known = true;
+    tuner()->isOn = true;
+    EXPECT_EQ(menuTexts(openMenu(window.hardwareMenu())).back(), "Выключить приёмник");
+    tuner()->isOn = false;
+    EXPECT_EQ(menuTexts(openMenu(window.hardwareMenu())).back(), "Включить приёмник");
+
+    const QStringList russianPanes = {"Подготовка",   "Полёт", "Телеграммы", "Телеметрия",
+                                      "Состояние БС", "Архив", "Настройки"};
+    ASSERT_GE(window.panes().size(), 5u);
+    for (const auto& pane : window.panes())
+        EXPECT_TRUE(russianPanes.contains(pane.content->title())) << pane.content->title().toStdString();
 }
 
 TEST_F(mainWindowMenus, WithoutAnActiveSessionTheMenusHaveNoSessionEntries) {

@@ -23,6 +23,7 @@
 #include <QMetaObject>
 #include <QSplitter>
 #include <QTest>
+#include <QTreeWidgetItem>
 
 #include <filesystem>
 
@@ -389,4 +390,31 @@ TEST_F(optionsPaneTest, OpeningTheDefaultFormatConfigurationAndClosingItChangesN
         }
     });
     EXPECT_GT(opened, 0u);
+}
+
+// The pane opens on a page, and the arrow keys show the page they move to,
+// as a click does.
+TEST_F(optionsPaneTest, OpensOnAPageAndTheArrowKeysShowThePageTheyReach) {
+    auto& window = openWithOptions();
+    auto& options = pane(window);
+    ASSERT_TRUE(options.tree());
+    EXPECT_FALSE(options.optionPage()->rows().empty()) << "the first page shows at the opening";
+    EXPECT_FALSE(options.pathLabel()->text().isEmpty());
+    widgetConfigTreeWidget& tree = *options.tree();
+    tree.setFocus();
+    int pagesSeen = 0;
+    for (int step = 0; step < 6; ++step) {
+        const QString before = options.pathLabel()->text();
+        QTest::keyClick(&tree, Qt::Key_Down);
+        QCoreApplication::processEvents();
+        QTreeWidgetItem* reached = tree.currentItem();
+        ASSERT_NE(reached, nullptr);
+        EXPECT_EQ(tree.currentConfigItem(), reached) << "the key's item is the page's";
+        if (tree.hasOptions(reached)) {
+            ++pagesSeen;
+            EXPECT_NE(options.pathLabel()->text(), before);
+            EXPECT_FALSE(options.optionPage()->rows().empty());
+        }
+    }
+    EXPECT_GT(pagesSeen, 0);
 }

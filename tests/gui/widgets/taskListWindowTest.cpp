@@ -4,6 +4,7 @@
 #include "gui/widgets/taskListWindow.h"
 
 #include "application/taskControl.h"
+#include "gui/guiUtils/listDelegate.h"
 #include "gui/guiUtils/translationInstaller.h"
 #include "meteoSessions/sessionTestSupport.h"
 #include "support/screenshotCheck.h"
@@ -12,6 +13,7 @@
 #include "utilities/translationMarks.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -148,6 +150,8 @@ TEST_F(TaskListWindow, Screenshot) {
         ->heartbeat(kvApp::taskElement::working, 60000);
     const dt::trString stalled = KV_TR("hardware::hwLocatorTesseline", "Tesseline locator commands core");
     addNamedTask(stalled)->heartbeat(kvApp::taskElement::working, 1);
+    // The longest name the station gives a task, in Russian.
+    addNamedTask(KV_TR("hardware::zmBaseStationHardware", "Components status watcher"));
     kvTest::shootInBothLanguages(
         {"taskListWindow", [this, stalled] {
              auto window = std::make_unique<taskListWindow>(*app_, false, nullptr);
@@ -162,4 +166,28 @@ TEST_F(TaskListWindow, Screenshot) {
                  30));
              return window;
          }});
+}
+
+// Every task's name fits its row whole in either language: the window widens
+// for the longest one.
+TEST_F(TaskListWindow, EveryNameFitsItsRow) {
+    makeApp();
+    app_->setTranslator([](const dt::trString& text) { return trStringToQString(text).toStdString(); });
+    addNamedTask(KV_TR("hardware::zmBaseStationHardware", "Components status watcher"));
+    addNamedTask(KV_TR("hardware::hwLocatorTesseline", "Tesseline locator commands core"));
+    for (const auto& language : kvTest::bothLanguages) {
+        SCOPED_TRACE(language.name);
+        kvTest::russianTranslation translation(language.russian);
+        taskListWindow window(*app_, false, nullptr);
+        window.show();
+        QCoreApplication::processEvents();
+        ASSERT_GE(window.list()->count(), 2);
+        const QFontMetrics metrics(ListDelegate::titleFont());
+        for (int row = 0; row < window.list()->count(); ++row) {
+            const QString name = window.list()->item(row)->text();
+            // The delegate writes the name 10 pixels in from either side of its row.
+            EXPECT_LE(metrics.horizontalAdvance(name) + 20, window.list()->viewport()->width())
+                << name.toStdString();
+        }
+    }
 }

@@ -6,6 +6,7 @@
 #include "support/guiTestApp.h"
 #include "support/russianTranslation.h"
 #include "support/screenshotCheck.h"
+#include "support/shownTexts.h"
 #include "support/wholeTexts.h"
 
 #include "gui/guiUtils/designConfig.h"
@@ -107,7 +108,19 @@ TEST_F(flyPageLocatorScreenshot, FlyPageAtTheOpeningSizeInBothLanguagesScreensho
         ASSERT_TRUE(set().flyPage()->isVisible());
         set().updateWidgets();
         EXPECT_TRUE(kvTest::checkScreenshot(window, QString("flyPageLocator-") + language.name, 8));
-        const auto cut = kvTest::cutTexts(*set().flyPage());
+        auto cut = kvTest::cutTexts(*set().flyPage());
         EXPECT_TRUE(cut.empty()) << kvTest::joinedLines(cut);
+        kvTest::shownTexts texts;
+        texts.addWidget(*set().flyPage(), "Fly page");
+        const auto foreign = kvTest::foreignTexts(texts.texts(), language.russian, kvTest::commonAllowances());
+        EXPECT_TRUE(foreign.empty()) << kvTest::joinedTextLines(foreign);
+        // And at the window's minimum size.
+        window.resize(window.minimumSize());
+        ASSERT_TRUE(kvTest::processUntil(
+            [&] { return window.windowHandle() && window.windowHandle()->geometry().size() == window.minimumSize(); }));
+        set().updateWidgets();
+        EXPECT_TRUE(kvTest::checkScreenshot(window, QString("flyPageLocator-min-") + language.name, 8));
+        cut = kvTest::cutTexts(*set().flyPage());
+        EXPECT_TRUE(cut.empty()) << "at the minimum size:\n" << kvTest::joinedLines(cut);
     }
 }

@@ -40,6 +40,7 @@ TEST_F(archiveBrowser, ArchivePageScreenshot) {
         ASSERT_TRUE(kvTest::processUntil([&] {
             return window->windowHandle() && window->windowHandle()->geometry() == QRect(0, 0, 1280, 800);
         }));
-        kvTest::shootWindow(*window, "archiveBrowser", language.name);
+        // The flights' station and operator are the test's data.
+        kvTest::shootWindow(*window, "archiveBrowser", language.name, {"Test station", "op7"});
     }
 }

@@ -18,6 +18,7 @@
 #include "support/modalWatcher.h"
 #include "support/russianTranslation.h"
 #include "support/screenshotCheck.h"
+#include "support/windowShots.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -248,10 +249,9 @@ TEST_F(exportPrepare, Screenshot) {
                                           {false, archived(may25.file)}};
     for (const auto& language : kvTest::bothLanguages) {
         kvTest::russianTranslation translation(language.russian);
+        SCOPED_TRACE(language.name);
         exportPrepareDialog dialog(*app_, hosts_.archive(), context, nullptr);
-        EXPECT_TRUE(kvTest::checkScreenshot(dialog, QString("exportPrepareDialog-") + language.name));
-        dialog.resize(dialog.minimumSize());
-        EXPECT_TRUE(kvTest::checkScreenshot(dialog, QString("exportPrepareDialog-min-") + language.name));
+        kvTest::shootWindow(dialog, "exportPrepareDialog", language.name);
     }
 }
 

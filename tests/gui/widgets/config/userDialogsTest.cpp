@@ -26,6 +26,7 @@
 #include "support/modalWatcher.h"
 #include "support/russianTranslation.h"
 #include "support/screenshotCheck.h"
+#include "support/windowShots.h"
 
 namespace {
 
@@ -266,21 +267,31 @@ TEST_F(userDialogs, UserDialogsScreenshot) {
     clerk.enabled = false;
     ASSERT_TRUE(users().setUsers({record("Administrator", "pw", 3), record("observer", "pw", 2), clerk}));
     for (const auto& language : kvTest::bothLanguages) {
+        SCOPED_TRACE(language.name);
         kvTest::russianTranslation translation(language.russian);
-        const QString suffix = QString("-") + language.name;
         userListEditorDialog list(nullptr, app);
         ASSERT_TRUE(list.reloadUsers(false));
         list.table()->selectRow(1);
-        EXPECT_TRUE(kvTest::checkScreenshot(list, "userListEditorDialog" + suffix));
-        list.resize(list.minimumSize());
-        EXPECT_TRUE(kvTest::checkScreenshot(list, "userListEditorDialog-min" + suffix));
+        kvTest::shootWindow(list, "userListEditorDialog", language.name, {"Administrator", "observer", "clerk"});
 
         auto observer = stored()[1];
         userEditorDialog editor(nullptr, &observer, app);
         editor.operatorField()->setText("OB1");
-        EXPECT_TRUE(kvTest::checkScreenshot(editor, "userEditorDialog" + suffix));
+        kvTest::shootWindow(editor, "userEditorDialog", language.name, {"observer", "OB1"});
 
         guiLoginDialog logon(app);
-        EXPECT_TRUE(kvTest::checkScreenshot(logon, "guiLoginDialog" + suffix));
+        logon.userField()->setEditText("observer");
+        kvTest::shootWindow(logon, "guiLoginDialog", language.name, {"observer"});
+        // A wrong password: the refusal over the dialog.
+        logon.resize(logon.sizeHint());
+        logon.passwordField()->setText("wrong");
+        kvTest::modalWatcher watcher;
+        watcher.expect([&](QWidget& refusal) {
+            kvTest::shootWindow(refusal, "guiLoginDialog_refusal", language.name);
+            refusal.close();
+        });
+        logon.okButton()->click();
+        EXPECT_TRUE(watcher.allHandled());
+        EXPECT_FALSE(logon.isLoggedOn());
     }
 }

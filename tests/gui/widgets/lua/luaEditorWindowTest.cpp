@@ -7,6 +7,7 @@
 #include "support/modalWatcher.h"
 #include "support/russianTranslation.h"
 #include "support/screenshotCheck.h"
+#include "support/windowShots.h"
 
 #include <QDockWidget>
 #include <QGuiApplication>
@@ -215,9 +216,8 @@ TEST_F(scriptEditor, FirstOpeningScreenshot) {
         kvTest::russianTranslation translation(language.russian);
         QLuaEditorDialog& window = editor();
         window.openScriptObject(formatScriptId("script.export"), true);
-        EXPECT_TRUE(kvTest::checkScreenshot(window, QString("luaEditorFirstOpening-") + language.name));
-        window.resize(window.minimumSize());
-        EXPECT_TRUE(kvTest::checkScreenshot(window, QString("luaEditorMinimum-") + language.name));
+        // The script's name and the test application's session title are its data.
+        kvTest::shootWindow(window, "luaEditorFirstOpening", language.name, {"TAE text", "Meteo session 1"});
         ASSERT_TRUE(window.close());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         for (const char* key : {"LuaED.X", "LuaED.Y", "LuaED.W", "LuaED.H"})

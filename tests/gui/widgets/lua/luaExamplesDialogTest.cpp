@@ -216,7 +216,9 @@ TEST(luaExamplesDialog, ScriptExamplesDialogScreenshot) {
     QWidget parent;
     parent.resize(1200, 900);
     kvTest::shootInBothLanguages({"luaScriptExamplesDialog",
-                                  [&parent] { return std::make_unique<ScriptExamplesDialog>(1, &parent); }});
+                                  [&parent] { return std::make_unique<ScriptExamplesDialog>(1, &parent); },
+                                  {},
+                                  true});
 }
 
 } // namespace

@@ -365,5 +365,7 @@ TEST_F(LuaHelpDialog, Screenshot) {
                                               modules->setCurrentRow(row);
                                       help->goToUrl("obj:name=makeTaeTable,mod=-1,claidx=-1");
                                       return help;
-                                  }});
+                                  },
+                                  {},
+                                  true});
 }

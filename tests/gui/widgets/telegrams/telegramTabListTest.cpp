@@ -5,6 +5,7 @@
 
 #include "application/core/kvAppConfiguration.h"
 #include "formats/formatConfigurations.h"
+#include "gui/guiUtils/translationInstaller.h"
 #include "options/kvOptionDescriptor.h"
 #include "support/defaultConfigurationNames.h"
 #include "support/modalWatcher.h"
@@ -348,7 +349,11 @@ TEST_F(TelegramTabEditor, RegisteredHandlerRunsTheDialogModally) {
 TEST_F(TelegramTabEditor, EditorInBothLanguagesScreenshot) {
     KV_SKIP_WITHOUT_SCREEN();
     writeRows({{"fm-35", "default", "TEMP"}});
-    kvTest::shootInBothLanguages({"guiTelegTabsEditorDlg", [this] { return open(0); }});
+    // The program's start-up hands the application the GUI's translation,
+    // through which the editor names the formats.
+    app_->setTranslator([](const dt::trString& text) { return trStringToQString(text).toStdString(); });
+    // "Count cnt" is the name of the test's own format.
+    kvTest::shootInBothLanguages({"guiTelegTabsEditorDlg", [this] { return open(0); }, {"Count cnt"}});
 }
 
 } // namespace

@@ -1,0 +1,230 @@
+// The station's window walked as a new operator walks it, in Russian and in
+// English: the demo station (a tuner set, a session on it, formats, archive,
+// reports) with the main window at 1600 x 1000, every pane, every menu and
+// submenu, every page of the option tree, the About page and the windows of
+// the Tools menu. Every text shown is gathered; the Russian window shows no
+// Latin word outside what every language writes alike (unit symbols, codes,
+// product names, file names, the station's own names), the English one no
+// Cyrillic letter. A failure names the window and the text.
+#include "mainWindowTestSupport.h"
+
+#include "gui/guiUtils/aboutWidget.h"
+#include "gui/guiUtils/translationInstaller.h"
+#include "gui/mainWindow/featureOptionHooks.h"
+#include "gui/mainWindow/optionsPane.h"
+#include "gui/widgets/config/optionHooks.h"
+#include "gui/widgets/config/widgetConfigTreeWidget.h"
+#include "gui/widgets/config/widgetConfiguratorPage.h"
+#include "programStart/demoConfiguration.h"
+#include "options/kvOptionDescriptor.h"
+#include "programStart/programStart.h"
+#include "support/shownTexts.h"
+#include "support/wholeTexts.h"
+
+#include <QDialog>
+#include <QDir>
+#include <QPointer>
+#include <QSet>
+#include <QTreeWidgetItemIterator>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+// What a Russian text may carry in Latin letters besides the common names:
+// the demo station's names, the folders the file dialog shows.
+kvTest::languageAllowances_t allowances(const std::filesystem::path& folder) {
+    kvTest::languageAllowances_t allowed = kvTest::commonAllowances();
+    allowed.phrases << "msess0" << "hw0";
+    for (const QString& path : {QString::fromStdString(folder.string()), QDir::homePath()})
+        for (const QString& name : path.split('/', Qt::SkipEmptyParts))
+            allowed.words.insert(name);
+    return allowed;
+}
+
+class languageWalk : public kvTest::mainWindowTest {
+protected:
+    void TearDown() override {
+        controller_.reset();
+        mainWindowTest::TearDown();
+        // The test process's own language back.
+        translationInstaller::installTranslationForApp(kvTest::guiApplication(), *qApp);
+    }
+
+    // The demo station in that language, its window shown at 1600 x 1000.
+    mainWindowWidget& openStation(const char* language) {
+        const std::map<std::string, double> model = {{"model_heightEllipsoid_m", 120.0},
+                                                     {"model_lat_deg", 59.95},
+                                                     {"model_lon_deg", 30.7},
+                                                     {"model_pressure_hPa", 1012.0}};
+        const std::string archivePath = (dir_ / "arch").string() + "/";
+        std::filesystem::create_directories(archivePath);
+        configure([&](kvOptions::kvOptionsHolder& h) {
+            programStart::storeDemoConfiguration(h, model, archivePath, 1);
+            windowed(h);
+        });
+        // The station as the program starts it.
+        programStart::stationServices_t services;
+        auto start = programStart::stationStartOptions(&hosts_, &services);
+        start.fullStopLimitMs = 20000;
+        args_.assign({});
+        app_ = std::make_unique<kvApp::kvApplication>("sessTest", args_.argc(), args_.argv(), "run-1",
+                                                      std::move(start));
+        // As the program installs its language: the option, then the catalogues.
+        app_->getOptions()->setString(translationInstaller::languageOption, language, false);
+        translationInstaller::installTranslationForApp(*app_, *qApp);
+        app_->run();
+        controller_ = std::make_unique<mainInterfaceCtl>(*app_, *qApp, hosts_);
+        if (const auto formats = hosts_.formats())
+            optionHooks::attachFormatTables(*app_, *formats);
+        featureOptionHooks::attachAll(*app_, services.reports, services.components->lock());
+        auto& window = *controller_->mainWindow();
+        window.setGeometry(0, 0, 1600, 1000);
+        window.show();
+        QCoreApplication::processEvents();
+        return window;
+    }
+
+    // The windows the action opens: a modal one is read and closed from its
+    // own loop, new top-level windows after it returns.
+    void walkOpened(QAction& action, const std::string& where) {
+        QSet<QWidget*> before;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            before.insert(w);
+        bool modalSeen = false;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isVisible())
+                return;
+            modalSeen = true;
+            texts_.addWidget(*modal, where + " / " + modal->windowTitle().toStdString());
+            if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->reject();
+            else
+                modal->close();
+        });
+        poll.start();
+        action.trigger();
+        poll.stop();
+        QCoreApplication::processEvents();
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (before.contains(w) || !w->isVisible() || qobject_cast<QMenu*>(w))
+                continue;
+            texts_.addWidget(*w, where + " / " + w->windowTitle().toStdString());
+            w->close();
+            modalSeen = true;
+        }
+        EXPECT_TRUE(modalSeen) << where << ": no window opened";
+    }
+
+    void walk(mainWindowWidget& window) {
+        // Every pane as its button shows it.
+        for (const auto& pane : window.panes()) {
+            pane.button->click();
+            QCoreApplication::processEvents();
+            texts_.addWidget(window, "pane " + pane.title.toStdString());
+            noteCut(window, "pane " + pane.title.toStdString());
+        }
+        // Every page of the option tree, as a click shows it.
+        kvTest::selectPane(window, window.options()->title());
+        widgetConfigTreeWidget* tree = window.options()->tree();
+        EXPECT_NE(tree, nullptr);
+        if (tree) {
+            std::vector<QTreeWidgetItem*> items;
+            for (QTreeWidgetItemIterator it(tree); *it; ++it)
+                items.push_back(*it);
+            for (QTreeWidgetItem* item : items) {
+                tree->selectItem(item);
+                QCoreApplication::processEvents();
+                const std::string where = "option page " + window.options()->pathLabel()->text().toStdString();
+                texts_.addWidget(*window.options()->page(), where);
+                noteCut(*window.options()->page(), where);
+            }
+        }
+        // Every menu and submenu.
+        for (QMenu* menu : {window.applicationMenu(), window.viewMenu(), window.toolsMenu(), window.hardwareMenu(),
+                            window.telemetryMenu(), window.sessionMenu()})
+            if (menu)
+                texts_.addMenu(*menu, "menu " + menu->title().toStdString());
+        // The windows of the Tools menu.
+        QMenu& tools = kvTest::openMenu(window.toolsMenu());
+        std::vector<QAction*> openers;
+        for (QAction* action : tools.actions()) {
+            if (action->isSeparator() || qobject_cast<QWidgetAction*>(action))
+                continue;
+            if (action->menu()) {
+                for (QAction* inner : kvTest::openMenu(action->menu()).actions())
+                    if (!inner->isSeparator() && !qobject_cast<QWidgetAction*>(inner))
+                        openers.push_back(inner);
+            } else {
+                openers.push_back(action);
+            }
+        }
+        EXPECT_GE(openers.size(), 5u);
+        for (QAction* action : openers)
+            walkOpened(*action, "Tools > " + action->text().toStdString());
+        // The About page.
+        window.showAboutApp(true);
+        QCoreApplication::processEvents();
+        if (window.about())
+            texts_.addWidget(*window.about(), "About page");
+    }
+
+    void noteCut(QWidget& root, const std::string& where) {
+        for (const std::string& line : kvTest::cutTexts(root))
+            if (std::find(cut_.begin(), cut_.end(), where + ": " + line) == cut_.end())
+                cut_.push_back(where + ": " + line);
+    }
+
+    kvTest::shownTexts texts_;
+    std::vector<std::string> cut_;
+};
+
+} // namespace
+
+TEST_F(languageWalk, TheRussianWindowShowsNoEnglishText) {
+    auto& window = openStation("ru");
+    walk(window);
+    EXPECT_GT(texts_.texts().size(), 500u) << "the walk gathers the window's texts";
+    const auto foreign = kvTest::foreignTexts(texts_.texts(), true, allowances(dir_));
+    EXPECT_TRUE(foreign.empty()) << foreign.size() << " English texts:\n" << kvTest::joinedTextLines(foreign);
+    EXPECT_TRUE(cut_.empty()) << cut_.size() << " texts cut at 1600 x 1000:\n" << kvTest::joinedTextLines(cut_);
+}
+
+TEST_F(languageWalk, TheEnglishWindowShowsNoRussianText) {
+    auto& window = openStation("en");
+    walk(window);
+    EXPECT_GT(texts_.texts().size(), 500u) << "the walk gathers the window's texts";
+    const auto foreign = kvTest::foreignTexts(texts_.texts(), false, allowances(dir_));
+    EXPECT_TRUE(foreign.empty()) << foreign.size() << " Russian texts:\n" << kvTest::joinedTextLines(foreign);
+    EXPECT_TRUE(cut_.empty()) << cut_.size() << " texts cut at 1600 x 1000:\n" << kvTest::joinedTextLines(cut_);
+}
+
+// The hardware set's device uid has its button to pick a board, named in the
+// window's language.
+TEST_F(languageWalk, TheDeviceUidHasANamedSelectButton) {
+    auto& window = openStation("ru");
+    kvTest::selectPane(window, window.options()->title());
+    widgetConfigTreeWidget* tree = window.options()->tree();
+    ASSERT_NE(tree, nullptr);
+    bool found = false;
+    for (QTreeWidgetItemIterator it(tree); *it && !found; ++it) {
+        if (!tree->hasOptions(*it))
+            continue;
+        tree->selectItem(*it);
+        for (const auto& row : window.options()->optionPage()->rows())
+            if (row.descriptor && row.descriptor->shortKey() == "tuneruid") {
+                found = true;
+                ASSERT_NE(row.actionButton, nullptr);
+                EXPECT_EQ(row.actionButton->text(), QString::fromUtf8("Выбрать..."));
+            }
+    }
+    EXPECT_TRUE(found) << "no page of the hardware set shows its device uid";
+}
