@@ -2,9 +2,11 @@
 # project once more in a scratch folder with --graphviz (libraries and
 # programs, no tests, no outside libraries), leaves out the links another path
 # already implies (tred) and draws the rest with dot into an SVG picture.
-# Run with cmake -P and -DSOURCE_DIR= -DWORK_DIR= -DOUTPUT= -DDOT= -DTRED=
-# -DGENERATOR= -DCXX_COMPILER= -DC_COMPILER=.
-foreach(var SOURCE_DIR WORK_DIR OUTPUT DOT TRED GENERATOR)
+# Writes the full list of links as text beside it (LINKS: one "a -> b" line
+# per link, private and interface links marked), which docs/ keeps a copy of.
+# Run with cmake -P and -DSOURCE_DIR= -DWORK_DIR= -DOUTPUT= -DLINKS= -DDOT=
+# -DTRED= -DGENERATOR= -DCXX_COMPILER= -DC_COMPILER=.
+foreach(var SOURCE_DIR WORK_DIR OUTPUT LINKS DOT TRED GENERATOR)
   if(NOT ${var})
     message(FATAL_ERROR "kvLibraryGraph: ${var} not given")
   endif()
@@ -28,6 +30,28 @@ execute_process(
 if(NOT configured EQUAL 0 OR NOT EXISTS "${WORK_DIR}/libraries.dot")
   message(FATAL_ERROR "kvLibraryGraph: the graph configuration failed:\n${configureErrors}")
 endif()
+
+# Every link of the graph, the legend's left out; CMake's comment after each
+# edge names both ends.
+file(STRINGS "${WORK_DIR}/libraries.dot" edges REGEX "^ *\"node[0-9]+\" -> ")
+set(links "")
+foreach(edge IN LISTS edges)
+  if(NOT edge MATCHES "// ([^ ]+) -> ([^ ]+)$")
+    message(FATAL_ERROR "kvLibraryGraph: an edge without its names: ${edge}")
+  endif()
+  set(link "${CMAKE_MATCH_1} -> ${CMAKE_MATCH_2}")
+  if(edge MATCHES "style = dotted")
+    string(APPEND link " (private)")
+  elseif(edge MATCHES "style = dashed")
+    string(APPEND link " (interface)")
+  endif()
+  list(APPEND links "${link}")
+endforeach()
+list(REMOVE_DUPLICATES links)
+list(SORT links)
+list(JOIN links "\n" text)
+file(WRITE "${LINKS}.part" "${text}\n")
+file(RENAME "${LINKS}.part" "${LINKS}")
 
 # tred ends with 1 when it reports a cycle; its graph is still written.
 execute_process(COMMAND "${TRED}" "${WORK_DIR}/libraries.dot"

@@ -17,9 +17,11 @@ function(kv_write_suite_tests exe out workDir properties)
     if(line MATCHES "^([^ ]+)\\.[ \t]*$")
       set(suite "${CMAKE_MATCH_1}")
     elseif(line MATCHES "^  +([^ ]+)" AND suite)
-      # A suite is added once it has a test the offscreen run takes.
+      # A suite is added once it has a test the offscreen run takes: the
+      # filter below leaves out every full name (suite.test) that holds
+      # "Screenshot", so the same name decides here.
       list(FIND suites "${suite}" known)
-      if(NOT CMAKE_MATCH_1 MATCHES "Screenshot" AND known EQUAL -1)
+      if(NOT "${suite}.${CMAKE_MATCH_1}" MATCHES "Screenshot" AND known EQUAL -1)
         list(APPEND suites "${suite}")
       endif()
     endif()

@@ -292,11 +292,4 @@ std::shared_ptr<kvApp::componentServices> makeComponentsController(kvApp::kvAppl
     return std::make_shared<componentsController>(application);
 }
 
-std::function<std::shared_ptr<kvApp::componentServices>(kvApp::kvApplication&)>
-componentsControllerFactory(std::shared_ptr<zmDecoders::decodersRegistry> decoders) {
-    return [decoders = std::move(decoders)](kvApp::kvApplication& application) -> std::shared_ptr<kvApp::componentServices> {
-        return std::make_shared<componentsController>(application, decoders.get());
-    };
-}
-
 } // namespace comps

@@ -86,9 +86,5 @@ private:
 
 // The components factory of the application's start options, without a decoders registry.
 std::shared_ptr<kvApp::componentServices> makeComponentsController(kvApp::kvApplication& application);
-// The components factory of the application's start options; the operator's
-// analog decoder types go to decoders (the registry handed to the application).
-std::function<std::shared_ptr<kvApp::componentServices>(kvApp::kvApplication&)>
-componentsControllerFactory(std::shared_ptr<zmDecoders::decodersRegistry> decoders);
 
 } // namespace comps

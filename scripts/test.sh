@@ -14,7 +14,7 @@ bash scripts/setup.sh
 /usr/bin/python3 scripts/checkIncludes.py
 # Flag words are named, not restated as hex literals.
 /usr/bin/python3 scripts/checkHexLiterals.py
-# Services come as typed references, not as casts to the concrete classes.
+# Objects come as typed references, not as casts to concrete classes.
 /usr/bin/python3 scripts/checkCasts.py
 
 BUILD="${KV_TEST_BUILD_DIR:-$ROOT/build/test}"

@@ -10,7 +10,6 @@
 #include "formats/stationHeight.h"
 #include "formats/tae3Table.h"
 #include "formats/telegramTextWriter.h"
-#include "meteoSessions/MeteoSessionController.h"
 #include "meteoSessions/dataContainers/sessionAttributes.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
 #include "meteoSessions/soundingSource.h"

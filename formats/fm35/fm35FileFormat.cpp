@@ -6,7 +6,6 @@
 #include "formats/preparedDataFlags.h"
 #include "formats/sondeCodes.h"
 #include "formats/tae3Table.h"
-#include "meteoSessions/MeteoSessionController.h"
 #include "meteoSessions/dataContainers/sessionAttributes.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
 #include "meteoSessions/soundingSource.h"

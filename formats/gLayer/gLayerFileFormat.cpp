@@ -8,7 +8,6 @@
 #include "formats/tae3Table.h"
 #include "formats/telegramHeadTail.h"
 #include "formats/telegramTextWriter.h"
-#include "meteoSessions/MeteoSessionController.h"
 #include "meteoSessions/dataContainers/tableLock.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
 #include "meteoSessions/soundingSource.h"

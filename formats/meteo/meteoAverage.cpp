@@ -5,7 +5,6 @@
 #include "debugging/logControl/processLogger.h"
 #include "formats/exportFormatInfo.h"
 #include "formats/fmtIOContext.h"
-#include "meteoSessions/MeteoSessionController.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
 #include "meteoSessions/soundingSource.h"
 #include "options/kvOptDescriptors.h"

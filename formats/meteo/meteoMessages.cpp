@@ -5,7 +5,6 @@
 #include "formats/fmtOptionsSource.h"
 #include "formats/formatConfigurations.h"
 #include "formats/telegramHeadTail.h"
-#include "meteoSessions/MeteoSessionController.h"
 #include "meteoSessions/dataContainers/tableLock.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
 #include "meteoSessions/soundingSource.h"

@@ -6,7 +6,6 @@
 #include "formats/preparedDataFlags.h"
 #include "formats/tae3Table.h"
 #include "formats/telegramHeadTail.h"
-#include "meteoSessions/MeteoSessionController.h"
 #include "meteoSessions/dataContainers/tableLock.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
 #include "meteoSessions/soundingSource.h"

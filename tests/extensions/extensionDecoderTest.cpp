@@ -1,6 +1,8 @@
 // An extension's decoder type as a component of the application: its
 // registry type, its settings reaching the extension's decoders, and a
-// session decoding through the extension into its telemetry table.
+// session decoding through the extension into its telemetry table; the
+// application starts with the program entry's start options.
+#include "application/core/decodersRegistryInterface.h"
 #include "application/core/kvApplication.h"
 #include "components/appComponentsController.h"
 #include "decoders/decodersRegistry.h"
@@ -10,9 +12,9 @@
 #include "extensionsTestSupport.h"
 #include "meteoSessions/MeteoSessionController.h"
 #include "meteoSessions/dataContainers/telemetryDataClass.h"
-#include "meteoSessions/sessionFactory.h"
 #include "options/kvOptDescriptors.h"
 #include "options/kvOptionsHolder.h"
+#include "programStart/programStart.h"
 #include "support/argumentList.h"
 #include "support/commandOutput.h"
 #include "support/waitUntil.h"
@@ -37,7 +39,9 @@ protected:
         kvTest::extensionsTest::TearDown();
     }
 
-    // handedRegistry: the components get a registry of their own, not the application's.
+    // The program entry's start options, whose components the extension
+    // manager brings online. handedRegistry: the application gets a registry
+    // of its own, so the components' registry is not the application's.
     kvApp::kvApplication& makeApp(int sessions = 1, bool handedRegistry = false) {
         if (!std::filesystem::exists("extTest/options.cfg")) {
             kvOptions::kvOptionsHolder holder("app");
@@ -46,26 +50,19 @@ protected:
             std::filesystem::create_directories("extTest");
             EXPECT_TRUE(holder.saveToFile("extTest/options.cfg"));
         }
-        kvApp::kvApplication::startOptions_t options;
-        options.sessionFactory = meteoSession::makeSessionFactory();
-        appRegistry_ = std::make_shared<zmDecoders::decodersRegistry>();
-        decoders_ = handedRegistry ? std::make_shared<zmDecoders::decodersRegistry>() : appRegistry_;
-        options.decodersRegistry = appRegistry_;
-        options.extensionsFactory = ext::makeExtensionManager;
-        options.componentsFactory = [this, decoders = decoders_](kvApp::kvApplication& app) {
-            auto made = std::make_shared<comps::componentsController>(app, decoders.get());
-            if (kvApp::extensionServices* extensions = app.getExtManager())
-                extensions->componentsFactoryIsOnline(*made->getFactory());
-            controller_ = made;
-            return std::shared_ptr<kvApp::componentServices>(made);
-        };
+        kvApp::kvApplication::startOptions_t options = programStart::stationStartOptions(nullptr, &services_);
+        options.audioFactory = {};
+        decoders_ = options.decodersRegistry;
+        if (handedRegistry)
+            options.decodersRegistry = std::make_shared<zmDecoders::decodersRegistry>();
+        appRegistry_ = options.decodersRegistry;
         options.fullStopLimitMs = 20000;
         app_ = std::make_unique<kvApp::kvApplication>("extTest", args_.argc(), args_.argv(), "run-1", options);
         return *app_;
     }
-    comps::componentsController& controller() { return *controller_.lock(); }
+    comps::componentsController& controller() { return *services_.components->lock(); }
     // The registry the components controller was handed.
-    zmDecoders::decodersRegistry& registry() { return *decoders_; }
+    kvApp::decodersRegistryInterface& registry() { return *decoders_; }
     void setRows(const std::vector<std::pair<std::string, std::string>>& rows) {
         auto options = app_->getOptions();
         for (size_t i = 0; i < rows.size(); ++i) {
@@ -87,7 +84,7 @@ protected:
         return found;
     }
     size_t typesWithId(const std::string& id) { return typesWithId(registry(), id); }
-    static size_t typesWithId(const zmDecoders::decodersRegistry& in, const std::string& id) {
+    static size_t typesWithId(const kvApp::decodersRegistryInterface& in, const std::string& id) {
         size_t n = 0;
         for (size_t i = 0; i < in.typesCount(); ++i)
             n += in.typeInfoByIndex(i).typeId == id;
@@ -101,9 +98,9 @@ protected:
     }
 
     kvTest::argumentList args_;
-    std::shared_ptr<zmDecoders::decodersRegistry> appRegistry_;
-    std::shared_ptr<zmDecoders::decodersRegistry> decoders_;
-    std::weak_ptr<comps::componentsController> controller_;
+    std::shared_ptr<kvApp::decodersRegistryInterface> appRegistry_;
+    std::shared_ptr<kvApp::decodersRegistryInterface> decoders_;
+    programStart::stationServices_t services_;
     std::unique_ptr<kvApp::kvApplication> app_;
 };
 

@@ -28,10 +28,47 @@ CASES = [
      {"a.cpp": "auto* c = static_cast<comps::componentsController*>(app.getComponents());\n"
                "auto* r = dynamic_cast<reportsController*>(s);\n"}, None, 1,
      ["a.cpp:1: static_cast to componentsController", "a.cpp:2: dynamic_cast to reportsController"]),
-    ("casts to other classes pass",
+    ("casts to classes the tree declares with no base pass",
      {"a.cpp": "auto n = static_cast<int32_t>(x);\nauto* e = static_cast<const events::sessionStateChanged&>(v);\n"
                "auto c = std::dynamic_pointer_cast<comps::customAnalogDecoder>(p);\n"
-               "auto* s = dynamic_cast<stateControllerBaseClass*>(q);\n"}, None, 0, []),
+               "auto* s = dynamic_cast<stateControllerBaseClass*>(q);\n",
+      "b.h": "class customAnalogDecoder;\nstruct plain {};\n"}, None, 0, []),
+    ("casts to a class declared with a base fail, whatever the cast",
+     {"a.h": "namespace mail {\nclass KV_EXPORT mailSender final : public comps::appComponentBase {};\n}\n"
+             "struct stepAddEmail\n    : stepBase {};\ntemplate <class T> class holder : public T {};\n",
+      "b.cpp": "auto m = std::dynamic_pointer_cast<mail::mailSender>(c.component);\n"
+               "auto* s = dynamic_cast<const stepAddEmail *>(step_);\n"
+               "auto* w = qobject_cast<holder<int>*>(sender());\n"
+               "auto p = std::static_pointer_cast<const ::mail::mailSender>(self);\n"
+               "auto& r = static_cast<stepAddEmail&>(base);\n"}, None, 1,
+     ["b.cpp:1: dynamic_pointer_cast to mailSender", "b.cpp:2: dynamic_cast to stepAddEmail",
+      "b.cpp:3: qobject_cast to holder", "b.cpp:4: static_pointer_cast to mailSender",
+      "b.cpp:5: static_cast to stepAddEmail"]),
+    ("an enum's underlying type is no base",
+     {"a.h": "enum class status_t : int32_t { ok };\nenum struct kind_t : uint8_t { a };\n",
+      "b.cpp": "auto s = static_cast<status_t>(n);\nauto k = static_cast<kind_t>(n);\n"}, None, 0, []),
+    ("a class's cast of itself passes",
+     {"a.h": "class derived : public base {};\n",
+      "b.cpp": "auto* b = static_cast<const derived*>(this);\nauto& d = static_cast<derived&>( * this );\n"
+               "auto* o = static_cast<derived*>(other);\n"}, None, 1, ["b.cpp:3: static_cast to derived"]),
+    ("an entry naming classes covers those only",
+     {"a.h": "class mailSender : public component {};\nclass stepAddEmail : public step {};\n",
+      "b.cpp": "auto m = std::dynamic_pointer_cast<mailSender>(c);\nauto* s = dynamic_cast<stepAddEmail*>(t);\n"},
+     "b.cpp mailSender: the sender among every kind of component\n", 1, ["b.cpp:2: dynamic_cast to stepAddEmail"]),
+    ("an entry without classes covers every concrete class but no service",
+     {"a.h": "class mailSender : public component {};\n",
+      "b.cpp": "auto m = std::dynamic_pointer_cast<mailSender>(c);\n"
+               "auto* k = static_cast<comps::componentsController*>(p);\n"},
+     "b.cpp: the sender among every kind of component\n", 1, ["b.cpp:2: static_cast to componentsController"]),
+    ("a folder entry covers the files under it",
+     {"a.h": "class probe : public component {};\n",
+      "tests/x/t.cpp": "auto p = std::dynamic_pointer_cast<probe>(c);\n",
+      "other/t.cpp": "auto p = std::dynamic_pointer_cast<probe>(c);\n"},
+     "tests/: a test looks at what it made\n", 1, ["other/t.cpp:1: dynamic_pointer_cast to probe"]),
+    ("an entry's class with no cast left fails",
+     {"a.h": "class mailSender : public component {};\n",
+      "b.cpp": "auto m = std::dynamic_pointer_cast<mailSender>(c);\n"},
+     "b.cpp mailSender stepAddEmail: old casts\n", 1, ["'b.cpp mailSender stepAddEmail' holds no cast to stepAddEmail"]),
     ("a longer name that only starts like one passes",
      {"a.cpp": "auto* h = static_cast<kvApplicationHost*>(p);\n"}, None, 0, []),
     ("comments and strings are not code",
@@ -42,7 +79,7 @@ CASES = [
      {"build/test/moc_x.cpp": "auto* a = dynamic_cast<kvApplication*>(p);\n"}, None, 0, []),
     ("an allow-listed file passes",
      {"bench/b.cpp": "auto* a = static_cast<comps::componentsController*>(p);\n"},
-     "bench/b.cpp: drives the controller the application made\n", 0, []),
+     "bench/b.cpp componentsController: drives the controller the application made\n", 0, []),
     ("an entry without a reason fails",
      {"b.cpp": "auto* a = static_cast<comps::componentsController*>(p);\n"}, "b.cpp:\n", 1,
      ["'b.cpp' has no reason", "b.cpp:1: static_cast to componentsController"]),

@@ -3,6 +3,7 @@
 // and a Qt application started by the program's own GUI start-up (numbers,
 // resources, translation, design), then runs the tests on the GUI thread.
 #include "support/guiTestApp.h"
+#include "support/runSelectedTests.h"
 
 #include "application/core/kvApplication.h"
 #include "gui/guiUtils/guiStartup.h"
@@ -60,7 +61,7 @@ int main(int argc, char** argv) {
     guiStartup::startGui(*application, *qtApplication);
     g_application = application.get();
 
-    const int result = RUN_ALL_TESTS();
+    const int result = kvTest::runSelectedTests();
 
     // As the program ends: the application object before the toolkit.
     g_application = nullptr;

@@ -2,6 +2,8 @@
 // environment, as the program does once its GUI toolkit starts, so that a run
 // of the suite under a locale with a decimal comma (scripts/test.sh) shows any
 // number text that follows the locale.
+#include "support/runSelectedTests.h"
+
 #include <gmock/gmock.h>
 
 #include <clocale>
@@ -9,5 +11,5 @@
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
     ::testing::InitGoogleMock(&argc, argv);
-    return RUN_ALL_TESTS();
+    return kvTest::runSelectedTests();
 }
