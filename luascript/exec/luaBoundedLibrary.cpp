@@ -369,7 +369,8 @@ int utfLen(lua_State* L) {
     lua_Integer posi = relativePosition(luaL_optinteger(L, 2, 1), length);
     lua_Integer posj = relativePosition(luaL_optinteger(L, 3, -1), length);
     const bool lax = lua_toboolean(L, 4);
-    luaL_argcheck(L, 1 <= posi && --posi <= static_cast<lua_Integer>(length), 2, "initial position out of bounds");
+    luaL_argcheck(L, 1 <= posi && --posi <= static_cast<lua_Integer>(length), 2,
+                  "initial position out of bounds");
     luaL_argcheck(L, --posj < static_cast<lua_Integer>(length), 3, "final position out of bounds");
     stepCounter counter(L, bytesPerCheck);
     lua_Integer n = 0;
@@ -481,10 +482,9 @@ void setFunctions(lua_State* L, const char* library, const luaL_Reg* functions, 
 
 void installBoundedLibrary(lua_State* L, patternStepCheck_t check) {
     static const luaL_Reg stringFunctions[] = {{"rep", &strRep}, {nullptr, nullptr}};
-    static const luaL_Reg tableFunctions[] = {{"insert", &tabInsert}, {"remove", &tabRemove},
-                                              {"move", &tabMove},     {"concat", &tabConcat},
-                                              {"unpack", &tabUnpack}, {"sort", &tabSort},
-                                              {nullptr, nullptr}};
+    static const luaL_Reg tableFunctions[] = {
+        {"insert", &tabInsert}, {"remove", &tabRemove}, {"move", &tabMove}, {"concat", &tabConcat},
+        {"unpack", &tabUnpack}, {"sort", &tabSort},     {nullptr, nullptr}};
     static const luaL_Reg utf8Functions[] = {
         {"len", &utfLen}, {"offset", &utfOffset}, {"codes", &utfCodes}, {nullptr, nullptr}};
     // The check goes to each function as a typed copy in a userdata upvalue.

@@ -511,7 +511,8 @@ TEST(scriptExecContext, BoundedLibraryFunctionsGiveTheStockResults) {
         "table.unpack({}, 3, 2)",
         "pcall(table.unpack, {}, 1, 1 << 40)",
         "pcall(table.unpack, {}, math.mininteger, math.maxinteger)",
-        "(function() local t = {5, 3, 9, 1, 7, 2, 8, 6, 4, 10} table.sort(t) return table.concat(t, ',') end)()",
+        "(function() local t = {5, 3, 9, 1, 7, 2, 8, 6, 4, 10} table.sort(t) return table.concat(t, ',') "
+        "end)()",
         "(function() local t = {'b', 'c', 'a'} table.sort(t, function(a, b) return a > b end) "
         "return table.concat(t, ',') end)()",
         "(function() local t = {} for i = 1, 500 do t[i] = (i * 7919) % 1009 end table.sort(t) "
@@ -532,7 +533,8 @@ TEST(scriptExecContext, BoundedLibraryFunctionsGiveTheStockResults) {
         "utf8.offset('abc', 5)",
         "pcall(utf8.offset, 'a\\u{E9}b', 1, 3)",
         "pcall(utf8.offset, 'abc', 1, 9)",
-        "(function() local t = {} for p, c in utf8.codes('a\\u{E9}\\u{4E16}') do t[#t + 1] = p .. '=' .. c end "
+        "(function() local t = {} for p, c in utf8.codes('a\\u{E9}\\u{4E16}') do t[#t + 1] = p .. '=' .. c "
+        "end "
         "return table.concat(t, ',') end)()",
         "pcall(function() for p, c in utf8.codes('a\\xFF') do end end)",
         "(function() local f, s, i = utf8.codes('\\u{E9}x') return f(s, 1) end)()",
@@ -578,12 +580,12 @@ std::future<callOutcome> runSingleCall(const std::string& text, uint32_t limitMs
         const auto start = std::chrono::steady_clock::now();
         {
             // The shut-down comes at its time into the run (never when negative).
-            scriptExecContext context(scriptRunServices_t{[start, shutdownAfterMs] {
-                                                              return shutdownAfterMs >= 0 &&
-                                                                     std::chrono::steady_clock::now() - start >=
-                                                                         std::chrono::milliseconds(shutdownAfterMs);
-                                                          },
-                                                          nullptr});
+            scriptExecContext context(scriptRunServices_t{
+                [start, shutdownAfterMs] {
+                    return shutdownAfterMs >= 0 && std::chrono::steady_clock::now() - start >=
+                                                       std::chrono::milliseconds(shutdownAfterMs);
+                },
+                nullptr});
             context.setScriptText(&text);
             context.setTimeLimit(limitMs);
             const errRet result = context.exec(preinit, nullptr);
@@ -624,20 +626,22 @@ TEST(scriptExecContext, SingleLibraryCallsEndWithinTheLimit) {
         {std::string("table.insert(") + hugeLen + ", 1, 'x')", tooLong, true},
         {std::string("table.remove(") + hugeLen + ", 1)", tooLong, true},
         {"table.concat(setmetatable({}, {__index = type}), '', 1, 1 << 50)", either, true},
-        {"table.sort(setmetatable({}, {__index = rawlen, __newindex = rawset, __len = function() return (1 << 31) - "
+        {"table.sort(setmetatable({}, {__index = rawlen, __newindex = rawset, __len = function() return (1 "
+         "<< 31) - "
          "2 end}))",
          tooLong, true},
         {"table.unpack(setmetatable({}, {__index = function() end}), 1, 100000)", nullptr, false},
-        {"local s = 'a' .. string.rep('\\x80', 1 << 26) local f = utf8.codes(s) for i = 1, 1e9 do f(s, 1) end",
+        {"local s = 'a' .. string.rep('\\x80', 1 << 26) local f = utf8.codes(s) for i = 1, 1e9 do f(s, 1) "
+         "end",
          tooLong, true},
-        {"getmetatable(io.stdout).__gc = function() while true do end end", "attempt to index a boolean value",
-         false},
+        {"getmetatable(io.stdout).__gc = function() while true do end end",
+         "attempt to index a boolean value", false},
         {"local f = io.tmpfile() getmetatable(f).__gc = function() while true do end end",
          "attempt to index a boolean value", false},
-        {"return pcall(function() getmetatable('').__gc = function() while true do end end end) == false", nullptr,
-         false},
-        {"error(setmetatable({}, {__tostring = function() while true do end end}))", "(error object is a table value)",
-         false},
+        {"return pcall(function() getmetatable('').__gc = function() while true do end end end) == false",
+         nullptr, false},
+        {"error(setmetatable({}, {__tostring = function() while true do end end}))",
+         "(error object is a table value)", false},
         {"local t = {} for i = 1, 4 do t[i] = string.rep(tostring(i), 1 << 30) end", noMemory, false},
     };
     std::vector<std::future<callOutcome>> atLimit;
@@ -664,7 +668,8 @@ TEST(scriptExecContext, SingleLibraryCallsEndWithinTheLimit) {
         if (*row.message) {
             EXPECT_TRUE(alone.message.ends_with(row.message)) << alone.message;
         } else {
-            EXPECT_TRUE(alone.message.ends_with(tooLong) || alone.message.ends_with(noMemory)) << alone.message;
+            EXPECT_TRUE(alone.message.ends_with(tooLong) || alone.message.ends_with(noMemory))
+                << alone.message;
         }
         const bool limitRow = !*row.message || row.message == tooLong || row.message == noMemory;
         EXPECT_EQ(alone.atLimit, limitRow);
@@ -708,7 +713,8 @@ TEST(scriptExecContext, MemoryHasACeiling) {
         EXPECT_LE(context.memoryInUse(), ceiling);
         if (row.fails) {
             ASSERT_EQ(result.code, 8);
-            EXPECT_TRUE(result.records.back().funName.ends_with("not enough memory")) << result.records.back().funName;
+            EXPECT_TRUE(result.records.back().funName.ends_with("not enough memory"))
+                << result.records.back().funName;
             EXPECT_TRUE(context.stoppedAtMemoryLimit());
             EXPECT_FALSE(context.stoppedAtTimeLimit());
         } else {
