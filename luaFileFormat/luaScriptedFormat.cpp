@@ -101,7 +101,8 @@ bool luaScriptedFormat::saveToStreamDefault(std::iostream& out, formats::fmtIOCo
     }
     if (result.code != errRet::success)
         context.setError(result.fullText());
-    // Past its memory ceiling as past its time: the run ends at one of its limits.
+    // Past its memory ceiling or stopped by the shut-down as past its time:
+    // the run ended at one of its limits.
     context.setStoppedAtTimeLimit(exec->stoppedAtLimit());
     return result.code == errRet::success;
 }

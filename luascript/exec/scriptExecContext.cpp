@@ -258,9 +258,11 @@ errRet scriptExecContext::run(const scriptPreinitializer_t& preinit, const scrip
     // not make; Lua takes an object's finalizer from its metatable when it
     // collects the object.
     lua_pushliteral(L, "");
-    lua_getmetatable(L, -1);
-    protectMetatable(L);
-    lua_pop(L, 2);
+    if (lua_getmetatable(L, -1)) {
+        protectMetatable(L);
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
     luaL_getmetatable(L, LUA_FILEHANDLE);
     protectMetatable(L);
     lua_pop(L, 1);
@@ -302,6 +304,7 @@ errRet scriptExecContext::run(const scriptPreinitializer_t& preinit, const scrip
     startTick_ = platform::tickCountMs();
     stoppedAtTimeLimit_ = false;
     stoppedAtMemoryLimit_ = false;
+    stoppedAtShutdown_ = false;
     refusedFor_ = nullptr;
     ceilingRefused_ = false;
     if (dbg)
@@ -327,7 +330,7 @@ errRet scriptExecContext::run(const scriptPreinitializer_t& preinit, const scrip
         // Lua reports the refused memory.
         if (refusedFor_) {
             message = refusedFor_;
-            stoppedAtTimeLimit_ = stoppedAtTimeLimit_ || refusedFor_ == tooLongMessage;
+            noteStop(refusedFor_);
         } else if (ceilingRefused_ && endsWith(message, outOfMemoryMessage)) {
             stoppedAtMemoryLimit_ = true;
         }
@@ -339,7 +342,9 @@ errRet scriptExecContext::run(const scriptPreinitializer_t& preinit, const scrip
                                           ", err=" + std::to_string(status) + ", msg=" + message,
                                       ""),
                          static_cast<uint32_t>(depth), {}, message);
-        SCLOG(::kvLog::error, this) << "Script run error: stack = " << depth << ", error = " << status
+        // With the run's time: what a limit let it take.
+        SCLOG(::kvLog::error, this) << "Script run error after " << (lastTick_ - startTick_)
+                                    << " ms: stack = " << depth << ", error = " << status
                                     << ", message = " << message;
         lua_settop(L, 0);
         if (dbg)
@@ -372,9 +377,14 @@ void scriptExecContext::raise(lua_State* L, const char* message) {
 
 void scriptExecContext::checkLimits(lua_State* L) {
     if (const char* reason = limitReason()) {
-        stoppedAtTimeLimit_ = stoppedAtTimeLimit_ || reason == tooLongMessage;
+        noteStop(reason);
         raise(L, reason);
     }
+}
+
+void scriptExecContext::noteStop(const char* reason) {
+    stoppedAtTimeLimit_ = stoppedAtTimeLimit_ || reason == tooLongMessage;
+    stoppedAtShutdown_ = stoppedAtShutdown_ || reason == shutdownMessage;
 }
 
 // The limit a run without a debug context has passed, in the order the hook
@@ -454,8 +464,10 @@ void scriptExecContext::libraryStepCheck(lua_State* L) {
     }
     // A debugged run cannot pause inside a library call; it can be stopped.
     context->checkStopCommand(L);
-    if (context->services_.isShuttingDown && context->services_.isShuttingDown())
+    if (context->services_.isShuttingDown && context->services_.isShuttingDown()) {
+        context->noteStop(shutdownMessage);
         raise(L, shutdownMessage);
+    }
 }
 
 void scriptExecContext::hook(lua_State* L, lua_Debug* ar) {
@@ -519,8 +531,10 @@ void scriptExecContext::pause(lua_State* L, lua_Debug* ar) {
     dbg->setExecState(dbgStatePaused);
 
     do {
-        if (services_.isShuttingDown && services_.isShuttingDown())
-            raise(L, "Kestrovin is shutting down");
+        if (services_.isShuttingDown && services_.isShuttingDown()) {
+            noteStop(shutdownMessage);
+            raise(L, shutdownMessage);
+        }
         std::this_thread::sleep_for(pausePoll);
     } while (dbg->getRunCommand() == dbgCmdPause);
 }

@@ -77,8 +77,10 @@ public:
     bool stoppedAtTimeLimit() const { return stoppedAtTimeLimit_; }
     // The last run failed because it asked for more memory than its ceiling.
     bool stoppedAtMemoryLimit() const { return stoppedAtMemoryLimit_; }
-    // Either: the run says nothing about the caller's other work.
-    bool stoppedAtLimit() const { return stoppedAtTimeLimit_ || stoppedAtMemoryLimit_; }
+    // The last run was stopped by the program's shut-down.
+    bool stoppedAtShutdown() const { return stoppedAtShutdown_; }
+    // Any of them: the run says nothing about the caller's other work.
+    bool stoppedAtLimit() const { return stoppedAtTimeLimit_ || stoppedAtMemoryLimit_ || stoppedAtShutdown_; }
     size_t memoryInUse() const { return memoryInUse_; }
 
     uint64_t startTick() const { return startTick_; }
@@ -91,6 +93,7 @@ private:
     void pause(lua_State* L, lua_Debug* ar);
     void emit(int32_t level, const std::string& text);
     void checkLimits(lua_State* L);
+    void noteStop(const char* reason);
     const char* limitReason();
     bool refuseGrowth(size_t growth);
     static void* allocate(void* ud, void* block, size_t oldSize, size_t newSize);
@@ -116,6 +119,7 @@ private:
     uint32_t timeLimitMs_ = defaultTimeLimitMs;
     bool stoppedAtTimeLimit_ = false;
     bool stoppedAtMemoryLimit_ = false;
+    bool stoppedAtShutdown_ = false;
     // The allocator's side: what it holds, whether a run is under way, the
     // limit it found passed (every later growth is refused), a growth the
     // ceiling refused, and its count between two looks at the limits.
