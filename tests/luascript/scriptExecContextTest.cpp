@@ -678,6 +678,7 @@ TEST(scriptExecContext, SingleLibraryCallsEndWithinTheLimit) {
                         shutdown.message.ends_with(noMemory))
                 << shutdown.message;
             EXPECT_LT(shutdown.ms, int64_t(limitMs)) << shutdown.message;
+            EXPECT_TRUE(shutdown.atLimit);
         } else {
             EXPECT_EQ(shutdown.message, alone.message);
         }
