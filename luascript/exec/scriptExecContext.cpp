@@ -418,7 +418,12 @@ bool scriptExecContext::refuseGrowth(size_t growth) {
     if (++growths_ % growthsPerCheck != 0 && growth < largeGrowth)
         return false;
     refusedFor_ = limitReason();
-    return refusedFor_ != nullptr;
+    if (!refusedFor_)
+        return false;
+    // As after the hook's stop: a script that catches the memory error is
+    // stopped at its next instruction (Lua allows setting a hook at any time).
+    lua_sethook(luaState_, &countHook, LUA_MASKCOUNT, 1);
+    return true;
 }
 
 void* scriptExecContext::allocate(void* ud, void* block, size_t oldSize, size_t newSize) {
