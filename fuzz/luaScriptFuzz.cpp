@@ -1,28 +1,36 @@
 // Fuzz target for a Lua script run: the input is the script text, run
 // through the execution context as the archive and reports run scripts
-// (standard libraries, no binary chunks, a time limit that holds inside the
-// pattern functions).
+// (standard libraries with io, no binary chunks, the unattended time limit
+// and a memory ceiling, both holding inside the library calls).
 //
-// Whatever the text, the run ends with a code and no crash. The io and os
-// libraries are taken away first (a script has the program's rights; the
-// fuzzer must not write files or start programs). Built by scripts/fuzz.sh,
-// not by CI.
+// Whatever the text, the run ends with a code, within its limit, and no
+// crash. The os library and io.popen are taken away first (the fuzzer must
+// not remove files or start programs); io stays, reading an empty standard
+// input and writing in the fuzzer's folder. Built by scripts/fuzz.sh (with
+// the dictionary luaScript.dict), not by CI.
 #include "luascript/exec/scriptExecContext.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 namespace {
 
-constexpr uint32_t runLimitMs = 200;
+// Below the fuzzer's malloc limit: the ceiling, not the fuzzer, answers a
+// script that asks for too much.
+constexpr size_t memoryCeilingBytes = 64u << 20;
 
-bool withoutFilesAndPrograms(lua_State* L) {
+bool withoutProgramsOrRemoval(lua_State* L) {
     // The run opens its libraries after this: set them to nil then.
     lua_pushcfunction(L, [](lua_State* state) -> int {
-        for (const char* name : {"io", "os", "loadfile", "dofile"}) {
+        for (const char* name : {"os", "loadfile", "dofile"}) {
             lua_pushnil(state);
             lua_setglobal(state, name);
         }
+        lua_getglobal(state, "io");
+        lua_pushnil(state);
+        lua_setfield(state, -2, "popen");
+        lua_pop(state, 1);
         return 0;
     });
     lua_setglobal(L, "kvFuzzClose");
@@ -31,15 +39,27 @@ bool withoutFilesAndPrograms(lua_State* L) {
 
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // A script's io.read must not wait for a terminal.
+    if (!std::freopen("/dev/null", "r", stdin))
+        return 1;
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The prologue runs before the fuzzed text, on the same line count.
     const std::string text =
         "kvFuzzClose() kvFuzzClose = nil " + std::string(reinterpret_cast<const char*>(data), size);
-    luascript::scriptExecContext context(luascript::scriptRunServices_t{});
+    luascript::scriptRunServices_t services;
+    services.memoryLimitBytes = memoryCeilingBytes;
+    luascript::scriptExecContext context(services);
     context.setScriptText(&text);
-    context.setTimeLimit(runLimitMs);
-    const errRet result = context.exec(&withoutFilesAndPrograms, nullptr);
+    context.setTimeLimit(luascript::scriptExecContext::defaultTimeLimitMs);
+    const errRet result = context.exec(&withoutProgramsOrRemoval, nullptr);
     if (result.code > 9)
+        __builtin_trap();
+    // The limit and a second at most, whatever the script asked of the libraries.
+    if (context.lastTick() - context.startTick() > luascript::scriptExecContext::defaultTimeLimitMs + 1000)
         __builtin_trap();
     return 0;
 }

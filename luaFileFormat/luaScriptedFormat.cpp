@@ -39,7 +39,8 @@ std::unique_ptr<luascript::scriptExecContext> makeContext(const formats::fmtIOCo
                                                           const std::string& script) {
     const kvApp::formatIOServices& services = context.getServices();
     auto exec = std::make_unique<luascript::scriptExecContext>(
-        luascript::scriptRunServices_t{services.isShuttingDown, services.scriptLibrary});
+        luascript::scriptRunServices_t{services.isShuttingDown, services.scriptLibrary,
+                                       services.scriptMemoryLimitBytes});
     exec->setDebugContext(debug);
     exec->setScriptText(&script);
     if (context.getIOMode())
@@ -100,7 +101,9 @@ bool luaScriptedFormat::saveToStreamDefault(std::iostream& out, formats::fmtIOCo
     }
     if (result.code != errRet::success)
         context.setError(result.fullText());
-    context.setStoppedAtTimeLimit(exec->stoppedAtTimeLimit());
+    // Past its memory ceiling or stopped by the shut-down as past its time:
+    // the run ended at one of its limits.
+    context.setStoppedAtTimeLimit(exec->stoppedAtLimit());
     return result.code == errRet::success;
 }
 

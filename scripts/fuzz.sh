@@ -8,7 +8,8 @@
 # A target <target> is fuzz/<target>Fuzz.cpp (listed in fuzz/CMakeLists.txt):
 # decoders, hwlog, lcpPacket, lcpCommand, nativeFile, legacyFile, optionsFile, telemetryStream,
 # locatorReplay, extDescriptors (an extension's configuration descriptors),
-# luaScript (a script run through the execution context), luaImport (a file
+# luaScript (a script run through the execution context, with the dictionary
+# fuzz/luaScript.dict), luaImport (a file
 # read by the shipped import example), controllerApi (the controller API's
 # frames and readers).
 # Default run time 300 s; 0 runs until stopped or until a -runs=N argument is
@@ -59,9 +60,12 @@ cmake --build "$OUT" -j4 --target "${TARGET}Fuzz"
 echo "fuzz: built $OUT/bin/${TARGET}Fuzz"
 
 mkdir -p "$OUT/corpus/$TARGET" "$OUT/artifacts/$TARGET"
+# A target's dictionary, when it has one: fuzz/<target>.dict.
+DICT=()
+[ -f "$ROOT/fuzz/$TARGET.dict" ] && DICT=(-dict="$ROOT/fuzz/$TARGET.dict")
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 cd "$OUT"
 exec "$OUT/bin/${TARGET}Fuzz" "$OUT/corpus/$TARGET" "$ROOT/fuzz/corpus/$TARGET" \
   -max_total_time="$SECONDS_TO_RUN" -max_len="$MAX_LEN" -rss_limit_mb=2048 -malloc_limit_mb=128 -timeout=10 \
-  -artifact_prefix="$OUT/artifacts/$TARGET/" -print_final_stats=1 "$@"
+  -artifact_prefix="$OUT/artifacts/$TARGET/" -print_final_stats=1 "${DICT[@]}" "$@"

@@ -1,6 +1,7 @@
 // The application's own option tree: hardware and session counts, crash
 // recovery, archive folder, GUI look and layout, users, time zone and text
 // encodings, and one configuration table per output format.
+#include "application/core/formatIOServices.h"
 #include "application/core/kvAppConfiguration.h"
 #include "options/kvOptionsHolder.h"
 #include "options/tableDescriptorHandler.h"
@@ -242,6 +243,22 @@ void kvAppConfiguration::buildConfigurationApp(const appTreeSources_t& sources) 
         .setCaption("Text tables/telegramms encoding for exporting")
         .setOrder(20)
         .setChoicesBuilder(coderChoices);
+
+    // What one script state may take: a script that asks for more fails
+    // with "not enough memory" and the station keeps its own.
+    declare(set)
+        ->setPage("Formats")
+        .setKey("script.memory")
+        .setValueType(dvtInteger)
+        .setDefaultLLong(int64_t(defaultScriptMemoryLimitMb))
+        .setCaption("Memory of one script run")
+        .setUnits("MB")
+        .setOrder(30)
+        .addChoice("64", "64 MB")
+        .addChoice("128", "128 MB")
+        .addChoice("256", "256 MB")
+        .addChoice("512", "512 MB")
+        .addChoice("1024", "1024 MB");
 
     for (const auto& format : sources.formats)
         buildFormatConfigurationsTable(format, nullptr);

@@ -3,6 +3,7 @@
 // by whoever runs it: the application hands its own (kvApplication::formatIO),
 // a test or a tool what it has. A null member means the operation does
 // without: no configuration, texts left untranslated, no archived flights.
+#include <cstddef>
 #include <functional>
 #include <memory>
 
@@ -22,6 +23,9 @@ class archiveServices;
 class decodersRegistryInterface;
 class scriptLibraryServices;
 class textMacroApp;
+
+// The memory one script state may take unless the station's option says otherwise.
+constexpr size_t defaultScriptMemoryLimitMb = 256;
 
 struct formatIOServices {
     // The application options: the format configurations ("fmtc."), the
@@ -43,6 +47,8 @@ struct formatIOServices {
     // (empty: never) and the library modules a script requires.
     std::function<bool()> isShuttingDown;
     scriptLibraryServices* scriptLibrary = nullptr;
+    // The ceiling of a scripted format's script state.
+    size_t scriptMemoryLimitBytes = defaultScriptMemoryLimitMb << 20;
 };
 
 } // namespace kvApp

@@ -420,7 +420,14 @@ formatIOServices kvApplication::formatIO() {
         return tasks && tasks->isShuttingDown();
     };
     services.scriptLibrary = getScriptLibrary();
+    services.scriptMemoryLimitBytes = scriptMemoryLimitBytes();
     return services;
+}
+
+size_t kvApplication::scriptMemoryLimitBytes() const {
+    const int64_t mb = options_ ? options_->getLLong("app.script.memory", int64_t(defaultScriptMemoryLimitMb))
+                                : int64_t(defaultScriptMemoryLimitMb);
+    return static_cast<size_t>(mb > 0 ? mb : int64_t(defaultScriptMemoryLimitMb)) << 20;
 }
 
 void kvApplication::reinitEgmInterpolator() {

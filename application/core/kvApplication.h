@@ -241,6 +241,8 @@ public:
 
     // The services a save or load of a format reads, the application's own.
     formatIOServices formatIO();
+    // The ceiling of one script state's memory ("app.script.memory", MB).
+    size_t scriptMemoryLimitBytes() const;
 
     // ---- Geoid interpolators ---------------------------------------------------------
     std::shared_ptr<egm2008::correctorInterpolator> getEgmInterpolator(size_t index) const;

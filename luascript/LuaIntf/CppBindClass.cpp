@@ -6,6 +6,11 @@ namespace LuaIntf {
 
 namespace {
 
+// Registry tables of sealed static tables: static table -> class table, and
+// static table -> const class table.
+const char classStashKey = 0;
+const char constStashKey = 0;
+
 LuaRef makeBinderTable(lua_State* L, const std::string& type, const void* key) {
     LuaRef table = LuaRef::createTable(L);
     table.setMetaTable(table);
@@ -68,7 +73,97 @@ bool isNumericKey(lua_State* L, int index) {
     return lua_isnumber(L, index) != 0;
 }
 
+// The static table's raw field, or once sealed its entry in the stash.
+LuaRef linkOf(const LuaRef& statics, const char* field, const void* stashKey) {
+    LuaRef link = statics.rawget(field);
+    if (link.type() != LUA_TNIL)
+        return link;
+    lua_State* L = statics.state();
+    if (lua_rawgetp(L, LUA_REGISTRYINDEX, stashKey) != LUA_TTABLE) {
+        lua_pop(L, 1);
+        return link;
+    }
+    statics.push();
+    lua_rawget(L, -2);
+    lua_remove(L, -2);
+    return LuaRef::takeTop(L);
+}
+
+// stash[key at keyIndex] = raw field of the table at tableIndex; the field goes.
+void moveToStash(lua_State* L, const void* stashKey, int tableIndex, const char* field) {
+    if (lua_rawgetp(L, LUA_REGISTRYINDEX, stashKey) != LUA_TTABLE) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushvalue(L, -1);
+        lua_rawsetp(L, LUA_REGISTRYINDEX, stashKey);
+    }
+    lua_pushvalue(L, tableIndex);
+    lua_pushstring(L, field);
+    lua_rawget(L, tableIndex);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+    lua_pushstring(L, field);
+    lua_pushnil(L);
+    lua_rawset(L, tableIndex);
+}
+
+bool isBinderTable(lua_State* L, int index) {
+    if (!lua_istable(L, index))
+        return false;
+    const bool marked = lua_rawgetp(L, index, metaTableMarker()) == LUA_TLIGHTUSERDATA;
+    lua_pop(L, 1);
+    return marked;
+}
+
 } // namespace
+
+LuaRef CppBindClassBase::classTable() const {
+    return linkOf(meta_, "___class", &classStashKey);
+}
+
+LuaRef CppBindClassBase::constTable() const {
+    return linkOf(meta_, "___const", &constStashKey);
+}
+
+void CppBindClassBase::sealClassTables(lua_State* L) {
+    // Collected first: the registry must not change while it is walked.
+    lua_newtable(L);
+    const int found = lua_gettop(L);
+    lua_Integer count = 0;
+    lua_pushnil(L);
+    while (lua_next(L, LUA_REGISTRYINDEX)) {
+        if (isBinderTable(L, -1))
+            lua_rawseti(L, found, ++count);
+        else
+            lua_pop(L, 1);
+    }
+    for (lua_Integer i = 1; i <= count; ++i) {
+        lua_rawgeti(L, found, i);
+        const int table = lua_gettop(L);
+        lua_pushliteral(L, "__metatable");
+        lua_pushboolean(L, 0);
+        lua_rawset(L, table);
+        lua_pushliteral(L, "___class");
+        const bool isStatic = lua_rawget(L, table) == LUA_TTABLE;
+        lua_pop(L, 1);
+        if (isStatic) {
+            moveToStash(L, &classStashKey, table, "___class");
+            moveToStash(L, &constStashKey, table, "___const");
+        } else {
+            lua_pushliteral(L, "___const");
+            if (lua_rawget(L, table) == LUA_TTABLE) {
+                lua_rawsetp(L, table, constLinkMarker());
+                lua_pushliteral(L, "___const");
+                lua_pushnil(L);
+                lua_rawset(L, table);
+            } else {
+                lua_pop(L, 1);
+            }
+        }
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+}
 
 bool CppBindClassBase::bindClass(const LuaRef& parent, const char* name, const void* staticKey,
                                  const void* classKey, const void* constKey, LuaRef& staticTable) {

@@ -37,9 +37,15 @@ public:
     static int indexMetaMethod(lua_State* L);
     static int newIndexMetaMethod(lua_State* L);
 
+    // Once the state's classes are bound: no script value leads to a class
+    // table or const class table any more (their __gc destroys the objects,
+    // and a script's function there would run with no limit), and no binder
+    // table gives its meta table to getmetatable.
+    static void sealClassTables(lua_State* L);
+
 protected:
-    LuaRef classTable() const { return meta_.rawget("___class"); }
-    LuaRef constTable() const { return meta_.rawget("___const"); }
+    LuaRef classTable() const;
+    LuaRef constTable() const;
 
     LuaRef meta_;
 };

@@ -4,6 +4,7 @@ namespace LuaIntf {
 
 namespace {
 const char markerObject = 0;
+const char constLinkObject = 0;
 
 // The raw ___type of the table at the index, or the Lua type name of the value.
 const char* typeNameOf(lua_State* L, int tableIndex, int valueIndex) {
@@ -38,6 +39,10 @@ const void* metaTableMarker() {
     return &markerObject;
 }
 
+const void* constLinkMarker() {
+    return &constLinkObject;
+}
+
 CppObject* CppObject::checkObject(lua_State* L, int index, const void* key, bool wantConst, bool exact) {
     index = lua_absindex(L, index);
     if (!lua_isuserdata(L, index))
@@ -52,8 +57,11 @@ CppObject* CppObject::checkObject(lua_State* L, int index, const void* key, bool
         raiseMismatch(L, wanted, 0, index);
     int mt = lua_gettop(L);
     if (wantConst && !exact) {
-        lua_pushliteral(L, "___const");
-        lua_rawget(L, mt);
+        if (lua_rawgetp(L, mt, constLinkMarker()) == LUA_TNIL) {
+            lua_pop(L, 1);
+            lua_pushliteral(L, "___const");
+            lua_rawget(L, mt);
+        }
         if (!lua_istable(L, -1))
             raiseUnknownClass(L);
         lua_replace(L, mt);

@@ -25,6 +25,9 @@ private:
 // identity key as value: a table is a binder table when the registry entry of
 // that key is the table itself.
 const void* metaTableMarker();
+// Under this light userdata a sealed class table and const class table keep
+// their const class table (in place of the raw "___const" a script could read).
+const void* constLinkMarker();
 
 class CppObject {
 public:

@@ -5,6 +5,8 @@
 #include "application/taskControl.h"
 #include "debugging/logControl/logGroup.h"
 #include "debugging/logControl/processLogger.h"
+#include "luascript/LuaIntf/CppBindClass.h"
+#include "luascript/exec/luaBoundedLibrary.h"
 #include "luascript/exec/luaBoundedPatterns.h"
 #include "luascript/exec/luaModuleLoader.h"
 #include "luascript/luaEnvironment.h"
@@ -12,8 +14,10 @@
 #include "luascript/scriptObjectDescription.h"
 #include "platform/platformInfo.h"
 
+#include <algorithm>
 #include <chrono>
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <locale.h>
 #include <thread>
@@ -34,6 +38,15 @@ namespace {
 constexpr int debugHookCount = 50;
 constexpr int plainHookCount = 1000;
 constexpr std::chrono::milliseconds pausePoll{50};
+// The allocator looks at the limits every so many growths, and at every
+// large one (its filling is the work that may take long).
+constexpr uint32_t growthsPerCheck = 64;
+constexpr size_t largeGrowth = 64 << 10;
+constexpr const char* tooLongMessage = "Too long execution";
+constexpr const char* shutdownMessage = "Kestrovin is shutting down";
+constexpr const char* stopRequestedMessage = "Stop requested";
+constexpr const char* stopCommandMessage = "Execution stopped";
+constexpr const char* outOfMemoryMessage = "not enough memory";
 
 // Lua formats and reads numbers through the thread's locale: a run writes "."
 // whatever the process locale is.
@@ -65,35 +78,6 @@ private:
     locale_t previous_ = static_cast<locale_t>(nullptr);
 };
 
-// Pushes the text of the error value at 1 as the stock interpreter shows it;
-// run protected, since a __tostring is the script's own code.
-int describeError(lua_State* L) {
-    if (lua_type(L, 1) == LUA_TSTRING || lua_type(L, 1) == LUA_TNUMBER) {
-        lua_pushvalue(L, 1);
-        lua_tostring(L, -1);
-        return 1;
-    }
-    if (luaL_callmeta(L, 1, "__tostring") && lua_type(L, -1) == LUA_TSTRING && lua_rawlen(L, -1) > 0)
-        return 1;
-    lua_pushfstring(L, "(error object is a %s value)", luaL_typename(L, 1));
-    return 1;
-}
-
-std::string errorText(lua_State* L, int index) {
-    index = lua_absindex(L, index);
-    lua_pushcfunction(L, &describeError);
-    lua_pushvalue(L, index);
-    if (lua_pcall(L, 1, 1, 0) != LUA_OK || lua_type(L, -1) != LUA_TSTRING) {
-        lua_pop(L, 1);
-        return std::string("(error object is a ") + luaL_typename(L, index) + " value)";
-    }
-    size_t length = 0;
-    const char* text = lua_tolstring(L, -1, &length);
-    std::string result(text, length);
-    lua_pop(L, 1);
-    return result;
-}
-
 // Text of a string or number without converting the slot itself.
 std::string copyText(lua_State* L, int index) {
     lua_pushvalue(L, index);
@@ -102,6 +86,30 @@ std::string copyText(lua_State* L, int index) {
     std::string result = text ? std::string(text, length) : std::string();
     lua_pop(L, 1);
     return result;
+}
+
+// The text of an error value, made without running script code: the run's
+// limits no longer hold, so an object's __tostring is never called.
+std::string errorText(lua_State* L, int index) {
+    const int type = lua_type(L, index);
+    if (type == LUA_TSTRING || type == LUA_TNUMBER)
+        return copyText(L, index);
+    return std::string("(error object is a ") + luaL_typename(L, index) + " value)";
+}
+
+bool endsWith(const std::string& text, const char* tail) {
+    const size_t length = std::strlen(tail);
+    return text.size() >= length && text.compare(text.size() - length, length, tail) == 0;
+}
+
+// Metatables the script did not make answer getmetatable with false and
+// refuse setmetatable: a __gc put into them would run with no limit.
+void protectMetatable(lua_State* L) {
+    if (!lua_istable(L, -1))
+        return;
+    lua_pushliteral(L, "__metatable");
+    lua_pushboolean(L, 0);
+    lua_rawset(L, -3);
 }
 
 std::string localValueText(lua_State* L, int index) {
@@ -133,10 +141,10 @@ scriptExecContext::scriptExecContext(kvApp::kvApplication& app)
                                                 const kvApp::taskControl* tasks = app.getTaskControl();
                                                 return tasks && tasks->isShuttingDown();
                                             },
-                                            app.getScriptLibrary()}) {}
+                                            app.getScriptLibrary(), app.scriptMemoryLimitBytes()}) {}
 
 scriptExecContext::scriptExecContext(scriptRunServices_t services) : services_(std::move(services)) {
-    luaState_ = luaL_newstate();
+    luaState_ = lua_newstate(&allocate, this);
     if (!luaState_)
         throw std::bad_alloc();
     *static_cast<scriptExecContext**>(lua_getextraspace(luaState_)) = nullptr;
@@ -218,6 +226,7 @@ errRet scriptExecContext::run(const scriptPreinitializer_t& preinit, const scrip
     // The count hook never runs inside a library call: the pattern
     // functions check the run's limits themselves.
     installBoundedPatterns(L, &libraryStepCheck);
+    installBoundedLibrary(L, &libraryStepCheck);
     // Lua does not verify precompiled chunks and a damaged one crashes the
     // interpreter: every route by which a script loads code takes text only.
     lua_getglobal(L, "load");
@@ -244,6 +253,20 @@ errRet scriptExecContext::run(const scriptPreinitializer_t& preinit, const scrip
     lua_pushglobaltable(L);
     luaL_setfuncs(L, scriptFunctions, 0);
     lua_pop(L, 1);
+
+    // Strings, files and the bound classes share metatables the script did
+    // not make; Lua takes an object's finalizer from its metatable when it
+    // collects the object.
+    lua_pushliteral(L, "");
+    if (lua_getmetatable(L, -1)) {
+        protectMetatable(L);
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    luaL_getmetatable(L, LUA_FILEHANDLE);
+    protectMetatable(L);
+    lua_pop(L, 1);
+    LuaIntf::CppBindClassBase::sealClassTables(L);
 
     // Text only: Lua does not verify precompiled chunks.
     if (luaL_loadbufferx(L, text->data(), text->size(), text->c_str(), "t") != LUA_OK) {
@@ -280,9 +303,15 @@ errRet scriptExecContext::run(const scriptPreinitializer_t& preinit, const scrip
 
     startTick_ = platform::tickCountMs();
     stoppedAtTimeLimit_ = false;
+    stoppedAtMemoryLimit_ = false;
+    stoppedAtShutdown_ = false;
+    refusedFor_ = nullptr;
+    ceilingRefused_ = false;
     if (dbg)
         dbg->addMessage(dbgMsgSystem, "Script execution started...");
+    running_ = true;
     int status = lua_pcall(L, 0, LUA_MULTRET, 0);
+    running_ = false;
     // What follows runs no more script code under the limits.
     lua_sethook(L, nullptr, 0, 0);
     *static_cast<scriptExecContext**>(lua_getextraspace(L)) = nullptr;
@@ -296,7 +325,15 @@ errRet scriptExecContext::run(const scriptPreinitializer_t& preinit, const scrip
         // is the loader's.
         errRet result(errRet::scriptRunError);
         const int depth = lua_gettop(L);
-        const std::string message = errorText(L, -1);
+        std::string message = errorText(L, -1);
+        // A limit the allocator found passed ends the run as the hook's would;
+        // Lua reports the refused memory.
+        if (refusedFor_) {
+            message = refusedFor_;
+            noteStop(refusedFor_);
+        } else if (ceilingRefused_ && endsWith(message, outOfMemoryMessage)) {
+            stoppedAtMemoryLimit_ = true;
+        }
         const int32_t line = parseErrorLine(message);
         if (line > 0 && dbg)
             dbg->setErrorLine(line);
@@ -305,7 +342,9 @@ errRet scriptExecContext::run(const scriptPreinitializer_t& preinit, const scrip
                                           ", err=" + std::to_string(status) + ", msg=" + message,
                                       ""),
                          static_cast<uint32_t>(depth), {}, message);
-        SCLOG(::kvLog::error, this) << "Script run error: stack = " << depth << ", error = " << status
+        // With the run's time: what a limit let it take.
+        SCLOG(::kvLog::error, this) << "Script run error after " << (lastTick_ - startTick_)
+                                    << " ms: stack = " << depth << ", error = " << status
                                     << ", message = " << message;
         lua_settop(L, 0);
         if (dbg)
@@ -337,21 +376,86 @@ void scriptExecContext::raise(lua_State* L, const char* message) {
 }
 
 void scriptExecContext::checkLimits(lua_State* L) {
-    lastTick_ = platform::tickCountMs();
-    if (timeLimitMs_ != 0 && (lastTick_ < startTick_ || lastTick_ >= startTick_ + timeLimitMs_)) {
-        stoppedAtTimeLimit_ = true;
-        raise(L, "Too long execution");
+    if (const char* reason = limitReason()) {
+        noteStop(reason);
+        raise(L, reason);
     }
+}
+
+void scriptExecContext::noteStop(const char* reason) {
+    stoppedAtTimeLimit_ = stoppedAtTimeLimit_ || reason == tooLongMessage;
+    stoppedAtShutdown_ = stoppedAtShutdown_ || reason == shutdownMessage;
+}
+
+// The limit a run without a debug context has passed, in the order the hook
+// checks them; null while it may go on. A debugged run has the editor's
+// Stop and the shut-down only.
+const char* scriptExecContext::limitReason() {
+    if (debugContext_) {
+        if (debugContext_->getRunCommand() == dbgCmdStop)
+            return stopCommandMessage;
+        if (services_.isShuttingDown && services_.isShuttingDown())
+            return shutdownMessage;
+        return nullptr;
+    }
+    lastTick_ = platform::tickCountMs();
+    if (timeLimitMs_ != 0 && (lastTick_ < startTick_ || lastTick_ >= startTick_ + timeLimitMs_))
+        return tooLongMessage;
     if (services_.isShuttingDown && services_.isShuttingDown())
-        raise(L, "Kestrovin is shutting down");
+        return shutdownMessage;
     if (stopFlag_ && stopFlag_->load())
-        raise(L, "Stop requested");
+        return stopRequestedMessage;
+    return nullptr;
+}
+
+// The allocator cannot raise an error: it refuses the memory, and Lua raises
+// its memory error, which the end of the run names by the limit.
+bool scriptExecContext::refuseGrowth(size_t growth) {
+    if (!running_)
+        return false;
+    if (refusedFor_)
+        return true;
+    if (++growths_ % growthsPerCheck != 0 && growth < largeGrowth)
+        return false;
+    refusedFor_ = limitReason();
+    if (!refusedFor_)
+        return false;
+    // As after the hook's stop: a script that catches the memory error is
+    // stopped at its next instruction (Lua allows setting a hook at any time).
+    lua_sethook(luaState_, &countHook, LUA_MASKCOUNT, 1);
+    return true;
+}
+
+void* scriptExecContext::allocate(void* ud, void* block, size_t oldSize, size_t newSize) {
+    auto* self = static_cast<scriptExecContext*>(ud);
+    // Without a block the old size is the kind of object Lua makes.
+    const size_t held = block ? oldSize : 0;
+    if (newSize == 0) {
+        std::free(block);
+        self->memoryInUse_ -= held;
+        return nullptr;
+    }
+    if (newSize > held) {
+        const size_t growth = newSize - held;
+        if (self->refuseGrowth(growth))
+            return nullptr;
+        const size_t limit = self->services_.memoryLimitBytes;
+        if (growth > limit - std::min(self->memoryInUse_, limit)) {
+            self->ceilingRefused_ = true;
+            return nullptr;
+        }
+    }
+    void* moved = std::realloc(block, newSize);
+    if (!moved)
+        return newSize <= held ? block : nullptr; // Lua counts on a shrink never failing
+    self->memoryInUse_ = self->memoryInUse_ - held + newSize;
+    return moved;
 }
 
 void scriptExecContext::checkStopCommand(lua_State* L) {
     if (debugContext_->getRunCommand() == dbgCmdStop) {
         debugContext_->addMessage(dbgMsgSystem, "Script execution terminated");
-        raise(L, "Execution stopped");
+        raise(L, stopCommandMessage);
     }
 }
 
@@ -365,8 +469,10 @@ void scriptExecContext::libraryStepCheck(lua_State* L) {
     }
     // A debugged run cannot pause inside a library call; it can be stopped.
     context->checkStopCommand(L);
-    if (context->services_.isShuttingDown && context->services_.isShuttingDown())
-        raise(L, "Kestrovin is shutting down");
+    if (context->services_.isShuttingDown && context->services_.isShuttingDown()) {
+        context->noteStop(shutdownMessage);
+        raise(L, shutdownMessage);
+    }
 }
 
 void scriptExecContext::hook(lua_State* L, lua_Debug* ar) {
@@ -430,8 +536,10 @@ void scriptExecContext::pause(lua_State* L, lua_Debug* ar) {
     dbg->setExecState(dbgStatePaused);
 
     do {
-        if (services_.isShuttingDown && services_.isShuttingDown())
-            raise(L, "Kestrovin is shutting down");
+        if (services_.isShuttingDown && services_.isShuttingDown()) {
+            noteStop(shutdownMessage);
+            raise(L, shutdownMessage);
+        }
         std::this_thread::sleep_for(pausePoll);
     } while (dbg->getRunCommand() == dbgCmdPause);
 }

@@ -1,17 +1,21 @@
 #pragma once
 // One run of one Lua script text in a state of its own: the standard
 // libraries (no debug library, no os.exit, load, loadfile and dofile for
-// text only, no finalizers), the system's require, print, warn and bkp; the caller's
+// text only, no finalizers, no metatable the script did not make within its
+// reach), the system's require, print, warn and bkp; the caller's
 // preinitializer binds its objects first. A hook ends the run at the time
-// limit, a stop request or the shut-down (the pattern functions of the
-// string library check the same inside their calls), and, with a debug
-// context attached, pauses and steps it for the editor.
+// limit, a stop request or the shut-down (the library functions that loop
+// on a script's numbers and the state's allocator check the same inside
+// their calls), and, with a debug context attached, pauses and steps it for
+// the editor. The state's memory has a ceiling.
 // Create, configure, exec once, destroy.
+#include "application/core/formatIOServices.h"
 #include "debugging/errRet.h"
 
 #include <lua.hpp>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -39,6 +43,7 @@ logGroup_t& execLogGroup();
 struct scriptRunServices_t {
     std::function<bool()> isShuttingDown;            // empty: never
     kvApp::scriptLibraryServices* library = nullptr; // null: require finds no library module
+    size_t memoryLimitBytes = kvApp::defaultScriptMemoryLimitMb << 20;
 };
 
 class scriptExecContext {
@@ -70,6 +75,13 @@ public:
 
     // The last run was stopped because it ran past its time limit.
     bool stoppedAtTimeLimit() const { return stoppedAtTimeLimit_; }
+    // The last run failed because it asked for more memory than its ceiling.
+    bool stoppedAtMemoryLimit() const { return stoppedAtMemoryLimit_; }
+    // The last run was stopped by the program's shut-down.
+    bool stoppedAtShutdown() const { return stoppedAtShutdown_; }
+    // Any of them: the run says nothing about the caller's other work.
+    bool stoppedAtLimit() const { return stoppedAtTimeLimit_ || stoppedAtMemoryLimit_ || stoppedAtShutdown_; }
+    size_t memoryInUse() const { return memoryInUse_; }
 
     uint64_t startTick() const { return startTick_; }
     uint64_t lastTick() const { return lastTick_; }
@@ -81,6 +93,10 @@ private:
     void pause(lua_State* L, lua_Debug* ar);
     void emit(int32_t level, const std::string& text);
     void checkLimits(lua_State* L);
+    void noteStop(const char* reason);
+    const char* limitReason();
+    bool refuseGrowth(size_t growth);
+    static void* allocate(void* ud, void* block, size_t oldSize, size_t newSize);
     void checkStopCommand(lua_State* L);
     [[noreturn]] static void raise(lua_State* L, const char* message);
     static void libraryStepCheck(lua_State* L);
@@ -102,6 +118,16 @@ private:
     uint64_t lastTick_ = 0;
     uint32_t timeLimitMs_ = defaultTimeLimitMs;
     bool stoppedAtTimeLimit_ = false;
+    bool stoppedAtMemoryLimit_ = false;
+    bool stoppedAtShutdown_ = false;
+    // The allocator's side: what it holds, whether a run is under way, the
+    // limit it found passed (every later growth is refused), a growth the
+    // ceiling refused, and its count between two looks at the limits.
+    size_t memoryInUse_ = 0;
+    bool running_ = false;
+    const char* refusedFor_ = nullptr;
+    bool ceilingRefused_ = false;
+    uint32_t growths_ = 0;
     const std::atomic<bool>* stopFlag_ = nullptr;
     scriptRunServices_t services_;
     lua_State* luaState_ = nullptr;

@@ -3,7 +3,8 @@
 // finished flight and a report step run the same stuck export. The flight is
 // put past launch and into its fall by the program's own code in this process
 // and left as a crash leaves it; the program restores it and ends it when the
-// signal stays lost.
+// signal stays lost. Then single library calls, each a report step of its
+// own, with the program terminated a second into the report's run.
 #include "application/core/configurationFile.h"
 #include "application/core/kvApplication.h"
 #include "debugging/recovery/appRecoveryCtl.h"
@@ -28,8 +29,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <chrono>
+#include <cstring>
 #include <map>
 #include <sstream>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -393,5 +397,204 @@ TEST_F(scriptLimitEndToEnd, AProgramKilledWhileArchivingArchivesTheFlightAtItsNe
     ::kill(launcher, SIGTERM);
     EXPECT_EQ(kvTest::waitChild(launcher, kShutdownSeconds), 0) << readFile(dir_ / "terminal.txt");
 }
+
+
+// One single call as a report's data step: the row's script, its message
+// ("" when the step succeeds), and whether the report goes on with its next
+// step (a run stopped at a limit or by the shut-down, or a step that succeeded).
+struct singleCall_t {
+    const char* name;
+    const char* script;
+    std::vector<std::string> messages; // any one of them ends the step's line
+    bool goesOn;
+};
+
+void PrintTo(const singleCall_t& row, std::ostream* out) {
+    *out << row.name;
+}
+
+constexpr const char* kNextExport = "result.stream:writeStr('next') return true";
+constexpr const char* kShutdown = "Kestrovin is shutting down";
+constexpr const char* kTooLong = "Too long execution";
+constexpr const char* kNoMemory = "not enough memory";
+
+class singleCallEndToEnd : public scriptLimitEndToEnd, public ::testing::WithParamInterface<singleCall_t> {
+protected:
+    void SetUp() override {
+        scriptLimitEndToEnd::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(writeSingleCallConfiguration(kvTest::sharedE2eFlight().truth));
+    }
+
+    // The demo station with two scripted formats and a report every second:
+    // a folder target, the row's call, a good step.
+    bool writeSingleCallConfiguration(const std::string& truth) {
+        std::map<std::string, double> model;
+        if (!programStart::readModelStation(truth, model))
+            return false;
+        kvOptions::kvOptionsHolder o("app");
+        programStart::storeDemoConfiguration(o, model, (dir_ / "arch").string() + "/", 1);
+        const auto comp = [&](int row, const std::string& uid, const std::string& script) {
+            const std::string r = "appComps.cv." + std::to_string(row) + ".";
+            o.setString(r + "compTypeId", "comp.lua.fmt", false);
+            o.setString(r + "compUid", uid, false);
+            o.setString(r + "compDescr", uid, false);
+            o.setString("compOpts." + uid + ".script.export", script, false);
+            o.setString("compOpts." + uid + ".fmt.ext", "txt", false);
+        };
+        comp(0, "U1", kNextExport);
+        comp(1, "U2", GetParam().script);
+        o.setLLong("appComps.rows", 2);
+        o.setLLong("msess0.arch.rows", 0);
+
+        o.setString("repSequences.cv.0.seqUid", "R", false);
+        o.setString("repSequences.cv.0.seqDescr", "Folder report", false);
+        o.setLLong("repSequences.rows", 1);
+        const std::string seq = "repSequences.R.";
+        const std::vector<std::vector<std::string>> steps = {
+            {"f", "addTgtP", "folder"}, {"s", "addData", "call"}, {"d", "addData", "next"}};
+        for (size_t i = 0; i < steps.size(); ++i) {
+            const std::string row = seq + "repSequenceElements.cv." + std::to_string(i) + ".";
+            o.setString(row + "elUid", steps[i][0], false);
+            o.setString(row + "elType", steps[i][1], false);
+            o.setString(row + "elDescription", steps[i][2], false);
+        }
+        o.setLLong(seq + "repSequenceElements.rows", int64_t(steps.size()));
+        o.setString(seq + "steps.f.Target path", (dir_ / "out").string(), false);
+        o.setString(seq + "steps.s.fmtId", "lua_sfmt_cmp.U2", false);
+        o.setString(seq + "steps.s.fmtCfg", "default", false);
+        o.setString(seq + "steps.s.fnMask", "call.txt", false);
+        o.setString(seq + "steps.d.fmtId", "lua_sfmt_cmp.U1", false);
+        o.setString(seq + "steps.d.fmtCfg", "default", false);
+        o.setString(seq + "steps.d.fnMask", "next.txt", false);
+        o.setString(seq + "repSequenceTriggers.cv.0.trgUid", "p", false);
+        o.setString(seq + "repSequenceTriggers.cv.0.trgType", "trgPeriodic", false);
+        o.setString(seq + "repSequenceTriggers.cv.0.trgDescription", "every second", false);
+        o.setLLong(seq + "repSequenceTriggers.rows", 1);
+        o.setDouble(seq + "steps.p.period", 1.0, false);
+        o.setBool(seq + "steps.p.onthefly", false, false);
+        return kvApp::saveConfiguration(&o, kAppId);
+    }
+};
+
+// Fault: a single call looped in C where the count hook never fires
+// (string.rep, table.move, insert, remove, concat), a call asked for more
+// memory than the station has, a finalizer went into the io library's or a
+// bound class's metatable, or an error object's __tostring looped when the
+// run's text was made: the report never ended and the terminated program
+// never ended either. Now the step fails with its message within the limit
+// and a second, the report goes on with its next step where the run was
+// stopped, and the program ends within its shut-down time.
+TEST_P(singleCallEndToEnd, FailsWithinTheLimitAndTheProgramEnds) {
+    const singleCall_t& row = GetParam();
+    const pid_t launcher = startStation();
+    ASSERT_GT(launcher, 0);
+
+    // The report's run's own lines: "report run of sequence R (...) starts: ..." and "... ends: ...".
+    const auto runLine = [](const std::string& text, const std::string& what) {
+        for (size_t at = text.find("report run of sequence R ("); at != std::string::npos;
+             at = text.find("report run of sequence R (", at + 1)) {
+            const std::string line = lineWith(text.substr(text.rfind('\n', at) == std::string::npos
+                                                              ? 0
+                                                              : text.rfind('\n', at) + 1),
+                                              "report run of sequence R (");
+            if (line.find(what) != std::string::npos)
+                return line;
+        }
+        return std::string();
+    };
+    std::string log;
+    ASSERT_TRUE(kvTest::waitUntil(
+        [&] {
+            log = programLog();
+            return !runLine(log, ") starts: ").empty();
+        },
+        120))
+        << log << readFile(dir_ / "terminal.txt");
+    // The termination comes a second into the report's run.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    ::kill(launcher, SIGTERM);
+
+    const std::string failed = ": step s (call) failed: ";
+    const std::string completed = ": target f (folder) completed";
+    ASSERT_TRUE(kvTest::waitUntil(
+        [&] {
+            log = programLog();
+            return !runLine(log, ") ends: ").empty();
+        },
+        120))
+        << log;
+    const std::string started = runLine(log, ") starts: ");
+    if (row.messages.empty()) {
+        EXPECT_EQ(log.find(failed), std::string::npos) << log;
+    } else {
+        const std::string wrote = lineWith(log, "Format lua_sfmt_cmp.U2 wrote nothing: ");
+        bool known = false;
+        for (const std::string& message : row.messages)
+            known = known || wrote.ends_with(message);
+        EXPECT_TRUE(known) << wrote;
+        const std::string stepFailed = lineWith(log, failed);
+        ASSERT_FALSE(stepFailed.empty()) << log;
+        // The script run's own time, by the program's clock.
+        const std::string runFailed = lineWith(log, "Script run error after ");
+        const size_t at = runFailed.find("Script run error after ");
+        ASSERT_NE(at, std::string::npos) << log;
+        const int64_t took = std::stoll(runFailed.substr(at + std::strlen("Script run error after ")));
+        std::cout << started << "\n" << runFailed << "\n" << stepFailed << "\n";
+        EXPECT_LE(took, 3000 + 1000) << runFailed;
+    }
+    if (row.goesOn) {
+        EXPECT_NE(log.find(completed), std::string::npos) << log;
+        EXPECT_EQ(readFile(dir_ / "out" / "next.txt"), "next");
+    } else {
+        EXPECT_NE(runLine(log, ") ends: failed"), "") << log;
+        EXPECT_FALSE(fs::exists(dir_ / "out" / "next.txt"));
+    }
+
+    EXPECT_EQ(kvTest::waitChild(launcher, kShutdownSeconds), 0) << readFile(dir_ / "terminal.txt");
+    ASSERT_TRUE(kvTest::waitUntil([&] { return stationProcesses().empty(); }, 60));
+    log = programLog();
+    EXPECT_EQ(count(log, "Shutdown waiting gave up"), 0u) << log;
+    EXPECT_EQ(count(log, "Workers still running at shut-down"), 0u);
+}
+
+const std::string kHugeLen = "setmetatable({}, {__len = function() return 1 << 50 end})";
+const std::string kInsert = "table.insert(" + kHugeLen + ", 1, 'x')";
+const std::string kRemove = "table.remove(" + kHugeLen + ", 1)";
+
+INSTANTIATE_TEST_SUITE_P(
+    calls, singleCallEndToEnd,
+    ::testing::Values(
+        singleCall_t{"repEmpty", "return string.rep('', math.maxinteger) == ''", {}, true},
+        singleCall_t{"repHuge", "string.rep('x', 1 << 40)", {kNoMemory}, true},
+        singleCall_t{"move", "table.move({}, 1, 1 << 50, 2)", {kShutdown, kTooLong}, true},
+        singleCall_t{"insert", kInsert.c_str(), {kShutdown, kTooLong}, true},
+        singleCall_t{"remove", kRemove.c_str(), {kShutdown, kTooLong}, true},
+        singleCall_t{"concat",
+                     "table.concat(setmetatable({}, {__index = type}), '', 1, 1 << 50)",
+                     {kShutdown, kTooLong, kNoMemory},
+                     true},
+        singleCall_t{"ioFinalizer",
+                     "getmetatable(io.stdout).__gc = function() while true do end end",
+                     {"attempt to index a boolean value"},
+                     false},
+        singleCall_t{"classFinalizer",
+                     "getmetatable(result.stream).__gc = function() while true do end end",
+                     {"attempt to index a boolean value"},
+                     false},
+        singleCall_t{"classTableFinalizer",
+                     "iostream.___class.__gc = function() while true do end end",
+                     {"attempt to index a nil value (field '___class')"},
+                     false},
+        singleCall_t{"errorObject",
+                     "error(setmetatable({}, {__tostring = function() while true do end end}))",
+                     {"(error object is a table value)"},
+                     false},
+        singleCall_t{"fourGigabytes",
+                     "local t = {} for i = 1, 4 do t[i] = string.rep(tostring(i), 1 << 30) end",
+                     {kNoMemory},
+                     true}),
+    [](const ::testing::TestParamInfo<singleCall_t>& info) { return std::string(info.param.name); });
 
 } // namespace

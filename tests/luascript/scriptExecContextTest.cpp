@@ -3,6 +3,8 @@
 // numbers written with "." under a decimal-comma locale.
 #include "luascript/exec/scriptExecContext.h"
 #include "application/core/scriptLibraryServices.h"
+#include "luascript/LuaIntf/LuaIntf.h"
+#include "luascript/adapters/luaIOStream.h"
 #include "luascript/scriptDebugContext.h"
 #include "support/commaLocales.h"
 
@@ -14,6 +16,7 @@
 #include <cstdio>
 #include <future>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -467,6 +470,300 @@ TEST(scriptExecContext, FinalizersAreRefusedAndOtherMetatablesSet) {
         else
             EXPECT_EQ(message, "true");
     }
+}
+
+// The library functions that loop on a script's numbers are the run's own
+// (they count their steps); the stock libraries of a plain Lua state are the
+// oracle of their results and error messages.
+TEST(scriptExecContext, BoundedLibraryFunctionsGiveTheStockResults) {
+    const char* const expressions[] = {
+        "string.rep('ab', 3)",
+        "string.rep('ab', 3, ', ')",
+        "string.rep('', 4, '-')",
+        "string.rep('x', 0)",
+        "string.rep('x', -5, 'y')",
+        "pcall(string.rep, 'xy', math.maxinteger)",
+        "pcall(string.rep)",
+        "#string.rep('abc', 1000, '--')",
+        "(function() local t = {1, 2, 3} table.insert(t, 4) table.insert(t, 1, 0) "
+        "return table.concat(t, ',') end)()",
+        "pcall(table.insert, {1, 2}, 5, 'x')",
+        "pcall(table.insert, {1, 2}, 1, 2, 3)",
+        "pcall(table.insert, nil, 1)",
+        "(function() local t = {1, 2, 3, 4} local r = table.remove(t, 2) "
+        "return r .. ':' .. table.concat(t, ',') end)()",
+        "(function() local t = {1, 2, 3} return table.remove(t), #t end)()",
+        "table.remove({})",
+        "pcall(table.remove, {1, 2}, 7)",
+        "table.concat(table.move({1, 2, 3, 4, 5}, 2, 4, 1), ',')",
+        "table.concat(table.move({1, 2, 3, 4, 5}, 1, 3, 3), ',')",
+        "table.concat(table.move({1, 2, 3}, 1, 3, 2, {9}), ',')",
+        "pcall(table.move, {}, -1, math.maxinteger, 1)",
+        "pcall(table.move, {}, 1, 2, math.maxinteger)",
+        "table.concat({1, 2, 'x'}, '; ')",
+        "table.concat({1, 2, 3, 4}, '', 2, 3)",
+        "table.concat({}, 'x', 3, 2)",
+        "pcall(table.concat, {1, {}, 3})",
+        "pcall(table.concat, {1, 2}, ',', 1, 3)",
+        "table.unpack({1, 2, 3})",
+        "table.unpack({1, 2, 3}, 2)",
+        "table.unpack({1, 2, 3}, -1, 1)",
+        "table.unpack({}, 3, 2)",
+        "pcall(table.unpack, {}, 1, 1 << 40)",
+        "pcall(table.unpack, {}, math.mininteger, math.maxinteger)",
+        "(function() local t = {5, 3, 9, 1, 7, 2, 8, 6, 4, 10} table.sort(t) return table.concat(t, ',') "
+        "end)()",
+        "(function() local t = {'b', 'c', 'a'} table.sort(t, function(a, b) return a > b end) "
+        "return table.concat(t, ',') end)()",
+        "(function() local t = {} for i = 1, 500 do t[i] = (i * 7919) % 1009 end table.sort(t) "
+        "for i = 2, #t do if t[i - 1] > t[i] then return 'unsorted' end end return #t end)()",
+        "pcall(table.sort, {1, 2}, 3)",
+        "(function() local t = {3, 1, 2} table.sort(setmetatable({}, {__index = t, __newindex = t, "
+        "__len = function() return #t end})) return table.concat(t, ',') end)()",
+        "utf8.len('h\\u{E9}llo \\u{4E16}\\u{754C}')",
+        "utf8.len('h\\u{E9}llo', 3)",
+        "utf8.len('abc\\xFFdef')",
+        "utf8.len('\\u{D800}')",
+        "utf8.len('\\u{D800}', 1, -1, true)",
+        "pcall(utf8.len, 'abc', 5)",
+        "pcall(utf8.len, 'abc', 1, 4)",
+        "utf8.offset('a\\u{E9}b\\u{4E16}c', 3)",
+        "utf8.offset('a\\u{E9}b\\u{4E16}c', -2)",
+        "utf8.offset('a\\u{E9}b', 0, 3)",
+        "utf8.offset('abc', 5)",
+        "pcall(utf8.offset, 'a\\u{E9}b', 1, 3)",
+        "pcall(utf8.offset, 'abc', 1, 9)",
+        "(function() local t = {} for p, c in utf8.codes('a\\u{E9}\\u{4E16}') do t[#t + 1] = p .. '=' .. c "
+        "end "
+        "return table.concat(t, ',') end)()",
+        "pcall(function() for p, c in utf8.codes('a\\xFF') do end end)",
+        "(function() local f, s, i = utf8.codes('\\u{E9}x') return f(s, 1) end)()",
+    };
+    const std::string pack = "local function pack(...) local t = table.pack(...) "
+                             "for i = 1, t.n do t[i] = tostring(t[i]) end "
+                             "return t.n .. ':' .. table.concat(t, ',') end\n";
+    for (const char* expression : expressions) {
+        const std::string text = pack + "return pack(" + expression + ")";
+
+        lua_State* stock = luaL_newstate();
+        luaL_openlibs(stock);
+        ASSERT_EQ(luaL_dostring(stock, text.c_str()), LUA_OK)
+            << expression << ": " << lua_tostring(stock, -1);
+        const std::string expected = lua_tostring(stock, -1);
+        lua_close(stock);
+
+        scriptExecContext context(scriptRunServices_t{});
+        context.setScriptText(&text);
+        const errRet result = context.exec({}, nullptr);
+        ASSERT_EQ(result.records.size(), 1u) << expression;
+        EXPECT_EQ(result.records[0].text.text, expected) << expression;
+    }
+}
+
+namespace {
+
+// How a single call ends, run and closed on a thread of its own (before,
+// some never ended): the message (empty when the run succeeded), how long
+// the run took, and whether it stopped at one of its limits.
+struct callOutcome {
+    std::string message;
+    int64_t ms = 0;
+    bool atLimit = false;
+};
+
+std::future<callOutcome> runSingleCall(const std::string& text, uint32_t limitMs, int64_t shutdownAfterMs,
+                                       const scriptPreinitializer_t& preinit = {}) {
+    auto outcome = std::make_shared<std::promise<callOutcome>>();
+    std::future<callOutcome> ended = outcome->get_future();
+    std::thread([outcome, text, limitMs, shutdownAfterMs, preinit] {
+        callOutcome o;
+        const auto start = std::chrono::steady_clock::now();
+        {
+            // The shut-down comes at its time into the run (never when negative).
+            scriptExecContext context(scriptRunServices_t{
+                [start, shutdownAfterMs] {
+                    return shutdownAfterMs >= 0 && std::chrono::steady_clock::now() - start >=
+                                                       std::chrono::milliseconds(shutdownAfterMs);
+                },
+                nullptr});
+            context.setScriptText(&text);
+            context.setTimeLimit(limitMs);
+            const errRet result = context.exec(preinit, nullptr);
+            o.ms = static_cast<int64_t>(context.lastTick() - context.startTick());
+            o.atLimit = context.stoppedAtLimit();
+            if (result.code == 8 && !result.records.empty())
+                o.message = result.records.back().funName;
+        }
+        outcome->set_value(o);
+    }).detach();
+    return ended;
+}
+
+} // namespace
+
+// Fault: a single call of a library function ran outside the limit (the
+// count hook never fires inside it), memory had no ceiling, a script could
+// put its own finalizer into a metatable it did not make, and the text of an
+// error object came from the object's own __tostring after the limit was
+// cleared. Each call now ends with its message within the limit and a
+// second, both at the session flows' limit alone and with the shut-down a
+// second into the run; the closing of the state never runs script code.
+TEST(scriptExecContext, SingleLibraryCallsEndWithinTheLimit) {
+    constexpr uint32_t limitMs = 3000;
+    constexpr int64_t shutdownMs = 1000;
+    constexpr const char* tooLong = "Too long execution";
+    constexpr const char* noMemory = "not enough memory";
+    constexpr const char* either = "";
+    const char* const hugeLen = "setmetatable({}, {__len = function() return 1 << 50 end})";
+    const struct {
+        std::string text;
+        const char* message; // at the limit alone; "" for either limit's
+        bool loops;          // stopped by the limit (else it fails at once)
+    } rows[] = {
+        {"return string.rep('', math.maxinteger) == ''", nullptr, false},
+        {"string.rep('x', 1 << 40)", noMemory, false},
+        {"table.move({}, 1, 1 << 50, 2)", tooLong, true},
+        {std::string("table.insert(") + hugeLen + ", 1, 'x')", tooLong, true},
+        {std::string("table.remove(") + hugeLen + ", 1)", tooLong, true},
+        {"table.concat(setmetatable({}, {__index = type}), '', 1, 1 << 50)", either, true},
+        {"table.sort(setmetatable({}, {__index = rawlen, __newindex = rawset, __len = function() return (1 "
+         "<< 31) - "
+         "2 end}))",
+         tooLong, true},
+        {"table.unpack(setmetatable({}, {__index = function() end}), 1, 100000)", nullptr, false},
+        {"local s = 'a' .. string.rep('\\x80', 1 << 26) local f = utf8.codes(s) for i = 1, 1e9 do f(s, 1) "
+         "end",
+         tooLong, true},
+        {"getmetatable(io.stdout).__gc = function() while true do end end",
+         "attempt to index a boolean value", false},
+        {"local f = io.tmpfile() getmetatable(f).__gc = function() while true do end end",
+         "attempt to index a boolean value", false},
+        {"return pcall(function() getmetatable('').__gc = function() while true do end end end) == false",
+         nullptr, false},
+        {"error(setmetatable({}, {__tostring = function() while true do end end}))",
+         "(error object is a table value)", false},
+        {"local t = {} for i = 1, 4 do t[i] = string.rep(tostring(i), 1 << 30) end", noMemory, false},
+    };
+    std::vector<std::future<callOutcome>> atLimit;
+    std::vector<std::future<callOutcome>> atShutdown;
+    for (const auto& row : rows) {
+        atLimit.push_back(runSingleCall(row.text, limitMs, -1));
+        atShutdown.push_back(runSingleCall(row.text, limitMs, shutdownMs));
+    }
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const auto& row = rows[i];
+        SCOPED_TRACE(row.text);
+        // Bounded far past the limit: before, several never ended.
+        ASSERT_EQ(atLimit[i].wait_for(std::chrono::seconds(120)), std::future_status::ready);
+        ASSERT_EQ(atShutdown[i].wait_for(std::chrono::seconds(120)), std::future_status::ready);
+        const callOutcome alone = atLimit[i].get();
+        const callOutcome shutdown = atShutdown[i].get();
+        EXPECT_LE(alone.ms, int64_t(limitMs) + 1000);
+        EXPECT_LE(shutdown.ms, int64_t(limitMs) + 1000);
+        if (!row.message) {
+            EXPECT_EQ(alone.message, "");
+            EXPECT_EQ(shutdown.message, "");
+            continue;
+        }
+        if (*row.message) {
+            EXPECT_TRUE(alone.message.ends_with(row.message)) << alone.message;
+        } else {
+            EXPECT_TRUE(alone.message.ends_with(tooLong) || alone.message.ends_with(noMemory))
+                << alone.message;
+        }
+        const bool limitRow = !*row.message || row.message == tooLong || row.message == noMemory;
+        EXPECT_EQ(alone.atLimit, limitRow);
+        if (row.loops) {
+            EXPECT_TRUE(shutdown.message.ends_with("Kestrovin is shutting down") ||
+                        shutdown.message.ends_with(noMemory))
+                << shutdown.message;
+            EXPECT_LT(shutdown.ms, int64_t(limitMs)) << shutdown.message;
+            EXPECT_TRUE(shutdown.atLimit);
+        } else {
+            EXPECT_EQ(shutdown.message, alone.message);
+        }
+    }
+}
+
+// The ceiling holds for what the state holds, whatever asks for it; a run
+// that asks for more fails with Lua's message at its limit, and the state is
+// closed as usual.
+TEST(scriptExecContext, MemoryHasACeiling) {
+    constexpr size_t ceiling = 32u << 20;
+    const struct {
+        const char* text;
+        bool fails;
+    } rows[] = {
+        {"local s = string.rep('x', 8 << 20) return #s == 8 << 20", false},
+        {"local s = string.rep('x', 40 << 20)", true},
+        {"local t = {} for i = 1, 1e8 do t[i] = i end", true},
+        {"local t = {} for i = 1, 1e8 do t[i] = tostring(i) .. 'x' end", true},
+        {"local s = 'x' while true do s = s .. s end", true},
+        {"local ok = pcall(string.rep, 'x', 40 << 20) return not ok and #string.rep('y', 1 << 20) == 1 << 20",
+         false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        const std::string text = row.text;
+        scriptRunServices_t services;
+        services.memoryLimitBytes = ceiling;
+        scriptExecContext context(services);
+        context.setScriptText(&text);
+        context.setTimeLimit(0);
+        const errRet result = context.exec({}, nullptr);
+        EXPECT_LE(context.memoryInUse(), ceiling);
+        if (row.fails) {
+            ASSERT_EQ(result.code, 8);
+            EXPECT_TRUE(result.records.back().funName.ends_with("not enough memory"))
+                << result.records.back().funName;
+            EXPECT_TRUE(context.stoppedAtMemoryLimit());
+            EXPECT_FALSE(context.stoppedAtTimeLimit());
+        } else {
+            EXPECT_EQ(result.code, 0) << (result.records.empty() ? "" : result.records.back().funName);
+            EXPECT_FALSE(context.stoppedAtLimit());
+        }
+    }
+}
+
+// Fault: getmetatable gave a script the metatables of strings and files and
+// a bound class's tables, where a __gc it put ran with no limit when the
+// object was collected. They answer false now, refuse setmetatable, and the
+// bound classes keep working.
+TEST(scriptExecContext, MetatablesTheScriptDidNotMakeAreOutOfItsReach) {
+    const std::string text = R"(
+local out = {}
+local function add(v) out[#out + 1] = tostring(v) end
+add(getmetatable(''))
+add(getmetatable(io.stdout))
+add(getmetatable(result.stream))
+add(getmetatable(iostream))
+add(rawget(iostream, '___class'))
+add(rawget(iostream, '___const'))
+add(result.stream.___const)
+add(select('#', pcall(setmetatable, iostream, {})))
+add((pcall(setmetatable, iostream, {})))
+for k, v in pairs(iostream) do if type(v) == 'table' and rawget(v, '__gc') then add('reached') end end
+add(('abc'):upper())
+add(io.type(io.stdout))
+result.stream:writeStr('x')
+return table.concat(out, ',')
+)";
+    lua_iostream::streamAdapter* adapter = nullptr;
+    std::stringstream out;
+    lua_iostream::streamAdapter stream(out);
+    adapter = &stream;
+    scriptExecContext context(scriptRunServices_t{});
+    context.setScriptText(&text);
+    const errRet result = context.exec(
+        [adapter](lua_State* L) {
+            lua_iostream::regAdapter(L, nullptr, true, true);
+            LuaIntf::CppBindModule::globals(L).beginModule("result").addObjectRef("stream", adapter);
+            return true;
+        },
+        nullptr);
+    ASSERT_EQ(result.records.size(), 1u) << result.records.back().funName;
+    EXPECT_EQ(result.records[0].text.text, "false,false,false,false,nil,nil,nil,2,false,ABC,file");
+    EXPECT_EQ(out.str(), "x");
 }
 
 TEST(scriptExecContext, RequireLoadsLibraryModules) {
