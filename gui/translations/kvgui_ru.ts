@@ -3031,6 +3031,14 @@ Do you want to replace it?</source>
         <source>Send</source>
         <translation>Отправить</translation>
     </message>
+    <message>
+        <source>Unanswered Retry question counts as Cancel after</source>
+        <translation>Вопрос о повторе без ответа считается отменой через</translation>
+    </message>
+    <message>
+        <source>s</source>
+        <translation>с</translation>
+    </message>
 </context>
 <context>
     <name>reports::targetPath</name>
@@ -5118,6 +5126,10 @@ Save changes?</source>
         <source>Component uid</source>
         <translation>Идентификатор компонента</translation>
     </message>
+    <message>
+        <source>The mail server refused recipients</source>
+        <translation>Почтовый сервер отклонил получателей</translation>
+    </message>
 </context>
 <context>
     <name>kvApp::kvAppConfiguration</name>
@@ -6104,6 +6116,18 @@ Save changes?</source>
     <message>
         <source>Select...</source>
         <translation>Выбрать...</translation>
+    </message>
+    <message>
+        <source>Station height above the WGS-84 ellipsoid</source>
+        <translation>Высота станции над эллипсоидом WGS-84</translation>
+    </message>
+    <message>
+        <source>The height a GPS receiver gives, not the published height above sea level</source>
+        <translation>Высота, которую даёт приёмник GPS, а не опубликованная высота над уровнем моря</translation>
+    </message>
+    <message>
+        <source>Station height above sea level (from the geoid)</source>
+        <translation>Высота станции над уровнем моря (по геоиду)</translation>
     </message>
 </context>
 <context>

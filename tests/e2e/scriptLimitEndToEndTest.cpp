@@ -398,7 +398,6 @@ TEST_F(scriptLimitEndToEnd, AProgramKilledWhileArchivingArchivesTheFlightAtItsNe
     EXPECT_EQ(kvTest::waitChild(launcher, kShutdownSeconds), 0) << readFile(dir_ / "terminal.txt");
 }
 
-
 // One single call as a report's data step: the row's script, its message
 // ("" when the step succeeds), and whether the report goes on with its next
 // step (a run stopped at a limit or by the shut-down, or a step that succeeded).
