@@ -5758,6 +5758,34 @@ Save changes?</source>
         <translation>Сжатие данных восстановления</translation>
     </message>
     <message>
+        <source>64 MB</source>
+        <translation>64 МБ</translation>
+    </message>
+    <message>
+        <source>128 MB</source>
+        <translation>128 МБ</translation>
+    </message>
+    <message>
+        <source>256 MB</source>
+        <translation>256 МБ</translation>
+    </message>
+    <message>
+        <source>512 MB</source>
+        <translation>512 МБ</translation>
+    </message>
+    <message>
+        <source>1024 MB</source>
+        <translation>1024 МБ</translation>
+    </message>
+    <message>
+        <source>MB</source>
+        <translation>МБ</translation>
+    </message>
+    <message>
+        <source>Memory of one script run</source>
+        <translation>Память одного запуска скрипта</translation>
+    </message>
+    <message>
         <source>Recovery information path</source>
         <translation>Папка данных восстановления</translation>
     </message>
