@@ -64,6 +64,37 @@ std::string readFile(const fs::path& path) {
 
 class scriptLimitEndToEnd : public ::testing::Test {
 protected:
+    // A report every second: a folder target, the data step "s" of the format
+    // lua_sfmt_cmp.U2 into <step>.txt, then the good step "d" of lua_sfmt_cmp.U1.
+    void addFolderReport(kvOptions::kvOptionsHolder& o, const std::string& step, const std::string& nextFile) {
+        o.setString("repSequences.cv.0.seqUid", "R", false);
+        o.setString("repSequences.cv.0.seqDescr", "Folder report", false);
+        o.setLLong("repSequences.rows", 1);
+        const std::string seq = "repSequences.R.";
+        const std::vector<std::vector<std::string>> steps = {
+            {"f", "addTgtP", "folder"}, {"s", "addData", step}, {"d", "addData", "next"}};
+        for (size_t i = 0; i < steps.size(); ++i) {
+            const std::string row = seq + "repSequenceElements.cv." + std::to_string(i) + ".";
+            o.setString(row + "elUid", steps[i][0], false);
+            o.setString(row + "elType", steps[i][1], false);
+            o.setString(row + "elDescription", steps[i][2], false);
+        }
+        o.setLLong(seq + "repSequenceElements.rows", int64_t(steps.size()));
+        o.setString(seq + "steps.f.Target path", (dir_ / "out").string(), false);
+        o.setString(seq + "steps.s.fmtId", "lua_sfmt_cmp.U2", false);
+        o.setString(seq + "steps.s.fmtCfg", "default", false);
+        o.setString(seq + "steps.s.fnMask", step + ".txt", false);
+        o.setString(seq + "steps.d.fmtId", "lua_sfmt_cmp.U1", false);
+        o.setString(seq + "steps.d.fmtCfg", "default", false);
+        o.setString(seq + "steps.d.fnMask", nextFile, false);
+        o.setString(seq + "repSequenceTriggers.cv.0.trgUid", "p", false);
+        o.setString(seq + "repSequenceTriggers.cv.0.trgType", "trgPeriodic", false);
+        o.setString(seq + "repSequenceTriggers.cv.0.trgDescription", "every second", false);
+        o.setLLong(seq + "repSequenceTriggers.rows", 1);
+        o.setDouble(seq + "steps.p.period", 1.0, false);
+        o.setBool(seq + "steps.p.onthefly", false, false);
+    }
+
     void SetUp() override {
         const kvTest::e2eFlight_t flight = kvTest::sharedE2eFlight();
         ASSERT_TRUE(flight.present()) << flight.hwbl << " is written by CTest's setup test e2eFlight";
@@ -121,32 +152,7 @@ protected:
         o.setLLong(ms + "fly.end.autocm", 4);
         o.setDouble(ms + "fly.end.lsto", 5.0, false);
 
-        o.setString("repSequences.cv.0.seqUid", "R", false);
-        o.setString("repSequences.cv.0.seqDescr", "Folder report", false);
-        o.setLLong("repSequences.rows", 1);
-        const std::string seq = "repSequences.R.";
-        const std::vector<std::vector<std::string>> steps = {
-            {"f", "addTgtP", "folder"}, {"s", "addData", "stuck"}, {"d", "addData", "next"}};
-        for (size_t i = 0; i < steps.size(); ++i) {
-            const std::string row = seq + "repSequenceElements.cv." + std::to_string(i) + ".";
-            o.setString(row + "elUid", steps[i][0], false);
-            o.setString(row + "elType", steps[i][1], false);
-            o.setString(row + "elDescription", steps[i][2], false);
-        }
-        o.setLLong(seq + "repSequenceElements.rows", int64_t(steps.size()));
-        o.setString(seq + "steps.f.Target path", (dir_ / "out").string(), false);
-        o.setString(seq + "steps.s.fmtId", "lua_sfmt_cmp.U2", false);
-        o.setString(seq + "steps.s.fmtCfg", "default", false);
-        o.setString(seq + "steps.s.fnMask", "stuck.txt", false);
-        o.setString(seq + "steps.d.fmtId", "lua_sfmt_cmp.U1", false);
-        o.setString(seq + "steps.d.fmtCfg", "default", false);
-        o.setString(seq + "steps.d.fnMask", "next.csv", false);
-        o.setString(seq + "repSequenceTriggers.cv.0.trgUid", "p", false);
-        o.setString(seq + "repSequenceTriggers.cv.0.trgType", "trgPeriodic", false);
-        o.setString(seq + "repSequenceTriggers.cv.0.trgDescription", "every second", false);
-        o.setLLong(seq + "repSequenceTriggers.rows", 1);
-        o.setDouble(seq + "steps.p.period", 1.0, false);
-        o.setBool(seq + "steps.p.onthefly", false, false);
+        addFolderReport(o, "stuck", "next.csv");
         return kvApp::saveConfiguration(&o, kAppId);
     }
 
@@ -447,32 +453,7 @@ protected:
         o.setLLong("appComps.rows", 2);
         o.setLLong("msess0.arch.rows", 0);
 
-        o.setString("repSequences.cv.0.seqUid", "R", false);
-        o.setString("repSequences.cv.0.seqDescr", "Folder report", false);
-        o.setLLong("repSequences.rows", 1);
-        const std::string seq = "repSequences.R.";
-        const std::vector<std::vector<std::string>> steps = {
-            {"f", "addTgtP", "folder"}, {"s", "addData", "call"}, {"d", "addData", "next"}};
-        for (size_t i = 0; i < steps.size(); ++i) {
-            const std::string row = seq + "repSequenceElements.cv." + std::to_string(i) + ".";
-            o.setString(row + "elUid", steps[i][0], false);
-            o.setString(row + "elType", steps[i][1], false);
-            o.setString(row + "elDescription", steps[i][2], false);
-        }
-        o.setLLong(seq + "repSequenceElements.rows", int64_t(steps.size()));
-        o.setString(seq + "steps.f.Target path", (dir_ / "out").string(), false);
-        o.setString(seq + "steps.s.fmtId", "lua_sfmt_cmp.U2", false);
-        o.setString(seq + "steps.s.fmtCfg", "default", false);
-        o.setString(seq + "steps.s.fnMask", "call.txt", false);
-        o.setString(seq + "steps.d.fmtId", "lua_sfmt_cmp.U1", false);
-        o.setString(seq + "steps.d.fmtCfg", "default", false);
-        o.setString(seq + "steps.d.fnMask", "next.txt", false);
-        o.setString(seq + "repSequenceTriggers.cv.0.trgUid", "p", false);
-        o.setString(seq + "repSequenceTriggers.cv.0.trgType", "trgPeriodic", false);
-        o.setString(seq + "repSequenceTriggers.cv.0.trgDescription", "every second", false);
-        o.setLLong(seq + "repSequenceTriggers.rows", 1);
-        o.setDouble(seq + "steps.p.period", 1.0, false);
-        o.setBool(seq + "steps.p.onthefly", false, false);
+        addFolderReport(o, "call", "next.txt");
         return kvApp::saveConfiguration(&o, kAppId);
     }
 };
