@@ -2,6 +2,7 @@
 
 #include "debugging/logControl/processLogger.h"
 #include "hardware/hwComponents/hwComponentTypes.h"
+#include "utilities/translationMarks.h"
 
 KV_LOG_GROUP("tunBase", "Tuner base", 4);
 
@@ -20,8 +21,10 @@ kvBaseTypes::validatableValue<T> readLocked(std::mutex& mutex, const T& value, b
 } // namespace
 
 dt::trString pairingStateText(unsigned state) {
-    static const char* const texts[] = {"Unpaired", "Pairing in progress...", "Pairing fail", "Paired",
-                                        "Unknown"};
+    static const char* const texts[] = {
+        KV_TRANSLATE_NOOP("hardware", "Unpaired"), KV_TRANSLATE_NOOP("hardware", "Pairing in progress..."),
+        KV_TRANSLATE_NOOP("hardware", "Pairing fail"), KV_TRANSLATE_NOOP("hardware", "Paired"),
+        KV_TRANSLATE_NOOP("hardware", "Unknown")};
     return dt::trString(state < std::size(texts) ? texts[state] : "", "hardware");
 }
 

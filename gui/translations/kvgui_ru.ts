@@ -3709,6 +3709,10 @@ Do you want to replace it?</source>
         <source>UID:%1</source>
         <translation>UID:%1</translation>
     </message>
+    <message>
+        <source>  Manufactured: %1</source>
+        <translation>  Изготовлен: %1</translation>
+    </message>
 </context>
 <context>
     <name>stepDescriptionEditor</name>
@@ -9762,6 +9766,29 @@ Save changes?</source>
     <message>
         <source>Script error</source>
         <translation>Ошибка скрипта</translation>
+    </message>
+</context>
+<context>
+    <name>hardware</name>
+    <message>
+        <source>Unpaired</source>
+        <translation>Не сопряжён</translation>
+    </message>
+    <message>
+        <source>Pairing in progress...</source>
+        <translation>Выполняется сопряжение...</translation>
+    </message>
+    <message>
+        <source>Pairing fail</source>
+        <translation>Ошибка сопряжения</translation>
+    </message>
+    <message>
+        <source>Paired</source>
+        <translation>Сопряжён</translation>
+    </message>
+    <message>
+        <source>Unknown</source>
+        <translation>Неизвестно</translation>
     </message>
 </context>
 </TS>

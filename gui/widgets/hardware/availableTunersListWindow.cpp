@@ -93,7 +93,7 @@ void availableTunersListWindow::refreshList() {
         const QString manufactured =
             device.manufactured.empty()
                 ? QString()
-                : QString("  Manufactured: %2").arg(QString::fromStdString(device.manufactured));
+                : tr("  Manufactured: %1").arg(QString::fromStdString(device.manufactured));
         const QString stateText =
             pairs ? trStringToQString(hardware::pairingStateText(static_cast<unsigned>(state))) : QString();
         item->setText(QString::fromStdString(device.name) +

@@ -248,7 +248,9 @@ void widgetTunerControl::buildTunerLayout(const std::shared_ptr<hardware::hwTune
     if (!built_.selLna)
         right = 258;
     place(built_.selAtt, 144);
-    const int gaugesLeft = std::max(400, right);
+    // The gauges keep their place at 400 while the switches end by 402 (the
+    // layout lets the gauge frame overlap the last switch by 2 px).
+    const int gaugesLeft = std::max(400, right - 5 - 2);
     makeGaugeRssi(channel);
     if (built_.gaugeRssi)
         built_.gaugeRssi->setGeometry(gaugesLeft, 4, 140, 100);

@@ -18,6 +18,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <algorithm>
 #include <QItemSelection>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -57,6 +58,10 @@ makeLogReportDialog::makeLogReportDialog(kvApp::kvApplication& application, QWid
     tree_->setHeaderLabels({tr("File name"), tr("File size"), tr("File information"), tr("Date-time")});
     tree_->setSortingEnabled(true);
     tree_->sortByColumn(colDateTime, Qt::DescendingOrder);
+    // No column narrower than its title, in any language.
+    for (int column = 0; column < columnCount; ++column)
+        tree_->header()->resizeSection(
+            column, std::max(tree_->header()->sectionSize(column), tree_->header()->sectionSizeHint(column)));
     // Every click toggles a file in or out of the report.
     tree_->setSelectionMode(QAbstractItemView::MultiSelection);
     tree_->setSelectionBehavior(QAbstractItemView::SelectRows);
