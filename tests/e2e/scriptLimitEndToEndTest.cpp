@@ -64,6 +64,33 @@ std::string readFile(const fs::path& path) {
 
 class scriptLimitEndToEnd : public ::testing::Test {
 protected:
+    // Scripted format "lua_sfmt_cmp.<uid>" in row <row> of the component table.
+    static void addScriptedFormat(kvOptions::kvOptionsHolder& o, int row, const std::string& uid,
+                                  const std::string& script, const std::string& ext) {
+        const std::string r = "appComps.cv." + std::to_string(row) + ".";
+        o.setString(r + "compTypeId", "comp.lua.fmt", false);
+        o.setString(r + "compUid", uid, false);
+        o.setString(r + "compDescr", uid, false);
+        o.setString("compOpts." + uid + ".script.export", script, false);
+        o.setString("compOpts." + uid + ".fmt.ext", ext, false);
+    }
+
+    // The session's archive rows (format, file mask); the flight ends when its
+    // signal stays lost for 5 s while it falls.
+    static void setArchiveRows(kvOptions::kvOptionsHolder& o,
+                               const std::vector<std::pair<std::string, std::string>>& rows) {
+        const std::string ms = "msess0.";
+        o.setLLong(ms + "arch.rows", int64_t(rows.size()));
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const std::string row = ms + "arch.cv." + std::to_string(i) + ".";
+            o.setString(row + "fmtid", rows[i].first, false);
+            o.setString(row + "fmtcfg", "default", false);
+            o.setString(row + "mask", rows[i].second, false);
+        }
+        o.setLLong(ms + "fly.end.autocm", 4);
+        o.setDouble(ms + "fly.end.lsto", 5.0, false);
+    }
+
     // A report every second: a folder target, the data step "s" of the format
     // lua_sfmt_cmp.U2 into <step>.txt, then the good step "d" of lua_sfmt_cmp.U1.
     void addFolderReport(kvOptions::kvOptionsHolder& o, const std::string& step, const std::string& nextFile) {
@@ -123,34 +150,12 @@ protected:
             return false;
         kvOptions::kvOptionsHolder o("app");
         programStart::storeDemoConfiguration(o, model, (dir_ / "arch").string() + "/", 1);
-        const auto comp = [&](int row, const std::string& uid, const std::string& script,
-                              const std::string& ext) {
-            const std::string r = "appComps.cv." + std::to_string(row) + ".";
-            o.setString(r + "compTypeId", "comp.lua.fmt", false);
-            o.setString(r + "compUid", uid, false);
-            o.setString(r + "compDescr", uid, false);
-            o.setString("compOpts." + uid + ".script.export", script, false);
-            o.setString("compOpts." + uid + ".fmt.ext", ext, false);
-        };
-        comp(0, "U1", kLevelsExport, "csv");
-        comp(1, "U2", kStuckExport, "txt");
+        addScriptedFormat(o, 0, "U1", kLevelsExport, "csv");
+        addScriptedFormat(o, 1, "U2", kStuckExport, "txt");
         o.setLLong("appComps.rows", 2);
-
-        const std::string ms = "msess0.";
-        const std::vector<std::pair<std::string, std::string>> rows = {
-            {"lua_sfmt_cmp.U2", "stuck.%fmt.ext%"},
-            {"zoro", "flight.%fmt.ext%"},
-            {"lua_sfmt_cmp.U1", "levels.%fmt.ext%"}};
-        o.setLLong(ms + "arch.rows", int64_t(rows.size()));
-        for (size_t i = 0; i < rows.size(); ++i) {
-            const std::string row = ms + "arch.cv." + std::to_string(i) + ".";
-            o.setString(row + "fmtid", rows[i].first, false);
-            o.setString(row + "fmtcfg", "default", false);
-            o.setString(row + "mask", rows[i].second, false);
-        }
-        // The flight ends when its signal stays lost for 5 s while it falls.
-        o.setLLong(ms + "fly.end.autocm", 4);
-        o.setDouble(ms + "fly.end.lsto", 5.0, false);
+        setArchiveRows(o, {{"lua_sfmt_cmp.U2", "stuck.%fmt.ext%"},
+                           {"zoro", "flight.%fmt.ext%"},
+                           {"lua_sfmt_cmp.U1", "levels.%fmt.ext%"}});
 
         addFolderReport(o, "stuck", "next.csv");
         return kvApp::saveConfiguration(&o, kAppId);
@@ -164,28 +169,13 @@ protected:
             return false;
         kvOptions::kvOptionsHolder o("app");
         programStart::storeDemoConfiguration(o, model, (dir_ / "arch").string() + "/", 1);
-        o.setString("appComps.cv.0.compTypeId", "comp.lua.fmt", false);
-        o.setString("appComps.cv.0.compUid", "U2", false);
-        o.setString("appComps.cv.0.compDescr", "U2", false);
-        o.setString("compOpts.U2.script.export", kStuckExport, false);
-        o.setString("compOpts.U2.fmt.ext", "txt", false);
+        addScriptedFormat(o, 0, "U2", kStuckExport, "txt");
         o.setLLong("appComps.rows", 1);
-        const std::string ms = "msess0.";
-        const std::vector<std::pair<std::string, std::string>> rows = {
-            {"lua_sfmt_cmp.U2", "stuck1.%fmt.ext%"},
-            {"lua_sfmt_cmp.U2", "stuck2.%fmt.ext%"},
-            {"zoro", "flight.%fmt.ext%"},
-            {"fm-35", "flight.%fmt.ext%"},
-            {"bufr", "flight.%fmt.ext%"}};
-        o.setLLong(ms + "arch.rows", int64_t(rows.size()));
-        for (size_t i = 0; i < rows.size(); ++i) {
-            const std::string row = ms + "arch.cv." + std::to_string(i) + ".";
-            o.setString(row + "fmtid", rows[i].first, false);
-            o.setString(row + "fmtcfg", "default", false);
-            o.setString(row + "mask", rows[i].second, false);
-        }
-        o.setLLong(ms + "fly.end.autocm", 4);
-        o.setDouble(ms + "fly.end.lsto", 5.0, false);
+        setArchiveRows(o, {{"lua_sfmt_cmp.U2", "stuck1.%fmt.ext%"},
+                           {"lua_sfmt_cmp.U2", "stuck2.%fmt.ext%"},
+                           {"zoro", "flight.%fmt.ext%"},
+                           {"fm-35", "flight.%fmt.ext%"},
+                           {"bufr", "flight.%fmt.ext%"}});
         return kvApp::saveConfiguration(&o, kAppId);
     }
 
@@ -425,6 +415,8 @@ constexpr const char* kNoMemory = "not enough memory";
 
 class singleCallEndToEnd : public scriptLimitEndToEnd, public ::testing::WithParamInterface<singleCall_t> {
 protected:
+    fs::path callStarted() const { return dir_ / "callStarted"; }
+
     void SetUp() override {
         scriptLimitEndToEnd::SetUp();
         if (HasFatalFailure())
@@ -440,16 +432,11 @@ protected:
             return false;
         kvOptions::kvOptionsHolder o("app");
         programStart::storeDemoConfiguration(o, model, (dir_ / "arch").string() + "/", 1);
-        const auto comp = [&](int row, const std::string& uid, const std::string& script) {
-            const std::string r = "appComps.cv." + std::to_string(row) + ".";
-            o.setString(r + "compTypeId", "comp.lua.fmt", false);
-            o.setString(r + "compUid", uid, false);
-            o.setString(r + "compDescr", uid, false);
-            o.setString("compOpts." + uid + ".script.export", script, false);
-            o.setString("compOpts." + uid + ".fmt.ext", "txt", false);
-        };
-        comp(0, "U1", kNextExport);
-        comp(1, "U2", GetParam().script);
+        addScriptedFormat(o, 0, "U1", kNextExport, "txt");
+        // The call's script first leaves a mark, so that the test terminates the
+        // program while the call runs, not before the step has begun.
+        addScriptedFormat(o, 1, "U2", "io.open([[" + callStarted().string() + "]], 'w'):close() " + GetParam().script,
+                          "txt");
         o.setLLong("appComps.rows", 2);
         o.setLLong("msess0.arch.rows", 0);
 
@@ -492,8 +479,8 @@ TEST_P(singleCallEndToEnd, FailsWithinTheLimitAndTheProgramEnds) {
         },
         120))
         << log << readFile(dir_ / "terminal.txt");
-    // The termination comes a second into the report's run.
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    // The termination comes while the call runs.
+    ASSERT_TRUE(kvTest::waitUntil([&] { return fs::exists(callStarted()); }, 120)) << programLog();
     ::kill(launcher, SIGTERM);
 
     const std::string failed = ": step s (call) failed: ";
