@@ -66,6 +66,18 @@ struct row_t {
 
 class archiving : public archiveTest::archiveFolder {
 protected:
+    // Registers "test.gated" ("gtd"), whose saves wait at the gate.
+    bool registerGatedFormat(gate_t& gate) {
+        auto info = std::make_shared<formats::fmtBasicInfo_t>();
+        info->id = "test.gated";
+        info->extension = "gtd";
+        info->canSave = true;
+        info->textFormat = 0;
+        const formats::fmtBasicInfo_t* raw = info.get();
+        info->factory = [raw, &gate] { return std::make_unique<gatedFormat>(raw, &gate); };
+        return registry().registerFormat(info);
+    }
+
     void SetUp() override {
         archiveFolder::SetUp();
         makeArchiveApp(true);
@@ -207,14 +219,7 @@ TEST_F(archiving, FlightsWithoutIdAreNotQuestioned) {
 
 TEST_F(archiving, SynchronousAndQueuedRunsDoNotOverlap) {
     gate_t gate;
-    auto info = std::make_shared<formats::fmtBasicInfo_t>();
-    info->id = "test.gated";
-    info->extension = "gtd";
-    info->canSave = true;
-    info->textFormat = 0;
-    const formats::fmtBasicInfo_t* raw = info.get();
-    info->factory = [raw, &gate] { return std::make_unique<gatedFormat>(raw, &gate); };
-    ASSERT_TRUE(registry().registerFormat(info));
+    ASSERT_TRUE(registerGatedFormat(gate));
     setRows({{"test.gated", "default", "run.%fmt.ext%"}});
     fly();
     app_->run();
@@ -293,14 +298,7 @@ TEST_F(archiving, NothingToArchiveIsSaid) {
 // the program leaves them) until every row has been written or has failed.
 TEST_F(archiving, AFinishedFlightStaysUnfinishedUntilItsArchiveHasRun) {
     gate_t gate;
-    auto info = std::make_shared<formats::fmtBasicInfo_t>();
-    info->id = "test.gated";
-    info->extension = "gtd";
-    info->canSave = true;
-    info->textFormat = 0;
-    const formats::fmtBasicInfo_t* raw = info.get();
-    info->factory = [raw, &gate] { return std::make_unique<gatedFormat>(raw, &gate); };
-    ASSERT_TRUE(registry().registerFormat(info));
+    ASSERT_TRUE(registerGatedFormat(gate));
     app_->run();
     const auto states = session->getStateController();
 
