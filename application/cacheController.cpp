@@ -1,7 +1,7 @@
 #include "application/cacheController.h"
 
 #include "application/taskWorkerHost.h"
-#include "debugging/logControl/processLogger.h"
+#include "logControl/processLogger.h"
 #include "platform/platformInfo.h"
 #include "utilities/translationMarks.h"
 

@@ -1,7 +1,7 @@
 #include "application/logCleaner.h"
 
 #include "application/taskControl.h"
-#include "debugging/logControl/processLogger.h"
+#include "logControl/processLogger.h"
 #include "utilities/pathUtils.h"
 #include "utilities/timeUtils.h"
 #include "utilities/translationMarks.h"

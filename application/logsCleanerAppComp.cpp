@@ -1,6 +1,6 @@
 #include "application/logsCleanerAppComp.h"
 
-#include "debugging/logControl/processLogger.h"
+#include "logControl/processLogger.h"
 #include "utilities/pathUtils.h"
 
 #include <algorithm>

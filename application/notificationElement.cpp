@@ -1,7 +1,7 @@
 #include "application/notificationElement.h"
 
 #include "application/notifications.h"
-#include "debugging/logControl/processLogger.h"
+#include "logControl/processLogger.h"
 
 #include <atomic>
 #include <cmath>

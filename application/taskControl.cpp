@@ -1,6 +1,6 @@
 #include "application/taskControl.h"
 
-#include "debugging/logControl/processLogger.h"
+#include "logControl/processLogger.h"
 #include "platform/platformInfo.h"
 
 #include <algorithm>

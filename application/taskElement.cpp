@@ -1,7 +1,7 @@
 #include "application/taskElement.h"
 
-#include "debugging/logControl/dsiRegistry.h"
-#include "debugging/logControl/processLogger.h"
+#include "logControl/dsiRegistry.h"
+#include "logControl/processLogger.h"
 #include "platform/platformInfo.h"
 
 #include <chrono>

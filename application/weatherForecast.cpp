@@ -3,7 +3,7 @@
 #include "application/appEvents.h"
 #include "application/notificationElement.h"
 #include "application/notifications.h"
-#include "debugging/logControl/processLogger.h"
+#include "logControl/processLogger.h"
 #include "utilities/timeUtils.h"
 #include "utilities/translationMarks.h"
 

@@ -1,10 +1,10 @@
 #include "archive/archiveHost.h"
 
-#include "application/core/kvApplication.h"
+#include "appCore/kvApplication.h"
 #include "debugging/logFilesSearcher.h"
 #include "formats/formatsHost.h"
-#include "meteoSessions/dataContainers/sessionAttributes.h"
-#include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "dataContainers/sessionAttributes.h"
+#include "dataContainers/telemetryDataClass.h"
 
 namespace archive {
 

@@ -5,7 +5,7 @@
 // program entry hands the application an archiveHostKeeper's factory, which
 // gives the host the formats registry of the formats host it keeps.
 #include "application/cacheController.h"
-#include "application/core/formatServices.h"
+#include "appCore/formatServices.h"
 #include "archive/archiveController.h"
 #include "archive/archiver.h"
 

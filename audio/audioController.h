@@ -4,7 +4,7 @@
 // ends the audio output library, keeps its device list, declares the audio
 // options, owns every player and runs one worker that turns queued events
 // into players.
-#include "application/core/audioServices.h"
+#include "appCore/audioServices.h"
 #include "audio/code/audioOutput.h"
 #include "audio/code/audioPlayer.h"
 #include "audio/code/playSourceFile.h"

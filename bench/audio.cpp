@@ -7,8 +7,8 @@
 //
 // BM_eventSounds decodes the six event sounds (made by scripts/makeEventSounds.sh)
 // once each, as the controller does on the first play of each.
-#include "application/core/kvApplication.h"
-#include "application/core/kvAppConfiguration.h"
+#include "appCore/kvApplication.h"
+#include "appCore/kvAppConfiguration.h"
 #include "audio/audioController.h"
 #include "audio/code/playSourceFile.h"
 #include "bench/benchFolder.h"

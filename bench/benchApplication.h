@@ -4,8 +4,8 @@
 // while the benchmarks run. Freed memory stays in the process, so the
 // per-record figures of big inputs do not count page faults that small ones
 // never meet.
-#include "application/core/formatServices.h"
-#include "application/core/kvApplication.h"
+#include "appCore/formatServices.h"
+#include "appCore/kvApplication.h"
 #include "bench/benchFolder.h"
 #include "formats/formatsHost.h"
 

@@ -8,7 +8,7 @@
 // as the port hands it over, 256 bytes per round, from 1 KB to 1 MB; bytes per
 // second at every size show whether noise is rescanned. The 115,200-baud
 // line delivers about 11.5 KB/s.
-#include "application/core/kvApplication.h"
+#include "appCore/kvApplication.h"
 #include "bench/benchFolder.h"
 #include "components/appComponentsController.h"
 #include "components/localWeatherStation/kmmikPackets.h"

@@ -3,7 +3,7 @@
 // impossible lengths, as a noisy line gives), both in 1024-byte reads. The
 // figure is the time per byte fed, answers and their drain included; half
 // garbage should cost at most twice as much per byte as clean frames.
-#include "application/core/kvApplication.h"
+#include "appCore/kvApplication.h"
 #include "bench/benchApplication.h"
 #include "components/appComponentBase.h"
 #include "extControllerApiV1/apiConnector.h"

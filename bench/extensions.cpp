@@ -1,13 +1,13 @@
 // One decoded record on its way into a session: through an extension's
 // decoder (the bytes to the library, the record back through its table's
 // append) against a built-in decoder's delivery of a record to the session.
-#include "application/core/kvApplication.h"
+#include "appCore/kvApplication.h"
 #include "bench/benchFolder.h"
 #include "components/appComponentsController.h"
 #include "decoders/decodersRegistry.h"
 #include "extensions/extManager.h"
 #include "meteoSessions/MeteoSessionController.h"
-#include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "dataContainers/telemetryDataClass.h"
 #include "meteoSessions/sessionFactory.h"
 #include "options/kvOptionsHolder.h"
 #include "options/kvOptionsLinkedCollection.h"

@@ -12,7 +12,7 @@
 // take 44 MB) come fresh from the kernel on every iteration while smaller
 // ones are reused, and the per-record figures would compare page faults, not
 // the code. In-memory saves reuse one buffer and loads read one stream.
-#include "application/core/kvApplication.h"
+#include "appCore/kvApplication.h"
 #include "bench/benchApplication.h"
 #include "archive/archiveController.h"
 #include "archive/archiveHost.h"
@@ -20,9 +20,9 @@
 #include "formats/fmtIOContext.h"
 #include "formats/formatsHost.h"
 #include "meteoSessions/MeteoSessionController.h"
-#include "meteoSessions/dataContainers/specialPointFlags.h"
-#include "meteoSessions/dataContainers/telemetryDataClass.h"
-#include "meteoSessions/dataContainers/temperatureSpecPoints.h"
+#include "dataContainers/specialPointFlags.h"
+#include "dataContainers/telemetryDataClass.h"
+#include "dataContainers/temperatureSpecPoints.h"
 #include "meteoSessions/soundingSource.h"
 #include "options/kvOptionsHolder.h"
 #include "tests/support/soundingFlight.h"

@@ -9,9 +9,9 @@
 // counters. Runs on the offscreen platform unless QT_QPA_PLATFORM names
 // another.
 #include "bench/guiBenchMain.h"
-#include "gui/widgets/drawnings/adpDrawning.h"
-#include "gui/widgets/drawnings/simpleDrawingWidget.h"
-#include "gui/widgets/drawnings/userDrawningsWidget.h"
+#include "gui/widgets/guiWidgets/drawnings/adpDrawning.h"
+#include "gui/widgets/guiWidgets/drawnings/simpleDrawingWidget.h"
+#include "gui/widgets/guiWidgets/drawnings/userDrawningsWidget.h"
 #include "meteoSessions/MeteoSessionController.h"
 #include "meteoSessions/msStateControl/stateControllerFlyUp.h"
 #include "options/kvOptionsHolder.h"

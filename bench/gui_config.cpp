@@ -4,7 +4,7 @@
 // atop it, over 1,000 and 5,000 lines. The cost per descriptor and per line
 // should stay flat. Runs on the offscreen platform unless QT_QPA_PLATFORM
 // names another.
-#include "application/core/kvAppConfiguration.h"
+#include "appCore/kvAppConfiguration.h"
 #include "bench/benchApplication.h"
 #include "bench/guiBenchMain.h"
 #include "gui/mainWindow/optionsPane.h"

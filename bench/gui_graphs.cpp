@@ -9,8 +9,8 @@
 // names another.
 #include "bench/guiBenchMain.h"
 #include "gui/guiUtils/designConfig.h"
-#include "gui/widgets/drawnings/simpleDrawingWidget.h"
-#include "gui/widgets/drawnings/specPointDrawning.h"
+#include "gui/widgets/guiWidgets/drawnings/simpleDrawingWidget.h"
+#include "gui/widgets/guiWidgets/drawnings/specPointDrawning.h"
 #include "tests/support/syntheticProfile.h"
 
 #include <QApplication>

@@ -4,8 +4,8 @@
 // within 1.5 times that at 3,600.
 // Runs on the offscreen platform unless QT_QPA_PLATFORM names another.
 #include "bench/guiBenchMain.h"
-#include "gui/widgets/drawnings/simpleDrawingWidget.h"
-#include "gui/widgets/locator/sunChart.h"
+#include "gui/widgets/guiWidgets/drawnings/simpleDrawingWidget.h"
+#include "gui/widgets/hwPanels/locator/sunChart.h"
 #include "utilities/sunFollowTable.h"
 
 #include <benchmark/benchmark.h>

@@ -5,12 +5,12 @@
 // and a tick at 1,000,000 rows under 50 ms (the view's timer runs every
 // 50 ms). bytesPerRow is the heap the rows take, counted by the allocator.
 // Runs on the offscreen platform unless QT_QPA_PLATFORM names another.
-#include "application/core/kvApplication.h"
+#include "appCore/kvApplication.h"
 #include "bench/benchApplication.h"
 #include "bench/guiBenchMain.h"
-#include "debugging/logControl/processLogger.h"
-#include "debugging/logControl/ramLogger.h"
-#include "gui/widgets/logsAndDebugs/QRamLogView.h"
+#include "logControl/processLogger.h"
+#include "logControl/ramLogger.h"
+#include "gui/widgets/textViews/logsAndDebugs/QRamLogView.h"
 
 #include <QMetaObject>
 #include <benchmark/benchmark.h>

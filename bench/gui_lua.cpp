@@ -4,7 +4,7 @@
 // between them), divided by the lines shown: at 100,000 it should stay
 // within 1.5 times the figure at 10,000. maxTickMs is the longest single
 // tick. Runs on the offscreen platform unless QT_QPA_PLATFORM names another.
-#include "application/core/kvApplication.h"
+#include "appCore/kvApplication.h"
 #include "archive/archiveHost.h"
 #include "bench/benchFolder.h"
 #include "bench/guiBenchMain.h"

@@ -4,7 +4,7 @@
 // tick of the main window over an application with 1 and 4 idle sessions
 // (the tick with 4 should cost at most 4.5 times the one with 1).
 // Runs on the offscreen platform unless QT_QPA_PLATFORM names another.
-#include "application/core/kvApplication.h"
+#include "appCore/kvApplication.h"
 #include "application/notifications.h"
 #include "application/taskControl.h"
 #include "bench/guiBenchMain.h"

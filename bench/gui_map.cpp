@@ -13,12 +13,12 @@
 #include "bench/guiBenchMain.h"
 #include "gui/guiUtils/designConfig.h"
 #include "gui/guiUtils/guiStartup.h"
-#include "gui/widgets/components/mapPainter/mapObjects.h"
-#include "gui/widgets/components/mapPainter/mapPainter.h"
-#include "gui/widgets/components/mapPainter/mpLayerMercatorTileMap.h"
-#include "gui/widgets/components/mapPainter/telemetryMapWidget.h"
+#include "gui/widgets/guiWidgets/mapPainter/mapObjects.h"
+#include "gui/widgets/guiWidgets/mapPainter/mapPainter.h"
+#include "gui/widgets/guiWidgets/mapPainter/mpLayerMercatorTileMap.h"
+#include "gui/widgets/guiWidgets/mapPainter/telemetryMapWidget.h"
 #include "meteoSessions/MeteoSessionController.h"
-#include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "dataContainers/telemetryDataClass.h"
 #include "options/kvOptionsHolder.h"
 
 #include <QApplication>

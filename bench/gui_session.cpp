@@ -9,7 +9,7 @@
 #include "gui/mainWindow/mainInterfaceMSessionLinkedWidgets.h"
 #include "gui/mainWindow/mainWindowWidget.h"
 #include "meteoSessions/MeteoSessionController.h"
-#include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "dataContainers/telemetryDataClass.h"
 #include "meteoSessions/msStateControl/stateControllerFlyUp.h"
 #include "tests/support/soundingFlight.h"
 

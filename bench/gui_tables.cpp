@@ -6,7 +6,7 @@
 // meanwhile). Ratios are reported as counters. Runs on the offscreen platform
 // unless QT_QPA_PLATFORM names another.
 #include "bench/guiBenchMain.h"
-#include "gui/widgets/telemetry/qmodelTelemetryData.h"
+#include "gui/widgets/guiWidgets/telemetry/qmodelTelemetryData.h"
 #include "meteoSessions/MeteoSessionController.h"
 #include "options/kvOptionsHolder.h"
 #include "tests/support/syntheticProfile.h"

@@ -8,9 +8,9 @@
 // Usage: window_replay FOLDER HWBL TRUTH SETS SPEED
 // Needs a display (scripts/bench.sh runs it under xvfb-run) and a network
 // namespace with loopback only (the tuner's search broadcasts).
-#include "application/core/configurationFile.h"
-#include "application/core/kvApplication.h"
-#include "debugging/logControl/processLogger.h"
+#include "appCore/configurationFile.h"
+#include "appCore/kvApplication.h"
+#include "logControl/processLogger.h"
 #include "gui/guiUtils/guiStartup.h"
 #include "gui/mainWindow/mainInterfaceCtl.h"
 #include "gui/mainWindow/mainWindowWidget.h"

@@ -5,16 +5,16 @@
 // a long stream has run through its connection's FIFOs. The locators (the
 // tests' loopback peer) run in a child process made before any thread, so
 // that the figures are the station's alone.
-#include "tests/hardware/hwLocatorTesseline/locatorPeer.h"
+#include "tests/hwLocatorTesseline/locatorPeer.h"
 
-#include "application/core/configurationFile.h"
-#include "application/core/kvApplication.h"
+#include "appCore/configurationFile.h"
+#include "appCore/kvApplication.h"
 #include "bench/benchFolder.h"
 #include "hardware/hwBaseStationHardware.h"
-#include "hardware/hwLocatorTesseline/hwLocatorTesseline.h"
-#include "hardware/hwLocatorTesseline/locatorTcpClient.h"
-#include "hardware/hwLocatorTesseline/stationDevices.h"
-#include "hardware/hwLocatorTesseline/tesseLineTunerChannel.h"
+#include "hwLocatorTesseline/hwLocatorTesseline.h"
+#include "hwLocatorTesseline/locatorTcpClient.h"
+#include "hwLocatorTesseline/stationDevices.h"
+#include "hwLocatorTesseline/tesseLineTunerChannel.h"
 #include "hardware/hwSetFactory.h"
 #include "locatorControlProtocol/lcp/conns/locatorConnection.h"
 #include "options/kvOptionsHolder.h"

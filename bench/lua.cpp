@@ -1,7 +1,7 @@
 // Script runs: what the execution context's count hook costs a busy loop,
 // a bound member call against a plain Lua call, and the whole run of an
 // empty script (paid once per scripted export).
-#include "luascript/LuaIntf/LuaIntf.h"
+#include "LuaIntf/LuaIntf.h"
 #include "luascript/exec/scriptExecContext.h"
 
 #include <benchmark/benchmark.h>

@@ -3,8 +3,8 @@
 // cost per record should stay flat with the flight's length.
 #include "formats/fmtIOContext.h"
 #include "luaFileFormat/luaScriptedFormat.h"
-#include "meteoSessions/dataContainers/tableLock.h"
-#include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "dataContainers/tableLock.h"
+#include "dataContainers/telemetryDataClass.h"
 
 #include <benchmark/benchmark.h>
 

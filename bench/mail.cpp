@@ -5,7 +5,7 @@
 // held before (the attachment's own buffer is the caller's).
 #include "tests/mailSender/smtpTestPeer.h"
 
-#include "application/core/kvApplication.h"
+#include "appCore/kvApplication.h"
 #include "bench/benchFolder.h"
 #include "mailSender/mailSender.h"
 #include "options/kvOptionsLinkedCollection.h"

@@ -4,12 +4,12 @@
 // (the month's tables cached), per sounding; the isobar journal from a 5 MB
 // template beside zip -9 packing the same parts; the legacy data file import
 // per record of a 1 MiB and an 8 MiB file.
-#include "application/core/formatServices.h"
-#include "application/core/kvApplication.h"
+#include "appCore/formatServices.h"
+#include "appCore/kvApplication.h"
 #include "archive/archiveHost.h"
 #include "formats/fmtIOContext.h"
 #include "formats/formatsHost.h"
-#include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "dataContainers/telemetryDataClass.h"
 #include "options/kvOptionsHolder.h"
 #include "tests/support/soundingFlight.h"
 

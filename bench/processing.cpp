@@ -4,11 +4,11 @@
 // that the filters use against the plain least-squares fit and against the filters' own fit.
 // And the crash-recovery saves of a whole flight in a running application, where the table is
 // registered for recovery.
-#include "application/core/recoverySaver.h"
+#include "appCore/recoverySaver.h"
 #include "bench/sessionBenchApplication.h"
 #include "meteoSessions/MeteoSessionController.h"
-#include "meteoSessions/dataContainers/telemetryDataClass.h"
-#include "meteoSessions/geoMath/geoUtils.h"
+#include "dataContainers/telemetryDataClass.h"
+#include "geoMath/geoUtils.h"
 #include "meteoSessions/msStateControl/stateControllerFlyUp.h"
 #include "meteoSessions/msTelemetryProcessing/handlers/penalisedSpline.h"
 #include "meteoSessions/msTelemetryProcessing/processingManager.h"

@@ -9,7 +9,7 @@
 // processing sees the geoid grid named by KV_BENCH_GEOID, by default run/zmSysData/egm2.5.dat, as
 // the replay's station does. The unpacking is also shown one sample at a time, as the replay did
 // it before.
-#include "application/core/kvApplication.h"
+#include "appCore/kvApplication.h"
 #include "decoders/decQuilmS7/decDecoderTelemetryS7.h"
 #include "hardware/ostra-eth-sb/telemetryBits.h"
 #include "hardware/simulating/hwLogFormat.h"

@@ -4,15 +4,15 @@
 // TEMP step and a folder target on a 7,200-record flight against the TEMP
 // writer alone.
 #include "application/appEvents.h"
-#include "application/core/kvApplication.h"
+#include "appCore/kvApplication.h"
 #include "archive/archiveHost.h"
 #include "bench/benchFolder.h"
 #include "formats/fmtIOContext.h"
 #include "formats/formatBase.h"
 #include "formats/formatsHost.h"
 #include "meteoSessions/MeteoSessionController.h"
-#include "meteoSessions/dataContainers/telemetryDataClass.h"
-#include "meteoSessions/geoMath/geoUtils.h"
+#include "dataContainers/telemetryDataClass.h"
+#include "geoMath/geoUtils.h"
 #include "meteoSessions/msStateControl/stateControllerFlyUp.h"
 #include "meteoSessions/sessionFactory.h"
 #include "meteoSessions/soundingSource.h"

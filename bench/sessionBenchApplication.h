@@ -2,7 +2,7 @@
 // A running application with as many meteo sessions as asked (no hardware,
 // no decoders) and its main window windowed, in a folder of its own that is
 // the working folder while it lives.
-#include "application/core/kvApplication.h"
+#include "appCore/kvApplication.h"
 #include "bench/benchFolder.h"
 #include "meteoSessions/sessionFactory.h"
 #include "options/kvOptionsHolder.h"

@@ -1,9 +1,9 @@
 // Cost of the special-point rules on a 7,200-record profile, fed record by record as in flight
 // (cost per record at a given record count) and once as final.
-#include "meteoSessions/dataContainers/groundInversions.h"
-#include "meteoSessions/dataContainers/humiditySpecPoints.h"
-#include "meteoSessions/dataContainers/temperatureSpecPoints.h"
-#include "meteoSessions/dataContainers/windSpecPoints.h"
+#include "dataContainers/groundInversions.h"
+#include "dataContainers/humiditySpecPoints.h"
+#include "dataContainers/temperatureSpecPoints.h"
+#include "dataContainers/windSpecPoints.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,8 +5,8 @@
 // telemetry latency over the real link: the station's tuner with its UDP
 // connector and channel against a board on loopback, with and without the
 // board's spectra arriving.
-#include "application/core/configurationFile.h"
-#include "application/core/kvApplication.h"
+#include "appCore/configurationFile.h"
+#include "appCore/kvApplication.h"
 #include "bench/benchFolder.h"
 #include "hardware/hwBaseStationHardware.h"
 #include "hardware/hwSetFactory.h"

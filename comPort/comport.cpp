@@ -1,6 +1,6 @@
 #include "comPort/comport.h"
 
-#include "debugging/logControl/processLogger.h"
+#include "logControl/processLogger.h"
 #include "platform/serialPort.h"
 
 KV_LOG_GROUP("comprt", "Com port interface", 3);

@@ -1,7 +1,7 @@
 #include "components/appComponentBase.h"
 
-#include "application/core/componentServices.h"
-#include "application/core/kvApplication.h"
+#include "appCore/componentServices.h"
+#include "appCore/kvApplication.h"
 #include "components/appComponentsController.h"
 #include "options/kvOptDescriptors.h"
 #include "options/kvOptionsLinkedCollection.h"

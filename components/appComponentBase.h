@@ -3,7 +3,7 @@
 // a row of the component table, bound once to the row's uid, from then on
 // owning a view on the application options under "compOpts.<uid>." and the
 // descriptor set that the configuration page shows.
-#include "application/core/runnableAppIface.h"
+#include "appCore/runnableAppIface.h"
 #include "utilities/trString.h"
 
 #include <cstdint>

@@ -1,10 +1,10 @@
 #include "components/appComponentsController.h"
 
-#include "application/core/kvAppConfiguration.h"
-#include "application/core/kvApplication.h"
+#include "appCore/kvAppConfiguration.h"
+#include "appCore/kvApplication.h"
 #include "application/taskControl.h"
 #include "comPort/comport.h"
-#include "debugging/logControl/processLogger.h"
+#include "logControl/processLogger.h"
 #include "options/kvOptionDescriptor.h"
 #include "options/kvOptionsHolder.h"
 #include "options/tableDescriptorHandlerStd.h"

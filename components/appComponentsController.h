@@ -6,7 +6,7 @@
 // Components are made and bound under the controller's write lock, but always
 // destroyed after it is released: a component's destructor may wait for a
 // worker that itself waits for the read lock.
-#include "application/core/componentServices.h"
+#include "appCore/componentServices.h"
 #include "components/appComponentBase.h"
 #include "components/componentFactory.h"
 

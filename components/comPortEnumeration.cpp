@@ -1,7 +1,7 @@
 #include "components/comPortEnumeration.h"
 
-#include "application/core/componentServices.h"
-#include "application/core/kvApplication.h"
+#include "appCore/componentServices.h"
+#include "appCore/kvApplication.h"
 #include "comPort/comport.h"
 #include "hardware/hwBaseStationHardware.h"
 #include "hardware/hwComponents/hwComponentBase.h"

@@ -1,8 +1,8 @@
 #include "debugging/crashHandler.h"
 
 #include "debugging/criticalFaults.h"
-#include "debugging/logControl/dsiRegistry.h"
-#include "debugging/logControl/processLogger.h"
+#include "logControl/dsiRegistry.h"
+#include "logControl/processLogger.h"
 #include "platform/faultCapture.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 #include "application/notifications.h"
 #include "application/taskControl.h"
-#include "debugging/logControl/processLogger.h"
+#include "logControl/processLogger.h"
 #include "debugging/recovery/appRecoveryCtl.h"
 #include "platform/platformInfo.h"
 #include "utilities/translationMarks.h"

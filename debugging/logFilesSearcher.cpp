@@ -1,7 +1,7 @@
 #include "debugging/logFilesSearcher.h"
 
 #include "application/taskControl.h"
-#include "debugging/logControl/processLogger.h"
+#include "logControl/processLogger.h"
 #include "debugging/logReportExporter.h"
 #include "utilities/translationMarks.h"
 

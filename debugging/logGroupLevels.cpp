@@ -1,6 +1,6 @@
 #include "debugging/logGroupLevels.h"
 
-#include "debugging/logControl/logGroup.h"
+#include "logControl/logGroup.h"
 #include "options/kvOptionsHolder.h"
 
 namespace {

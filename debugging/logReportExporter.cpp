@@ -2,7 +2,7 @@
 
 #include "application/notifications.h"
 #include "application/taskControl.h"
-#include "debugging/logControl/processLogger.h"
+#include "logControl/processLogger.h"
 #include "options/kvOptionsHolder.h"
 #include "options/optionsFile.h"
 #include "options/secretKeys.h"

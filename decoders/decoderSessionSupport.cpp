@@ -1,6 +1,6 @@
 #include "decoders/decoderSessionSupport.h"
 
-#include "application/core/kvAppConfiguration.h"
+#include "appCore/kvAppConfiguration.h"
 #include "application/taskControl.h"
 #include "application/taskElement.h"
 #include "options/fastOptionsBase.h"

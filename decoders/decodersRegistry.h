@@ -8,7 +8,7 @@
 // sets; the two are never held together, and no type's function is called
 // under either (a component's code function may take the components
 // controller's lock, under which a dying component removes its type).
-#include "application/core/decodersRegistryInterface.h"
+#include "appCore/decodersRegistryInterface.h"
 #include "decoders/decoderRegistration.h"
 
 #include <atomic>

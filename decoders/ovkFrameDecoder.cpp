@@ -1,9 +1,9 @@
 #include "decoders/ovkFrameDecoder.h"
 
-#include "application/core/kvApplication.h"
+#include "appCore/kvApplication.h"
 #include "application/taskControl.h"
 #include "application/taskElement.h"
-#include "debugging/logControl/processLogger.h"
+#include "logControl/processLogger.h"
 #include "decoders/decoderSessionSupport.h"
 #include "platform/platformInfo.h"
 #include "utilities/numberText.h"

@@ -1,8 +1,8 @@
 #include "extControllerApiV1/apiConnector.h"
 
-#include "application/core/kvApplication.h"
+#include "appCore/kvApplication.h"
 #include "components/appComponentBase.h"
-#include "debugging/logControl/processLogger.h"
+#include "logControl/processLogger.h"
 #include "formats/fmtIOContext.h"
 #include "formats/formatBase.h"
 #include "formats/formatConfigurations.h"

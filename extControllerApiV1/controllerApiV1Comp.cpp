@@ -1,6 +1,6 @@
 #include "extControllerApiV1/controllerApiV1Comp.h"
 
-#include "application/core/kvApplication.h"
+#include "appCore/kvApplication.h"
 #include "application/notificationElement.h"
 #include "application/notifications.h"
 #include "application/taskControl.h"

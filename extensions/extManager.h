@@ -9,8 +9,8 @@
 // that call) turns it into the library's crash mark "<file name>.crashed",
 // and a library with a crash mark is left out, with a warning and a
 // notification, until the operator removes the mark.
-#include "application/core/extensionServices.h"
-#include "application/core/runnableAppIface.h"
+#include "appCore/extensionServices.h"
+#include "appCore/runnableAppIface.h"
 
 #include <memory>
 #include <mutex>

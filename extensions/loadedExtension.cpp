@@ -2,7 +2,7 @@
 #include "extensions/common/foreignCall.h"
 #include "extensions/common/hostCall.h"
 
-#include "debugging/logControl/processLogger.h"
+#include "logControl/processLogger.h"
 #include "extensions/extManager.h"
 #include "extensions/extObjects/taskObject.h"
 #include "extensions/subsystems/decoders/decodersRoot.h"

@@ -4,7 +4,7 @@
 // id>.<configuration id>."), what the caller wants, and what the format
 // reports back (error text, result code). Built by the caller for one
 // operation, used by one thread, then dropped.
-#include "application/core/formatIOServices.h"
+#include "appCore/formatIOServices.h"
 #include "utilities/trString.h"
 
 #include <cstdint>

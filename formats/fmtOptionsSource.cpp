@@ -1,7 +1,7 @@
 #include "formats/fmtOptionsSource.h"
 
 #include "formats/fmtIOContext.h"
-#include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "dataContainers/telemetryDataClass.h"
 #include "meteoSessions/soundingSource.h"
 #include "options/kvOptionsLinkedCollection.h"
 

@@ -1,7 +1,7 @@
 #include "formats/fmtPreparedLevel.h"
 
 #include "formats/preparedDataFlags.h"
-#include "meteoSessions/dataContainers/sessionAttributes.h"
+#include "dataContainers/sessionAttributes.h"
 #include "utilities/numericUtils.h"
 
 #include <cmath>

@@ -1,8 +1,8 @@
 #include "formats/formatBase.h"
 
-#include "application/core/sessionOptionsTarget.h"
+#include "appCore/sessionOptionsTarget.h"
 
-#include "debugging/logControl/processLogger.h"
+#include "logControl/processLogger.h"
 #include "formats/fmtIOContext.h"
 #include "formats/formatConfigurations.h"
 #include "meteoSessions/soundingSource.h"

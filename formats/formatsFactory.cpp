@@ -1,6 +1,6 @@
 #include "formats/formatsFactory.h"
 
-#include "application/core/kvAppConfiguration.h"
+#include "appCore/kvAppConfiguration.h"
 #include "formats/bufr/bufrFileFormat.h"
 #include "formats/climat/climatTemp.h"
 #include "formats/crossMeteoDataFile.h"

@@ -1,11 +1,11 @@
 #include "formats/formatsHost.h"
 
-#include "debugging/logControl/processLogger.h"
+#include "logControl/processLogger.h"
 #include "formats/fmtIOContext.h"
 #include "formats/preparedDataFlags.h"
 #include "formats/tae3Table.h"
 #include "meteoSessions/MeteoSessionController.h"
-#include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "dataContainers/telemetryDataClass.h"
 #include "meteoSessions/soundingSource.h"
 #include "options/kvOptionsHolder.h"
 

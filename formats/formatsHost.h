@@ -5,7 +5,7 @@
 // application a formatsHostKeeper's factory and the typed host to the parts
 // above the application core that need the formats themselves.
 #include "application/cacheController.h"
-#include "application/core/formatServices.h"
+#include "appCore/formatServices.h"
 #include "formats/formatConfigurations.h"
 #include "formats/formatsFactory.h"
 

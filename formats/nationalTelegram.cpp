@@ -1,7 +1,7 @@
 #include "formats/nationalTelegram.h"
 
 #include "formats/telegramHeadTail.h"
-#include "application/core/sessionOptionsTarget.h"
+#include "appCore/sessionOptionsTarget.h"
 #include "options/kvOptDescriptors.h"
 #include "options/kvOptionDescriptor.h"
 #include "utilities/textMacros.h"

@@ -1,8 +1,8 @@
 #include "formats/sondeCodes.h"
 
-#include "application/core/decodersRegistryInterface.h"
-#include "meteoSessions/dataContainers/sessionAttributes.h"
-#include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "appCore/decodersRegistryInterface.h"
+#include "dataContainers/sessionAttributes.h"
+#include "dataContainers/telemetryDataClass.h"
 #include "options/kvOptionsHolder.h"
 
 namespace formats {

@@ -1,8 +1,10 @@
 #include "formats/stationHeight.h"
 
 #include "formats/fmtIOContext.h"
-#include "meteoSessions/geoMath/egmCorrectorInterpolator.h"
+#include "geoMath/egmCorrectorInterpolator.h"
 #include "options/kvOptionsHolder.h"
+#include "utilities/numberText.h"
+#include "utilities/stringUtils.h"
 
 namespace formats {
 
@@ -18,6 +20,11 @@ double stationSeaLevelHeight(kvOptions::optionsInterface& options,
 double stationSeaLevelHeight(kvOptions::optionsInterface& options, const fmtIOContext_t& context) {
     const auto geoid = context.getGeoid();
     return stationSeaLevelHeight(options, geoid.get());
+}
+
+std::string stationHeightDigits(long long metres) {
+    constexpr long long belowSeaLevel = 5000;
+    return kvUtils::padLeft(kvUtils::integerText(metres < 0 ? belowSeaLevel - metres : metres), 4, '0');
 }
 
 } // namespace formats

@@ -4,6 +4,8 @@
 // sonde's fix and the geodesy set it; the messages take it through the geoid
 // the processing takes the sonde's heights with, so the station and the
 // flight share one sea level.
+#include <string>
+
 namespace egm2008 {
 class correctorInterpolator;
 }
@@ -23,5 +25,11 @@ double stationSeaLevelHeight(kvOptions::optionsInterface& options,
 
 // The same with the context's geoid (fmtIOContext_t::getGeoid).
 double stationSeaLevelHeight(kvOptions::optionsInterface& options, const fmtIOContext_t& context);
+
+// The four digits of a station height group (TEMP MOBIL's h0h0h0h0, the meteo
+// messages' station height) for a height in whole metres: below sea level
+// 5000 plus its depth, as the three-digit groups give a negative height as
+// 500 plus its depth.
+std::string stationHeightDigits(long long metres);
 
 } // namespace formats

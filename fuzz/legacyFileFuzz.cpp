@@ -6,7 +6,7 @@
 // an accepted one holds at most the records a file may have. Not part of CI.
 #include "formats/fmtIOContext.h"
 #include "formats/zmdf/zmdfLegacyFormat.h"
-#include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "dataContainers/telemetryDataClass.h"
 #include "options/kvOptionsHolder.h"
 
 #include <cstdint>

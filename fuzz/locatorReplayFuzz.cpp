@@ -3,7 +3,7 @@
 // the device. The first byte picks the record type (even: telemetry, odd:
 // data window), the rest is the payload. Every delivered byte is read, so a
 // count or length that reaches past the payload is caught. Not part of CI.
-#include "hardware/hwLocatorTesseline/hwLocatorTesseline.h"
+#include "hwLocatorTesseline/hwLocatorTesseline.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // Fuzz target for the scripted format import: the shipped import example
-// (gui/resources/luaExamples/2.lua) reads the input as a file of the format
+// (gui/guiUtils/resources/luaExamples/2.lua) reads the input as a file of the format
 // into a fresh telemetry table, as a session's import does.
 //
 // Whatever the file, the import ends (its time limit holds inside the
@@ -7,7 +7,7 @@
 // scripts/fuzz.sh, not by CI.
 #include "formats/fmtIOContext.h"
 #include "luaFileFormat/luaScriptedFormat.h"
-#include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "dataContainers/telemetryDataClass.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -21,7 +21,7 @@ namespace {
 
 // The example after its title line.
 std::string importExample() {
-    std::ifstream file(KV_SOURCE_DIR "/gui/resources/luaExamples/2.lua", std::ios::binary);
+    std::ifstream file(KV_SOURCE_DIR "/gui/guiUtils/resources/luaExamples/2.lua", std::ios::binary);
     if (!file)
         std::abort();
     const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());

@@ -6,7 +6,7 @@
 // or empty (a body that did not read); nothing else. Not part of CI.
 #include "formats/crossMeteoDataFile.h"
 #include "formats/fmtIOContext.h"
-#include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "dataContainers/telemetryDataClass.h"
 #include "options/kvOptionsHolder.h"
 
 #include <cstdint>

@@ -4,14 +4,14 @@
 // ("shrinkDataFile"), and a table with attributes only.
 //
 //   nativeFileSeeds <corpus folder>
-#include "application/core/kvApplication.h"
+#include "appCore/kvApplication.h"
 #include "formats/fmtIOContext.h"
 #include "formats/formatsHost.h"
-#include "meteoSessions/dataContainers/groundInversions.h"
-#include "meteoSessions/dataContainers/humiditySpecPoints.h"
-#include "meteoSessions/dataContainers/specialPointFlags.h"
-#include "meteoSessions/dataContainers/telemetryDataClass.h"
-#include "meteoSessions/dataContainers/temperatureSpecPoints.h"
+#include "dataContainers/groundInversions.h"
+#include "dataContainers/humiditySpecPoints.h"
+#include "dataContainers/specialPointFlags.h"
+#include "dataContainers/telemetryDataClass.h"
+#include "dataContainers/temperatureSpecPoints.h"
 #include "options/kvOptionsHolder.h"
 #include "utilities/dataLocks.h"
 

@@ -7,8 +7,8 @@
 // one table as a recovery does. Whatever was restored must hold only true or
 // false in its flags, and must survive a write and read-back into a fresh
 // table unchanged. Built by scripts/fuzz.sh, not by CI.
-#include "meteoSessions/dataContainers/indexBasedExtendedData.h"
-#include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "dataContainers/indexBasedExtendedData.h"
+#include "dataContainers/telemetryDataClass.h"
 #include "options/kvOptionsHolder.h"
 
 #include <algorithm>

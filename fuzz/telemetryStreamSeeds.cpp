@@ -6,7 +6,7 @@
 //   telemetryStreamSeeds <corpus folder>
 #include "debugging/recovery/appRecoveryCtl.h"
 #include "debugging/recovery/recoveryOwner.h"
-#include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "dataContainers/telemetryDataClass.h"
 #include "options/kvOptionsHolder.h"
 
 #include <unistd.h>

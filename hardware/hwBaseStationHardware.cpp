@@ -1,8 +1,8 @@
 #include "hardware/hwBaseStationHardware.h"
 
-#include "application/core/kvAppConfiguration.h"
+#include "appCore/kvAppConfiguration.h"
 #include "application/taskControl.h"
-#include "debugging/logControl/processLogger.h"
+#include "logControl/processLogger.h"
 #include "hardware/hwLocatorBase.h"
 #include "hardware/hwTunerBase.h"
 #include "hardware/ostra-eth-sb/tunerOstraEthSb.h"

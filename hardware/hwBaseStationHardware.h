@@ -9,7 +9,7 @@
 // Lock order: the simulator lock before the components lock. Components are
 // polled and visited on a snapshot taken under the components lock, never
 // under it, since a component that dies in a visitor's hands unregisters itself.
-#include "application/core/kvApplication.h"
+#include "appCore/kvApplication.h"
 #include "application/logsCleanerAppComp.h"
 #include "options/configurationOwner.h"
 #include "utilities/textMacros.h"

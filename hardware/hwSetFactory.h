@@ -2,7 +2,7 @@
 // The hardware library's implementation of the application's hardware-set
 // factory (kvApp::hardwareSetFactory), handed to the application by the
 // program entry.
-#include "application/core/hardwareSetFactory.h"
+#include "appCore/hardwareSetFactory.h"
 #include "hardware/hwBaseStationHardware.h"
 
 #include <memory>

@@ -1,6 +1,6 @@
 #include "hardware/hwTunerBase.h"
 
-#include "debugging/logControl/processLogger.h"
+#include "logControl/processLogger.h"
 #include "hardware/hwComponents/hwComponentTypes.h"
 #include "utilities/translationMarks.h"
 

@@ -1,7 +1,7 @@
 #include "luaFileFormat/luaScriptedFormat.h"
 
 #include "formats/fmtIOContext.h"
-#include "luascript/LuaIntf/LuaIntf.h"
+#include "LuaIntf/LuaIntf.h"
 #include "luascript/adapters/luaFormatTime.h"
 #include "luascript/adapters/luaIOStream.h"
 #include "luascript/adapters/luaTaeTable.h"
@@ -9,8 +9,8 @@
 #include "luascript/exec/scriptExecContext.h"
 #include "luascript/luaEnvironment.h"
 #include "luascript/scriptDebugContext.h"
-#include "meteoSessions/dataContainers/tableLock.h"
-#include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "dataContainers/tableLock.h"
+#include "dataContainers/telemetryDataClass.h"
 
 #include <memory>
 

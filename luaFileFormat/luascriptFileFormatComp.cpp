@@ -1,7 +1,7 @@
 #include "luaFileFormat/luascriptFileFormatComp.h"
 
 #include "components/appComponentsController.h"
-#include "debugging/logControl/processLogger.h"
+#include "logControl/processLogger.h"
 #include "formats/formatsHost.h"
 #include "luaFileFormat/luaScriptedFormat.h"
 #include "options/kvOptDescriptors.h"

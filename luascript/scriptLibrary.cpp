@@ -1,7 +1,7 @@
 #include "luascript/scriptLibrary.h"
 
-#include "application/core/kvApplication.h"
-#include "debugging/logControl/processLogger.h"
+#include "appCore/kvApplication.h"
+#include "logControl/processLogger.h"
 #include "luascript/exec/scriptExecContext.h"
 #include "options/kvOptionsHolder.h"
 

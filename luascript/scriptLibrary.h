@@ -3,7 +3,7 @@
 // listed, created, renamed and deleted by the script editor. Everything lives
 // in the application options under "slib."; the list and the options are
 // kept in step on every change, and nothing here writes a file.
-#include "application/core/scriptLibraryServices.h"
+#include "appCore/scriptLibraryServices.h"
 
 #include <cstdint>
 #include <memory>

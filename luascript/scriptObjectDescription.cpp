@@ -1,6 +1,6 @@
 #include "luascript/scriptObjectDescription.h"
 
-#include "application/core/scriptLibraryServices.h"
+#include "appCore/scriptLibraryServices.h"
 #include "options/kvOptionsHolder.h"
 
 namespace luascript {

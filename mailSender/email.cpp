@@ -1,6 +1,6 @@
 #include "mailSender/email.h"
 
-#include "debugging/logControl/processLogger.h"
+#include "logControl/processLogger.h"
 #include "mailSender/mimeTypes.h"
 #include "utilities/pathUtils.h"
 #include "utilities/stringUtils.h"

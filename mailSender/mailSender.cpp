@@ -1,9 +1,9 @@
 #include "mailSender/mailSender.h"
 
-#include "application/core/kvApplication.h"
+#include "appCore/kvApplication.h"
 #include "application/notifications.h"
 #include "application/taskControl.h"
-#include "debugging/logControl/processLogger.h"
+#include "logControl/processLogger.h"
 #include "mailSender/mailHeaders.h"
 #include "mailSender/mailOutcomeText.h"
 #include "options/kvOptDescriptors.h"

@@ -10,8 +10,8 @@
 // The libraries below see the session through the interfaces they declare
 // (text macros, table and tree owner, event subject, table notifier).
 #include "application/appEvents.h"
-#include "application/core/kvApplication.h"
-#include "meteoSessions/dataContainers/telemetryTableOwner.h"
+#include "appCore/kvApplication.h"
+#include "dataContainers/telemetryTableOwner.h"
 #include "meteoSessions/msStateControl/replayFollowingClock.h"
 #include "meteoSessions/msStateControl/stateControllerBaseClass.h"
 #include "meteoSessions/msTelemetryProcessing/processingManager.h"

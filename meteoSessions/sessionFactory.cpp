@@ -1,7 +1,7 @@
 #include "meteoSessions/sessionFactory.h"
 
 #include "meteoSessions/MeteoSessionController.h"
-#include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "dataContainers/telemetryDataClass.h"
 #include "meteoSessions/msStateControl/stateControllerFlyUp.h"
 #include "options/kvOptionsLinkedCollection.h"
 #include "utilities/sessionStateFlags.h"

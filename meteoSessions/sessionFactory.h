@@ -1,7 +1,7 @@
 #pragma once
 // The session library's implementation of the application's session factory
 // (kvApp::meteoSessionFactory), handed to the application by the program entry.
-#include "application/core/meteoSessionFactory.h"
+#include "appCore/meteoSessionFactory.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 #include "meteoSessions/sondeCompletionSignalProcessor.h"
 
-#include "application/core/kvApplication.h"
+#include "appCore/kvApplication.h"
 #include "application/notificationElement.h"
 #include "application/notifications.h"
 #include "meteoSessions/MeteoSessionController.h"

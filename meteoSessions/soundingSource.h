@@ -5,7 +5,7 @@
 // source (sessionSoundingSource); a snapshot of a table is another
 // (snapshotSoundingSource), so a writer runs without a session. Beside the
 // session, so that the session hands itself out as a source.
-#include "meteoSessions/dataContainers/tableLock.h"
+#include "dataContainers/tableLock.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "options/kvOption.h"
 
-#include "debugging/logControl/processLogger.h"
+#include "logControl/processLogger.h"
 #include "utilities/numberText.h"
 #include "utilities/numericUtils.h"
 #include "utilities/stringUtils.h"

@@ -1,6 +1,6 @@
 #include "options/kvOptionsHolder.h"
 
-#include "debugging/logControl/processLogger.h"
+#include "logControl/processLogger.h"
 #include "options/secretKeys.h"
 #include "utilities/numberText.h"
 

@@ -1,7 +1,7 @@
 // The holder's persistence: the binary options file and the record streams.
 #include "options/optionsFile.h"
 
-#include "debugging/logControl/processLogger.h"
+#include "logControl/processLogger.h"
 #include "options/kvOptionsHolder.h"
 #include "platform/fileSystem.h"
 

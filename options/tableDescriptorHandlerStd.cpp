@@ -1,6 +1,6 @@
 #include "options/tableDescriptorHandlerStd.h"
 
-#include "debugging/logControl/processLogger.h"
+#include "logControl/processLogger.h"
 #include "options/kvOptDescriptors.h"
 #include "options/kvOption.h"
 #include "options/kvOptionDescriptor.h"

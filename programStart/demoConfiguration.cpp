@@ -1,6 +1,6 @@
 #include "programStart/demoConfiguration.h"
 
-#include "application/core/configurationFile.h"
+#include "appCore/configurationFile.h"
 #include "options/kvOptionsHolder.h"
 #include "utilities/numberText.h"
 

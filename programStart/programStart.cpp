@@ -7,7 +7,7 @@
 #include "extControllerApiV1/controllerApiV1Comp.h"
 #include "extensions/extManager.h"
 #include "formats/formatsHost.h"
-#include "hardware/hwLocatorTesseline/stationDevices.h"
+#include "hwLocatorTesseline/stationDevices.h"
 #include "hardware/hwSetFactory.h"
 #include "luaFileFormat/luascriptFileFormatComp.h"
 #include "luascript/scriptLibrary.h"

@@ -2,7 +2,7 @@
 // The start options of the station program: its sessions, hardware sets,
 // decoders, formats and archive. The program entry and the headless replay
 // start the application with the same ones.
-#include "application/core/kvApplication.h"
+#include "appCore/kvApplication.h"
 #include "archive/archiveHost.h"
 
 #include <memory>

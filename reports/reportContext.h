@@ -2,7 +2,7 @@
 // One run of a report sequence: what a trigger or the Reports menu hands the
 // controller (executionContext), and the run's own state (reportContext),
 // whose run() takes the steps in table order and completes the targets.
-#include "application/core/reportServices.h"
+#include "appCore/reportServices.h"
 #include "debugging/errRet.h"
 
 #include <cstdint>

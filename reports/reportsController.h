@@ -3,8 +3,8 @@
 // per row of the "repSequences" table, hands every accepted application event
 // and a periodic poll to the sequences' triggers, and starts runs, at once or
 // after the operator's confirmation.
-#include "application/core/formatIOServices.h"
-#include "application/core/reportServices.h"
+#include "appCore/formatIOServices.h"
+#include "appCore/reportServices.h"
 #include "reports/reportContext.h"
 #include "reports/typeRegistries.h"
 

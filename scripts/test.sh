@@ -12,6 +12,8 @@ bash scripts/setup.sh
 # Layering before anything is built: every project include stays within the
 # including library and the libraries it links.
 /usr/bin/python3 scripts/checkIncludes.py
+# One folder per library, and no CMake file reaching outside its folder.
+/usr/bin/python3 scripts/checkFolders.py
 # Flag words are named, not restated as hex literals.
 /usr/bin/python3 scripts/checkHexLiterals.py
 # Objects come as typed references, not as casts to concrete classes.

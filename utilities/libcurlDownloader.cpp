@@ -1,6 +1,6 @@
 #include "utilities/libcurlDownloader.h"
 
-#include "debugging/logControl/processLogger.h"
+#include "logControl/processLogger.h"
 #include "platform/platformInfo.h"
 #include "utilities/stringUtils.h"
 #include "utilities/translationMarks.h"

@@ -1,6 +1,6 @@
 #include "utilities/monotonicTime.h"
 
-#include "debugging/logControl/processLogger.h"
+#include "logControl/processLogger.h"
 #include "platform/platformInfo.h"
 
 #include <chrono>

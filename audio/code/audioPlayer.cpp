@@ -1,7 +1,7 @@
 #include "audio/code/audioPlayer.h"
 
 #include "application/taskControl.h"
-#include "debugging/logControl/processLogger.h"
+#include "logControl/processLogger.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "audio/code/decoderMP3.h"
 
-#include "debugging/logControl/processLogger.h"
+#include "logControl/processLogger.h"
 #include "platform/mp3FrameDecoder.h"
 
 #include <algorithm>

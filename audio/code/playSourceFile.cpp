@@ -2,7 +2,7 @@
 
 #include "audio/code/decoderMP3.h"
 #include "audio/code/decoderWAVE.h"
-#include "debugging/logControl/processLogger.h"
+#include "logControl/processLogger.h"
 #include "utilities/pathUtils.h"
 #include "utilities/stringUtils.h"
 

@@ -1,6 +1,6 @@
 #include "audio/code/playSourceRAWStream.h"
 
-#include "debugging/logControl/processLogger.h"
+#include "logControl/processLogger.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "audio/code/portAudioOutput.h"
 
-#include "debugging/logControl/processLogger.h"
+#include "logControl/processLogger.h"
 
 #include <alsa/asoundlib.h>
 #include <jack/jack.h>

@@ -1,8 +1,8 @@
 #include "components/customAnalogDecoder/customAnalogDecoder.h"
 
-#include "application/core/kvApplication.h"
+#include "appCore/kvApplication.h"
 #include "components/appComponentsController.h"
-#include "debugging/logControl/processLogger.h"
+#include "logControl/processLogger.h"
 #include "decoders/decodersRegistry.h"
 #include "options/kvOptDescriptors.h"
 #include "options/kvOptionsLinkedCollection.h"

@@ -1,11 +1,11 @@
 #include "components/localIPWeather/localIpWeather.h"
 
 #include "application/cacheController.h"
-#include "application/core/kvApplication.h"
+#include "appCore/kvApplication.h"
 #include "application/taskControl.h"
 #include "application/weatherForecast.h"
 #include "components/localIPWeather/weatherReplies.h"
-#include "debugging/logControl/processLogger.h"
+#include "logControl/processLogger.h"
 #include "meteoSessions/MeteoSessionController.h"
 #include "options/kvOptDescriptors.h"
 #include "options/kvOptionsLinkedCollection.h"

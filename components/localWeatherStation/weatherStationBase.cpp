@@ -1,7 +1,7 @@
 #include "components/localWeatherStation/weatherStationBase.h"
 
-#include "application/core/componentServices.h"
-#include "application/core/kvApplication.h"
+#include "appCore/componentServices.h"
+#include "appCore/kvApplication.h"
 #include "application/notificationElement.h"
 #include "application/notifications.h"
 #include "application/taskControl.h"

@@ -1,6 +1,6 @@
 #include "components/localWeatherStation/weatherStationKMMIK.h"
 
-#include "debugging/logControl/processLogger.h"
+#include "logControl/processLogger.h"
 #include "utilities/stringUtils.h"
 #include "utilities/translationMarks.h"
 

@@ -1,6 +1,6 @@
 #include "components/systemCPort/systemCPort.h"
 
-#include "debugging/logControl/processLogger.h"
+#include "logControl/processLogger.h"
 #include "options/kvOptDescriptors.h"
 #include "options/kvOptionsLinkedCollection.h"
 

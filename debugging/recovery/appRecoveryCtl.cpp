@@ -2,7 +2,7 @@
 
 #include "application/notificationElement.h"
 #include "application/notifications.h"
-#include "debugging/logControl/processLogger.h"
+#include "logControl/processLogger.h"
 #include "debugging/recovery/launcher.h"
 #include "debugging/recovery/recoverable.h"
 #include "options/kvOptionsHolder.h"

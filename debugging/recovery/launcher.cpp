@@ -1,6 +1,6 @@
 #include "debugging/recovery/launcher.h"
 
-#include "debugging/logControl/processLogger.h"
+#include "logControl/processLogger.h"
 #include "debugging/recovery/appRecoveryCtl.h"
 #include "utilities/numberText.h"
 #include "utilities/pathUtils.h"

@@ -2,7 +2,7 @@
 
 #include "application/taskControl.h"
 #include "application/taskElement.h"
-#include "debugging/logControl/processLogger.h"
+#include "logControl/processLogger.h"
 #include "decoders/decoderSessionSupport.h"
 #include "platform/platformInfo.h"
 #include "utilities/monotonicTime.h"

@@ -1,6 +1,6 @@
 #include "decoders/analogDecoder/analogSondeDecoder.h"
 
-#include "application/core/kvAppConfiguration.h"
+#include "appCore/kvAppConfiguration.h"
 #include "decoders/decoderSessionSupport.h"
 #include "options/kvOptionDescriptor.h"
 #include "options/kvOptionsHolder.h"

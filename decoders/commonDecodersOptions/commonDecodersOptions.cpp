@@ -1,9 +1,9 @@
 #include "decoders/commonDecodersOptions/commonDecodersOptions.h"
 
-#include "application/core/kvAppConfiguration.h"
-#include "application/core/kvApplication.h"
+#include "appCore/kvAppConfiguration.h"
+#include "appCore/kvApplication.h"
 #include "application/taskControl.h"
-#include "debugging/logControl/processLogger.h"
+#include "logControl/processLogger.h"
 #include "options/kvOptionDescriptor.h"
 #include "options/kvOptionsHolder.h"
 

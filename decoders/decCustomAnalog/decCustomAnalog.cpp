@@ -1,6 +1,6 @@
 #include "decoders/decCustomAnalog/decCustomAnalog.h"
 
-#include "debugging/logControl/processLogger.h"
+#include "logControl/processLogger.h"
 #include "decoders/decQuilm5QB2/decDecoderTelemetry5QB2.h"
 #include "utilities/translationMarks.h"
 

@@ -1,9 +1,9 @@
 #include "decoders/decQuilm5QT/decDecoderTelemetry5QT.h"
 
-#include "application/core/kvAppConfiguration.h"
+#include "appCore/kvAppConfiguration.h"
 #include "application/notificationElement.h"
 #include "application/notifications.h"
-#include "debugging/logControl/processLogger.h"
+#include "logControl/processLogger.h"
 #include "decoders/decoderSessionSupport.h"
 #include "options/kvOptionDescriptor.h"
 #include "options/kvOptionsHolder.h"

@@ -1,6 +1,6 @@
 #include "decoders/decQuilmS7-NMEA/decDecoderTelemetryS7Nmea.h"
 
-#include "debugging/logControl/processLogger.h"
+#include "logControl/processLogger.h"
 #include "decoders/decQuilmS7/decDecoderTelemetryS7.h"
 #include "utilities/translationMarks.h"
 

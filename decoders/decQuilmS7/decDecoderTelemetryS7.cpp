@@ -1,6 +1,6 @@
 #include "decoders/decQuilmS7/decDecoderTelemetryS7.h"
 
-#include "debugging/logControl/processLogger.h"
+#include "logControl/processLogger.h"
 #include "utilities/numberText.h"
 #include "utilities/translationMarks.h"
 

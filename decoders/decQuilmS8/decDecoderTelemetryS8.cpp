@@ -1,6 +1,6 @@
 #include "decoders/decQuilmS8/decDecoderTelemetryS8.h"
 
-#include "debugging/logControl/processLogger.h"
+#include "logControl/processLogger.h"
 #include "decoders/decQuilmS7/decDecoderTelemetryS7.h"
 #include "options/kvOptionsHolder.h"
 #include "utilities/md5.h"

@@ -1,6 +1,6 @@
 #include "extensions/common/configDescriptors.h"
 
-#include "debugging/logControl/processLogger.h"
+#include "logControl/processLogger.h"
 #include "options/kvOptDescriptors.h"
 #include "options/kvOptionDescriptor.h"
 #include "utilities/jsonAccess.h"

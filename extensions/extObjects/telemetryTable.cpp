@@ -1,7 +1,7 @@
 #include "extensions/extObjects/telemetryTable.h"
 #include "extensions/common/hostCall.h"
 
-#include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "dataContainers/telemetryDataClass.h"
 #include "utilities/decoderInterfaces.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "extensions/externalTelemetryDecoder/externalTelemetryDecoder.h"
 
-#include "debugging/logControl/processLogger.h"
+#include "logControl/processLogger.h"
 #include "decoders/decodersRegistry.h"
 #include "extensions/common/configDescriptors.h"
 #include "extensions/extManager.h"

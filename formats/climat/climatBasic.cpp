@@ -1,13 +1,13 @@
 #include "formats/climat/climatBasic.h"
 
 #include "application/cacheController.h"
-#include "application/core/formatServices.h"
+#include "appCore/formatServices.h"
 #include "formats/fmtIOContext.h"
 #include "formats/formatsHost.h"
 #include "formats/preparedDataFlags.h"
 #include "formats/tae3Table.h"
-#include "meteoSessions/dataContainers/sessionAttributes.h"
-#include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "dataContainers/sessionAttributes.h"
+#include "dataContainers/telemetryDataClass.h"
 #include "meteoSessions/soundingSource.h"
 #include "utilities/translationMarks.h"
 

@@ -1,13 +1,14 @@
 #include "formats/fm35/fm35FileFormat.h"
 
-#include "application/core/kvAppConfiguration.h"
+#include "appCore/kvAppConfiguration.h"
 #include "formats/fm35/fm35Groups.h"
 #include "formats/fmtIOContext.h"
 #include "formats/preparedDataFlags.h"
 #include "formats/sondeCodes.h"
+#include "formats/stationHeight.h"
 #include "formats/tae3Table.h"
-#include "meteoSessions/dataContainers/sessionAttributes.h"
-#include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "dataContainers/sessionAttributes.h"
+#include "dataContainers/telemetryDataClass.h"
 #include "meteoSessions/soundingSource.h"
 #include "options/kvOptDescriptors.h"
 #include "options/kvOptionDescriptor.h"
@@ -417,7 +418,7 @@ void fm35FileFormat::writePosition() {
     writer_->nextGroup();
     if (tempType_ == tempMobil) {
         writer_->writeDescription(2, "Station height");
-        writer_->writeGroup(fm35::stationHeightCode(table_->stationHeight) + "1", "height: %1",
+        writer_->writeGroup(stationHeightDigits(std::llround(table_->stationHeight)) + "1", "height: %1",
                             table_->stationHeight, 1);
         writer_->nextGroup();
     }

@@ -12,12 +12,6 @@ std::string digits(long long value, size_t width) {
     return kvUtils::padLeft(kvUtils::integerText(value), width, '0');
 }
 
-std::string stationHeightCode(double height) {
-    constexpr long long belowSeaLevel = 5000;
-    const long long h = std::llround(height);
-    return digits(h < 0 ? belowSeaLevel - h : h, 4);
-}
-
 std::string temperatureCode(double t) {
     long long a;
     if (t < 0) {

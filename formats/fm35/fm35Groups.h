@@ -17,9 +17,6 @@ std::string windCode(double direction, double speed);
 // hhh of a standard surface: metres from 700 hPa down, decametres above;
 // a height below sea level as 500 plus its depth.
 std::string isobarHeightCode(double pressure, double height);
-// h0h0h0h0 of TEMP MOBIL, whole metres: a station below sea level as 5000
-// plus its depth, as hhh gives a surface below sea level as 500 plus its depth.
-std::string stationHeightCode(double height);
 // Id: the last standard surface of a part with data (part AA or part CC).
 std::string isobarIndicator(double pressure, bool partA);
 // The Marsden square of a position (degrees, north and east positive).

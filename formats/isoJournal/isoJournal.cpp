@@ -1,7 +1,7 @@
 #include "formats/isoJournal/isoJournal.h"
 
 #include "application/cacheController.h"
-#include "debugging/logControl/processLogger.h"
+#include "logControl/processLogger.h"
 #include "formats/climat/climatBasic.h"
 #include "formats/fmtIOContext.h"
 #include "formats/stationTableText.h"

@@ -7,8 +7,8 @@
 #include "formats/tae3Table.h"
 #include "formats/telegramHeadTail.h"
 #include "formats/telegramTextWriter.h"
-#include "meteoSessions/dataContainers/sessionAttributes.h"
-#include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "dataContainers/sessionAttributes.h"
+#include "dataContainers/telemetryDataClass.h"
 #include "meteoSessions/soundingSource.h"
 #include "options/kvOptionsHolder.h"
 #include "options/kvOptionsLinkedCollection.h"
@@ -341,11 +341,7 @@ void meteoCalculator::computeTexts(fmtIOContext_t& context) {
                     station = sessionOptions->getLLong("meteo.statnum", int64_t{0});
     }
     stationNumberText = kvUtils::padLeft(kvUtils::integerText(station), 2, '0');
-    // Below sea level the first digit is raised by 5, as in the message's other signed groups.
-    constexpr int64_t belowSeaLevel = 5000;
-    const int64_t height = kvUtils::roundHalfEven(referenceHeight);
-    stationHeightText =
-        kvUtils::padLeft(kvUtils::integerText(height < 0 ? belowSeaLevel - height : height), 4, '0');
+    stationHeightText = stationHeightDigits(kvUtils::roundHalfEven(referenceHeight));
     const std::string top = formatCode(rowHeight(endIndex_) / 1000.0, 0, 2);
     topHeightText = top + top;
 }

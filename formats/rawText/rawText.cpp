@@ -2,8 +2,8 @@
 
 #include "formats/fmtIOContext.h"
 #include "formats/formatConfigurations.h"
-#include "meteoSessions/dataContainers/telemetryColumns.h"
-#include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "dataContainers/telemetryColumns.h"
+#include "dataContainers/telemetryDataClass.h"
 #include "meteoSessions/soundingSource.h"
 #include "options/kvOptDescriptors.h"
 #include "options/kvOptionDescriptor.h"

@@ -6,7 +6,7 @@
 #include "formats/stationTableText.h"
 #include "formats/tae3Table.h"
 #include "formats/telegramHeadTail.h"
-#include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "dataContainers/telemetryDataClass.h"
 #include "meteoSessions/soundingSource.h"
 #include "options/kvOptDescriptors.h"
 #include "options/kvOptionDescriptor.h"

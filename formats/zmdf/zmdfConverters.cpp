@@ -1,8 +1,8 @@
 #include "formats/zmdf/zmdfConverters.h"
 
 #include "formats/zmdf/zmdfStreamReader.h"
-#include "meteoSessions/dataContainers/sessionAttributes.h"
-#include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "dataContainers/sessionAttributes.h"
+#include "dataContainers/telemetryDataClass.h"
 #include "options/kvOptionsHolder.h"
 #include "utilities/textEncodings.h"
 #include "utilities/timeUtils.h"

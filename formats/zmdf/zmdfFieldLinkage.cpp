@@ -1,7 +1,7 @@
 #include "formats/zmdf/zmdfFieldLinkage.h"
 
 #include "formats/zmdf/zmdfStreamReader.h"
-#include "meteoSessions/geoMath/geoUtils.h"
+#include "geoMath/geoUtils.h"
 #include "meteoSessions/msTelemetryProcessing/handlers/handlerWindSpeed.h"
 
 #include <cmath>

@@ -6,8 +6,8 @@
 //
 //   KV_USE_LOG_GROUP(guiLog::messageBox);
 //   ... KVLOGO_V << "...";
-#include "debugging/logControl/logGroup.h"
-#include "debugging/logControl/processLogger.h"
+#include "logControl/logGroup.h"
+#include "logControl/processLogger.h"
 
 #include <array>
 

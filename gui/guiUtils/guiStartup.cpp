@@ -1,6 +1,6 @@
 #include "gui/guiUtils/guiStartup.h"
 
-#include "application/core/kvApplication.h"
+#include "appCore/kvApplication.h"
 #include "gui/guiUtils/designConfig.h"
 #include "gui/guiUtils/normalToolTip.h"
 #include "gui/guiUtils/guiLogGroups.h"

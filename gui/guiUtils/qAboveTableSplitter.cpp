@@ -1,6 +1,6 @@
 #include "gui/guiUtils/qAboveTableSplitter.h"
 
-#include "application/core/kvApplication.h"
+#include "appCore/kvApplication.h"
 #include "options/kvOptionsHolder.h"
 
 #include <QMouseEvent>

@@ -1,6 +1,6 @@
 #include "gui/guiUtils/qNotifyWidget.h"
 
-#include "application/core/kvApplication.h"
+#include "appCore/kvApplication.h"
 #include "application/notifications.h"
 #include "gui/guiUtils/designConfig.h"
 #include "gui/guiUtils/guiLogGroups.h"

@@ -1,6 +1,6 @@
 #include "gui/guiUtils/syncEventCaller.h"
 
-#include "application/core/kvApplication.h"
+#include "appCore/kvApplication.h"
 #include "application/taskControl.h"
 #include "gui/guiUtils/guiLogGroups.h"
 

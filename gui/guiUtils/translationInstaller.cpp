@@ -1,8 +1,8 @@
 #include "gui/guiUtils/translationInstaller.h"
 
-#include "application/core/commandLineActions.h"
-#include "application/core/kvAppConfiguration.h"
-#include "application/core/kvApplication.h"
+#include "appCore/commandLineActions.h"
+#include "appCore/kvAppConfiguration.h"
+#include "appCore/kvApplication.h"
 #include "options/kvOptionsHolder.h"
 
 #include <QApplication>

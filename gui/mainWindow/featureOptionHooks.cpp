@@ -1,7 +1,7 @@
 #include "gui/mainWindow/featureOptionHooks.h"
 
-#include "application/core/kvAppConfiguration.h"
-#include "application/core/kvApplication.h"
+#include "appCore/kvAppConfiguration.h"
+#include "appCore/kvApplication.h"
 #include "components/appComponentsController.h"
 #include "components/componentFactory.h"
 #include "gui/mainWindow/componentDescriptionEditor.h"
@@ -10,7 +10,7 @@
 #include "gui/widgets/config/formatEditorWindow.h"
 #include "gui/widgets/config/optionHooks.h"
 #include "gui/widgets/config/optionsDescriptorsSetEditDialog.h"
-#include "gui/widgets/hardware/availableTunersListWindow.h"
+#include "gui/widgets/hwPanels/hardware/availableTunersListWindow.h"
 #include "hardware/hwBaseStationHardware.h"
 #include "hardware/hwTunerBase.h"
 #include "mailSender/mailSender.h"

@@ -1,10 +1,10 @@
 #include "gui/mainWindow/mainInterfaceCtl.h"
 
-#include "application/core/kvApplication.h"
+#include "appCore/kvApplication.h"
 #include "gui/mainWindow/mainWindowWidget.h"
 #include "gui/mainWindow/sessionLookup.h"
 #include "gui/widgets/lua/QLuaEditorDialog.h"
-#include "gui/widgets/telegrams/guiTabsOptionsTableCtl.h"
+#include "gui/widgets/textViews/telegrams/guiTabsOptionsTableCtl.h"
 #include "meteoSessions/MeteoSessionController.h"
 
 #include <QCoreApplication>

@@ -15,8 +15,8 @@
 // session collected a new record, so an idle session costs one counter
 // comparison; the decoder-state colour, the state controls, the local-weather
 // tab and the tool bars follow every tick.
-#include "gui/widgets/telegrams/telegrammsGuiTabsWorker.h"
-#include "gui/widgets/telemetry/qTelemetryToolBar.h"
+#include "gui/widgets/textViews/telegrams/telegrammsGuiTabsWorker.h"
+#include "gui/widgets/guiWidgets/telemetry/qTelemetryToolBar.h"
 #include "meteoSessions/msStateControl/stateControllerBaseClass.h"
 #include "utilities/telemetryRecord.h"
 #include "utilities/validatableValue.h"

@@ -1,11 +1,11 @@
 #include "gui/mainWindow/mainWindowPanes.h"
 
-#include "application/core/kvApplication.h"
+#include "appCore/kvApplication.h"
 #include "gui/mainWindow/mainInterfaceMSessionLinkedWidgets.h"
-#include "gui/widgets/archive/qArchiveViewWidget.h"
-#include "gui/widgets/hardware/hardwareStatusPage.h"
-#include "gui/widgets/telegrams/telegrammTextViewer.h"
-#include "gui/widgets/telemetry/qmodelPreflyData.h"
+#include "gui/widgets/textViews/archive/qArchiveViewWidget.h"
+#include "gui/widgets/hwPanels/hardware/hardwareStatusPage.h"
+#include "gui/widgets/textViews/telegrams/telegrammTextViewer.h"
+#include "gui/widgets/guiWidgets/telemetry/qmodelPreflyData.h"
 
 #include <QAction>
 #include <QHBoxLayout>

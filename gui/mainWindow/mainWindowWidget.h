@@ -20,8 +20,8 @@
 #include "application/appEvents.h"
 #include "gui/guiUtils/syncEventCaller.h"
 #include "gui/mainWindow/mainWindowPane.h"
-#include "gui/widgets/archive/archiveBrowserHost.h"
-#include "gui/widgets/hardware/simulationCtlToolWin.h"
+#include "gui/widgets/textViews/archive/archiveBrowserHost.h"
+#include "gui/widgets/hwPanels/hardware/simulationCtlToolWin.h"
 
 #include <QPoint>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "gui/mainWindow/optionsPane.h"
 
-#include "application/core/kvAppConfiguration.h"
-#include "application/core/kvApplication.h"
+#include "appCore/kvAppConfiguration.h"
+#include "appCore/kvApplication.h"
 #include "gui/guiUtils/msgBox.h"
 #include "gui/guiUtils/translationInstaller.h"
 #include "gui/widgets/config/widgetConfigTreeWidget.h"

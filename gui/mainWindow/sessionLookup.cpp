@@ -1,6 +1,6 @@
 #include "gui/mainWindow/sessionLookup.h"
 
-#include "application/core/kvApplication.h"
+#include "appCore/kvApplication.h"
 #include "meteoSessions/MeteoSessionController.h"
 
 size_t liveSessionsCount(const kvApp::kvApplication& application) {

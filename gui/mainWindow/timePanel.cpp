@@ -2,7 +2,7 @@
 
 #include "gui/guiUtils/designConfig.h"
 #include "meteoSessions/MeteoSessionController.h"
-#include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "dataContainers/telemetryDataClass.h"
 #include "meteoSessions/msStateControl/stateControllerFlyUp.h"
 #include "utilities/sessionStateFlags.h"
 #include "utilities/timeUtils.h"

@@ -1,6 +1,6 @@
 #pragma once
 // The main window's clock panel for the tuner panel.
-#include "gui/widgets/hardware/clockPanelMaker.h"
+#include "gui/widgets/hwPanels/hardware/clockPanelMaker.h"
 
 class tunerPanelClockMaker : public clockPanelMaker {
 public:

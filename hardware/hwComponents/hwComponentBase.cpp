@@ -1,6 +1,6 @@
 #include "hardware/hwComponents/hwComponentBase.h"
 
-#include "debugging/logControl/processLogger.h"
+#include "logControl/processLogger.h"
 #include "hardware/hwBaseStationHardware.h"
 
 #include <mutex>

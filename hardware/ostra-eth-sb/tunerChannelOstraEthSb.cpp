@@ -1,6 +1,6 @@
 #include "hardware/ostra-eth-sb/tunerChannelOstraEthSb.h"
 
-#include "debugging/logControl/processLogger.h"
+#include "logControl/processLogger.h"
 #include "hardware/hwBaseStationHardware.h"
 #include "hardware/hwComponents/hwComponentTypes.h"
 #include "hardware/ostra-eth-sb/common/tunerUdpConnector.h"

@@ -1,7 +1,7 @@
 #include "hardware/ostra-eth-sb/tunerOstraEthSb.h"
 
-#include "application/core/kvAppConfiguration.h"
-#include "debugging/logControl/processLogger.h"
+#include "appCore/kvAppConfiguration.h"
+#include "logControl/processLogger.h"
 #include "hardware/hwBaseStationHardware.h"
 #include "hardware/hwComponents/hwComponentFan.h"
 #include "hardware/hwComponents/hwComponentPowerLine.h"

@@ -1,8 +1,8 @@
 #include "hardware/simulating/streamWriter.h"
 
 #include "application/taskControl.h"
-#include "debugging/logControl/dsiRegistry.h"
-#include "debugging/logControl/processLogger.h"
+#include "logControl/dsiRegistry.h"
+#include "logControl/processLogger.h"
 #include "hardware/simulating/componentInterface.h"
 #include "options/kvOptionsHolder.h"
 #include "platform/platformInfo.h"

@@ -1,9 +1,9 @@
 #include "luascript/adapters/luaApplication.h"
 
-#include "application/core/kvApplication.h"
+#include "appCore/kvApplication.h"
 #include "application/taskControl.h"
 #include "application/taskElement.h"
-#include "luascript/LuaIntf/LuaIntf.h"
+#include "LuaIntf/LuaIntf.h"
 
 #include <functional>
 #include <memory>

@@ -1,9 +1,9 @@
 #include "luascript/adapters/luaDescribedStruct.h"
 
-#include "application/core/kvApplication.h"
-#include "luascript/LuaIntf/LuaIntf.h"
+#include "appCore/kvApplication.h"
+#include "LuaIntf/LuaIntf.h"
 #include "meteoSessions/MeteoSessionController.h"
-#include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "dataContainers/telemetryDataClass.h"
 
 #include <functional>
 #include <tuple>

@@ -1,6 +1,6 @@
 #include "luascript/adapters/luaFormatTime.h"
 
-#include "luascript/LuaIntf/LuaIntf.h"
+#include "LuaIntf/LuaIntf.h"
 #include "luascript/luaEnvironment.h"
 #include "utilities/timeUtils.h"
 

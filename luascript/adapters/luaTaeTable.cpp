@@ -2,9 +2,9 @@
 
 #include "formats/preparedDataFlags.h"
 #include "formats/tae3Table.h"
-#include "luascript/LuaIntf/LuaIntf.h"
+#include "LuaIntf/LuaIntf.h"
 #include "luascript/luaEnvironment.h"
-#include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "dataContainers/telemetryDataClass.h"
 
 #include <functional>
 #include <stdexcept>

@@ -1,13 +1,13 @@
 #include "luascript/adapters/luaTelemetry.h"
 
-#include "luascript/LuaIntf/LuaIntf.h"
+#include "LuaIntf/LuaIntf.h"
 #include "luascript/luaEnvironment.h"
-#include "meteoSessions/dataContainers/humiditySpecPoints.h"
-#include "meteoSessions/dataContainers/indexBasedExtendedData.h"
-#include "meteoSessions/dataContainers/tableLock.h"
-#include "meteoSessions/dataContainers/telemetryDataClass.h"
-#include "meteoSessions/dataContainers/temperatureSpecPoints.h"
-#include "meteoSessions/dataContainers/windSpecPoints.h"
+#include "dataContainers/humiditySpecPoints.h"
+#include "dataContainers/indexBasedExtendedData.h"
+#include "dataContainers/tableLock.h"
+#include "dataContainers/telemetryDataClass.h"
+#include "dataContainers/temperatureSpecPoints.h"
+#include "dataContainers/windSpecPoints.h"
 
 #include <functional>
 #include <limits>

@@ -1,6 +1,6 @@
 #include "luascript/adapters/luaUBuffer.h"
 
-#include "luascript/LuaIntf/LuaIntf.h"
+#include "LuaIntf/LuaIntf.h"
 #include "utilities/uBuffer.h"
 
 #include <functional>

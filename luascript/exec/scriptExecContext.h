@@ -9,7 +9,7 @@
 // their calls), and, with a debug context attached, pauses and steps it for
 // the editor. The state's memory has a ceiling.
 // Create, configure, exec once, destroy.
-#include "application/core/formatIOServices.h"
+#include "appCore/formatIOServices.h"
 #include "debugging/errRet.h"
 
 #include <lua.hpp>

@@ -2,7 +2,7 @@
 // Runs the session's chain of telemetry handlers over the records whose
 // processing request word ("$recf") asks for them, repeating the chain while
 // handlers keep changing records.
-#include "meteoSessions/dataContainers/tableLock.h"
+#include "dataContainers/tableLock.h"
 #include "meteoSessions/msTelemetryProcessing/telemetryHandlerBase.h"
 #include "utilities/telemetryRecord.h"
 

@@ -4,7 +4,7 @@
 #include "formats/formatBase.h"
 #include "formats/formatConfigurations.h"
 #include "formats/formatsHost.h"
-#include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "dataContainers/telemetryDataClass.h"
 #include "meteoSessions/soundingSource.h"
 #include "options/kvOptDescriptors.h"
 #include "options/kvOptionDescriptor.h"

@@ -1,6 +1,6 @@
 #include "reports/steps/stepBase.h"
 
-#include "debugging/logControl/processLogger.h"
+#include "logControl/processLogger.h"
 #include "options/kvOptDescriptors.h"
 #include "options/kvOptionDescriptor.h"
 #include "options/optionsApplication.h"

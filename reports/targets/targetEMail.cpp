@@ -4,7 +4,7 @@
 #include "application/taskControl.h"
 #include "components/appComponentsController.h"
 #include "mailSender/mailSender.h"
-#include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "dataContainers/telemetryDataClass.h"
 #include "meteoSessions/soundingSource.h"
 #include "options/kvOptionsLinkedCollection.h"
 #include "options/tableDescriptorHandlerStd.h"

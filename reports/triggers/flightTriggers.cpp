@@ -1,9 +1,9 @@
 #include "reports/triggers/flightTriggers.h"
 
 #include "application/appEvents.h"
-#include "debugging/logControl/processLogger.h"
+#include "logControl/processLogger.h"
 #include "meteoSessions/MeteoSessionController.h"
-#include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "dataContainers/telemetryDataClass.h"
 #include "meteoSessions/soundingSource.h"
 #include "options/kvOptDescriptors.h"
 #include "options/kvOptionDescriptor.h"

@@ -1,7 +1,7 @@
 #include "reports/triggers/triggerBase.h"
 
 #include "application/appEvents.h"
-#include "debugging/logControl/processLogger.h"
+#include "logControl/processLogger.h"
 #include "meteoSessions/MeteoSessionController.h"
 #include "meteoSessions/soundingSource.h"
 #include "options/kvOptDescriptors.h"

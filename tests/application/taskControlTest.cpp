@@ -1,10 +1,10 @@
 #include "application/taskControl.h"
 
 #include "application/taskWorkerHost.h"
-#include "debugging/logControl/dsiRegistry.h"
-#include "debugging/logControl/logGroup.h"
-#include "debugging/logControl/processLogger.h"
-#include "debugging/logControl/ramLogger.h"
+#include "logControl/dsiRegistry.h"
+#include "logControl/logGroup.h"
+#include "logControl/processLogger.h"
+#include "logControl/ramLogger.h"
 #include "platform/platformInfo.h"
 #include "support/waitUntil.h"
 

@@ -5,7 +5,7 @@
 #include "application/notificationElement.h"
 #include "application/notifications.h"
 #include "archive/archiveHost.h"
-#include "debugging/logControl/processLogger.h"
+#include "logControl/processLogger.h"
 #include "formats/formatsTestSupport.h"
 #include "support/waitUntil.h"
 

@@ -4,7 +4,7 @@
 // surfaces of the flown atmosphere, its tropopause and its jet.
 #include "archive/archiveTestSupport.h"
 #include "meteoSessions/MeteoSessionController.h"
-#include "meteoSessions/geoMath/geoUtils.h"
+#include "geoMath/geoUtils.h"
 #include "meteoSessions/msStateControl/stateControllerFlyUp.h"
 #include "options/kvOptionsLinkedCollection.h"
 #include "support/flatGeoid.h"

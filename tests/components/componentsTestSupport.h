@@ -2,7 +2,7 @@
 // An application with its sessions and its components controller in a fresh
 // working folder, and the component table written as the configuration page
 // writes it.
-#include "application/core/kvApplication.h"
+#include "appCore/kvApplication.h"
 #include "components/appComponentsController.h"
 #include "decoders/decodersRegistry.h"
 #include "hardware/hwSetFactory.h"

@@ -1,6 +1,6 @@
 #include "debugging/crashHandler.h"
 #include "crashChildRunner.h"
-#include "debugging/logControl/dsiRegistry.h"
+#include "logControl/dsiRegistry.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

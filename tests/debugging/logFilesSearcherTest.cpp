@@ -2,7 +2,7 @@
 
 #include "application/notifications.h"
 #include "application/taskControl.h"
-#include "debugging/logControl/processLogger.h"
+#include "logControl/processLogger.h"
 #include "support/runningHost.h"
 #include "support/tempDir.h"
 #include "support/waitUntil.h"

@@ -1,5 +1,5 @@
 #include "debugging/logGroupLevels.h"
-#include "debugging/logControl/logGroup.h"
+#include "logControl/logGroup.h"
 #include "options/kvOptionsHolder.h"
 
 #include <gtest/gtest.h>

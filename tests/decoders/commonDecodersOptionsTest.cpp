@@ -2,8 +2,8 @@
 // decoder type, the five-key copy into a session's telemetry data, and stored
 // values that outlive the removal of their type.
 #include "decoders/commonDecodersOptions/commonDecodersOptions.h"
-#include "application/core/kvAppConfiguration.h"
-#include "application/core/kvApplication.h"
+#include "appCore/kvAppConfiguration.h"
+#include "appCore/kvApplication.h"
 #include "decoders/decodersRegistry.h"
 #include "options/kvOptDescriptors.h"
 #include "options/kvOptionDescriptor.h"

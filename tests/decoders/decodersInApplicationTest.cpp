@@ -2,11 +2,11 @@
 // decoder from the start, decodes the samples it is given, shows the
 // decoder's status, and copies its type's sonde codes and common options at
 // the start of an ascent.
-#include "application/core/kvAppConfiguration.h"
+#include "appCore/kvAppConfiguration.h"
 #include "decoderTestSupport.h"
 #include "decoders/decodersRegistry.h"
-#include "meteoSessions/dataContainers/sessionAttributes.h"
-#include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "dataContainers/sessionAttributes.h"
+#include "dataContainers/telemetryDataClass.h"
 #include "meteoSessions/sessionTestSupport.h"
 #include "support/waitUntil.h"
 

@@ -2,7 +2,7 @@
 // removed at run time (also from inside a type's own functions), the decoder
 // choices offered with and without a locator, and the status tracker.
 #include "decoders/decodersRegistry.h"
-#include "application/core/kvAppConfiguration.h"
+#include "appCore/kvAppConfiguration.h"
 #include "decoderTestSupport.h"
 #include "decoders/decQuilm5QB2/decDecoderTelemetry5QB2.h"
 #include "decoders/decQuilm5QT/decDecoderTelemetry5QT.h"

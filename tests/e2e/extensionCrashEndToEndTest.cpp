@@ -3,11 +3,11 @@
 // good one: the launcher starts it again, and that start leaves the crashing
 // library out (its crash mark, the warning), loads the good one and brings
 // back the flight under way, whose records its recovery saves hold again.
-#include "application/core/kvApplication.h"
+#include "appCore/kvApplication.h"
 #include "debugging/recovery/appRecoveryCtl.h"
 #include "debugging/recovery/recoverable.h"
 #include "meteoSessions/MeteoSessionController.h"
-#include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "dataContainers/telemetryDataClass.h"
 #include "meteoSessions/msStateControl/stateControllerFlyUp.h"
 #include "programStart/demoConfiguration.h"
 #include "programStart/programStart.h"

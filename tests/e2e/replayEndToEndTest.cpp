@@ -5,7 +5,7 @@
 #include "formats/formatBase.h"
 #include "formats/formatsTestSupport.h"
 #include "formats/fmtIOContext.h"
-#include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "dataContainers/telemetryDataClass.h"
 #include "support/commandOutput.h"
 #include "support/e2eFlight.h"
 #include "support/flatGeoid.h"

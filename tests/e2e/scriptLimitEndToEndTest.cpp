@@ -5,11 +5,11 @@
 // and left as a crash leaves it; the program restores it and ends it when the
 // signal stays lost. Then single library calls, each a report step of its
 // own, with the program terminated a second into the report's run.
-#include "application/core/configurationFile.h"
-#include "application/core/kvApplication.h"
+#include "appCore/configurationFile.h"
+#include "appCore/kvApplication.h"
 #include "debugging/recovery/appRecoveryCtl.h"
 #include "meteoSessions/MeteoSessionController.h"
-#include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "dataContainers/telemetryDataClass.h"
 #include "meteoSessions/msStateControl/stateControllerFlyUp.h"
 #include "options/kvOptionsHolder.h"
 #include "programStart/demoConfiguration.h"

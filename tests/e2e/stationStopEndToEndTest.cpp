@@ -4,12 +4,12 @@
 // with all its records and its state. The flight is put past launch by the
 // program's own code in this process and left as a crash leaves it; the
 // program itself (kestrovin, as the user starts it) takes it from there.
-#include "application/core/kvApplication.h"
+#include "appCore/kvApplication.h"
 #include "debugging/recovery/appRecoveryCtl.h"
 #include "debugging/recovery/recoverable.h"
 #include "meteoSessions/MeteoSessionController.h"
-#include "meteoSessions/dataContainers/indexBasedExtendedData.h"
-#include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "dataContainers/indexBasedExtendedData.h"
+#include "dataContainers/telemetryDataClass.h"
 #include "meteoSessions/msStateControl/stateControllerFlyUp.h"
 #include "options/kvOptionsHolder.h"
 #include "programStart/demoConfiguration.h"

@@ -2,8 +2,8 @@
 // stopped: the program under its launcher, as the user starts it (a stand-in
 // with the station's application object, kvtest_stuckShutdownHost), with a
 // flight under way and its event thread blocked for good.
-#include "application/core/configurationFile.h"
-#include "application/core/kvApplication.h"
+#include "appCore/configurationFile.h"
+#include "appCore/kvApplication.h"
 #include "debugging/recovery/appRecoveryCtl.h"
 #include "programStart/demoConfiguration.h"
 #include "support/childWait.h"

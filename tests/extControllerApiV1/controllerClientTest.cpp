@@ -10,7 +10,7 @@
 #include "formats/formatBase.h"
 #include "formats/formatsHost.h"
 #include "meteoSessions/MeteoSessionController.h"
-#include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "dataContainers/telemetryDataClass.h"
 #include "meteoSessions/msStateControl/stateControllerFlyUp.h"
 #include "meteoSessions/soundingSource.h"
 #include "options/kvOptDescriptors.h"

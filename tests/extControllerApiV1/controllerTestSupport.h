@@ -3,8 +3,8 @@
 // program's own start options (its components factory lists the controller),
 // sessions and hardware sets whose locators report themselves online, and
 // the component table written as the configuration page writes it.
-#include "application/core/configurationFile.h"
-#include "application/core/kvApplication.h"
+#include "appCore/configurationFile.h"
+#include "appCore/kvApplication.h"
 #include "archive/archiveHost.h"
 #include "components/appComponentsController.h"
 #include "hardware/hwBaseStationHardware.h"

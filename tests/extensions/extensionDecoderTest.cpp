@@ -2,8 +2,8 @@
 // registry type, its settings reaching the extension's decoders, and a
 // session decoding through the extension into its telemetry table; the
 // application starts with the program entry's start options.
-#include "application/core/decodersRegistryInterface.h"
-#include "application/core/kvApplication.h"
+#include "appCore/decodersRegistryInterface.h"
+#include "appCore/kvApplication.h"
 #include "components/appComponentsController.h"
 #include "decoders/decodersRegistry.h"
 #include "extensions/extManager.h"
@@ -11,7 +11,7 @@
 #include "extensions/subsystems/decoders/decodersRoot.h"
 #include "extensionsTestSupport.h"
 #include "meteoSessions/MeteoSessionController.h"
-#include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "dataContainers/telemetryDataClass.h"
 #include "options/kvOptDescriptors.h"
 #include "options/kvOptionsHolder.h"
 #include "programStart/programStart.h"

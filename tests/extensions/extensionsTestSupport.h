@@ -1,7 +1,7 @@
 #pragma once
 // A working folder with copies of the test extension library placed where a
 // test wants them, and an extension manager made over it.
-#include "application/core/commandLineActions.h"
+#include "appCore/commandLineActions.h"
 #include "extensions/extManager.h"
 #include "support/traceLog.h"
 #include "support/workingFolder.h"

@@ -6,7 +6,7 @@
 #include "extensions/extObjects/telemetryTable.h"
 #include "extensions/loadedExtension.h"
 #include "extensionsTestSupport.h"
-#include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "dataContainers/telemetryDataClass.h"
 #include "platform/dynamicLibrary.h"
 #include "support/testLocator.h"
 #include "support/waitUntil.h"

@@ -1,6 +1,6 @@
 // FM 94 BUFR: messages of flights through the standard atmosphere, decoded and re-encoded by
 // ecCodes' own tools (bufr_dump, bufr_get, bufr_filter, bufr_compare).
-#include "application/core/kvAppConfiguration.h"
+#include "appCore/kvAppConfiguration.h"
 #include "formats/bufr/bufrFileFormat.h"
 #include "formats/preparedDataFlags.h"
 #include "formats/tae3Table.h"

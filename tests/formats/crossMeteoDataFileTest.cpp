@@ -5,7 +5,7 @@
 
 #include "formats/fmtIOContext.h"
 #include "formats/formatsTestSupport.h"
-#include "meteoSessions/dataContainers/indexBasedExtendedData.h"
+#include "dataContainers/indexBasedExtendedData.h"
 #include "utilities/buildInfo.h"
 #include "utilities/numberText.h"
 #include "utilities/numericUtils.h"

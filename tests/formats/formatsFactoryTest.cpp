@@ -1,6 +1,6 @@
 // The formats registry: its order, lookups by id and by file name, and the
 // formats registered while the program runs.
-#include "application/core/kvAppConfiguration.h"
+#include "appCore/kvAppConfiguration.h"
 #include "formats/formatConfigurations.h"
 #include "formats/formatsFactory.h"
 #include "formats/formatsTestSupport.h"

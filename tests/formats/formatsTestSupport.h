@@ -3,16 +3,16 @@
 // of its own with the formats (and, when asked, the sessions and the
 // archive), a telemetry table with every part a data file carries, and file
 // helpers.
-#include "application/core/decodersRegistryInterface.h"
-#include "application/core/kvApplication.h"
+#include "appCore/decodersRegistryInterface.h"
+#include "appCore/kvApplication.h"
 #include "formats/crossMeteoDataFile.h"
 #include "formats/fmtIOContext.h"
 #include "formats/formatsHost.h"
-#include "meteoSessions/dataContainers/groundInversions.h"
-#include "meteoSessions/dataContainers/humiditySpecPoints.h"
-#include "meteoSessions/dataContainers/specialPointFlags.h"
-#include "meteoSessions/dataContainers/telemetryDataClass.h"
-#include "meteoSessions/dataContainers/temperatureSpecPoints.h"
+#include "dataContainers/groundInversions.h"
+#include "dataContainers/humiditySpecPoints.h"
+#include "dataContainers/specialPointFlags.h"
+#include "dataContainers/telemetryDataClass.h"
+#include "dataContainers/temperatureSpecPoints.h"
 #include "meteoSessions/sessionFactory.h"
 #include "options/kvOptionsHolder.h"
 #include "support/recordStamp.h"

@@ -10,7 +10,7 @@
 
 #include "formats/formatsTestSupport.h"
 #include "meteoSessions/MeteoSessionController.h"
-#include "meteoSessions/dataContainers/sessionAttributes.h"
+#include "dataContainers/sessionAttributes.h"
 #include "meteoSessions/msStateControl/stateControllerFlyUp.h"
 #include "support/commandOutput.h"
 #include "utilities/timeUtils.h"

@@ -2,7 +2,7 @@
 // meteo-actual, meteo-sound and meteo-average, and the meteo-average
 // message's continuation with earlier flights from the archive.
 #include "application/cacheController.h"
-#include "application/core/formatServices.h"
+#include "appCore/formatServices.h"
 #include "formats/meteo/meteoAverage.h"
 #include "formats/meteo/meteoCalculator.h"
 #include "messageTestSupport.h"

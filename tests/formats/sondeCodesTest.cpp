@@ -1,7 +1,7 @@
 // The sonde codes the messages read: stored with the sounding, else the decoder type's.
 #include "formats/sondeCodes.h"
 
-#include "application/core/decodersRegistryInterface.h"
+#include "appCore/decodersRegistryInterface.h"
 #include "formatsTestSupport.h"
 #include "support/soundingFlight.h"
 

@@ -2,7 +2,7 @@
 // no session anywhere. The snapshot must carry everything TEMP and BUFR read
 // of the table (records, special points, attributes) and stay as it was taken.
 #include "meteoSessions/soundingSource.h"
-#include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "dataContainers/telemetryDataClass.h"
 #include "messageTestSupport.h"
 
 #include <gtest/gtest.h>

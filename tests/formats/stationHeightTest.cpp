@@ -4,7 +4,7 @@
 // session uses. The geoid heights come from PROJ's cs2cs with the EGM96 grid.
 #include "messageTestSupport.h"
 #include "support/commandOutput.h"
-#include "application/core/kvAppConfiguration.h"
+#include "appCore/kvAppConfiguration.h"
 #include "options/kvOptDescriptors.h"
 #include "options/kvOptionDescriptor.h"
 #include "utilities/numberText.h"

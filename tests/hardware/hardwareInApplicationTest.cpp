@@ -2,8 +2,8 @@
 // and index, disabled from the command line, offered to the sessions, asked
 // by the log cleaner and the log search; a session linked to a set's channel decodes what the
 // channel delivers and leaves the channel when it goes.
-#include "application/core/audioServices.h"
-#include "application/core/kvAppConfiguration.h"
+#include "appCore/audioServices.h"
+#include "appCore/kvAppConfiguration.h"
 #include "debugging/logFilesSearcher.h"
 #include "decoders/decoderTestSupport.h"
 #include "decoders/decodersRegistry.h"

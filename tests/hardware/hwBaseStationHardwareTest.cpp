@@ -1,6 +1,6 @@
 // The hardware set: description, logging options and the writer's file name,
 // its component list, the status poll, replay by extension and its end.
-#include "application/core/kvAppConfiguration.h"
+#include "appCore/kvAppConfiguration.h"
 #include "hardware/hwTestSupport.h"
 #include "hardware/simulating/simulators/hwblSimulator.h"
 #include "hardware/simulating/simulators/zmslSimulator.h"

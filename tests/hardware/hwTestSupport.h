@@ -3,8 +3,8 @@
 // tuned receiver and replays what it is handed, the device maker that makes
 // it for the type "testTuner", a component with the replay hook, and an
 // application in a fresh working folder with as many sets as asked.
-#include "application/core/configurationFile.h"
-#include "application/core/kvApplication.h"
+#include "appCore/configurationFile.h"
+#include "appCore/kvApplication.h"
 #include "hardware/hwBaseStationHardware.h"
 #include "hardware/hwComponents/hwComponentTypes.h"
 #include "hardware/hwSetFactory.h"

@@ -2,9 +2,9 @@
 // resynchronisation.
 #include "lcpTestSupport.h"
 
-#include "debugging/logControl/logGroup.h"
-#include "debugging/logControl/processLogger.h"
-#include "debugging/logControl/ramLogger.h"
+#include "logControl/logGroup.h"
+#include "logControl/processLogger.h"
+#include "logControl/ramLogger.h"
 #include "locatorControlProtocol/lcp/conns/ioAdapter.h"
 #include "locatorControlProtocol/lcp/proto/packet.h"
 #include "utilities/numericUtils.h"

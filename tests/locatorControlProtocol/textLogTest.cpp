@@ -1,8 +1,8 @@
 // The protocol text log: line format, threshold and the hand-over to the
 // program's logger.
 #include "locatorControlProtocol/lcp/conns/textLog.h"
-#include "debugging/logControl/processLogger.h"
-#include "debugging/logControl/ramLogger.h"
+#include "logControl/processLogger.h"
+#include "logControl/ramLogger.h"
 
 #include <gtest/gtest.h>
 #include <regex>

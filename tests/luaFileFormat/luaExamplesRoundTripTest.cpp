@@ -1,4 +1,4 @@
-// The example scripts the script editor offers (gui/resources/luaExamples)
+// The example scripts the script editor offers (gui/guiUtils/resources/luaExamples)
 // really work: set up as a scripted format's export and import scripts, the
 // export writes a flight as a text table and the import reads the text back
 // into records holding what the table printed.
@@ -9,7 +9,7 @@
 #include "formats/preparedDataFlags.h"
 #include "formats/tae3Table.h"
 #include "luaFileFormat/luascriptFileFormatComp.h"
-#include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "dataContainers/telemetryDataClass.h"
 #include "meteoSessions/soundingSource.h"
 #include "options/kvOptDescriptors.h"
 #include "options/kvOptionsHolder.h"
@@ -32,7 +32,7 @@ namespace {
 
 // The example's script: the file after its title line.
 std::string exampleScript(int number, std::string* title = nullptr) {
-    std::ifstream file(std::string(KV_SOURCE_DIR "/gui/resources/luaExamples/") + std::to_string(number) +
+    std::ifstream file(std::string(KV_SOURCE_DIR "/gui/guiUtils/resources/luaExamples/") + std::to_string(number) +
                            ".lua",
                        std::ios::binary);
     EXPECT_TRUE(file.is_open()) << number;

@@ -8,7 +8,7 @@
 #include "luascript/luaEnvironment.h"
 #include "luascript/scriptDebugContext.h"
 #include "meteoSessions/MeteoSessionController.h"
-#include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "dataContainers/telemetryDataClass.h"
 #include "meteoSessions/msStateControl/stateControllerFlyUp.h"
 #include "options/kvOptDescriptors.h"
 #include "options/kvOptionsHolder.h"

@@ -3,7 +3,7 @@
 #include "application/taskControl.h"
 #include "application/taskElement.h"
 #include "formats/formatsTestSupport.h"
-#include "luascript/LuaIntf/LuaIntf.h"
+#include "LuaIntf/LuaIntf.h"
 #include "luascript/adapters/luaApplication.h"
 #include "luascript/adapters/luaDescribedStruct.h"
 #include "luascript/adapters/luaUBuffer.h"

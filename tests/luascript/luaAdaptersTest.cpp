@@ -4,10 +4,10 @@
 #include "luascript/adapters/luaFormatTime.h"
 #include "luascript/adapters/luaIOStream.h"
 #include "luascript/adapters/luaTelemetry.h"
-#include "luascript/LuaIntf/LuaIntf.h"
+#include "LuaIntf/LuaIntf.h"
 #include "luascript/luaEnvironment.h"
-#include "meteoSessions/dataContainers/tableLock.h"
-#include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "dataContainers/tableLock.h"
+#include "dataContainers/telemetryDataClass.h"
 #include "support/allocationProbe.h"
 
 #include <gtest/gtest.h>

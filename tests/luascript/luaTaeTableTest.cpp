@@ -6,7 +6,7 @@
 #include "luascript/adapters/luaTaeTable.h"
 #include "luascript/adapters/luaTelemetry.h"
 #include "luascript/luaEnvironment.h"
-#include "meteoSessions/dataContainers/tableLock.h"
+#include "dataContainers/tableLock.h"
 #include "support/soundingFlight.h"
 
 #include <gtest/gtest.h>

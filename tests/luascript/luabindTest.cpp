@@ -2,7 +2,7 @@
 // and module binders, the conversions and the bound calls, with the exact
 // messages scripts see.
 #include "luaTestState.h"
-#include "luascript/LuaIntf/LuaIntf.h"
+#include "LuaIntf/LuaIntf.h"
 #include "support/commandOutput.h"
 
 #include <gtest/gtest.h>

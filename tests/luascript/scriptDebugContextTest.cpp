@@ -2,7 +2,7 @@
 // breakpoints (also in a coroutine), steps, stops, the variables of a pause
 // and the help run; and the context's own hand-over between threads.
 #include "luascript/scriptDebugContext.h"
-#include "application/core/scriptLibraryServices.h"
+#include "appCore/scriptLibraryServices.h"
 #include "luascript/exec/scriptExecContext.h"
 #include "luascript/luaEnvironment.h"
 #include "support/waitUntil.h"

@@ -2,8 +2,8 @@
 // print and warn, what scripts cannot do (os.exit, precompiled chunks), and
 // numbers written with "." under a decimal-comma locale.
 #include "luascript/exec/scriptExecContext.h"
-#include "application/core/scriptLibraryServices.h"
-#include "luascript/LuaIntf/LuaIntf.h"
+#include "appCore/scriptLibraryServices.h"
+#include "LuaIntf/LuaIntf.h"
 #include "luascript/adapters/luaIOStream.h"
 #include "luascript/scriptDebugContext.h"
 #include "support/commaLocales.h"

@@ -1,8 +1,8 @@
 // The application makes the script library from its factory once the
 // options file is loaded, and a run made for the application finds its
 // modules there.
-#include "application/core/kvApplication.h"
-#include "application/core/scriptLibraryServices.h"
+#include "appCore/kvApplication.h"
+#include "appCore/scriptLibraryServices.h"
 #include "luascript/exec/scriptExecContext.h"
 #include "luascript/scriptLibrary.h"
 #include "options/kvOptionsHolder.h"

@@ -1,5 +1,5 @@
 // Id texts of library scripts resolved to their titles and texts.
-#include "application/core/scriptLibraryServices.h"
+#include "appCore/scriptLibraryServices.h"
 #include "luascript/scriptObjectDescription.h"
 
 #include <gtest/gtest.h>

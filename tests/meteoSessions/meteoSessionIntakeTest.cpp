@@ -1,12 +1,12 @@
 // Decoded records reaching a session: completion of the record, acceptance by
 // the flight state, the fly-out date from the sonde, the locator position,
 // the time warning and the copy of the newest record for the displays.
-#include "application/core/kvAppConfiguration.h"
+#include "appCore/kvAppConfiguration.h"
 #include "application/notificationElement.h"
 #include "application/taskControl.h"
-#include "meteoSessions/dataContainers/sessionAttributes.h"
-#include "meteoSessions/dataContainers/telemetryDataClass.h"
-#include "meteoSessions/geoMath/geoUtils.h"
+#include "dataContainers/sessionAttributes.h"
+#include "dataContainers/telemetryDataClass.h"
+#include "geoMath/geoUtils.h"
 #include "meteoSessions/msTelemetryProcessing/processingRequests.h"
 #include "sessionTestSupport.h"
 #include "support/commaLocales.h"

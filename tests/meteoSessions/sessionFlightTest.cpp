@@ -2,9 +2,9 @@
 // them, the processing chain deriving heights and vertical speed, the flight states following the
 // flight by themselves, and the special points of the finished profile.
 #include "meteoSessions/MeteoSessionController.h"
-#include "meteoSessions/dataContainers/indexBasedExtendedData.h"
-#include "meteoSessions/dataContainers/telemetryDataClass.h"
-#include "meteoSessions/geoMath/geoUtils.h"
+#include "dataContainers/indexBasedExtendedData.h"
+#include "dataContainers/telemetryDataClass.h"
+#include "geoMath/geoUtils.h"
 #include "meteoSessions/msStateControl/stateControllerFlyUp.h"
 #include "meteoSessions/msTelemetryProcessing/processingRequests.h"
 #include "options/kvOptionsHolder.h"

@@ -3,9 +3,9 @@
 // launch time through the application; the session is the owner of its
 // option tables, the subject of its events and the notifier of its table.
 #include "application/appEvents.h"
-#include "application/core/kvAppConfiguration.h"
-#include "meteoSessions/dataContainers/sessionAttributes.h"
-#include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "appCore/kvAppConfiguration.h"
+#include "dataContainers/sessionAttributes.h"
+#include "dataContainers/telemetryDataClass.h"
 #include "meteoSessions/soundingSource.h"
 #include "options/tableDescriptorHandlerStd.h"
 #include "sessionTestSupport.h"

@@ -1,15 +1,15 @@
 // A session's flight across the ends of the program: a termination request
 // in flight, a restore followed by a second crash, and records that run back
 // in time after a restore or a replay seeked back.
-#include "application/core/recoverySaver.h"
+#include "appCore/recoverySaver.h"
 #include "application/notificationElement.h"
 #include "application/notifications.h"
 #include "application/taskControl.h"
 #include "application/taskElement.h"
-#include "debugging/logControl/dsiRegistry.h"
+#include "logControl/dsiRegistry.h"
 #include "debugging/recovery/appRecoveryCtl.h"
 #include "debugging/recovery/recoverable.h"
-#include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "dataContainers/telemetryDataClass.h"
 #include "sessionTestSupport.h"
 #include "support/traceLog.h"
 #include "support/waitUntil.h"

@@ -1,7 +1,7 @@
 // The operations other parts of the system call on a session: ascent
 // numbering, the launch snapshot, the pre-launch check, local weather,
 // clearing, titles, text forms and the stop callback of its worker.
-#include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "dataContainers/telemetryDataClass.h"
 #include "meteoSessions/msTelemetryProcessing/processingRequests.h"
 #include "sessionTestSupport.h"
 #include "utilities/timeUtils.h"

@@ -2,8 +2,8 @@
 // Sessions for the tests: one without an application, and an application in a
 // fresh working folder that creates its sessions through the session factory
 // (and their decoders through a decoders registry when the test gives one).
-#include "application/core/decodersRegistryInterface.h"
-#include "application/core/kvApplication.h"
+#include "appCore/decodersRegistryInterface.h"
+#include "appCore/kvApplication.h"
 #include "meteoSessions/MeteoSessionController.h"
 #include "meteoSessions/msStateControl/stateControllerFlyUp.h"
 #include "meteoSessions/sessionFactory.h"

@@ -1,8 +1,8 @@
 #include "options/kvOptionsHolder.h"
 
-#include "debugging/logControl/logGroup.h"
-#include "debugging/logControl/processLogger.h"
-#include "debugging/logControl/ramLogger.h"
+#include "logControl/logGroup.h"
+#include "logControl/processLogger.h"
+#include "logControl/ramLogger.h"
 #include "options/secretKeys.h"
 
 #include <functional>

@@ -5,7 +5,7 @@
 #include "application/notificationElement.h"
 #include "application/notifications.h"
 #include "formats/fmtIOContext.h"
-#include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "dataContainers/telemetryDataClass.h"
 #include "meteoSessions/soundingSource.h"
 #include "reports/reportContext.h"
 #include "reports/targets/targetPath.h"

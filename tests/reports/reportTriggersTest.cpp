@@ -4,7 +4,7 @@
 #include "reportsTestSupport.h"
 
 #include "application/appEvents.h"
-#include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "dataContainers/telemetryDataClass.h"
 #include "options/kvOptionsLinkedCollection.h"
 #include "reports/triggers/flightTriggers.h"
 #include "reports/triggers/triggerCustom.h"

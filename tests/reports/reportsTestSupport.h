@@ -4,8 +4,8 @@
 // working folder of the test's own; sequences written into the options as the
 // configuration pages write them.
 #include "../archive/archiveTestSupport.h"
-#include "application/core/kvApplication.h"
-#include "application/core/reportServices.h"
+#include "appCore/kvApplication.h"
+#include "appCore/reportServices.h"
 #include "application/taskControl.h"
 #include "components/appComponentsController.h"
 #include "formats/formatBase.h"

@@ -2,7 +2,7 @@
 // A sounding as a decoder delivers it, one record a second: ground, ascent
 // at 5 m/s drifting east at 8 m/s, burst at the top, fall at 15 m/s; the
 // temperature of a standard atmosphere with its tropopause at 11 km.
-#include "meteoSessions/geoMath/geoUtils.h"
+#include "geoMath/geoUtils.h"
 #include "utilities/telemetryRecord.h"
 
 #include <algorithm>

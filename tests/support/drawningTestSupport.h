@@ -1,10 +1,10 @@
 #pragma once
 // What the graph and special-point drawing tests share: tables of given
 // values, sources bound to them, real mouse events and pixel looks.
-#include "gui/widgets/drawnings/specPointDrawning.h"
-#include "meteoSessions/dataContainers/indexBasedExtendedData.h"
+#include "gui/widgets/guiWidgets/drawnings/specPointDrawning.h"
+#include "dataContainers/indexBasedExtendedData.h"
 #include "meteoSessions/MeteoSessionController.h"
-#include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "dataContainers/telemetryDataClass.h"
 #include "options/kvOptionsHolder.h"
 #include "support/syntheticProfile.h"
 

@@ -2,7 +2,7 @@
 // The truth file of a sondesim flight (one CSV line per packet sent) and the
 // comparison of a session's records with it: each record with the sonde time
 // of a sent packet must carry that packet's values at the sonde's resolution.
-#include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "dataContainers/telemetryDataClass.h"
 #include "utilities/numberText.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "support/guiTestApp.h"
 #include "support/runSelectedTests.h"
 
-#include "application/core/kvApplication.h"
+#include "appCore/kvApplication.h"
 #include "gui/guiUtils/guiStartup.h"
 #include "options/kvOptionsHolder.h"
 

@@ -4,8 +4,8 @@
 // from it. Its loads wait while it is held, so a test can catch the cache
 // still loading.
 #include "application/cacheController.h"
-#include "application/core/formatServices.h"
-#include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "appCore/formatServices.h"
+#include "dataContainers/telemetryDataClass.h"
 
 #include <atomic>
 #include <chrono>

@@ -4,13 +4,13 @@
 // humidity that falls with height, a jet near 11 km and a drift to the east,
 // and the session attributes the writers read. The truth of each level comes
 // from the same formulas.
-#include "meteoSessions/dataContainers/humiditySpecPoints.h"
-#include "meteoSessions/dataContainers/sessionAttributes.h"
-#include "meteoSessions/dataContainers/specialPointFlags.h"
-#include "meteoSessions/dataContainers/telemetryDataClass.h"
-#include "meteoSessions/dataContainers/temperatureSpecPoints.h"
-#include "meteoSessions/dataContainers/windSpecPoints.h"
-#include "meteoSessions/geoMath/geoUtils.h"
+#include "dataContainers/humiditySpecPoints.h"
+#include "dataContainers/sessionAttributes.h"
+#include "dataContainers/specialPointFlags.h"
+#include "dataContainers/telemetryDataClass.h"
+#include "dataContainers/temperatureSpecPoints.h"
+#include "dataContainers/windSpecPoints.h"
+#include "geoMath/geoUtils.h"
 #include "options/kvOptionsHolder.h"
 
 #include <cmath>

@@ -3,7 +3,7 @@
 // standard-atmosphere temperature with a tropopause at 11 km, humidity waves,
 // a jet near the tropopause and a veering wind, one record a second at a
 // steady ascent, every value the views read marked valid.
-#include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "dataContainers/telemetryDataClass.h"
 
 #include <algorithm>
 #include <cmath>

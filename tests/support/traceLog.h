@@ -2,8 +2,8 @@
 // Every log record of a test's span, kept in memory: the given log groups
 // are raised to tracing meanwhile, and a process logger without a file is
 // started when none runs.
-#include "debugging/logControl/logGroup.h"
-#include "debugging/logControl/processLogger.h"
+#include "logControl/logGroup.h"
+#include "logControl/processLogger.h"
 
 #include <spdlog/details/log_msg.h>
 #include <spdlog/sinks/sink.h>

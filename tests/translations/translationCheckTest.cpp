@@ -4,17 +4,17 @@
 #include "coreTexts.h"
 #include "translationCatalogue.h"
 
-#include "application/core/appEventQueue.h"
-#include "application/core/configurationFile.h"
-#include "application/core/kvAppConfiguration.h"
-#include "application/core/kvApplication.h"
+#include "appCore/appEventQueue.h"
+#include "appCore/configurationFile.h"
+#include "appCore/kvAppConfiguration.h"
+#include "appCore/kvApplication.h"
 #include "application/taskControl.h"
 #include "archive/archiveHost.h"
 #include "audio/audioController.h"
 #include "components/appComponentsController.h"
 #include "components/componentFactory.h"
-#include "debugging/logControl/logGroup.h"
-#include "debugging/logControl/logGroupTitles.h"
+#include "logControl/logGroup.h"
+#include "logControl/logGroupTitles.h"
 #include "formats/fmtIOContext.h"
 #include "formats/formatBase.h"
 #include "formats/formatConfigurations.h"
@@ -23,7 +23,7 @@
 #include "mailSender/mailErrors.h"
 #include "mailSender/mailOutcomeText.h"
 #include "meteoSessions/MeteoSessionController.h"
-#include "meteoSessions/dataContainers/telemetryColumns.h"
+#include "dataContainers/telemetryColumns.h"
 #include "meteoSessions/msStateControl/stateControllerFlyUp.h"
 #include "options/kvOptionsHolder.h"
 #include "programStart/programStart.h"
@@ -52,7 +52,7 @@ namespace {
 
 using kvTest::sourceText_t;
 
-const QString russianCatalogue = QStringLiteral(KV_SOURCE_DIR "/gui/translations/kvgui_ru.ts");
+const QString russianCatalogue = QStringLiteral(KV_SOURCE_DIR "/gui/guiUtils/translations/kvgui_ru.ts");
 
 std::string joined(const std::vector<std::string>& lines) {
     std::string text;

@@ -1,6 +1,6 @@
 #include "tools/sondesim/s7NmeaPacketEncoder.h"
 
-#include "meteoSessions/geoMath/geoUtils.h"
+#include "geoMath/geoUtils.h"
 #include "tools/sondesim/familyPacket.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "tools/sondesim/weatherProfile.h"
 
-#include "meteoSessions/geoMath/geoUtils.h"
+#include "geoMath/geoUtils.h"
 #include "tools/sondesim/icaoAtmosphere.h"
 
 #include <algorithm>

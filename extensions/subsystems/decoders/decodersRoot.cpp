@@ -1,6 +1,6 @@
 #include "extensions/subsystems/decoders/decodersRoot.h"
 
-#include "debugging/logControl/processLogger.h"
+#include "logControl/processLogger.h"
 #include "extensions/loadedExtension.h"
 #include "extensions/subsystems/decoders/ifaceTypesCollection.h"
 #include "utilities/jsonAccess.h"

@@ -1,6 +1,6 @@
 #include "extensions/subsystems/decoders/ifaceTypesCollection.h"
 
-#include "debugging/logControl/processLogger.h"
+#include "logControl/processLogger.h"
 #include "extensions/common/configDescriptors.h"
 #include "extensions/extManager.h"
 #include "extensions/loadedExtension.h"

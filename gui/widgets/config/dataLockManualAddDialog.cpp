@@ -1,9 +1,9 @@
 #include "gui/widgets/config/dataLockManualAddDialog.h"
 
-#include "application/core/kvApplication.h"
+#include "appCore/kvApplication.h"
 #include "gui/guiUtils/translationInstaller.h"
 #include "meteoSessions/MeteoSessionController.h"
-#include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "dataContainers/telemetryDataClass.h"
 #include "options/kvOptionsHolder.h"
 #include "utilities/dataLocks.h"
 

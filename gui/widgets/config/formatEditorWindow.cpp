@@ -1,6 +1,6 @@
 #include "gui/widgets/config/formatEditorWindow.h"
 
-#include "application/core/kvApplication.h"
+#include "appCore/kvApplication.h"
 #include "gui/guiUtils/translationInstaller.h"
 #include "meteoSessions/MeteoSessionController.h"
 

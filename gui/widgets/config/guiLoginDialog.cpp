@@ -1,7 +1,7 @@
 #include "gui/widgets/config/guiLoginDialog.h"
 
-#include "application/core/kvApplication.h"
-#include "application/core/userControl.h"
+#include "appCore/kvApplication.h"
+#include "appCore/userControl.h"
 #include "gui/guiUtils/aboutWidget.h"
 #include "gui/guiUtils/msgBox.h"
 #include "options/kvOptionsHolder.h"

@@ -1,8 +1,8 @@
 #include "gui/widgets/config/optionHooks.h"
 
-#include "application/core/kvAppConfiguration.h"
-#include "application/core/kvApplication.h"
-#include "application/core/userControl.h"
+#include "appCore/kvAppConfiguration.h"
+#include "appCore/kvApplication.h"
+#include "appCore/userControl.h"
 #include "formats/fmtIOContext.h"
 #include "formats/formatBase.h"
 #include "formats/formatsHost.h"

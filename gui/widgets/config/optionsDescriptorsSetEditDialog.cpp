@@ -1,7 +1,7 @@
 #include "gui/widgets/config/optionsDescriptorsSetEditDialog.h"
 
-#include "application/core/kvApplication.h"
-#include "debugging/logControl/processLogger.h"
+#include "appCore/kvApplication.h"
+#include "logControl/processLogger.h"
 #include "gui/widgets/config/widgetConfigTreeWidget.h"
 #include "gui/widgets/config/widgetConfiguratorPage.h"
 #include "meteoSessions/MeteoSessionController.h"

@@ -1,6 +1,6 @@
 #include "gui/widgets/config/userListEditorDialog.h"
 
-#include "application/core/kvApplication.h"
+#include "appCore/kvApplication.h"
 #include "gui/guiUtils/msgBox.h"
 #include "gui/guiUtils/translationInstaller.h"
 

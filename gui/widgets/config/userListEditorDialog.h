@@ -4,7 +4,7 @@
 // only when the list is confirmed with OK, and never to a list in which an
 // active administrator has an empty password (it would let anyone log on
 // as administrator once logon is on).
-#include "application/core/userControl.h"
+#include "appCore/userControl.h"
 
 #include "gui/guiUtils/dialogSeam.h"
 

@@ -1,6 +1,6 @@
 #include "gui/widgets/config/widgetConfiguratorPage.h"
 
-#include "application/core/kvApplication.h"
+#include "appCore/kvApplication.h"
 #include "application/notificationElement.h"
 #include "application/notifications.h"
 #include "gui/guiUtils/designConfig.h"

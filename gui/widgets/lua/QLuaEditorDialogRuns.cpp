@@ -1,7 +1,7 @@
 // The script editor's syntax check and test runs: a format script runs the
 // whole scripted format (export into memory, import from a file) on a worker
 // thread with a debug context the GUI polls every 50 ms.
-#include "application/core/kvApplication.h"
+#include "appCore/kvApplication.h"
 #include "debugging/errRet.h"
 #include "formats/fmtIOContext.h"
 #include "formats/formatsHost.h"
@@ -12,7 +12,7 @@
 #include "luascript/luaEnvironment.h"
 #include "luascript/scriptDebugContext.h"
 #include "meteoSessions/MeteoSessionController.h"
-#include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "dataContainers/telemetryDataClass.h"
 #include "meteoSessions/soundingSource.h"
 
 #include <QAction>

@@ -1,6 +1,6 @@
 // The script editor's commands on the text of one script: titles, load, save,
 // the save question, closing a tab, file import and export, font size.
-#include "application/core/kvApplication.h"
+#include "appCore/kvApplication.h"
 #include "gui/guiUtils/msgBox.h"
 #include "gui/guiUtils/translationInstaller.h"
 #include "gui/widgets/lua/QLuaEditorDialog.h"

@@ -1,6 +1,6 @@
 #include "gui/widgets/lua/luaHelpDialog.h"
 
-#include "application/core/kvApplication.h"
+#include "appCore/kvApplication.h"
 #include "gui/guiUtils/guiLogGroups.h"
 #include "gui/widgets/lua/QTextBrowserEx.h"
 #include "options/kvOptionsHolder.h"

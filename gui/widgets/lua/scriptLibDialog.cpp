@@ -1,7 +1,7 @@
 #include "gui/widgets/lua/scriptLibDialog.h"
 
-#include "application/core/kvApplication.h"
-#include "application/core/scriptLibraryServices.h"
+#include "appCore/kvApplication.h"
+#include "appCore/scriptLibraryServices.h"
 #include "gui/guiUtils/designConfig.h"
 #include "gui/widgets/config/guiCallBacks.h"
 #include "gui/widgets/config/scriptEditorWindow.h"

@@ -1,6 +1,6 @@
 #include "hardware/ostra-eth-sb/common/OstraEthSbFinder.h"
 
-#include "debugging/logControl/processLogger.h"
+#include "logControl/processLogger.h"
 #include "hardware/ostra-eth-sb/common/osvcProtocol.h"
 #include "hardware/ostra-eth-sb/common/stationConstants.h"
 #include "options/kvOptionsLinkedCollection.h"

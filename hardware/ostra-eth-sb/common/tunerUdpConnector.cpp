@@ -1,8 +1,8 @@
 #include "hardware/ostra-eth-sb/common/tunerUdpConnector.h"
 
-#include "application/core/kvApplication.h"
+#include "appCore/kvApplication.h"
 #include "application/taskControl.h"
-#include "debugging/logControl/processLogger.h"
+#include "logControl/processLogger.h"
 #include "hardware/hwBaseStationHardware.h"
 #include "hardware/hwTunerBase.h"
 #include "options/msClock.h"

@@ -1,6 +1,6 @@
 #include "hardware/simulating/simulators/hwblSimulator.h"
 
-#include "debugging/logControl/processLogger.h"
+#include "logControl/processLogger.h"
 #include "platform/platformInfo.h"
 #include "utilities/translationMarks.h"
 

@@ -1,6 +1,6 @@
 #include "locatorControlProtocol/lcp/conns/textLog.h"
 
-#include "debugging/logControl/processLogger.h"
+#include "logControl/processLogger.h"
 #include "utilities/numberText.h"
 
 KV_LOG_GROUP("lcpText", "LCP protocol text log", 4);

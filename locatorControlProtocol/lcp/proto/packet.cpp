@@ -1,6 +1,6 @@
 #include "locatorControlProtocol/lcp/proto/packet.h"
 
-#include "debugging/logControl/processLogger.h"
+#include "logControl/processLogger.h"
 #include "locatorControlProtocol/lcp/conns/ioAdapter.h"
 #include "utilities/numericUtils.h"
 #include "utilities/stringUtils.h"

@@ -1,9 +1,9 @@
 #include "meteoSessions/msTelemetryProcessing/handlers/handlerCoordsFilter.h"
 #include "meteoSessions/msTelemetryProcessing/handlers/slidingWindow.h"
 
-#include "debugging/logControl/processLogger.h"
+#include "logControl/processLogger.h"
 #include "meteoSessions/MeteoSessionController.h"
-#include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "dataContainers/telemetryDataClass.h"
 #include "options/kvOptionsLinkedCollection.h"
 
 #include <libalglib/interpolation.h>

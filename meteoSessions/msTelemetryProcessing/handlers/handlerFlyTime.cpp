@@ -1,7 +1,7 @@
 #include "meteoSessions/msTelemetryProcessing/handlers/handlerFlyTime.h"
 
-#include "debugging/logControl/processLogger.h"
-#include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "logControl/processLogger.h"
+#include "dataContainers/telemetryDataClass.h"
 
 #include <algorithm>
 

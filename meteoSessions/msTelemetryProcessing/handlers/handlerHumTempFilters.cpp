@@ -1,8 +1,8 @@
 #include "meteoSessions/msTelemetryProcessing/handlers/handlerHumTempFilters.h"
 #include "meteoSessions/msTelemetryProcessing/handlers/slidingWindow.h"
 
-#include "debugging/logControl/processLogger.h"
-#include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "logControl/processLogger.h"
+#include "dataContainers/telemetryDataClass.h"
 
 #include <libalglib/interpolation.h>
 

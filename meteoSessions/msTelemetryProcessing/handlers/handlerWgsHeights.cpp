@@ -1,10 +1,10 @@
 #include "meteoSessions/msTelemetryProcessing/handlers/handlerWgsHeights.h"
 
-#include "debugging/logControl/processLogger.h"
+#include "logControl/processLogger.h"
 #include "meteoSessions/MeteoSessionController.h"
-#include "meteoSessions/dataContainers/telemetryDataClass.h"
-#include "meteoSessions/geoMath/egmCorrectorInterpolator.h"
-#include "meteoSessions/geoMath/geoUtils.h"
+#include "dataContainers/telemetryDataClass.h"
+#include "geoMath/egmCorrectorInterpolator.h"
+#include "geoMath/geoUtils.h"
 
 #include <algorithm>
 #include <memory>

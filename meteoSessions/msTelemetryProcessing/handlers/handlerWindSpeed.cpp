@@ -1,9 +1,9 @@
 #include "meteoSessions/msTelemetryProcessing/handlers/handlerWindSpeed.h"
 
-#include "debugging/logControl/processLogger.h"
+#include "logControl/processLogger.h"
 #include "meteoSessions/MeteoSessionController.h"
-#include "meteoSessions/dataContainers/telemetryDataClass.h"
-#include "meteoSessions/geoMath/geoUtils.h"
+#include "dataContainers/telemetryDataClass.h"
+#include "geoMath/geoUtils.h"
 #include "options/kvOptionsLinkedCollection.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // test's environment) holds an .asoundrc whose default device writes what it
 // is given to "<HOME>/out-<rate>-<channels>.raw" and plays nothing.
 #include "audio/code/portAudioOutput.h"
-#include "debugging/logControl/logGroup.h"
+#include "logControl/logGroup.h"
 #include "support/waitUntil.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // its change count, its decoder type in the registry for as long as it
 // lives, and a session decoding with its decoder while the component comes
 // and goes.
-#include "application/core/kvAppConfiguration.h"
+#include "appCore/kvAppConfiguration.h"
 #include "components/componentsTestSupport.h"
 #include "components/customAnalogDecoder/customAnalogDecoder.h"
 #include "decoders/decodersRegistry.h"

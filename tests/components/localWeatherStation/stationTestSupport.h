@@ -1,10 +1,10 @@
 #pragma once
 // An in-memory endpoint for the stations' poll steps, and readers of a
 // session's local weather table.
-#include "application/core/kvApplication.h"
+#include "appCore/kvApplication.h"
 #include "comPort/comport.h"
 #include "meteoSessions/MeteoSessionController.h"
-#include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "dataContainers/telemetryDataClass.h"
 
 #include <cstdint>
 #include <deque>

@@ -16,7 +16,7 @@
 #include "application/taskControl.h"
 #include "debugging/crashHandler.h"
 #include "debugging/criticalFaults.h"
-#include "debugging/logControl/dsiRegistry.h"
+#include "logControl/dsiRegistry.h"
 #include "debugging/recovery/appRecoveryCtl.h"
 #include "debugging/recovery/recoverable.h"
 #include "support/waitUntil.h"

@@ -3,9 +3,9 @@
 // the logon dialog waits, and a crash meanwhile restarts it with recovery,
 // whose start resumes the flight and takes records again before anybody
 // logs on.
-#include "application/core/configurationFile.h"
-#include "application/core/kvApplication.h"
-#include "application/core/userControl.h"
+#include "appCore/configurationFile.h"
+#include "appCore/kvApplication.h"
+#include "appCore/userControl.h"
 #include "debugging/recovery/appRecoveryCtl.h"
 #include "hardware/ostra-eth-sb/tunerOstraEthSb.h"
 #include "options/kvOptionsHolder.h"

@@ -11,11 +11,11 @@
 //                  request (as closing the window)
 // Its log is zmLogs/host.log; it writes "stuck" once the event thread is blocked.
 #include "application/appEvents.h"
-#include "application/core/kvApplication.h"
-#include "debugging/logControl/processLogger.h"
+#include "appCore/kvApplication.h"
+#include "logControl/processLogger.h"
 #include "debugging/recovery/appRecoveryCtl.h"
 #include "meteoSessions/MeteoSessionController.h"
-#include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "dataContainers/telemetryDataClass.h"
 #include "meteoSessions/msStateControl/stateControllerFlyUp.h"
 #include "platform/terminationSignals.h"
 #include "programStart/programStart.h"

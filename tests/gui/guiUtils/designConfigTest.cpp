@@ -3,8 +3,8 @@
 // option and its change handler.
 #include "gui/guiUtils/designConfig.h"
 
-#include "application/core/kvAppConfiguration.h"
-#include "application/core/kvApplication.h"
+#include "appCore/kvAppConfiguration.h"
+#include "appCore/kvApplication.h"
 #include "gui/guiUtils/designs.h"
 #include "options/kvOptionsHolder.h"
 #include "support/guiTestApp.h"

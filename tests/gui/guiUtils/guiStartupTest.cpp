@@ -3,13 +3,13 @@
 // log groups.
 #include "gui/guiUtils/guiStartup.h"
 
-#include "application/core/kvApplication.h"
-#include "debugging/logControl/logGroup.h"
-#include "debugging/logControl/processLogger.h"
-#include "debugging/logControl/ramLogger.h"
+#include "appCore/kvApplication.h"
+#include "logControl/logGroup.h"
+#include "logControl/processLogger.h"
+#include "logControl/ramLogger.h"
 #include "gui/guiUtils/designConfig.h"
 #include "gui/guiUtils/guiLogGroups.h"
-#include "meteoSessions/dataContainers/telemetryColumns.h"
+#include "dataContainers/telemetryColumns.h"
 #include "options/kvOptionsHolder.h"
 #include "support/guiTestApp.h"
 

@@ -5,7 +5,7 @@
 #include "gui/guiUtils/overlayWidget.h"
 #include "gui/guiUtils/translationInstaller.h"
 
-#include "application/core/kvApplication.h"
+#include "appCore/kvApplication.h"
 #include "options/kvOptionsHolder.h"
 #include "support/guiTestApp.h"
 

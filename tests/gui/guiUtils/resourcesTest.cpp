@@ -4,7 +4,7 @@
 #include "gui/guiUtils/designConfig.h"
 #include "gui/guiUtils/designs.h"
 
-#include "application/core/kvApplication.h"
+#include "appCore/kvApplication.h"
 #include "support/guiTestApp.h"
 
 #include <QApplication>

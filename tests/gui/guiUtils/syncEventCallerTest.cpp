@@ -3,7 +3,7 @@
 // also when it destroys the caller right away.
 #include "gui/guiUtils/syncEventCaller.h"
 
-#include "application/core/kvApplication.h"
+#include "appCore/kvApplication.h"
 #include "application/taskControl.h"
 #include "support/guiTestApp.h"
 #include "support/waitUntil.h"

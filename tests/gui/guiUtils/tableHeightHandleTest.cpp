@@ -1,6 +1,6 @@
 // The table height handle: a left drag sets the table's minimum height and
 // stores it, never below 80; the page restores the stored height.
-#include "application/core/kvApplication.h"
+#include "appCore/kvApplication.h"
 #include "gui/guiUtils/qAboveTableSplitter.h"
 #include "options/kvOptionsHolder.h"
 #include "support/guiTestApp.h"

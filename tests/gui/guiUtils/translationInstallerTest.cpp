@@ -3,8 +3,8 @@
 // re-installation sends one language change.
 #include "gui/guiUtils/translationInstaller.h"
 
-#include "application/core/kvAppConfiguration.h"
-#include "application/core/kvApplication.h"
+#include "appCore/kvAppConfiguration.h"
+#include "appCore/kvApplication.h"
 #include "gui/guiUtils/designConfig.h"
 #include "options/kvOptionsHolder.h"
 #include "support/guiTestApp.h"

@@ -6,7 +6,7 @@
 #include "application/notifications.h"
 #include "application/weatherForecast.h"
 #include "gui/guiUtils/qNotifyWidget.h"
-#include "gui/widgets/weatherForecastWindow.h"
+#include "gui/widgets/guiWidgets/weatherForecastWindow.h"
 #include "mainWindowTestSupport.h"
 #include "utilities/timeUtils.h"
 

@@ -5,9 +5,9 @@
 // operator sees it, with histories in its graphs (a screenshot).
 #include "mainWindowTestSupport.h"
 
-#include "gui/widgets/hardware/compStatSimpleBase.h"
-#include "gui/widgets/hardware/graphicLine.h"
-#include "gui/widgets/hardware/hardwareStatusPage.h"
+#include "gui/widgets/hwPanels/hardware/compStatSimpleBase.h"
+#include "gui/widgets/hwPanels/hardware/graphicLine.h"
+#include "gui/widgets/hwPanels/hardware/hardwareStatusPage.h"
 #include "hardware/hwComponents/hwComponentComport.h"
 #include "hardware/hwComponents/hwComponentFan.h"
 #include "hardware/hwComponents/hwComponentPowerLine.h"

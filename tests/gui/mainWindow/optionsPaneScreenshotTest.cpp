@@ -4,7 +4,7 @@
 // saved for a person to look at.
 #include "mainWindowTestSupport.h"
 
-#include "application/core/kvAppConfiguration.h"
+#include "appCore/kvAppConfiguration.h"
 #include "gui/mainWindow/optionsPane.h"
 #include "gui/widgets/config/widgetConfigTreeWidget.h"
 #include "gui/widgets/config/widgetConfiguratorPage.h"

@@ -4,7 +4,7 @@
 // leaving the pane and its failure message, the sizes saved at the close.
 #include "mainWindowTestSupport.h"
 
-#include "application/core/kvAppConfiguration.h"
+#include "appCore/kvAppConfiguration.h"
 #include "application/notificationElement.h"
 #include "application/notifications.h"
 #include "formats/fmtIOContext.h"

@@ -3,7 +3,7 @@
 // as the table made them and add no row.
 #include "gui/mainWindow/reportRowEditors.h"
 
-#include "application/core/kvApplication.h"
+#include "appCore/kvApplication.h"
 #include "options/kvOptDescriptors.h"
 #include "options/kvOption.h"
 #include "options/kvOptionDescriptor.h"

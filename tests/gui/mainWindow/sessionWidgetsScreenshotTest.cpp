@@ -9,10 +9,10 @@
 
 #include "gui/guiUtils/designConfig.h"
 #include "gui/mainWindow/mainInterfaceMSessionLinkedWidgets.h"
-#include "gui/widgets/components/mapPainter/telemetryMapWidget.h"
-#include "gui/widgets/telemetry/qmodelTelemetryData.h"
+#include "gui/widgets/guiWidgets/mapPainter/telemetryMapWidget.h"
+#include "gui/widgets/guiWidgets/telemetry/qmodelTelemetryData.h"
 #include "meteoSessions/MeteoSessionController.h"
-#include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "dataContainers/telemetryDataClass.h"
 
 #include <QPushButton>
 #include <QTabWidget>

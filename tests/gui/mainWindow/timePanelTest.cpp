@@ -6,7 +6,7 @@
 #include "gui/guiUtils/qNotifyWidget.h"
 #include "gui/mainWindow/timePanel.h"
 #include "meteoSessions/MeteoSessionController.h"
-#include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "dataContainers/telemetryDataClass.h"
 #include "utilities/timeUtils.h"
 
 #include <QRegularExpression>

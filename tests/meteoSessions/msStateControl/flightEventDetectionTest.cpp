@@ -1,8 +1,8 @@
 // Synthetic flights: 60 s on the ground, ascent at 5 m/s, then what each case needs.
 #include "flyUpTestSupport.h"
 #include "meteoSessions/MeteoSessionController.h"
-#include "meteoSessions/dataContainers/sessionAttributes.h"
-#include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "dataContainers/sessionAttributes.h"
+#include "dataContainers/telemetryDataClass.h"
 #include "meteoSessions/msStateControl/stateControllerFlyUp.h"
 #include "options/kvOptionsHolder.h"
 #include "options/kvOptionsLinkedCollection.h"

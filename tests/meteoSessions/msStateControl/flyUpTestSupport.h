@@ -2,7 +2,7 @@
 // A session without application whose flight options are set for the
 // synthetic flights of these tests, and the records those flights are made of.
 #include "meteoSessions/MeteoSessionController.h"
-#include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "dataContainers/telemetryDataClass.h"
 #include "meteoSessions/msStateControl/stateControllerFlyUp.h"
 #include "meteoSessions/sessionTestSupport.h"
 #include "options/kvOptionsHolder.h"

@@ -1,6 +1,6 @@
 // The fly-up state machine of a session that an application created: the
 // options it declares and the completion question it posts.
-#include "application/core/kvAppConfiguration.h"
+#include "appCore/kvAppConfiguration.h"
 #include "application/notificationElement.h"
 #include "application/notifications.h"
 #include "flyUpTestSupport.h"

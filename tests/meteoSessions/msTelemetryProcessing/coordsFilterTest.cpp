@@ -1,7 +1,7 @@
 #include "meteoSessions/msTelemetryProcessing/handlers/handlerCoordsFilter.h"
 #include "meteoSessions/msTelemetryProcessing/processingRequests.h"
 
-#include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "dataContainers/telemetryDataClass.h"
 #include "processingTestSession.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "meteoSessions/msTelemetryProcessing/handlers/handlerFlyTime.h"
 #include "meteoSessions/msTelemetryProcessing/processingRequests.h"
 
-#include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "dataContainers/telemetryDataClass.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "dataContainers/telemetryDataClass.h"
 #include "meteoSessions/msTelemetryProcessing/handlers/handlerHumTempFilters.h"
 #include "meteoSessions/msTelemetryProcessing/processingRequests.h"
 

@@ -1,7 +1,7 @@
 // The whole chain over records that carry the requests the intake gives them.
 #include "meteoSessions/MeteoSessionController.h"
-#include "meteoSessions/dataContainers/telemetryDataClass.h"
-#include "meteoSessions/geoMath/geoUtils.h"
+#include "dataContainers/telemetryDataClass.h"
+#include "geoMath/geoUtils.h"
 #include "meteoSessions/msTelemetryProcessing/processingManager.h"
 #include "meteoSessions/msTelemetryProcessing/processingRequests.h"
 #include "processingTestSession.h"

@@ -1,9 +1,9 @@
 #include "meteoSessions/msTelemetryProcessing/processingManager.h"
 
-#include "debugging/logControl/processLogger.h"
-#include "debugging/logControl/ramLogger.h"
-#include "meteoSessions/dataContainers/telemetryDataClass.h"
-#include "meteoSessions/geoMath/geoUtils.h"
+#include "logControl/processLogger.h"
+#include "logControl/ramLogger.h"
+#include "dataContainers/telemetryDataClass.h"
+#include "geoMath/geoUtils.h"
 #include "meteoSessions/msTelemetryProcessing/handlers/handlerPressure.h"
 #include "meteoSessions/msTelemetryProcessing/processingRequests.h"
 

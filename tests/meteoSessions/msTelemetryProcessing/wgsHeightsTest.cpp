@@ -1,9 +1,9 @@
 #include "meteoSessions/msTelemetryProcessing/handlers/handlerWgsHeights.h"
 #include "meteoSessions/msTelemetryProcessing/processingRequests.h"
 
-#include "meteoSessions/dataContainers/telemetryDataClass.h"
-#include "meteoSessions/geoMath/egmCorrectorInterpolator.h"
-#include "meteoSessions/geoMath/geoUtils.h"
+#include "dataContainers/telemetryDataClass.h"
+#include "geoMath/egmCorrectorInterpolator.h"
+#include "geoMath/geoUtils.h"
 
 #include <gtest/gtest.h>
 

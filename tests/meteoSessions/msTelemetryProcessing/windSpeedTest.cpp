@@ -1,8 +1,8 @@
 #include "meteoSessions/msTelemetryProcessing/handlers/handlerWindSpeed.h"
 #include "meteoSessions/msTelemetryProcessing/processingRequests.h"
 
-#include "meteoSessions/dataContainers/telemetryDataClass.h"
-#include "meteoSessions/geoMath/geoUtils.h"
+#include "dataContainers/telemetryDataClass.h"
+#include "geoMath/geoUtils.h"
 #include "processingTestSession.h"
 
 #include <gtest/gtest.h>

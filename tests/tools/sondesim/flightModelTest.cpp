@@ -3,7 +3,7 @@
 #include "tools/sondesim/flightModel.h"
 #include "tools/sondesim/icaoAtmosphere.h"
 
-#include "meteoSessions/geoMath/geoUtils.h"
+#include "geoMath/geoUtils.h"
 
 #include <gtest/gtest.h>
 

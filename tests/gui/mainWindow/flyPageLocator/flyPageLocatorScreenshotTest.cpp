@@ -11,7 +11,7 @@
 
 #include "gui/guiUtils/designConfig.h"
 #include "gui/guiUtils/orientablePushButton.h"
-#include "gui/widgets/locator/widgetLocatorEsaAndPosCtl.h"
+#include "gui/widgets/hwPanels/locator/widgetLocatorEsaAndPosCtl.h"
 
 #include <QPushButton>
 #include <QWindow>

@@ -3,14 +3,14 @@
 // hardware set with the tracking locator device, connected to the loopback
 // locator peer; the Fly pane selected.
 #include "gui/mainWindow/mainWindowTestSupport.h"
-#include "hardware/hwLocatorTesseline/locatorPeer.h"
+#include "hwLocatorTesseline/locatorPeer.h"
 
 #include "gui/mainWindow/flyPageWidgets.h"
 #include "gui/mainWindow/mainInterfaceMSessionLinkedWidgets.h"
 #include "hardware/hwBaseStationHardware.h"
-#include "hardware/hwLocatorTesseline/hwLocatorTesseline.h"
-#include "hardware/hwLocatorTesseline/locatorTcpClient.h"
-#include "hardware/hwLocatorTesseline/stationDevices.h"
+#include "hwLocatorTesseline/hwLocatorTesseline.h"
+#include "hwLocatorTesseline/locatorTcpClient.h"
+#include "hwLocatorTesseline/stationDevices.h"
 #include "hardware/hwSetFactory.h"
 
 #include <QCoreApplication>

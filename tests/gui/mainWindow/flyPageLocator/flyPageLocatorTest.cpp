@@ -7,9 +7,9 @@
 #include "flyPageLocatorSupport.h"
 
 #include "gui/guiUtils/orientablePushButton.h"
-#include "gui/widgets/locator/locatorPauseFindCtlFragment.h"
-#include "gui/widgets/locator/locatorWindowFollowCtlFragment.h"
-#include "gui/widgets/locator/sondeAutoSearchConfigFragment.h"
+#include "gui/widgets/hwPanels/locator/locatorPauseFindCtlFragment.h"
+#include "gui/widgets/hwPanels/locator/locatorWindowFollowCtlFragment.h"
+#include "gui/widgets/hwPanels/locator/sondeAutoSearchConfigFragment.h"
 #include "meteoSessions/MeteoSessionController.h"
 #include "support/guiCommaLocales.h"
 

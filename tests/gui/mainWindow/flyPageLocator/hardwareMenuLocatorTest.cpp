@@ -4,8 +4,8 @@
 // calibrate and flip commands, which reach the loopback locator.
 #include "flyPageLocatorSupport.h"
 
-#include "gui/widgets/locator/locatorServiceWindow.h"
-#include "gui/widgets/locator/widgetLocatorEsaAndPosCtl.h"
+#include "gui/widgets/hwPanels/locator/locatorServiceWindow.h"
+#include "gui/widgets/hwPanels/locator/widgetLocatorEsaAndPosCtl.h"
 #include "meteoSessions/MeteoSessionController.h"
 
 #include <QMenu>

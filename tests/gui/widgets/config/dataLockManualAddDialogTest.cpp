@@ -4,9 +4,9 @@
 // the sessions that get no dialog.
 #include "gui/widgets/config/dataLockManualAddDialog.h"
 
-#include "application/core/kvApplication.h"
+#include "appCore/kvApplication.h"
 #include "meteoSessions/MeteoSessionController.h"
-#include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "dataContainers/telemetryDataClass.h"
 #include "meteoSessions/sessionTestSupport.h"
 #include "options/kvOptionsHolder.h"
 #include "support/modalWatcher.h"

@@ -6,8 +6,8 @@
 #include "gui/widgets/config/guiLoginDialog.h"
 #include "gui/widgets/config/userListEditorDialog.h"
 
-#include "application/core/kvApplication.h"
-#include "application/core/userControl.h"
+#include "appCore/kvApplication.h"
+#include "appCore/userControl.h"
 #include "options/kvOptionsHolder.h"
 #include "utilities/buildInfo.h"
 

@@ -4,7 +4,7 @@
 // documentation run of Help, and closing during an endless loop.
 #include "luaEditorTestSupport.h"
 
-#include "application/core/componentServices.h"
+#include "appCore/componentServices.h"
 #include "debugging/errRet.h"
 #include "luascript/luaEnvironment.h"
 

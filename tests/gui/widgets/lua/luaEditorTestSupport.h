@@ -4,8 +4,8 @@
 // "TAE text" format added to the component table as an operator adds it,
 // and the script library. The fixture owns the editor window as the main
 // interface does: made on request, a fresh one after the last was let go.
-#include "application/core/kvApplication.h"
-#include "application/core/scriptLibraryServices.h"
+#include "appCore/kvApplication.h"
+#include "appCore/scriptLibraryServices.h"
 #include "archive/archiveHost.h"
 #include "gui/widgets/config/guiCallBacks.h"
 #include "gui/widgets/lua/QLuaEditorDialog.h"

@@ -30,7 +30,7 @@ namespace {
 // The example's script as the source tree holds it: after the title line,
 // with the line ends the editor shows.
 QString sourceScript(int number) {
-    QFile file(QString(KV_SOURCE_DIR "/gui/resources/luaExamples/%1.lua").arg(number));
+    QFile file(QString(KV_SOURCE_DIR "/gui/guiUtils/resources/luaExamples/%1.lua").arg(number));
     EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
     file.readLine();
     return QString::fromUtf8(file.readAll()).replace("\r\n", "\n");

@@ -2,12 +2,12 @@
 // The registry that the editor's Help collects from the real bindings: a
 // documenting run of an export or of an import script through the scripted
 // format.
-#include "application/core/kvApplication.h"
+#include "appCore/kvApplication.h"
 #include "formats/fmtIOContext.h"
 #include "luaFileFormat/luaScriptedFormat.h"
 #include "luascript/luaEnvironment.h"
 #include "luascript/scriptDebugContext.h"
-#include "meteoSessions/dataContainers/telemetryDataClass.h"
+#include "dataContainers/telemetryDataClass.h"
 #include "support/guiTestApp.h"
 
 #include <memory>

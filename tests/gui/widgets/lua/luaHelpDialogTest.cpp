@@ -1,7 +1,7 @@
 // The help dialog: links, history, lists, search, its stored window state,
 // the browser's mouse side buttons, and a screenshot.
 #include "gui/widgets/lua/luaHelpDialog.h"
-#include "application/core/kvApplication.h"
+#include "appCore/kvApplication.h"
 #include "gui/widgets/lua/QTextBrowserEx.h"
 #include "luaHelpBindings.h"
 #include "luaHelpTestRegistry.h"

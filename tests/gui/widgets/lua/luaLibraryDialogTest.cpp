@@ -6,8 +6,8 @@
 // application of the test's own.
 #include "gui/widgets/lua/scriptLibDialog.h"
 
-#include "application/core/kvApplication.h"
-#include "application/core/scriptLibraryServices.h"
+#include "appCore/kvApplication.h"
+#include "appCore/scriptLibraryServices.h"
 #include "gui/widgets/config/guiCallBacks.h"
 #include "gui/widgets/config/scriptEditorWindow.h"
 #include "gui/widgets/luaCodeEdit/QLuaCodeEdit.h"

@@ -1,6 +1,0 @@
-#include "gui/widgets/hardware/compStatPowerline.h"
-
-compStatPowerline::compStatPowerline(QWidget* parent, std::weak_ptr<hardware::hwComponentBase> component)
-    : compStatSimpleBase(parent, std::move(component)) {
-    setIcon(picture);
-}

@@ -1,0 +1,202 @@
+#include "logControl/processLogger.h"
+
+#include "platform/fileSystem.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <spdlog/details/log_msg.h>
+#include <spdlog/pattern_formatter.h>
+#include <spdlog/sinks/basic_file_sink.h>
+#include <spdlog/sinks/stdout_sinks.h>
+#include <spdlog/spdlog.h>
+
+namespace kvLog {
+
+namespace detail {
+std::atomic<int32_t> g_maxSeverity{0};
+}
+
+namespace {
+
+std::mutex g_loggerMutex;
+std::shared_ptr<spdlog::logger> g_logger; // guarded by g_loggerMutex
+thread_local const void* t_recordObject = nullptr;
+
+spdlog::level::level_enum toSpdLevel(int32_t severity) {
+    switch (severity) {
+    case fatal:
+        return spdlog::level::critical;
+    case error:
+        return spdlog::level::err;
+    case warning:
+        return spdlog::level::warn;
+    case info:
+        return spdlog::level::info;
+    case debug:
+        return spdlog::level::debug;
+    default:
+        return severity <= 0 ? spdlog::level::off : spdlog::level::trace;
+    }
+}
+
+// %* in the pattern: the address of the object that logged.
+class objectFlag : public spdlog::custom_flag_formatter {
+public:
+    void format(const spdlog::details::log_msg&, const std::tm&, spdlog::memory_buf_t& dest) override {
+        char buf[32];
+        int n = std::snprintf(buf, sizeof buf, "%p", currentRecordObject());
+        dest.append(buf, buf + (n > 0 ? n : 0));
+    }
+    std::unique_ptr<custom_flag_formatter> clone() const override { return std::make_unique<objectFlag>(); }
+};
+
+std::unique_ptr<spdlog::formatter> makeFormatter() {
+    auto f = std::make_unique<spdlog::pattern_formatter>();
+    f->add_flag<objectFlag>('*');
+    f->set_pattern("%Y-%m-%d %H:%M:%S.%e %-8l [%t] [%!@%#] [%s] [%*] %v");
+    return f;
+}
+
+void install(std::shared_ptr<spdlog::logger> logger, int32_t maxSeverity) {
+    logger->set_formatter(makeFormatter());
+    logger->set_level(spdlog::level::trace); // the severity test happens before the logger
+    logger->flush_on(spdlog::level::warn);
+    std::lock_guard lock(g_loggerMutex);
+    g_logger = std::move(logger);
+    detail::g_maxSeverity.store(maxSeverity, std::memory_order_relaxed);
+}
+
+} // namespace
+
+const char* severityName(int32_t severity) {
+    static const char* names[] = {"NONE", "FATAL", "ERROR", "WARN", "INFO", "DEBUG", "VERB"};
+    if (severity < 0)
+        severity = 0;
+    if (severity > 6)
+        severity = 6;
+    return names[severity];
+}
+
+std::string claimLogFileBase(const std::string& prefix) {
+    std::error_code ec;
+    const std::filesystem::path folder = std::filesystem::path(prefix).parent_path();
+    if (!folder.empty())
+        std::filesystem::create_directories(folder, ec);
+    constexpr int kMaxRunsPerSecond = 1000;
+    for (int n = 1; n <= kMaxRunsPerSecond; ++n) {
+        const std::string base = n == 1 ? prefix : prefix + "_" + std::to_string(n);
+        if (platform::createNewFile(base + ".log"))
+            return base;
+        if (errno != EEXIST)
+            break;
+    }
+    return prefix;
+}
+
+bool initProcessLogger(const std::string& filePath, int32_t maxSeverity) {
+    std::shared_ptr<spdlog::sinks::sink> sink;
+    bool ok = true;
+    try {
+        std::filesystem::path p(filePath);
+        if (p.has_parent_path())
+            std::filesystem::create_directories(p.parent_path());
+        sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(filePath, false);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "cannot open log file %s: %s\n", filePath.c_str(), e.what());
+        sink = std::make_shared<spdlog::sinks::stderr_sink_mt>();
+        ok = false;
+    }
+    install(std::make_shared<spdlog::logger>("kestrovin", sink), maxSeverity);
+    return ok;
+}
+
+void initProcessLoggerWithoutFile(int32_t maxSeverity) {
+    install(std::make_shared<spdlog::logger>("kestrovin"), maxSeverity);
+}
+
+void shutdownProcessLogger() {
+    std::shared_ptr<spdlog::logger> old;
+    {
+        std::lock_guard lock(g_loggerMutex);
+        detail::g_maxSeverity.store(0, std::memory_order_relaxed);
+        old.swap(g_logger);
+    }
+    if (old)
+        old->flush();
+}
+
+bool processLoggerExists() {
+    std::lock_guard lock(g_loggerMutex);
+    return g_logger != nullptr;
+}
+
+int32_t processLoggerMaxSeverity() {
+    return detail::g_maxSeverity.load(std::memory_order_relaxed);
+}
+
+void setProcessLoggerMaxSeverity(int32_t maxSeverity) {
+    std::lock_guard lock(g_loggerMutex);
+    if (g_logger)
+        detail::g_maxSeverity.store(maxSeverity, std::memory_order_relaxed);
+}
+
+// The sink list of a live logger is read without a lock by logging threads,
+// so a change builds a new logger and swaps it in.
+static void replaceSinks(const std::function<void(std::vector<spdlog::sink_ptr>&)>& change) {
+    std::lock_guard lock(g_loggerMutex);
+    if (!g_logger)
+        return;
+    std::vector<spdlog::sink_ptr> sinks = g_logger->sinks();
+    change(sinks);
+    auto fresh = std::make_shared<spdlog::logger>(g_logger->name(), sinks.begin(), sinks.end());
+    fresh->set_formatter(makeFormatter());
+    fresh->set_level(spdlog::level::trace);
+    fresh->flush_on(spdlog::level::warn);
+    g_logger = std::move(fresh);
+}
+
+void addSink(const std::shared_ptr<spdlog::sinks::sink>& sink) {
+    replaceSinks([&](std::vector<spdlog::sink_ptr>& sinks) {
+        if (std::find(sinks.begin(), sinks.end(), sink) == sinks.end())
+            sinks.push_back(sink);
+    });
+}
+
+void removeSink(const std::shared_ptr<spdlog::sinks::sink>& sink) {
+    replaceSinks([&](std::vector<spdlog::sink_ptr>& sinks) {
+        sinks.erase(std::remove(sinks.begin(), sinks.end(), sink), sinks.end());
+    });
+}
+
+void flush() {
+    std::lock_guard lock(g_loggerMutex);
+    if (g_logger)
+        g_logger->flush();
+}
+
+const void* currentRecordObject() {
+    return t_recordObject;
+}
+
+recordBuilder::~recordBuilder() {
+    std::shared_ptr<spdlog::logger> logger;
+    {
+        std::lock_guard lock(g_loggerMutex);
+        logger = g_logger;
+    }
+    if (!logger)
+        return;
+    t_recordObject = object_;
+    try {
+        logger->log(spdlog::source_loc{file_, static_cast<int>(line_), function_}, toSpdLevel(severity_),
+                    spdlog::string_view_t(stream_.str()));
+    } catch (...) {
+        // A log statement never throws into the code that logs.
+    }
+    t_recordObject = nullptr;
+}
+
+} // namespace kvLog
