@@ -37,7 +37,7 @@ import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from checkHexLiterals import blank_non_code, read_allow_list, source_files  # noqa: E402
+from checkHexLiterals import blank_non_code, read_allow_list, root_and_allow_list, source_files  # noqa: E402
 
 SERVICE = re.compile(r"(?:kvApplication|MeteoSessionController|decodersRegistry|\w*Controller)$")
 # A class or struct declared with a base clause; an enum's underlying type is no base.
@@ -86,15 +86,7 @@ def covers(path, relpath):
 
 
 def main(argv):
-    arguments = list(argv[1:])
-    allow = None
-    if "--allow" in arguments:
-        at = arguments.index("--allow")
-        allow = arguments[at + 1]
-        del arguments[at:at + 2]
-    root = os.path.abspath(arguments[0] if arguments else os.path.join(os.path.dirname(__file__), ".."))
-    allow = allow or os.path.join(root, "scripts", "castAllowList.txt")
-
+    root, allow = root_and_allow_list(argv, "castAllowList.txt")
     faults = []
     entries = []  # (entry text, path, classes)
     for entry in read_allow_list(allow, faults):

@@ -122,10 +122,10 @@ def covering(entries, relpath):
     return None
 
 
-def run_check(argv, default_list, findings, advice, stale):
-    """The allow-list check both source checks share: every finding (line, text)
-    of a file no entry covers is a fault, and so is an entry that names nothing
-    or covers no finding any more."""
+def root_and_allow_list(argv, default_list):
+    """The project root and the allow-list a source check's command line names:
+    [project root] [--allow list], the list defaulting to scripts/<default_list>
+    under the root."""
     arguments = list(argv[1:])
     allow = None
     if "--allow" in arguments:
@@ -133,8 +133,14 @@ def run_check(argv, default_list, findings, advice, stale):
         allow = arguments[at + 1]
         del arguments[at:at + 2]
     root = os.path.abspath(arguments[0] if arguments else os.path.join(os.path.dirname(__file__), ".."))
-    allow = allow or os.path.join(root, "scripts", default_list)
+    return root, allow or os.path.join(root, "scripts", default_list)
 
+
+def run_check(argv, default_list, findings, advice, stale):
+    """The allow-list check both source checks share: every finding (line, text)
+    of a file no entry covers is a fault, and so is an entry that names nothing
+    or covers no finding any more."""
+    root, allow = root_and_allow_list(argv, default_list)
     faults = []
     entries = read_allow_list(allow, faults)
     used = set()

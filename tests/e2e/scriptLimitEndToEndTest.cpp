@@ -15,10 +15,9 @@
 #include "programStart/demoConfiguration.h"
 #include "programStart/programStart.h"
 #include "support/childWait.h"
-#include "support/e2eFlight.h"
-#include "support/flatGeoid.h"
-#include "support/programProcess.h"
-#include "support/tempDir.h"
+#include "support/crashedFlight.h"
+#include "support/programLogs.h"
+#include "support/stationFolderTest.h"
 #include "support/waitUntil.h"
 
 #include <gtest/gtest.h>
@@ -41,7 +40,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kProgram = KV_TEST_BIN_DIR "/kestrovin";
 constexpr const char* kAppId = kvApp::kvApplication::defaultAppId;
 // Stuck for minutes in the stock string library (the count hook never runs inside it).
 constexpr const char* kStuckExport = "string.find(string.rep('a', 60), '.-.-.-.-.-.-.-.-b')\nreturn true";
@@ -55,15 +53,13 @@ return true
 // The program's own limit for the tasks at its shut-down, and what its end takes besides.
 constexpr int kShutdownSeconds = 30 + 30;
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using kvTest::fileText;
+using kvTest::occurrences;
 
-class scriptLimitEndToEnd : public ::testing::Test {
+class scriptLimitEndToEnd : public kvTest::stationFolderTest {
 protected:
+    scriptLimitEndToEnd() : stationFolderTest("kvScriptLimit") {}
+
     // Scripted format "lua_sfmt_cmp.<uid>" in row <row> of the component table.
     static void addScriptedFormat(kvOptions::kvOptionsHolder& o, int row, const std::string& uid,
                                   const std::string& script, const std::string& ext) {
@@ -123,22 +119,12 @@ protected:
     }
 
     void SetUp() override {
-        const kvTest::e2eFlight_t flight = kvTest::sharedE2eFlight();
-        ASSERT_TRUE(flight.present()) << flight.hwbl << " is written by CTest's setup test e2eFlight";
-        ASSERT_TRUE(fs::exists(kProgram)) << "build kestrovin before test_e2e";
-        previous_ = fs::current_path();
-        fs::current_path(dir_);
+        stationFolderTest::SetUp();
+        if (HasFatalFailure())
+            return;
         fs::create_directories(dir_ / "arch");
         fs::create_directories(dir_ / "out");
-        ASSERT_TRUE(writeConfiguration(flight.truth));
-        // Heights without geoid undulation.
-        kvTest::writeFlatGeoid(dir_ / "zmSysData" / "egm2.5.dat", 45.0);
-    }
-    void TearDown() override {
-        for (int pid : stationProcesses())
-            ::kill(pid, SIGKILL);
-        std::error_code ec;
-        fs::current_path(previous_, ec);
+        ASSERT_TRUE(writeConfiguration(flight_.truth));
     }
 
     // The demo station with two scripted formats, one stuck; the session
@@ -194,8 +180,7 @@ protected:
             auto session = app.getSession(0);
             ASSERT_TRUE(session);
             auto states = session->getStateController();
-            states->doSwitchToState("flyup", meteoSession::sessionStates::stateSrcOperator, true, nullptr);
-            states->runPendingActions(meteoSession::noLockHeld);
+            kvTest::switchSessionTo(*session, "flyup");
             ASSERT_EQ(states->currentStateId(), "flyup");
             kvBaseTypes::Wgs84Coord_t station{};
             session->getStationPosition(nullptr, &station);
@@ -228,36 +213,9 @@ protected:
                 },
                 60));
             ASSERT_EQ(states->currentStateId(), "flyup");
-            table->saveRecoveryBlocks(meteoSession::noLockHeld);
-            app.saveOptionsRecoveryData();
-            ASSERT_TRUE(appRecoveryCtl::saveRecoveryFile(app.makeRecoveryFilePath(0), 1, &app));
-            // As a crash: the files stay, and nothing after this save reaches them.
-            appRecoveryCtl::setKeepRecoveryFiles(true);
-            appRecoveryCtl::enableDataStoring(false);
+            ASSERT_TRUE(kvTest::saveAsACrashLeavesIt(app, *session));
         }
-        appRecoveryCtl::setKeepRecoveryFiles(false);
-        appRecoveryCtl::enableDataStoring(true);
-        fs::remove(dir_ / kAppId / (appRecoveryCtl::kRecoveryFileBase + std::string("2")));
-    }
-
-    pid_t startStation() { return kvTest::startProgram({kProgram}, dir_, dir_ / "terminal.txt"); }
-
-    // Processes working in the folder but this one: the launcher and the application process.
-    std::vector<pid_t> stationProcesses(bool applicationOnly = false) const {
-        return kvTest::processesIn(dir_, applicationOnly ? std::vector<std::string>{"--run-app"}
-                                                         : std::vector<std::string>{});
-    }
-
-    // The program's log lines so far (its log files, not its terminal copies).
-    std::string programLog() const {
-        std::string text;
-        std::error_code ec;
-        for (const auto& entry : fs::directory_iterator(dir_ / "zmLogs", ec)) {
-            const std::string name = entry.path().filename();
-            if (name.find(".stdout.") == std::string::npos && name.find(".error.") == std::string::npos)
-                text += readFile(entry.path());
-        }
-        return text;
+        kvTest::keepOnlyTheCrashSave(dir_ / kAppId);
     }
 
     // The first line of text that holds what, without its line end; empty when none does.
@@ -274,17 +232,6 @@ protected:
             --end;
         return text.substr(from, end - from);
     }
-
-    static size_t count(const std::string& text, const std::string& what) {
-        size_t n = 0;
-        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-            ++n;
-        return n;
-    }
-
-    kvTest::tempDir tmp_{"kvScriptLimit"};
-    fs::path dir_ = fs::canonical(tmp_.path());
-    fs::path previous_;
 };
 
 // Fault: the limit, a count hook, never ran inside the pattern function: the
@@ -308,7 +255,7 @@ TEST_F(scriptLimitEndToEnd, AStuckPatternFailsItsRowAndStepAndTheProgramStillEnd
             return log.find("End archiving, result: ") != std::string::npos;
         },
         120);
-    ASSERT_TRUE(archived) << log << readFile(dir_ / "terminal.txt");
+    ASSERT_TRUE(archived) << log << fileText(dir_ / "terminal.txt");
     EXPECT_NE(log.find("End archiving, result: Fail: 2/3"), std::string::npos) << log;
     const std::string rowFailed = lineWith(log, "Not archived: " + (dir_ / "arch" / "stuck.txt").string());
     EXPECT_TRUE(rowFailed.ends_with("Too long execution")) << rowFailed;
@@ -335,11 +282,11 @@ TEST_F(scriptLimitEndToEnd, AStuckPatternFailsItsRowAndStepAndTheProgramStillEnd
     const auto application = stationProcesses(true);
     ASSERT_EQ(application.size(), 1u);
     ::kill(launcher, SIGTERM);
-    EXPECT_EQ(kvTest::waitChild(launcher, kShutdownSeconds), 0) << readFile(dir_ / "terminal.txt");
+    EXPECT_EQ(kvTest::waitChild(launcher, kShutdownSeconds), 0) << fileText(dir_ / "terminal.txt");
     ASSERT_TRUE(kvTest::waitUntil([&] { return stationProcesses().empty(); }, 60));
     log = programLog();
-    EXPECT_EQ(count(log, "Shutdown waiting gave up"), 0u) << log;
-    EXPECT_EQ(count(log, "Workers still running at shut-down"), 0u);
+    EXPECT_EQ(occurrences(log, "Shutdown waiting gave up"), 0u) << log;
+    EXPECT_EQ(occurrences(log, "Workers still running at shut-down"), 0u);
 }
 
 // Fault: the recovery files went with the flight's end, before its archive ran:
@@ -347,7 +294,7 @@ TEST_F(scriptLimitEndToEnd, AStuckPatternFailsItsRowAndStepAndTheProgramStillEnd
 // flight's native file, TEMP and BUFR were lost. Now the files keep the finished
 // flight until its archive has completed, and the next start archives it again.
 TEST_F(scriptLimitEndToEnd, AProgramKilledWhileArchivingArchivesTheFlightAtItsNextStart) {
-    ASSERT_TRUE(writeArchiveConfiguration(kvTest::sharedE2eFlight().truth));
+    ASSERT_TRUE(writeArchiveConfiguration(flight_.truth));
     seedFallingFlight();
     if (HasFatalFailure())
         return;
@@ -361,7 +308,7 @@ TEST_F(scriptLimitEndToEnd, AProgramKilledWhileArchivingArchivesTheFlightAtItsNe
             return log.find("Flight archive begins") != std::string::npos;
         },
         120))
-        << log << readFile(dir_ / "terminal.txt");
+        << log << fileText(dir_ / "terminal.txt");
     const auto application = stationProcesses(true);
     ASSERT_EQ(application.size(), 1u);
     ::kill(launcher, SIGKILL);
@@ -369,7 +316,7 @@ TEST_F(scriptLimitEndToEnd, AProgramKilledWhileArchivingArchivesTheFlightAtItsNe
     kvTest::waitChild(launcher, 60);
     ASSERT_TRUE(kvTest::waitUntil([&] { return stationProcesses().empty(); }, 60));
     log = programLog();
-    ASSERT_EQ(count(log, "End archiving"), 0u) << "killed after the archive completed: " << log;
+    ASSERT_EQ(occurrences(log, "End archiving"), 0u) << "killed after the archive completed: " << log;
     for (const char* name : {"flight.zoro", "flight.FM35", "flight.bufr"})
         ASSERT_FALSE(fs::exists(dir_ / "arch" / name)) << name;
 
@@ -381,7 +328,7 @@ TEST_F(scriptLimitEndToEnd, AProgramKilledWhileArchivingArchivesTheFlightAtItsNe
             return log.find("End archiving") != std::string::npos;
         },
         180))
-        << log << readFile(dir_ / "terminal.txt");
+        << log << fileText(dir_ / "terminal.txt");
     EXPECT_NE(
         log.find("the flight's archive had not completed when the program stopped; archiving the flight "
                  "again"),
@@ -391,7 +338,7 @@ TEST_F(scriptLimitEndToEnd, AProgramKilledWhileArchivingArchivesTheFlightAtItsNe
     for (const char* name : {"flight.zoro", "flight.FM35", "flight.bufr"})
         EXPECT_TRUE(fs::exists(dir_ / "arch" / name)) << name;
     ::kill(launcher, SIGTERM);
-    EXPECT_EQ(kvTest::waitChild(launcher, kShutdownSeconds), 0) << readFile(dir_ / "terminal.txt");
+    EXPECT_EQ(kvTest::waitChild(launcher, kShutdownSeconds), 0) << fileText(dir_ / "terminal.txt");
 }
 
 // One single call as a report's data step: the row's script, its message
@@ -421,7 +368,7 @@ protected:
         scriptLimitEndToEnd::SetUp();
         if (HasFatalFailure())
             return;
-        ASSERT_TRUE(writeSingleCallConfiguration(kvTest::sharedE2eFlight().truth));
+        ASSERT_TRUE(writeSingleCallConfiguration(flight_.truth));
     }
 
     // The demo station with two scripted formats and a report every second:
@@ -478,7 +425,7 @@ TEST_P(singleCallEndToEnd, FailsWithinTheLimitAndTheProgramEnds) {
             return !runLine(log, ") starts: ").empty();
         },
         120))
-        << log << readFile(dir_ / "terminal.txt");
+        << log << fileText(dir_ / "terminal.txt");
     // The termination comes while the call runs.
     ASSERT_TRUE(kvTest::waitUntil([&] { return fs::exists(callStarted()); }, 120)) << programLog();
     ::kill(launcher, SIGTERM);
@@ -515,17 +462,17 @@ TEST_P(singleCallEndToEnd, FailsWithinTheLimitAndTheProgramEnds) {
     }
     if (row.goesOn) {
         EXPECT_NE(log.find(completed), std::string::npos) << log;
-        EXPECT_EQ(readFile(dir_ / "out" / "next.txt"), "next");
+        EXPECT_EQ(fileText(dir_ / "out" / "next.txt"), "next");
     } else {
         EXPECT_NE(runLine(log, ") ends: failed"), "") << log;
         EXPECT_FALSE(fs::exists(dir_ / "out" / "next.txt"));
     }
 
-    EXPECT_EQ(kvTest::waitChild(launcher, kShutdownSeconds), 0) << readFile(dir_ / "terminal.txt");
+    EXPECT_EQ(kvTest::waitChild(launcher, kShutdownSeconds), 0) << fileText(dir_ / "terminal.txt");
     ASSERT_TRUE(kvTest::waitUntil([&] { return stationProcesses().empty(); }, 60));
     log = programLog();
-    EXPECT_EQ(count(log, "Shutdown waiting gave up"), 0u) << log;
-    EXPECT_EQ(count(log, "Workers still running at shut-down"), 0u);
+    EXPECT_EQ(occurrences(log, "Shutdown waiting gave up"), 0u) << log;
+    EXPECT_EQ(occurrences(log, "Workers still running at shut-down"), 0u);
 }
 
 const std::string kHugeLen = "setmetatable({}, {__len = function() return 1 << 50 end})";

@@ -16,6 +16,7 @@
 #include "options/kvOptionsHolder.h"
 #include "options/kvOptionsLinkedCollection.h"
 #include "support/flatGeoid.h"
+#include "support/modelFlightSession.h"
 #include "support/waitUntil.h"
 #include "tools/sondesim/flightModel.h"
 #include "utilities/numberText.h"
@@ -75,22 +76,8 @@ protected:
         const double start = model.parameters().startTime;
         pad_ = model.sampleAt(0);
         // As the S7 decoder delivers the flight, one record a second, until well after the burst.
-        for (double t = 0; t <= model.burstTime() + 300; t += 1) {
-            const sondeSim::flightSample_t f = t == 0 ? pad_ : model.sampleAt(t);
-            record_t r;
-            r.clear();
-            r.coord.ecef = f.ecef;
-            r.coord.ecefValid = true;
-            r.referenceTime = std::fmod(start + t, 86400.0);
-            r.referenceTimeValid = true;
-            r.humiTemp.temperatureNoRadCorr = f.air.temperatureC;
-            r.humiTemp.temperatureNoRadCorrValid = true;
-            r.humiTemp.humidity = f.air.humidityPct;
-            r.humiTemp.humidityValid = true;
-            r.pressureMeasured = f.air.pressureHpa;
-            r.pressureMeasuredValid = true;
-            decoded_.push_back(r);
-        }
+        for (double t = 0; t <= model.burstTime() + 300; t += 1)
+            decoded_.push_back(kvTest::decodedSample(t == 0 ? pad_ : model.sampleAt(t), start, t));
     }
 
     // An application with one session in this folder, set up for the model's station; a recovery
@@ -112,25 +99,8 @@ protected:
         if (!session)
             return session;
         const sondeSim::flightParameters_t p = modelFlight();
-        auto options = session->getOptions();
-        const std::map<std::string, double> values = {
-            {"station.pos.lat", p.stationLat},
-            {"station.pos.lon", p.stationLon},
-            {"station.pos.alt", pad_.heightEllipsoid},
-            {"station.launchpad.height", p.stationHeight},
-            {"surface.height", p.stationHeight},
-            {"surface.pressure", pad_.air.pressureHpa},
-            {"surface.temp", pad_.air.temperatureC},
-            {"surface.humidity", pad_.air.humidityPct},
-            {"surface.wind.speed", 2.0},
-            {"surface.wind.dir", 250.0},
-        };
-        for (const auto& [key, value] : values)
-            options->setDouble(key, value, false);
-        options->setString("station.synindex", "12375", false);
-        options->setBool("prepare.errlim.use", false, false);
-        options->setLLong("fly.end.autocm", 1);  // by the beginning of the fall
-        options->setLLong("fly.end.actions", 0); // switch by itself
+        kvTest::setModelStation(*session->getOptions(), p.stationLat, p.stationLon, p.stationHeight, pad_,
+                                "12375");
         // No file of its own while the test runs: the files are the test's.
         app.getOptions()->setLLong("app.recovery.store.interval", 3600, false);
         // The worker sees the end of the application at once, not after its idle second.

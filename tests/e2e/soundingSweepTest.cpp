@@ -18,6 +18,7 @@
 #include "support/commandOutput.h"
 #include "support/e2eFlight.h"
 #include "support/flatGeoid.h"
+#include "support/modelFlightSession.h"
 #include "support/upperAirChecks.h"
 #include "tools/sondesim/flightModel.h"
 #include "utilities/numberText.h"
@@ -335,28 +336,10 @@ protected:
         EXPECT_TRUE(session);
         if (!session)
             return session;
-        auto options = session->getOptions();
         const sondeSim::flightSample_t pad = model.sampleAt(0);
         e.surfacePressure = pad.air.pressureHpa;
         e.groundGeopotential = pad.heightGeopotential;
-        const std::map<std::string, double> values = {
-            {"station.pos.lat", s.lat},
-            {"station.pos.lon", s.lon},
-            {"station.pos.alt", pad.heightEllipsoid},
-            {"station.launchpad.height", s.height},
-            {"surface.height", s.height},
-            {"surface.pressure", pad.air.pressureHpa},
-            {"surface.temp", pad.air.temperatureC},
-            {"surface.humidity", pad.air.humidityPct},
-            {"surface.wind.speed", 2.0},
-            {"surface.wind.dir", 250.0},
-        };
-        for (const auto& [key, value] : values)
-            options->setDouble(key, value, false);
-        options->setString("station.synindex", "85201", false);
-        options->setBool("prepare.errlim.use", false, false);
-        options->setLLong("fly.end.autocm", 1);  // by the beginning of the fall
-        options->setLLong("fly.end.actions", 0); // switch by itself
+        kvTest::setModelStation(*session->getOptions(), s.lat, s.lon, s.height, pad, "85201");
         app_->run();
         auto states = session->getStateController();
         EXPECT_TRUE(states);
@@ -366,19 +349,8 @@ protected:
         const double start = model.parameters().startTime;
         const double last = model.burstTime() + 600;
         for (double t = 0; t <= last && states->currentStateId() != "done"; t += 1) {
-            const sondeSim::flightSample_t f = t == 0 ? pad : model.sampleAt(t);
-            kvBaseTypes::zmTelemetryRecordStruct r;
-            r.clear();
-            r.coord.ecef = f.ecef;
-            r.coord.ecefValid = true;
-            r.referenceTime = std::fmod(start + t, 86400.0); // the sonde's clock: the time of day
-            r.referenceTimeValid = true;
-            r.humiTemp.temperatureNoRadCorr = f.air.temperatureC;
-            r.humiTemp.temperatureNoRadCorrValid = true;
-            r.humiTemp.humidity = f.air.humidityPct;
-            r.humiTemp.humidityValid = true;
-            r.pressureMeasured = f.air.pressureHpa;
-            r.pressureMeasuredValid = true;
+            kvBaseTypes::zmTelemetryRecordStruct r =
+                kvTest::decodedSample(t == 0 ? pad : model.sampleAt(t), start, t);
             session->collectDecodedData(r, nullptr);
             if (t == 0) {
                 EXPECT_EQ(states->switchToState("ready", meteoSession::sessionStates::stateSrcOperator), 0);

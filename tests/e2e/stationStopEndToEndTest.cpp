@@ -6,7 +6,6 @@
 // program itself (kestrovin, as the user starts it) takes it from there.
 #include "appCore/kvApplication.h"
 #include "debugging/recovery/appRecoveryCtl.h"
-#include "debugging/recovery/recoverable.h"
 #include "meteoSessions/MeteoSessionController.h"
 #include "dataContainers/indexBasedExtendedData.h"
 #include "dataContainers/telemetryDataClass.h"
@@ -15,12 +14,13 @@
 #include "programStart/demoConfiguration.h"
 #include "programStart/programStart.h"
 #include "support/childWait.h"
-#include "support/e2eFlight.h"
+#include "support/crashedFlight.h"
 #include "support/flatGeoid.h"
 #include "support/flightTruth.h"
+#include "support/programLogs.h"
 #include "support/programProcess.h"
 #include "support/recoveryFileRecords.h"
-#include "support/tempDir.h"
+#include "support/stationFolderTest.h"
 #include "support/waitUntil.h"
 #include "support/zipEntries.h"
 #include "utilities/numberText.h"
@@ -47,7 +47,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kStationProgram = KV_TEST_BIN_DIR "/kestrovin";
 constexpr const char* kStationAppId = kvApp::kvApplication::defaultAppId;
 constexpr size_t kFlightRecords = 40;
 // The replays stopped in flight. A replay waits at a full decoder buffer, so no packet is lost;
@@ -56,67 +55,19 @@ constexpr size_t kFlightRecords = 40;
 // most 100 records pass between two saves, and the nearest stopping points are 125 apart.
 constexpr double kStopReplaySpeed = 100.0;
 
-std::string wholeFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using kvTest::fileText;
+using kvTest::flightKept_t;
 
-// What a recovery file brings back of the session.
-struct flightKept_t {
-    size_t records = 0;
-    std::vector<uint8_t> state; // the state controller's block
-    bool operator==(const flightKept_t&) const = default;
-};
-
-// Read through a probe application of this process, as a start would restore it.
-flightKept_t flightIn(const std::string& file, const std::string& uid) {
-    recoveryOwner probeOwner;
-    appRecoveryCtl::registerApplication(&probeOwner,
-                                        {"probe", fs::path(file).parent_path().string(), nullptr, nullptr});
-    flightKept_t kept;
-    {
-        recoverable table(uid + ".tm", &probeOwner);
-        recoverable states(uid + ".st", &probeOwner);
-        table.saveRecoveryData(meteoSession::telemetryDataClass::keyRecords, nullptr, 0, -1);
-        states.saveRecoveryData(0, nullptr, 0, -1);
-        table.setRestoreHandler([&](int32_t key, std::istream&, uint64_t size) {
-            if (key == meteoSession::telemetryDataClass::keyRecords)
-                kept.records = size / sizeof(kvBaseTypes::zmTelemetryRecordStruct);
-            return true;
-        });
-        states.setRestoreHandler([&](int32_t key, std::istream& in, uint64_t size) {
-            if (key == 0) {
-                kept.state.resize(size);
-                in.read(reinterpret_cast<char*>(kept.state.data()), static_cast<std::streamsize>(size));
-            }
-            return true;
-        });
-        appRecoveryCtl::loadRecoveryInfoFromFiles({file}, &probeOwner);
-    }
-    appRecoveryCtl::unregisterApplication(&probeOwner);
-    return kept;
-}
-
-class stationStopEndToEnd : public ::testing::Test {
+class stationStopEndToEnd : public kvTest::stationFolderTest {
 protected:
+    stationStopEndToEnd() : stationFolderTest("kvStationStop") {}
+
     void SetUp() override {
-        const kvTest::e2eFlight_t flight = kvTest::sharedE2eFlight();
-        ASSERT_TRUE(flight.present()) << flight.hwbl << " is written by CTest's setup test e2eFlight";
-        ASSERT_TRUE(fs::exists(kStationProgram)) << "build kestrovin before test_e2e";
-        previous_ = fs::current_path();
-        fs::current_path(dir_);
-        ASSERT_TRUE(programStart::writeDemoConfiguration(kStationAppId, flight.truth,
+        stationFolderTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(programStart::writeDemoConfiguration(kStationAppId, flight_.truth,
                                                          (dir_ / "arch").string() + "/", 1));
-        // Heights without geoid undulation, as the flight was made.
-        kvTest::writeFlatGeoid(dir_ / "zmSysData" / "egm2.5.dat", 45.0);
-    }
-    void TearDown() override {
-        for (int pid : stationProcesses())
-            ::kill(pid, SIGKILL);
-        std::error_code ec;
-        fs::current_path(previous_, ec);
     }
 
     // A flight past launch with kFlightRecords records, left in the recovery
@@ -134,41 +85,15 @@ protected:
             auto session = app.getSession(0);
             auto states = session->getStateController();
             uid_ = session->getUid();
-            states->doSwitchToState("flyup", meteoSession::sessionStates::stateSrcOperator, true, nullptr);
-            states->runPendingActions(meteoSession::noLockHeld);
+            kvTest::switchSessionTo(*session, "flyup");
             EXPECT_EQ(states->currentStateId(), "flyup");
-            kvBaseTypes::Wgs84Coord_t station{};
-            session->getStationPosition(nullptr, &station);
-            for (size_t i = 0; i < kFlightRecords; ++i) {
-                kvBaseTypes::zmTelemetryRecordStruct r;
-                r.clear();
-                r.referenceTime = 36000.0 + static_cast<double>(i);
-                r.referenceTimeValid = true;
-                kvBaseTypes::Wgs84Coord_t at{station.lat + 1e-5 * static_cast<double>(i), station.lon,
-                                             station.alt + 5.0 * static_cast<double>(i)};
-                at.toEcef(r.coord.ecef);
-                r.coord.ecefValid = true;
-                r.humiTemp.temperatureNoRadCorr = 15.0 - 0.03 * static_cast<double>(i);
-                r.humiTemp.temperatureNoRadCorrValid = true;
-                r.humiTemp.humidity = 60.0;
-                r.humiTemp.humidityValid = true;
-                kvBaseTypes::telemetryAttributes_t attributes{48000, 0, 0};
-                session->collectDecodedData(r, &attributes);
-            }
+            kvTest::feedRisingFlight(*session, kFlightRecords);
             EXPECT_EQ(session->getTelemetryData()->recordCount(), kFlightRecords);
             expected = {session->getTelemetryData()->recordCount(), states->recoveryBlock()};
-            session->getTelemetryData()->saveRecoveryBlocks(meteoSession::noLockHeld);
-            app.saveOptionsRecoveryData();
-            EXPECT_TRUE(appRecoveryCtl::saveRecoveryFile(app.makeRecoveryFilePath(0), 1, &app));
-            // As a crash: the files stay, and nothing after this save reaches them.
-            appRecoveryCtl::setKeepRecoveryFiles(true);
-            appRecoveryCtl::enableDataStoring(false);
-            states->doSwitchToState("done", meteoSession::sessionStates::stateSrcOperator, true, nullptr);
-            states->runPendingActions(meteoSession::noLockHeld);
+            EXPECT_TRUE(kvTest::saveAsACrashLeavesIt(app, *session));
+            kvTest::switchSessionTo(*session, "done");
         }
-        appRecoveryCtl::setKeepRecoveryFiles(false);
-        appRecoveryCtl::enableDataStoring(true);
-        fs::remove(dir_ / kStationAppId / (appRecoveryCtl::kRecoveryFileBase + std::string("2")));
+        kvTest::keepOnlyTheCrashSave(dir_ / kStationAppId);
         return expected;
     }
 
@@ -201,24 +126,11 @@ protected:
     // The program as the user starts it (the launcher); its terminal output goes to a file.
     pid_t startStation() {
         startedAt_ = fs::file_time_type::clock::now();
-        return startProgram({kStationProgram}, dir_, dir_ / "terminal.txt");
-    }
-
-    // A program of the build started in folder with the given arguments (argv[0] first); what it
-    // prints goes to output.
-    static pid_t startProgram(std::vector<std::string> args, const fs::path& folder, const fs::path& output) {
-        return kvTest::startProgram(std::move(args), folder, output);
+        return stationFolderTest::startStation();
     }
 
     // The launcher's exit status (128 + signal when one ended it); -1 when it had to be killed.
     static int waitStation(pid_t pid, int limitSeconds) { return kvTest::waitChild(pid, limitSeconds); }
-
-    // Processes working in the folder but this one: the launcher and the application process.
-    std::vector<int> stationProcesses(bool applicationOnly = false) const {
-        const auto found = kvTest::processesIn(dir_, applicationOnly ? std::vector<std::string>{"--run-app"}
-                                                                     : std::vector<std::string>{});
-        return {found.begin(), found.end()};
-    }
 
     // Waits until the running program wrote a recovery file after its start
     // that holds the flight; what the newest such file holds.
@@ -232,7 +144,7 @@ protected:
                     std::error_code ec;
                     if (fs::last_write_time(file, ec) <= startedAt_ || ec)
                         continue;
-                    seen = flightIn(file.string(), uid_);
+                    seen = kvTest::flightInRecoveryFile(file.string(), uid_);
                     if (seen == expected)
                         return true;
                 }
@@ -243,28 +155,13 @@ protected:
     }
 
     // How often the runs' logs hold the text.
-    size_t logged(const std::string& text) const {
-        size_t count = 0;
-        std::error_code ec;
-        for (const auto& entry : fs::directory_iterator(dir_ / "zmLogs", ec)) {
-            const std::string log = wholeFile(entry.path());
-            const std::string name = entry.path().filename();
-            if (name.find(".stdout.") != std::string::npos || name.find(".error.") != std::string::npos)
-                continue;
-            for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
-                ++count;
-        }
-        return count;
-    }
+    size_t logged(const std::string& text) const { return kvTest::occurrences(programLog(), text); }
 
     // How many starts said they restored a flight after a shutdown.
     size_t shutdownRestores() const { return logged("Flight restored after a shutdown"); }
     // How many starts had their window up: from then on a crash is restarted.
     size_t windowsUp() const { return logged("Exec gui..."); }
 
-    kvTest::tempDir tmp_{"kvStationStop"};
-    fs::path dir_ = fs::canonical(tmp_.path());
-    fs::path previous_;
     std::string uid_;
     fs::file_time_type startedAt_;
 };
@@ -321,11 +218,7 @@ TEST_F(stationStopEndToEnd, RecordsRunningBackAfterARestoreLeaveTheTempAsACleanR
     char arg0[] = "kestrovin";
     char* argv[] = {arg0, nullptr};
 
-    const auto switchTo = [](meteoSession::MeteoSessionController& session, const std::string& id) {
-        auto states = session.getStateController();
-        states->doSwitchToState(id, meteoSession::sessionStates::stateSrcOperator, true, nullptr);
-        states->runPendingActions(meteoSession::noLockHeld);
-    };
+    const auto switchTo = kvTest::switchSessionTo;
     // Completes the flight, waits for its TEMP in the archive and gives its text.
     const auto completeAndReadTemp = [&](meteoSession::MeteoSessionController& session) {
         if (session.getStateController()->currentStateId() != "done")
@@ -336,7 +229,7 @@ TEST_F(stationStopEndToEnd, RecordsRunningBackAfterARestoreLeaveTheTempAsACleanR
                 std::error_code ec;
                 for (const auto& entry : fs::directory_iterator(dir_ / "arch", ec))
                     if (entry.path().extension() == ".FM35")
-                        temp = wholeFile(entry.path());
+                        temp = fileText(entry.path());
                 return !temp.empty();
             },
             120));
@@ -367,17 +260,10 @@ TEST_F(stationStopEndToEnd, RecordsRunningBackAfterARestoreLeaveTheTempAsACleanR
         packets.feed(*session, 0, packets.launch());
         switchTo(*session, "flyup");
         packets.feed(*session, packets.launch(), restoreAt);
-        session->getTelemetryData()->saveRecoveryBlocks(meteoSession::noLockHeld);
-        app.saveOptionsRecoveryData();
-        ASSERT_TRUE(appRecoveryCtl::saveRecoveryFile(app.makeRecoveryFilePath(0), 1, &app));
-        // As a crash: the files stay, and nothing after this save reaches them.
-        appRecoveryCtl::setKeepRecoveryFiles(true);
-        appRecoveryCtl::enableDataStoring(false);
+        ASSERT_TRUE(kvTest::saveAsACrashLeavesIt(app, *session));
         switchTo(*session, "prep");
     }
-    appRecoveryCtl::setKeepRecoveryFiles(false);
-    appRecoveryCtl::enableDataStoring(true);
-    fs::remove(dir_ / kStationAppId / (appRecoveryCtl::kRecoveryFileBase + std::string("2")));
+    kvTest::keepOnlyTheCrashSave(dir_ / kStationAppId);
 
     std::string restored;
     {
@@ -472,7 +358,7 @@ TEST_F(stationStopEndToEnd, EveryWayOfStoppingBringsTheFlightBack) {
         const size_t windowsBefore = windowsUp();
         pid_t launcher = startStation();
         ASSERT_GT(launcher, 0);
-        ASSERT_EQ(waitForItsFirstSave(expected), expected) << wholeFile(dir_ / "terminal.txt");
+        ASSERT_EQ(waitForItsFirstSave(expected), expected) << fileText(dir_ / "terminal.txt");
         const size_t shutdownsBefore = shutdownRestores();
 
         if (c.stop == stop_t::killTwice) {
@@ -491,7 +377,7 @@ TEST_F(stationStopEndToEnd, EveryWayOfStoppingBringsTheFlightBack) {
                         return now.size() == 1 && now.front() != application.front();
                     },
                     120))
-                    << wholeFile(dir_ / "terminal.txt");
+                    << fileText(dir_ / "terminal.txt");
                 EXPECT_EQ(kvTest::processesIn(dir_, {"--run-app", "--recovery"}).size(), 1u);
                 EXPECT_EQ(waitForItsFirstSave(expected), expected);
                 EXPECT_EQ(logged("Started again by the launcher: the application process was killed by "
@@ -534,7 +420,7 @@ std::map<std::string, std::string> archivedMessages(const fs::path& folder) {
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(folder / "arch", ec))
         if (entry.is_regular_file())
-            byExtension[entry.path().extension().string()] = wholeFile(entry.path());
+            byExtension[entry.path().extension().string()] = fileText(entry.path());
     return byExtension;
 }
 
@@ -620,19 +506,20 @@ TEST_F(stationStopEndToEnd, AReplayStoppedInFlightAndResumedArchivesTheSameMessa
         fs::create_directories(folder);
         // Heights without geoid undulation, as the flight was made.
         kvTest::writeFlatGeoid(folder / "zmSysData" / "egm2.5.dat", 45.0);
-        return startProgram({replayTool, "--folder", folder.string(), "--hwbl", flight.hwbl, "--truth",
-                             flight.truth, "--speed", kvUtils::integerText(int(kStopReplaySpeed)),
-                             "--save-interval", "1", "--timeout", "600"},
-                            folder, output);
+        return kvTest::startProgram({replayTool, "--folder", folder.string(), "--hwbl", flight.hwbl,
+                                     "--truth", flight.truth, "--speed",
+                                     kvUtils::integerText(int(kStopReplaySpeed)), "--save-interval", "1",
+                                     "--timeout", "600"},
+                                    folder, output);
     };
 
     const fs::path cleanFolder = dir_ / "clean";
     const pid_t clean = replayIn(cleanFolder, dir_ / "clean.txt");
     ASSERT_GT(clean, 0);
-    ASSERT_EQ(waitStation(clean, 900), 0) << wholeFile(dir_ / "clean.txt");
+    ASSERT_EQ(waitStation(clean, 900), 0) << fileText(dir_ / "clean.txt");
     const auto expected = archivedMessages(cleanFolder);
     for (const char* extension : {".FM35", ".bufr", ".zoro", ".txt"})
-        ASSERT_TRUE(expected.count(extension)) << extension << "\n" << wholeFile(dir_ / "clean.txt");
+        ASSERT_TRUE(expected.count(extension)) << extension << "\n" << fileText(dir_ / "clean.txt");
 
     // The compact flight climbs 8 m/s from about record 60: its jet (the
     // maximum wind, 45 m/s) at 11 km about record 1,400, its tropopause there
@@ -669,7 +556,7 @@ TEST_F(stationStopEndToEnd, AReplayStoppedInFlightAndResumedArchivesTheSameMessa
         const auto& c = stops[row];
         SCOPED_TRACE(c.name);
         // The program's own periodic save reached the stopping point.
-        ASSERT_TRUE(kvTest::waitUntil([&] { return keptRecords() >= c.stopAt; }, 600)) << wholeFile(output);
+        ASSERT_TRUE(kvTest::waitUntil([&] { return keptRecords() >= c.stopAt; }, 600)) << fileText(output);
         ::kill(replay, c.signal);
         EXPECT_EQ(waitStation(replay, 120), 128 + c.signal);
         const size_t kept = keptRecords();
@@ -687,18 +574,18 @@ TEST_F(stationStopEndToEnd, AReplayStoppedInFlightAndResumedArchivesTheSameMessa
         std::string said;
         ASSERT_TRUE(kvTest::waitUntil(
             [&] {
-                said = wholeFile(output);
+                said = fileText(output);
                 return std::regex_search(said, m, spedUp);
             },
             120))
             << said;
         EXPECT_LT(kvUtils::parseDouble(m[1].str()).value_or(1e9), double(kept) / 4) << said;
     }
-    ASSERT_EQ(waitStation(replay, 900), 0) << wholeFile(output);
+    ASSERT_EQ(waitStation(replay, 900), 0) << fileText(output);
 
     const auto restored = archivedMessages(folder);
     for (const char* extension : {".FM35", ".bufr", ".zoro", ".txt"})
-        ASSERT_TRUE(restored.count(extension)) << extension << "\n" << wholeFile(output);
+        ASSERT_TRUE(restored.count(extension)) << extension << "\n" << fileText(output);
     EXPECT_EQ(restored.at(".FM35"), expected.at(".FM35"));
     EXPECT_TRUE(restored.at(".bufr") == expected.at(".bufr"))
         << "BUFR of " << restored.at(".bufr").size() << " bytes, without a stop "

@@ -9,6 +9,7 @@
 #include "support/childWait.h"
 #include "support/e2eFlight.h"
 #include "support/flatGeoid.h"
+#include "support/programLogs.h"
 #include "support/programProcess.h"
 #include "support/recoveryFileRecords.h"
 #include "support/tempDir.h"
@@ -36,19 +37,8 @@ constexpr size_t kFlightRecords = 40; // what the stand-in feeds
 // The shut-down's limit for the workers in the stand-in.
 constexpr const char* kLimitMs = "2000";
 
-std::string wholeFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-size_t count(const std::string& text, const std::string& what) {
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++n;
-    return n;
-}
+using kvTest::fileText;
+using kvTest::occurrences;
 
 class stuckShutdownEndToEnd : public ::testing::Test {
 protected:
@@ -108,7 +98,7 @@ TEST_F(stuckShutdownEndToEnd, AStuckWorkerEndsTheShutDownWithTheFlightKept) {
         const pid_t launcher = kvTest::startProgram(args, folder, folder / "terminal.txt");
         ASSERT_GT(launcher, 0);
         ASSERT_TRUE(kvTest::waitUntil([&] { return fs::exists(folder / "stuck"); }, 180))
-            << wholeFile(folder / "terminal.txt") << wholeFile(folder / "zmLogs" / "host.log");
+            << fileText(folder / "terminal.txt") << fileText(folder / "zmLogs" / "host.log");
         const auto stuckAt = fs::last_write_time(folder / "stuck");
         if (c.terminate)
             ::kill(launcher, SIGTERM);
@@ -120,15 +110,15 @@ TEST_F(stuckShutdownEndToEnd, AStuckWorkerEndsTheShutDownWithTheFlightKept) {
                                             ::kill(pid, SIGKILL);
                                     }),
                   0)
-            << wholeFile(folder / "terminal.txt");
+            << fileText(folder / "terminal.txt");
         EXPECT_TRUE(kvTest::waitUntil([&] { return kvTest::processesIn(folder).empty(); }, 60));
 
-        const std::string log = wholeFile(folder / "zmLogs" / "host.log");
-        EXPECT_EQ(count(log, "Host started"), 1u) << "not restarted";
-        EXPECT_EQ(count(log, "Shutdown waiting gave up"), 1u) << log;
-        EXPECT_EQ(count(log, "Stuck task: \"Application events async executor\""), 1u) << log;
-        EXPECT_EQ(count(log, "Shut-down ends with exit code 37"), 1u) << log;
-        EXPECT_EQ(count(log, "Host ended"), 0u) << "the stuck worker's objects were not taken down";
+        const std::string log = fileText(folder / "zmLogs" / "host.log");
+        EXPECT_EQ(occurrences(log, "Host started"), 1u) << "not restarted";
+        EXPECT_EQ(occurrences(log, "Shutdown waiting gave up"), 1u) << log;
+        EXPECT_EQ(occurrences(log, "Stuck task: \"Application events async executor\""), 1u) << log;
+        EXPECT_EQ(occurrences(log, "Shut-down ends with exit code 37"), 1u) << log;
+        EXPECT_EQ(occurrences(log, "Host ended"), 0u) << "the stuck worker's objects were not taken down";
 
         // The flight is in the recovery files for the next start, and the configuration was saved.
         size_t kept = 0;

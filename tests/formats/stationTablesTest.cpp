@@ -10,6 +10,7 @@
 #include "formats/tae3/tae3FileFormat.h"
 #include "messageTestSupport.h"
 #include "meteoSessions/MeteoSessionController.h"
+#include "tae16RussianLabels.h"
 
 #include "support/commandOutput.h"
 #include "utilities/stringUtils.h"
@@ -218,26 +219,9 @@ TEST_F(stationTables, Tae16GoldenAndLineWidths) {
 }
 
 TEST_F(stationTables, Tae16SpeaksTheTranslatorsLanguage) {
-    const std::map<std::string, std::string> russian = {
-        {"Meteosounding data table tae-16", "ТАБЛИЦА РЕЗУЛЬТАТОВ ЗОНДИРОВАНИЯ ТАЭ-16"},
-        {"Isobars", "Изобарические поверхности"},
-        {"Ground layer", "Приземный слой"},
-        {"Standart heights", "Стандартные высоты"},
-        {"Temp specpoints", "Особые точки температуры"},
-        {"Wind specpoints", "Особые точки ветра"},
-        {"Tropopauses", "Тропопаузы"},
-        {"Max winds", "Максимальный ветер"},
-        {"Higher winds", "Наибольший ветер"},
-        {"Station", "Станция"},
-        {"Latitude:", "Широта:"},
-        {"Longitude:", "Долгота:"},
-        {"Date:", "Дата:"},
-        {"Time:", "Время:"},
-        {"Clouds code:", "Код Облачности:"},
-        {"Average lift speed:", "Средняя скорость подъема:"},
-        {"Meteo sonde:", "Радиозонд:"},
-        {"N", "С"}, {"S", "Ю"}, {"E", "В"}, {"W", "З"},
-    };
+    std::map<std::string, std::string> russian;
+    for (const formatsTest::label_t& label : formatsTest::tae16RussianLabels)
+        russian.emplace(label.english, label.russian);
     app_->setTranslator([&](const dt::trString& s) {
         const auto it = russian.find(s.text);
         return s.context == formats::tae16FileFormat::className && it != russian.end() ? it->second : s.text;

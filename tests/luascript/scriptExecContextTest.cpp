@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <future>
 #include <memory>
+#include <span>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -54,6 +55,30 @@ std::vector<std::string> printed(const runOutcome& outcome) {
         if (message.level == dbgMsgInfo || message.level == dbgMsgWarning)
             texts.push_back(message.text);
     return texts;
+}
+
+// Each expression's values (their number, each as tostring gives it) from a
+// run of this program against those of a plain Lua state's stock libraries.
+void expectStockResults(std::span<const char* const> expressions) {
+    const std::string pack = "local function pack(...) local t = table.pack(...) "
+                             "for i = 1, t.n do t[i] = tostring(t[i]) end "
+                             "return t.n .. ':' .. table.concat(t, ',') end\n";
+    for (const char* expression : expressions) {
+        const std::string text = pack + "return pack(" + expression + ")";
+
+        lua_State* stock = luaL_newstate();
+        luaL_openlibs(stock);
+        ASSERT_EQ(luaL_dostring(stock, text.c_str()), LUA_OK)
+            << expression << ": " << lua_tostring(stock, -1);
+        const std::string expected = lua_tostring(stock, -1);
+        lua_close(stock);
+
+        scriptExecContext context(scriptRunServices_t{});
+        context.setScriptText(&text);
+        const errRet result = context.exec({}, nullptr);
+        ASSERT_EQ(result.records.size(), 1u) << expression;
+        EXPECT_EQ(result.records[0].text.text, expected) << expression;
+    }
 }
 
 } // namespace
@@ -346,25 +371,7 @@ TEST(scriptExecContext, PatternFunctionsGiveTheStockResults) {
         "pcall(string.match, string.rep('a', 40), string.rep('(a)', 33))",
         "pcall(string.match, string.rep('a', 300), string.rep('a?', 300))",
     };
-    const std::string pack = "local function pack(...) local t = table.pack(...) "
-                             "for i = 1, t.n do t[i] = tostring(t[i]) end "
-                             "return t.n .. ':' .. table.concat(t, ',') end\n";
-    for (const char* expression : expressions) {
-        const std::string text = pack + "return pack(" + expression + ")";
-
-        lua_State* stock = luaL_newstate();
-        luaL_openlibs(stock);
-        ASSERT_EQ(luaL_dostring(stock, text.c_str()), LUA_OK)
-            << expression << ": " << lua_tostring(stock, -1);
-        const std::string expected = lua_tostring(stock, -1);
-        lua_close(stock);
-
-        scriptExecContext context(scriptRunServices_t{});
-        context.setScriptText(&text);
-        const errRet result = context.exec({}, nullptr);
-        ASSERT_EQ(result.records.size(), 1u) << expression;
-        EXPECT_EQ(result.records[0].text.text, expected) << expression;
-    }
+    expectStockResults(expressions);
 }
 
 // The count hook never runs inside a library call: a pattern that
@@ -539,25 +546,7 @@ TEST(scriptExecContext, BoundedLibraryFunctionsGiveTheStockResults) {
         "pcall(function() for p, c in utf8.codes('a\\xFF') do end end)",
         "(function() local f, s, i = utf8.codes('\\u{E9}x') return f(s, 1) end)()",
     };
-    const std::string pack = "local function pack(...) local t = table.pack(...) "
-                             "for i = 1, t.n do t[i] = tostring(t[i]) end "
-                             "return t.n .. ':' .. table.concat(t, ',') end\n";
-    for (const char* expression : expressions) {
-        const std::string text = pack + "return pack(" + expression + ")";
-
-        lua_State* stock = luaL_newstate();
-        luaL_openlibs(stock);
-        ASSERT_EQ(luaL_dostring(stock, text.c_str()), LUA_OK)
-            << expression << ": " << lua_tostring(stock, -1);
-        const std::string expected = lua_tostring(stock, -1);
-        lua_close(stock);
-
-        scriptExecContext context(scriptRunServices_t{});
-        context.setScriptText(&text);
-        const errRet result = context.exec({}, nullptr);
-        ASSERT_EQ(result.records.size(), 1u) << expression;
-        EXPECT_EQ(result.records[0].text.text, expected) << expression;
-    }
+    expectStockResults(expressions);
 }
 
 namespace {

@@ -19,6 +19,7 @@
 #include "meteoSessions/msStateControl/stateControllerFlyUp.h"
 #include "platform/terminationSignals.h"
 #include "programStart/programStart.h"
+#include "support/crashedFlight.h"
 #include "support/waitUntil.h"
 #include "utilities/numberText.h"
 
@@ -86,29 +87,9 @@ int main(int argc, char** argv) {
     auto* receiver = new stuckReceiver(*app);
 
     auto session = app->getSession(0);
-    auto states = session->getStateController();
-    states->doSwitchToState("flyup", meteoSession::sessionStates::stateSrcOperator, true, nullptr);
-    states->runPendingActions(meteoSession::noLockHeld);
-    kvBaseTypes::Wgs84Coord_t station{};
-    session->getStationPosition(nullptr, &station);
-    for (size_t i = 0; i < kFlightRecords; ++i) {
-        kvBaseTypes::zmTelemetryRecordStruct r;
-        r.clear();
-        r.referenceTime = 36000.0 + static_cast<double>(i);
-        r.referenceTimeValid = true;
-        kvBaseTypes::Wgs84Coord_t at{station.lat + 1e-5 * static_cast<double>(i), station.lon,
-                                     station.alt + 5.0 * static_cast<double>(i)};
-        at.toEcef(r.coord.ecef);
-        r.coord.ecefValid = true;
-        r.humiTemp.temperatureNoRadCorr = 15.0 - 0.03 * static_cast<double>(i);
-        r.humiTemp.temperatureNoRadCorrValid = true;
-        r.humiTemp.humidity = 60.0;
-        r.humiTemp.humidityValid = true;
-        kvBaseTypes::telemetryAttributes_t attributes{48000, 0, 0};
-        session->collectDecodedData(r, &attributes);
-    }
+    kvTest::switchSessionTo(*session, "flyup");
+    kvTest::feedRisingFlight(*session, kFlightRecords);
     session.reset();
-    states.reset();
     appRecoveryCtl::reportWindowUp();
     kvTest::waitUntil([&] { return receiver->stuck(); }, 120);
 

@@ -13,6 +13,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "extensionHandshake.h"
+
 #define KV_FAULT_throwInit 1
 #define KV_FAULT_throwEntry 2
 #define KV_FAULT_throwTask 3
@@ -24,24 +26,7 @@
 
 namespace {
 
-#pragma pack(push, 1)
-struct initIn_t {
-    uint32_t size;
-    uint32_t reserved;
-    void* ctx;
-    void* (*getMethod)(void* object, const char* name);
-};
-struct initOut_t {
-    uint32_t size;
-    uint32_t reserved;
-    const char* info;
-    uint32_t abilities;
-    void* (*entry)(void* object, const char* name);
-};
-#pragma pack(pop)
-
-using getObj_t = void* (*)(void*, const char*);
-using taskCreate_t = void* (*)(void*, const char*, void*, void (*)(void*, void*), void*);
+using namespace kvTest::extension;
 
 void* hostTask = nullptr;
 int ownTask = 0;
@@ -73,19 +58,9 @@ void* entry(void* object, const char* name) {
     if (KV_FAULT_IS(throwEntry))
         throw std::logic_error("entry fails on purpose");
     const std::string n = name;
-    if (object == &collection) {
-        if (n == "collGetUid")
-            return reinterpret_cast<void*>(&collGetUid);
-        if (n == "collGetAttrs")
-            return reinterpret_cast<void*>(&collGetAttrs);
-        if (n == "collCreateObj")
-            return reinterpret_cast<void*>(&collCreateObj);
-        if (n == "collDeleteObj")
-            return reinterpret_cast<void*>(&collDeleteObj);
-        if (n == "collGetConf")
-            return reinterpret_cast<void*>(&collGetConf);
-        return nullptr;
-    }
+    if (object == &collection)
+        return collectionMethod({&collGetUid, &collGetAttrs, &collCreateObj, &collDeleteObj, &collGetConf},
+                                n);
     return n == "getObj" ? reinterpret_cast<void*>(&getObj) : nullptr;
 }
 
@@ -99,8 +74,7 @@ void* entry(void* object, const char* name) {
     if (KV_FAULT_IS(crashInit))
         std::raise(SIGSEGV);
     if (KV_FAULT_IS(throwTask)) {
-        auto hostGetObj = reinterpret_cast<getObj_t>(in->getMethod(in->ctx, "getObj"));
-        void* global = hostGetObj ? hostGetObj(in->ctx, "global") : nullptr;
+        void* global = hostGlobalOf(in);
         if (auto create = reinterpret_cast<taskCreate_t>(in->getMethod(global, "taskCreate")))
             __atomic_store_n(&hostTask, create(global, "failingTask", &ownTask, &failingWork, nullptr),
                              __ATOMIC_RELEASE);
@@ -114,14 +88,14 @@ void* entry(void* object, const char* name) {
 } // namespace
 
 #if KV_FAULT_IS(dataInit)
-extern "C" __attribute__((visibility("default"))) const unsigned char extInit[16] = {0x0f, 0x0b};
+KV_TEST_EXTENSION_EXPORT const unsigned char extInit[16] = {0x0f, 0x0b};
 #else
-extern "C" __attribute__((visibility("default"))) bool extInit(const initIn_t* in, initOut_t* out) {
+KV_TEST_EXTENSION_EXPORT bool extInit(const initIn_t* in, initOut_t* out) {
     return init(in, out);
 }
 #endif
 
 // The host's task object the library made, for the test to give back.
-extern "C" __attribute__((visibility("default"))) void* kvTestFaultyTask() {
+KV_TEST_EXTENSION_EXPORT void* kvTestFaultyTask() {
     return __atomic_load_n(&hostTask, __ATOMIC_ACQUIRE);
 }

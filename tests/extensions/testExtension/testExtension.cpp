@@ -21,26 +21,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "extensionHandshake.h"
 
 namespace {
 
+using namespace kvTest::extension;
+
 #pragma pack(push, 1)
-struct initIn_t {
-    uint32_t size;
-    uint32_t reserved;
-    void* ctx;
-    void* (*getMethod)(void* object, const char* name);
-};
-struct initOut_t {
-    uint32_t size;
-    uint32_t reserved;
-    const char* info;
-    uint32_t abilities;
-    void* (*entry)(void* object, const char* name);
-};
 struct tableInfo_t {
     uint64_t size, records, columns, recordSize, recordCount;
 };
@@ -62,9 +53,7 @@ struct dataInput_t {
 #pragma pack(pop)
 
 using getMethod_t = void* (*)(void*, const char*);
-using getObj_t = void* (*)(void*, const char*);
 using logWrite_t = int (*)(void*, uint8_t, const char*, int, const char*, const char*);
-using taskCreate_t = void* (*)(void*, const char*, void*, void (*)(void*, void*), void*);
 using isTerm_t = int (*)(void*);
 using setStat_t = int (*)(void*, int, int);
 using tableOpen_t = void* (*)(void*, char, tableInfo_t*);
@@ -161,8 +150,8 @@ const char* collGetConf(void* handle, const char*) {
 int confSetVal(void* handle, const char* name, int type, const void* data, size_t length) {
     auto* d = static_cast<decoder_t*>(handle);
     std::lock_guard guard(d->lock);
-    dumpText("set", std::to_string(reinterpret_cast<uintptr_t>(d)) + " " + name + " " + std::to_string(type) + " " +
-                        std::to_string(length));
+    dumpText("set", std::to_string(reinterpret_cast<uintptr_t>(d)) + " " + name + " " + std::to_string(type) +
+                        " " + std::to_string(length));
     dump("setdata", data, length);
     if (std::strcmp(name, "gain") == 0 && type == 2 && length == 8)
         std::memcpy(&d->gain, data, 8);
@@ -225,19 +214,10 @@ void* entry(void* object, const char* name) {
     const std::string n = name ? name : "";
     if (n == "getObj")
         return env("KVTEST_EXT_GETOBJ") == "null" ? nullptr : reinterpret_cast<void*>(&getObj);
-    if (object == &collection) {
-        if (n == "collGetUid")
-            return reinterpret_cast<void*>(&collGetUid);
-        if (n == "collGetAttrs")
-            return reinterpret_cast<void*>(&collGetAttrs);
-        if (n == "collCreateObj")
-            return reinterpret_cast<void*>(&collCreateObj);
-        if (n == "collDeleteObj")
-            return reinterpret_cast<void*>(&collDeleteObj);
-        if (n == "collGetConf")
-            return env("KVTEST_EXT_NOCONF") == "1" ? nullptr : reinterpret_cast<void*>(&collGetConf);
-        return nullptr;
-    }
+    if (object == &collection)
+        return collectionMethod({&collGetUid, &collGetAttrs, &collCreateObj, &collDeleteObj,
+                                 env("KVTEST_EXT_NOCONF") == "1" ? nullptr : &collGetConf},
+                                n);
     if (object == &task)
         return n == "endRequest" ? reinterpret_cast<void*>(&endRequest) : nullptr;
     if (object && static_cast<object_t*>(object)->kind == kindDecoder) {
@@ -275,8 +255,7 @@ extern "C" __attribute__((visibility("default"))) bool extInit(const initIn_t* i
     if (env("KVTEST_EXT_INIT") == "0")
         return false;
     hostGetMethod = in->getMethod;
-    auto hostGetObj = reinterpret_cast<getObj_t>(hostGetMethod(in->ctx, "getObj"));
-    hostGlobal = hostGetObj ? hostGetObj(in->ctx, "global") : nullptr;
+    hostGlobal = hostGlobalOf(in);
     if (auto logWrite = reinterpret_cast<logWrite_t>(hostGetMethod(hostGlobal, "logWrite"))) {
         dumpText("log7", std::to_string(logWrite(hostGlobal, 7, "x.cpp", 1, "f", "never")));
         dumpText("logRoot", std::to_string(logWrite(in->ctx, 4, "x.cpp", 1, "f", "never")));

@@ -4,6 +4,7 @@
 // written as the archive writes them. The expected labels are the station's
 // Russian texts as the operators' documents give them, not the catalogue's.
 #include "formats/monthlyTestSupport.h"
+#include "formats/tae16RussianLabels.h"
 #include "gui/guiUtils/guiStartup.h"
 #include "gui/guiUtils/translationInstaller.h"
 #include "utilities/stringUtils.h"
@@ -36,35 +37,7 @@ bool hasLineStarting(const std::vector<std::string>& lines, const std::string& s
     return false;
 }
 
-struct label_t {
-    const char* english;
-    const char* russian;
-};
-
-// The labels of the TAE-16 table.
-const label_t tae16Labels[] = {
-    {"Meteosounding data table tae-16", "ТАБЛИЦА РЕЗУЛЬТАТОВ ЗОНДИРОВАНИЯ ТАЭ-16"},
-    {"Isobars", "Изобарические поверхности"},
-    {"Ground layer", "Приземный слой"},
-    {"Standart heights", "Стандартные высоты"},
-    {"Temp specpoints", "Особые точки температуры"},
-    {"Wind specpoints", "Особые точки ветра"},
-    {"Tropopauses", "Тропопаузы"},
-    {"Max winds", "Максимальный ветер"},
-    {"Higher winds", "Наибольший ветер"},
-    {"Station", "Станция"},
-    {"Latitude:", "Широта:"},
-    {"Longitude:", "Долгота:"},
-    {"Date:", "Дата:"},
-    {"Time:", "Время:"},
-    {"Clouds code:", "Код Облачности:"},
-    {"Average lift speed:", "Средняя скорость подъема:"},
-    {"Meteo sonde:", "Радиозонд:"},
-    {"N", "С"},
-    {"S", "Ю"},
-    {"E", "В"},
-    {"W", "З"},
-};
+using formatsTest::label_t;
 
 // The month names of CLIMAT-TEMP: the title's and the station line's.
 const label_t climatMonths[] = {
@@ -95,7 +68,7 @@ protected:
 
 TEST_F(russianStation, Tae16CarriesTheRussianLabels) {
     ASSERT_NO_FATAL_FAILURE(startRussianStation());
-    for (const label_t& label : tae16Labels)
+    for (const label_t& label : formatsTest::tae16RussianLabels)
         EXPECT_EQ(app_->translate(dt::trString(label.english, "formats::tae16FileFormat")), label.russian)
             << label.english;
 
@@ -116,7 +89,7 @@ TEST_F(russianStation, Tae16CarriesTheRussianLabels) {
     // The station stands north and east.
     EXPECT_TRUE(hasLineStarting(lines, "Широта: С")) << text;
     EXPECT_TRUE(hasLineStarting(lines, "Долгота: В")) << text;
-    for (const label_t& label : tae16Labels)
+    for (const label_t& label : formatsTest::tae16RussianLabels)
         if (std::string(label.english).size() > 1) {
             EXPECT_EQ(text.find(label.english), std::string::npos) << label.english << "\n" << text;
         }

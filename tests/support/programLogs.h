@@ -1,0 +1,40 @@
+#pragma once
+// What a program of the build left in its folder: a file's text, and the log
+// files it writes in zmLogs/ (not the copies of its terminal output, which
+// repeat the log and would count every line twice).
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace kvTest {
+
+// The file's bytes as text; empty when it cannot be read.
+inline std::string fileText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// How often text holds what (overlapping ones each counted).
+inline size_t occurrences(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+// The program's own log files in folder/zmLogs, joined; empty when there are none.
+inline std::string programLogs(const std::filesystem::path& folder) {
+    std::string all;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder / "zmLogs", ec)) {
+        const std::string name = entry.path().filename();
+        if (name.find(".stdout.") == std::string::npos && name.find(".error.") == std::string::npos)
+            all += fileText(entry.path());
+    }
+    return all;
+}
+
+} // namespace kvTest
