@@ -8,13 +8,16 @@
 //    objects from the newest intact one at start-up,
 //  - writes every block as a file of its own at a critical fault, and reads
 //    those back when the next process runs in recovery mode.
+// The parts it is made of: the blocks (recoveryBlock.h), a recovery file
+// (recoveryFile.h, over recoveryZipWriter.h and recoveryZipReader.h) and the
+// separate files (separateRecoveryFiles.h).
 //
 // Lock order: handOverGate, registryLock, a block's mutex; never two block mutexes.
 // restoreRecoveryData of an object runs under the exclusive registry lock and
 // must not call back into the controller.
+#include "debugging/recovery/recoveryBlock.h"
 #include "debugging/recovery/recoveryOwner.h"
 
-#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -30,6 +33,9 @@ class optionsInterface;
 }
 namespace notifications {
 class notifications;
+}
+namespace kvRecovery {
+class pieceDeflater;
 }
 
 class recoverable;
@@ -68,33 +74,10 @@ public:
         notifications::notifications* notifier = nullptr; // may be null: failures are only logged
     };
 
-    // One keyed block. Shared so that a save can go on with a snapshot while
-    // the object unregisters.
-    // A stretch of a block's data as it goes into a recovery file: deflated alone, so that the
-    // stretches that did not change since the last file are written as they were.
-    struct packedPiece_t {
-        std::vector<uint8_t> bytes; // deflated; empty when the entry or the piece is stored
-        uint32_t crc = 0;
-        uint32_t length = 0;
-        bool settling = false; // written from the data in stored deflate blocks, not yet deflated
-    };
-
-    struct dataStored_t {
-        std::mutex mutex; // guards all below but key
-        std::vector<uint8_t> data;
-        int32_t key = 0;
-        int32_t version = -3;
-        // The data's pieces as the last file had them; those from packedValid on are stale.
-        std::vector<packedPiece_t> packed;
-        size_t packedValid = 0;
-        int32_t packedLevel = -100;
-        void changedFrom(size_t offset) { packedValid = std::min(packedValid, offset); }
-    };
-    // Deflates the pieces of the blocks going into a file.
-    struct pieceDeflater;
-
+    // One keyed block (recoveryBlock.h).
+    using dataStored_t = kvRecovery::dataStored_t;
     // (offset, length) stretches of a block's image.
-    using spanList_t = std::vector<std::pair<size_t, size_t>>;
+    using spanList_t = kvRecovery::spanList_t;
 
     struct objectRecord_t {
         recoverable* object = nullptr; // not owned
@@ -318,8 +301,9 @@ private:
     std::atomic<bool> shutdownNote{false};
     // Saves share the fresh file beside the one they replace: one at a time.
     std::mutex fileSaveMutex;
-    // Kept from piece to piece and file to file (fileSaveMutex).
-    std::unique_ptr<pieceDeflater> deflater;
+    // Deflates the pieces of the blocks going into a file; kept from piece to
+    // piece and file to file (fileSaveMutex).
+    std::unique_ptr<kvRecovery::pieceDeflater> deflater;
     std::mutex restoredFileMutex; // guards restoredFile
     std::string restoredFile;
     std::vector<appRecord_t> applications;
