@@ -17,6 +17,7 @@
 #include "meteoSessions/sessionFactory.h"
 #include "meteoSessions/soundingSource.h"
 #include "options/kvOptionsHolder.h"
+#include "programStart/reportsAppServices.h"
 #include "reports/reportContext.h"
 #include "reports/reportSequence.h"
 #include "reports/reportsController.h"
@@ -73,8 +74,8 @@ public:
         options.formatsFactory = formats_->factory();
         options.archiveFactory = archive_->factory(formats_);
         options.reportsFactory = [this](kvApp::kvApplication& app, const reports::runServices_t& services) {
-            auto made = std::make_shared<reports::reportsController>(app, services,
-                                                                     reports::reportsHosts_t{formats_, {}});
+            auto made = std::make_shared<reports::reportsController>(
+                programStart::reportsAppServicesOf(app), services, reports::reportsHosts_t{formats_, {}});
             reports_ = made;
             return std::shared_ptr<kvApp::reportServices>(made);
         };

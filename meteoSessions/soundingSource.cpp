@@ -1,5 +1,6 @@
 #include "meteoSessions/soundingSource.h"
 
+#include "appCore/formatServices.h"
 #include "meteoSessions/MeteoSessionController.h"
 #include "dataContainers/telemetryDataClass.h"
 #include "meteoSessions/msStateControl/stateControllerFlyUp.h"
@@ -62,6 +63,11 @@ std::shared_ptr<egm2008::correctorInterpolator> sessionSoundingSource::geoid() c
 void sessionSoundingSource::completeLoad(bool loaded, const tableLock* held) {
     if (auto controller = session_->getStateController())
         controller->completeSession(loaded, held);
+}
+
+bool sessionSoundingSource::archivate(kvApp::archiveServices& archive, int32_t mode,
+                                      const tableLock* held) const {
+    return archive.archivate(session_, mode, held);
 }
 
 int64_t sessionSoundingSource::stableEndIndex() const {

@@ -15,8 +15,9 @@ namespace egm2008 {
 class correctorInterpolator;
 }
 namespace kvApp {
+class archiveServices;
 class textMacroSession;
-}
+} // namespace kvApp
 namespace kvOptions {
 class optionsInterface;
 }
@@ -50,9 +51,13 @@ public:
     // A reader in the session's own flow tells the session how its load
     // ended (held: the caller's token, or noLockHeld). Nothing without a session.
     virtual void completeLoad(bool /*loaded*/, const tableLock* /*held*/) {}
-    // The live session behind the source, for what acts on the session itself
-    // (a report run archives it); null for a snapshot.
-    virtual std::shared_ptr<MeteoSessionController> liveSession() const { return nullptr; }
+    // Archives the live session behind the source as archiveServices::archivate
+    // does (a report run archives the session before its steps); false for a
+    // snapshot, which has no session to archive.
+    virtual bool archivate(kvApp::archiveServices& /*archive*/, int32_t /*mode*/,
+                           const tableLock* /*held*/) const {
+        return false;
+    }
     // Index of the newest record that no longer changes: the session's stable
     // end; without a session the end of the table (-1 without one).
     virtual int64_t stableEndIndex() const;
@@ -81,7 +86,7 @@ public:
     kvApp::textMacroSession* macroSession() const override;
     std::shared_ptr<egm2008::correctorInterpolator> geoid() const override;
     void completeLoad(bool loaded, const tableLock* held) override;
-    std::shared_ptr<MeteoSessionController> liveSession() const override { return session_; }
+    bool archivate(kvApp::archiveServices& archive, int32_t mode, const tableLock* held) const override;
     int64_t stableEndIndex() const override;
     std::shared_ptr<soundingSource> freeze(const telemetryDataClass& table,
                                            const tableLock* held) const override;

@@ -13,6 +13,7 @@
 #include "luascript/scriptLibrary.h"
 #include "mailSender/mailSender.h"
 #include "meteoSessions/sessionFactory.h"
+#include "programStart/reportsAppServices.h"
 #include "reports/reportsController.h"
 
 namespace programStart {
@@ -51,7 +52,7 @@ kvApp::kvApplication::startOptions_t stationStartOptions(archive::stationHosts_t
     options.scriptLibraryFactory = luascript::scriptLibrary::make;
     auto reportsKeeper = std::make_shared<reports::reportsKeeper>();
     options.reportsFactory =
-        reportsKeeper->factory({formatsKeeper, [madeComponents] { return madeComponents->lock(); }});
+        reportsFactoryOf(reportsKeeper, {formatsKeeper, [madeComponents] { return madeComponents->lock(); }});
     if (services)
         *services = {std::move(reportsKeeper), std::move(madeComponents)};
     options.extensionsFactory = ext::makeExtensionManager;

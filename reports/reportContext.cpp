@@ -135,8 +135,7 @@ errRet reportContext::runSteps() {
         context_.data()->addDataLock(lock, meteoSession::noLockHeld);
     }
     if (sequence_->archivateFirst() && context_.useSession() && source && services_.archive)
-        if (const auto session = source->liveSession())
-            services_.archive->archivate(session, 0, meteoSession::noLockHeld);
+        source->archivate(*services_.archive, 0, meteoSession::noLockHeld);
 
     task->heartbeat(1, 1000);
     // From here on the steps read the sounding and its options as they are now.

@@ -2,7 +2,6 @@
 
 #include "application/appEvents.h"
 #include "appCore/kvAppConfiguration.h"
-#include "appCore/kvApplication.h"
 #include "application/notificationElement.h"
 #include "application/notifications.h"
 #include "application/taskControl.h"
@@ -29,25 +28,8 @@ KV_LOG_GROUP("repCtlr", "Reports controller", 4);
 
 namespace reports {
 
-namespace {
-
-reportsAppServices_t reportsAppServicesOf(kvApp::kvApplication& application) {
-    kvApp::kvApplication* app = &application;
-    return {application, [app] { return app->getConfiguration(); }, [app] { return app->formatIO(); },
-            [app] {
-                std::vector<std::shared_ptr<meteoSession::MeteoSessionController>> sessions;
-                for (size_t i = 0; i < app->sessionsCount(); ++i)
-                    sessions.push_back(app->getSession(i));
-                return sessions;
-            }};
-}
-
-} // namespace
-
-reportsController::reportsController(kvApp::kvApplication& application, runServices_t services,
-                                     reportsHosts_t hosts)
-    : app_(reportsAppServicesOf(application)), services_(services), hosts_(std::move(hosts)),
-      ticks_(platform::tickCountMs) {
+reportsController::reportsController(reportsAppServices_t app, runServices_t services, reportsHosts_t hosts)
+    : app_(std::move(app)), services_(services), hosts_(std::move(hosts)), ticks_(platform::tickCountMs) {
     stepsFactory_ = std::make_unique<stepsFactoryCtl>(*this);
     triggersFactory_ = std::make_unique<triggersFactoryCtl>(*this);
 }
@@ -494,14 +476,11 @@ void reportsController::worker() {
     }
 }
 
-reportsKeeper::factory_t reportsKeeper::factory(reportsHosts_t hosts) {
-    return [keeper = shared_from_this(), hosts = std::move(hosts)](
-               kvApp::kvApplication& app,
-               const runServices_t& services) -> std::shared_ptr<kvApp::reportServices> {
-        auto controller = std::make_shared<reportsController>(app, services, hosts);
-        keeper->controller_ = controller;
-        return controller;
-    };
+std::shared_ptr<reportsController> reportsKeeper::make(reportsAppServices_t app, runServices_t services,
+                                                       reportsHosts_t hosts) {
+    auto controller = std::make_shared<reportsController>(std::move(app), services, std::move(hosts));
+    controller_ = controller;
+    return controller;
 }
 
 } // namespace reports

@@ -22,22 +22,21 @@
 namespace comps {
 class componentsController;
 }
+namespace events {
+class eventSession;
+}
 namespace formats {
 class formatsHost;
 class formatsHostKeeper;
 } // namespace formats
 namespace kvApp {
 class kvAppConfiguration;
-class kvApplication;
-} // namespace kvApp
+}
 namespace kvOptions {
 class kvOptDescriptors;
 class optionsApplication;
 class tableDescriptorHandlerStd;
 } // namespace kvOptions
-namespace meteoSession {
-class MeteoSessionController;
-}
 
 namespace reports {
 
@@ -50,8 +49,16 @@ struct reportsHosts_t {
     std::function<std::shared_ptr<comps::componentsController>()> components;
 };
 
+// A meteo session as the reports see it: what its events carry of it (its
+// uid, state and sounding) and the title the operator knows it by.
+struct reportSession_t {
+    std::shared_ptr<events::eventSession> session;
+    std::string title;
+};
+
 // What the reports ask of the application core beyond their runs' services;
-// the application outlives them.
+// the side that makes the controller builds it of the application, which
+// outlives the reports.
 struct reportsAppServices_t {
     // The options holder, the application id, and the application the
     // reports' tables name.
@@ -61,7 +68,7 @@ struct reportsAppServices_t {
     // What a format save of a step reads.
     std::function<kvApp::formatIOServices()> formatIO;
     // The meteo sessions in index order.
-    std::function<std::vector<std::shared_ptr<meteoSession::MeteoSessionController>>()> sessions;
+    std::function<std::vector<reportSession_t>()> sessions;
 };
 
 class reportsController : public kvApp::reportServices {
@@ -80,9 +87,8 @@ public:
     static constexpr int64_t defaultRetryAnswerSeconds = 600;
 
     // services: what the application hands its runs (task control,
-    // notifications, translations, archive). Of the application itself the
-    // controller keeps only its reportsAppServices_t.
-    reportsController(kvApp::kvApplication& application, runServices_t services, reportsHosts_t hosts);
+    // notifications, translations, archive).
+    reportsController(reportsAppServices_t app, runServices_t services, reportsHosts_t hosts);
     // Joins the worker and waits for the run threads' ends.
     ~reportsController() override;
     reportsController(const reportsController&) = delete;
@@ -178,16 +184,14 @@ private:
     std::thread worker_;
 };
 
-// Keeps a weak reference to the controller its factory made, so that the GUI
-// reaches the reports' own services (type registries, step and trigger
-// options) as what they are, not through the application's core interface.
-class reportsKeeper : public std::enable_shared_from_this<reportsKeeper> {
+// Keeps a weak reference to the controller it made, so that the GUI reaches
+// the reports' own services (type registries, step and trigger options) as
+// what they are, not through the application's core interface.
+class reportsKeeper {
 public:
-    using factory_t =
-        std::function<std::shared_ptr<kvApp::reportServices>(kvApp::kvApplication&, const runServices_t&)>;
-
-    // The startOptions_t reports factory of the program entry.
-    factory_t factory(reportsHosts_t hosts);
+    // The application's controller, made by the program entry's reports factory.
+    std::shared_ptr<reportsController> make(reportsAppServices_t app, runServices_t services,
+                                            reportsHosts_t hosts);
     // Null before the application made its controller and after it dropped it.
     std::shared_ptr<reportsController> controller() const { return controller_.lock(); }
 

@@ -18,6 +18,8 @@ bash scripts/setup.sh
 /usr/bin/python3 scripts/checkHexLiterals.py
 # Objects come as typed references, not as casts to concrete classes.
 /usr/bin/python3 scripts/checkCasts.py
+# The reports name neither the application nor the session class.
+/usr/bin/python3 scripts/checkSeams.py
 
 BUILD="${KV_TEST_BUILD_DIR:-$ROOT/build/test}"
 JOBS="${KV_JOBS:-$(nproc)}"

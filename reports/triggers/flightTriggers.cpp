@@ -2,12 +2,12 @@
 
 #include "application/appEvents.h"
 #include "logControl/processLogger.h"
-#include "meteoSessions/MeteoSessionController.h"
 #include "dataContainers/telemetryDataClass.h"
 #include "meteoSessions/soundingSource.h"
 #include "options/kvOptDescriptors.h"
 #include "options/kvOptionDescriptor.h"
 #include "options/kvOptionsLinkedCollection.h"
+#include "reports/reportsController.h"
 #include "utilities/sessionStateFlags.h"
 
 #include <cmath>
@@ -229,7 +229,8 @@ uint32_t triggerPeriodic::periodicCheck(uint64_t now) {
 
 void triggerPeriodic::doPeriodic() {
     KVLOGO_D << "Periodic shoot at triggerPeriodic with UID " << uid();
-    for (const auto& session : sessions()) {
+    for (const auto& s : sessions()) {
+        const auto& session = s.session;
         if (!session || !sessionMatches(sessionChoice_, session.get()))
             continue;
         if (onlyInFlight_ && !(session->currentStateFlags() & stInFlight))

@@ -2,7 +2,6 @@
 
 #include "application/appEvents.h"
 #include "logControl/processLogger.h"
-#include "meteoSessions/MeteoSessionController.h"
 #include "meteoSessions/soundingSource.h"
 #include "options/kvOptDescriptors.h"
 #include "options/kvOptionDescriptor.h"
@@ -22,7 +21,7 @@ triggerBase::triggerBase(const std::string& uid, reportSequence& sequence) : uid
 
 triggerBase::~triggerBase() = default;
 
-std::vector<std::shared_ptr<meteoSession::MeteoSessionController>> triggerBase::sessions() const {
+std::vector<reportSession_t> triggerBase::sessions() const {
     return sequence_->controller().appServices().sessions();
 }
 
@@ -60,8 +59,8 @@ void triggerBase::addCommonOptions(const std::string& page, int32_t base, bool w
                         .addChoice(anySession, "Any meteo-session")
                         .setCaption("Meteo-session");
     for (const auto& s : sessions())
-        if (s)
-            session.addChoice(s->getUid(), s->getTitle());
+        if (s.session)
+            session.addChoice(s.session->getUid(), s.title);
     if (!withConfirmation)
         return;
     descriptors_->newDescriptor()

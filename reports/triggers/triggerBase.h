@@ -18,12 +18,10 @@ namespace kvOptions {
 class kvOptDescriptors;
 class kvOptionsLinkedCollection;
 } // namespace kvOptions
-namespace meteoSession {
-class MeteoSessionController;
-}
 namespace reports {
 
 class reportSequence;
+struct reportSession_t;
 
 class triggerBase {
 public:
@@ -61,7 +59,7 @@ protected:
     // The session an event is about; empty for another event type or none.
     static std::shared_ptr<events::eventSession> sessionOf(const events::appEvent& event);
     // The application's meteo sessions in index order.
-    std::vector<std::shared_ptr<meteoSession::MeteoSessionController>> sessions() const;
+    std::vector<reportSession_t> sessions() const;
 
 private:
     std::string uid_;

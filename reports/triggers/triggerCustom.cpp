@@ -2,7 +2,6 @@
 
 #include "application/appEvents.h"
 #include "logControl/processLogger.h"
-#include "meteoSessions/MeteoSessionController.h"
 #include "dataContainers/telemetryColumns.h"
 #include "dataContainers/telemetryDataClass.h"
 #include "meteoSessions/soundingSource.h"
@@ -47,8 +46,9 @@ triggerCustom::triggerCustom(const std::string& uid, reportSequence& sequence)
                             texts](kvOptions::kvOptionDescriptor::choices_t& choices) {
             choices.clear();
             const auto all = sessions();
-            auto session = all.empty() ? nullptr : all.front();
-            auto data = session ? session->getTelemetryData() : nullptr;
+            const auto session = all.empty() ? nullptr : all.front().session;
+            const auto source = session ? session->getSoundingSource() : nullptr;
+            const auto data = source ? source->telemetry() : nullptr;
             if (!data)
                 return;
             auto lock = data->lockRead();

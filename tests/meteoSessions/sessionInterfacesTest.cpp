@@ -9,6 +9,7 @@
 #include "meteoSessions/soundingSource.h"
 #include "options/tableDescriptorHandlerStd.h"
 #include "sessionTestSupport.h"
+#include "support/memoryArchive.h"
 #include "support/waitUntil.h"
 #include "utilities/sessionStateFlags.h"
 #include "utilities/textMacros.h"
@@ -101,7 +102,11 @@ TEST_F(sessionInterfacesTest, TheSessionOwnsItsTablesEventsAndTelemetry) {
     ASSERT_TRUE(source);
     EXPECT_EQ(source->uid(), "msess0");
     EXPECT_EQ(source->telemetry(), session->getTelemetryData());
-    EXPECT_EQ(source->liveSession(), session);
+    // What acts on the session itself reaches it through the source.
+    const auto recorder = std::make_shared<kvTest::memoryArchive>();
+    source->archivate(*recorder, 0, meteoSession::noLockHeld);
+    ASSERT_EQ(recorder->archived.size(), 1u);
+    EXPECT_EQ(recorder->archived.front().lock(), session);
 }
 
 TEST_F(sessionInterfacesTest, AFrozenSessionIsASnapshotThatKeepsTheSessionForItsMacros) {
@@ -122,5 +127,7 @@ TEST_F(sessionInterfacesTest, AFrozenSessionIsASnapshotThatKeepsTheSessionForIts
     EXPECT_NE(frozen->options(), live->options());
     EXPECT_EQ(frozen->geoid(), session->getEgmInterpolator());
     EXPECT_EQ(frozen->macroSession(), app.getMacroSession(0));
-    EXPECT_EQ(frozen->liveSession(), nullptr) << "nothing acts on the session through a snapshot";
+    const auto archive = std::make_shared<kvTest::memoryArchive>();
+    EXPECT_FALSE(frozen->archivate(*archive, 0, meteoSession::noLockHeld));
+    EXPECT_TRUE(archive->archived.empty()) << "nothing acts on the session through a snapshot";
 }

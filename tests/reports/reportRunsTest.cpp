@@ -160,6 +160,30 @@ TEST_F(reportRuns, DataLockAtTheStableEndAndArchivingComeBeforeTheSteps) {
     EXPECT_EQ(lock.comment(), "Folder report");
 }
 
+// The run reaches the session through its sounding source: with "archive
+// first" the session's archive formats table is written out, without it not.
+TEST_F(reportRuns, ArchiveFirstWritesTheSessionsArchiveFiles) {
+    makeReportsApp();
+    app_->run();
+    folderSequence({{"test.abc", "f.txt"}});
+    // The session's archive formats table, written while its options are its own.
+    auto sessionOptions = session()->getOptions();
+    sessionOptions->setLLong("arch.rows", 1);
+    sessionOptions->setString("arch.cv.0.fmtid", "test.abc", false);
+    sessionOptions->setString("arch.cv.0.fmtcfg", "default", false);
+    sessionOptions->setString("arch.cv.0.mask", "first.%fmt.ext%", false);
+    forceState("flyup");
+    const auto archived = archiveDir / "first.abc";
+    for (const bool first : {false, true}) {
+        SCOPED_TRACE(first ? "archive first" : "no archive first");
+        options()->setBool("repSequences.R.seq.arch", first, false);
+        EXPECT_EQ(finalText(runManual()), "Success");
+        EXPECT_EQ(formatsTest::readFile(out_ / "f.txt"), "ABC");
+        EXPECT_EQ(std::filesystem::exists(archived), first);
+    }
+    EXPECT_EQ(formatsTest::readFile(archived), "ABC");
+}
+
 TEST_F(reportRuns, StepsReadTheSoundingAndItsOptionsAsTheyWereAtTheStart) {
     makeReportsApp();
     app_->run();

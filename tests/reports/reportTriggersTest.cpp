@@ -5,12 +5,15 @@
 
 #include "application/appEvents.h"
 #include "dataContainers/telemetryDataClass.h"
+#include "options/kvOptDescriptors.h"
+#include "options/kvOptionDescriptor.h"
 #include "options/kvOptionsLinkedCollection.h"
 #include "reports/triggers/flightTriggers.h"
 #include "reports/triggers/triggerCustom.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -93,6 +96,34 @@ TEST_F(reportTriggers, CustomTriggerFiresOnEachTurnToTrueInFlight) {
     // Other events leave it as it was.
     reports().eventReceive(events::sessionStateChanged(session()));
     EXPECT_EQ(requests(), 3u);
+}
+
+// A trigger's page offers the application's sessions by the titles the
+// operator gave them, and the columns of the first session's table.
+TEST_F(reportTriggers, PageOffersTheSessionsByTitleAndTheirTableColumns) {
+    makeReportsApp();
+    session()->getOptions()->setString("msname", "Launch A", false);
+    triggerSequence("trgCust", {{"vtype", "prc"}});
+    const auto descriptors = reports().sequenceByUid("T")->triggerByUid("t")->configs();
+    ASSERT_TRUE(descriptors);
+    using choices_t = std::vector<std::pair<std::string, std::string>>;
+    const auto choicesOf = [&descriptors](const char* key) {
+        choices_t out;
+        const auto option = descriptors->findByShortKey(key);
+        if (!option)
+            return out;
+        option->rebuildChoices();
+        for (size_t i = 0; i < option->choicesCount(); ++i) {
+            std::string value, caption, context;
+            option->getChoice(i, value, caption, context);
+            out.emplace_back(value, caption);
+        }
+        return out;
+    };
+    EXPECT_EQ(choicesOf("session"), (choices_t{{"<any>", "Any meteo-session"}, {"msess0", "Launch A"}}));
+    const auto fields = choicesOf("vtype");
+    EXPECT_TRUE(std::any_of(fields.begin(), fields.end(), [](const auto& c) { return c.first == "prc"; }))
+        << "the calculated pressure among " << fields.size() << " columns";
 }
 
 TEST_F(reportTriggers, CustomTriggerComparisons) {

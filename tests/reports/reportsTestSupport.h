@@ -13,6 +13,7 @@
 #include "meteoSessions/MeteoSessionController.h"
 #include "meteoSessions/msStateControl/stateControllerFlyUp.h"
 #include "options/kvOptionsHolder.h"
+#include "programStart/reportsAppServices.h"
 #include "reports/reportSequence.h"
 #include "reports/reportsController.h"
 #include "support/waitUntil.h"
@@ -85,7 +86,8 @@ protected:
         reports::reportsHosts_t hosts{formats_, [components] { return components->lock(); }};
         options.reportsFactory = [this, hosts](kvApp::kvApplication& app,
                                                const reports::runServices_t& services) {
-            auto made = std::make_shared<reports::reportsController>(app, services, hosts);
+            auto made = std::make_shared<reports::reportsController>(programStart::reportsAppServicesOf(app),
+                                                                     services, hosts);
             reports_ = made;
             return std::shared_ptr<kvApp::reportServices>(made);
         };

@@ -38,8 +38,10 @@ public:
     }
 
     void setArchivePath(const std::string&) override {}
-    bool archivate(const std::weak_ptr<meteoSession::MeteoSessionController>&, int32_t,
+    // Writes nothing; keeps the session it was asked to archive.
+    bool archivate(const std::weak_ptr<meteoSession::MeteoSessionController>& session, int32_t,
                    const meteoSession::tableLock*) override {
+        archived.push_back(session);
         return false;
     }
     std::shared_ptr<cache::archivedTelemetrySource> telemetrySource() override { return shared_from_this(); }
@@ -69,6 +71,7 @@ public:
     std::vector<kvApp::archivedFlight_t> flights;
     std::map<std::string, std::shared_ptr<meteoSession::telemetryDataClass>> files;
     std::atomic<int> loads{0};
+    std::vector<std::weak_ptr<meteoSession::MeteoSessionController>> archived;
 
 private:
     std::mutex mutex_;

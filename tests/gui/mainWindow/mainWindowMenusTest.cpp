@@ -16,6 +16,7 @@
 #include "dataContainers/telemetryDataClass.h"
 #include "meteoSessions/soundingSource.h"
 #include "support/fileDialogs.h"
+#include "support/memoryArchive.h"
 #include "support/russianTranslation.h"
 
 #include <QFileDialog>
@@ -272,7 +273,11 @@ TEST_F(mainWindowMenus, ReportsSubmenuListsTheSequencesAndRunsTheChosenOne) {
     ASSERT_EQ(reports->runs.size(), 1u) << "at once, without a question";
     EXPECT_EQ(reports->runs.front().first, "U3");
     ASSERT_TRUE(reports->runs.front().second);
-    EXPECT_EQ(reports->runs.front().second->liveSession(), app_->getSession(0)) << "the active session's sounding";
+    // The active session's sounding: a run that archives first archives that session.
+    const auto archive = std::make_shared<kvTest::memoryArchive>();
+    reports->runs.front().second->archivate(*archive, 0, meteoSession::noLockHeld);
+    ASSERT_EQ(archive->archived.size(), 1u);
+    EXPECT_EQ(archive->archived.front().lock(), app_->getSession(0));
 }
 
 TEST_F(mainWindowMenus, TelemetryMenuListsReportsExportAndDataLocks) {

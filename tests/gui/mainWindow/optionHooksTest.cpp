@@ -26,6 +26,7 @@
 #include "options/kvOptionDescriptor.h"
 #include "options/msClock.h"
 #include "options/tableDescriptorHandlerStd.h"
+#include "programStart/reportsAppServices.h"
 #include "reports/reportSequence.h"
 #include "reports/reportsController.h"
 
@@ -49,7 +50,7 @@ protected:
         mainWindowTest::SetUp();
         keepStationHosts(false);
         if (withReports)
-            reportsFactory = reports_->factory({hosts_.formatsKeeper, {}});
+            reportsFactory = programStart::reportsFactoryOf(reports_, {hosts_.formatsKeeper, {}});
         configure(windowed);
         open();
         optionHooks::attachAll(

@@ -10,6 +10,7 @@
 #include "options/kvOptionsHolder.h"
 #include "options/kvOptionsLinkedCollection.h"
 #include "options/tableDescriptorHandlerStd.h"
+#include "programStart/reportsAppServices.h"
 #include "reports/reportSequence.h"
 #include "reports/reportsController.h"
 #include "support/guiTestApp.h"
@@ -80,7 +81,8 @@ protected:
     }
 
     std::shared_ptr<reports::reportsController> controller = std::make_shared<reports::reportsController>(
-        kvTest::guiApplication(), reportRunServicesOf(kvTest::guiApplication()), reports::reportsHosts_t{});
+        programStart::reportsAppServicesOf(kvTest::guiApplication()),
+        reportRunServicesOf(kvTest::guiApplication()), reports::reportsHosts_t{});
     std::shared_ptr<kvOptions::kvOptionsHolder> holder =
         std::make_shared<kvOptions::kvOptionsHolder>("repTest");
     std::shared_ptr<kvOptions::kvOptionsLinkedCollection> collection =
