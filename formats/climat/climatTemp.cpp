@@ -9,7 +9,9 @@
 #include "utilities/translationMarks.h"
 
 #include <array>
+#include <istream>
 #include <ostream>
+#include <string>
 
 namespace formats {
 
