@@ -92,11 +92,7 @@ TEST_F(mainWindowScreenshot, AboutPageInBothLanguagesScreenshot) {
     KV_SKIP_WITHOUT_SCREEN();
     for (const auto& language : kvTest::bothLanguages) {
         SCOPED_TRACE(language.name);
-        kvTest::russianTranslation translation(language.russian);
-        controller_.reset();
-        app_.reset();
-        configure(windowed);
-        auto& window = open();
+        auto& window = openIn(language.name, windowed);
         window.showAboutApp(true);
         EXPECT_TRUE(kvTest::checkScreenshot(window, QString("mainWindow_about-") + language.name, 8));
         ASSERT_NE(window.about(), nullptr);
@@ -126,11 +122,7 @@ TEST_F(mainWindowScreenshot, BothLanguagesScreenshot) {
     KV_SKIP_WITHOUT_SCREEN();
     for (const auto& language : kvTest::bothLanguages) {
         SCOPED_TRACE(language.name);
-        kvTest::russianTranslation translation(language.russian);
-        controller_.reset();
-        app_.reset();
-        configure(windowed);
-        auto& window = open();
+        auto& window = openIn(language.name, windowed);
         // The whole display: opened centred at 1000 x 700, a window grown
         // where it stands runs past the display's right edge and the grab
         // shows that part black.
