@@ -263,6 +263,25 @@ TEST(languageCheck, ATextShownAsItsEnglishSourceFails) {
     EXPECT_FALSE(catalogue.english("OK")) << "the same in Russian";
 }
 
+// The option tree at the window's minimum size, every folder open: each
+// page name shows whole, in either language.
+TEST_F(languageWalk, TheOptionTreeShowsWholeNamesAtTheMinimumSize) {
+    for (const char* language : {"ru", "en"}) {
+        SCOPED_TRACE(language);
+        controller_.reset();
+        app_.reset();
+        auto& window = openStation(language);
+        kvTest::selectPane(window, window.options()->title());
+        window.options()->tree()->expandAll();
+        window.resize(window.minimumSize());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(window.size(),
+                  QSize(mainWindowWidget::minimumWindowWidth, mainWindowWidget::minimumWindowHeight));
+        const auto cut = kvTest::cutTreeItems(*window.options()->page());
+        EXPECT_TRUE(cut.empty()) << kvTest::joinedLines(cut);
+    }
+}
+
 TEST_F(languageWalk, TheEnglishWindowShowsNoRussianText) {
     auto& window = openStation("en");
     walk(window);

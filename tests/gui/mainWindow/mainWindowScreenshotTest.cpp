@@ -161,7 +161,13 @@ TEST_F(mainWindowScreenshot, BothLanguagesScreenshot) {
         kvTest::selectPane(window, QCoreApplication::translate("optionsPane", "Options"));
         window.options()->tree()->expandAll();
         EXPECT_TRUE(kvTest::checkScreenshot(window, "mainWindow_options" + suffix, 8));
+        QWidget& pane = *window.options()->page();
+        EXPECT_TRUE(kvTest::cutTreeItems(pane).empty()) << kvTest::joinedLines(kvTest::cutTreeItems(pane));
         window.resize(window.minimumSize());
         EXPECT_TRUE(kvTest::checkScreenshot(window, "mainWindow_options_min" + suffix, 8));
+        EXPECT_TRUE(kvTest::cutTreeItems(pane).empty()) << "at the minimum size:\n"
+                                                        << kvTest::joinedLines(kvTest::cutTreeItems(pane));
+        EXPECT_TRUE(kvTest::cutTexts(pane).empty()) << "at the minimum size:\n"
+                                                    << kvTest::joinedLines(kvTest::cutTexts(pane));
     }
 }
