@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <QSplitter>
 #include <QToolBar>
 #include <QToolButton>
@@ -58,6 +59,9 @@ void optionsPane::buildOptionsPane() {
         return;
     }
     auto* paneLayout = new QHBoxLayout(page_);
+    // The columns keep margins of their own; the pane's would only take
+    // room from the tree's names at the window's minimum size.
+    paneLayout->setContentsMargins(0, 0, 0, 0);
     splitter_ = new QSplitter(Qt::Horizontal, page_);
     splitter_->setOpaqueResize(true);
     splitter_->setChildrenCollapsible(false);
@@ -86,7 +90,9 @@ void optionsPane::buildOptionsPane() {
     leftLayout->addWidget(new QLabel(tr("Category tree"), left));
     tree_ = new widgetConfigTreeWidget(left, true);
     tree_->setFormats(app_, formats_);
-    tree_->setMinimumWidth(treeMinimumWidth);
+    // The column is as wide as the tree's widest page name (its size hint)
+    // and never narrower than this.
+    leftLayout->addItem(new QSpacerItem(treeMinimumWidth, 0, QSizePolicy::Fixed, QSizePolicy::Minimum));
     tree_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     leftLayout->addWidget(tree_);
     if (const auto configuration = app_.getConfiguration()) {
@@ -117,6 +123,9 @@ void optionsPane::buildOptionsPane() {
     resultLayout->addWidget(close);
     rightLayout->addWidget(resultPanel_);
     pathLabel_ = new QLabel(right);
+    // A deep page's path wraps rather than widen the column past the room
+    // the tree's names need.
+    pathLabel_->setWordWrap(true);
     rightLayout->addWidget(pathLabel_);
     optionPage_ = new widgetConfiguratorPage();
     optionPage_->setApplication(&app_);
@@ -145,9 +154,12 @@ void optionsPane::buildOptionsPane() {
         treeWidth = options->getLLong(treeWidthKey, defaultTreeWidth);
         pageWidth = options->getLLong(pageWidthKey, defaultPageWidth);
     }
-    // A wider pane widens the page, whose captions need the room; the tree scrolls sideways.
+    // A wider pane widens the page, whose captions need the room; the tree
+    // keeps the width its names need.
     splitter_->setStretchFactor(0, 0);
     splitter_->setStretchFactor(1, 1);
+    // A stored width narrower than the tree's names gives way to them.
+    treeWidth = std::max<int64_t>(treeWidth, left->minimumSizeHint().width());
     const int room = page_->width() - splitter_->handleWidth() - 2 * paneLayout->contentsMargins().left();
     splitter_->setSizes({static_cast<int>(treeWidth), std::max(static_cast<int>(pageWidth), room - static_cast<int>(treeWidth))});
     // The pane opens on a page, not on an empty one.

@@ -2,12 +2,14 @@
 // Every text a window shows the operator, gathered from the widgets as they
 // stand (window and tab titles, labels, buttons, group titles, tool tips,
 // placeholders, combo box entries, actions of tool bars and menus, headers
-// of item views, the items of trees and lists), and the check that they are
+// of item views, the items of trees and lists), and the checks that they are
 // in the language asked for: the Russian window has no Latin word outside an
-// allow-list, the English one no Cyrillic letter.
+// allow-list and no text the catalogue has in English only as its source,
+// the English one no Cyrillic letter.
 #include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -25,8 +27,10 @@
 #include <QTreeView>
 #include <QWidget>
 #include <QWidgetAction>
+#include <QXmlStreamReader>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kvTest {
@@ -224,6 +228,123 @@ inline std::vector<std::string> foreignTexts(const std::vector<shownText_t>& tex
         const QStringList words = foreignWords(shown.text, russian, allowed);
         const QString key = QString::fromStdString(shown.where) + shown.text;
         if (words.isEmpty() || reported.contains(key))
+            continue;
+        reported.insert(key);
+        lines.push_back(shown.where + ": '" + shown.text.toStdString() + "'");
+    }
+    return lines;
+}
+
+// The English source texts of a translation catalogue (a .ts file) that
+// the Russian window must not show as they stand: those whose Russian
+// differs from them. A source with placeholders ("Meteo session %1") stands
+// for every text made of it. Sources without a Latin letter besides their
+// placeholders are left out, and so are texts the catalogue writes the same
+// in Russian ("OK", "UTC+3", product names).
+class englishSources {
+public:
+    bool read(const QString& file, QString& error) {
+        QFile catalogue(file);
+        if (!catalogue.open(QIODevice::ReadOnly)) {
+            error = file + ": " + catalogue.errorString();
+            return false;
+        }
+        QXmlStreamReader xml(&catalogue);
+        QString source;
+        while (!xml.atEnd()) {
+            if (xml.readNext() != QXmlStreamReader::StartElement)
+                continue;
+            if (xml.name() == QLatin1String("source"))
+                source = elementText(xml);
+            else if (xml.name() == QLatin1String("translation"))
+                add(source, elementText(xml));
+        }
+        if (xml.hasError())
+            error = file + ": " + xml.errorString();
+        return !xml.hasError() && entries_ > 0;
+    }
+
+    // One entry: the source and its Russian (empty when not translated).
+    void add(const QString& source, const QString& russian) {
+        const QString text = readableText(source);
+        static const QRegularExpression placeholder("%L?\\d+|%n");
+        static const QRegularExpression latin("[A-Za-z]");
+        if (!QString(text).remove(placeholder).contains(latin))
+            return;
+        ++entries_;
+        const bool same = readableText(russian) == text;
+        if (!text.contains(placeholder)) {
+            (same ? sameExact_ : english_).insert(text);
+            return;
+        }
+        QStringList literals = text.split(placeholder);
+        for (QString& literal : literals)
+            literal = QRegularExpression::escape(literal);
+        pattern_t made{text.section(placeholder, 0, 0), text.section(placeholder, -1),
+                       QRegularExpression("\\A" + literals.join("(?:.*)") + "\\z",
+                                          QRegularExpression::DotMatchesEverythingOption)};
+        (same ? samePatterns_ : englishPatterns_).push_back(std::move(made));
+    }
+
+    // Whether the Russian window shows the text untranslated.
+    bool english(const QString& text) const {
+        if (sameExact_.contains(text) || matches(samePatterns_, text))
+            return false;
+        return english_.contains(text) || matches(englishPatterns_, text);
+    }
+
+private:
+    struct pattern_t {
+        QString prefix; // the literal text before the first placeholder
+        QString suffix; // and after the last
+        QRegularExpression whole;
+    };
+
+    static bool matches(const std::vector<pattern_t>& patterns, const QString& text) {
+        for (const pattern_t& p : patterns)
+            if (text.startsWith(p.prefix) && text.endsWith(p.suffix) && p.whole.match(text).hasMatch())
+                return true;
+        return false;
+    }
+
+    // lupdate writes a carriage return as <byte value="xd"/>; a plural
+    // translation's forms stand in numerusform elements.
+    static QString elementText(QXmlStreamReader& xml) {
+        QString text;
+        int depth = 1;
+        while (depth > 0 && !xml.atEnd()) {
+            xml.readNext();
+            if (xml.isCharacters())
+                text += xml.text();
+            if (xml.isStartElement() && xml.name() == QLatin1String("byte"))
+                text += QChar(xml.attributes().value("value").toString().toUShort(nullptr, 16));
+            if (xml.isStartElement())
+                ++depth;
+            else if (xml.isEndElement())
+                --depth;
+        }
+        return text;
+    }
+
+    QSet<QString> english_;
+    QSet<QString> sameExact_;
+    std::vector<pattern_t> englishPatterns_;
+    std::vector<pattern_t> samePatterns_;
+    size_t entries_ = 0;
+};
+
+// One line per text of the Russian window that is an English source text as
+// it stands: "where: 'text'". Texts the allowances name whole (the test's own
+// data, product names) pass.
+inline std::vector<std::string> sourceTexts(const std::vector<shownText_t>& texts,
+                                            const englishSources& sources,
+                                            const languageAllowances_t& allowed) {
+    std::vector<std::string> lines;
+    QSet<QString> reported;
+    for (const shownText_t& shown : texts) {
+        const QString key = QString::fromStdString(shown.where) + shown.text;
+        if (allowed.words.contains(shown.text) || allowed.phrases.contains(shown.text) ||
+            !sources.english(shown.text) || reported.contains(key))
             continue;
         reported.insert(key);
         lines.push_back(shown.where + ": '" + shown.text.toStdString() + "'");

@@ -6,6 +6,8 @@
 // its title, every cell of a table its text unelided; and no tool bar folds
 // actions behind its extension button. The room is measured with the font's
 // metrics and the style's indicator sizes, not with the widgets' own size hints.
+// The items of a tree are checked apart (cutTreeItems): they run past their
+// view unless it is as wide as the widest.
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAction>
@@ -23,6 +25,7 @@
 #include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeView>
 #include <QWidget>
 
 #include <algorithm>
@@ -175,6 +178,48 @@ inline std::vector<std::string> cutTexts(const QWidget& root) {
             const bool turned = qstrcmp(button->metaObject()->className(), "OrientablePushButton") == 0 &&
                                 button->height() > button->width();
             report(*button, button->text(), turned ? button->height() : button->width(), needs);
+        }
+    }
+    return cut;
+}
+
+// One line per item shown in a tree under root whose text runs past the
+// tree's view, so the operator sees only its beginning, with no ellipsis to
+// tell: "tree item 'text': ends at x, the view is w wide". An item elided
+// with an ellipsis that shows its whole text as its tool tip is not cut.
+inline std::vector<std::string> cutTreeItems(const QWidget& root) {
+    std::vector<std::string> cut;
+    for (const QTreeView* tree : root.findChildren<const QTreeView*>()) {
+        if (!tree->isVisibleTo(&root) || !tree->isVisible() || !tree->model())
+            continue;
+        const QAbstractItemModel& model = *tree->model();
+        const int margin = tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1;
+        const int room = tree->viewport()->width();
+        std::vector<QModelIndex> next = {QModelIndex()};
+        while (!next.empty()) {
+            const QModelIndex parent = next.back();
+            next.pop_back();
+            if (parent.isValid() && !tree->isExpanded(parent))
+                continue;
+            for (int r = 0; r < model.rowCount(parent); ++r) {
+                const QModelIndex index = model.index(r, 0, parent);
+                next.push_back(index);
+                const QString text = model.data(index, Qt::DisplayRole).toString();
+                const QRect place = tree->visualRect(index);
+                if (text.isEmpty() || !place.isValid())
+                    continue;
+                if (tree->textElideMode() != Qt::ElideNone &&
+                    model.data(index, Qt::ToolTipRole).toString() == text)
+                    continue;
+                const QVariant font = model.data(index, Qt::FontRole);
+                const QFontMetrics metrics(font.isValid() ? font.value<QFont>() : tree->font());
+                int ends = place.left() + textWidth(metrics, text) + 2 * margin;
+                if (!model.data(index, Qt::DecorationRole).isNull())
+                    ends += tree->iconSize().isValid() ? tree->iconSize().width() + 4 : 20;
+                if (ends > room)
+                    cut.push_back("tree item '" + text.toStdString() + "': ends at " + std::to_string(ends) +
+                                  ", the view is " + std::to_string(room) + " wide");
+            }
         }
     }
     return cut;

@@ -132,8 +132,7 @@ std::set<sourceText_t> collectedTexts(const QStringList& folders, collect_t what
                   << "tr=kvNoTr,translate=kvNoTranslate,qsTr=kvNoQsTr,QT_TR_NOOP=kvNoTrNoop,"
                      "QT_TRANSLATE_NOOP=KV_TRANSLATE_NOOP,QT_TRANSLATE_NOOP+=KV_TR";
     else if (what == collect_t::wholeTree)
-        arguments << "-tr-function-alias"
-                  << "QT_TRANSLATE_NOOP+=KV_TRANSLATE_NOOP,QT_TRANSLATE_NOOP+=KV_TR";
+        arguments << "-tr-function-alias" << KV_LUPDATE_MARKS;
     QProcess lupdate;
     lupdate.setProcessChannelMode(QProcess::MergedChannels);
     lupdate.start(KV_LUPDATE, arguments + folders + QStringList{"-ts", sources});
@@ -204,18 +203,14 @@ TEST(translationCheck, EveryMarkedCoreTextHasARussianTranslation) {
 
 // Every text lupdate finds anywhere in the program's sources, in the context
 // lupdate files it under: a helper named tr in the core, or a class whose
-// tr() looks its texts up under another class's name, shows here.
+// tr() looks its texts up under another class's name, shows here. The folders
+// are the ones the `lupdate` target reads.
 TEST(translationCheck, EveryTextOfTheWholeTreeHasARussianTranslation) {
-    const std::set<std::string> notProgram = {"tests", "bench", "fuzz", "docs", "scripts", "cmake"};
-    QStringList folders;
-    for (const auto& entry : std::filesystem::directory_iterator(KV_SOURCE_DIR)) {
-        const std::string name = entry.path().filename().string();
-        if (entry.is_directory() && name.front() != '.' && name.rfind("build", 0) != 0 &&
-            !notProgram.count(name))
-            folders << QString::fromStdString(entry.path().string());
-    }
+    const QStringList folders = QStringLiteral(KV_LUPDATE_FOLDERS).split('|');
     ASSERT_TRUE(folders.contains(QStringLiteral(KV_SOURCE_DIR "/formats")));
+    ASSERT_TRUE(folders.contains(QStringLiteral(KV_SOURCE_DIR "/gui")));
     ASSERT_TRUE(folders.contains(QStringLiteral(KV_SOURCE_DIR "/tools")));
+    ASSERT_FALSE(folders.contains(QStringLiteral(KV_SOURCE_DIR "/tests")));
     const auto texts = collectedTexts(folders, collect_t::wholeTree);
     ASSERT_GT(texts.size(), 900u);
     expectRussianForEach(texts, "texts of the whole tree");

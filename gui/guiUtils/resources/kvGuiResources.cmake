@@ -16,9 +16,13 @@
 #     written by tools/moistAdiabatsBuilder;
 #   - pages copied as they are (":/styles/versions_*.html", the About page);
 #   - translations: gui/guiUtils/translations/*.ts compiled with lrelease
-#     (":/translates/*.qm"); the target `lupdate` refreshes the .ts files.
+#     (":/translates/*.qm"); the target `lupdate` refreshes the .ts files
+#     from the whole program's sources, keeping the translations of texts
+#     only the running program holds (keepRuntimeTexts.cmake).
 # Rendering is done by tools/svgRender (QtSvg). Included by the folder whose
 # library holds the resources: kv_gui_resources(<target>) adds them to it.
+
+include(kvTranslationSources)
 
 set(KV_RES_SRC ${CMAKE_CURRENT_LIST_DIR})
 # The including folder (the GUI utilities) keeps the translation sources.
@@ -281,10 +285,18 @@ function(kv_gui_resources target)
     get_filename_component(qmName ${qm} NAME)
     list(APPEND entries "translates/${qmName}|${qm}")
   endforeach()
+  # lupdate reads the whole program, the core's marks too, as the translation
+  # check does; contexts keep their order so a refresh changes only what it must.
+  set(keepSteps)
+  foreach(ts ${tsFiles})
+    list(APPEND keepSteps COMMAND ${CMAKE_COMMAND} -DTS_FILE=${ts} -P ${KV_RES_SRC}/keepRuntimeTexts.cmake)
+  endforeach()
   add_custom_target(lupdate
-    COMMAND Qt5::lupdate -locations none -no-obsolete ${PROJECT_SOURCE_DIR}/gui -ts ${tsFiles}
+    COMMAND Qt5::lupdate -silent -no-sort -locations none -tr-function-alias ${KV_LUPDATE_MARKS}
+            ${KV_LUPDATE_FOLDERS} -ts ${tsFiles}
+    ${keepSteps}
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
-    COMMENT "Refreshing the GUI's translation sources"
+    COMMENT "Refreshing the translation sources"
     VERBATIM)
 
   set(body "")

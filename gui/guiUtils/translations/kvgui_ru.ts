@@ -184,9 +184,9 @@
         <translation>Установить точку старта</translation>
     </message>
     <message>
-        <source>File %1 already exists.&#xd;
+        <source>File %1 already exists.<byte value="xd"/>
 Do you want to replace it?</source>
-        <translation>Файл %1 уже существует.&#xd;
+        <translation>Файл %1 уже существует.<byte value="xd"/>
 Заменить его?</translation>
     </message>
     <message>
@@ -2371,9 +2371,9 @@ Do you want to replace it?</source>
         <translation>zip-файл (*.zip)</translation>
     </message>
     <message>
-        <source>File %1 already exists.&#xd;
+        <source>File %1 already exists.<byte value="xd"/>
 Do you want to replace it?</source>
-        <translation>Файл %1 уже существует.&#xd;
+        <translation>Файл %1 уже существует.<byte value="xd"/>
 Заменить его?</translation>
     </message>
 </context>
@@ -4291,9 +4291,9 @@ Do you want to replace it?</source>
         <translation>Скрипт изменён</translation>
     </message>
     <message>
-        <source>Script content changed: %1&#xd;
+        <source>Script content changed: %1<byte value="xd"/>
 Save changes?</source>
-        <translation>Текст скрипта изменён: %1&#xd;
+        <translation>Текст скрипта изменён: %1<byte value="xd"/>
 Сохранить изменения?</translation>
     </message>
     <message>

@@ -6,9 +6,15 @@
 #include "options/kvOptDescriptors.h"
 
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStyle>
+#include <QTreeWidgetItemIterator>
+
+#include <algorithm>
 
 namespace {
 
@@ -47,6 +53,23 @@ widgetConfigTreeWidget::widgetConfigTreeWidget(QWidget* parent, bool autoRefresh
 }
 
 widgetConfigTreeWidget::~widgetConfigTreeWidget() = default;
+
+QSize widgetConfigTreeWidget::minimumSizeHint() const {
+    const QFontMetrics metrics(font());
+    // The room the item's focus frame and the text's margins take.
+    const int margins = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
+    int widest = 0;
+    for (QTreeWidgetItemIterator it(const_cast<widgetConfigTreeWidget*>(this)); *it; ++it) {
+        int depth = rootIsDecorated() ? 1 : 0;
+        for (const QTreeWidgetItem* up = (*it)->parent(); up; up = up->parent())
+            ++depth;
+        widest =
+            std::max(widest, depth * indentation() + metrics.horizontalAdvance((*it)->text(0)) + margins);
+    }
+    const QSize base = QTreeWidget::minimumSizeHint();
+    const int needs = widest + 2 * frameWidth() + verticalScrollBar()->sizeHint().width();
+    return {std::max(base.width(), needs), base.height()};
+}
 
 void widgetConfigTreeWidget::walkPage(QTreeWidgetItem* root, const std::string& page,
                                       const std::string& context, const std::string& setClass, bool stamp) {
@@ -99,6 +122,7 @@ void widgetConfigTreeWidget::addConfigSet(std::shared_ptr<kvOptions::kvOptDescri
         walkPage(root, lastPage, context, setClass, false);
     }
     sortItems(0, Qt::AscendingOrder);
+    updateGeometry();
 }
 
 void widgetConfigTreeWidget::refreshItems() {
@@ -120,6 +144,7 @@ void widgetConfigTreeWidget::refreshItems() {
         }
         pruneUnmarked(entry.root);
     }
+    updateGeometry();
 }
 
 void widgetConfigTreeWidget::pruneUnmarked(QTreeWidgetItem* item) {

@@ -28,6 +28,10 @@ public:
     widgetConfigTreeWidget(QWidget* parent, bool autoRefresh);
     ~widgetConfigTreeWidget() override;
 
+    // At least as wide as its widest page name at its depth, so that no name
+    // is cut at the window's minimum size, whatever the language.
+    QSize minimumSizeHint() const override;
+
     // Every click re-registers the row editors of the formats' configuration
     // tables of the application, so that tables made since get theirs;
     // without formats nothing.

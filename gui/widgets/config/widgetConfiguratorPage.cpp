@@ -197,7 +197,9 @@ QGridLayout* widgetConfiguratorPage::addGridRow(const std::shared_ptr<kvOptions:
         auto* box = new QCheckBox(translatedText(context, d->caption()), parent);
         box->setChecked(configSet_->getValueBool(d));
         box->setEnabled(!d->isReadOnly() && !locked);
-        grid->addWidget(box, row++, 1);
+        // Across both columns, so that its text and the widest caption do not
+        // add up to the width the page needs.
+        grid->addWidget(box, row++, 0, 1, 2);
         if (!locked)
             connect(box, &QCheckBox::stateChanged, this, &widgetConfiguratorPage::CheckboxEditingFinish);
         info.editor = box;

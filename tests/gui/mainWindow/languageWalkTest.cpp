@@ -4,8 +4,9 @@
 // submenu, every page of the option tree, the About page and the windows of
 // the Tools menu. Every text shown is gathered; the Russian window shows no
 // Latin word outside what every language writes alike (unit symbols, codes,
-// product names, file names, the station's own names), the English one no
-// Cyrillic letter. A failure names the window and the text.
+// product names, file names, the station's own names) and no text of the
+// catalogue as its English source, the English one no Cyrillic letter. A
+// failure names the window and the text.
 #include "mainWindowTestSupport.h"
 
 #include "gui/guiUtils/aboutWidget.h"
@@ -23,6 +24,7 @@
 
 #include <QDialog>
 #include <QDir>
+#include <QLabel>
 #include <QPointer>
 #include <QSet>
 #include <QTreeWidgetItemIterator>
@@ -35,6 +37,8 @@
 #include <vector>
 
 namespace {
+
+const QString russianCatalogue = QStringLiteral(KV_SOURCE_DIR "/gui/guiUtils/translations/kvgui_ru.ts");
 
 // What a Russian text may carry in Latin letters besides the common names:
 // the demo station's names, the folders the file dialog shows.
@@ -195,7 +199,87 @@ TEST_F(languageWalk, TheRussianWindowShowsNoEnglishText) {
     EXPECT_GT(texts_.texts().size(), 500u) << "the walk gathers the window's texts";
     const auto foreign = kvTest::foreignTexts(texts_.texts(), true, allowances(dir_));
     EXPECT_TRUE(foreign.empty()) << foreign.size() << " English texts:\n" << kvTest::joinedTextLines(foreign);
+    kvTest::englishSources sources;
+    QString error;
+    ASSERT_TRUE(sources.read(russianCatalogue, error)) << error.toStdString();
+    const auto english = kvTest::sourceTexts(texts_.texts(), sources, allowances(dir_));
+    EXPECT_TRUE(english.empty()) << english.size() << " texts shown as their English source:\n"
+                                 << kvTest::joinedTextLines(english);
     EXPECT_TRUE(cut_.empty()) << cut_.size() << " texts cut at 1600 x 1000:\n" << kvTest::joinedTextLines(cut_);
+}
+
+// A text of the Russian window equal to its English source in the catalogue
+// fails, a source's placeholders filled in too, though each of its words may
+// be one every language writes alike; what the catalogue writes the same in
+// Russian and the test's own data pass.
+TEST(languageCheck, ATextShownAsItsEnglishSourceFails) {
+    kvTest::englishSources sources;
+    sources.add("Export data", QString::fromUtf8("Экспорт данных"));
+    sources.add("Meteo session %1", QString::fromUtf8("Метеосессия %1"));
+    sources.add("&Close", QString::fromUtf8("&Закрыть"));
+    sources.add("GPS", QString::fromUtf8("ГНСС"));
+    sources.add("Not yet translated", "");
+    sources.add("UTC+3", "UTC+3");
+    sources.add("Kestrovin %1.%2", "Kestrovin %1.%2");
+    sources.add("%1 (%2)", "%1 (%2)");
+    kvTest::languageAllowances_t allowed = kvTest::commonAllowances();
+    allowed.phrases << "TAE text";
+    struct case_t {
+        const char* shown;
+        bool fails;
+    };
+    const case_t cases[] = {
+        {"Export data", true},
+        {"Экспорт данных", false},
+        {"Meteo session 1", true},
+        {"Meteo session 12", true},
+        {"Метеосессия 1", false},
+        {"Close", true},
+        {"GPS", true},
+        {"Not yet translated", true},
+        {"UTC+3", false},
+        {"Kestrovin 5.15", false},
+        {"Export data (2)", false},
+        {"Export data now", false},
+        {"TAE text", false},
+    };
+    for (const case_t& c : cases) {
+        QWidget window;
+        auto* label = new QLabel(QString::fromUtf8(c.shown), &window);
+        label->show();
+        kvTest::shownTexts texts;
+        texts.addWidget(window, "window");
+        const auto lines = kvTest::sourceTexts(texts.texts(), sources, allowed);
+        EXPECT_EQ(lines, c.fails ? std::vector<std::string>{std::string("window: QLabel: '") + c.shown + "'"}
+                                 : std::vector<std::string>{})
+            << c.shown;
+    }
+    // The program's own catalogue: the session title made of its source.
+    kvTest::englishSources catalogue;
+    QString error;
+    ASSERT_TRUE(catalogue.read(russianCatalogue, error)) << error.toStdString();
+    EXPECT_TRUE(catalogue.english("Meteo session 1"));
+    EXPECT_FALSE(catalogue.english(QString::fromUtf8("Метеосессия 1")));
+    EXPECT_FALSE(catalogue.english("OK")) << "the same in Russian";
+}
+
+// The option tree at the window's minimum size, every folder open: each
+// page name shows whole, in either language.
+TEST_F(languageWalk, TheOptionTreeShowsWholeNamesAtTheMinimumSize) {
+    for (const char* language : {"ru", "en"}) {
+        SCOPED_TRACE(language);
+        controller_.reset();
+        app_.reset();
+        auto& window = openStation(language);
+        kvTest::selectPane(window, window.options()->title());
+        window.options()->tree()->expandAll();
+        window.resize(window.minimumSize());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(window.size(),
+                  QSize(mainWindowWidget::minimumWindowWidth, mainWindowWidget::minimumWindowHeight));
+        const auto cut = kvTest::cutTreeItems(*window.options()->page());
+        EXPECT_TRUE(cut.empty()) << kvTest::joinedLines(cut);
+    }
 }
 
 TEST_F(languageWalk, TheEnglishWindowShowsNoRussianText) {

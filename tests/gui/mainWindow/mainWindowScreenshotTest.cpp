@@ -92,11 +92,7 @@ TEST_F(mainWindowScreenshot, AboutPageInBothLanguagesScreenshot) {
     KV_SKIP_WITHOUT_SCREEN();
     for (const auto& language : kvTest::bothLanguages) {
         SCOPED_TRACE(language.name);
-        kvTest::russianTranslation translation(language.russian);
-        controller_.reset();
-        app_.reset();
-        configure(windowed);
-        auto& window = open();
+        auto& window = openIn(language.name, windowed);
         window.showAboutApp(true);
         EXPECT_TRUE(kvTest::checkScreenshot(window, QString("mainWindow_about-") + language.name, 8));
         ASSERT_NE(window.about(), nullptr);
@@ -126,11 +122,7 @@ TEST_F(mainWindowScreenshot, BothLanguagesScreenshot) {
     KV_SKIP_WITHOUT_SCREEN();
     for (const auto& language : kvTest::bothLanguages) {
         SCOPED_TRACE(language.name);
-        kvTest::russianTranslation translation(language.russian);
-        controller_.reset();
-        app_.reset();
-        configure(windowed);
-        auto& window = open();
+        auto& window = openIn(language.name, windowed);
         // The whole display: opened centred at 1000 x 700, a window grown
         // where it stands runs past the display's right edge and the grab
         // shows that part black.
@@ -169,7 +161,13 @@ TEST_F(mainWindowScreenshot, BothLanguagesScreenshot) {
         kvTest::selectPane(window, QCoreApplication::translate("optionsPane", "Options"));
         window.options()->tree()->expandAll();
         EXPECT_TRUE(kvTest::checkScreenshot(window, "mainWindow_options" + suffix, 8));
+        QWidget& pane = *window.options()->page();
+        EXPECT_TRUE(kvTest::cutTreeItems(pane).empty()) << kvTest::joinedLines(kvTest::cutTreeItems(pane));
         window.resize(window.minimumSize());
         EXPECT_TRUE(kvTest::checkScreenshot(window, "mainWindow_options_min" + suffix, 8));
+        EXPECT_TRUE(kvTest::cutTreeItems(pane).empty()) << "at the minimum size:\n"
+                                                        << kvTest::joinedLines(kvTest::cutTreeItems(pane));
+        EXPECT_TRUE(kvTest::cutTexts(pane).empty()) << "at the minimum size:\n"
+                                                    << kvTest::joinedLines(kvTest::cutTexts(pane));
     }
 }

@@ -12,6 +12,7 @@
 #include "options/kvOptionsHolder.h"
 #include "support/dialogButtons.h"
 #include "support/modalWatcher.h"
+#include "support/programLanguage.h"
 #include "support/waitUntil.h"
 
 #include <QAction>
@@ -28,6 +29,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -120,6 +122,7 @@ protected:
     void TearDown() override {
         controller_.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        language_.reset();
         appFolderTest::TearDown();
         QApplication::setQuitOnLastWindowClosed(quitOnLastWindow_);
     }
@@ -135,6 +138,22 @@ protected:
     // The application, running as the program runs it, and its main window.
     mainWindowWidget& open(std::vector<std::string> args = {}) {
         makeApp(std::move(args));
+        app_->run();
+        controller_ = std::make_unique<mainInterfaceCtl>(*app_, *qApp, hosts_);
+        return *controller_->mainWindow();
+    }
+
+    // A fresh application in that language, installed as the program installs
+    // it before its window (the core's texts, such as a session's title,
+    // translated too), and its main window.
+    mainWindowWidget& openIn(const char* language,
+                             const std::function<void(kvOptions::kvOptionsHolder&)>& set) {
+        controller_.reset();
+        app_.reset();
+        language_.reset();
+        configure(set);
+        makeApp({});
+        language_.emplace(*app_, language);
         app_->run();
         controller_ = std::make_unique<mainInterfaceCtl>(*app_, *qApp, hosts_);
         return *controller_->mainWindow();
@@ -168,6 +187,7 @@ protected:
     }
 
     std::unique_ptr<mainInterfaceCtl> controller_;
+    std::optional<kvTest::programLanguage> language_;
     // The hosts the windows get, as the program entry hands them on.
     archive::stationHosts_t hosts_;
 

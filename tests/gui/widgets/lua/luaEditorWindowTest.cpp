@@ -5,6 +5,7 @@
 
 #include "support/dialogButtons.h"
 #include "support/modalWatcher.h"
+#include "support/programLanguage.h"
 #include "support/russianTranslation.h"
 #include "support/screenshotCheck.h"
 #include "support/windowShots.h"
@@ -213,11 +214,15 @@ TEST_F(scriptEditor, WithoutATabOnlyTheLibraryEntriesAreEnabled) {
 TEST_F(scriptEditor, FirstOpeningScreenshot) {
     KV_SKIP_WITHOUT_SCREEN();
     for (const auto& language : kvTest::bothLanguages) {
-        kvTest::russianTranslation translation(language.russian);
+        // As the program installs its language, so that the core's texts (the
+        // session's title) are translated too.
+        const kvTest::programLanguage installed(*app_, language.name);
         QLuaEditorDialog& window = editor();
         window.openScriptObject(formatScriptId("script.export"), true);
-        // The script's name and the test application's session title are its data.
-        kvTest::shootWindow(window, "luaEditorFirstOpening", language.name, {"TAE text", "Meteo session 1"});
+        EXPECT_EQ(window.sessionCombo()->currentText(),
+                  language.russian ? QString::fromUtf8("Метеосессия 1") : QString("Meteo session 1"));
+        // The script's name is the test's data.
+        kvTest::shootWindow(window, "luaEditorFirstOpening", language.name, {"TAE text"});
         ASSERT_TRUE(window.close());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         for (const char* key : {"LuaED.X", "LuaED.Y", "LuaED.W", "LuaED.H"})
