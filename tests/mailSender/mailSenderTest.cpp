@@ -186,8 +186,11 @@ protected:
             [&] {
                 auto* centre = app_->getNotifications();
                 for (size_t i = 0; centre && i < centre->count(); ++i)
+                    // A text with a placeholder is whole once the sender has set
+                    // its argument, which it does just after the text.
                     if (auto e = centre->getElement(i).lock();
                         e && e->getText().text == text &&
+                        (text.find("%1") == std::string::npos || !e->getTextArg().empty()) &&
                         (!withActions || (e->getActions() && !e->getActions()->empty()))) {
                         found = e;
                         return true;
