@@ -1,5 +1,7 @@
 #include "mailSender/mailHeaders.h"
 
+#include "utilities/stringUtils.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -190,7 +192,6 @@ std::string asciiFileName(std::string_view fileName) {
 std::string attachmentDisposition(std::string_view fileName) {
     if (isPrintableAscii(fileName))
         return foldedHeader("Content-Disposition: attachment; filename=" + asciiFileName(fileName));
-    static constexpr char hex[] = "0123456789ABCDEF";
     std::vector<std::string> pieces;
     std::string encoded;
     for (size_t at = 0; at < fileName.size();) {
@@ -201,7 +202,7 @@ std::string attachmentDisposition(std::string_view fileName) {
             if (isAttributeChar(c))
                 character.push_back(char(c));
             else
-                character += {'%', hex[c >> 4], hex[c & 15]};
+                character += "%" + kvUtils::hexDump(fileName.substr(i, 1));
         }
         // A piece ends between characters: every piece decodes on its own.
         if (!encoded.empty() && encoded.size() + character.size() > pieceWidth) {

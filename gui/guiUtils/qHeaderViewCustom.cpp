@@ -5,6 +5,8 @@
 #include <QStyle>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 QHeaderViewCustom::QHeaderViewCustom(Qt::Orientation orientation) : QHeaderView(orientation) {
     setDefaultAlignment(Qt::Alignment(Qt::AlignHCenter | Qt::AlignVCenter) | Qt::Alignment(Qt::TextWordWrap));
@@ -63,23 +65,20 @@ void QHeaderViewCustom::fitSections() {
     if (!fitToWords_ || fitting_ || !model() || orientation() != Qt::Horizontal)
         return;
     fitting_ = true;
-    int shown = 0;
+    std::vector<std::pair<int, int>> shown; // section, its least width
     int least = 0;
     for (int i = 0; i < count(); ++i)
         if (!isSectionHidden(i)) {
-            ++shown;
-            least += leastSectionWidth(i);
+            shown.emplace_back(i, leastSectionWidth(i));
+            least += shown.back().second;
         }
-    if (shown > 0) {
+    if (!shown.empty()) {
+        const int sections = static_cast<int>(shown.size());
         const int extra = std::max(0, width() - least);
-        int given = 0;
-        for (int i = 0; i < count(); ++i) {
-            if (isSectionHidden(i))
-                continue;
+        for (int given = 0; given < sections; ++given) {
             // The share of the extra width, the remainder spread over the first sections.
-            const int share = extra / shown + (given < extra % shown ? 1 : 0);
-            ++given;
-            resizeSection(i, leastSectionWidth(i) + share);
+            const int share = extra / sections + (given < extra % sections ? 1 : 0);
+            resizeSection(shown[given].first, shown[given].second + share);
         }
     }
     fitting_ = false;

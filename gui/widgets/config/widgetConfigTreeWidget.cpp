@@ -67,8 +67,9 @@ QSize widgetConfigTreeWidget::minimumSizeHint() const {
             std::max(widest, depth * indentation() + metrics.horizontalAdvance((*it)->text(0)) + margins);
     }
     // The view's own measure of the column, as its header sizes it, also
-    // counts what the style adds around an item; without it the column can
-    // stay a few pixels wider than the view and a bare scroll bar shows.
+    // counts what the style adds around an item (without it the column can
+    // stay a few pixels wider than the view and a bare scroll bar shows); it
+    // measures only the items shown, the walk above the collapsed ones too.
     widest = std::max(widest, sizeHintForColumn(0));
     const QSize base = QTreeWidget::minimumSizeHint();
     const int needs = widest + 2 * frameWidth() + verticalScrollBar()->sizeHint().width();
