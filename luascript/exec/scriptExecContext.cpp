@@ -463,16 +463,11 @@ void scriptExecContext::libraryStepCheck(lua_State* L) {
     scriptExecContext* context = of(L);
     if (!context)
         return;
-    if (!context->debugContext_) {
-        context->checkLimits(L);
-        return;
-    }
-    // A debugged run cannot pause inside a library call; it can be stopped.
-    context->checkStopCommand(L);
-    if (context->services_.isShuttingDown && context->services_.isShuttingDown()) {
-        context->noteStop(shutdownMessage);
-        raise(L, shutdownMessage);
-    }
+    // A debugged run cannot pause inside a library call; it can be stopped,
+    // which the editor hears of as at an instruction.
+    if (context->debugContext_)
+        context->checkStopCommand(L);
+    context->checkLimits(L);
 }
 
 void scriptExecContext::hook(lua_State* L, lua_Debug* ar) {
