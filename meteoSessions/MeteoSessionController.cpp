@@ -559,13 +559,9 @@ void MeteoSessionController::delayedTasksProcessing(kvApp::taskElement* task) {
     setDiag(task, 3, 256);
     if (table->stateFlags() & telemetryDataClass::stateStartIndexChanged) {
         setDiag(task, 3, 257);
-        table->setStateFlags(telemetryDataClass::stateStartIndexChanged, false);
-        setDiag(task, 3, 258);
-        // The recalculation drops the special points; they are found again in
-        // the same section, or a completed flight archived meanwhile has none.
         const auto lock = table->lockWrite();
-        processing_.recalculateAll(*table, &lock);
-        walkSpecialPoints(*table, lock);
+        setDiag(task, 3, 258);
+        applyMovedStart(*table, lock);
         setDiag(task, 3, 259);
     }
     setDiag(task, 3, 260);
@@ -731,6 +727,17 @@ bool MeteoSessionController::storeRecord(telemetryDataClass& table,
         publishLastRecord(last);
     walkSpecialPoints(table, lock);
     return stored;
+}
+
+bool MeteoSessionController::applyMovedStart(telemetryDataClass& table, const tableLock& lock) {
+    // Taken under the lock: whoever holds it next sees the flight processed from its new start.
+    if (!(table.stateFlags() & telemetryDataClass::stateStartIndexChanged))
+        return false;
+    table.setStateFlags(telemetryDataClass::stateStartIndexChanged, false);
+    // The recalculation drops the special points; they are found again in the same section.
+    processing_.recalculateAll(table, &lock);
+    walkSpecialPoints(table, lock);
+    return true;
 }
 
 void MeteoSessionController::walkSpecialPoints(telemetryDataClass& table, const tableLock& lock) {

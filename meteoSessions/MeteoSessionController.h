@@ -207,6 +207,10 @@ public:
                                const tableLock* held);
     void reattachDataOptions(const tableLock* held);
     void resetForNewSounding(const tableLock* held);
+    // A start moved since the flight was last processed: the whole flight is
+    // processed again from it (the delayed-task thread's work, done at once
+    // where the flight must be current). False when no move was pending.
+    bool applyMovedStart(telemetryDataClass& table, const tableLock& lock);
     bool captureCheckValues();
     void notifyStateChanged();
     // An empty list allows the switch from "prep".

@@ -549,6 +549,10 @@ void stateControllerFlyUp::runPendingActions(const tableLock* held) {
         case paProcessSpecialPointsToEnd:
             if (t) {
                 const tableSection section(*t, held, tableLock::access_t::write);
+                // A start moved just before the end would otherwise be applied after the
+                // flight was archived, and the archive would differ from the session.
+                if (session)
+                    session->applyMovedStart(*t, section.lock());
                 const int32_t end = t->endIndex();
                 if (end >= 0)
                     t->indexDataProcessDataToIdx(static_cast<size_t>(end), true, &section.lock());

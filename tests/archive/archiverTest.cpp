@@ -111,9 +111,8 @@ protected:
                 table->appendRecord(source->telemetry().records()[i], &lock);
             table->startIndex(1, &lock);
             table->setEndIndex(10, &lock);
-            table->specPointsTemp()->setPoint(3, meteoSession::spManual);
-            table->specPointsTemp()->setPoint(6, meteoSession::spManual);
         }
+        markByHand();
         auto attributes = table->options();
         ASSERT_TRUE(attributes);
         attributes->setDouble("raw.flyoutDate", formatsTest::flightDate, false);
@@ -122,6 +121,13 @@ protected:
             attributes->remove("fly.uid");
         else
             attributes->setString("fly.uid", flyUid, false);
+    }
+
+    void markByHand() {
+        const auto table = session->getTelemetryData();
+        const auto lock = table->lockWrite();
+        table->specPointsTemp()->setPoint(3, meteoSession::spManual);
+        table->specPointsTemp()->setPoint(6, meteoSession::spManual);
     }
 
     archive::archiver& theArchiver() { return host().getArchiver(); }
@@ -250,6 +256,13 @@ TEST_F(archiving, FinishedFlightIsArchivedFromItsSnapshot) {
     setRows({{"zoro", "default", "%ftime.dd%.%ftime.mm%.%ftime.yyyy%_%ftime.hr%_%ftime.min%_%ftime.sec%.%fmt.ext%"}});
     app_->run();
     fly();
+    // The session goes over the flight from its new start on its own thread, which drops the
+    // points: they are marked again once it has, as an operator would, and nothing changes
+    // the flight after the end.
+    const auto table = session->getTelemetryData();
+    ASSERT_TRUE(kvTest::waitUntil(
+        [&] { return !(table->stateFlags() & meteoSession::telemetryDataClass::stateStartIndexChanged); }));
+    markByHand();
     kvTest::forceState(*session, "done");
     const std::string file = arch("10.05.2024_06_30_00.zoro");
     ASSERT_TRUE(kvTest::waitUntil([&] { return log->contains("End archiving, result: OK: 1/1"); }));
@@ -258,7 +271,6 @@ TEST_F(archiving, FinishedFlightIsArchivedFromItsSnapshot) {
     controller().getFullEntry(file);
     archive::archEntry_t entry;
     ASSERT_EQ(controller().syncWaitLoadResult(file, entry), archive::full);
-    const auto table = session->getTelemetryData();
     ASSERT_EQ(entry.data->recordCount(), table->recordCount());
     EXPECT_EQ(entry.data->specPointsTemp()->size(), table->specPointsTemp()->size());
     EXPECT_GT(entry.data->specPointsTemp()->size(), 0u);

@@ -312,8 +312,8 @@ TEST_F(stationStopEndToEnd, ALateStartPointChangeKeepsTheSpecialPoints) {
     const auto recalculationPending = [&] {
         return (table->stateFlags() & meteoSession::telemetryDataClass::stateStartIndexChanged) != 0;
     };
-    // The worker clears the request before it takes the table's lock: the
-    // points are waited for. Without the mend they do not come back.
+    // The worker takes the request under the table's lock; the points are
+    // waited for. Without the mend they do not come back.
     ASSERT_TRUE(kvTest::waitUntil([&] { return !recalculationPending() && temperaturePoints() > 2; }, 60))
         << "points: " << temperaturePoints();
     const size_t atDone = temperaturePoints();

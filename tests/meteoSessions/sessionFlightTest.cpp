@@ -3,6 +3,7 @@
 // flight by themselves, and the special points of the finished profile.
 #include "meteoSessions/MeteoSessionController.h"
 #include "dataContainers/indexBasedExtendedData.h"
+#include "dataContainers/telemetryColumns.h"
 #include "dataContainers/telemetryDataClass.h"
 #include "geoMath/geoUtils.h"
 #include "meteoSessions/msStateControl/stateControllerFlyUp.h"
@@ -102,6 +103,74 @@ TEST(sessionFlight, IntakeChainAndStatesFollowASoundingToItsEnd) {
                 100.0);
     EXPECT_EQ(temperaturePoints->typeAt(1), meteoSession::spAutomatic);
     EXPECT_EQ(temperaturePoints->indexAt(2), static_cast<size_t>(end));
+}
+
+// The launch found moves the start, and the flight is then processed again from it on the session's
+// delayed-task thread, about a second later. A flight that ends before that pass has run is processed
+// from its start at the end, before it is archived: it ends as the flight whose pass ran in time.
+TEST(sessionFlight, AStartMovedJustBeforeTheEndIsAppliedAtTheEnd) {
+    const int groundSeconds = 60;
+    const double top = 3000.0;
+    const int lastSecond = groundSeconds + static_cast<int>((top - stationAlt) / 5.0) + 400;
+    // Neither session has an application, so no delayed-task thread: the pass runs only where the test
+    // calls it, or at the end.
+    auto fly = [&](bool passInTime) {
+        auto session = flightSession();
+        auto states = session->getStateController();
+        auto table = session->getTelemetryData();
+        int second = 0;
+        auto feed = [&] {
+            auto record = flightRecord(second++, groundSeconds, top);
+            session->collectDecodedData(record, nullptr);
+            if (passInTime) {
+                const auto lock = table->lockWrite();
+                session->applyMovedStart(*table, lock);
+            }
+        };
+        feed();
+        EXPECT_EQ(states->switchToState("ready", meteoSession::sessionStates::stateSrcOperator), 0);
+        while (second < lastSecond && states->currentStateId() != "done")
+            feed();
+        EXPECT_EQ(states->currentStateId(), "done") << "stopped at record " << second;
+        return session;
+    };
+    const auto inTime = fly(true);
+    const auto atTheEnd = fly(false);
+    const auto expected = inTime->getTelemetryData();
+    const auto table = atTheEnd->getTelemetryData();
+    EXPECT_EQ(table->stateFlags() & meteoSession::telemetryDataClass::stateStartIndexChanged, 0);
+
+    const auto expectedLock = expected->lockRead();
+    const auto lock = table->lockRead();
+    ASSERT_EQ(table->recordCount(), expected->recordCount());
+    EXPECT_EQ(table->beginIndex(), expected->beginIndex());
+    EXPECT_EQ(table->endIndex(), expected->endIndex());
+    int differing = 0;
+    for (size_t i = 0; i < table->recordCount() && differing < 10; ++i)
+        for (const auto& column : table->telemetry().allDescriptors()) {
+            // The system's clock at each record's arrival differs between the two flights.
+            if (std::string(column.code) == "lsts")
+                continue;
+            const auto got = meteoSession::columnText(static_cast<int>(i), column, table->telemetry());
+            const auto want = meteoSession::columnText(static_cast<int>(i), column, expected->telemetry());
+            if (got != want) {
+                ++differing;
+                ADD_FAILURE() << "record " << i << " " << column.code << ": " << got << " against " << want;
+            }
+        }
+    // Every extended list: special points of each kind, ground inversions.
+    ASSERT_EQ(table->extendedData().size(), expected->extendedData().size());
+    for (const auto& points : table->extendedData()) {
+        ASSERT_TRUE(points);
+        const std::string name = points->name();
+        const auto* want = expected->findExtendedData(name);
+        ASSERT_NE(want, nullptr) << name;
+        ASSERT_EQ(points->size(), want->size()) << name;
+        for (size_t p = 0; p < points->size(); ++p) {
+            EXPECT_EQ(points->indexAt(p), want->indexAt(p)) << name << " point " << p;
+            EXPECT_EQ(points->typeAt(p), want->typeAt(p)) << name << " point " << p;
+        }
+    }
 }
 
 TEST(sessionFlight, ReadersNeverSeeAStoredRecordWithoutItsDerivedValues) {

@@ -113,6 +113,12 @@ TEST_F(scriptEditor, PauseMarksTheLineListsTheVariablesAndStopEndsWithTheFailure
         5))
         << execState(script) << " " << script->editor->pausedLine() << " "
         << window.variablesTable()->rowCount();
+    // On a loaded machine the pause can come before the first line has run: a step takes the run
+    // into the loop, where "n" is a local.
+    if (script->editor->pausedLine() == 1) {
+        actionNamed(window, "Do step")->trigger();
+        ASSERT_TRUE(pausedAt(window, script, 2));
+    }
     EXPECT_GE(script->editor->pausedLine(), 2);
     EXPECT_LE(script->editor->pausedLine(), 3);
     EXPECT_EQ(window.variablesTable()->item(0, 0)->text(), "source");
