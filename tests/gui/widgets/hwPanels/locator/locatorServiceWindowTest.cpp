@@ -394,12 +394,15 @@ TEST_F(serviceWindow, PointToTheSunWritesTheSunsHardwareCoordinates) {
     ASSERT_EQ(device->deviceToGeoAzimuth(0.0, 15.0).value, 10.0);
     QTest::mouseClick(window->pointToSunButton(), Qt::LeftButton);
     double azimuth = 0, elevation = 0;
+    // Elevation zero of this antenna looks up: hardware = 90 - geodetic. The two targets are
+    // separate writes, so both are waited for.
     EXPECT_TRUE(seen([&] {
         azimuth = peer.get("loc.az.t");
         elevation = peer.get("loc.he.t");
-        return std::abs(azimuth - (publishedAzimuth - 10.0)) < 0.1;
-    })) << azimuth;
-    // Elevation zero of this antenna looks up: hardware = 90 - geodetic.
+        return std::abs(azimuth - (publishedAzimuth - 10.0)) < 0.1 &&
+               std::abs(elevation - (90.0 - publishedElevation)) < 0.05;
+    })) << azimuth << " " << elevation;
+    EXPECT_NEAR(azimuth, publishedAzimuth - 10.0, 0.1);
     EXPECT_NEAR(elevation, 90.0 - publishedElevation, 0.05);
 }
 
