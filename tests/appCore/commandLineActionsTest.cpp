@@ -140,7 +140,7 @@ public:
 
 // Polls (bounded) until the condition holds.
 template <class F> bool eventually(F condition) {
-    return kvTest::waitUntil(condition, 10);
+    return kvTest::waitUntil(condition);
 }
 
 class CommandLineActionThread : public ::testing::Test {

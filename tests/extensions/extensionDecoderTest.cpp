@@ -127,7 +127,7 @@ TEST_F(extensionDecoderTest, componentRegistersOneTypeWithItsAttributes) {
     EXPECT_EQ(description.title.text, "Тестовое расширение:Test sonde [kv_ext_x64_a.so]");
     c.reset();
     controller().eraseComponent("c1");
-    EXPECT_TRUE(kvTest::waitUntil([&] { return typesWithId("c1.ed.t1.dec") == 0; }, 10));
+    EXPECT_TRUE(kvTest::waitUntil([&] { return typesWithId("c1.ed.t1.dec") == 0; }));
 }
 
 TEST_F(extensionDecoderTest, componentRegistersItsTypeWithTheRegistryItsControllerWasHanded) {
@@ -137,7 +137,7 @@ TEST_F(extensionDecoderTest, componentRegistersItsTypeWithTheRegistryItsControll
     EXPECT_EQ(typesWithId(registry(), "c1.ed.t1.dec"), 1u);
     EXPECT_EQ(typesWithId(*appRegistry_, "c1.ed.t1.dec"), 0u);
     controller().eraseComponent("c1");
-    EXPECT_TRUE(kvTest::waitUntil([&] { return typesWithId("c1.ed.t1.dec") == 0; }, 10));
+    EXPECT_TRUE(kvTest::waitUntil([&] { return typesWithId("c1.ed.t1.dec") == 0; }));
 }
 
 TEST_F(extensionDecoderTest, sessionDecodesThroughTheExtension) {
@@ -163,7 +163,7 @@ TEST_F(extensionDecoderTest, sessionDecodesThroughTheExtension) {
     const int8_t block[3] = {120, 0, 0}; // 120 - 100 = 20 degrees
     for (int i = 0; i < 3; ++i)
         session->decodeSamples(block, 3, signal, &attributes);
-    ASSERT_TRUE(kvTest::waitUntil([&] { return data->recordCount() >= before + 3; }, 10));
+    ASSERT_TRUE(kvTest::waitUntil([&] { return data->recordCount() >= before + 3; }));
     kvBaseTypes::zmTelemetryRecordStruct last;
     ASSERT_TRUE(data->getRecord(last, -1, meteoSession::noLockHeld));
     EXPECT_TRUE(last.humiTemp.temperatureNoRadCorrValid);

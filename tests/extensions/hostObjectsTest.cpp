@@ -148,7 +148,7 @@ protected:
 TEST_F(extTaskTest, runsBeatsAndEndsWhenDeleted) {
     ext::loadedExtension& extension = load();
     ASSERT_NE(task_, nullptr);
-    ASSERT_TRUE(kvTest::waitUntil([&] { return dumped("setStat").size() == 1; }, 10));
+    ASSERT_TRUE(kvTest::waitUntil([&] { return dumped("setStat").size() == 1; }));
     EXPECT_EQ(dumped("taskRun"), std::vector<std::string>{"own"});
     EXPECT_EQ(dumped("setStat"), std::vector<std::string>{"0"});
     EXPECT_EQ(ext::taskObject::isTerm(task_), -3);
@@ -164,7 +164,7 @@ TEST_F(extTaskTest, runsBeatsAndEndsWhenDeleted) {
 
 TEST_F(extTaskTest, stopRequestsReachTheExtension) {
     ext::loadedExtension& extension = load();
-    ASSERT_TRUE(kvTest::waitUntil([&] { return dumped("setStat").size() == 1; }, 10));
+    ASSERT_TRUE(kvTest::waitUntil([&] { return dumped("setStat").size() == 1; }));
     std::vector<dt::trString> refusals;
     EXPECT_TRUE(tasks_.requestStopAll(true, false, &refusals));
     EXPECT_EQ(dumped("endRequest"), std::vector<std::string>{"1"});
@@ -190,7 +190,7 @@ TEST_F(extTaskTest, refusedLibraryStaysWhileItsTaskLives) {
     ext::loadedExtension& extension = load();
     EXPECT_FALSE(extension.isValid());
     EXPECT_TRUE(log.has("Refused extension library kept loaded while its tasks run: kv_ext_x64_a.so"));
-    ASSERT_TRUE(kvTest::waitUntil([&] { return dumped("setStat").size() == 1; }, 10));
+    ASSERT_TRUE(kvTest::waitUntil([&] { return dumped("setStat").size() == 1; }));
     EXPECT_EQ(manager_->findByGuid("kvtest-ext-1").extension, nullptr);
     EXPECT_EQ(deleteTask(extension, ext::hostGetObj(extension.rootHandle(), "global"), task_), 0);
     EXPECT_EQ(dumped("taskEnd").size(), 1u);
@@ -202,7 +202,7 @@ namespace {
 
 TEST_F(extTaskTest, endsAtShutDownAndThenTakesNoHeartbeat) {
     ext::loadedExtension& extension = load();
-    ASSERT_TRUE(kvTest::waitUntil([&] { return dumped("setStat").size() == 1; }, 10));
+    ASSERT_TRUE(kvTest::waitUntil([&] { return dumped("setStat").size() == 1; }));
     EXPECT_EQ(ext::taskObject::setStat(task_, 1, 100), 0);
     // The shut-down turns "isTerm" to 0: the work function returns and the task ends.
     EXPECT_TRUE(tasks_.waitFullStop());

@@ -81,7 +81,7 @@ std::thread queueCall(callerOwner& owner, const callerProc_t& proc, std::atomic<
         owner.caller.syncCall(proc);
         returned = true;
     });
-    EXPECT_TRUE(kvTest::waitUntil([&] { return owner.caller.queuedCount() == before + 1; }, 10));
+    EXPECT_TRUE(kvTest::waitUntil([&] { return owner.caller.queuedCount() == before + 1; }));
     return worker;
 }
 
@@ -103,7 +103,7 @@ TEST(SyncEventCaller, CallsRunInQueueOrderTwoPerEvent) {
         workers.push_back(queueCall(owner, procs[i], returned[i]));
 
     deliverCallEvents(&owner);
-    ASSERT_TRUE(kvTest::waitUntil([&] { return returned[0] && returned[1] && returned[2]; }, 10));
+    ASSERT_TRUE(kvTest::waitUntil([&] { return returned[0] && returned[1] && returned[2]; }));
     for (auto& worker : workers)
         worker.join();
 
@@ -158,7 +158,7 @@ TEST(SyncEventCaller, RefusedOnceShutDownBegan) {
         returned = true;
     });
     // Returns by itself: nothing is queued, nothing posted.
-    EXPECT_TRUE(kvTest::waitUntil([&] { return returned.load(); }, 10));
+    EXPECT_TRUE(kvTest::waitUntil([&] { return returned.load(); }));
     owner.caller.stop(); // releases a worker that was wrongly queued
     worker.join();
     deliverCallEvents(&owner);
@@ -179,7 +179,7 @@ TEST(SyncEventCaller, DuringShutDownOneEventDrainsTheQueue) {
     // Queued calls still run once the shut-down has begun.
     app.beginShutdown();
     deliverCallEvents(&owner);
-    ASSERT_TRUE(kvTest::waitUntil([&] { return returned[0] && returned[1] && returned[2]; }, 10));
+    ASSERT_TRUE(kvTest::waitUntil([&] { return returned[0] && returned[1] && returned[2]; }));
     for (auto& worker : workers)
         worker.join();
     EXPECT_EQ(ranInEvent, (std::vector<int>{1, 1, 1}));
@@ -193,7 +193,7 @@ TEST(SyncEventCaller, StopReleasesAWaitingWorkerWithoutRunningItsCall) {
     std::thread worker = queueCall(owner, proc, returned);
 
     owner.caller.stop();
-    EXPECT_TRUE(kvTest::waitUntil([&] { return returned.load(); }, 5));
+    EXPECT_TRUE(kvTest::waitUntil([&] { return returned.load(); }));
     worker.join();
     deliverCallEvents(&owner); // the posted event finds nothing to run
     EXPECT_FALSE(ran);
@@ -214,7 +214,7 @@ TEST(SyncEventCaller, OwnerDestroyedWhileAWorkerWaits) {
     std::atomic<bool> returned{false};
     std::thread worker = queueCall(*owner, proc, returned);
     owner.reset();
-    EXPECT_TRUE(kvTest::waitUntil([&] { return returned.load(); }, 5));
+    EXPECT_TRUE(kvTest::waitUntil([&] { return returned.load(); }));
     worker.join();
     QCoreApplication::processEvents();
     EXPECT_FALSE(ran);
@@ -235,7 +235,7 @@ TEST(SyncEventCaller, CallThatDestroysItsOwnerFinishesBeforeItsWorkerReturns) {
     };
     std::thread worker = queueCall(*owner, proc, returned);
     deliverCallEvents(owner);
-    EXPECT_TRUE(kvTest::waitUntil([&] { return returned.load(); }, 5));
+    EXPECT_TRUE(kvTest::waitUntil([&] { return returned.load(); }));
     worker.join();
     EXPECT_FALSE(returnedDuringCall);
 }

@@ -173,7 +173,7 @@ TEST_F(udpConnectorTest, DatagramChecks) {
         ASSERT_TRUE(kvTest::waitUntil([&] {
             std::lock_guard lock(mutex);
             return !packets.empty() && packets.back()[6] == 2 && packets.back()[7] == 1;
-        }, 20));
+        }));
         EXPECT_EQ(packetCount() - before, c.delivered ? 2u : 1u);
         std::lock_guard lock(mutex);
         packets.back()[6] = 0; // the next case's marker

@@ -101,26 +101,23 @@ TEST_F(scriptEditor, PauseMarksTheLineListsTheVariablesAndStopEndsWithTheFailure
     QLuaEditorDialog& window = editor();
     window.openScriptObject(formatScriptId("script.export"), true);
     auto* script = window.currentScript();
-    script->editor->setPlainText(endlessExport);
+    // The print says the run has come to its loop: a pause sent any earlier, on a loaded machine,
+    // could stop it before "n" is a local.
+    script->editor->setPlainText("local n = 0\nprint('looping')\nwhile true do\n  n = n + 1\nend\nreturn true\n");
     actionNamed(window, "Run test")->trigger();
-    ASSERT_TRUE(processUntil([&] { return execState(script) == luascript::dbgStateRunning; }));
+    ASSERT_TRUE(processUntil([&] {
+        return execState(script) == luascript::dbgStateRunning &&
+               withPrefix(itemTexts(script->messages), "[INFO] Print: ").contains("looping");
+    }));
     actionNamed(window, "Pause test")->trigger();
-    ASSERT_TRUE(processUntil(
-        [&] {
-            return execState(script) == luascript::dbgStatePaused && script->editor->pausedLine() > 0 &&
-                   window.variablesTable()->rowCount() > 0;
-        },
-        5))
+    ASSERT_TRUE(processUntil([&] {
+        return execState(script) == luascript::dbgStatePaused && script->editor->pausedLine() > 0 &&
+               window.variablesTable()->rowCount() > 0;
+    }))
         << execState(script) << " " << script->editor->pausedLine() << " "
         << window.variablesTable()->rowCount();
-    // On a loaded machine the pause can come before the first line has run: a step takes the run
-    // into the loop, where "n" is a local.
-    if (script->editor->pausedLine() == 1) {
-        actionNamed(window, "Do step")->trigger();
-        ASSERT_TRUE(pausedAt(window, script, 2));
-    }
-    EXPECT_GE(script->editor->pausedLine(), 2);
-    EXPECT_LE(script->editor->pausedLine(), 3);
+    EXPECT_GE(script->editor->pausedLine(), 3);
+    EXPECT_LE(script->editor->pausedLine(), 4);
     EXPECT_EQ(window.variablesTable()->item(0, 0)->text(), "source");
     QStringList names;
     for (int row = 0; row < window.variablesTable()->rowCount(); ++row)

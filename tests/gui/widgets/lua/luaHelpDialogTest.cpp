@@ -148,7 +148,7 @@ TEST_F(LuaHelpDialog, LinkTable) {
     ASSERT_EQ(catcher.opened.size(), 1);
     EXPECT_EQ(catcher.opened[0].toString(), "https://example.org/strftime");
     click("foo:bar");
-    EXPECT_TRUE(kvTest::waitUntil([&] { return watcher.allHandled(); }, 10));
+    EXPECT_TRUE(kvTest::waitUntil([&] { return watcher.allHandled(); }));
     EXPECT_EQ(boxTitle, "Clicked:");
     EXPECT_EQ(boxText, "foo:bar");
     EXPECT_EQ(catcher.opened.size(), 1);

@@ -106,7 +106,7 @@ TEST_F(DrawSourceHolder, KeepsTheReadLock) {
         const auto lock = shared->lockWrite();
         wrote = true;
     });
-    ASSERT_TRUE(kvTest::waitUntil([&] { return started.load(); }, 10));
+    ASSERT_TRUE(kvTest::waitUntil([&] { return started.load(); }));
     // The writer waits for the holder.
     EXPECT_FALSE(wrote.load());
     holder.reset();
