@@ -459,7 +459,7 @@ bool appRecoveryCtl::_saveRecoveryInfoToSeparateFiles(const std::string& base) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     while (!lock.try_lock()) {
         if (std::chrono::steady_clock::now() >= deadline) {
-            std::cerr << "Recovery registry is locked; separate files not written";
+            std::cerr << "Recovery registry is locked; separate files not written\n";
             return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

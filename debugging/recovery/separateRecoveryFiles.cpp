@@ -21,7 +21,7 @@ bool writeSeparateFiles(const std::string& base,
                 const std::string path =
                     appRecoveryCtl::_makeRecoveryDataName(base, app, obj, block->key, true);
                 if (!kvUtils::createDirectories(path, true)) {
-                    std::cerr << "Cannot validate recovery saving path for filename " << path;
+                    std::cerr << "Cannot validate recovery saving path for filename " << path << '\n';
                     return false;
                 }
                 bool ok;
@@ -30,7 +30,7 @@ bool writeSeparateFiles(const std::string& base,
                     ok = platform::writePrivateFile(path, block->data.data(), block->data.size());
                 }
                 if (!ok) {
-                    std::cerr << "Unable write data to file: " << path;
+                    std::cerr << "Unable write data to file: " << path << '\n';
                     return false;
                 }
             }
@@ -52,7 +52,7 @@ bool restoreSeparateFiles(const std::string& base,
                 const std::string path =
                     appRecoveryCtl::_makeRecoveryDataName(base, app, obj, block->key, true);
                 if (!kvUtils::isFile(path)) {
-                    std::cerr << "File does not exists: " << path;
+                    std::cerr << "File does not exists: " << path << '\n';
                     continue;
                 }
                 std::ifstream in(path, std::ios::binary);
@@ -74,7 +74,7 @@ bool restoreSeparateFiles(const std::string& base,
                              static_cast<bool>(in.read(reinterpret_cast<char*>(block->data.data()), size));
                 }
                 if (!readOk) {
-                    std::cerr << "Recovery data read failed: " << path;
+                    std::cerr << "Recovery data read failed: " << path << '\n';
                     in.close();
                     fs::remove(path, ec);
                     result = false;
@@ -89,7 +89,7 @@ bool restoreSeparateFiles(const std::string& base,
                 if (restored) {
                     restoredAny = true;
                 } else {
-                    std::cerr << "State recovery failed for file: " << path;
+                    std::cerr << "State recovery failed for file: " << path << '\n';
                     result = false;
                 }
             }
@@ -97,31 +97,37 @@ bool restoreSeparateFiles(const std::string& base,
     return restoredAny;
 }
 
-std::optional<std::filesystem::file_time_type> newestSeparateFile(const std::vector<std::string>& folders) {
+namespace {
+
+// The separate files in the folders, listed before anything is done to them.
+std::vector<std::filesystem::path> separateFilesIn(const std::vector<std::string>& folders) {
     namespace fs = std::filesystem;
-    std::optional<fs::file_time_type> newest;
+    std::vector<fs::path> found;
     std::error_code ec;
     for (const auto& folder : folders)
         for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-            if (it->path().extension() == ".bin") {
-                const auto t = fs::last_write_time(it->path(), ec);
-                if (!ec && (!newest || t > *newest))
-                    newest = t;
-            }
+            if (it->path().extension() == ".bin")
+                found.push_back(it->path());
+    return found;
+}
+
+} // namespace
+
+std::optional<std::filesystem::file_time_type> newestSeparateFile(const std::vector<std::string>& folders) {
+    std::optional<std::filesystem::file_time_type> newest;
+    std::error_code ec;
+    for (const auto& path : separateFilesIn(folders)) {
+        const auto t = std::filesystem::last_write_time(path, ec);
+        if (!ec && (!newest || t > *newest))
+            newest = t;
+    }
     return newest;
 }
 
 void removeSeparateFiles(const std::vector<std::string>& folders) {
-    namespace fs = std::filesystem;
     std::error_code ec;
-    for (const auto& folder : folders) {
-        std::vector<fs::path> left;
-        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-            if (it->path().extension() == ".bin")
-                left.push_back(it->path());
-        for (const auto& p : left)
-            fs::remove(p, ec);
-    }
+    for (const auto& path : separateFilesIn(folders))
+        std::filesystem::remove(path, ec);
 }
 
 } // namespace kvRecovery
