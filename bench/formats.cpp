@@ -120,7 +120,18 @@ void BM_NativeSave(benchmark::State& state) {
     std::stringstream file(std::ios::in | std::ios::out | std::ios::binary);
     std::chrono::duration<double> streamFormTime{0};
     std::chrono::duration<double> saveTime{0};
+    // One untimed save first: the streams' first growth and the table's first
+    // walk cost a loaded machine up to a hundred times a warm save, and one
+    // such iteration alone would pass for the whole figure.
+    {
+        uint32_t bytes = 0;
+        uint32_t count = 0;
+        const auto lock = table->lockRead();
+        table->saveRecords(streamForm, bytes, count, packed);
+    }
+    format->saveToStream(file, context, nullptr);
     for (auto _ : state) {
+        file.seekp(0);
         const auto start = std::chrono::steady_clock::now();
         {
             streamForm.seekp(0);
@@ -359,7 +370,11 @@ void BM_WriteFromSnapshot(benchmark::State& state) {
     state.counters["bytes"] = static_cast<double>(snapshotBytes);
 }
 
-BENCHMARK(BM_NativeSave)->ArgsProduct({{10000, 50000}, {0, 1}})->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_NativeSave)
+    ->ArgsProduct({{10000, 50000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->MinTime(1.0);
 BENCHMARK(BM_NativeLoad)->ArgsProduct({{10000, 50000}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RecordImagesCopied)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArchiveSnapshot)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);

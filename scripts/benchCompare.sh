@@ -7,12 +7,14 @@
 # Builds the benchmarks (Release, as scripts/bench.sh does) of this checkout
 # in build/bench and of the commit in a worktree of its own beside it
 # (build/benchCompare/<commit>/, made once, its build in its build/bench),
-# then runs the headline benchmarks of both in turns on one processor (taskset:
-# the commit's, then this checkout's, and again; rounds, default 3) and prints
-# per benchmark the median time of each and the ratio this/commit (below 1:
-# this checkout is faster). Named executables (bench_processing ...) narrow
-# the run to their headline benchmarks. KV_JOBS sets the compile jobs (default: the
-# processors), KV_BENCH_CORE the processor (default: the last one).
+# then runs the headline benchmarks of both in turns on one processor (taskset;
+# rounds, default 3; the side that runs first alternates from round to round,
+# so that a drift within a round falls on both) and prints per benchmark each
+# round's figure and iteration count of both sides, the median time of each and
+# the ratio this/commit (below 1: this checkout is faster). Named executables
+# (bench_processing ...) narrow the run to their headline benchmarks. KV_JOBS
+# sets the compile jobs (default: the processors), KV_BENCH_CORE the processor
+# (default: the last one this process may run on, so under taskset too).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT="$PWD"
@@ -26,7 +28,7 @@ ROUNDS="${2:-3}"
 shift $(($# < 2 ? $# : 2))
 ONLY="$*"
 JOBS="${KV_JOBS:-$(nproc)}"
-CORE="${KV_BENCH_CORE:-$(($(nproc) - 1))}"
+CORE="${KV_BENCH_CORE:-$(/usr/bin/python3 -c 'import os; print(max(os.sched_getaffinity(0)))')}"
 
 # The headline benchmarks: executable and filter, one pair a line. Processing
 # and recovery, decoding, the messages, the native file and the archive, the
@@ -79,9 +81,11 @@ RESULTS="$ROOT/build/benchCompare/results-${COMMIT:0:12}"
 rm -rf "$RESULTS"
 mkdir -p "$RESULTS"
 for round in $(seq 1 "$ROUNDS"); do
+  sides="old new"
+  [ $((round % 2)) -eq 0 ] && sides="new old"
   while read -r exe filter; do
     [ -n "$exe" ] || continue
-    for side in old new; do
+    for side in $sides; do
       tree="$ROOT"
       [ "$side" = old ] && tree="$OTHER"
       if [ ! -x "$tree/build/bench/bin/$exe" ]; then
@@ -102,10 +106,11 @@ import glob, json, os, statistics, sys
 
 results, commit = sys.argv[1], sys.argv[2]
 times = {}  # (exe, benchmark) -> {side: [real time in ns]}
+rounds = {}  # (exe, benchmark) -> {round: {side: (real time in ns, iterations)}}
 order = []
 scale = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}
 for path in sorted(glob.glob(os.path.join(results, "*.json"))):
-    exe, side, _, _ = os.path.basename(path).rsplit(".", 3)
+    exe, side, rnd, _ = os.path.basename(path).rsplit(".", 3)
     with open(path, encoding="utf-8") as f:
         run = json.load(f)
     for b in run.get("benchmarks", []):
@@ -115,7 +120,9 @@ for path in sorted(glob.glob(os.path.join(results, "*.json"))):
         if key not in times:
             times[key] = {}
             order.append(key)
-        times[key].setdefault(side, []).append(b["real_time"] * scale.get(b.get("time_unit", "ns"), 1))
+        ns = b["real_time"] * scale.get(b.get("time_unit", "ns"), 1)
+        times[key].setdefault(side, []).append(ns)
+        rounds.setdefault(key, {}).setdefault(int(rnd), {})[side] = (ns, b.get("iterations", 0))
 
 def text(ns):
     for unit, factor in (("s", 1e9), ("ms", 1e6), ("us", 1e3)):
@@ -123,6 +130,17 @@ def text(ns):
             return "%.3g %s" % (ns / factor, unit)
     return "%.3g ns" % ns
 
+# Each round's figures first: a round whose iteration count is far below the
+# others' (one cold iteration taken for the figure) shows here.
+print("%-62s %5s %20s %20s %8s" % ("benchmark, each round", "round", commit + " (iterations)", "this (iterations)", "ratio"))
+for key in sorted(order):
+    for rnd in sorted(rounds.get(key, {})):
+        r = rounds[key][rnd]
+        def cell(side):
+            return "%s (%d)" % (text(r[side][0]), r[side][1]) if side in r else "-"
+        ratio = "%8.3f" % (r["new"][0] / r["old"][0]) if "old" in r and "new" in r and r["old"][0] > 0 else ""
+        print("%-62s %5d %20s %20s %s" % ("%s %s" % key, rnd, cell("old"), cell("new"), ratio))
+print()
 print("%-62s %12s %12s %8s" % ("benchmark (median of the rounds)", commit, "this", "ratio"))
 for key in sorted(order):
     sides = times[key]

@@ -21,6 +21,8 @@ bash scripts/setup.sh
 # The reports name neither the application nor the session class.
 /usr/bin/python3 scripts/checkSeams.py
 
+CHECKS_DONE=$SECONDS
+
 BUILD="${KV_TEST_BUILD_DIR:-$ROOT/build/test}"
 JOBS="${KV_JOBS:-$(nproc)}"
 # Many tests spend part of their time waiting (for a child program, a socket, a
@@ -34,9 +36,26 @@ export CCACHE_NOHASHDIR=1
 # the build and its links take a good part less time than with full debug data.
 # A unity build (sources compiled in batches) takes about half the compile time
 # of one unit per source; KV_UNITY=OFF builds each source alone.
+
+# Every source of the program, its tools, tests, benchmarks and fuzz targets
+# compiles on its own, as the program's own build (scripts/run.sh, one unit per
+# source) compiles it: the unity build below would hide a missing include,
+# which a neighbour in the same batch brings in. Syntax only, with the
+# precompiled headers a build without unity batches uses.
+ALONE="${KV_ALONE_BUILD_DIR:-$ROOT/build/alone}"
+cmake -S "$ROOT" -B "$ALONE" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DKV_SANITIZE=ON \
+      -DKV_BUILD_TESTS=ON -DKV_BUILD_BENCH=ON -DKV_FUZZ_SOURCES=ON -DKV_UNITY=OFF -DKV_LIBRARY_GRAPH=OFF \
+      -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
+/usr/bin/python3 scripts/checkCompileAlone.py "$ALONE" --prepare --jobs "$JOBS"
+ALONE_DONE=$SECONDS
+
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DKV_SANITIZE=ON \
       -DKV_BUILD_TESTS=ON -DKV_UNITY="${KV_UNITY:-ON}" >/dev/null
 cmake --build "$BUILD" -j "$JOBS"
+BUILD_DONE=$SECONDS
+# The tests' own time is CTest's last line.
+echo "test.sh: set-up and source checks $CHECKS_DONE s, compile-alone pass $((ALONE_DONE - CHECKS_DONE)) s," \
+     "test build $((BUILD_DONE - ALONE_DONE)) s"
 
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1:strict_string_checks=1"

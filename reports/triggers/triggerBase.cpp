@@ -6,6 +6,7 @@
 #include "options/kvOptDescriptors.h"
 #include "options/kvOptionDescriptor.h"
 #include "options/kvOptionsLinkedCollection.h"
+#include "options/optionsApplication.h"
 #include "reports/reportSequence.h"
 #include "reports/reportsController.h"
 

@@ -5,6 +5,7 @@
 #include "messageTestSupport.h"
 #include "support/commandOutput.h"
 #include "appCore/kvAppConfiguration.h"
+#include "meteoSessions/MeteoSessionController.h"
 #include "options/kvOptDescriptors.h"
 #include "options/kvOptionDescriptor.h"
 #include "utilities/numberText.h"

@@ -22,6 +22,7 @@
 #include <QStringList>
 #include <QTabBar>
 #include <QTableView>
+#include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QToolButton>
 #include <QTreeView>

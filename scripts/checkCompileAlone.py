@@ -1,0 +1,220 @@
+#!/usr/bin/python3
+"""Compiles every source of the tree on its own, syntax only, in parallel.
+
+A unity build compiles sources in batches, where one source's includes serve
+its neighbours, so a source that lacks an include still builds there and fails
+in a build of one unit per source, as the program's own build is. This check
+takes the compile commands of a build configured without unity batches
+(CMAKE_EXPORT_COMPILE_COMMANDS) and runs each with -fsyntax-only.
+
+Sources generated into the build tree (the Qt tools' output, resources) are
+not checked; the headers they make must exist, so the build's generated files
+come first (--prepare builds the targets that make them).
+
+A source that compiled alone once is not compiled again while its command and
+the files it read (the dependency list the compiler wrote) are unchanged: the
+results are kept under --cache, with the paths of the source tree and the build
+folder taken out, so that a fresh clone on the same machine reuses them.
+
+Exits 1 naming each source that does not compile alone.
+"""
+import argparse
+import concurrent.futures
+import hashlib
+import json
+import os
+import re
+import shlex
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+
+def prepare(build):
+    """Builds what the sources include but the tree does not hold: each target's
+    generated Qt headers and resources, and the precompiled headers."""
+    listed = subprocess.run(["ninja", "-C", build, "-t", "targets", "all"],
+                            check=True, capture_output=True, text=True).stdout
+    wanted = set()
+    for line in listed.splitlines():
+        target = line.split(":", 1)[0]
+        if target.startswith("/"):
+            continue
+        if target.endswith(".gch") or (target.endswith("_autogen") and "/CMakeFiles/" not in target):
+            wanted.add(target)
+    if not wanted:
+        return
+    done = subprocess.run(["ninja", "-C", build] + sorted(wanted), capture_output=True, text=True)
+    if done.returncode != 0:
+        sys.stdout.write(done.stdout[-20000:])
+        sys.stdout.write(done.stderr[-5000:])
+        sys.exit("compile-alone: the generated files could not be built")
+
+
+def syntax_only(entry):
+    args = shlex.split(entry["command"]) if "command" in entry else list(entry["arguments"])
+    out = []
+    skip = False
+    for a in args:
+        if skip:
+            skip = False
+            continue
+        if a in ("-o", "-MF", "-MT", "-MQ"):
+            skip = True
+            continue
+        if a in ("-c", "-MD", "-MMD"):
+            continue
+        out.append(a)
+    # The launcher (ccache through cmake -E env) stays out: nothing is written.
+    for i, a in enumerate(out):
+        if re.search(r"(^|/)(c\+\+|g\+\+|clang\+\+)(-[0-9.]+)?$", a):
+            out = out[i:]
+            break
+    return out + ["-fsyntax-only"]
+
+
+class resultCache:
+    """Sources that compiled alone, each with the files it read and their hashes."""
+
+    def __init__(self, folder, source, build):
+        self.folder = folder
+        self.roots = ((source + os.sep, "<source>/"), (build + os.sep, "<build>/"))
+        self.hashes = {}
+        self.lock = threading.Lock()
+        if folder:
+            os.makedirs(folder, exist_ok=True)
+
+    def neutral(self, text):
+        for root, mark in self.roots:
+            text = text.replace(root, mark)
+        return text
+
+    def real(self, path):
+        for root, mark in self.roots:
+            if path.startswith(mark):
+                return root + path[len(mark):]
+        return path
+
+    def digest(self, path):
+        with self.lock:
+            known = self.hashes.get(path)
+        if known is None:
+            try:
+                with open(path, "rb") as f:
+                    known = hashlib.sha1(f.read()).hexdigest()
+            except OSError:
+                known = ""
+            with self.lock:
+                self.hashes[path] = known
+        return known
+
+    def entry(self, path, cmd):
+        key = hashlib.sha1(self.neutral("\0".join([path] + cmd)).encode()).hexdigest()
+        return os.path.join(self.folder, key[:2], key + ".json")
+
+    def passed(self, path, cmd):
+        if not self.folder:
+            return False
+        try:
+            with open(self.entry(path, cmd), encoding="utf-8") as f:
+                read = json.load(f)
+        except (OSError, ValueError):
+            return False
+        return bool(read) and all(self.digest(self.real(p)) == h for p, h in read)
+
+    def remember(self, path, cmd, depfile):
+        if not self.folder:
+            return
+        try:
+            with open(depfile, encoding="utf-8") as f:
+                text = f.read()
+        except OSError:
+            return
+        text = text.replace("\\\n", " ").split(":", 1)[-1]
+        files = [t.replace("\\ ", " ") for t in re.split(r"(?<!\\)\s+", text) if t]
+        read = [[self.neutral(p), self.digest(p)] for p in sorted(set(files))]
+        if not read or any(not h for _, h in read):
+            return
+        target = self.entry(path, cmd)
+        os.makedirs(os.path.dirname(target), exist_ok=True)
+        with tempfile.NamedTemporaryFile("w", dir=os.path.dirname(target), delete=False, encoding="utf-8") as f:
+            json.dump(read, f)
+        os.replace(f.name, target)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("build", help="a build folder configured with KV_UNITY=OFF and compile commands")
+    parser.add_argument("--source", default=os.getcwd(), help="the source tree (default: the current folder)")
+    parser.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
+    parser.add_argument("--prepare", action="store_true", help="build the generated files first")
+    parser.add_argument("--cache", default=os.path.join(os.environ.get("XDG_CACHE_HOME") or
+                                                         os.path.expanduser("~/.cache"), "kestrovin", "compileAlone"),
+                        help="where the sources that compiled alone are kept ('' keeps none)")
+    args = parser.parse_args()
+
+    source = os.path.realpath(args.source)
+    build = os.path.realpath(args.build)
+    started = time.monotonic()
+    if args.prepare:
+        prepare(build)
+
+    with open(os.path.join(build, "compile_commands.json"), encoding="utf-8") as f:
+        entries = json.load(f)
+    units = []
+    seen = set()
+    for e in entries:
+        path = os.path.realpath(os.path.join(e["directory"], e["file"]))
+        if not path.startswith(source + os.sep) or path.startswith(build + os.sep):
+            continue
+        if os.path.relpath(path, source).startswith("build" + os.sep):
+            continue
+        # One source may build into several targets; its includes are its own,
+        # so one of them is enough.
+        if path in seen:
+            continue
+        seen.add(path)
+        units.append((path, e["directory"], syntax_only(e)))
+    if not units:
+        sys.exit("compile-alone: no sources found in " + build)
+
+    cache = resultCache(args.cache, source, build)
+    scratch = tempfile.mkdtemp(prefix="compileAlone.")
+    reused = 0
+
+    def run(numbered):
+        number, (path, directory, cmd) = numbered
+        if cache.passed(path, cmd):
+            return path, None, ""
+        depfile = os.path.join(scratch, "%d.d" % number)
+        r = subprocess.run(cmd + ["-MD", "-MF", depfile], cwd=directory, capture_output=True, text=True)
+        if r.returncode == 0:
+            cache.remember(path, cmd, depfile)
+        return path, r.returncode, r.stderr
+
+    failed = []
+    try:
+        with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
+            for path, rc, err in pool.map(run, enumerate(units)):
+                if rc is None:
+                    reused += 1
+                elif rc != 0:
+                    failed.append((path, err))
+    finally:
+        subprocess.run(["rm", "-rf", scratch])
+
+    took = time.monotonic() - started
+    for path, err in sorted(failed):
+        print("compile-alone: %s does not compile on its own:" % os.path.relpath(path, source))
+        lines = [l for l in err.splitlines() if "error" in l][:8]
+        for l in lines:
+            print("    " + l.replace(source + os.sep, ""))
+    print("compile-alone: %d of %d sources compile on their own, %d of them unchanged since they last did (%.0f s)" %
+          (len(units) - len(failed), len(units), reused, took))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
