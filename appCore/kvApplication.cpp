@@ -87,6 +87,8 @@ kvApplication::kvApplication(const std::string& appId, int argc, char** argv, co
         KVLOGO_E << "Failed to load app configuration";
     KVLOGO_I << "Application ID: " << appId_;
     loadLogGroupLevels(options_.get());
+    if (startOptions_.languageInstaller)
+        startOptions_.languageInstaller(*this);
 
     // The notification centre does not exist yet: recovery write failures are only logged.
     appRecoveryCtl::registerApplication(
@@ -136,6 +138,15 @@ kvApplication::kvApplication(const std::string& appId, int argc, char** argv, co
         appTreeSources_t{appId_, appDir_, users_->isEnabled(),
                          formats_ ? formats_->formatList() : std::vector<formatInfo_t>{}},
         formatTableFactory(formats_));
+    // Its texts in the language installed at the start, until an installer sets its own.
+    {
+        std::shared_lock lock(translatorLock_);
+        if (translator_)
+            configuration_->setTranslator(
+                [translator = translator_](const std::string& text, const std::string& context) {
+                    return translator(dt::trString(text, context));
+                });
+    }
 
     logSearchHost_t searchHost{*tasks_, *notifications_, makeConfigurationPath(false), "zmLogs/", {}, {}, {}};
     searchHost.hardwareLogFolders = [this] { return hardwareLogFolders(); };

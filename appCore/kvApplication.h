@@ -134,6 +134,11 @@ public:
         // Makes the extension manager right after the log cleaner (it loads
         // the extension libraries); without one no extension is loaded.
         std::function<std::shared_ptr<extensionServices>(kvApplication& app)> extensionsFactory;
+        // Installs the program's language (the application's translator) as
+        // soon as the options are read: before the formats and the sessions
+        // declare their options, some of whose defaults are translated texts.
+        // Without one those defaults stay in English.
+        std::function<void(kvApplication& app)> languageInstaller;
     };
 
     // Builds a decoder of a type for a session; empty when the type is unknown.

@@ -9,6 +9,7 @@
 #include "archive/archiveHost.h"
 #include "logControl/processLogger.h"
 #include "formats/fmtIOContext.h"
+#include "formats/formatBase.h"
 #include "formats/formatsFactory.h"
 #include "meteoSessions/MeteoSessionController.h"
 #include "dataContainers/sessionAttributes.h"
@@ -258,6 +259,8 @@ bool archiver::doArchivate(const std::weak_ptr<telemetryDataClass>& tableRef, ar
                 options ? options->getString(context.isArchive ? "app.enc.archenc" : "app.enc.expenc",
                                              std::string())
                         : std::string();
+            // A run stopped by a kill or a shut-down left its unfinished file beside this one.
+            formats::formatBase::removeLeftoverSaves(entry.filePath);
             if (!format->saveToFile(entry.filePath, *io, enc::encoding_t::getCoder(coderName, true))) {
                 KVLOGO_W << "Not archived: " << entry.filePath << ": " << io->getError().text;
                 result = false;

@@ -17,6 +17,7 @@
 #include "utilities/textEncodings.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <tuple>
@@ -42,8 +43,10 @@ void openBuffered(std::fstream& file, std::vector<char>& buffer, const std::stri
 // Beside the target, so the rename stays on one file system; the thread id
 // keeps two savers of one target apart, and the extension keeps the archive
 // from listing the file.
+constexpr const char* temporarySuffix = ".part";
+
 std::string temporaryPathFor(const std::string& path) {
-    return path + "." + kvUtils::integerText(platform::currentThreadId()) + ".part";
+    return path + "." + kvUtils::integerText(platform::currentThreadId()) + temporarySuffix;
 }
 
 } // namespace
@@ -173,6 +176,33 @@ bool formatBase::saveToFile(const std::string& path, fmtIOContext_t& context, co
     const std::string folder = kvUtils::directoryOfPath(path);
     platform::syncToDisk(folder == path ? std::string(".") : folder, true);
     return true;
+}
+
+size_t formatBase::removeLeftoverSaves(const std::string& path) {
+    namespace fs = std::filesystem;
+    const fs::path target(path);
+    const std::string prefix = target.filename().string() + ".";
+    const std::string suffix = temporarySuffix;
+    std::error_code ec;
+    size_t removed = 0;
+    for (const auto& entry : fs::directory_iterator(target.has_parent_path() ? target.parent_path() : ".", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+            name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+            continue;
+        const std::string threadText = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+        size_t used = 0;
+        const auto thread = kvUtils::parseInteger(threadText, 10, &used);
+        if (!thread || used != threadText.size() || *thread <= 0 ||
+            platform::isThreadOfThisProcess(static_cast<uint64_t>(*thread)))
+            continue;
+        std::error_code removeError;
+        if (fs::remove(entry.path(), removeError)) {
+            KVLOG_I << "Removed the unfinished save " << entry.path().string();
+            ++removed;
+        }
+    }
+    return removed;
 }
 
 bool formatBase::loadFromFile(const std::string& path, fmtIOContext_t& context) {

@@ -7,6 +7,7 @@
 // A format object keeps nothing between operations that its callers rely on:
 // the formats registry makes a fresh one for each save or load, and the caller
 // describes the operation in an fmtIOContext_t (fmtIOContext.h).
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
@@ -82,6 +83,10 @@ public:
     // existing file as it was and no new one. The context's error is the
     // writer's; a file that cannot be made sets none.
     bool saveToFile(const std::string& path, fmtIOContext_t& context, const enc::encoding_t* coder);
+    // Removes the new files that saves of this target left beside it when the
+    // process making them was stopped before their rename; those a thread of
+    // this process may still be writing stay. The number removed.
+    static size_t removeLeftoverSaves(const std::string& path);
     // False when the file cannot be opened, unless the context asks to load
     // without a file (the reader then gets a failed stream).
     bool loadFromFile(const std::string& path, fmtIOContext_t& context);

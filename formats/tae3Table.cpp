@@ -593,6 +593,18 @@ bool tae3Table::findLevelByPressure(double pressure, const fmtPreparedLevel_t*& 
     return false;
 }
 
+const fmtPreparedLevel_t* tae3Table::standardLevel(double pressure) const {
+    const fmtPreparedLevel_t* level = nullptr;
+    if (findLevelByPressure(pressure, level))
+        return level;
+    // The 1000 hPa surface below the ground is a computed line, not a standard surface of the sounding.
+    if (pressure == 1000)
+        for (const auto& l : levels)
+            if (l.flags & flagOnly1000hpa)
+                return &l;
+    return nullptr;
+}
+
 bool tae3Table::hasLevelAbove(double pressure, uint32_t flags) const {
     return std::any_of(levels.begin(), levels.end(), [&](const fmtPreparedLevel_t& l) {
         return l.pressure < pressure && (l.flags & flags);

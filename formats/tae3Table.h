@@ -57,6 +57,9 @@ public:
 
     // The first standard surface within 0.0001 hPa of pressure; null when none.
     bool findLevelByPressure(double pressure, const fmtPreparedLevel_t*& level) const;
+    // As findLevelByPressure, and at 1000 hPa the line computed below the
+    // ground when the sounding has no such surface.
+    const fmtPreparedLevel_t* standardLevel(double pressure) const;
     // Some level above the pressure (lower pressure) carries one of the flags.
     bool hasLevelAbove(double pressure, uint32_t flags) const;
     // Null past the end.

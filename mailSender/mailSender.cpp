@@ -589,6 +589,21 @@ void mailSender::doSendMail(const std::shared_ptr<queuedEmail>& entry) {
     std::string refused;
     for (const auto& [address, answer] : answers.refused)
         refused += (refused.empty() ? "" : "; ") + address + ": " + answer;
+    // With every recipient refused libcurl stops before the e-mail with an
+    // error of its own: the refusals are all there is to say.
+    const bool allRefused = !refused.empty() && answers.accepted.empty();
+    if (code != CURLE_OK && !allRefused) {
+        // Nobody got the e-mail, the recipients the server took included: the
+        // failed transfer is the outcome, and the refusals are named beside it.
+        const std::string said = errorBuffer[0] ? std::string(errorBuffer) : curl_easy_strerror(code);
+        KVLOGO_W << "E-mail to " << url << " failed: " << said << " (" << int(code) << ")"
+                 << (refused.empty() ? "" : "; the server also refused " + refused);
+        const std::string detail =
+            refused.empty() ? said
+                            : said + "; " + getApplication().translate(mailOutcomeText(errRecipientsRefused)) +
+                                  ": " + refused;
+        return reportOutcome(entry, transferErrorBase + static_cast<int32_t>(code), detail);
+    }
     if (code == CURLE_OK)
         for (const std::string& address : answers.accepted)
             entry->email->markDelivered(address);
@@ -596,11 +611,6 @@ void mailSender::doSendMail(const std::shared_ptr<queuedEmail>& entry) {
         KVLOGO_W << "E-mail to " << url << ": the server refused " << refused
                  << (code == CURLE_OK ? "; the other recipients got it" : "");
         return reportOutcome(entry, errRecipientsRefused, refused);
-    }
-    if (code != CURLE_OK) {
-        const std::string said = errorBuffer[0] ? std::string(errorBuffer) : curl_easy_strerror(code);
-        KVLOGO_W << "E-mail to " << url << " failed: " << said << " (" << int(code) << ")";
-        return reportOutcome(entry, transferErrorBase + static_cast<int32_t>(code), said);
     }
     reportOutcome(entry, mailSent);
 }

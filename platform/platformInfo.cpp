@@ -4,6 +4,7 @@
 #include <climits>
 #include <ctime>
 #include <pwd.h>
+#include <string>
 #include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
@@ -60,6 +61,11 @@ std::string programPath() {
 uint64_t currentThreadId() {
     thread_local const uint64_t tid = static_cast<uint64_t>(syscall(SYS_gettid));
     return tid;
+}
+
+bool isThreadOfThisProcess(uint64_t threadId) {
+    const std::string task = "/proc/self/task/" + std::to_string(threadId);
+    return ::access(task.c_str(), F_OK) == 0;
 }
 
 const char* platformText() {

@@ -20,6 +20,9 @@ std::string programPath();
 // Kernel thread id of the calling thread (what logs and reports show).
 uint64_t currentThreadId();
 
+// Whether a thread of this process has that kernel thread id now.
+bool isThreadOfThisProcess(uint64_t threadId);
+
 // Processor time the calling thread has used, in seconds; 0 when it cannot be read.
 double threadCpuSeconds();
 

@@ -130,6 +130,9 @@ demoReplayResult_t replayDemoFlights(kvApp::kvApplication& app, const demoReplay
         if (f.shown != "prep") {
             speedUp(i);
             spedUp[i] = true;
+            // Restored as done: its end is where the replay starts.
+            if (f.shown == "done")
+                f.doneAt = f.spedUpAt;
         }
     }
     for (size_t i = 0; i < flights.size(); ++i) {
@@ -163,7 +166,8 @@ demoReplayResult_t replayDemoFlights(kvApp::kvApplication& app, const demoReplay
     // What the replay itself costs, without the start-up before it and the archive and shut-down
     // after the flights' end.
     const double cpuAtSpeedUp = platform::processCpuSeconds();
-    double cpuAtDone = 0.0;
+    // Flights restored as done are done from the start: no time passes for them.
+    double cpuAtDone = cpuAtSpeedUp;
     const auto allDone = [&] {
         return std::all_of(flights.begin(), flights.end(),
                            [](const flight_t& f) { return f.shown == "done"; });

@@ -191,6 +191,16 @@ bool climatBasic::prepareMonthlyData(fmtIOContext_t& context) {
     kvUtils::timeToParts(firstTime, firstDate);
     kvUtils::timeToParts(lastTime, lastDate);
 
+    averageTables();
+    if (!refTable) {
+        context.setError("No valid reference data", className);
+        return false;
+    }
+    return true;
+}
+
+void climatBasic::averageTables() {
+    levels.clear();
     climatLevel_t surface;
     for (const tablePtr& t : tables) {
         if (!t->surfaceDataValid)
@@ -212,8 +222,8 @@ bool climatBasic::prepareMonthlyData(fmtIOContext_t& context) {
         climatLevel_t level;
         bool reached = false;
         for (const tablePtr& t : tables) {
-            const fmtPreparedLevel_t* point = nullptr;
-            if (!t->findLevelByPressure(p, point))
+            const fmtPreparedLevel_t* point = t->standardLevel(p);
+            if (!point)
                 continue;
             reached = true;
             level.avgHeight.add(point->height);
@@ -237,11 +247,6 @@ bool climatBasic::prepareMonthlyData(fmtIOContext_t& context) {
             levels.push_back(level);
         }
     }
-    if (!refTable) {
-        context.setError("No valid reference data", className);
-        return false;
-    }
-    return true;
 }
 
 int32_t monthlyFormat::prepareSaveMode() {

@@ -74,6 +74,10 @@ public:
     // for the data cache: files still loading fail it with result code 300.
     // False with the context's error set otherwise too.
     bool prepareMonthlyData(fmtIOContext_t& context);
+    // levels from tables: the surface, then every standard surface some
+    // table reached (the 1000 hPa one below the ground counting for height
+    // and pressure only).
+    void averageTables();
     // tables by flight begin time, oldest first.
     void sortTablesByTime();
 

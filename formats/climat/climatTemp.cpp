@@ -91,7 +91,11 @@ bool climatTemp::saveToStreamDefault(std::iostream& out, fmtIOContext_t& context
     climatBasic month;
     if (!month.prepareMonthlyData(context))
         return false;
-    const auto label = [&](const dt::trString& text) { return context.translate(text); };
+    writeMonth(out, month, [&](const dt::trString& text) { return context.translate(text); });
+    return true;
+}
+
+void climatTemp::writeMonth(std::ostream& out, const climatBasic& month, const translator_t& label) {
     const kvUtils::timeParts_t& date = month.refDate;
     const std::string year = kvUtils::integerText(static_cast<int>(date.year));
     auto twoDigits = [](int value) { return kvUtils::padLeft(kvUtils::integerText(value), 2, '0'); };
@@ -135,7 +139,6 @@ bool climatTemp::saveToStreamDefault(std::iostream& out, fmtIOContext_t& context
             << count(l.dewPointDeficit.count) << count(l.vectorWindDir.count) << count(l.windSteadiness.count)
             << lineEnd;
     }
-    return true;
 }
 
 } // namespace formats

@@ -425,18 +425,6 @@ void fm35FileFormat::writePosition() {
     writer_->writeDescription(2, std::string());
 }
 
-const fmtPreparedLevel_t* fm35FileFormat::standardLevel(double pressure) const {
-    const fmtPreparedLevel_t* level = nullptr;
-    if (table_->findLevelByPressure(pressure, level))
-        return level;
-    // The 1000 hPa surface below the ground is a computed line, not a standard surface of the sounding.
-    if (pressure == 1000)
-        for (const auto& l : table_->levels)
-            if (l.flags & flagOnly1000hpa)
-                return &l;
-    return nullptr;
-}
-
 // ---- parts AA and CC
 
 bool fm35FileFormat::writePartA() {
@@ -451,7 +439,7 @@ bool fm35FileFormat::writePartA() {
     writer_->writeDescription(1, "Isobaric surfaces");
     for (int32_t i = 0; i <= lastIsobarIndex_; ++i) {
         const double p = tae3::standardIsobars[i];
-        const fmtPreparedLevel_t* level = standardLevel(p);
+        const fmtPreparedLevel_t* level = table_->standardLevel(p);
         if (!level)
             continue;
         writer_->writeDescription(2, "Isobar " + pressureText(p));
@@ -500,7 +488,7 @@ bool fm35FileFormat::writePartC() {
         writer_->writeDescription(1, "Isobaric surfaces");
         for (size_t i = static_cast<size_t>(lastIsobarIndex_) + 1; i <= lastIndex; ++i) {
             const double p = tae3::standardIsobars[i];
-            if (const fmtPreparedLevel_t* level = standardLevel(p)) {
+            if (const fmtPreparedLevel_t* level = table_->standardLevel(p)) {
                 writer_->writeDescription(2, "Isobar " + pressureText(p));
                 writeIsobarBlock(surfaceDigits(p, true), *level);
             }

@@ -87,8 +87,6 @@ private:
                            double depression, double direction, double speed, double humidity);
     void writePosition();
 
-    // The standard surface of that pressure, also the 1000 hPa line below the ground.
-    const fmtPreparedLevel_t* standardLevel(double pressure) const;
     int64_t sessionInteger(const char* key, int64_t fallback) const;
 
     // State of one write.

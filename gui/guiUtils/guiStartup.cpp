@@ -51,6 +51,11 @@ void initResources() {
     initGuiResources();
 }
 
+void installStartLanguage(kvApp::kvApplication& application) {
+    initResources();
+    translationInstaller::installForHeadlessApp(application);
+}
+
 void startGui(kvApp::kvApplication& application, QApplication& qtApplication) {
     // QApplication adopts the user's locale; numbers in machine text stay
     // C whatever it says, and texts for a person follow it through Qt.

@@ -32,6 +32,13 @@ void prepareToolkit(kvApp::kvApplication& application);
 // shows the program's own tool tips.
 void startGui(kvApp::kvApplication& application, QApplication& qtApplication);
 
+// The program's language for the application being made (its start
+// options' languageInstaller, with or without a window): the resources and
+// the catalogue of "app.language", read by the application's hooks, so that
+// the defaults the sessions declare are in that language. startGui later
+// installs the same language through the toolkit.
+void installStartLanguage(kvApp::kvApplication& application);
+
 // The compiled-in resources (icons, style sheets, translations); startGui
 // does it, tools that use the designs without it call this.
 void initResources();

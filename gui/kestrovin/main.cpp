@@ -103,6 +103,7 @@ int main(int argc, char** argv) {
     programStart::stationServices_t services;
     kvApp::kvApplication::startOptions_t startOptions = programStart::stationStartOptions(&hosts, &services);
     startOptions.programLogFiles = {logBase + ".log", logBase + ".stdout.log", logBase + ".error.log"};
+    startOptions.languageInstaller = guiStartup::installStartLanguage;
     auto* app = new kvApp::kvApplication(kvApp::kvApplication::defaultAppId, argc, argv, runId,
                                          std::move(startOptions));
 

@@ -1,6 +1,7 @@
 // The archiver writing a session's flight as its archive formats table says:
 // the files and folders made, the result line and notification, remembered
-// file names, runs that never overlap, and a session with nothing to archive.
+// file names, runs that never overlap, a session with nothing to archive, and
+// the unfinished files of a stopped run removed by the next.
 #include "archive/archiver.h"
 
 #include "archive/archiveTestSupport.h"
@@ -11,8 +12,12 @@
 #include "meteoSessions/msStateControl/stateControllerFlyUp.h"
 #include "meteoSessions/sessionTestSupport.h"
 #include "options/kvOptionsLinkedCollection.h"
+#include "platform/platformInfo.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -20,6 +25,7 @@
 #include <future>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -180,6 +186,50 @@ TEST_F(archiving, UnconfiguredNativeFormatWritesNothing) {
     EXPECT_FALSE(fs::exists(arch("flight.zoro")));
     EXPECT_TRUE(fs::exists(arch("flight.txt")));
     EXPECT_TRUE(log->contains("End archiving, result: Fail: 1/2"));
+}
+
+// A run stopped by a kill leaves its unfinished file (the target's name, the
+// saving thread's id, ".part"); the next run of the flight removes those of
+// its own targets, and no other flight's, nor one a thread of this process
+// may be writing.
+TEST_F(archiving, TheNextRunRemovesTheUnfinishedFilesOfAStoppedRun) {
+    configure("zoro");
+    setRows({{"zoro", "default", "flight.%fmt.ext%"}, {"raw.txt", "default", "flight.%fmt.ext%"}});
+    fly();
+    // A thread id no thread of this process has: that of a process that has ended.
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const std::string ended = std::to_string(child);
+    // Another thread of this process, which may be saving the same target.
+    std::promise<uint64_t> saverId;
+    std::promise<void> release;
+    std::thread saver([&] {
+        saverId.set_value(platform::currentThreadId());
+        release.get_future().wait();
+    });
+    const std::string live = std::to_string(saverId.get_future().get());
+    const struct {
+        std::string name;
+        bool stays;
+    } leftovers[] = {
+        {"flight.zoro." + ended + ".part", false},
+        {"flight.txt." + ended + ".part", false},
+        {"other.zoro." + ended + ".part", true},
+        {"flight.zoro." + live + ".part", true},
+    };
+    for (const auto& l : leftovers)
+        formatsTest::writeFile(archiveDir / l.name, "unfinished");
+    EXPECT_TRUE(archivate(0));
+    EXPECT_TRUE(fs::is_regular_file(arch("flight.zoro")));
+    EXPECT_TRUE(fs::is_regular_file(arch("flight.txt")));
+    for (const auto& l : leftovers)
+        EXPECT_EQ(fs::exists(arch(l.name)), l.stays) << l.name;
+    release.set_value();
+    saver.join();
 }
 
 TEST_F(archiving, ChangedNamesAreQuestionedAndOldFilesDeleted) {

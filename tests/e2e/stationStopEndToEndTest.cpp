@@ -598,4 +598,59 @@ TEST_F(stationStopEndToEnd, AReplayStoppedInFlightAndResumedArchivesTheSameMessa
     EXPECT_TRUE(points == pointChunks(expected.at(".zoro"))) << "the special points differ";
 }
 
+
+// Fault: the replay tool resumed on a flight its recovery files hold as done
+// printed a negative CPU time (and recording time) for a flight it never saw
+// end. Here the station cannot make its archive folder (a file stands there),
+// so the done flight stays unarchived and the tool waits for its files; it
+// is killed once a recovery file written after the end holds the flight.
+TEST_F(stationStopEndToEnd, AReplayResumedOnAFlightRestoredAsDoneCountsNoNegativeTime) {
+    const kvTest::e2eFlight_t flight = kvTest::sharedE2eFlight();
+    const std::string replayTool = KV_TEST_BIN_DIR "/kvreplay";
+    ASSERT_TRUE(fs::exists(replayTool)) << "build kvreplay before test_e2e";
+    const fs::path folder = dir_ / "done";
+    fs::create_directories(folder);
+    kvTest::writeFlatGeoid(folder / "zmSysData" / "egm2.5.dat", 45.0);
+    std::ofstream(folder / "arch") << "a file where the archive folder should be";
+    const auto replayIn = [&](const fs::path& output) {
+        return kvTest::startProgram({replayTool, "--folder", folder.string(), "--hwbl", flight.hwbl, "--truth",
+                                     flight.truth, "--speed", kvUtils::integerText(int(kStopReplaySpeed)),
+                                     "--save-interval", "1", "--timeout", "600"},
+                                    folder, output);
+    };
+    const fs::path first = dir_ / "first.txt";
+    const pid_t replay = replayIn(first);
+    ASSERT_GT(replay, 0);
+    ASSERT_TRUE(kvTest::waitUntil([&] { return fileText(first).find("state done at ") != std::string::npos; },
+                                  600))
+        << fileText(first);
+    const auto doneSeen = fs::file_time_type::clock::now();
+    ASSERT_TRUE(kvTest::waitUntil(
+        [&] {
+            for (int index : {1, 2}) {
+                std::error_code ec;
+                const auto written = fs::last_write_time(
+                    folder / "kvreplay" / (appRecoveryCtl::kRecoveryFileBase + kvUtils::integerText(index)), ec);
+                if (!ec && written > doneSeen)
+                    return true;
+            }
+            return false;
+        },
+        60));
+    ::kill(replay, SIGKILL);
+    EXPECT_EQ(waitStation(replay, 120), 128 + SIGKILL);
+
+    const fs::path second = dir_ / "second.txt";
+    const pid_t resumed = replayIn(second);
+    ASSERT_GT(resumed, 0);
+    ASSERT_EQ(waitStation(resumed, 300), 0) << fileText(second);
+    const std::string said = fileText(second);
+    EXPECT_EQ(said.rfind("state done\n", 0), 0u) << said;
+    const std::regex times(R"(CPU (-?[0-9.]+) s from the speed-up to the end, (-?[0-9.]+) s of the recording)");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(said, m, times)) << said;
+    EXPECT_GE(kvUtils::parseDouble(m[1].str()).value_or(-1), 0.0) << said;
+    EXPECT_GE(kvUtils::parseDouble(m[2].str()).value_or(-1), 0.0) << said;
+}
+
 } // namespace

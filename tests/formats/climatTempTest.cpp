@@ -1,11 +1,13 @@
 // The monthly context and the CLIMAT TEMP table over a month of archived
 // soundings: the month's files are chosen by the reference time, a flight
 // stored twice and the sounding being saved count once, the means and
-// counts equal a golden table, a calm level has no steadiness, and an
+// counts equal a golden table, a calm level has no steadiness, a 1000 hPa
+// surface below the ground counts for height and pressure, and an
 // interactive write does not wait for the data cache while a
 // non-interactive one does.
 #include "formats/climat/climatBasic.h"
 #include "formats/climat/climatTemp.h"
+#include "formats/preparedDataFlags.h"
 #include "formats/tae3Table.h"
 #include "monthlyTestSupport.h"
 #include "support/commaLocales.h"
@@ -14,6 +16,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -137,6 +143,79 @@ TEST_F(climatMonth, FailuresOfTheMonth) {
     EXPECT_FALSE(ok);
     EXPECT_EQ(context->getError().text, "No data for making telegram");
     EXPECT_EQ(context->getResultCode(), 300);
+}
+
+// A prepared table of a station at 150 m with its 1000 hPa surface: computed
+// below the ground (no temperature, no wind), or crossed by the sounding.
+struct preparedFlight_t {
+    double surfacePressure;
+    double height1000; // m
+    bool belowGround;
+    double temperature;
+    double deficit;
+};
+
+formats::climatBasic::tablePtr preparedTable(const preparedFlight_t& f) {
+    formats::fmtPreparedDataRequest_t request;
+    auto table = std::make_shared<formats::tae3::tae3Table>(nullptr, nullptr, nullptr, request);
+    table->surfaceDataValid = true;
+    table->stationHeight = 150;
+    table->surfacePressure = f.surfacePressure;
+    table->surfaceTemperature = f.temperature;
+    table->surfaceDewPoint = f.temperature - f.deficit;
+    formats::fmtPreparedLevel_t level;
+    level.height = f.height1000;
+    level.pressure = 1000;
+    if (f.belowGround) {
+        level.flags = formats::flagOnly1000hpa;
+    } else {
+        level.flags = formats::flagIsobar;
+        level.temperature = formats::fmtPreparedLevel_t::value_t(f.temperature);
+        level.dewPointDeficit = formats::fmtPreparedLevel_t::value_t(f.deficit);
+        level.windSpeed = formats::fmtPreparedLevel_t::value_t(5.0);
+        level.windDirection = formats::fmtPreparedLevel_t::value_t(270.0); // from the west
+    }
+    table->levels.push_back(level);
+    return table;
+}
+
+TEST(climatPreparedMonth, The1000hPaSurfaceBelowTheGroundCountsForHeightAndPressure) {
+    const preparedFlight_t below{995, 111, true, 9, 1};
+    const preparedFlight_t above{1003, 175, false, 10, 2};
+    const preparedFlight_t wellAbove{1030, 399, false, 12, 4};
+    struct monthCase_t {
+        const char* name;
+        std::vector<preparedFlight_t> flights;
+        const char* meanRow;  // the 1000 hPa line of the means
+        const char* countRow; // its line of the numbers of observations
+    };
+    // By hand: height (111 + 175 + 399) / 3 = 228.3 from three soundings;
+    // temperature (10 + 12) / 2 = 11.0, dew point (8 + 8) / 2 = 8.0 and
+    // deficit 3.0 from the two above the ground; a west wind of 5 m/s in both
+    // gives the components 5.00 and 0.00, 270 degrees, 5.0 m/s and 100 %.
+    const monthCase_t cases[] = {
+        {"one of three below the ground",
+         {below, above, wellAbove},
+         "   228 1000.0   11.0    8.0    3.0   5.00   0.00   270    5.0    5.0 100.0",
+         "  1000.0   228   3   3   2   2   2   2"},
+        {"only below the ground",
+         {below},
+         "   111 1000.0      -      -      -      -      -     -      -      -     -",
+         "  1000.0   111   1   1   0   0   0   0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        formats::climatBasic month;
+        for (const auto& f : c.flights)
+            month.tables.push_back(preparedTable(f));
+        month.refTable = month.tables.front();
+        month.averageTables();
+        std::ostringstream out;
+        formats::climatTemp::writeMonth(out, month, [](const dt::trString& text) { return text.text; });
+        const std::string text = out.str();
+        EXPECT_NE(text.find(std::string("\r\n") + c.meanRow + "\r\n"), std::string::npos) << text;
+        EXPECT_NE(text.find(std::string("\r\n") + c.countRow + "\r\n"), std::string::npos) << text;
+    }
 }
 
 TEST(climatLevels, DerivedValues) {

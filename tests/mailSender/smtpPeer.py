@@ -73,8 +73,9 @@ def describe(raw, envelope_from, envelope_to):
 
 
 class handler:
-    def __init__(self, out, refuse_rcpt, raw_only, accept_first=0, unknown=()):
+    def __init__(self, out, refuse_rcpt, raw_only, accept_first=0, unknown=(), drop_data=False):
         self.out = out
+        self.drop_data = drop_data
         self.unknown = set(unknown)
         self.raw_only = raw_only
         self.count = 0
@@ -93,6 +94,10 @@ class handler:
         return "250 OK"
 
     async def handle_DATA(self, server, session, envelope):
+        if self.drop_data:
+            # The connection goes before the e-mail is taken: nobody gets it.
+            server.transport.close()
+            return "421 closing"
         raw = envelope.original_content or envelope.content
         n = self.count
         self.count += 1
@@ -123,6 +128,7 @@ def main():
     p.add_argument("--refuse-after", type=int, default=0, help="accept this many RCPT commands before refusing")
     p.add_argument("--raw-only", action="store_true", help="keep the raw messages only (benchmark)")
     p.add_argument("--unknown", action="append", default=[], help="a recipient refused as unknown (550)")
+    p.add_argument("--drop-data", action="store_true", help="close the connection in DATA, taking no e-mail")
     a = p.parse_args()
 
     context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
@@ -133,7 +139,7 @@ def main():
         # Not handled: the server itself answers 535 to a refused login.
         return AuthResult(success=ok, handled=False)
 
-    h = handler(a.out, a.refuse_rcpt, a.raw_only, a.refuse_after, a.unknown)
+    h = handler(a.out, a.refuse_rcpt, a.raw_only, a.refuse_after, a.unknown, a.drop_data)
 
     def factory():
         if a.mode == "starttls":

@@ -93,6 +93,7 @@ protected:
         options.archiveFactory = archiveFactory;
         options.hardwareFactory = hardwareFactory;
         options.reportsFactory = reportsFactory;
+        options.languageInstaller = languageInstaller;
         options.fullStopLimitMs = 20000;
         app_ =
             std::make_unique<kvApp::kvApplication>("sessTest", args_.argc(), args_.argv(), "run-1", options);
@@ -112,6 +113,8 @@ protected:
     std::shared_ptr<kvApp::hardwareSetFactory> hardwareFactory;
     // Makes the reports controller of the applications made (none: no report sequences).
     decltype(kvApp::kvApplication::startOptions_t::reportsFactory) reportsFactory;
+    // Installs the language of the applications made (none: English until a test installs one).
+    decltype(kvApp::kvApplication::startOptions_t::languageInstaller) languageInstaller;
     std::unique_ptr<kvApp::kvApplication> app_;
 };
 

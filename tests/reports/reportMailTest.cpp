@@ -312,8 +312,9 @@ TEST_F(reportMail, AnyFailedTargetFailsTheRunWhateverTheOrderAndTheLogTellsEachO
 }
 
 // The edges of a delivery, each against its own SMTP peer: many recipients,
-// a recipient the server does not know, an attachment name in Russian, a
-// folder nobody may write into, and a Retry question nobody answers.
+// a recipient the server does not know (alone, or before the connection
+// drops in DATA), an attachment name in Russian, a folder nobody may write
+// into, and a Retry question nobody answers.
 TEST_F(reportMail, DeliveriesAtTheirEdges) {
     makeReportsApp();
     auto sender = addSender(1);
@@ -342,24 +343,30 @@ TEST_F(reportMail, DeliveriesAtTheirEdges) {
         std::string folder;                                          // the folder target's folder
         std::string fileName;
         std::vector<std::string> unknown; // addresses the peer refuses with 550
+        bool dropInData;                  // the peer closes the connection in DATA
         answer_t answer;
         bool succeeds;
         std::vector<std::string> delivered; // the envelope of the one e-mail the peer got
         const char* failed;                 // the target or step whose name starts the failure text
         std::vector<std::string> named;     // what the failure text and the log name
     } cases[] = {
-        {"fifty recipients", fifty, "", "a.txt", {}, noQuestion, true, {}, nullptr, {}},
+        {"fifty recipients", fifty, "", "a.txt", {}, false, noQuestion, true, {}, nullptr, {}},
         {"one refused recipient",
          {{"Centre", "centre@example.org"}, {"Nobody", "nobody@example.org"}},
-         "", "a.txt", {"nobody@example.org"}, cancel, false, {"centre@example.org"}, "mail",
+         "", "a.txt", {"nobody@example.org"}, false, cancel, false, {"centre@example.org"}, "mail",
          {"nobody@example.org", "550 5.1.1 No such user here"}},
-        {"Russian attachment name", {{"Centre", "centre@example.org"}}, "", russianName, {}, noQuestion, true,
+        // Nobody gets the e-mail: both failures are named.
+        {"one refused recipient, then the connection dropped",
+         {{"Centre", "centre@example.org"}, {"Nobody", "nobody@example.org"}},
+         "", "a.txt", {"nobody@example.org"}, true, cancel, false, {}, "mail",
+         {"The connection to the mail server broke off", "nobody@example.org", "550 5.1.1 No such user here"}},
+        {"Russian attachment name", {{"Centre", "centre@example.org"}}, "", russianName, {}, false, noQuestion, true,
          {"centre@example.org"}, nullptr, {}},
         // Not even root creates a file there.
-        {"unwritable folder", {}, "/proc", "a.txt", {}, noQuestion, false, {}, "data",
+        {"unwritable folder", {}, "/proc", "a.txt", {}, false, noQuestion, false, {}, "data",
          {"/proc/a.txt", "target: folder"}},
         {"unanswered Retry question", {{"Nobody", "nobody@example.org"}}, "", "a.txt", {"nobody@example.org"},
-         nobody, false, {}, "mail", {"nobody@example.org", "550 5.1.1 No such user here"}},
+         false, nobody, false, {}, "mail", {"nobody@example.org", "550 5.1.1 No such user here"}},
     };
     int row = 0;
     for (const auto& c : cases) {
@@ -393,6 +400,8 @@ TEST_F(reportMail, DeliveriesAtTheirEdges) {
         std::vector<std::string> arguments;
         for (const auto& address : c.unknown)
             arguments.insert(arguments.end(), {"--unknown", address});
+        if (c.dropInData)
+            arguments.push_back("--drop-data");
         ASSERT_TRUE(peer.start(kvTest::smtpTestPeer::startTls, trusted_, error, arguments)) << error;
         sender->getOptions()->setLLong(mail::mailSender::portKey, peer.port());
         kvTest::traceLog log({"rptRun", "emailsndr"});

@@ -19,7 +19,6 @@
 #include "appCore/kvApplication.h"
 #include "logControl/processLogger.h"
 #include "gui/guiUtils/guiStartup.h"
-#include "gui/guiUtils/translationInstaller.h"
 #include "platform/networkInterfaces.h"
 #include "programStart/demoConfiguration.h"
 #include "programStart/demoReplay.h"
@@ -30,6 +29,7 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -118,16 +118,16 @@ int main(int argc, char** argv) {
     int result = exitFailure;
     {
         char* appArgv[] = {argv[0], nullptr};
-        kvApp::kvApplication app(appId, 1, appArgv, "runId:kvreplay", programStart::stationStartOptions());
+        kvApp::kvApplication::startOptions_t startOptions = programStart::stationStartOptions();
+        // The station's files in the language its window would speak.
+        startOptions.languageInstaller = guiStartup::installStartLanguage;
+        kvApp::kvApplication app(appId, 1, appArgv, "runId:kvreplay", std::move(startOptions));
         if (app.endRequested()) {
             std::cerr << "kvreplay: the program made no session\n";
             return exitFailure;
         }
         if (args.saveIntervalSeconds > 0)
             app.getOptions()->setLLong("app.recovery.store.interval", args.saveIntervalSeconds, false);
-        // The station's files in the language its window would speak.
-        guiStartup::initResources();
-        translationInstaller::installForHeadlessApp(app);
         app.run();
         programStart::demoReplay_t replay;
         replay.hwbl = hwbl.string();
