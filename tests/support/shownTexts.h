@@ -264,6 +264,10 @@ public:
         return !xml.hasError() && entries_ > 0;
     }
 
+    // For the English catalogue: a source left untranslated is the text the
+    // window shows, so it passes like one the catalogue writes the same.
+    void setUntranslatedShown(bool shown) { untranslatedShown_ = shown; }
+
     // One entry: the source and its Russian (empty when not translated).
     void add(const QString& source, const QString& russian) {
         const QString text = readableText(source);
@@ -272,7 +276,7 @@ public:
         if (!QString(text).remove(placeholder).contains(latin))
             return;
         ++entries_;
-        const bool same = readableText(russian) == text;
+        const bool same = (untranslatedShown_ && russian.isEmpty()) || readableText(russian) == text;
         if (!text.contains(placeholder)) {
             (same ? sameExact_ : english_).insert(text);
             return;
@@ -331,6 +335,7 @@ private:
     std::vector<pattern_t> englishPatterns_;
     std::vector<pattern_t> samePatterns_;
     size_t entries_ = 0;
+    bool untranslatedShown_ = false;
 };
 
 // One line per text of the Russian window that is an English source text as
