@@ -79,6 +79,8 @@ TEST_F(optionGroupFolders, AGroupPageScreenshot) {
     KV_SKIP_WITHOUT_SCREEN();
     for (const char* language : {"en", "ru"}) {
         auto& window = openPane(language);
+        // Within the virtual display.
+        window.resize(1200, 850);
         widgetConfigTreeWidget& tree = *window.options()->tree();
         const auto groups = groupFolders(tree);
         ASSERT_FALSE(groups.empty());

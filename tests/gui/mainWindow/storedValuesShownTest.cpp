@@ -14,6 +14,7 @@
 #include "options/kvOptionDescriptor.h"
 #include "options/tableDescriptorHandlerStd.h"
 #include "reports/reportsController.h"
+#include "support/screenshotCheck.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -205,4 +206,22 @@ TEST_F(storedValuesShown, AValueStoredEmptyOrAsItsDefaultIsShownAsTheWindowsText
     name->setText(QString::fromUtf8("Утренний TEMP"));
     Q_EMIT name->editingFinished();
     EXPECT_EQ(controller->sequenceDescription("S1"), "Утренний TEMP");
+}
+
+// The sequence table on its page and the custom trigger's editor, for a
+// person to look at in both languages.
+TEST_F(storedValuesShown, TheDefaultsAsShownScreenshot) {
+    KV_SKIP_WITHOUT_SCREEN();
+    for (const char* language : {"en", "ru"}) {
+        auto& window = openWith(language);
+        window.resize(1200, 850);
+        kvTest::selectPane(window, window.options()->title());
+        ASSERT_TRUE(window.options()->tree()->selectConfigPath("Reports", "sessTest"));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(kvTest::checkScreenshot(window, QString("storedDefaults-sequences-") + language, 8));
+        auto& editor = editorOf(triggerSet("tCustom"), "Basic");
+        editor.setWindowTitle("Custom trigger");
+        editor.resize(700, 420);
+        EXPECT_TRUE(kvTest::checkScreenshot(editor, QString("storedDefaults-customTrigger-") + language));
+    }
 }
