@@ -9,6 +9,7 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
+#include <QCommandLinkButton>
 #include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -118,6 +119,8 @@ private:
         add(where + " (tool tip)", w.toolTip());
         if (auto* label = qobject_cast<QLabel*>(&w))
             add(where, label->text());
+        if (auto* link = qobject_cast<QCommandLinkButton*>(&w))
+            add(where + " (description)", link->description());
         if (auto* button = qobject_cast<QAbstractButton*>(&w)) {
             add(where, button->text());
             if (auto* tool = qobject_cast<QToolButton*>(&w); tool && tool->menu())
