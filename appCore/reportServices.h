@@ -3,8 +3,12 @@
 // The reports library links above them, so the program entry hands the
 // application a factory for it (startOptions_t) and everything below reaches
 // it here.
+#include "utilities/translationMarks.h"
+#include "utilities/trString.h"
+
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace events {
 class appEvent;
@@ -36,6 +40,10 @@ struct reportRunServices {
 
 class reportServices {
 public:
+    // What a sequence is called until named, and where it is translated.
+    static constexpr const char* defaultDescription = KV_TRANSLATE_NOOP("reports::reportsController", "<report>");
+    static constexpr const char* defaultDescriptionContext = "reports::reportsController";
+
     virtual ~reportServices() = default;
 
     // Declares the sequence table and makes the sequences of its rows.
@@ -51,6 +59,14 @@ public:
     virtual std::string sequenceUidByRow(int row) = 0;
     // The row's description, "<report>" when no row has the uid.
     virtual std::string sequenceDescription(const std::string& uid) = 0;
+    // The name as the window shows it: the row's description or, when that
+    // is empty or the default name, the default name in the reports' context.
+    dt::trString sequenceTitle(const std::string& uid) {
+        std::string text = sequenceDescription(uid);
+        if (text.empty() || text == defaultDescription)
+            return dt::trString(defaultDescription, defaultDescriptionContext);
+        return dt::trString(std::move(text));
+    }
     // Runs the sequence for the sounding (a live session's source) at once,
     // without asking; false when nothing was started.
     virtual bool executeManual(const std::string& uid,

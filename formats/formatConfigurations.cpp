@@ -70,8 +70,13 @@ std::string formatConfigurations::getName(const std::string& formatId, int32_t i
 }
 
 dt::trString formatConfigurations::getDisplayName(const std::string& formatId, int32_t index) const {
-    std::string name = getNameById(formatId, getId(formatId, index));
-    if (name.empty() && index == 0)
+    return getDisplayNameById(formatId, getId(formatId, index));
+}
+
+dt::trString formatConfigurations::getDisplayNameById(const std::string& formatId,
+                                                      const std::string& configId) const {
+    std::string name = getNameById(formatId, configId);
+    if (name.empty() && configId == defaultId)
         return dt::trString(defaultName, trContext);
     return dt::trString(std::move(name));
 }

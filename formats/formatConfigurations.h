@@ -56,6 +56,8 @@ public:
     // The name as the window shows it: a stored one as written, the unnamed
     // row 0's "default" in trContext.
     dt::trString getDisplayName(const std::string& formatId, int32_t index) const;
+    // The same for a configuration id, as a table row names it.
+    dt::trString getDisplayNameById(const std::string& formatId, const std::string& configId) const;
     bool isExportable(const std::string& formatId, int32_t index) const;
     // A new configuration with a new id and no options; its index.
     int32_t addConfiguration(const std::string& formatId);

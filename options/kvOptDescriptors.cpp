@@ -291,6 +291,21 @@ bool kvOptDescriptors::getValueBool(kvOptionDescriptor* descriptor, optionValueA
     return value ? value->toBool() : false;
 }
 
+void kvOptDescriptors::showDefaultTranslated(kvOptionDescriptor& descriptor,
+                                             const dt::trString& defaultText) const {
+    descriptor.setTextGetter([owner = owner_, defaultText](kvOptionDescriptor* d,
+                                                         optionValueAttributes_t* attributes) -> std::string {
+        const auto source = owner.lock();
+        const auto value = source && d ? source->getValue(d->shortKey(), attributes) : nullptr;
+        std::string text = value ? value->toString() : std::string();
+        if (!text.empty() && text != defaultText.text)
+            return text;
+        // Shown only: the editor stores what differs from this text.
+        optionsApplication* application = source ? source->application() : nullptr;
+        return application ? application->translate(defaultText) : defaultText.text;
+    });
+}
+
 std::string kvOptDescriptors::fixLength(const std::string& text, size_t maxLength, const std::string& fill) {
     const std::string& pad = fill.empty() ? std::string(" ") : fill;
     std::string result = text;

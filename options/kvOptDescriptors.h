@@ -145,6 +145,13 @@ public:
     // is dropped and its room filled.
     static std::string fixLength(const std::string& text, size_t maxLength, const std::string& fill);
 
+    // A text option of this set's own options interface that shows its
+    // default, and an empty value, as the window's text for it: the
+    // application's translation of the default. The editor stores only what
+    // differs from the text shown, so the default stays stored as declared
+    // whatever the window's language.
+    void showDefaultTranslated(kvOptionDescriptor& descriptor, const dt::trString& defaultText) const;
+
     // Other names the callers use.
     void sortDescriptors(bool lock = true) { sort(lock); }
     size_t countByPage(const std::string& page) const { return countOnPage(page); }

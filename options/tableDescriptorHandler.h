@@ -48,6 +48,9 @@ struct tableColumnDescription_t {
     uint64_t flags = 0;
     // Only shown columns appear in the view; hidden ones still have cells.
     bool shown = true;
+    // What a text cell without text shows: the window's name for a value
+    // left empty. Empty: nothing.
+    dt::trString emptyText;
 };
 
 // Columns in display order.

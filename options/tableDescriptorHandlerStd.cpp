@@ -125,9 +125,12 @@ dt::trString tableDescriptorHandlerStd::cellText(int column, int row, bool forma
         return {};
     optionValueAttributes_t attributes;
     auto value = src->getValue(prefix_ + cellKey(shownColumns_, column, row), &attributes);
+    const tableColumnDescription_t& shown = shownColumns_[static_cast<size_t>(column)];
+    if (shown.type == 2 && (!value || value->toString().empty()))
+        return shown.emptyText;
     if (!value || value->width() == 0)
         return {};
-    switch (shownColumns_[static_cast<size_t>(column)].type) {
+    switch (shown.type) {
     case 0:
     case 1:
     case 2: {

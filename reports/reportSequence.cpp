@@ -97,7 +97,7 @@ std::shared_ptr<kvOptions::kvOptDescriptors> reportSequence::configs() {
             .setDefaultBool(value)
             .setCaption(caption);
     };
-    descriptors_->newDescriptor()
+    auto& name = descriptors_->newDescriptor()
         ->setPage("1. Report")
         .setKey(nameKey)
         .setValueType(kvOptions::dvtString)
@@ -109,6 +109,8 @@ std::shared_ptr<kvOptions::kvOptDescriptors> reportSequence::configs() {
             controller_.setSequenceDescription(uid_, options_->getString(nameKey, std::string()));
             return 0;
         });
+    descriptors_->showDefaultTranslated(
+        name, dt::trString(reportsController::defaultDescription, reportsController::defaultDescriptionContext));
     flag(preliminaryKey, false, 30, "It is a preliminary report");
     flag(archiveKey, false, 22, "Archivate data before start report");
     flag(lockKey, false, 20, "Lock telemetry before reporting");
@@ -327,7 +329,8 @@ void reportSequence::setCellText(kvOptions::tableDescriptorHandlerStd* table, co
 }
 
 std::string reportSequence::stepDescription(const std::string& uid) const {
-    return cellText(stepsTable_.get(), stepUidColumn, uid, stepDescriptionColumn, "<report>");
+    return cellText(stepsTable_.get(), stepUidColumn, uid, stepDescriptionColumn,
+                    reportsController::defaultDescription);
 }
 
 std::string reportSequence::stepType(const std::string& uid) const {
@@ -343,7 +346,8 @@ void reportSequence::setStepDescription(const std::string& uid, const std::strin
 }
 
 std::string reportSequence::triggerDescription(const std::string& uid) const {
-    return cellText(triggersTable_.get(), triggerUidColumn, uid, triggerDescriptionColumn, "<trigger>");
+    return cellText(triggersTable_.get(), triggerUidColumn, uid, triggerDescriptionColumn,
+                    triggerBase::defaultName);
 }
 
 void reportSequence::setTriggerDescription(const std::string& uid, const std::string& text) {

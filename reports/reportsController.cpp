@@ -18,6 +18,7 @@
 #include "reports/reportSequence.h"
 #include "reports/steps/stepBase.h"
 #include "reports/triggers/triggerBase.h"
+#include "utilities/textMacros.h"
 #include "utilities/translationMarks.h"
 
 #include <algorithm>
@@ -73,6 +74,7 @@ void reportsController::initializeConfigDescriptors() {
                              false);
         columns.emplace_back(descriptionColumn, dt::trString("Sequence name", trContext),
                              kvOptions::dvtString, 0, 0, true);
+        columns.back().emptyText = dt::trString(defaultDescription, defaultDescriptionContext);
         descriptor->setKeyPrefix("");
         descriptor->setKey(tableKey);
         tableHandler_ = std::make_shared<kvOptions::tableDescriptorHandlerStd>(
@@ -327,7 +329,8 @@ std::shared_ptr<reportContext> reportsController::launch(const std::shared_ptr<r
     auto run = std::make_shared<reportContext>(sequence, context, *this, runServices());
     if (!run->isValid())
         return nullptr;
-    run->setName(sequenceDescription(context.sequenceUid()));
+    // As the window names it: an unnamed sequence by its default name in the operator's language.
+    run->setName(services_.texts.translate(sequenceTitle(context.sequenceUid())));
     const confirmation_t& confirm = context.confirmation();
     if (context.isManual() || confirm.type == confirmation_t::none) {
         startRunThread(run);

@@ -77,7 +77,6 @@ public:
     static constexpr const char* tableKey = "repSequences";
     static constexpr const char* uidColumn = "seqUid";
     static constexpr const char* descriptionColumn = "seqDescr";
-    static constexpr const char* defaultDescription = "<report>";
     // The worker polls at least this often.
     static constexpr uint32_t longestPollMs = 3000;
     static constexpr uint32_t firstPollMs = 100;

@@ -51,7 +51,9 @@ processTranslation_t& toolkitTranslation() {
     return translation;
 }
 
-// The language code of "app.language" (empty: the system locale's).
+// The window's language for "app.language" (empty: the system locale's):
+// Russian, or English for every other language and for a locale that names
+// none ("C"), since the window's English texts come from a catalogue too.
 QString languageCode(kvApp::kvApplication& application) {
     const std::string systemName = QLocale::system().name().toStdString();
     std::string language = systemName;
@@ -59,7 +61,7 @@ QString languageCode(kvApp::kvApplication& application) {
         language = options->getString(translationInstaller::languageOption, systemName);
     if (language.empty())
         language = systemName;
-    return QString::fromStdString(language.substr(0, 2));
+    return language.compare(0, 2, "ru") == 0 ? QStringLiteral("ru") : QStringLiteral("en");
 }
 
 // The file name exactly as given: no directory, suffix or shortened names

@@ -4,6 +4,7 @@
 #include "appCore/kvApplication.h"
 #include "gui/guiUtils/msgBox.h"
 #include "gui/guiUtils/translationInstaller.h"
+#include "gui/mainWindow/optionsGroupPage.h"
 #include "gui/widgets/config/widgetConfigTreeWidget.h"
 #include "gui/widgets/config/widgetConfiguratorPage.h"
 #include "options/kvOptDescriptors.h"
@@ -132,6 +133,9 @@ void optionsPane::buildOptionsPane() {
     optionPage_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     optionPage_->setMinimumWidth(pageMinimumWidth);
     rightLayout->addWidget(optionPage_);
+    groupPage_ = new optionsGroupPage(*tree_, right);
+    groupPage_->hide();
+    rightLayout->addWidget(groupPage_);
     splitter_->addWidget(right);
 
     QObject::connect(tree_, &widgetConfigTreeWidget::onSelectConfigDir, optionPage_,
@@ -142,6 +146,10 @@ void optionsPane::buildOptionsPane() {
                      [this](std::shared_ptr<kvOptions::kvOptDescriptors> set, std::string path) {
                          std::string matched;
                          pathLabel_->setText(tree_->itemPath(set->ownerId(), path, matched));
+                         // A folder that only groups pages lists them instead of an empty page.
+                         const bool group = set && groupPage_->showFolder(*set, tree_->currentConfigItem());
+                         optionPage_->setVisible(!group);
+                         groupPage_->setVisible(group);
                      });
     QObject::connect(search_, &QLineEdit::textChanged, search_,
                      [this](const QString& text) { searchOptions(text); });

@@ -17,6 +17,7 @@ class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
 class QSplitter;
+class optionsGroupPage;
 class widgetConfigTreeWidget;
 class widgetConfiguratorPage;
 
@@ -73,6 +74,8 @@ public:
 
     widgetConfigTreeWidget* tree() const { return tree_; }
     widgetConfiguratorPage* optionPage() const { return optionPage_; }
+    // Shown in the option page's place for a folder that only groups pages.
+    optionsGroupPage* groupPage() const { return groupPage_; }
     QLineEdit* searchField() const { return search_; }
     QWidget* resultPanel() const { return resultPanel_; }
     QListWidget* resultList() const { return resultList_; }
@@ -88,6 +91,7 @@ private:
     QSplitter* splitter_ = nullptr;
     widgetConfigTreeWidget* tree_ = nullptr;
     widgetConfiguratorPage* optionPage_ = nullptr;
+    optionsGroupPage* groupPage_ = nullptr;
     QLineEdit* search_ = nullptr;
     QWidget* resultPanel_ = nullptr;
     QListWidget* resultList_ = nullptr;

@@ -165,7 +165,7 @@ void sessionMenus::fillReports(QMenu& menu) const {
         const std::string uid = reports->sequenceUidByRow(row);
         if (uid.empty())
             continue;
-        QAction* entry = menu.addAction(menuIcon(iconReport), QString::fromStdString(reports->sequenceDescription(uid)));
+        QAction* entry = menu.addAction(menuIcon(iconReport), trStringToQString(reports->sequenceTitle(uid)));
         // The session active when the entry is chosen; the sequence runs at once, without asking.
         QObject::connect(entry, &QAction::triggered, [this, uid](bool) {
             kvApp::reportServices* current = app_.getReports();

@@ -33,7 +33,7 @@ std::shared_ptr<kvOptions::kvOptDescriptors> stepBase::configs() {
         std::make_shared<kvOptions::kvOptDescriptors>(std::weak_ptr<kvOptions::optionsInterface>(options_));
     descriptors_->setOwner(kvOptions::ownerInterface, options_->name());
     KVLOGO_D << "build Descriptors for stepBase " << options_->name() << " ...";
-    descriptors_->newDescriptor()
+    auto& name = descriptors_->newDescriptor()
         ->setPage("Basic")
         .setKey(nameKey)
         .setValueType(kvOptions::dvtString)
@@ -45,6 +45,8 @@ std::shared_ptr<kvOptions::kvOptDescriptors> stepBase::configs() {
             sequence_->setStepDescription(uid_, options_->getString(nameKey, std::string()));
             return 0;
         });
+    descriptors_->showDefaultTranslated(
+        name, dt::trString(reportsController::defaultDescription, reportsController::defaultDescriptionContext));
     options_->setString(nameKey, sequence_->stepDescription(uid_), false);
     return descriptors_;
 }

@@ -12,6 +12,7 @@
 #include "reports/targets/targetEMail.h"
 #include "reports/targets/targetPath.h"
 #include "utilities/textMacros.h"
+#include "utilities/translationMarks.h"
 
 #include <algorithm>
 
@@ -27,8 +28,10 @@ template <typename T> errRet openTarget(stepBase& step, reportContext& context) 
         context.targets().push_back(std::move(target));
         return errRet(errRet::success);
     }
-    result.addRecord(errRet::initializeError, dt::trString("Target initialization error", ""), __LINE__,
-                     "reports::stepBase", __func__);
+    result.addRecord(errRet::initializeError,
+                     dt::trString(KV_TRANSLATE_NOOP("reports::stepBase", "Target initialization error"),
+                                  stepBase::trContext),
+                     __LINE__, stepBase::trContext, __func__);
     return result;
 }
 

@@ -33,18 +33,19 @@ std::shared_ptr<kvOptions::kvOptDescriptors> triggerBase::configs() {
         std::make_shared<kvOptions::kvOptDescriptors>(std::weak_ptr<kvOptions::optionsInterface>(options_));
     descriptors_->setOwner(kvOptions::ownerInterface, options_->name());
     KVLOGO_D << "build Descriptors for tgiggerBase " << options_->name() << " ...";
-    descriptors_->newDescriptor()
+    auto& name = descriptors_->newDescriptor()
         ->setPage("Basic")
         .setKey(nameKey)
         .setValueType(kvOptions::dvtString)
         .setOwnerClass(trContext)
         .setOrder(-1)
-        .setDefaultString("<trigger>")
+        .setDefaultString(defaultName)
         .setCaption("Sequence trigger description")
         .setChangedHandler([this](kvOptions::kvOptionDescriptor&) {
             sequence_->setTriggerDescription(uid_, options_->getString(nameKey, std::string()));
             return 0;
         });
+    descriptors_->showDefaultTranslated(name, dt::trString(defaultName, trContext));
     options_->setString(nameKey, sequence_->triggerDescription(uid_), false);
     return descriptors_;
 }
@@ -85,15 +86,16 @@ void triggerBase::addCommonOptions(const std::string& page, int32_t base, bool w
         .setOrder(base + 101)
         .setDefaultLLong(10)
         .setCaption("Confirmation timeout (sec)");
-    descriptors_->newDescriptor()
-        ->setPage(page)
-        .setGroup("Operator confirmation")
-        .setKey(confirmTextKey)
-        .setValueType(kvOptions::dvtString)
-        .setOwnerClass(trContext)
-        .setOrder(base + 101)
-        .setDefaultString("Execute report ?")
-        .setCaption("Confirmation text");
+    auto& text = descriptors_->newDescriptor()
+                     ->setPage(page)
+                     .setGroup("Operator confirmation")
+                     .setKey(confirmTextKey)
+                     .setValueType(kvOptions::dvtString)
+                     .setOwnerClass(trContext)
+                     .setOrder(base + 101)
+                     .setDefaultString(defaultConfirmation)
+                     .setCaption("Confirmation text");
+    descriptors_->showDefaultTranslated(text, dt::trString(defaultConfirmation, trContext));
 }
 
 void triggerBase::reloadConfirmation() {

@@ -3,6 +3,7 @@
 // prefix, the options every trigger shares (name, session, confirmation), the
 // session filter and the firing step.
 #include "reports/reportContext.h"
+#include "utilities/translationMarks.h"
 
 #include <cstdint>
 #include <limits>
@@ -26,6 +27,10 @@ struct reportSession_t;
 class triggerBase {
 public:
     static constexpr const char* trContext = "reports::triggerBase";
+    // What a trigger and its confirmation say until the operator words them.
+    static constexpr const char* defaultName = KV_TRANSLATE_NOOP("reports::triggerBase", "<trigger>");
+    static constexpr const char* defaultConfirmation =
+        KV_TRANSLATE_NOOP("reports::triggerBase", "Execute report ?");
     static constexpr const char* nameKey = "tgigger.name";
     static constexpr const char* sessionKey = "session";
     static constexpr const char* anySession = "<any>";

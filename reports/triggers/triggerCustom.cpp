@@ -40,11 +40,13 @@ triggerCustom::triggerCustom(const std::string& uid, reportSequence& sequence)
         .setValueType(kvOptions::dvtString)
         .setOwnerClass(ownerClass)
         .setOrder(22)
-        .setDefaultString("_")
+        .setDefaultString(noField)
         .setCaption("Field type")
         .setChoicesBuilder([sessions = sequence.controller().appServices().sessions,
                             texts](kvOptions::kvOptionDescriptor::choices_t& choices) {
             choices.clear();
+            // The box names the stored default rather than stay blank.
+            choices.emplace_back(noField, KV_TRANSLATE_NOOP("reports::triggerCustom", "No field chosen"));
             const auto all = sessions();
             const auto session = all.empty() ? nullptr : all.front().session;
             const auto source = session ? session->getSoundingSource() : nullptr;

@@ -10,6 +10,8 @@ class triggerCustom : public triggerBase, private kvOptions::fastOptionsBase {
 public:
     static constexpr const char* ownerClass = "reports::triggerCustom";
     static constexpr const char* fieldKey = "vtype";
+    // The field of a trigger not yet given one: it matches no column.
+    static constexpr const char* noField = "_";
     static constexpr const char* equationKey = "equation";
     static constexpr const char* valueKey = "value";
     enum equation_t : int32_t { greaterOrEqual = 0, lessOrEqual = 1, equal = 2, notEqual = 3 };

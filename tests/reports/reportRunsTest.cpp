@@ -143,6 +143,20 @@ TEST_F(reportRuns, FailuresEndTheRunWithTheirCodesAndLeaveNoFile) {
     EXPECT_EQ(finalText(runManual()), "Error executing report: folder: Path is not set; Target initialization error");
 }
 
+// Each part of a failed target's text is translated in its own context, as
+// the window's language words it; the translator marks what it translated.
+TEST_F(reportRuns, AFailedTargetIsReportedInTheOperatorsLanguage) {
+    makeReportsApp().setTranslator(
+        [](const dt::trString& text) { return text.context.empty() ? text.text : "[" + text.text + "]"; });
+    app_->run();
+    folderSequence({{"test.abc", "f.txt"}});
+    options()->setString(elementKey("R", "f", "Target path"), "", false);
+    const std::string text = finalText(runManual());
+    const std::string last = "[Path is not set]; [Target initialization error]";
+    EXPECT_TRUE(text.size() > last.size() && text.compare(text.size() - last.size(), last.size(), last) == 0)
+        << text;
+}
+
 TEST_F(reportRuns, DataLockAtTheStableEndAndArchivingComeBeforeTheSteps) {
     makeReportsApp();
     app_->run();

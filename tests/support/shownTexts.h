@@ -9,6 +9,7 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
+#include <QCommandLinkButton>
 #include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -119,6 +120,8 @@ private:
         add(where + " (tool tip)", w.toolTip());
         if (auto* label = qobject_cast<QLabel*>(&w))
             add(where, label->text());
+        if (auto* link = qobject_cast<QCommandLinkButton*>(&w))
+            add(where + " (description)", link->description());
         if (auto* button = qobject_cast<QAbstractButton*>(&w)) {
             add(where, button->text());
             if (auto* tool = qobject_cast<QToolButton*>(&w); tool && tool->menu())
@@ -265,6 +268,10 @@ public:
         return !xml.hasError() && entries_ > 0;
     }
 
+    // For the English catalogue: a source left untranslated is the text the
+    // window shows, so it passes like one the catalogue writes the same.
+    void setUntranslatedShown(bool shown) { untranslatedShown_ = shown; }
+
     // One entry: the source and its Russian (empty when not translated).
     void add(const QString& source, const QString& russian) {
         const QString text = readableText(source);
@@ -273,7 +280,7 @@ public:
         if (!QString(text).remove(placeholder).contains(latin))
             return;
         ++entries_;
-        const bool same = readableText(russian) == text;
+        const bool same = (untranslatedShown_ && russian.isEmpty()) || readableText(russian) == text;
         if (!text.contains(placeholder)) {
             (same ? sameExact_ : english_).insert(text);
             return;
@@ -332,6 +339,7 @@ private:
     std::vector<pattern_t> englishPatterns_;
     std::vector<pattern_t> samePatterns_;
     size_t entries_ = 0;
+    bool untranslatedShown_ = false;
 };
 
 // One line per text of the Russian window that is an English source text as

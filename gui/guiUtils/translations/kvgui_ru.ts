@@ -3039,6 +3039,10 @@ Do you want to replace it?</source>
         <source>s</source>
         <translation>с</translation>
     </message>
+    <message>
+        <source>&lt;report&gt;</source>
+        <translation>&lt;отчёт&gt;</translation>
+    </message>
 </context>
 <context>
     <name>reports::targetPath</name>
@@ -9470,6 +9474,10 @@ Save changes?</source>
         <source>Sequence step description</source>
         <translation>Описание шага</translation>
     </message>
+    <message>
+        <source>Target initialization error</source>
+        <translation>Ошибка подготовки назначения</translation>
+    </message>
 </context>
 <context>
     <name>reports::stepAddEmail</name>
@@ -9602,6 +9610,14 @@ Save changes?</source>
         <source>Confirmation text</source>
         <translation>Текст запроса подтверждения</translation>
     </message>
+    <message>
+        <source>&lt;trigger&gt;</source>
+        <translation>&lt;триггер&gt;</translation>
+    </message>
+    <message>
+        <source>Execute report ?</source>
+        <translation>Выполнить отчёт?</translation>
+    </message>
 </context>
 <context>
     <name>reports::triggerCustom</name>
@@ -9636,6 +9652,10 @@ Save changes?</source>
     <message>
         <source>=&gt;</source>
         <translation>=&gt;</translation>
+    </message>
+    <message>
+        <source>No field chosen</source>
+        <translation>Поле не выбрано</translation>
     </message>
 </context>
 <context>

@@ -66,7 +66,7 @@ void attachArchiveTable(kvApp::kvApplication& application, const descriptorPtr& 
             const auto format = handler->cellValueByKey("fmtid", row);
             if (!format || !host->configurations())
                 return text;
-            return dt::trString(host->configurations()->getNameById(format->toString(), text.text));
+            return host->configurations()->getDisplayNameById(format->toString(), text.text);
         }
         return text;
     });

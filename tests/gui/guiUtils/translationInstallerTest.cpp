@@ -94,13 +94,17 @@ public:
 } // namespace
 
 TEST_F(TranslationInstaller, LanguageOptionChoosesTheFile) {
-    const QString system = ":/translates/kvgui_" + QLocale::system().name().left(2) + ".qm";
+    // Every language but Russian, and a locale that names none, gets the English catalogue.
+    const QString system =
+        QLocale::system().name().startsWith("ru") ? ":/translates/kvgui_ru.qm" : ":/translates/kvgui_en.qm";
     struct fileCase {
         std::string language;
         QString file;
     };
-    for (const auto& c : {fileCase{"ru", ":/translates/kvgui_ru.qm"}, fileCase{"ru_RU", ":/translates/kvgui_ru.qm"},
-                          fileCase{"en", ":/translates/kvgui_en.qm"}, fileCase{"", system}}) {
+    for (const auto& c :
+         {fileCase{"ru", ":/translates/kvgui_ru.qm"}, fileCase{"ru_RU", ":/translates/kvgui_ru.qm"},
+          fileCase{"en", ":/translates/kvgui_en.qm"}, fileCase{"de_DE", ":/translates/kvgui_en.qm"},
+          fileCase{"C", ":/translates/kvgui_en.qm"}, fileCase{"", system}}) {
         guiApp().getOptions()->setString(translationInstaller::languageOption, c.language, false);
         EXPECT_EQ(translationInstaller::translationFile(guiApp()), c.file) << c.language;
     }

@@ -7,7 +7,7 @@
 // product names, file names, the station's own names) and no text of the
 // catalogue as its English source, the English one no Cyrillic letter. A
 // failure names the window and the text.
-#include "mainWindowTestSupport.h"
+#include "demoStationTest.h"
 
 #include "gui/guiUtils/aboutWidget.h"
 #include "gui/guiUtils/translationInstaller.h"
@@ -25,6 +25,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QLabel>
+#include <QLocale>
 #include <QPointer>
 #include <QSet>
 #include <QTreeWidgetItemIterator>
@@ -39,6 +40,7 @@
 namespace {
 
 const QString russianCatalogue = QStringLiteral(KV_SOURCE_DIR "/gui/guiUtils/translations/kvgui_ru.ts");
+const QString englishCatalogue = QStringLiteral(KV_SOURCE_DIR "/gui/guiUtils/translations/kvgui_en.ts");
 
 // What a Russian text may carry in Latin letters besides the common names:
 // the demo station's names, the folders the file dialog shows.
@@ -51,47 +53,12 @@ kvTest::languageAllowances_t allowances(const std::filesystem::path& folder) {
     return allowed;
 }
 
-class languageWalk : public kvTest::mainWindowTest {
+class languageWalk : public kvTest::demoStationTest {
 protected:
     void TearDown() override {
-        controller_.reset();
-        mainWindowTest::TearDown();
+        demoStationTest::TearDown();
         // The test process's own language back.
         translationInstaller::installTranslationForApp(kvTest::guiApplication(), *qApp);
-    }
-
-    // The demo station in that language, its window shown at 1600 x 1000.
-    mainWindowWidget& openStation(const char* language) {
-        const std::map<std::string, double> model = {{"model_heightEllipsoid_m", 120.0},
-                                                     {"model_lat_deg", 59.95},
-                                                     {"model_lon_deg", 30.7},
-                                                     {"model_pressure_hPa", 1012.0}};
-        const std::string archivePath = (dir_ / "arch").string() + "/";
-        std::filesystem::create_directories(archivePath);
-        configure([&](kvOptions::kvOptionsHolder& h) {
-            programStart::storeDemoConfiguration(h, model, archivePath, 1);
-            windowed(h);
-        });
-        // The station as the program starts it.
-        programStart::stationServices_t services;
-        auto start = programStart::stationStartOptions(&hosts_, &services);
-        start.fullStopLimitMs = 20000;
-        args_.assign({});
-        app_ = std::make_unique<kvApp::kvApplication>("sessTest", args_.argc(), args_.argv(), "run-1",
-                                                      std::move(start));
-        // As the program installs its language: the option, then the catalogues.
-        app_->getOptions()->setString(translationInstaller::languageOption, language, false);
-        translationInstaller::installTranslationForApp(*app_, *qApp);
-        app_->run();
-        controller_ = std::make_unique<mainInterfaceCtl>(*app_, *qApp, hosts_);
-        if (const auto formats = hosts_.formats())
-            optionHooks::attachFormatTables(*app_, *formats);
-        featureOptionHooks::attachAll(*app_, services.reports, services.components->lock());
-        auto& window = *controller_->mainWindow();
-        window.setGeometry(0, 0, 1600, 1000);
-        window.show();
-        QCoreApplication::processEvents();
-        return window;
     }
 
     // The windows the action opens: a modal one is read and closed from its
@@ -282,12 +249,23 @@ TEST_F(languageWalk, TheOptionTreeShowsWholeNamesAtTheMinimumSize) {
     }
 }
 
+// In the language of a locale that is not Russian (also run under "C", which
+// names none): the English texts, none of them as the internal name the
+// English catalogue words.
 TEST_F(languageWalk, TheEnglishWindowShowsNoRussianText) {
-    auto& window = openStation("en");
+    auto& window = openStation(QLocale::system().language() == QLocale::Russian ? "en" : "");
     walk(window);
     EXPECT_GT(texts_.texts().size(), 500u) << "the walk gathers the window's texts";
     const auto foreign = kvTest::foreignTexts(texts_.texts(), false, allowances(dir_));
     EXPECT_TRUE(foreign.empty()) << foreign.size() << " Russian texts:\n" << kvTest::joinedTextLines(foreign);
+    kvTest::englishSources names;
+    names.setUntranslatedShown(true);
+    QString error;
+    ASSERT_TRUE(names.read(englishCatalogue, error)) << error.toStdString();
+    const auto internal = kvTest::sourceTexts(texts_.texts(), names, allowances(dir_));
+    EXPECT_TRUE(internal.empty())
+        << internal.size() << " texts shown as their source, not as the English catalogue words them:\n"
+        << kvTest::joinedTextLines(internal);
     EXPECT_TRUE(cut_.empty()) << cut_.size() << " texts cut at 1600 x 1000:\n" << kvTest::joinedTextLines(cut_);
 }
 

@@ -169,11 +169,12 @@ TEST_F(optionHooksTest, AnArchiveRowOfAnUnknownFormatShowsTheFirstAndNoName) {
     watcher.expect([](QWidget& w) { editor(w).okButton()->click(); });
     table.addRow(rows);
     ASSERT_EQ(table.getRowsCount(), rows + 1);
-    const std::string first = formats->registry().getInfoByIndex(0).id;
     const auto info = formats->registry().getInfoByIndex(0);
     EXPECT_EQ(table.getCellText(0, rows).text, info.name);
     EXPECT_EQ(table.getCellText(0, rows).context, info.className);
-    EXPECT_EQ(table.getCellText(1, rows).text, formats->configurations()->getNameById(first, "default"));
+    // The default configuration has no stored name: the row names it as its editor does.
+    EXPECT_EQ(table.getCellText(1, rows).text, "default");
+    EXPECT_EQ(table.getCellText(1, rows).context, "formats::formatConfigurations");
 
     table.cellValueByKey("fmtid", rows)->fromString("noSuchFormat");
     EXPECT_EQ(table.getCellText(0, rows).text, "") << "no format, no name";

@@ -79,8 +79,7 @@ dt::trString guiTabsOptionsTableCtl::cellText(int column, int row, bool) {
         return dt::trString(info.name, info.className);
     }
     case 2:
-        return host ? dt::trString(host->configurations()->getNameById(text("fmt"), text("cfg")))
-                    : dt::trString();
+        return host ? host->configurations()->getDisplayNameById(text("fmt"), text("cfg")) : dt::trString();
     case 3:
         return dt::trString(text("name"));
     default:

@@ -109,7 +109,10 @@ TEST_F(TelegramTabList, ShowsTheRows) {
     };
     const cell_t cells[] = {
         {0, 0, "1", ""}, {0, 2, "3", ""},      {1, 0, "Count cnt", "countFormat"},
-        {2, 0, "", ""},  {2, 1, "Second", ""}, {3, 1, "Two", ""},
+        // The default configuration has no stored name: named as its editor names it.
+        {2, 0, "default", "formats::formatConfigurations"},
+        {2, 1, "Second", ""},
+        {3, 1, "Two", ""},
         {1, 2, "", ""},  {3, 2, "C", ""},      {7, 1, "2", ""},
     };
     for (const cell_t& cell : cells) {
