@@ -28,9 +28,9 @@ protected:
         luascript::scriptExecContext context(*app_);
         context.setScriptText(&script);
         return context.exec(
-            [this](lua_State* L) {
+            [this, &context](lua_State* L) {
                 lua_application::regAdapter(*app_, L, nullptr, true);
-                lua_ubuffer::regAdapter(L, nullptr);
+                lua_ubuffer::regAdapter(L, nullptr, context);
                 lua_descriptedstruct::regAdapter(*app_, L, nullptr);
                 LuaIntf::CppBindModule::globals(L)
                     .beginModule("disp")
@@ -79,6 +79,34 @@ TEST_F(dispatcherAdapters, ByteBuffersOwnedAndViewed) {
                                "disp.req:fromstring('x')"})
         EXPECT_EQ(run(change).code, errRet::scriptRunError) << change;
     EXPECT_EQ(request.asString(), "hi");
+}
+
+// Fault: a script grew the answer buffer outside its run's memory ceiling
+// (any size up to 2 GB). Now the growth counts with the heap against the
+// ceiling (256 MB here): past it the change fails with "not enough memory"
+// and the buffer keeps its contents; a shrink gives the bytes back.
+TEST_F(dispatcherAdapters, ByteBufferGrowthCountsAgainstTheCeiling) {
+    const struct {
+        const char* text;
+        bool fits;
+    } rows[] = {
+        {"disp.ans.size = 300 << 20", false},
+        {"disp.ans:fromstring(string.rep('x', 100 << 20))", false},
+        {"local b = disp.ans b.size = 250 << 20 b.pos = b.size for i = 1, 1 << 20 do b:wf8(i) end", false},
+        {"local b = disp.ans for i = 1, 4 do b.size = 200 << 20 b.size = 0 end return true", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        answer.fromString("kept");
+        errRet result = run(row.text);
+        if (row.fits) {
+            EXPECT_EQ(result.code, errRet::success) << result.fullText();
+            continue;
+        }
+        ASSERT_EQ(result.code, errRet::scriptRunError);
+        EXPECT_TRUE(result.records.back().funName.ends_with("not enough memory")) << result.fullText();
+        EXPECT_LE(answer.size(), size_t{256} << 20);
+    }
 }
 
 TEST_F(dispatcherAdapters, DescribedVectorsOfTheFirstSession) {
