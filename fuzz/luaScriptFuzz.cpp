@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     context.setScriptText(&text);
     context.setTimeLimit(luascript::scriptExecContext::defaultTimeLimitMs);
     std::stringstream out;
-    lua_iostream::streamAdapter stream(out, context);
+    lua_iostream::streamAdapter stream(out, context.memoryAccount());
     const errRet result = context.exec(withResultStream(stream), nullptr);
     if (result.code > 9)
         __builtin_trap();

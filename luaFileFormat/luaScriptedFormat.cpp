@@ -91,13 +91,13 @@ bool luaScriptedFormat::saveToStreamDefault(std::iostream& out, formats::fmtIOCo
     if (debug && context.getIOMode())
         table = telemetryDataClass::makeSnapshot(*table, meteoSession::noLockHeld);
     auto exec = makeContext(context, debug.get(), exportScript_);
-    lua_iostream::streamAdapter stream(out, *exec);
+    lua_iostream::streamAdapter stream(out, exec->memoryAccount());
     std::shared_ptr<luascript::luaEnvironment> keepEnvironment;
     luascript::luaEnvironment* env = environmentOf(debug, keepEnvironment);
     errRet result;
     {
         const meteoSession::tableLock lock = table->lockRead();
-        const runParts_t parts{context, table, &lock, stream, env, true, *exec};
+        const runParts_t parts{context, table, &lock, stream, env, true, exec->memoryAccount()};
         result = exec->exec(preinitializer(parts), nullptr);
     }
     if (result.code != errRet::success)
@@ -116,14 +116,14 @@ bool luaScriptedFormat::loadFromStream(std::iostream& in, formats::fmtIOContext_
     }
     const std::shared_ptr<luascript::scriptDebugContext> debug = debugContextOf(context);
     auto exec = makeContext(context, debug.get(), importScript_);
-    lua_iostream::streamAdapter stream(in, *exec);
+    lua_iostream::streamAdapter stream(in, exec->memoryAccount());
     std::shared_ptr<luascript::luaEnvironment> keepEnvironment;
     luascript::luaEnvironment* env = environmentOf(debug, keepEnvironment);
     errRet result;
     {
         const meteoSession::tableLock lock = table->lockWrite();
         table->doClear(lock);
-        const runParts_t parts{context, table, &lock, stream, env, false, *exec};
+        const runParts_t parts{context, table, &lock, stream, env, false, exec->memoryAccount()};
         result = exec->exec(preinitializer(parts), nullptr);
         if (result.code != errRet::success) {
             context.setError(result.description().text);

@@ -51,7 +51,7 @@ struct scriptRunServices_t {
     size_t memoryLimitBytes = kvApp::defaultScriptMemoryLimitMb << 20;
 };
 
-class scriptExecContext final : public scriptMemoryAccount {
+class scriptExecContext {
 public:
     static constexpr const char* trContext = "luascript::scriptExecContext";
     static constexpr uint32_t defaultTimeLimitMs = 1000;
@@ -88,14 +88,25 @@ public:
     bool stoppedAtLimit() const { return stoppedAtTimeLimit_ || stoppedAtMemoryLimit_ || stoppedAtShutdown_; }
     // The heap and the bytes charged by the program's objects.
     size_t memoryInUse() const { return memoryInUse_; }
-
-    void charge(size_t bytes) override;
-    void release(size_t bytes) override;
+    // What the program's objects charge for what a script makes them hold.
+    scriptMemoryAccount& memoryAccount() { return account_; }
 
     uint64_t startTick() const { return startTick_; }
     uint64_t lastTick() const { return lastTick_; }
 
 private:
+    class account_t final : public scriptMemoryAccount {
+    public:
+        explicit account_t(scriptExecContext& run) : run_(run) {}
+        void charge(size_t bytes) override { run_.charge(bytes); }
+        void release(size_t bytes) override { run_.release(bytes); }
+
+    private:
+        scriptExecContext& run_;
+    };
+
+    void charge(size_t bytes);
+    void release(size_t bytes);
     errRet run(const scriptPreinitializer_t& preinit, const scriptDumperFn_t* dumper);
     const char* provideModuleText(lua_State* L, const char* moduleName);
     void hook(lua_State* L, lua_Debug* ar);
@@ -146,6 +157,7 @@ private:
     scriptDebugContext* debugContext_ = nullptr;
     std::string moduleText_;
     const std::string* scriptText_ = nullptr;
+    account_t account_{*this};
     scriptWatchdog watchdog_{&countHook};
 };
 

@@ -30,7 +30,7 @@ protected:
         return context.exec(
             [this, &context](lua_State* L) {
                 lua_application::regAdapter(*app_, L, nullptr, true);
-                lua_ubuffer::regAdapter(L, nullptr, context);
+                lua_ubuffer::regAdapter(L, nullptr, context.memoryAccount());
                 lua_descriptedstruct::regAdapter(*app_, L, nullptr);
                 LuaIntf::CppBindModule::globals(L)
                     .beginModule("disp")

@@ -853,7 +853,7 @@ TEST(scriptExecContext, WhatAScriptWritesCountsAgainstItsCeiling) {
         services.memoryLimitBytes = ceiling;
         scriptExecContext context(services);
         std::stringstream out;
-        lua_iostream::streamAdapter stream(out, context);
+        lua_iostream::streamAdapter stream(out, context.memoryAccount());
         context.setScriptText(&text);
         context.setTimeLimit(0);
         const errRet result = context.exec(
@@ -938,7 +938,7 @@ return table.concat(out, ',')
     lua_iostream::streamAdapter* adapter = nullptr;
     std::stringstream out;
     scriptExecContext context(scriptRunServices_t{});
-    lua_iostream::streamAdapter stream(out, context);
+    lua_iostream::streamAdapter stream(out, context.memoryAccount());
     adapter = &stream;
     context.setScriptText(&text);
     const errRet result = context.exec(
