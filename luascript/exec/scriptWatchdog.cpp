@@ -8,8 +8,11 @@ namespace luascript {
 namespace {
 
 // How often the watchdog asks: the most a run goes on past its limit before
-// its hook fires at every instruction.
+// its hook fires at every instruction. Its first look comes later: a short
+// run begun during the shut-down (a report's next step) still completes, as
+// one does that the count hook never looks at.
 constexpr std::chrono::milliseconds lookEvery{5};
+constexpr std::chrono::milliseconds firstLook{100};
 
 } // namespace
 
@@ -41,6 +44,7 @@ void scriptWatchdog::stop() {
 
 void scriptWatchdog::watch() {
     std::unique_lock lock(mutex_);
+    wake_.wait_for(lock, firstLook - lookEvery, [this] { return stopping_ || fired_; });
     while (!stopping_ && !fired_) {
         wake_.wait_for(lock, lookEvery);
         if (stopping_ || fired_)

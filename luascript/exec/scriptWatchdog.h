@@ -1,11 +1,11 @@
 #pragma once
 // Holds a run to its limits between two looks of the count hook: a thread of
-// its own asks every few milliseconds whether the run has passed a limit (its
-// deadline, the shut-down, a stop request) and then sets the hook of every
-// state the run is executing in (the main state and the coroutines resumed
-// from it) to fire at the next instruction. Lua allows setting a hook from
-// another thread. A run then outlives its limit by the library call in
-// progress only.
+// its own asks every few milliseconds (from the run's first 100 ms on) whether
+// the run has passed a limit (its deadline, the shut-down, a stop request) and
+// then sets the hook of every state the run is executing in (the main state
+// and the coroutines resumed from it) to fire at the next instruction. Lua
+// allows setting a hook from another thread. A run then outlives its limit by
+// the library call in progress only.
 #include <lua.hpp>
 
 #include <condition_variable>

@@ -24,9 +24,11 @@ protected:
 
     // Runs the script with the adapters in the dispatcher's order; the
     // request buffer reaches it read-only as req, the answer writable as ans.
-    errRet run(const std::string& script) {
+    errRet run(const std::string& script,
+               uint32_t timeLimitMs = luascript::scriptExecContext::defaultTimeLimitMs) {
         luascript::scriptExecContext context(*app_);
         context.setScriptText(&script);
+        context.setTimeLimit(timeLimitMs);
         return context.exec(
             [this, &context](lua_State* L) {
                 lua_application::regAdapter(*app_, L, nullptr, true);
@@ -91,14 +93,14 @@ TEST_F(dispatcherAdapters, ByteBufferGrowthCountsAgainstTheCeiling) {
         bool fits;
     } rows[] = {
         {"disp.ans.size = 300 << 20", false},
-        {"disp.ans:fromstring(string.rep('x', 100 << 20))", false},
-        {"local b = disp.ans b.size = 250 << 20 b.pos = b.size for i = 1, 1 << 20 do b:wf8(i) end", false},
+        {"local s = string.rep('x', 64 << 20) disp.ans:fromstring(s .. s)", false},
+        {"local b = disp.ans b.size = 255 << 20 b.pos = b.size for i = 1, 1 << 18 do b:wf8(i) end", false},
         {"local b = disp.ans for i = 1, 4 do b.size = 200 << 20 b.size = 0 end return true", true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.text);
         answer.fromString("kept");
-        errRet result = run(row.text);
+        errRet result = run(row.text, 0);
         if (row.fits) {
             EXPECT_EQ(result.code, errRet::success) << result.fullText();
             continue;

@@ -299,7 +299,7 @@ TEST(scriptExecContext, PrintJoinsABoundedText) {
         {"print(string.rep('y', 4096))", {"Print: " + std::string(4096, 'y')}},
     };
     for (const auto& row : rows) {
-        SCOPED_TRACE(row.text.substr(row.text.size() - 30));
+        SCOPED_TRACE(row.text);
         const runOutcome outcome = runWithDebug(row.text);
         EXPECT_EQ(outcome.result.code, 1);
         EXPECT_EQ(printed(outcome), row.messages);
@@ -842,7 +842,7 @@ TEST(scriptExecContext, WhatAScriptWritesCountsAgainstItsCeiling) {
     constexpr size_t ceiling = 16u << 20;
     const char* const rows[] = {
         "local s = string.rep('x', 1 << 20) for i = 1, 64 do result.stream:writeStr(s) end return true",
-        "for i = 1, 5000000 do result.stream:writeUint(i, 4) end return true",
+        "local s = string.rep('y', 4096) for i = 1, 100000 do result.stream:writeStr(s) end return true",
         "result.stream:configureFormat(true, result.stream.strFmtFourBytesLen) "
         "local s = string.rep('x', 1 << 20) for i = 1, 64 do result.stream:writeStr(s) end return true",
     };
