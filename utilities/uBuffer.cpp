@@ -51,7 +51,7 @@ bool uBuffer::writeDouble(double value) {
     if (needed > bytes_.size()) {
         // Repeated appends reallocate only now and then.
         const size_t room = needed * 10 / 7;
-        if (bytes_.capacity() < room)
+        if (bytes_.capacity() < needed)
             bytes_.reserve(room);
         bytes_.resize(needed, 0);
     }

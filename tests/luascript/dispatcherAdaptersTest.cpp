@@ -83,6 +83,23 @@ TEST_F(dispatcherAdapters, ByteBuffersOwnedAndViewed) {
     EXPECT_EQ(request.asString(), "hi");
 }
 
+// Fault: once an append had reserved room, every later one reserved again
+// (the room grew with each append), so n appends moved the bytes n times.
+// Now the bytes move only when the room is used up: some 30 times for
+// 10,000 appends (the room grows by 10/7 each time).
+TEST(uBufferAppends, MoveTheBytesOnlyNowAndThen) {
+    kvUtils::uBuffer buffer;
+    const uint8_t* at = buffer.data();
+    int moves = 0;
+    for (int i = 0; i < 10000; ++i) {
+        ASSERT_TRUE(buffer.writeDouble(i));
+        moves += buffer.data() != at ? 1 : 0;
+        at = buffer.data();
+    }
+    EXPECT_EQ(buffer.size(), 80000u);
+    EXPECT_LE(moves, 40);
+}
+
 // Fault: a script grew the answer buffer outside its run's memory ceiling
 // (any size up to 2 GB). Now the growth counts with the heap against the
 // ceiling (256 MB here): past it the change fails with "not enough memory"
