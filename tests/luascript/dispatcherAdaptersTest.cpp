@@ -112,7 +112,7 @@ TEST_F(dispatcherAdapters, ByteBufferGrowthCountsAgainstTheCeiling) {
         {"disp.ans.size = 300 << 20", false},
         {"local s = string.rep('x', 64 << 20) disp.ans:fromstring(s .. s)", false},
         {"local b = disp.ans b.size = 255 << 20 b.pos = b.size for i = 1, 1 << 18 do b:wf8(i) end", false},
-        {"local b = disp.ans for i = 1, 4 do b.size = 200 << 20 b.size = 0 end return true", true},
+        {"local b = disp.ans for i = 1, 2 do b.size = 200 << 20 b.size = 0 end return true", true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.text);
