@@ -6,12 +6,16 @@
 // Whatever the text, the run ends with a code, within its limit, and no
 // crash. The os library and io.popen are taken away first (the fuzzer must
 // not remove files or start programs); io stays, reading an empty standard
-// input and writing in the fuzzer's folder. Built by scripts/fuzz.sh (with
-// the dictionary luaScript.dict), not by CI.
+// input and writing in the fuzzer's folder; the export's result.stream
+// writes into memory, charged to the run. Built by scripts/fuzz.sh (with the
+// dictionary luaScript.dict), not by CI.
+#include "LuaIntf/LuaIntf.h"
+#include "luascript/adapters/luaIOStream.h"
 #include "luascript/exec/scriptExecContext.h"
 
 #include <cstdint>
 #include <cstdio>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -37,6 +41,14 @@ bool withoutProgramsOrRemoval(lua_State* L) {
     return true;
 }
 
+luascript::scriptPreinitializer_t withResultStream(lua_iostream::streamAdapter& stream) {
+    return [&stream](lua_State* L) {
+        lua_iostream::regAdapter(L, nullptr, true, true);
+        LuaIntf::CppBindModule::globals(L).beginModule("result").addObjectRef("stream", &stream);
+        return withoutProgramsOrRemoval(L);
+    };
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -55,7 +67,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     luascript::scriptExecContext context(services);
     context.setScriptText(&text);
     context.setTimeLimit(luascript::scriptExecContext::defaultTimeLimitMs);
-    const errRet result = context.exec(&withoutProgramsOrRemoval, nullptr);
+    std::stringstream out;
+    lua_iostream::streamAdapter stream(out, context.memoryAccount());
+    const errRet result = context.exec(withResultStream(stream), nullptr);
     if (result.code > 9)
         __builtin_trap();
     // The limit and a second at most, whatever the script asked of the libraries.

@@ -28,6 +28,7 @@ struct runParts_t {
     lua_iostream::streamAdapter& stream;
     luascript::luaEnvironment* env;
     bool isExport;
+    luascript::scriptMemoryAccount& account;
 };
 
 std::shared_ptr<luascript::scriptDebugContext> debugContextOf(const formats::fmtIOContext_t& context) {
@@ -51,7 +52,7 @@ std::unique_ptr<luascript::scriptExecContext> makeContext(const formats::fmtIOCo
 luascript::scriptPreinitializer_t preinitializer(const runParts_t& parts) {
     return [&parts](lua_State* L) {
         lua_iostream::regAdapter(L, parts.env, true, parts.isExport);
-        lua_telemetry::regAdapter(parts.table.get(), parts.held, L, parts.env, !parts.isExport);
+        lua_telemetry::regAdapter(parts.table.get(), parts.held, L, parts.env, !parts.isExport, &parts.account);
         lua_t3table::regAdapter(parts.context.getAppOptions(), parts.context.getSource().get(), parts.table, L,
                                 parts.env);
         lua_formattime::regAdapter(L, parts.env);
@@ -90,13 +91,13 @@ bool luaScriptedFormat::saveToStreamDefault(std::iostream& out, formats::fmtIOCo
     if (debug && context.getIOMode())
         table = telemetryDataClass::makeSnapshot(*table, meteoSession::noLockHeld);
     auto exec = makeContext(context, debug.get(), exportScript_);
-    lua_iostream::streamAdapter stream(out);
+    lua_iostream::streamAdapter stream(out, exec->memoryAccount());
     std::shared_ptr<luascript::luaEnvironment> keepEnvironment;
     luascript::luaEnvironment* env = environmentOf(debug, keepEnvironment);
     errRet result;
     {
         const meteoSession::tableLock lock = table->lockRead();
-        const runParts_t parts{context, table, &lock, stream, env, true};
+        const runParts_t parts{context, table, &lock, stream, env, true, exec->memoryAccount()};
         result = exec->exec(preinitializer(parts), nullptr);
     }
     if (result.code != errRet::success)
@@ -115,14 +116,14 @@ bool luaScriptedFormat::loadFromStream(std::iostream& in, formats::fmtIOContext_
     }
     const std::shared_ptr<luascript::scriptDebugContext> debug = debugContextOf(context);
     auto exec = makeContext(context, debug.get(), importScript_);
-    lua_iostream::streamAdapter stream(in);
+    lua_iostream::streamAdapter stream(in, exec->memoryAccount());
     std::shared_ptr<luascript::luaEnvironment> keepEnvironment;
     luascript::luaEnvironment* env = environmentOf(debug, keepEnvironment);
     errRet result;
     {
         const meteoSession::tableLock lock = table->lockWrite();
         table->doClear(lock);
-        const runParts_t parts{context, table, &lock, stream, env, false};
+        const runParts_t parts{context, table, &lock, stream, env, false, exec->memoryAccount()};
         result = exec->exec(preinitializer(parts), nullptr);
         if (result.code != errRet::success) {
             context.setError(result.description().text);

@@ -7,8 +7,13 @@
 namespace kvUtils {
 
 void uBuffer::resize(size_t size) {
-    if (!external_)
-        bytes_.resize(size, 0);
+    if (external_)
+        return;
+    const bool shrinks = size < bytes_.size();
+    bytes_.resize(size, 0);
+    // What a buffer shrank by is given back (a script's run counts its bytes).
+    if (shrinks)
+        bytes_.shrink_to_fit();
 }
 
 std::string uBuffer::asString() const {
@@ -17,7 +22,7 @@ std::string uBuffer::asString() const {
 
 void uBuffer::fromString(const std::string& text) {
     if (!external_)
-        bytes_.assign(text.begin(), text.end());
+        bytes_ = std::vector<uint8_t>(text.begin(), text.end()); // no room kept from before
 }
 
 void uBuffer::set(size_t index, uint8_t value) {
@@ -46,7 +51,7 @@ bool uBuffer::writeDouble(double value) {
     if (needed > bytes_.size()) {
         // Repeated appends reallocate only now and then.
         const size_t room = needed * 10 / 7;
-        if (bytes_.capacity() < room)
+        if (bytes_.capacity() < needed)
             bytes_.reserve(room);
         bytes_.resize(needed, 0);
     }

@@ -17,7 +17,8 @@ public:
 
     bool isView() const { return external_; }
     size_t size() const { return external_ ? extSize_ : bytes_.size(); }
-    // Resizes owned contents (new bytes zero); a view stays as it is.
+    // Resizes owned contents (new bytes zero; a shrink frees the rest); a view
+    // stays as it is.
     void resize(size_t size);
     const uint8_t* data() const { return external_ ? extData_ : bytes_.data(); }
 

@@ -3,7 +3,8 @@
 // function: the callable comes from upvalue 1, the receiver from stack
 // position 1, the arguments in stack order; results are pushed by the
 // conversion rules. A standard exception from native code becomes a Lua
-// error carrying its text; Lua's own errors pass through untouched.
+// error of its own (see NativeError.h); Lua's own errors pass through.
+#include "LuaIntf/NativeError.h"
 #include "LuaIntf/ValueConversion.h"
 
 #include <exception>
@@ -126,8 +127,8 @@ template <class Obj, class Callable, class R, class... Specs> int callMemberFunc
         auto args = impl::readArgs<Specs...>(L, 2);
         return impl::callAndPush<R, Specs...>(
             L, [&](auto&... a) -> decltype(auto) { return std::invoke(*callable, object, a...); }, args);
-    } catch (const std::exception& e) {
-        return luaL_error(L, "%s", e.what());
+    } catch (const std::exception&) {
+        raiseNativeError(L);
     }
 }
 
@@ -139,8 +140,8 @@ template <class Callable, class R, class... Specs> int callModuleFunction(lua_St
         auto args = impl::readArgs<Specs...>(L, 1);
         return impl::callAndPush<R, Specs...>(
             L, [&](auto&... a) -> decltype(auto) { return std::invoke(*callable, a...); }, args);
-    } catch (const std::exception& e) {
-        return luaL_error(L, "%s", e.what());
+    } catch (const std::exception&) {
+        raiseNativeError(L);
     }
 }
 
@@ -152,8 +153,8 @@ template <class T, class M> int getFieldValue(lua_State* L) {
         const T* object = impl::checkReceiver<const T>(L);
         ValueConversion<M>::push(L, object->*(*member));
         return 1;
-    } catch (const std::exception& e) {
-        return luaL_error(L, "%s", e.what());
+    } catch (const std::exception&) {
+        raiseNativeError(L);
     }
 }
 
@@ -164,8 +165,8 @@ template <class T, class M> int setFieldValue(lua_State* L) {
         T* object = impl::checkReceiver<T>(L);
         object->*(*member) = ValueConversion<M>::get(L, 2);
         return 0;
-    } catch (const std::exception& e) {
-        return luaL_error(L, "%s", e.what());
+    } catch (const std::exception&) {
+        raiseNativeError(L);
     }
 }
 
@@ -184,8 +185,8 @@ template <class F> int destroyFunctionHolder(lua_State* L) {
         if (holder)
             holder->~F();
         return 0;
-    } catch (const std::exception& e) {
-        return luaL_error(L, "%s", e.what());
+    } catch (const std::exception&) {
+        raiseNativeError(L);
     }
 }
 
@@ -197,8 +198,8 @@ template <class T, bool Const> int destroyObject(lua_State* L) {
         CppObject* holder = CppObject::checkObject(L, 1, key, Const, true);
         holder->~CppObject();
         return 0;
-    } catch (const std::exception& e) {
-        return luaL_error(L, "%s", e.what());
+    } catch (const std::exception&) {
+        raiseNativeError(L);
     }
 }
 

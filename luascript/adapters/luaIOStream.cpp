@@ -13,7 +13,8 @@ constexpr size_t lineChunkBytes = 128;
 constexpr size_t lineReserveBytes = 1024;
 } // namespace
 
-streamAdapter::streamAdapter(std::iostream& stream) : stream_(&stream) {
+streamAdapter::streamAdapter(std::iostream& stream, luascript::scriptMemoryAccount& account)
+    : stream_(&stream), account_(&account) {
     readPos_ = static_cast<int64_t>(stream_->tellg());
     stream_->seekg(0, std::ios::end);
     readEnd_ = static_cast<int64_t>(stream_->tellg());
@@ -28,6 +29,7 @@ bool streamAdapter::writeUint(uint32_t value, uint8_t size) {
     char bytes[4];
     if (size != 1 && size != 2 && size != 4)
         return false;
+    account_->charge(size);
     for (uint8_t i = 0; i < size; ++i) {
         const uint32_t shift = littleEndian_ == hostLittleEndian_ ? 8u * i : 8u * (size - 1 - i);
         bytes[i] = static_cast<char>((value >> shift) & 0xFFu);
@@ -41,6 +43,7 @@ bool streamAdapter::writeStr(const std::string& value) {
     case strFmtRN:
     case strFmtAsIsNoLen:
     case strFmtZeroLen:
+        account_->charge(value.size() + (strFmt_ == strFmtRN ? 2 : strFmt_ == strFmtZeroLen ? 1 : 0));
         stream_->write(value.data(), static_cast<std::streamsize>(value.size()));
         if (strFmt_ == strFmtRN)
             stream_->write("\r\n", 2);
@@ -53,6 +56,7 @@ bool streamAdapter::writeStr(const std::string& value) {
         const uint32_t length = static_cast<uint32_t>(value.size() % modulus);
         if (!writeUint(length, size))
             return false;
+        account_->charge(length);
         stream_->write(value.data(), length);
     }
     }

@@ -2,6 +2,9 @@
 // The class iostream of format scripts: sequential byte access to one
 // stream, integers of 1, 2 or 4 bytes in a chosen byte order and strings in
 // six layouts. The scripted format owns the adapter; scripts only refer to it.
+// What a script writes is charged to its run (see scriptMemoryAccount.h).
+#include "luascript/exec/scriptMemoryAccount.h"
+
 #include <lua.hpp>
 
 #include <cstdint>
@@ -28,8 +31,9 @@ public:
     // Longest string body a read accepts; a larger length prefix reads as "".
     static constexpr uint32_t maxStringBytes = 1048576;
 
-    // The readable data ends where the stream's input ends now.
-    explicit streamAdapter(std::iostream& stream);
+    // The readable data ends where the stream's input ends now; the writes
+    // are charged to the account.
+    streamAdapter(std::iostream& stream, luascript::scriptMemoryAccount& account);
 
     bool writeStr(const std::string& value);
     bool writeUint(uint32_t value, uint8_t size);
@@ -46,6 +50,7 @@ private:
     std::string readTerminated(bool lines);
 
     std::iostream* stream_;
+    luascript::scriptMemoryAccount* account_;
     bool littleEndian_ = true;
     bool hostLittleEndian_ = true;
     int32_t strFmt_ = strFmtAsIsNoLen;

@@ -1,6 +1,7 @@
 #include "luascript/adapters/luaTelemetry.h"
 
 #include "LuaIntf/LuaIntf.h"
+#include "luascript/exec/scriptMemoryAccount.h"
 #include "luascript/luaEnvironment.h"
 #include "dataContainers/humiditySpecPoints.h"
 #include "dataContainers/indexBasedExtendedData.h"
@@ -403,7 +404,7 @@ void document(luascript::luaEnvironment& env, bool data, bool writable) {
 } // namespace
 
 void regAdapter(telemetryDataClass* data, const meteoSession::tableLock* held, lua_State* L,
-                luascript::luaEnvironment* env, bool writable) {
+                luascript::luaEnvironment* env, bool writable, luascript::scriptMemoryAccount* account) {
     using meteoSession::idxSpecPoints;
     using meteoSession::spespointExtData_t;
     LuaIntf::CppBindModule module = LuaIntf::CppBindModule::globals(L).beginModule("telemetry");
@@ -417,7 +418,9 @@ void regAdapter(telemetryDataClass* data, const meteoSession::tableLock* held, l
         binder.addIndexer(std::function<std::shared_ptr<recordRef>(telemetryDataClass*, int64_t)>(&recordAt));
         if (writable)
             binder.addFunction("add", std::function<std::shared_ptr<recordRef>(telemetryDataClass*)>(
-                                          [](telemetryDataClass* t) {
+                                          [account](telemetryDataClass* t) {
+                                              if (account)
+                                                  account->charge(sizeof(record_t));
                                               record_t record{};
                                               record.clear();
                                               t->telemetry().records().push_back(record);

@@ -13,6 +13,7 @@ class telemetryDataClass;
 } // namespace meteoSession
 namespace luascript {
 class luaEnvironment;
+class scriptMemoryAccount;
 }
 
 namespace lua_telemetry {
@@ -33,8 +34,9 @@ template <int Kind> struct partRef : recordRef {
 
 // A null table registers the classes without telemetry.data. held is the
 // caller's token of the table (a writer token in writable mode), used by
-// the index setters.
+// the index setters. The records a script adds are charged to the account
+// (null: to none; only a run's own table in writable mode needs one).
 void regAdapter(meteoSession::telemetryDataClass* data, const meteoSession::tableLock* held, lua_State* L,
-                luascript::luaEnvironment* env, bool writable);
+                luascript::luaEnvironment* env, bool writable, luascript::scriptMemoryAccount* account);
 
 } // namespace lua_telemetry

@@ -1,6 +1,9 @@
 #include "luascript/exec/luaModuleLoader.h"
 
+#include "LuaIntf/NativeError.h"
+
 #include <cstring>
+#include <exception>
 #include <new>
 #include <utility>
 
@@ -28,7 +31,12 @@ moduleTextProvider_t* storedProvider(lua_State* L) {
 int pkg_searchProvided(lua_State* L) {
     const char* name = luaL_checkstring(L, 1);
     // The registry is shared by the state's coroutines.
-    const char* text = findModuleText(L, name);
+    const char* text = nullptr;
+    try {
+        text = findModuleText(L, name);
+    } catch (const std::exception&) {
+        LuaIntf::raiseNativeError(L);
+    }
     if (!text) {
         lua_settop(L, 1);
         return 1; // the name goes into require's message

@@ -6,6 +6,7 @@
 #include "logControl/logGroup.h"
 #include "logControl/processLogger.h"
 #include "LuaIntf/CppBindClass.h"
+#include "LuaIntf/NativeError.h"
 #include "luascript/exec/luaBoundedLibrary.h"
 #include "luascript/exec/luaBoundedPatterns.h"
 #include "luascript/exec/luaModuleLoader.h"
@@ -19,7 +20,9 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <locale.h>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -47,6 +50,13 @@ constexpr const char* shutdownMessage = "Kestrovin is shutting down";
 constexpr const char* stopRequestedMessage = "Stop requested";
 constexpr const char* stopCommandMessage = "Execution stopped";
 constexpr const char* outOfMemoryMessage = "not enough memory";
+constexpr const char* internalErrorMessage = "internal error in a library call";
+// What print and warn join of one call, and what a failed run's message keeps:
+// the log takes a few kilobytes of it, the rest is cut with a mark.
+constexpr size_t printedTextBytes = 4096;
+constexpr size_t printedTableEntries = 64;
+constexpr size_t messageBytes = 2048;
+constexpr const char* cutMark = " [cut]";
 
 // Lua formats and reads numbers through the thread's locale: a run writes "."
 // whatever the process locale is.
@@ -78,23 +88,44 @@ private:
     locale_t previous_ = static_cast<locale_t>(nullptr);
 };
 
-// Text of a string or number without converting the slot itself.
-std::string copyText(lua_State* L, int index) {
+// Text of a string or number without converting the slot itself; at most
+// limit bytes of it, and whether it was longer.
+std::string copyText(lua_State* L, int index, size_t limit = SIZE_MAX, bool* longer = nullptr) {
     lua_pushvalue(L, index);
     size_t length = 0;
     const char* text = lua_tolstring(L, -1, &length);
-    std::string result = text ? std::string(text, length) : std::string();
+    if (longer)
+        *longer = length > limit;
+    std::string result = text ? std::string(text, std::min(length, limit)) : std::string();
     lua_pop(L, 1);
     return result;
 }
 
+// The first bytes of a text, without a broken UTF-8 sequence at the cut.
+size_t cutAt(const std::string& text, size_t limit) {
+    if (text.size() <= limit)
+        return text.size();
+    size_t at = limit;
+    constexpr unsigned char continuationMask = 0xC0u;
+    constexpr unsigned char continuationTag = 0x80u;
+    while (at > 0 && (static_cast<unsigned char>(text[at]) & continuationMask) == continuationTag)
+        --at;
+    return at;
+}
+
 // The text of an error value, made without running script code: the run's
-// limits no longer hold, so an object's __tostring is never called.
+// limits no longer hold, so an object's __tostring is never called. Its
+// first kilobytes only, cut with a mark.
 std::string errorText(lua_State* L, int index) {
     const int type = lua_type(L, index);
-    if (type == LUA_TSTRING || type == LUA_TNUMBER)
-        return copyText(L, index);
-    return std::string("(error object is a ") + luaL_typename(L, index) + " value)";
+    if (type != LUA_TSTRING && type != LUA_TNUMBER)
+        return std::string("(error object is a ") + luaL_typename(L, index) + " value)";
+    bool longer = false;
+    std::string text = copyText(L, index, messageBytes + 1, &longer);
+    if (!longer && text.size() <= messageBytes)
+        return text;
+    text.resize(cutAt(text, messageBytes));
+    return text + cutMark;
 }
 
 bool endsWith(const std::string& text, const char* tail) {
@@ -159,6 +190,11 @@ scriptExecContext::~scriptExecContext() {
 
 scriptExecContext* scriptExecContext::of(lua_State* L) {
     return *static_cast<scriptExecContext**>(lua_getextraspace(L));
+}
+
+scriptWatchdog* scriptExecContext::watchdogOf(lua_State* L) {
+    scriptExecContext* context = of(L);
+    return context ? &context->watchdog_ : nullptr;
 }
 
 const char* scriptExecContext::provideModuleText(lua_State*, const char* moduleName) {
@@ -227,6 +263,7 @@ errRet scriptExecContext::run(const scriptPreinitializer_t& preinit, const scrip
     // functions check the run's limits themselves.
     installBoundedPatterns(L, &libraryStepCheck);
     installBoundedLibrary(L, &libraryStepCheck);
+    installWatchedCoroutines(L, &watchdogOf);
     // Lua does not verify precompiled chunks and a damaged one crashes the
     // interpreter: every route by which a script loads code takes text only.
     lua_getglobal(L, "load");
@@ -310,7 +347,9 @@ errRet scriptExecContext::run(const scriptPreinitializer_t& preinit, const scrip
     if (dbg)
         dbg->addMessage(dbgMsgSystem, "Script execution started...");
     running_ = true;
+    watchdog_.start(L, [this] { return limitReasonAt(platform::tickCountMs()) != nullptr; });
     int status = lua_pcall(L, 0, LUA_MULTRET, 0);
+    watchdog_.stop();
     running_ = false;
     // What follows runs no more script code under the limits.
     lua_sethook(L, nullptr, 0, 0);
@@ -325,7 +364,11 @@ errRet scriptExecContext::run(const scriptPreinitializer_t& preinit, const scrip
         // is the loader's.
         errRet result(errRet::scriptRunError);
         const int depth = lua_gettop(L);
-        std::string message = errorText(L, -1);
+        // Lua ends a run with an exception of native code as with an error,
+        // whatever value lies on the stack then; the library calls report
+        // their own, so this one is a call that did not.
+        const bool luaStatus = status == LUA_ERRRUN || status == LUA_ERRMEM || status == LUA_ERRERR;
+        std::string message = luaStatus ? errorText(L, -1) : std::string(internalErrorMessage);
         // A limit the allocator found passed ends the run as the hook's would;
         // Lua reports the refused memory.
         if (refusedFor_) {
@@ -371,6 +414,8 @@ void scriptExecContext::raise(lua_State* L, const char* message) {
     // catches the error (pcall, a coroutine) is stopped again at its next
     // instruction, until no protected call is left.
     lua_sethook(L, &countHook, LUA_MASKCOUNT, 1);
+    if (scriptWatchdog* watchdog = watchdogOf(L))
+        watchdog->fire();
     luaL_error(L, "%s", message);
     std::abort(); // luaL_error does not return
 }
@@ -391,6 +436,14 @@ void scriptExecContext::noteStop(const char* reason) {
 // checks them; null while it may go on. A debugged run has the editor's
 // Stop and the shut-down only.
 const char* scriptExecContext::limitReason() {
+    if (!debugContext_)
+        lastTick_ = platform::tickCountMs();
+    return limitReasonAt(lastTick_);
+}
+
+// Also asked by the watchdog's thread: it reads what the run set before it
+// started.
+const char* scriptExecContext::limitReasonAt(uint64_t tick) const {
     if (debugContext_) {
         if (debugContext_->getRunCommand() == dbgCmdStop)
             return stopCommandMessage;
@@ -398,8 +451,7 @@ const char* scriptExecContext::limitReason() {
             return shutdownMessage;
         return nullptr;
     }
-    lastTick_ = platform::tickCountMs();
-    if (timeLimitMs_ != 0 && (lastTick_ < startTick_ || lastTick_ >= startTick_ + timeLimitMs_))
+    if (timeLimitMs_ != 0 && (tick < startTick_ || tick >= startTick_ + timeLimitMs_))
         return tooLongMessage;
     if (services_.isShuttingDown && services_.isShuttingDown())
         return shutdownMessage;
@@ -423,7 +475,27 @@ bool scriptExecContext::refuseGrowth(size_t growth) {
     // As after the hook's stop: a script that catches the memory error is
     // stopped at its next instruction (Lua allows setting a hook at any time).
     lua_sethook(luaState_, &countHook, LUA_MASKCOUNT, 1);
+    watchdog_.fire();
     return true;
+}
+
+void scriptExecContext::charge(size_t bytes) {
+    // A large write is work that may take long: the limits are looked at first.
+    if (refuseGrowth(bytes))
+        throw std::bad_alloc();
+    const size_t limit = services_.memoryLimitBytes;
+    if (bytes > limit - std::min(memoryInUse_, limit)) {
+        ceilingRefused_ = true;
+        throw std::bad_alloc();
+    }
+    memoryInUse_ += bytes;
+    charged_ += bytes;
+}
+
+void scriptExecContext::release(size_t bytes) {
+    bytes = std::min(bytes, charged_);
+    charged_ -= bytes;
+    memoryInUse_ -= bytes;
 }
 
 void* scriptExecContext::allocate(void* ud, void* block, size_t oldSize, size_t newSize) {
@@ -478,6 +550,7 @@ void scriptExecContext::hook(lua_State* L, lua_Debug* ar) {
     }
     for (;;) {
         checkStopCommand(L);
+        checkLimits(L);
         const int32_t command = dbg->getRunCommand();
         if (command != dbgCmdPause)
             return;
@@ -641,45 +714,78 @@ void scriptExecContext::emit(int32_t level, const std::string& text) {
     }
 }
 
+// One call's text is bounded, each table's entries too; what is left out is
+// marked. A native exception is the call's own error.
 int scriptExecContext::lua_fn_print_or_warn(lua_State* L, int32_t level) {
     scriptExecContext* context = of(L);
     auto emit = [&](const std::string& line) {
         if (context)
             context->emit(level, line);
     };
-    std::string text = "Print: ";
-    text.reserve(1000);
-    const int count = lua_gettop(L);
-    for (int i = 1; i <= count; ++i) {
-        if (i > 1)
-            text += '\t';
-        const int type = lua_type(L, i);
-        if (type == LUA_TSTRING || type == LUA_TNUMBER) {
-            text += copyText(L, i);
-        } else if (type == LUA_TTABLE) {
-            if (!text.empty()) {
-                emit(text);
-                text.clear();
+    size_t left = printedTextBytes;
+    bool cut = false;
+    // What the call's bound still takes of the value at index (a string or number).
+    auto append = [&](std::string& to, int index) {
+        bool longer = false;
+        const std::string piece = copyText(L, index, left, &longer);
+        to += piece;
+        left -= piece.size();
+        cut = cut || longer;
+    };
+    auto appendText = [&](std::string& to, const char* piece) {
+        const size_t length = std::strlen(piece);
+        const size_t taken = std::min(length, left);
+        to.append(piece, taken);
+        left -= taken;
+        cut = cut || taken < length;
+    };
+    try {
+        std::string text = "Print: ";
+        const int count = lua_gettop(L);
+        for (int i = 1; i <= count && !cut; ++i) {
+            if (i > 1)
+                appendText(text, "\t");
+            const int type = lua_type(L, i);
+            if (type == LUA_TSTRING || type == LUA_TNUMBER) {
+                append(text, i);
+            } else if (type == LUA_TTABLE) {
+                if (!text.empty()) {
+                    emit(text);
+                    text.clear();
+                }
+                emit("[table]");
+                size_t entries = 0;
+                lua_pushnil(L);
+                while (lua_next(L, i)) {
+                    if (cut || ++entries > printedTableEntries) {
+                        cut = true;
+                        lua_pop(L, 2);
+                        break;
+                    }
+                    // Read a copy of the key: converting the key itself breaks lua_next.
+                    lua_pushvalue(L, -2);
+                    const int keyCopy = lua_gettop(L);
+                    luaL_checkstring(L, keyCopy);
+                    luaL_checkstring(L, keyCopy - 1);
+                    std::string line;
+                    appendText(line, "    ");
+                    append(line, keyCopy);
+                    appendText(line, " = ");
+                    append(line, keyCopy - 1);
+                    emit(line);
+                    lua_pop(L, 2);
+                }
+            } else {
+                appendText(text, "[obj]");
             }
-            emit("[table]");
-            lua_pushnil(L);
-            while (lua_next(L, i)) {
-                // Read a copy of the key: converting the key itself breaks lua_next.
-                lua_pushvalue(L, -2);
-                const int keyCopy = lua_gettop(L);
-                size_t keyLength = 0;
-                const char* key = luaL_checklstring(L, keyCopy, &keyLength);
-                size_t valueLength = 0;
-                const char* value = luaL_checklstring(L, keyCopy - 1, &valueLength);
-                emit("    " + std::string(key, keyLength) + " = " + std::string(value, valueLength));
-                lua_pop(L, 2);
-            }
-        } else {
-            text += "[obj]";
         }
+        if (cut)
+            text += cutMark;
+        if (!text.empty())
+            emit(text);
+    } catch (const std::exception&) {
+        LuaIntf::raiseNativeError(L);
     }
-    if (!text.empty())
-        emit(text);
     return 0;
 }
 

@@ -7,10 +7,15 @@
 // limit, a stop request or the shut-down (the library functions that loop
 // on a script's numbers and the state's allocator check the same inside
 // their calls), and, with a debug context attached, pauses and steps it for
-// the editor. The state's memory has a ceiling.
+// the editor; a watchdog makes the hook fire at the next instruction once a
+// limit has passed. The state's memory has a ceiling, which also holds what
+// the program's objects keep of what the script wrote (the context is the
+// run's memory account).
 // Create, configure, exec once, destroy.
 #include "appCore/formatIOServices.h"
 #include "debugging/errRet.h"
+#include "luascript/exec/scriptMemoryAccount.h"
+#include "luascript/exec/scriptWatchdog.h"
 
 #include <lua.hpp>
 
@@ -81,12 +86,27 @@ public:
     bool stoppedAtShutdown() const { return stoppedAtShutdown_; }
     // Any of them: the run says nothing about the caller's other work.
     bool stoppedAtLimit() const { return stoppedAtTimeLimit_ || stoppedAtMemoryLimit_ || stoppedAtShutdown_; }
+    // The heap and the bytes charged by the program's objects.
     size_t memoryInUse() const { return memoryInUse_; }
+    // What the program's objects charge for what a script makes them hold.
+    scriptMemoryAccount& memoryAccount() { return account_; }
 
     uint64_t startTick() const { return startTick_; }
     uint64_t lastTick() const { return lastTick_; }
 
 private:
+    class account_t final : public scriptMemoryAccount {
+    public:
+        explicit account_t(scriptExecContext& run) : run_(run) {}
+        void charge(size_t bytes) override { run_.charge(bytes); }
+        void release(size_t bytes) override { run_.release(bytes); }
+
+    private:
+        scriptExecContext& run_;
+    };
+
+    void charge(size_t bytes);
+    void release(size_t bytes);
     errRet run(const scriptPreinitializer_t& preinit, const scriptDumperFn_t* dumper);
     const char* provideModuleText(lua_State* L, const char* moduleName);
     void hook(lua_State* L, lua_Debug* ar);
@@ -95,12 +115,14 @@ private:
     void checkLimits(lua_State* L);
     void noteStop(const char* reason);
     const char* limitReason();
+    const char* limitReasonAt(uint64_t tick) const;
     bool refuseGrowth(size_t growth);
     static void* allocate(void* ud, void* block, size_t oldSize, size_t newSize);
     void checkStopCommand(lua_State* L);
     [[noreturn]] static void raise(lua_State* L, const char* message);
     static void libraryStepCheck(lua_State* L);
     static scriptExecContext* of(lua_State* L);
+    static scriptWatchdog* watchdogOf(lua_State* L);
 
     static void countHook(lua_State* L, lua_Debug* ar);
     static void lineHook(lua_State* L, lua_Debug* ar);
@@ -124,6 +146,7 @@ private:
     // limit it found passed (every later growth is refused), a growth the
     // ceiling refused, and its count between two looks at the limits.
     size_t memoryInUse_ = 0;
+    size_t charged_ = 0;
     bool running_ = false;
     const char* refusedFor_ = nullptr;
     bool ceilingRefused_ = false;
@@ -134,6 +157,8 @@ private:
     scriptDebugContext* debugContext_ = nullptr;
     std::string moduleText_;
     const std::string* scriptText_ = nullptr;
+    account_t account_{*this};
+    scriptWatchdog watchdog_{&countHook};
 };
 
 } // namespace luascript

@@ -25,6 +25,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -342,13 +343,17 @@ TEST_F(scriptLimitEndToEnd, AProgramKilledWhileArchivingArchivesTheFlightAtItsNe
 }
 
 // One single call as a report's data step: the row's script, its message
-// ("" when the step succeeds), and whether the report goes on with its next
-// step (a run stopped at a limit or by the shut-down, or a step that succeeded).
+// ("" when the step succeeds), whether the report goes on with its next step
+// (a run stopped at a limit or by the shut-down, or a step that succeeded),
+// what the script makes before the call (the program is terminated once the
+// call has begun), and a text the script's own log line (print) ends with.
 struct singleCall_t {
     const char* name;
     const char* script;
     std::vector<std::string> messages; // any one of them ends the step's line
     bool goesOn;
+    const char* setup = "";
+    const char* printed = nullptr;
 };
 
 void PrintTo(const singleCall_t& row, std::ostream* out) {
@@ -359,6 +364,15 @@ constexpr const char* kNextExport = "result.stream:writeStr('next') return true"
 constexpr const char* kShutdown = "Kestrovin is shutting down";
 constexpr const char* kTooLong = "Too long execution";
 constexpr const char* kNoMemory = "not enough memory";
+constexpr const char* kCut = " [cut]";
+// The longest log line a run's message or print may make.
+constexpr size_t kLogLineBytes = 8192;
+// What the three large rows hold before their call: 64 MB, 200 references to
+// one 16 MB string, a million live tables.
+constexpr const char* kBigString = "local s = string.rep('x', 64 << 20)";
+constexpr const char* kManyReferences =
+    "local s = string.rep('x', 16 << 20) local t = {} for i = 1, 200 do t[i] = s end";
+constexpr const char* kBigHeap = "local t = {} for i = 1, 1000000 do t[i] = {i} end";
 
 class singleCallEndToEnd : public scriptLimitEndToEnd, public ::testing::WithParamInterface<singleCall_t> {
 protected:
@@ -382,7 +396,9 @@ protected:
         addScriptedFormat(o, 0, "U1", kNextExport, "txt");
         // The call's script first leaves a mark, so that the test terminates the
         // program while the call runs, not before the step has begun.
-        addScriptedFormat(o, 1, "U2", "io.open([[" + callStarted().string() + "]], 'w'):close() " + GetParam().script,
+        addScriptedFormat(o, 1, "U2",
+                          std::string(GetParam().setup) + " io.open([[" + callStarted().string() + "]], 'w'):close() " +
+                              GetParam().script,
                           "txt");
         o.setLLong("appComps.rows", 2);
         o.setLLong("msess0.arch.rows", 0);
@@ -468,11 +484,26 @@ TEST_P(singleCallEndToEnd, FailsWithinTheLimitAndTheProgramEnds) {
         EXPECT_FALSE(fs::exists(dir_ / "out" / "next.txt"));
     }
 
+    if (row.printed) {
+        const std::string print = lineWith(log, " print: Print: ");
+        EXPECT_TRUE(print.ends_with(row.printed)) << print.substr(0, 200);
+    }
+
     EXPECT_EQ(kvTest::waitChild(launcher, kShutdownSeconds), 0) << fileText(dir_ / "terminal.txt");
     ASSERT_TRUE(kvTest::waitUntil([&] { return stationProcesses().empty(); }, 60));
     log = programLog();
     EXPECT_EQ(occurrences(log, "Shutdown waiting gave up"), 0u) << log;
     EXPECT_EQ(occurrences(log, "Workers still running at shut-down"), 0u);
+    // Whatever the script wrote or failed with, the log keeps a few kilobytes of it per line.
+    size_t longest = 0;
+    for (size_t from = 0; from < log.size();) {
+        size_t end = log.find('\n', from);
+        if (end == std::string::npos)
+            end = log.size();
+        longest = std::max(longest, end - from);
+        from = end + 1;
+    }
+    EXPECT_LE(longest, kLogLineBytes);
 }
 
 const std::string kHugeLen = "setmetatable({}, {__len = function() return 1 << 50 end})";
@@ -510,7 +541,27 @@ INSTANTIATE_TEST_SUITE_P(
         singleCall_t{"fourGigabytes",
                      "local t = {} for i = 1, 4 do t[i] = string.rep(tostring(i), 1 << 30) end",
                      {kNoMemory},
-                     true}),
+                     true},
+        // Each write one instruction, and the stream outside the ceiling:
+        // before, 209 s and 2.3 GB.
+        singleCall_t{
+            "writeStrGrowth", "while true do result.stream:writeStr(s) end", {kNoMemory, kShutdown, kTooLong}, true, kBigString},
+        // Before, a 3.2 GB text, "error = -1" and the 16 MB string as the
+        // logged message.
+        singleCall_t{"printOfLargeStrings",
+                     "print(table.unpack(t)) while true do end",
+                     {kShutdown, kTooLong},
+                     true,
+                     kManyReferences,
+                     kCut},
+        singleCall_t{"errorOfALargeString", "error(s, 0)", {kCut}, false, kManyReferences},
+        // About 250 full collections between two looks at the limits: before,
+        // 23 s against 3 s.
+        singleCall_t{"fullCollectionsOverABigHeap",
+                     "while true do collectgarbage() end",
+                     {kShutdown, kTooLong},
+                     true,
+                     kBigHeap}),
     [](const ::testing::TestParamInfo<singleCall_t>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -191,6 +191,37 @@ TEST_F(luaScriptedFormatTest, CsvExportOfAFlightImportsBackUnderACommaLocale) {
     }
 }
 
+// Fault: the bytes an export wrote into its result stream and the records an
+// import added were outside the run's memory ceiling. Now both count with the
+// heap against it (2 MB here): the write or the add past it fails the run
+// with "not enough memory", the stream stays under the ceiling and a failed
+// import leaves the table empty. Small amounts: the runs have the unattended
+// limit of 1 s.
+TEST_F(luaScriptedFormatTest, WhatAScriptWritesOrAddsCountsAgainstItsCeiling) {
+    constexpr size_t ceiling = 2u << 20;
+    formats::fmtBasicInfo_t info;
+    info.id = "t";
+    luasf::luaScriptedFormat format(info, "ABC");
+    format.setExportScript("local s = string.rep('x', 1 << 18) for i = 1, 64 do result.stream:writeStr(s) end "
+                           "return true");
+    format.setImportScript("for i = 1, 10000 do telemetry.data:add() end return true");
+    auto table = std::make_shared<meteoSession::telemetryDataClass>(false, false);
+    kvApp::formatIOServices services = app_->formatIO();
+    services.scriptMemoryLimitBytes = ceiling;
+
+    std::stringstream out;
+    formats::fmtIOContext_t exportContext(nullptr, table, 0, &format, services, "");
+    EXPECT_FALSE(format.saveToStream(out, exportContext, nullptr));
+    EXPECT_TRUE(exportContext.getError().text.ends_with("not enough memory")) << exportContext.getError().text;
+    EXPECT_LE(out.str().size(), ceiling);
+
+    std::stringstream in;
+    formats::fmtIOContext_t importContext(nullptr, table, 0, &format, services, "");
+    EXPECT_FALSE(format.loadFromStream(in, importContext));
+    EXPECT_TRUE(importContext.getError().text.ends_with("not enough memory")) << importContext.getError().text;
+    EXPECT_EQ(table->recordCount(), 0u);
+}
+
 TEST_F(luaScriptedFormatTest, AFailingImportLeavesTheTableEmpty) {
     formats::fmtBasicInfo_t info;
     info.id = "t";

@@ -24,13 +24,15 @@ protected:
 
     // Runs the script with the adapters in the dispatcher's order; the
     // request buffer reaches it read-only as req, the answer writable as ans.
-    errRet run(const std::string& script) {
+    errRet run(const std::string& script,
+               uint32_t timeLimitMs = luascript::scriptExecContext::defaultTimeLimitMs) {
         luascript::scriptExecContext context(*app_);
         context.setScriptText(&script);
+        context.setTimeLimit(timeLimitMs);
         return context.exec(
-            [this](lua_State* L) {
+            [this, &context](lua_State* L) {
                 lua_application::regAdapter(*app_, L, nullptr, true);
-                lua_ubuffer::regAdapter(L, nullptr);
+                lua_ubuffer::regAdapter(L, nullptr, context.memoryAccount());
                 lua_descriptedstruct::regAdapter(*app_, L, nullptr);
                 LuaIntf::CppBindModule::globals(L)
                     .beginModule("disp")
@@ -79,6 +81,51 @@ TEST_F(dispatcherAdapters, ByteBuffersOwnedAndViewed) {
                                "disp.req:fromstring('x')"})
         EXPECT_EQ(run(change).code, errRet::scriptRunError) << change;
     EXPECT_EQ(request.asString(), "hi");
+}
+
+// Fault: once an append had reserved room, every later one reserved again
+// (the room grew with each append), so n appends moved the bytes n times.
+// Now the bytes move only when the room is used up: some 30 times for
+// 10,000 appends (the room grows by 10/7 each time).
+TEST(uBufferAppends, MoveTheBytesOnlyNowAndThen) {
+    kvUtils::uBuffer buffer;
+    const uint8_t* at = buffer.data();
+    int moves = 0;
+    for (int i = 0; i < 10000; ++i) {
+        ASSERT_TRUE(buffer.writeDouble(i));
+        moves += buffer.data() != at ? 1 : 0;
+        at = buffer.data();
+    }
+    EXPECT_EQ(buffer.size(), 80000u);
+    EXPECT_LE(moves, 40);
+}
+
+// Fault: a script grew the answer buffer outside its run's memory ceiling
+// (any size up to 2 GB). Now the growth counts with the heap against the
+// ceiling (256 MB here): past it the change fails with "not enough memory"
+// and the buffer keeps its contents; a shrink gives the bytes back.
+TEST_F(dispatcherAdapters, ByteBufferGrowthCountsAgainstTheCeiling) {
+    const struct {
+        const char* text;
+        bool fits;
+    } rows[] = {
+        {"disp.ans.size = 300 << 20", false},
+        {"local s = string.rep('x', 64 << 20) disp.ans:fromstring(s .. s)", false},
+        {"local b = disp.ans b.size = 255 << 20 b.pos = b.size for i = 1, 1 << 18 do b:wf8(i) end", false},
+        {"local b = disp.ans for i = 1, 2 do b.size = 200 << 20 b.size = 0 end return true", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        answer.fromString("kept");
+        errRet result = run(row.text, 0);
+        if (row.fits) {
+            EXPECT_EQ(result.code, errRet::success) << result.fullText();
+            continue;
+        }
+        ASSERT_EQ(result.code, errRet::scriptRunError);
+        EXPECT_TRUE(result.records.back().funName.ends_with("not enough memory")) << result.fullText();
+        EXPECT_LE(answer.size(), size_t{256} << 20);
+    }
 }
 
 TEST_F(dispatcherAdapters, DescribedVectorsOfTheFirstSession) {

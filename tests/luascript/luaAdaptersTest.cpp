@@ -3,6 +3,7 @@
 
 #include "luascript/adapters/luaFormatTime.h"
 #include "luascript/adapters/luaIOStream.h"
+#include "luascript/exec/scriptMemoryAccount.h"
 #include "luascript/adapters/luaTelemetry.h"
 #include "LuaIntf/LuaIntf.h"
 #include "luascript/luaEnvironment.h"
@@ -22,8 +23,14 @@ namespace {
 using kvTest::luaTestState;
 
 // A state with iostream and the object "s" over the stream.
+// Charges nothing: these runs have no ceiling.
+struct noCeiling final : luascript::scriptMemoryAccount {
+    void charge(size_t) override {}
+    void release(size_t) override {}
+};
+
 struct streamState {
-    explicit streamState(const std::string& bytes) : stream(bytes), adapter(stream) {
+    explicit streamState(const std::string& bytes) : stream(bytes), adapter(stream, account) {
         lua_iostream::regAdapter(lua.L, nullptr, true, true);
         LuaIntf::CppBindModule::globals(lua.L).beginModule("result").addObjectRef("stream", &adapter);
         lua.run("s = result.stream");
@@ -37,6 +44,7 @@ struct streamState {
 
     luaTestState lua;
     std::stringstream stream;
+    noCeiling account;
     lua_iostream::streamAdapter adapter;
 };
 
@@ -114,12 +122,13 @@ TEST(luaStreamAdapter, LengthPrefixedStringsReadBackUnchanged) {
     for (int code : {4, 5})
         for (bool little : {true, false}) {
             std::stringstream stream;
-            lua_iostream::streamAdapter writer(stream);
+            noCeiling account;
+            lua_iostream::streamAdapter writer(stream, account);
             writer.configureFormat(little, code);
             const std::string text(code == 4 ? 65535 : 1048576, 'q');
             ASSERT_TRUE(writer.writeStr(text));
             stream.seekg(0);
-            lua_iostream::streamAdapter reader(stream);
+            lua_iostream::streamAdapter reader(stream, account);
             reader.configureFormat(little, code);
             EXPECT_EQ(reader.readStr(0), text);
             EXPECT_TRUE(reader.eof());
@@ -156,7 +165,7 @@ class luaTelemetryAdapter : public ::testing::Test {
 protected:
     void bind(bool writable) {
         lock_.emplace(writable ? table.lockWrite() : table.lockRead());
-        lua_telemetry::regAdapter(&table, &*lock_, lua.L, nullptr, writable);
+        lua_telemetry::regAdapter(&table, &*lock_, lua.L, nullptr, writable, &account_);
         lua.run("d = telemetry.data");
     }
     void TearDown() override { lock_.reset(); }
@@ -168,6 +177,7 @@ protected:
 
     meteoSession::telemetryDataClass table{false, false};
     std::optional<meteoSession::tableLock> lock_;
+    noCeiling account_;
     luaTestState lua;
 };
 
@@ -237,7 +247,7 @@ TEST(luaTelemetryDocumentation, ModeDecidesFlagsAndModifyingEntries) {
         meteoSession::telemetryDataClass table(false, false);
         luascript::luaEnvironment env(true);
         luaTestState lua;
-        lua_telemetry::regAdapter(&table, nullptr, lua.L, &env, writable);
+        lua_telemetry::regAdapter(&table, nullptr, lua.L, &env, writable, nullptr);
         const auto find = [&](const std::string& cls, const std::string& name) -> const luascript::luaEnvironment::object_t* {
             for (const auto& object : env.objects())
                 if (object.item.name == name && object.classIndex >= 0 &&
@@ -258,7 +268,7 @@ TEST(luaTelemetryDocumentation, ModeDecidesFlagsAndModifyingEntries) {
     meteoSession::telemetryDataClass table(false, false);
     luascript::luaEnvironment quiet(false);
     luaTestState lua;
-    lua_telemetry::regAdapter(&table, nullptr, lua.L, &quiet, false);
+    lua_telemetry::regAdapter(&table, nullptr, lua.L, &quiet, false, nullptr);
     EXPECT_TRUE(quiet.objects().empty());
     EXPECT_EQ(lua.run("return telemetry.data.size").text, "0");
 }

@@ -23,7 +23,7 @@ protected:
         flight_.topPressure = 50;
         table_ = soundingTest::makeSoundingWithPoints(flight_);
         lock_.emplace(table_->lockRead());
-        lua_telemetry::regAdapter(table_.get(), &*lock_, lua_.L, nullptr, false);
+        lua_telemetry::regAdapter(table_.get(), &*lock_, lua_.L, nullptr, false, nullptr);
         lua_t3table::regAdapter(nullptr, nullptr, table_, lua_.L, nullptr);
     }
     void TearDown() override { lock_.reset(); }
@@ -106,7 +106,7 @@ TEST(luaTaeTableDocumentation, EntriesWithTheirConstantGroups) {
     EXPECT_EQ(readOnlyRowValues, 1u);
     EXPECT_TRUE(makeTable);
     // Without a telemetry table the function refuses with a script error.
-    lua_telemetry::regAdapter(nullptr, nullptr, lua.L, nullptr, false);
+    lua_telemetry::regAdapter(nullptr, nullptr, lua.L, nullptr, false, nullptr);
     EXPECT_FALSE(lua.run("return telemetry.tableT3").text.empty());
 }
 

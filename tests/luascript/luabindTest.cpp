@@ -118,7 +118,7 @@ TEST(luaBuild, LuaErrorsUnwindNativeFramesAndNativeExceptionsBecomeTheirText) {
         "fails", std::function<void(std::string)>([](std::string) { throw std::runtime_error("x"); }));
     auto result = lua.run("local ok, e = pcall(fails, string.rep('long argument ', 8)) return e");
     ASSERT_TRUE(result.ok);
-    EXPECT_EQ(result.text, "x");
+    EXPECT_EQ(result.text, "internal error in fails: x");
 }
 
 TEST(luaRef, HandlesOfEmptySlotsNilCopiesAndSelfAssignment) {

@@ -14,10 +14,13 @@
 #include <chrono>
 #include <clocale>
 #include <cstdio>
+#include <functional>
 #include <future>
 #include <memory>
+#include <new>
 #include <span>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -125,12 +128,35 @@ TEST(scriptExecContext, RunErrorGivesTheScriptsOwnRecordOnly) {
     EXPECT_EQ(outcome.errorLine, 3);
     EXPECT_EQ(outcome.debugResult.code, 8);
 
-    // An error text whose line number has 100,000 digits gives line 0.
+    // An error text whose line number has 100,000 digits gives line 0; the
+    // run's message keeps its first 2,048 bytes, cut with a mark.
     const runOutcome huge = runWithDebug("error('bad value]:' .. string.rep('1', 100000) .. ':', 0)");
     EXPECT_EQ(huge.result.code, 8);
     ASSERT_EQ(huge.result.records.size(), 1u);
-    EXPECT_EQ(huge.result.records[0].funName.size(), 100012u);
+    EXPECT_EQ(huge.result.records[0].funName, "bad value]:" + std::string(2048 - 11, '1') + " [cut]");
     EXPECT_EQ(huge.errorLine, 0);
+}
+
+// Fault: a failed run's message was the whole error value (a 16 MB string
+// went into the log, twice per run). Now its first 2 KB, cut with a mark at a
+// character's start, in the run's record and its log line alike.
+TEST(scriptExecContext, AFailedRunsMessageIsCutWithAMark) {
+    const struct {
+        const char* text;
+        std::string message;
+    } rows[] = {
+        {"error(string.rep('x', 16 << 20), 0)", std::string(2048, 'x') + " [cut]"},
+        // 2,047 bytes and a two-byte character across the cut.
+        {"error(string.rep('x', 2047) .. string.rep('\\u{E9}', 10), 0)", std::string(2047, 'x') + " [cut]"},
+        {"error(string.rep('y', 2048), 0)", std::string(2048, 'y')},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        const runOutcome outcome = runWithDebug(row.text);
+        ASSERT_EQ(outcome.result.records.size(), 1u);
+        EXPECT_EQ(outcome.result.records[0].funName, row.message);
+        EXPECT_LE(outcome.result.records[0].text.text.size(), 2048u + 64u);
+    }
 }
 
 TEST(scriptExecContext, EmptyTextAndRefusingPreinitializer) {
@@ -256,6 +282,65 @@ TEST(scriptExecContext, PrintAndWarnMessages) {
     const runOutcome nested = runWithDebug("print({{}})");
     EXPECT_EQ(nested.result.code, 8);
     EXPECT_EQ(runWithDebug("warn('w')").messages[1].level, dbgMsgWarning);
+}
+
+// Fault: print joined every argument whole (200 references to one 16 MB
+// string made a 3.2 GB text, and a C++ exception ended the run as "error =
+// -1"). Now one call logs at most 4 KB and 64 entries of a table, cut with a
+// mark.
+TEST(scriptExecContext, PrintJoinsABoundedText) {
+    const std::string big = "local s = string.rep('x', 1 << 20) local t = {} for i = 1, 200 do t[i] = s end ";
+    const struct {
+        std::string text;
+        std::vector<std::string> messages;
+    } rows[] = {
+        {big + "print(table.unpack(t))", {"Print: " + std::string(4096, 'x') + " [cut]"}},
+        {big + "warn('a', table.unpack(t))", {"Print: a\t" + std::string(4094, 'x') + " [cut]"}},
+        {"print(string.rep('y', 4096))", {"Print: " + std::string(4096, 'y')}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        const runOutcome outcome = runWithDebug(row.text);
+        EXPECT_EQ(outcome.result.code, 1);
+        EXPECT_EQ(printed(outcome), row.messages);
+    }
+    const runOutcome table = runWithDebug("local t = {} for i = 1, 1000 do t[i] = i end print(t)");
+    const std::vector<std::string> lines = printed(table);
+    ASSERT_EQ(lines.size(), 2u + 64u + 1u);
+    EXPECT_EQ(lines[2], "    1 = 1");
+    EXPECT_EQ(lines.back(), " [cut]");
+}
+
+// A standard exception of native code inside a library call is that call's
+// own error. Fault: one thrown outside the binding's handler ended the run
+// with whatever value lay on the stack ("error = -1").
+TEST(scriptExecContext, ANativeExceptionIsTheCallsOwnError) {
+    const auto preinit = [](lua_State* L) {
+        LuaIntf::CppBindModule::globals(L)
+            .addFunction("explode", std::function<void()>([] { throw std::runtime_error("boom"); }))
+            .addFunction("exhaust", std::function<void()>([] { throw std::bad_alloc(); }));
+        lua_register(L, "rawThrow", [](lua_State*) -> int { throw std::runtime_error("raw"); });
+        return true;
+    };
+    const struct {
+        const char* text;
+        const char* message;
+    } rows[] = {
+        {"explode()", "internal error in explode: boom"},
+        {"local ok, e = pcall(explode) error(e, 0)", "internal error in explode: boom"},
+        {"exhaust()", "not enough memory"},
+        {"rawThrow('on the stack')", "internal error in a library call"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        const std::string text = row.text;
+        scriptExecContext context(scriptRunServices_t{});
+        context.setScriptText(&text);
+        const errRet result = context.exec(preinit, nullptr);
+        ASSERT_EQ(result.code, 8);
+        EXPECT_TRUE(result.records.back().funName.ends_with(row.message)) << result.records.back().funName;
+        EXPECT_FALSE(context.stoppedAtLimit());
+    }
 }
 
 TEST(scriptExecContext, HookEndsEndlessLoopsInItsOrder) {
@@ -683,6 +768,110 @@ TEST(scriptExecContext, SingleLibraryCallsEndWithinTheLimit) {
     }
 }
 
+// Fault: the limits were looked at every 1,000 instructions, and a call
+// between two looks could take long (about 250 full collections over a large
+// heap between two looks ran a 3 s limit to 23 s). Now, once a limit has
+// passed, the run stops at its next instruction, in a coroutine too. The
+// library call reachLimit passes the row's limit and returns once the hook
+// fires at every instruction (or after a bound: before, it never did).
+TEST(scriptExecContext, APassedLimitStopsTheRunAtItsNextInstruction) {
+    enum limitKind { stopFlag, timeLimit, shutdown };
+    const struct {
+        const char* text;
+        limitKind kind;
+        const char* message;
+    } rows[] = {
+        {"reachLimit() n = 1", stopFlag, "Stop requested"},
+        {"coroutine.wrap(function() reachLimit() n = 1 end)()", timeLimit, "Too long execution"},
+        {"local co = coroutine.create(function() reachLimit() n = 1 end) coroutine.resume(co) n = 2", shutdown,
+         "Kestrovin is shutting down"},
+        {"local f = coroutine.wrap(function() coroutine.yield() reachLimit() n = 1 end) f() f()", stopFlag,
+         "Stop requested"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        const std::string text = row.text;
+        std::atomic<bool> stop{false};
+        std::atomic<bool> shuttingDown{false};
+        scriptExecContext context(scriptRunServices_t{[&shuttingDown] { return shuttingDown.load(); }, nullptr});
+        context.setScriptText(&text);
+        context.setStopFlag(&stop);
+        context.setTimeLimit(0);
+        struct reach_t {
+            std::function<void()> pass;
+        } reach;
+        reach.pass = [&] {
+            if (row.kind == stopFlag)
+                stop = true;
+            else if (row.kind == shutdown)
+                shuttingDown = true;
+        };
+        if (row.kind == timeLimit)
+            context.setTimeLimit(1); // passed from the first millisecond on
+        const errRet result = context.exec(
+            [&reach](lua_State* L) {
+                lua_pushlightuserdata(L, &reach);
+                lua_pushcclosure(
+                    L,
+                    [](lua_State* state) -> int {
+                        static_cast<reach_t*>(lua_touserdata(state, lua_upvalueindex(1)))->pass();
+                        // Bounded: before, the hook never came to fire at every instruction.
+                        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+                        while (lua_gethookcount(state) != 1 && std::chrono::steady_clock::now() < giveUp)
+                            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                        return 0;
+                    },
+                    1);
+                lua_setglobal(L, "reachLimit");
+                return true;
+            },
+            nullptr);
+        ASSERT_EQ(result.code, 8);
+        EXPECT_TRUE(result.records.back().funName.ends_with(row.message)) << result.records.back().funName;
+        lua_getglobal(context.state(), "n");
+        EXPECT_TRUE(lua_isnil(context.state(), -1)) << "n = " << lua_tointeger(context.state(), -1);
+        lua_pop(context.state(), 1);
+    }
+}
+
+// Fault: what a script wrote through the result stream was outside the
+// ceiling (a 64 MB string written in a loop took the program to 2.3 GB).
+// Now the stream's bytes count with the heap against the run's ceiling, and
+// the write past it fails with "not enough memory".
+TEST(scriptExecContext, WhatAScriptWritesCountsAgainstItsCeiling) {
+    constexpr size_t ceiling = 16u << 20;
+    const char* const rows[] = {
+        "local s = string.rep('x', 1 << 20) for i = 1, 64 do result.stream:writeStr(s) end return true",
+        "local s = string.rep('y', 4096) for i = 1, 100000 do result.stream:writeStr(s) end return true",
+        "result.stream:configureFormat(true, result.stream.strFmtFourBytesLen) "
+        "local s = string.rep('x', 1 << 20) for i = 1, 64 do result.stream:writeStr(s) end return true",
+    };
+    for (const char* row : rows) {
+        SCOPED_TRACE(row);
+        const std::string text = row;
+        scriptRunServices_t services;
+        services.memoryLimitBytes = ceiling;
+        scriptExecContext context(services);
+        std::stringstream out;
+        lua_iostream::streamAdapter stream(out, context.memoryAccount());
+        context.setScriptText(&text);
+        context.setTimeLimit(0);
+        const errRet result = context.exec(
+            [&stream](lua_State* L) {
+                lua_iostream::regAdapter(L, nullptr, true, true);
+                LuaIntf::CppBindModule::globals(L).beginModule("result").addObjectRef("stream", &stream);
+                return true;
+            },
+            nullptr);
+        ASSERT_EQ(result.code, 8);
+        EXPECT_TRUE(result.records.back().funName.ends_with("not enough memory")) << result.records.back().funName;
+        EXPECT_TRUE(context.stoppedAtMemoryLimit());
+        EXPECT_LE(context.memoryInUse(), ceiling);
+        EXPECT_LE(out.str().size(), ceiling);
+        EXPECT_GT(out.str().size(), ceiling / 4);
+    }
+}
+
 // The ceiling holds for what the state holds, whatever asks for it; a run
 // that asks for more fails with Lua's message at its limit, and the state is
 // closed as usual.
@@ -748,9 +937,9 @@ return table.concat(out, ',')
 )";
     lua_iostream::streamAdapter* adapter = nullptr;
     std::stringstream out;
-    lua_iostream::streamAdapter stream(out);
-    adapter = &stream;
     scriptExecContext context(scriptRunServices_t{});
+    lua_iostream::streamAdapter stream(out, context.memoryAccount());
+    adapter = &stream;
     context.setScriptText(&text);
     const errRet result = context.exec(
         [adapter](lua_State* L) {

@@ -1,0 +1,172 @@
+#include "luascript/exec/scriptWatchdog.h"
+
+#include <chrono>
+#include <cstring>
+#include <utility>
+
+namespace luascript {
+
+namespace {
+
+// How often the watchdog asks: the most a run goes on past its limit before
+// its hook fires at every instruction. Its first look comes later: a short
+// run begun during the shut-down (a report's next step) still completes, as
+// one does that the count hook never looks at.
+constexpr std::chrono::milliseconds lookEvery{5};
+constexpr std::chrono::milliseconds firstLook{100};
+
+} // namespace
+
+scriptWatchdog::~scriptWatchdog() {
+    stop();
+}
+
+void scriptWatchdog::start(lua_State* main, passed_t passed) {
+    stop();
+    std::lock_guard lock(mutex_);
+    passed_ = std::move(passed);
+    stopping_ = false;
+    fired_ = false;
+    running_.assign(1, main);
+    thread_ = std::thread([this] { watch(); });
+}
+
+void scriptWatchdog::stop() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    if (thread_.joinable())
+        thread_.join();
+    std::lock_guard lock(mutex_);
+    running_.clear();
+}
+
+void scriptWatchdog::watch() {
+    std::unique_lock lock(mutex_);
+    wake_.wait_for(lock, firstLook - lookEvery, [this] { return stopping_ || fired_; });
+    while (!stopping_ && !fired_) {
+        wake_.wait_for(lock, lookEvery);
+        if (stopping_ || fired_)
+            return;
+        if (passed_())
+            fireLocked();
+    }
+}
+
+void scriptWatchdog::fire() {
+    std::lock_guard lock(mutex_);
+    fireLocked();
+}
+
+void scriptWatchdog::fireLocked() {
+    fired_ = true;
+    for (lua_State* state : running_)
+        lua_sethook(state, hook_, LUA_MASKCOUNT, 1);
+}
+
+void scriptWatchdog::enter(lua_State* thread) {
+    std::lock_guard lock(mutex_);
+    running_.push_back(thread);
+    if (fired_)
+        lua_sethook(thread, hook_, LUA_MASKCOUNT, 1);
+}
+
+void scriptWatchdog::leave() {
+    std::lock_guard lock(mutex_);
+    if (running_.size() > 1)
+        running_.pop_back();
+}
+
+namespace {
+
+watchdogOf_t watchdogOfUpvalue(lua_State* L, int index) {
+    watchdogOf_t of = nullptr;
+    std::memcpy(&of, lua_touserdata(L, lua_upvalueindex(index)), sizeof of);
+    return of;
+}
+
+// The stock resumption, with the coroutine on the watchdog's list while it
+// runs: its results, or -1 with the error value on L's stack.
+int resumeWatched(lua_State* L, lua_State* co, int argCount, scriptWatchdog* watchdog) {
+    if (!lua_checkstack(co, argCount)) {
+        lua_pushliteral(L, "too many arguments to resume");
+        return -1;
+    }
+    lua_xmove(L, co, argCount);
+    int resultCount = 0;
+    if (watchdog)
+        watchdog->enter(co);
+    const int status = lua_resume(co, L, argCount, &resultCount);
+    if (watchdog)
+        watchdog->leave();
+    if (status != LUA_OK && status != LUA_YIELD) {
+        lua_xmove(co, L, 1);
+        return -1;
+    }
+    if (!lua_checkstack(L, resultCount + 1)) {
+        lua_pop(co, resultCount);
+        lua_pushliteral(L, "too many results to resume");
+        return -1;
+    }
+    lua_xmove(co, L, resultCount);
+    return resultCount;
+}
+
+int coResume(lua_State* L) {
+    lua_State* co = lua_tothread(L, 1);
+    luaL_argexpected(L, co, 1, "coroutine");
+    const int count = resumeWatched(L, co, lua_gettop(L) - 1, watchdogOfUpvalue(L, 1)(L));
+    if (count < 0) {
+        lua_pushboolean(L, 0);
+        lua_insert(L, -2);
+        return 2;
+    }
+    lua_pushboolean(L, 1);
+    lua_insert(L, -(count + 1));
+    return count + 1;
+}
+
+int coWrapped(lua_State* L) {
+    lua_State* co = lua_tothread(L, lua_upvalueindex(1));
+    const int count = resumeWatched(L, co, lua_gettop(L), watchdogOfUpvalue(L, 2)(L));
+    if (count >= 0)
+        return count;
+    int status = lua_status(co);
+    if (status != LUA_OK && status != LUA_YIELD) {
+        // An error in the coroutine: its to-be-closed variables are closed.
+        status = lua_resetthread(co);
+        lua_xmove(co, L, 1);
+    }
+    if (status != LUA_ERRMEM && lua_type(L, -1) == LUA_TSTRING) {
+        luaL_where(L, 1);
+        lua_insert(L, -2);
+        lua_concat(L, 2);
+    }
+    return lua_error(L);
+}
+
+int coWrap(lua_State* L) {
+    luaL_checktype(L, 1, LUA_TFUNCTION);
+    lua_State* co = lua_newthread(L);
+    lua_pushvalue(L, 1);
+    lua_xmove(L, co, 1);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_pushcclosure(L, &coWrapped, 2);
+    return 1;
+}
+
+} // namespace
+
+void installWatchedCoroutines(lua_State* L, watchdogOf_t watchdogOf) {
+    static const luaL_Reg functions[] = {{"resume", &coResume}, {"wrap", &coWrap}, {nullptr, nullptr}};
+    lua_getglobal(L, LUA_COLIBNAME);
+    // The function goes to each as a typed copy in a userdata upvalue.
+    auto* stored = static_cast<watchdogOf_t*>(lua_newuserdatauv(L, sizeof(watchdogOf_t), 0));
+    *stored = watchdogOf;
+    luaL_setfuncs(L, functions, 1);
+    lua_pop(L, 1);
+}
+
+} // namespace luascript
