@@ -20,8 +20,14 @@
 
 namespace {
 
-constexpr int archEntryDialogMinimumWidth = 400;
-constexpr int archEntryDialogMinimumHeight = 100;
+constexpr int archEntryDialogLeastWidth = 400;
+
+// The dialog is never so narrow that the box shows its entry cut; measured
+// in the font the style sheet gives it.
+void fitToEntries(QComboBox& list) {
+    list.ensurePolished();
+    list.setMinimumWidth(list.sizeHint().width());
+}
 
 } // namespace
 
@@ -47,8 +53,9 @@ archTableFileEntryEditor::archTableFileEntryEditor(
     setWindowTitle(newRow ? tr("Add new archive entry") : tr("Edit archive file entry"));
     if (!session_ || !formats_ || !handler_)
         return;
-    setMinimumSize(archEntryDialogMinimumWidth, archEntryDialogMinimumHeight);
     auto* layout = new QVBoxLayout(this);
+    // The layout sets the least size: its rows whole, and never narrower than this.
+    layout->addStrut(archEntryDialogLeastWidth);
     auto* grid = new QGridLayout();
     layout->addLayout(grid);
     auto* buttons = new QHBoxLayout();
@@ -65,6 +72,8 @@ archTableFileEntryEditor::archTableFileEntryEditor(
     grid->addWidget(new QLabel(tr("Configuration"), this), 2, 0, Qt::AlignRight);
     configList_ = new QComboBox(this);
     grid->addWidget(configList_, 2, 1, 1, 2);
+    for (QComboBox* list : {formatList_, configList_})
+        list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
 
     okButton_ = new QPushButton(tr("OK"), this);
     cancelButton_ = new QPushButton(tr("Cancel"), this);
@@ -89,6 +98,7 @@ archTableFileEntryEditor::archTableFileEntryEditor(
         if (!newRow_ && info.id == formatId_)
             formatList_->setCurrentIndex(formatList_->count() - 1);
     }
+    fitToEntries(*formatList_);
     fmtBoxItemChanged(formatList_->currentIndex());
     connect(formatList_, qOverload<int>(&QComboBox::currentIndexChanged), this,
             &archTableFileEntryEditor::fmtBoxItemChanged);
@@ -116,6 +126,7 @@ void archTableFileEntryEditor::fmtBoxItemChanged(int) {
         if (id == rowConfigId_)
             configList_->setCurrentIndex(configList_->count() - 1);
     }
+    fitToEntries(*configList_);
 }
 
 void archTableFileEntryEditor::editBtnClicked() {

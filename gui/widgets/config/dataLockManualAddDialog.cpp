@@ -18,6 +18,8 @@
 
 namespace {
 
+constexpr int dataLockLeastWidth = 400;
+
 std::shared_ptr<meteoSession::telemetryDataClass>
 tableOf(const std::shared_ptr<meteoSession::MeteoSessionController>& session) {
     return session ? session->getTelemetryData() : nullptr;
@@ -32,7 +34,6 @@ QString valueText(double value, bool valid) {
 dataLockManualAddDialog::dataLockManualAddDialog(
     std::shared_ptr<meteoSession::MeteoSessionController> session, int lockRow, QWidget* parent)
     : QDialog(parent), session_(std::move(session)), lockRow_(lockRow), result_(true) {
-    setMinimumSize(400, 200);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     setWindowTitle(lockRow_ < 0 ? tr("Add data lock") : tr("Editing data lock"));
 
@@ -42,6 +43,8 @@ dataLockManualAddDialog::dataLockManualAddDialog(
         lockRow_ >= 0 && table && table->getDataLock(size_t(lockRow_), lock, meteoSession::noLockHeld);
 
     auto* layout = new QVBoxLayout(this);
+    // The layout sets the least size: its rows whole, and never narrower than this.
+    layout->addStrut(dataLockLeastWidth);
     auto* grid = new QGridLayout();
     layout->addLayout(grid);
 

@@ -17,8 +17,7 @@
 
 namespace {
 
-constexpr int objectDialogMinimumWidth = 400;
-constexpr int objectDialogMinimumHeight = 100;
+constexpr int objectDialogLeastWidth = 400;
 constexpr uint32_t objectUidRandomLength = 5;
 
 } // namespace
@@ -35,9 +34,10 @@ objectDescriptionEditor::objectDescriptionEditor(kvOptions::tableDescriptorHandl
     : QDialog(parent), handler_(dynamic_cast<kvOptions::tableDescriptorHandlerStd*>(handler)), row_(row),
       kind_(std::move(kind)) {
     setWindowTitle(title);
-    setMinimumSize(objectDialogMinimumWidth, objectDialogMinimumHeight);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     auto* layout = new QVBoxLayout(this);
+    // The layout sets the least size: its rows whole, and never narrower than this.
+    layout->addStrut(objectDialogLeastWidth);
     auto* grid = new QGridLayout();
     layout->addLayout(grid);
     auto* buttons = new QHBoxLayout();
