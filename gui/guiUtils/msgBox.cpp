@@ -56,11 +56,12 @@ QPixmap standardIcon(const QWidget* widget, QStyle::StandardPixmap kind) {
 } // namespace
 
 msgBox::msgBox(QWidget* parent) : QDialog(parent) {
-    setMinimumSize(300, 60);
     resize(300, 100);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
 
     auto* column = new QVBoxLayout(this);
+    // The layout sets the least height: the icon, the text and the buttons whole.
+    column->addStrut(300);
     topRow_ = new QHBoxLayout;
     buttonsRow_ = new QHBoxLayout;
     column->addLayout(topRow_);
@@ -234,7 +235,9 @@ void msgBox::fitSize() {
         KVLOGO_V << "Button " << static_cast<const void*>(desc.button) << " width = " << desc.button->width();
         sum += std::max(desc.button->width(), desc.button->minimumWidth());
     }
-    setMinimumWidth(std::min(std::max(sum, textBound), maximumMinimumWidth));
+    // Never below what the layout needs for the icon, the text and the buttons.
+    setMinimumWidth(std::max(layout()->minimumSize().width(),
+                             std::min(std::max(sum, textBound), maximumMinimumWidth)));
     adjustSize();
 }
 

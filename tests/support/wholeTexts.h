@@ -185,11 +185,12 @@ inline std::vector<std::string> cutTexts(const QWidget& root) {
             continue;
         }
         if (const auto* box = qobject_cast<const QComboBox*>(w); box && !box->isEditable()) {
-            // A closed box writes its current entry in its field, 1 pixel in from either side.
+            // A closed box writes its current entry in its field; the room
+            // its ink takes, as the box reckons it for its own size.
             const QString text = box->currentText();
             if (text.isEmpty())
                 continue;
-            int needs = textWidth(metrics, text) + 2;
+            int needs = metrics.boundingRect(text).width();
             if (!box->itemIcon(box->currentIndex()).isNull())
                 needs += box->iconSize().width() + 4;
             report(*box, text, comboTextField(const_cast<QComboBox&>(*box)).width(), needs);

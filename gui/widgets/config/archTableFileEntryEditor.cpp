@@ -2,6 +2,7 @@
 
 #include "formats/formatConfigurations.h"
 #include "formats/formatsHost.h"
+#include "gui/guiUtils/entryWidth.h"
 #include "gui/guiUtils/translationInstaller.h"
 #include "gui/widgets/config/formatEditorWindow.h"
 #include "meteoSessions/MeteoSessionController.h"
@@ -21,13 +22,6 @@
 namespace {
 
 constexpr int archEntryDialogLeastWidth = 400;
-
-// The dialog is never so narrow that the box shows its entry cut; measured
-// in the font the style sheet gives it.
-void fitToEntries(QComboBox& list) {
-    list.ensurePolished();
-    list.setMinimumWidth(list.sizeHint().width());
-}
 
 } // namespace
 
@@ -72,8 +66,6 @@ archTableFileEntryEditor::archTableFileEntryEditor(
     grid->addWidget(new QLabel(tr("Configuration"), this), 2, 0, Qt::AlignRight);
     configList_ = new QComboBox(this);
     grid->addWidget(configList_, 2, 1, 1, 2);
-    for (QComboBox* list : {formatList_, configList_})
-        list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
 
     okButton_ = new QPushButton(tr("OK"), this);
     cancelButton_ = new QPushButton(tr("Cancel"), this);

@@ -1,6 +1,7 @@
 #include "gui/widgets/config/dataLockManualAddDialog.h"
 
 #include "appCore/kvApplication.h"
+#include "gui/guiUtils/entryWidth.h"
 #include "gui/guiUtils/translationInstaller.h"
 #include "meteoSessions/MeteoSessionController.h"
 #include "dataContainers/telemetryDataClass.h"
@@ -75,6 +76,7 @@ dataLockManualAddDialog::dataLockManualAddDialog(
     type_ = new QComboBox(this);
     type_->addItem(tr("Lock data to point"));
     type_->addItem(tr("Lock data from point to point"));
+    fitToEntries(*type_);
     if (editing)
         type_->setCurrentIndex(lock.lockType() != kvBaseTypes::dataLock_t::lockToPoint ? typeFromPointToPoint
                                                                                        : typeToPoint);

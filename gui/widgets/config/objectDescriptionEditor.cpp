@@ -1,5 +1,6 @@
 #include "gui/widgets/config/objectDescriptionEditor.h"
 
+#include "gui/guiUtils/entryWidth.h"
 #include "gui/guiUtils/translationInstaller.h"
 #include "options/kvOption.h"
 #include "options/msClock.h"
@@ -61,6 +62,7 @@ objectDescriptionEditor::objectDescriptionEditor(kvOptions::tableDescriptorHandl
     uid_ = newRowUid();
     for (const auto& [typeTitle, typeId] : kind_.types)
         types_->addItem(trStringToQString(typeTitle), QString::fromStdString(typeId));
+    fitToEntries(*types_);
 }
 
 void objectDescriptionEditor::okClicked() {

@@ -4,6 +4,7 @@
 #include "application/notificationElement.h"
 #include "application/notifications.h"
 #include "gui/guiUtils/designConfig.h"
+#include "gui/guiUtils/entryWidth.h"
 #include "gui/guiUtils/qAboveTableSplitter.h"
 #include "gui/guiUtils/signalWidgets.h"
 #include "gui/guiUtils/translationInstaller.h"
@@ -289,6 +290,7 @@ QGridLayout* widgetConfiguratorPage::addGridRow(const std::shared_ptr<kvOptions:
         for (int i = 0; i < combo->count(); ++i)
             combo->setItemData(i, hint, Qt::SizeHintRole);
         combo->setCurrentIndex(currentIndex);
+        fitToEntries(*combo);
         grid->addWidget(combo, row++, 1);
         if (!locked)
             connect(combo, qOverload<int>(&QComboBox::currentIndexChanged), this,
