@@ -19,6 +19,7 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
@@ -236,6 +237,29 @@ inline std::vector<std::string> cutTexts(const QWidget& root) {
                                 button->height() > button->width();
             report(*button, button->text(), turned ? button->height() : button->width(), needs);
         }
+    }
+    return cut;
+}
+
+// One line per visible field under root that shows its value scrolled, the
+// value wider than the field: "QLineEdit 'text': has w, needs n". For a
+// dialog that edits a value of moderate length (a file name template, a
+// caption); an option page's long lists and paths scroll by design.
+inline std::vector<std::string> cutFieldValues(const QWidget& root) {
+    std::vector<std::string> cut;
+    for (const QLineEdit* edit : root.findChildren<const QLineEdit*>()) {
+        if (!edit->isVisibleTo(&root) || !edit->isVisible() || edit->echoMode() != QLineEdit::Normal ||
+            edit->text().isEmpty() || qobject_cast<const QComboBox*>(edit->parentWidget()))
+            continue;
+        // The text starts 2 pixels in from the frame and the margins, and ends as far from them.
+        const QMargins margins = edit->textMargins();
+        const int frame =
+            edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit) : 0;
+        const int has = edit->width() - 2 * frame - margins.left() - margins.right() - 4;
+        const int needs = edit->fontMetrics().boundingRect(edit->text()).width();
+        if (has < needs)
+            cut.push_back("QLineEdit '" + edit->text().toStdString() + "': has " + std::to_string(has) +
+                          ", needs " + std::to_string(needs));
     }
     return cut;
 }

@@ -57,7 +57,7 @@ namespace {
 // Every fault the checks find in the window as it stands.
 std::vector<std::string> faultsOf(const QWidget& window) {
     std::vector<std::string> faults = kvTest::cutTexts(window);
-    for (auto* more : {&kvTest::squeezedChildren, &kvTest::buttonsOutside})
+    for (auto* more : {&kvTest::cutFieldValues, &kvTest::squeezedChildren, &kvTest::buttonsOutside})
         for (std::string& line : more(window))
             faults.push_back(std::move(line));
     return faults;
@@ -329,6 +329,11 @@ TEST(windowChecks, EachFindsItsFaultAndNothingInAWholeWindow) {
              list->setItemDelegate(new ListDelegate(list));
              list->addItem(longText);
              list->resize(faulty ? 150 : 600, 120);
+         }},
+        {"a field's value", &kvTest::cutFieldValues,
+         [&](QWidget& w, bool faulty) {
+             auto* field = new QLineEdit(longText, &w);
+             field->resize(faulty ? 120 : 600, field->sizeHint().height());
          }},
         {"a dialog whose least size is below its layout's", &kvTest::squeezedChildren,
          [](QWidget& w, bool faulty) {
