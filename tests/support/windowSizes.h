@@ -59,8 +59,10 @@ inline std::string widgetName(const QWidget& w) {
 inline std::vector<std::string> squeezedChildren(const QWidget& root) {
     std::vector<std::string> squeezed;
     for (const QWidget* w : root.findChildren<QWidget*>()) {
+        // What the toolkit makes for itself (a dock's title buttons) it places by its own measure.
         if (w->isWindow() || !w->isVisibleTo(&root) || !w->isVisible() || !w->parentWidget() ||
-            !w->parentWidget()->layout() || !placedBy(*w->parentWidget()->layout(), *w))
+            !w->parentWidget()->layout() || !placedBy(*w->parentWidget()->layout(), *w) ||
+            w->objectName().startsWith("qt_"))
             continue;
         // The room a layout must give the widget at the least, as layouts reckon it.
         const QWidgetItem item(const_cast<QWidget*>(w));

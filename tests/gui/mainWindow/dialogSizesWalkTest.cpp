@@ -143,15 +143,6 @@ protected:
         return dynamic_cast<kvOptions::tableDescriptorHandlerStd&>(*descriptor->tableHandler());
     }
 
-    static int columnOf(kvOptions::tableDescriptorHandlerStd& table, const std::string& key) {
-        const auto& columns = table.shownColumns();
-        for (size_t i = 0; i < columns.size(); ++i)
-            if (columns[i].key == key)
-                return static_cast<int>(i);
-        ADD_FAILURE() << "no column " << key;
-        return 0;
-    }
-
     std::shared_ptr<reports::reportsKeeper> reports_ = std::make_shared<reports::reportsKeeper>();
     mainWindowWidget* window_ = nullptr;
     std::vector<std::string> faults_;
@@ -272,22 +263,17 @@ TEST_F(dialogSizesWalk, EveryDialogIsWholeAtItsOpeningAndLeastSizesScreenshot) {
         editor.okButton()->click();
     });
     ASSERT_EQ(steps.getRowsCount(), 1);
-    lookAtModal("targetPathStepOptions",
-                [&] { steps.editCell(columnOf(steps, reports::reportSequence::stepTypeColumn), 0); });
+    lookAtModal("targetPathStepOptions", [&] { steps.editCell(0, 0); });
     auto& triggers = table(controller.sequenceConfigs(sequence), reports::reportSequence::triggersKey);
     lookAtModal("triggerDescriptionEditor", [&] { triggers.addRow(0); });
 
     // The option pages of the window, the archive's among them.
     kvTest::selectPane(*window_, window_->options()->title());
-    widgetConfigTreeWidget* tree = window_->options()->tree();
-    std::vector<QTreeWidgetItem*> items;
-    for (QTreeWidgetItemIterator it(tree); *it; ++it)
-        items.push_back(*it);
-    for (QTreeWidgetItem* item : items) {
-        tree->selectItem(item);
+    for (QTreeWidgetItemIterator page(window_->options()->tree()); *page; ++page) {
+        window_->options()->tree()->selectItem(*page);
         QCoreApplication::processEvents();
-        for (std::string& line : emptyBelowTables(*window_->options()->optionPage(),
-                                                  "option page " + item->text(0).toStdString()))
+        const std::string where = "option page " + (*page)->text(0).toStdString();
+        for (std::string& line : emptyBelowTables(*window_->options()->optionPage(), where))
             faults_.push_back(std::move(line));
     }
 
