@@ -59,9 +59,8 @@ msgBox::msgBox(QWidget* parent) : QDialog(parent) {
     resize(300, 100);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
 
-    auto* column = new QVBoxLayout(this);
     // The layout sets the least height: the icon, the text and the buttons whole.
-    column->addStrut(300);
+    auto* column = new QVBoxLayout(this);
     topRow_ = new QHBoxLayout;
     buttonsRow_ = new QHBoxLayout;
     column->addLayout(topRow_);
