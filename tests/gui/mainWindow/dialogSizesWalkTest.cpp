@@ -241,6 +241,10 @@ TEST_F(dialogSizesWalk, EveryDialogIsWholeAtItsOpeningAndLeastSizesScreenshot) {
             editor.tree()->selectFirstPage();
             for (int page = 0; page < 10; ++page) {
                 QCoreApplication::processEvents();
+                if (QGuiApplication::platformName() != "offscreen") {
+                    EXPECT_TRUE(kvTest::checkScreenshot(
+                        editor, QString("walk-sequenceOptions-page%1-ru").arg(page)));
+                }
                 for (std::string& line :
                      emptyBelowTables(*editor.page(), "sequenceOptions page " + std::to_string(page)))
                     faults_.push_back(std::move(line));
