@@ -56,10 +56,10 @@ QPixmap standardIcon(const QWidget* widget, QStyle::StandardPixmap kind) {
 } // namespace
 
 msgBox::msgBox(QWidget* parent) : QDialog(parent) {
-    setMinimumSize(300, 60);
     resize(300, 100);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
 
+    // The layout sets the least height: the icon, the text and the buttons whole.
     auto* column = new QVBoxLayout(this);
     topRow_ = new QHBoxLayout;
     buttonsRow_ = new QHBoxLayout;
@@ -234,7 +234,9 @@ void msgBox::fitSize() {
         KVLOGO_V << "Button " << static_cast<const void*>(desc.button) << " width = " << desc.button->width();
         sum += std::max(desc.button->width(), desc.button->minimumWidth());
     }
-    setMinimumWidth(std::min(std::max(sum, textBound), maximumMinimumWidth));
+    // Never below what the layout needs for the icon, the text and the buttons.
+    setMinimumWidth(std::max(layout()->minimumSize().width(),
+                             std::min(std::max(sum, textBound), maximumMinimumWidth)));
     adjustSize();
 }
 

@@ -16,8 +16,7 @@
 
 namespace {
 
-constexpr int recipientDialogMinimumWidth = 400;
-constexpr int recipientDialogMinimumHeight = 100;
+constexpr int recipientDialogLeastWidth = 400;
 
 } // namespace
 
@@ -35,9 +34,10 @@ emailRecipientEditor::emailRecipientEditor(kvOptions::tableDescriptorHandlerBase
     : QDialog(parent), handler_(dynamic_cast<kvOptions::tableDescriptorHandlerStd*>(handler)), row_(row),
       newRow_(newRow) {
     setWindowTitle(newRow ? tr("Add e-mail recipient") : tr("Edit e-mail recipient"));
-    setMinimumSize(recipientDialogMinimumWidth, recipientDialogMinimumHeight);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     auto* layout = new QVBoxLayout(this);
+    // The layout sets the least size: its rows whole, and never narrower than this.
+    layout->addStrut(recipientDialogLeastWidth);
     auto* grid = new QGridLayout();
     layout->addLayout(grid);
     auto* buttons = new QHBoxLayout();

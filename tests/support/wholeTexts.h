@@ -3,11 +3,14 @@
 // under a widget has the room its text needs in its font (a label that wraps,
 // its longest word and the height of its wrapped lines), or shows the whole
 // text as its tool tip; every header section of a table or tree the room of
-// its title, every cell of a table its text unelided; and no tool bar folds
-// actions behind its extension button. The room is measured with the font's
+// its title, every cell in view of a table, tree or list its text unelided, a
+// closed combo box its current entry; and no tool bar folds actions behind
+// its extension button. The room is measured with the font's
 // metrics and the style's indicator sizes, not with the widgets' own size hints.
 // The items of a tree are checked apart (cutTreeItems): they run past their
 // view unless it is as wide as the widest.
+#include "gui/guiUtils/listDelegate.h"
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAction>
@@ -16,6 +19,8 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -57,6 +62,65 @@ inline int longestWord(const QFontMetrics& metrics, const QString& text) {
     for (const QString& word : text.split(QRegularExpression("\\s+"), Qt::SkipEmptyParts))
         widest = std::max(widest, metrics.horizontalAdvance(word));
     return widest;
+}
+
+// The rows of a view the operator sees without scrolling, at most 50: a
+// tree's expanded ones, from the first in view.
+inline std::vector<QModelIndex> rowsInView(const QAbstractItemView& view) {
+    std::vector<QModelIndex> rows;
+    const QAbstractItemModel& model = *view.model();
+    QModelIndex at = view.indexAt(QPoint(1, 1));
+    if (!at.isValid())
+        at = model.index(0, 0, view.rootIndex());
+    at = at.sibling(at.row(), 0);
+    const auto* tree = qobject_cast<const QTreeView*>(&view);
+    while (at.isValid() && rows.size() < 50) {
+        rows.push_back(at);
+        at = tree ? tree->indexBelow(at) : at.sibling(at.row() + 1, 0);
+    }
+    return rows;
+}
+
+// One line per cell shown in the view whose text its place cuts short with an
+// ellipsis: "cell 'text': has w, needs n". A cell that shows its whole text as
+// its tool tip is not cut. The program's list delegate writes the titles in
+// its own font, 10 pixels in from either side (20 more beside an icon).
+inline std::vector<std::string> cutCells(const QAbstractItemView& view) {
+    std::vector<std::string> cut;
+    const QAbstractItemModel& model = *view.model();
+    const bool listed = dynamic_cast<const ListDelegate*>(view.itemDelegate()) != nullptr;
+    const auto* table = qobject_cast<const QTableView*>(&view);
+    const auto* tree = qobject_cast<const QTreeView*>(&view);
+    const auto* list = qobject_cast<const QListView*>(&view);
+    // A list of icons wraps its texts under them.
+    if (list && (list->viewMode() == QListView::IconMode || list->wordWrap()))
+        return cut;
+    const int margin = listed ? ListDelegate::textMargins / 2
+                              : view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1;
+    for (const QModelIndex& row : rowsInView(view))
+        for (int c = 0; c < model.columnCount(row.parent()); ++c) {
+            if ((list && c != list->modelColumn()) || (table && (table->isColumnHidden(c) ||
+                                                                 table->columnSpan(row.row(), c) > 1)) ||
+                (tree && tree->isColumnHidden(c)))
+                continue;
+            const QModelIndex index = row.sibling(row.row(), c);
+            const QString text = model.data(index, Qt::DisplayRole).toString();
+            const QRect place = view.visualRect(index);
+            if (text.isEmpty() || !place.isValid() || model.data(index, Qt::ToolTipRole).toString() == text)
+                continue;
+            const QVariant font = model.data(index, Qt::FontRole);
+            const QFontMetrics metrics(listed ? ListDelegate::titleFont()
+                                              : font.isValid() ? font.value<QFont>() : view.font());
+            int needs = textWidth(metrics, text) + 2 * margin;
+            if (!model.data(index, Qt::DecorationRole).isNull())
+                needs += listed ? 20 : view.iconSize().isValid() ? view.iconSize().width() + 4 : 20;
+            if (!listed && model.data(index, Qt::CheckStateRole).isValid())
+                needs += view.style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, &view) + 2 * margin;
+            if (place.width() < needs)
+                cut.push_back("cell '" + text.toStdString() + "': has " + std::to_string(place.width()) +
+                              ", needs " + std::to_string(needs));
+        }
+    return cut;
 }
 
 // One line per visible widget under root whose text is cut: "class 'text': has w, needs n".
@@ -116,28 +180,22 @@ inline std::vector<std::string> cutTexts(const QWidget& root) {
             }
             continue;
         }
-        if (const auto* table = qobject_cast<const QTableView*>(w);
-            table && table->model() && table->textElideMode() != Qt::ElideNone) {
-            const QAbstractItemModel& model = *table->model();
-            const QFontMetrics cellMetrics(table->font());
-            const int margin = table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1;
-            // The rows in view: those further down are scrolled to.
-            const int firstRow = std::max(0, table->rowAt(0));
-            for (int r = firstRow; r < model.rowCount() && r < firstRow + 50; ++r)
-                for (int c = 0; c < model.columnCount(); ++c) {
-                    if (table->isColumnHidden(c) || table->isRowHidden(r) || table->columnSpan(r, c) > 1)
-                        continue;
-                    const QModelIndex index = model.index(r, c);
-                    const QString text = model.data(index, Qt::DisplayRole).toString();
-                    if (text.isEmpty() || model.data(index, Qt::ToolTipRole).toString() == text)
-                        continue;
-                    int needs = textWidth(cellMetrics, text) + 2 * margin;
-                    if (!model.data(index, Qt::DecorationRole).isNull())
-                        needs += table->iconSize().isValid() ? table->iconSize().width() + 4 : 20;
-                    if (table->columnWidth(c) < needs)
-                        cut.push_back("table cell '" + text.toStdString() + "': has " +
-                                      std::to_string(table->columnWidth(c)) + ", needs " + std::to_string(needs));
-                }
+        if (const auto* view = qobject_cast<const QAbstractItemView*>(w);
+            view && view->model() && view->textElideMode() != Qt::ElideNone) {
+            for (std::string& line : cutCells(*view))
+                cut.push_back(std::move(line));
+            continue;
+        }
+        if (const auto* box = qobject_cast<const QComboBox*>(w); box && !box->isEditable()) {
+            // A closed box writes its current entry in its field; the room
+            // its ink takes, as the box reckons it for its own size.
+            const QString text = box->currentText();
+            if (text.isEmpty())
+                continue;
+            int needs = metrics.boundingRect(text).width();
+            if (!box->itemIcon(box->currentIndex()).isNull())
+                needs += box->iconSize().width() + 4;
+            report(*box, text, comboTextField(const_cast<QComboBox&>(*box)).width(), needs);
             continue;
         }
         if (const auto* bar = qobject_cast<const QToolBar*>(w)) {
@@ -180,6 +238,29 @@ inline std::vector<std::string> cutTexts(const QWidget& root) {
                                 button->height() > button->width();
             report(*button, button->text(), turned ? button->height() : button->width(), needs);
         }
+    }
+    return cut;
+}
+
+// One line per visible field under root that shows its value scrolled, the
+// value wider than the field: "QLineEdit 'text': has w, needs n". For a
+// dialog that edits a value of moderate length (a file name template, a
+// caption); an option page's long lists and paths scroll by design.
+inline std::vector<std::string> cutFieldValues(const QWidget& root) {
+    std::vector<std::string> cut;
+    for (const QLineEdit* edit : root.findChildren<const QLineEdit*>()) {
+        if (!edit->isVisibleTo(&root) || !edit->isVisible() || edit->echoMode() != QLineEdit::Normal ||
+            edit->text().isEmpty() || qobject_cast<const QComboBox*>(edit->parentWidget()))
+            continue;
+        // The text starts 2 pixels in from the frame and the margins, and ends as far from them.
+        const QMargins margins = edit->textMargins();
+        const int frame =
+            edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit) : 0;
+        const int has = edit->width() - 2 * frame - margins.left() - margins.right() - 4;
+        const int needs = edit->fontMetrics().boundingRect(edit->text()).width();
+        if (has < needs)
+            cut.push_back("QLineEdit '" + edit->text().toStdString() + "': has " + std::to_string(has) +
+                          ", needs " + std::to_string(needs));
     }
     return cut;
 }

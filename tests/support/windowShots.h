@@ -1,13 +1,15 @@
 #pragma once
 // A table of top-level windows shot in both languages, each at the size it
-// opens with and at its minimum size, with no text cut at either and no text
-// of the other language (shownTexts.h): the PNGs are <name>-en, <name>-min-en,
+// opens with and at its minimum size, with no text cut at either, no text of
+// the other language (shownTexts.h), and at the minimum size no child
+// squeezed and no button past the edge (windowSizes.h): the PNGs are <name>-en, <name>-min-en,
 // <name>-ru and <name>-min-ru under KV_TEST_ARTEFACTS_DIR. One process shoots
 // the whole table.
 #include "support/russianTranslation.h"
 #include "support/screenshotCheck.h"
 #include "support/shownTexts.h"
 #include "support/wholeTexts.h"
+#include "support/windowSizes.h"
 
 #include <QString>
 #include <QWidget>
@@ -44,10 +46,15 @@ inline void shootWindow(QWidget& shown, const char* name, const char* language, 
     EXPECT_TRUE(foreign.empty()) << "texts of another language:\n" << joinedTextLines(foreign);
     auto cut = cutTexts(shown);
     EXPECT_TRUE(cut.empty()) << joinedLines(cut);
-    shown.resize(shown.minimumSize().expandedTo(shown.minimumSizeHint()));
+    // The least size the operator can give it, not what its layout would like.
+    resizeToLeast(shown);
     EXPECT_TRUE(checkScreenshot(shown, name + QString("-min") + suffix));
     cut = cutTexts(shown);
     EXPECT_TRUE(cut.empty()) << "at the minimum size:\n" << joinedLines(cut);
+    const auto squeezed = squeezedChildren(shown);
+    EXPECT_TRUE(squeezed.empty()) << "squeezed at the minimum size:\n" << joinedLines(squeezed);
+    const auto outside = buttonsOutside(shown);
+    EXPECT_TRUE(outside.empty()) << "at the minimum size:\n" << joinedLines(outside);
 }
 
 inline void shootInBothLanguages(const windowCase_t& window) {

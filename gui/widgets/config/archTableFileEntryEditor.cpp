@@ -2,6 +2,7 @@
 
 #include "formats/formatConfigurations.h"
 #include "formats/formatsHost.h"
+#include "gui/guiUtils/entryWidth.h"
 #include "gui/guiUtils/translationInstaller.h"
 #include "gui/widgets/config/formatEditorWindow.h"
 #include "meteoSessions/MeteoSessionController.h"
@@ -16,12 +17,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
 
-constexpr int archEntryDialogMinimumWidth = 400;
-constexpr int archEntryDialogMinimumHeight = 100;
+constexpr int archEntryDialogLeastWidth = 400;
 
 } // namespace
 
@@ -47,8 +48,9 @@ archTableFileEntryEditor::archTableFileEntryEditor(
     setWindowTitle(newRow ? tr("Add new archive entry") : tr("Edit archive file entry"));
     if (!session_ || !formats_ || !handler_)
         return;
-    setMinimumSize(archEntryDialogMinimumWidth, archEntryDialogMinimumHeight);
     auto* layout = new QVBoxLayout(this);
+    // The layout sets the least size: its rows whole, and never narrower than this.
+    layout->addStrut(archEntryDialogLeastWidth);
     auto* grid = new QGridLayout();
     layout->addLayout(grid);
     auto* buttons = new QHBoxLayout();
@@ -81,6 +83,14 @@ archTableFileEntryEditor::archTableFileEntryEditor(
             template_->setText(QString::fromStdString(cell("mask")));
     }
 
+    // The template shows whole when the dialog opens: the field's frame, its
+    // margins and 2 pixels either side of the text.
+    template_->ensurePolished();
+    const QMargins margins = template_->textMargins();
+    template_->setMinimumWidth(template_->fontMetrics().boundingRect(template_->text()).width() + 4 +
+                               2 * template_->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, template_) +
+                               margins.left() + margins.right());
+
     const auto& registry = formats_->registry();
     for (size_t i = 0; i < registry.count(); ++i) {
         const auto info = registry.getInfoByIndex(i);
@@ -89,6 +99,7 @@ archTableFileEntryEditor::archTableFileEntryEditor(
         if (!newRow_ && info.id == formatId_)
             formatList_->setCurrentIndex(formatList_->count() - 1);
     }
+    fitToEntries(*formatList_);
     fmtBoxItemChanged(formatList_->currentIndex());
     connect(formatList_, qOverload<int>(&QComboBox::currentIndexChanged), this,
             &archTableFileEntryEditor::fmtBoxItemChanged);
@@ -116,6 +127,7 @@ void archTableFileEntryEditor::fmtBoxItemChanged(int) {
         if (id == rowConfigId_)
             configList_->setCurrentIndex(configList_->count() - 1);
     }
+    fitToEntries(*configList_);
 }
 
 void archTableFileEntryEditor::editBtnClicked() {

@@ -126,7 +126,8 @@ cloudinessCodeEditor::cloudinessCodeEditor(QWidget* parent) : QDialog(parent) {
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(new QLabel(tr("Code:"), strip));
     codeField_ = new QTextEdit(strip);
-    codeField_->setFixedWidth(codeFieldWidth);
+    // A one-line field: the strip's height is all it needs.
+    codeField_->setFixedSize(codeFieldWidth, stripHeight);
     codeField_->setTabChangesFocus(true);
     row->addWidget(codeField_);
     row->addItem(new QSpacerItem(10, 10, QSizePolicy::Expanding, QSizePolicy::Minimum));

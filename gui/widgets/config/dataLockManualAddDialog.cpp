@@ -1,6 +1,7 @@
 #include "gui/widgets/config/dataLockManualAddDialog.h"
 
 #include "appCore/kvApplication.h"
+#include "gui/guiUtils/entryWidth.h"
 #include "gui/guiUtils/translationInstaller.h"
 #include "meteoSessions/MeteoSessionController.h"
 #include "dataContainers/telemetryDataClass.h"
@@ -18,6 +19,8 @@
 
 namespace {
 
+constexpr int dataLockLeastWidth = 400;
+
 std::shared_ptr<meteoSession::telemetryDataClass>
 tableOf(const std::shared_ptr<meteoSession::MeteoSessionController>& session) {
     return session ? session->getTelemetryData() : nullptr;
@@ -32,7 +35,6 @@ QString valueText(double value, bool valid) {
 dataLockManualAddDialog::dataLockManualAddDialog(
     std::shared_ptr<meteoSession::MeteoSessionController> session, int lockRow, QWidget* parent)
     : QDialog(parent), session_(std::move(session)), lockRow_(lockRow), result_(true) {
-    setMinimumSize(400, 200);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     setWindowTitle(lockRow_ < 0 ? tr("Add data lock") : tr("Editing data lock"));
 
@@ -42,6 +44,8 @@ dataLockManualAddDialog::dataLockManualAddDialog(
         lockRow_ >= 0 && table && table->getDataLock(size_t(lockRow_), lock, meteoSession::noLockHeld);
 
     auto* layout = new QVBoxLayout(this);
+    // The layout sets the least size: its rows whole, and never narrower than this.
+    layout->addStrut(dataLockLeastWidth);
     auto* grid = new QGridLayout();
     layout->addLayout(grid);
 
@@ -72,6 +76,7 @@ dataLockManualAddDialog::dataLockManualAddDialog(
     type_ = new QComboBox(this);
     type_->addItem(tr("Lock data to point"));
     type_->addItem(tr("Lock data from point to point"));
+    fitToEntries(*type_);
     if (editing)
         type_->setCurrentIndex(lock.lockType() != kvBaseTypes::dataLock_t::lockToPoint ? typeFromPointToPoint
                                                                                        : typeToPoint);

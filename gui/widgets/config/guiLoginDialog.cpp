@@ -20,8 +20,7 @@
 
 namespace {
 
-constexpr int loginDialogMinimumWidth = 350;
-constexpr int loginDialogMinimumHeight = 100;
+constexpr int loginDialogLeastWidth = 350;
 constexpr int outerMargin = 8;
 constexpr int formSpacing = 16;
 constexpr int buttonSpacing = 8;
@@ -47,12 +46,13 @@ std::string guiLoginDialog::lastUserKey(const std::string& account) {
 guiLoginDialog::guiLoginDialog(kvApp::kvApplication& application)
     : QDialog(nullptr, Qt::Window | Qt::FramelessWindowHint), application_(application) {
     setWindowFlags((windowFlags() | Qt::Window | Qt::FramelessWindowHint) & ~Qt::WindowContextHelpButtonHint);
-    setMinimumSize(loginDialogMinimumWidth, loginDialogMinimumHeight);
     // Frameless, but the task bar and window lists still name it.
     setWindowTitle(tr("Logon"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(outerMargin, outerMargin, outerMargin, outerMargin);
     layout->setSpacing(0);
+    // The layout sets the least size: its rows whole, and never narrower than this.
+    layout->addStrut(loginDialogLeastWidth);
 
     auto* title =
         new QLabel(QString("Kestrovin ") + shownVersionText(), this);

@@ -1,5 +1,6 @@
 #include "gui/widgets/config/objectDescriptionEditor.h"
 
+#include "gui/guiUtils/entryWidth.h"
 #include "gui/guiUtils/translationInstaller.h"
 #include "options/kvOption.h"
 #include "options/msClock.h"
@@ -17,8 +18,7 @@
 
 namespace {
 
-constexpr int objectDialogMinimumWidth = 400;
-constexpr int objectDialogMinimumHeight = 100;
+constexpr int objectDialogLeastWidth = 400;
 constexpr uint32_t objectUidRandomLength = 5;
 
 } // namespace
@@ -35,9 +35,10 @@ objectDescriptionEditor::objectDescriptionEditor(kvOptions::tableDescriptorHandl
     : QDialog(parent), handler_(dynamic_cast<kvOptions::tableDescriptorHandlerStd*>(handler)), row_(row),
       kind_(std::move(kind)) {
     setWindowTitle(title);
-    setMinimumSize(objectDialogMinimumWidth, objectDialogMinimumHeight);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     auto* layout = new QVBoxLayout(this);
+    // The layout sets the least size: its rows whole, and never narrower than this.
+    layout->addStrut(objectDialogLeastWidth);
     auto* grid = new QGridLayout();
     layout->addLayout(grid);
     auto* buttons = new QHBoxLayout();
@@ -61,6 +62,7 @@ objectDescriptionEditor::objectDescriptionEditor(kvOptions::tableDescriptorHandl
     uid_ = newRowUid();
     for (const auto& [typeTitle, typeId] : kind_.types)
         types_->addItem(trStringToQString(typeTitle), QString::fromStdString(typeId));
+    fitToEntries(*types_);
 }
 
 void objectDescriptionEditor::okClicked() {

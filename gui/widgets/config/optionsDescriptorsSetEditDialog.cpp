@@ -14,6 +14,7 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSpacerItem>
 #include <QSplitter>
 #include <QTimer>
@@ -23,8 +24,7 @@ KV_LOG_GROUP("optsDlg", "Options set editor", 6);
 
 namespace {
 
-constexpr int setEditorDialogMinimumWidth = 640;
-constexpr int setEditorDialogMinimumHeight = 400;
+constexpr int setEditorDialogLeastWidth = 640;
 constexpr int defaultWidth = 800;
 constexpr int defaultHeight = 600;
 constexpr int treeMinimumHeight = 200;
@@ -82,11 +82,12 @@ optionsDescriptorsSetEditDialog::optionsDescriptorsSetEditDialog(session_t sessi
 
 void optionsDescriptorsSetEditDialog::buildWindow() {
     setWindowTitle(tr("Configuration"));
-    setMinimumSize(setEditorDialogMinimumWidth, setEditorDialogMinimumHeight);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     resize(defaultWidth, defaultHeight);
 
     auto* layout = new QVBoxLayout(this);
+    // The layout sets the least size: the tree and the page whole, and never narrower than this.
+    layout->addStrut(setEditorDialogLeastWidth);
     splitter_ = new QSplitter(Qt::Horizontal, this);
     splitter_->setOpaqueResize(true);
     splitter_->setChildrenCollapsible(false);
@@ -185,6 +186,11 @@ void optionsDescriptorsSetEditDialog::onTmrShoot() {
 }
 
 void optionsDescriptorsSetEditDialog::afterRebuildPage() {
+    // The page shows its rows whole rather than scrolling them sideways: the
+    // window is as wide as its widest row needs.
+    if (QWidget* content = page_->widget())
+        page_->setMinimumWidth(content->minimumSizeHint().width() + 2 * page_->frameWidth() +
+                               page_->verticalScrollBar()->sizeHint().width());
     QList<QWidget*> widgets;
     collectDescendants(this, widgets);
     if (!widgets.isEmpty()) {

@@ -23,8 +23,7 @@ namespace {
 
 constexpr int listMinimumWidth = 600;
 constexpr int listMinimumHeight = 300;
-constexpr int editorMinimumWidth = 500;
-constexpr int editorMinimumHeight = 200;
+constexpr int editorLeastWidth = 500;
 constexpr int userListButtonMinimumWidth = 100;
 constexpr int operatorIdLength = 4;
 constexpr int shortestName = 3;
@@ -223,9 +222,10 @@ void userListEditorDialog::cancelClicked() {
 userEditorDialog::userEditorDialog(QWidget* parent, users::userRecord_t* record,
                                    kvApp::kvApplication& application)
     : QDialog(parent), record_(record), work_(*record), application_(application) {
-    setMinimumSize(editorMinimumWidth, editorMinimumHeight);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     auto* layout = new QVBoxLayout(this);
+    // The layout sets the least size: its rows whole, and never narrower than this.
+    layout->addStrut(editorLeastWidth);
     auto* form = new QFormLayout();
     layout->addLayout(form);
     active_ = new QCheckBox(tr("Active user"), this);

@@ -4,6 +4,7 @@
 #include "application/notificationElement.h"
 #include "application/notifications.h"
 #include "gui/guiUtils/designConfig.h"
+#include "gui/guiUtils/entryWidth.h"
 #include "gui/guiUtils/qAboveTableSplitter.h"
 #include "gui/guiUtils/signalWidgets.h"
 #include "gui/guiUtils/translationInstaller.h"
@@ -40,7 +41,8 @@
 
 namespace {
 
-// Stretch of the table blocks in their column, against the spacer's.
+// Stretch of the tables in their column: they take the height the page has
+// to spare, which the closing spacer takes only on a page without one.
 constexpr int tableStretch = 32;
 // A minimum height of the multi-line editors.
 constexpr int multiLineHeight = 200;
@@ -170,7 +172,7 @@ void widgetConfiguratorPage::rebuildPage(std::shared_ptr<kvOptions::kvOptDescrip
             break;
         }
     }
-    pageLayout->addItem(new QSpacerItem(0, 1000, QSizePolicy::Expanding, QSizePolicy::Expanding));
+    pageLayout->addItem(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding));
 }
 
 QPushButton* widgetConfiguratorPage::makeActionButton(const std::shared_ptr<kvOptions::kvOptionDescriptor>& d,
@@ -288,6 +290,7 @@ QGridLayout* widgetConfiguratorPage::addGridRow(const std::shared_ptr<kvOptions:
         for (int i = 0; i < combo->count(); ++i)
             combo->setItemData(i, hint, Qt::SizeHintRole);
         combo->setCurrentIndex(currentIndex);
+        fitToEntries(*combo);
         grid->addWidget(combo, row++, 1);
         if (!locked)
             connect(combo, qOverload<int>(&QComboBox::currentIndexChanged), this,
@@ -329,16 +332,20 @@ void widgetConfiguratorPage::addTableRow(const std::shared_ptr<kvOptions::kvOpti
     info.descriptor = d;
     info.label = new QLabel(translatedText(d->ownerClass(), d->caption()), contentWidget_);
     info.captionText = info.label->text();
-    container->addWidget(info.label, tableStretch);
+    container->addWidget(info.label);
     qOptionsTableToolBar* bar = nullptr;
     if (d->accessMask() & kvOptions::daToolBar) {
         bar = new qOptionsTableToolBar(d);
-        container->addWidget(bar, tableStretch);
+        container->addWidget(bar);
     }
     auto* view = new qOptionsTableView();
     info.tableModel = std::make_shared<qmodelTableOptionEditor>(d->tableHandler(), view);
     view->setModel(info.tableModel.get());
     container->addWidget(view, tableStretch);
+    // A table in a group: the group takes the page's spare height for it.
+    if (auto* box = qobject_cast<QGroupBox*>(container->parentWidget()))
+        if (auto* page = qobject_cast<QBoxLayout*>(contentWidget_->layout()))
+            page->setStretchFactor(box, tableStretch);
     auto* vertical = new QHeaderView(Qt::Vertical, view);
     vertical->hide();
     view->setVerticalHeader(vertical);

@@ -78,6 +78,9 @@ QRamLogView::QRamLogView(kvApp::kvApplication& application, QWidget* parent)
     // Nor narrower than its title, in any language.
     const QFontMetrics titleMetrics = table_->horizontalHeader()->fontMetrics();
     const int titleMargins = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, table_->horizontalHeader());
+    // The message column takes the rest of the width, but never less than its title.
+    table_->horizontalHeader()->setMinimumSectionSize(titleMetrics.horizontalAdvance(titles[colMessage]) +
+                                                      titleMargins);
     for (int column = colTime; column < colMessage; ++column)
         table_->setColumnWidth(column, std::max(metrics.horizontalAdvance(typical[column]),
                                                 titleMetrics.horizontalAdvance(titles[column]) + titleMargins) +

@@ -18,8 +18,7 @@
 
 namespace {
 
-constexpr int dialogMinWidth = 360;
-constexpr int dialogMinHeight = 100;
+constexpr int dialogLeastWidth = 360;
 constexpr int buttonStretch = 2;
 
 } // namespace
@@ -42,8 +41,9 @@ guiTelegTabsEditorDlg::guiTelegTabsEditorDlg(std::shared_ptr<formats::formatsHos
     : QDialog(parent), formatsHost_(std::move(formats)), session_(std::move(session)), row_(row),
       keyBase_(keyBase), keyPrefix_(keyBase + "." + kvUtils::integerText(row) + ".") {
     setWindowTitle(tr("Telegramm list element editor"));
-    setMinimumSize(dialogMinWidth, dialogMinHeight);
     auto* layout = new QVBoxLayout(this);
+    // The layout sets the least size: its rows whole, and never narrower than this.
+    layout->addStrut(dialogLeastWidth);
     auto* grid = new QGridLayout;
     layout->addLayout(grid);
     caption_ = new QLineEdit;

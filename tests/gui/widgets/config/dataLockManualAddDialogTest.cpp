@@ -35,7 +35,8 @@ struct dialogParts {
     explicit dialogParts(QWidget& dialog) {
         description = dialog.findChild<QLineEdit*>();
         type = dialog.findChild<QComboBox*>();
-        const auto bars = dialog.findChildren<QScrollBar*>();
+        // The dialog's own bars: its type box's list has bars of its own.
+        const auto bars = dialog.findChildren<QScrollBar*>(QString(), Qt::FindDirectChildrenOnly);
         if (bars.size() == 2) {
             from = bars[0];
             to = bars[1];
@@ -44,7 +45,7 @@ struct dialogParts {
             (button->text() == "OK" ? ok : cancel) = button;
         // Captions of the description, the type and the from bar, the from
         // point, the caption of the to bar, the to point.
-        const auto labels = dialog.findChildren<QLabel*>();
+        const auto labels = dialog.findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
         if (labels.size() == 6) {
             fromLabel = labels[3];
             toLabel = labels[5];

@@ -1,0 +1,354 @@
+// The dialogs the station opens, walked in Russian (the longer texts) as an
+// operator opens them: each at the size it opens with and at the least size
+// the operator can give it has no child squeezed below its own minimum size,
+// no button past its edge and no text cut. Under a screen each is shot at
+// both sizes (walk-<name>-ru, walk-<name>-least-ru). And the checks
+// themselves, over small windows that show what each must find.
+#include "mainWindowTestSupport.h"
+
+#include "appCore/userControl.h"
+#include "application/taskControl.h"
+#include "gui/guiUtils/listDelegate.h"
+#include "gui/mainWindow/featureOptionHooks.h"
+#include "gui/mainWindow/optionsPane.h"
+#include "gui/widgets/config/archTableFileEntryEditor.h"
+#include "gui/widgets/config/guiLoginDialog.h"
+#include "gui/widgets/config/objectDescriptionEditor.h"
+#include "gui/widgets/config/optionHooks.h"
+#include "gui/widgets/config/optionsDescriptorsSetEditDialog.h"
+#include "gui/widgets/config/qOptionsTable.h"
+#include "gui/widgets/config/userListEditorDialog.h"
+#include "gui/widgets/config/widgetConfigTreeWidget.h"
+#include "gui/widgets/config/widgetConfiguratorPage.h"
+#include "gui/widgets/textViews/telegrams/guiTelegTabsEditorDlg.h"
+#include "options/kvOptDescriptors.h"
+#include "options/kvOptionDescriptor.h"
+#include "options/tableDescriptorHandlerStd.h"
+#include "programStart/reportsAppServices.h"
+#include "reports/reportSequence.h"
+#include "reports/reportsController.h"
+#include "support/screenshotCheck.h"
+#include "support/wholeTexts.h"
+#include "support/windowSizes.h"
+#include "utilities/translationMarks.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QHeaderView>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTreeWidgetItemIterator>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Every fault the checks find in the window as it stands.
+std::vector<std::string> faultsOf(const QWidget& window) {
+    std::vector<std::string> faults = kvTest::cutTexts(window);
+    for (auto* more : {&kvTest::cutFieldValues, &kvTest::squeezedChildren, &kvTest::buttonsOutside})
+        for (std::string& line : more(window))
+            faults.push_back(std::move(line));
+    return faults;
+}
+
+// The window at its opening size and at its least: the faults at each, named
+// "name at WxH: fault".
+std::vector<std::string> faultsAtBothSizes(QWidget& window, const std::string& name) {
+    std::vector<std::string> faults;
+    const auto look = [&](const std::string& shot) {
+        QCoreApplication::processEvents();
+        if (QGuiApplication::platformName() != "offscreen") {
+            EXPECT_TRUE(kvTest::checkScreenshot(window, QString::fromStdString("walk-" + shot + "-ru")));
+        }
+        const std::string where =
+            name + " at " + std::to_string(window.width()) + "x" + std::to_string(window.height()) + ": ";
+        for (const std::string& line : faultsOf(window))
+            faults.push_back(where + line);
+    };
+    window.show();
+    look(name);
+    kvTest::resizeToLeast(window);
+    look(name + "-least");
+    return faults;
+}
+
+// A page whose tables take its height leaves no more than its bottom margin
+// and a spacing empty below its lowest widget: "where: n pixels empty below
+// its tables".
+std::vector<std::string> emptyBelowTables(widgetConfiguratorPage& page, const std::string& where) {
+    QWidget* content = page.widget();
+    if (!content || !content->layout() || content->findChildren<qOptionsTableView*>().isEmpty())
+        return {};
+    int lowest = 0;
+    for (const QWidget* child : content->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (child->isVisible())
+            lowest = std::max(lowest, child->geometry().bottom() + 1);
+    const int empty = content->height() - lowest;
+    if (empty <= content->layout()->contentsMargins().bottom() + content->layout()->spacing())
+        return {};
+    return {where + ": " + std::to_string(empty) + " pixels empty below its tables, " +
+            std::to_string(content->height()) + " high"};
+}
+
+class dialogSizesWalk : public kvTest::mainWindowTest {
+protected:
+    void SetUp() override {
+        mainWindowTest::SetUp();
+        keepStationHosts(false);
+        reportsFactory = programStart::reportsFactoryOf(reports_, {hosts_.formatsKeeper, {}});
+        window_ = &openIn("ru", windowed);
+        window_->setGeometry(0, 0, 1600, 1000);
+        window_->show();
+        optionHooks::attachAll(*app_, *qApp, [] {}, [] {}, hosts_.formatsKeeper);
+        featureOptionHooks::attachAll(*app_, reports_);
+    }
+
+    void look(QWidget& window, const std::string& name) {
+        for (std::string& line : faultsAtBothSizes(window, name))
+            faults_.push_back(std::move(line));
+    }
+
+    // The modal window the call opens, looked at, then handled by answer
+    // (closed when there is none).
+    void lookAtModal(const std::string& name, const std::function<void()>& opens,
+                     const std::function<void(QWidget&)>& answer = {}) {
+        kvTest::modalWatcher watcher(true);
+        watcher.expect([&](QWidget& w) {
+            look(w, name);
+            if (answer)
+                answer(w);
+            else
+                w.close();
+        });
+        opens();
+        EXPECT_TRUE(watcher.allHandled()) << name << ": no window opened";
+    }
+
+    kvOptions::tableDescriptorHandlerStd& table(const std::shared_ptr<kvOptions::kvOptDescriptors>& set,
+                                                const std::string& key) {
+        const auto descriptor = set ? set->findByShortKey(key) : nullptr;
+        EXPECT_TRUE(descriptor) << key;
+        return dynamic_cast<kvOptions::tableDescriptorHandlerStd&>(*descriptor->tableHandler());
+    }
+
+    std::shared_ptr<reports::reportsKeeper> reports_ = std::make_shared<reports::reportsKeeper>();
+    mainWindowWidget* window_ = nullptr;
+    std::vector<std::string> faults_;
+};
+
+} // namespace
+
+TEST_F(dialogSizesWalk, EveryDialogIsWholeAtItsOpeningAndLeastSizesScreenshot) {
+    // The windows of the Tools menu, a long task name among the tasks listed.
+    const auto watcherTask =
+        app_->getTaskControl()->createTask(KV_TR("hardware::zmBaseStationHardware", "Components status watcher"));
+    QMenu& tools = kvTest::openMenu(window_->toolsMenu());
+    std::vector<QAction*> openers;
+    for (QAction* action : tools.actions()) {
+        if (action->isSeparator() || qobject_cast<QWidgetAction*>(action))
+            continue;
+        if (action->menu())
+            for (QAction* inner : kvTest::openMenu(action->menu()).actions())
+                openers.push_back(inner);
+        else
+            openers.push_back(action);
+    }
+    EXPECT_GE(openers.size(), 5u);
+    for (size_t i = 0; i < openers.size(); ++i)
+        if (QAction* action = openers[i]; !action->isSeparator() && !qobject_cast<QWidgetAction*>(action)) {
+            const std::string name = "tools-" + std::to_string(i);
+            bool seen = false;
+            QTimer poll;
+            // The toolkit's own file dialog is left out: its side bar and boxes are its own.
+            poll.setInterval(10);
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                QWidget* modal = QApplication::activeModalWidget();
+                if (!modal || !modal->isVisible() || seen)
+                    return;
+                seen = true;
+                poll.stop();
+                if (!qobject_cast<QFileDialog*>(modal))
+                    look(*modal, name);
+                if (auto* dialog = qobject_cast<QDialog*>(modal))
+                    dialog->reject();
+                else
+                    modal->close();
+            });
+            poll.start();
+            action->trigger();
+            poll.stop();
+            QCoreApplication::processEvents();
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w != window_ && w->isVisible() && !qobject_cast<QMenu*>(w) && !w->windowTitle().isEmpty()) {
+                    look(*w, name);
+                    w->close();
+                    seen = true;
+                }
+            EXPECT_TRUE(seen) << action->text().toStdString() << ": no window opened";
+        }
+
+    // The logon and the user editor on the administrator the list offers.
+    {
+        guiLoginDialog logon(*app_);
+        look(logon, "guiLoginDialog");
+        users::userRecord_t administrator;
+        administrator.userName = userListEditorDialog::tr("Administrator").toStdString();
+        administrator.enabled = true;
+        userEditorDialog editor(nullptr, &administrator, *app_);
+        look(editor, "userEditorDialog");
+    }
+
+    // An archive row added, then one of a text format edited.
+    const auto sessionSet = app_->getConfiguration()->getDescriptorsByIndex(0, kvOptions::ownerMeteoSession);
+    auto& archive = table(sessionSet, "arch");
+    const int archiveRows = archive.getRowsCount();
+    lookAtModal("archTableFileEntryEditor-new", [&] { archive.addRow(archiveRows); }, [](QWidget& w) {
+        auto& editor = dynamic_cast<archTableFileEntryEditor&>(w);
+        editor.formatList()->setCurrentIndex(editor.formatList()->findData("raw.txt"));
+        editor.okButton()->click();
+    });
+    ASSERT_EQ(archive.getRowsCount(), archiveRows + 1);
+    lookAtModal("archTableFileEntryEditor", [&] { archive.editCell(0, archiveRows); });
+    // The telegram tab editor on its first row.
+    {
+        guiTelegTabsEditorDlg tabs(hosts_.formats(), app_->getSession(0), 0, "guitlg", nullptr);
+        look(tabs, "guiTelegTabsEditorDlg");
+    }
+
+    // A report sequence added as the operator adds it, its editor walked
+    // page by page as it opens: its tables of steps and triggers take the
+    // room the page has.
+    reports::reportsController& controller = *reports_->controller();
+    kvOptions::tableDescriptorHandlerStd& sequences = *controller.table();
+    const int sequenceRow = sequences.getRowsCount();
+    lookAtModal(
+        "sequenceOptions", [&] { sequences.addRow(sequenceRow); },
+        [&](QWidget& w) {
+            auto& editor = dynamic_cast<optionsDescriptorsSetEditDialog&>(w);
+            editor.resize(editor.sizeHint().expandedTo(QSize(800, 600)));
+            editor.tree()->selectFirstPage();
+            for (int page = 0; page < 10; ++page) {
+                QCoreApplication::processEvents();
+                if (QGuiApplication::platformName() != "offscreen") {
+                    EXPECT_TRUE(kvTest::checkScreenshot(
+                        editor, QString("walk-sequenceOptions-page%1-ru").arg(page)));
+                }
+                for (std::string& line :
+                     emptyBelowTables(*editor.page(), "sequenceOptions page " + std::to_string(page)))
+                    faults_.push_back(std::move(line));
+                if (!editor.tree()->hasNextPage())
+                    break;
+                editor.tree()->selectNextPage();
+            }
+            kvTest::buttonNamed(editor, optionsDescriptorsSetEditDialog::tr("Close"))->click();
+        });
+    ASSERT_EQ(sequences.getRowsCount(), sequenceRow + 1);
+    const std::string sequence =
+        sequences.cellValueByKey(reports::reportsController::uidColumn, sequenceRow)->toString();
+    // A step that adds a target folder, added as the operator adds it, and its
+    // options; a trigger's row editor.
+    auto& steps = table(controller.sequenceConfigs(sequence), reports::reportSequence::stepsKey);
+    lookAtModal("stepDescriptionEditor", [&] { steps.addRow(0); }, [](QWidget& w) {
+        auto& editor = dynamic_cast<objectDescriptionEditor&>(w);
+        editor.typeList()->setCurrentIndex(editor.typeList()->findData("addTgtP"));
+        editor.descriptionField()->setText("TEMP");
+        editor.okButton()->click();
+    });
+    ASSERT_EQ(steps.getRowsCount(), 1);
+    lookAtModal("targetPathStepOptions", [&] { steps.editCell(0, 0); });
+    auto& triggers = table(controller.sequenceConfigs(sequence), reports::reportSequence::triggersKey);
+    lookAtModal("triggerDescriptionEditor", [&] { triggers.addRow(0); });
+
+    // The option pages of the window, the archive's among them.
+    kvTest::selectPane(*window_, window_->options()->title());
+    for (QTreeWidgetItemIterator page(window_->options()->tree()); *page; ++page) {
+        window_->options()->tree()->selectItem(*page);
+        QCoreApplication::processEvents();
+        const std::string where = "option page " + (*page)->text(0).toStdString();
+        for (std::string& line : emptyBelowTables(*window_->options()->optionPage(), where))
+            faults_.push_back(std::move(line));
+    }
+
+    EXPECT_TRUE(faults_.empty()) << faults_.size() << " faults:\n" << kvTest::joinedLines(faults_);
+}
+
+// Each check finds the fault it is for in a small window that has it, and
+// nothing in the same window made whole.
+TEST(windowChecks, EachFindsItsFaultAndNothingInAWholeWindow) {
+    const QString longText = QString::fromUtf8("Необработанные данные в текстовом формате");
+    struct case_t {
+        const char* name;
+        std::function<std::vector<std::string>(const QWidget&)> check;
+        // Builds the window, with the fault or without.
+        std::function<void(QWidget&, bool)> build;
+    };
+    const case_t cases[] = {
+        {"a closed combo box's entry", &kvTest::cutTexts,
+         [&](QWidget& w, bool faulty) {
+             auto* box = new QComboBox(&w);
+             box->addItem(longText);
+             box->resize(faulty ? QSize(120, box->sizeHint().height()) : box->sizeHint());
+         }},
+        {"a tree's second column", &kvTest::cutTexts,
+         [](QWidget& w, bool faulty) {
+             auto* tree = new QTreeWidget(&w);
+             tree->setColumnCount(2);
+             tree->header()->setStretchLastSection(false);
+             tree->addTopLevelItem(new QTreeWidgetItem(QStringList{"file.txt", "16.12.2026 17:10"}));
+             tree->resize(400, 200);
+             tree->resizeColumnToContents(0);
+             tree->resizeColumnToContents(1);
+             if (faulty)
+                 tree->setColumnWidth(1, 40);
+         }},
+        {"a title in the program's list", &kvTest::cutTexts,
+         [&](QWidget& w, bool faulty) {
+             auto* list = new QListWidget(&w);
+             list->setItemDelegate(new ListDelegate(list));
+             list->addItem(longText);
+             list->resize(faulty ? 150 : 600, 120);
+         }},
+        {"a field's value", &kvTest::cutFieldValues,
+         [&](QWidget& w, bool faulty) {
+             auto* field = new QLineEdit(longText, &w);
+             field->resize(faulty ? 120 : 600, field->sizeHint().height());
+         }},
+        {"a dialog whose least size is below its layout's", &kvTest::squeezedChildren,
+         [](QWidget& w, bool faulty) {
+             auto* form = new QFormLayout(&w);
+             for (const char* caption : {"User", "Password", "Operator"})
+                 form->addRow(caption, new QLineEdit(&w));
+             form->addRow(new QPushButton("OK", &w));
+             if (faulty)
+                 w.setMinimumSize(200, 40);
+         }},
+        {"a button past the window's edge", &kvTest::buttonsOutside,
+         [](QWidget& w, bool faulty) {
+             w.setFixedSize(200, 60);
+             auto* button = new QPushButton(&w);
+             button->setGeometry(faulty ? 170 : 10, 10, 60, 30);
+         }},
+    };
+    for (const case_t& c : cases)
+        for (const bool faulty : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (faulty ? " cut" : " whole"));
+            QDialog window;
+            c.build(window, faulty);
+            window.show();
+            kvTest::resizeToLeast(window);
+            const auto found = c.check(window);
+            EXPECT_EQ(found.empty(), !faulty) << kvTest::joinedLines(found);
+        }
+}

@@ -1,0 +1,92 @@
+#pragma once
+// A window at the least size the operator can give it, and what breaks
+// there: a child its layout squeezes below the child's own minimum size
+// (rows that overlap, fields that vanish, clipped buttons), and a button
+// that reaches past the window's edge.
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QLayout>
+#include <QLayoutItem>
+#include <QRect>
+#include <QSize>
+#include <QWidget>
+
+#include <string>
+#include <vector>
+
+namespace kvTest {
+
+// The least size the window can be given: its minimum size (a layout sets
+// it from its contents unless the code set one by hand), or the minimum size
+// hint of a window with none.
+inline QSize leastWindowSize(QWidget& window) {
+    window.ensurePolished();
+    if (QLayout* layout = window.layout())
+        layout->activate();
+    const QSize hint = window.minimumSizeHint().isValid() ? window.minimumSizeHint() : window.size();
+    return {window.minimumWidth() > 0 ? window.minimumWidth() : hint.width(),
+            window.minimumHeight() > 0 ? window.minimumHeight() : hint.height()};
+}
+
+// The window resized to its least size, its layouts settled.
+inline void resizeToLeast(QWidget& window) {
+    window.resize(leastWindowSize(window));
+    QCoreApplication::processEvents();
+}
+
+// Whether the layout, or one nested in it, places the widget.
+inline bool placedBy(QLayout& layout, const QWidget& widget) {
+    for (int i = 0; i < layout.count(); ++i) {
+        QLayoutItem* item = layout.itemAt(i);
+        if (item->widget() == &widget || (item->layout() && placedBy(*item->layout(), widget)))
+            return true;
+    }
+    return false;
+}
+
+inline std::string widgetName(const QWidget& w) {
+    std::string name = w.metaObject()->className();
+    if (const auto* button = qobject_cast<const QAbstractButton*>(&w); button && !button->text().isEmpty())
+        name += " '" + button->text().toStdString() + "'";
+    else if (!w.objectName().isEmpty())
+        name += " " + w.objectName().toStdString();
+    return name;
+}
+
+// One line per visible widget under root that a layout gives less room than
+// the widget's own minimum size (its minimum size hint, or the minimum size
+// set on it): "class: 120x10, needs 120x22".
+inline std::vector<std::string> squeezedChildren(const QWidget& root) {
+    std::vector<std::string> squeezed;
+    for (const QWidget* w : root.findChildren<QWidget*>()) {
+        // What the toolkit makes for itself (a dock's title buttons) it places by its own measure.
+        if (w->isWindow() || !w->isVisibleTo(&root) || !w->isVisible() || !w->parentWidget() ||
+            !w->parentWidget()->layout() || !placedBy(*w->parentWidget()->layout(), *w) ||
+            w->objectName().startsWith("qt_"))
+            continue;
+        // The room a layout must give the widget at the least, as layouts reckon it.
+        const QWidgetItem item(const_cast<QWidget*>(w));
+        const QSize needs = item.minimumSize();
+        if (w->width() < needs.width() || w->height() < needs.height())
+            squeezed.push_back(widgetName(*w) + ": " + std::to_string(w->width()) + "x" +
+                               std::to_string(w->height()) + ", needs " + std::to_string(needs.width()) + "x" +
+                               std::to_string(needs.height()));
+    }
+    return squeezed;
+}
+
+// One line per visible button under root not wholly inside the window:
+// "button 'OK' reaches past the window".
+inline std::vector<std::string> buttonsOutside(const QWidget& root) {
+    std::vector<std::string> outside;
+    for (const QAbstractButton* button : root.findChildren<QAbstractButton*>()) {
+        if (button->window() != &root || !button->isVisibleTo(&root) || !button->isVisible())
+            continue;
+        const QRect place(button->mapTo(&root, QPoint(0, 0)), button->size());
+        if (!root.rect().contains(place))
+            outside.push_back(widgetName(*button) + " reaches past the window");
+    }
+    return outside;
+}
+
+} // namespace kvTest
