@@ -382,7 +382,7 @@ TEST_F(stationStopEndToEnd, EveryWayOfStoppingBringsTheFlightBack) {
                 EXPECT_EQ(waitForItsFirstSave(expected), expected);
                 EXPECT_EQ(logged("Started again by the launcher: the application process was killed by "
                                  "SIGKILL; restart " +
-                                 kvUtils::integerText(round + 1) + " of at most 3"),
+                                 kvUtils::integerText(round + 1) + " within 10 min"),
                           1u);
             }
             EXPECT_EQ(shutdownRestores(), shutdownsBefore);
