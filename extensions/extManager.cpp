@@ -19,6 +19,7 @@
 #include "utilities/pathUtils.h"
 #include "utilities/translationMarks.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -151,8 +152,8 @@ extManager::loaded_t extManager::loadLibrary(const std::string& name, const std:
     // Opened once: the file checked is the file loaded.
     const extensionFile file(path);
     if (file.descriptor() < 0) {
-        if (!name.empty() && std::filesystem::exists(crashMarkPath(name)))
-            leftOut(name, path, 0, 0);
+        if (leftOut(name, path, 0, 0))
+            return {};
         KVLOGO_W << "Probe ext library failed: " << name << " errCode = 0 message: "
                  << (path.empty() ? std::string("empty library path") : file.openError());
         return {};
@@ -202,7 +203,9 @@ extManager::loaded_t extManager::loadLibrary(const std::string& name, const std:
 extManager::loaded_t extManager::startLibrary(const std::string& name, const extensionFile& file) {
     // A throw or a fault in its constructors would happen under the loader's
     // lock, where nothing in this process could handle it.
-    if (const std::string probe = platform::probeLibraryFile(file.descriptor()); !probe.empty()) {
+    // Half the start's bound at most: a probe held up by a lock is passed over.
+    const int probeMs = static_cast<int>(std::min<uint64_t>(host_.startBoundMs / 2, 5000));
+    if (const std::string probe = platform::probeLibraryFile(file.descriptor(), probeMs); !probe.empty()) {
         KVLOGO_W << "Extension library refused: " << file.realPath() << ": " << probe;
         return {};
     }
@@ -377,6 +380,9 @@ bool extManager::claimFault(const faultDescription_t& fault) {
             std::ofstream(kvUtils::withTrailingBackslash(host_.folder) + crashNoteName, std::ios::trunc)
                 << range.name << "\n"
                 << range.realPath << "\n";
+            // The library whose start was under way, if another, did nothing wrong.
+            std::error_code ignored;
+            std::filesystem::remove(loadingMarkPath(), ignored);
             std::cerr << "The fault lies in extension library " << range.realPath << " (" << range.name
                       << "); the next start leaves it out until " << mark << " is removed\n"
                       << std::flush;

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include <unistd.h>
@@ -25,8 +26,14 @@ namespace {
 } // namespace
 
 extStartWatch::extStartWatch(std::string library, std::string markPath, uint64_t boundMs)
-    : library_(std::move(library)), markPath_(std::move(markPath)), boundMs_(boundMs),
-      thread_([this] { watch(); }) {}
+    : library_(std::move(library)), markPath_(std::move(markPath)), boundMs_(boundMs) {
+    try {
+        thread_ = std::thread([this] { watch(); });
+    } catch (const std::system_error&) {
+        // No thread to be had: the start runs unwatched, as the program could not help it.
+        std::fputs(("No watch for the start of extension library " + library_ + ": no thread\n").c_str(), stderr);
+    }
+}
 
 extStartWatch::~extStartWatch() {
     {
@@ -34,7 +41,8 @@ extStartWatch::~extStartWatch() {
         done_ = true;
     }
     wake_.notify_all();
-    thread_.join();
+    if (thread_.joinable())
+        thread_.join();
 }
 
 void extStartWatch::watch() {

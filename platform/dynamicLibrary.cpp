@@ -6,6 +6,7 @@
 #include <link.h>
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include <string>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -73,7 +75,7 @@ void writeAll(int fd, const std::string& text) {
 
 } // namespace
 
-std::string probeLibraryFile(int fd) {
+std::string probeLibraryFile(int fd, int answerMs) {
     int answer[2];
     if (::pipe2(answer, O_CLOEXEC) != 0)
         return {};
@@ -106,19 +108,33 @@ std::string probeLibraryFile(int fd) {
     }
     std::string said;
     char buffer[512];
-    for (ssize_t n; (n = ::read(answer[0], buffer, sizeof buffer)) != 0;) {
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(answerMs);
+    bool answered = false;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                                std::chrono::steady_clock::now());
+        pollfd entry{answer[0], POLLIN, 0};
+        const int ready = left.count() > 0 ? ::poll(&entry, 1, static_cast<int>(left.count())) : 0;
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            break;
+        const ssize_t n = ::read(answer[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            answered = true;
             break;
         }
         said.append(buffer, static_cast<size_t>(n));
     }
     ::close(answer[0]);
+    if (!answered)
+        ::kill(child, SIGKILL);
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
-    if (said == "+")
+    if (!answered || said == "+")
         return {};
     if (!said.empty() && said.front() == '-') {
         // The loader refuses it here as well; its own text says why.

@@ -19,8 +19,10 @@ void* openLibraryFile(int fd, std::string& error);
 // its start-up code (ELF constructors) runs there first: a throw or a fault
 // in it happens inside the system loader, under the loader's lock, where this
 // process could neither catch it nor report it. Empty when the library
-// loaded there; else why not. The child ends with the caller's process.
-std::string probeLibraryFile(int fd);
+// loaded there, or when the child gave no answer within answerMs (killed
+// then: a lock another thread held at the fork may hold it up); else why not.
+// The child ends with the caller's process.
+std::string probeLibraryFile(int fd, int answerMs);
 // The address ranges [first, second) of a loaded library's code (its
 // executable segments); null: the program's own executable.
 std::vector<std::pair<uint64_t, uint64_t>> libraryCodeRanges(void* library);

@@ -31,6 +31,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -406,6 +407,114 @@ TEST_F(stationStopEndToEnd, EveryWayOfStoppingBringsTheFlightBack) {
 
         // Brought back once more, the flight completes and is archived; its
         // end removes the recovery files for the next row.
+        fs::remove_all(dir_ / "arch");
+        fs::create_directories(dir_ / "arch");
+        const auto [restored, archived] = completeRestoredFlight();
+        EXPECT_EQ(restored, kFlightRecords);
+        EXPECT_TRUE(archived);
+    }
+}
+
+// Faults: a recovery start killed before its window (as by the out-of-memory
+// killer) made the launcher start without recovery, which set the flight
+// aside; so did the fourth death within ten minutes although each restore had
+// reached its window. Now only a fault of a recovery start before its window
+// sets the flight aside, and a flight set aside comes back with --restore-kept.
+TEST_F(stationStopEndToEnd, OnlyARestoreThatFailedSetsTheFlightAside) {
+    enum class end_t { killedBeforeTheWindow, crashedBeforeTheWindow, killedAfterThreeGoodRestores };
+    const struct {
+        const char* name;
+        end_t end;
+        const char* nextMode; // the argument the next start carries
+        bool restored;        // the next start brings the flight back
+    } cases[] = {
+        {"killed before the window", end_t::killedBeforeTheWindow, "--recovery", true},
+        {"crashed before the window", end_t::crashedBeforeTheWindow, "--skip-recovery", false},
+        {"killed after three good restores", end_t::killedAfterThreeGoodRestores, "--recovery", true},
+    };
+    const auto application = [this](pid_t other, const std::vector<std::string>& words) {
+        pid_t found = -1;
+        kvTest::waitUntil(
+            [&] {
+                for (pid_t pid : kvTest::processesIn(dir_, words))
+                    if (pid != other)
+                        found = pid;
+                return found > 0;
+            },
+            120, [] {});
+        return found;
+    };
+    const auto keptFiles = [this] {
+        std::vector<fs::path> kept;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(dir_ / kStationAppId, ec))
+            if (entry.path().filename().string().starts_with("appRecovery.rf1.kept."))
+                kept.push_back(entry.path());
+        return kept;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const flightKept_t expected = seedFlight();
+        ASSERT_EQ(expected.records, kFlightRecords);
+        const size_t windowsBefore = windowsUp();
+        pid_t launcher = startStation();
+        ASSERT_GT(launcher, 0);
+        ASSERT_EQ(waitForItsFirstSave(expected), expected) << fileText(dir_ / "terminal.txt");
+
+        // Deaths after the window: the first start's, and the three restores' in the last row.
+        const int deaths = c.end == end_t::killedAfterThreeGoodRestores ? 4 : 1;
+        pid_t last = -1;
+        for (int death = 0; death < deaths; ++death) {
+            SCOPED_TRACE(death);
+            ASSERT_TRUE(kvTest::waitUntil([&] { return windowsUp() > windowsBefore + death; }, 120));
+            last = application(last, {"--run-app"});
+            ASSERT_GT(last, 0);
+            ASSERT_EQ(::kill(last, SIGKILL), 0);
+        }
+        if (c.end != end_t::killedAfterThreeGoodRestores) {
+            // The recovery start, caught before its window comes up.
+            last = application(last, {"--run-app", "--recovery"});
+            ASSERT_GT(last, 0);
+            // SIGABRT stands for a fault: the sanitizer's own handler would turn a SIGSEGV into an exit code.
+            ::kill(last, c.end == end_t::killedBeforeTheWindow ? SIGKILL : SIGABRT);
+            ASSERT_TRUE(kvTest::waitUntil(
+                [&] {
+                    const auto running = kvTest::processesIn(dir_, {"--run-app"});
+                    return std::find(running.begin(), running.end(), last) == running.end();
+                },
+                60));
+            EXPECT_EQ(windowsUp(), windowsBefore + deaths) << "the recovery start was caught before its window";
+        }
+        startedAt_ = fs::file_time_type::clock::now();
+        const pid_t next = application(last, {"--run-app"});
+        ASSERT_GT(next, 0);
+        EXPECT_EQ(kvTest::processesIn(dir_, {"--run-app", c.nextMode}), std::vector<pid_t>{next})
+            << fileText(dir_ / "terminal.txt");
+        if (c.restored) {
+            EXPECT_EQ(waitForItsFirstSave(expected), expected);
+            EXPECT_TRUE(keptFiles().empty());
+        } else {
+            ASSERT_TRUE(kvTest::waitUntil([&] { return !keptFiles().empty(); }, 120));
+        }
+        ::kill(launcher, SIGTERM);
+        EXPECT_EQ(waitStation(launcher, 120), 0);
+        ASSERT_TRUE(kvTest::waitUntil([&] { return stationProcesses().empty(); }, 60));
+
+        if (!c.restored) {
+            // Set aside, not lost: the operator brings it back.
+            const auto kept = keptFiles();
+            ASSERT_EQ(kept.size(), 1u);
+            const std::string time = kept.front().filename().string().substr(std::string("appRecovery.rf1.kept.").size());
+            startedAt_ = fs::file_time_type::clock::now();
+            launcher = kvTest::startProgram({kStationProgram, "--restore-kept", time}, dir_, dir_ / "terminal.txt");
+            ASSERT_GT(launcher, 0);
+            EXPECT_EQ(waitForItsFirstSave(expected), expected) << fileText(dir_ / "terminal.txt");
+            EXPECT_TRUE(keptFiles().empty());
+            ::kill(launcher, SIGTERM);
+            EXPECT_EQ(waitStation(launcher, 120), 0);
+            ASSERT_TRUE(kvTest::waitUntil([&] { return stationProcesses().empty(); }, 60));
+        }
+        // The flight completes and is archived; its end removes the recovery files for the next row.
         fs::remove_all(dir_ / "arch");
         fs::create_directories(dir_ / "arch");
         const auto [restored, archived] = completeRestoredFlight();

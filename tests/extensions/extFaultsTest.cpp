@@ -292,12 +292,13 @@ TEST_F(extFaultsTest, aStartThatDoesNotComeBackEndsAtItsBound) {
         }
         EXPECT_TRUE(fs::exists(loadingMark));
         kvTest::traceLog log(kvTest::extensionLogGroups);
+        const size_t toldBefore = notificationsWith(mark);
         start();
         EXPECT_TRUE(loaded("kv_ext_x64_good.so"));
         EXPECT_FALSE(loaded("kv_ext_x64_f.so"));
         EXPECT_TRUE(log.has("Extension library left out: ./kvExtensions/kv_ext_x64_f.so: the program ended while "
                             "loading it; remove " + mark + " to load it again"));
-        EXPECT_EQ(notificationsWith(mark), 1u);
+        EXPECT_EQ(notificationsWith(mark), toldBefore + 1);
         manager_.reset();
     }
 }
@@ -344,7 +345,7 @@ TEST_F(extFaultsTest, aCrashInALibrarysOwnThreadIsLaidAtItsDoor) {
         kvTest::waitUntil([] { return false; }, 60);
         _exit(0);
     }
-    EXPECT_EQ(kvTest::waitChild(child, 90), 128 + SIGSEGV);
+    EXPECT_EQ(kvTest::waitChild(child, 90), 128 + SIGILL);
     const std::string mark = "./kvExtensions/kv_ext_x64_f.so.crashed";
     EXPECT_TRUE(fs::exists(mark));
     EXPECT_TRUE(ext::extManager::libraryEndedTheRun("./kvExtensions/"));

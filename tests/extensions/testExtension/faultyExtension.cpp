@@ -10,7 +10,8 @@
 //   loopInit    extInit does not come back (for two minutes)
 //   loopFini    extInit answers false, and its ELF destructor does not come back
 //   throwCtor   an ELF constructor throws
-//   crashThread extInit starts a thread of its own that crashes at once
+//   crashThread extInit starts a thread of its own that crashes at once (an
+//               illegal instruction: a sanitizer takes no hand in it)
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -97,15 +98,13 @@ struct elfStartAndEnd {
 } startAndEnd;
 #endif
 
-[[maybe_unused]] int* volatile nowhere = nullptr;
-
 [[maybe_unused]] bool init(const initIn_t* in, initOut_t* out) {
     if (KV_FAULT_IS(loopInit))
         stayAway();
     if (KV_FAULT_IS(loopFini))
         return false;
     if (KV_FAULT_IS(crashThread))
-        std::thread([] { *nowhere = 1; }).detach();
+        std::thread([] { __builtin_trap(); }).detach();
     if (KV_FAULT_IS(throwInit))
         throw std::runtime_error("extInit fails on purpose");
     if (KV_FAULT_IS(crashInit))
