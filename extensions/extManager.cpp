@@ -377,12 +377,18 @@ bool extManager::claimFault(const faultDescription_t& fault) {
                 continue;
             const std::string mark = crashMarkPath(range.name);
             writeCrashMark(mark, range.realPath, range.device, range.inode);
-            std::ofstream(kvUtils::withTrailingBackslash(host_.folder) + crashNoteName, std::ios::trunc)
-                << range.name << "\n"
-                << range.realPath << "\n";
-            // The library whose start was under way, if another, did nothing wrong.
-            std::error_code ignored;
-            std::filesystem::remove(loadingMarkPath(), ignored);
+            std::string loading;
+            std::ifstream loadingMark(loadingMarkPath());
+            std::getline(loadingMark, loading);
+            // A loading mark of this library tells the next start already; one
+            // of another library, whose start was under way, would blame it.
+            if (loading != range.name) {
+                std::error_code ignored;
+                std::filesystem::remove(loadingMarkPath(), ignored);
+                std::ofstream(kvUtils::withTrailingBackslash(host_.folder) + crashNoteName, std::ios::trunc)
+                    << range.name << "\n"
+                    << range.realPath << "\n";
+            }
             std::cerr << "The fault lies in extension library " << range.realPath << " (" << range.name
                       << "); the next start leaves it out until " << mark << " is removed\n"
                       << std::flush;
