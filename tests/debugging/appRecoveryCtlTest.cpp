@@ -41,6 +41,14 @@ std::string readFile(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
+// A task control's host for a notification centre: nothing runs.
+struct idleTaskHost : kvApp::taskControlHost {
+    bool isRunning() const override { return false; }
+    std::string getAppId() const override { return "testApp"; }
+    void registerTaskThread(const dt::trString&, kvApp::taskElement*) override {}
+    void unregisterTaskThread(kvApp::taskElement*) override {}
+};
+
 // Each test works in a fresh folder that is also the working directory (the
 // separate files live below it) and leaves the process-wide controller as
 // it found it.
@@ -467,12 +475,7 @@ TEST_F(AppRecoveryCtlTest, EmptyApplicationWritesAnEmptyArchive) {
 }
 
 TEST_F(AppRecoveryCtlTest, SaveFailureIsReportedOnceAndPostedAsNotification) {
-    struct host_t : kvApp::taskControlHost {
-        bool isRunning() const override { return false; }
-        std::string getAppId() const override { return "testApp"; }
-        void registerTaskThread(const dt::trString&, kvApp::taskElement*) override {}
-        void unregisterTaskThread(kvApp::taskElement*) override {}
-    } host;
+    idleTaskHost host;
     kvApp::taskControl tasks(host);
     auto centre = std::make_unique<notifications::notifications>(tasks);
     recoveryOwner otherOwner;
@@ -496,12 +499,7 @@ TEST_F(AppRecoveryCtlTest, SaveFailureIsReportedOnceAndPostedAsNotification) {
 }
 
 TEST_F(AppRecoveryCtlTest, NotificationCentreCanBeAttachedAfterRegistration) {
-    struct host_t : kvApp::taskControlHost {
-        bool isRunning() const override { return false; }
-        std::string getAppId() const override { return "testApp"; }
-        void registerTaskThread(const dt::trString&, kvApp::taskElement*) override {}
-        void unregisterTaskThread(kvApp::taskElement*) override {}
-    } host;
+    idleTaskHost host;
     kvApp::taskControl tasks(host);
     auto centre = std::make_unique<notifications::notifications>(tasks);
     recoveryOwner lateOwner;
@@ -617,12 +615,7 @@ TEST_F(AppRecoveryCtlTest, SkipRecoverySetsFilesAsideInsteadOfRestoring) {
 // asked to restore that set (--restore-kept <time>) brings it back, the files
 // saved since set aside in their turn.
 TEST_F(AppRecoveryCtlTest, AFlightSetAsideIsToldAndComesBackWhenAsked) {
-    struct host_t : kvApp::taskControlHost {
-        bool isRunning() const override { return false; }
-        std::string getAppId() const override { return "testApp"; }
-        void registerTaskThread(const dt::trString&, kvApp::taskElement*) override {}
-        void unregisterTaskThread(kvApp::taskElement*) override {}
-    } host;
+    idleTaskHost host;
     kvApp::taskControl tasks(host);
     auto centre = std::make_unique<notifications::notifications>(tasks);
     appRecoveryCtl::setNotifier(app(), centre.get());

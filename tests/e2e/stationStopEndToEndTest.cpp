@@ -130,6 +130,37 @@ protected:
         return stationFolderTest::startStation();
     }
 
+    // The station started on a flight seeded as a crash leaves it: the
+    // launcher, once its first start saved the flight it restored; -1 when it
+    // could not be started or did not save that flight.
+    pid_t startOnASeededFlight(flightKept_t& expected) {
+        expected = seedFlight();
+        EXPECT_EQ(expected.records, kFlightRecords);
+        const pid_t launcher = startStation();
+        if (launcher <= 0)
+            return -1;
+        const flightKept_t saved = waitForItsFirstSave(expected);
+        EXPECT_EQ(saved, expected) << fileText(dir_ / "terminal.txt");
+        return saved == expected ? launcher : -1;
+    }
+
+    // A termination request to the launcher: both processes end, the launcher with 0.
+    bool terminateStation(pid_t launcher) {
+        ::kill(launcher, SIGTERM);
+        EXPECT_EQ(waitStation(launcher, 120), 0);
+        return kvTest::waitUntil([&] { return stationProcesses().empty(); }, 60);
+    }
+
+    // Brought back once more, the flight completes and is archived; its end
+    // removes the recovery files for the next row.
+    void completeAndArchive() {
+        fs::remove_all(dir_ / "arch");
+        fs::create_directories(dir_ / "arch");
+        const auto [restored, archived] = completeRestoredFlight();
+        EXPECT_EQ(restored, kFlightRecords);
+        EXPECT_TRUE(archived);
+    }
+
     // The launcher's exit status (128 + signal when one ended it); -1 when it had to be killed.
     static int waitStation(pid_t pid, int limitSeconds) { return kvTest::waitChild(pid, limitSeconds); }
 
@@ -352,14 +383,11 @@ TEST_F(stationStopEndToEnd, EveryWayOfStoppingBringsTheFlightBack) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const flightKept_t expected = seedFlight();
-        ASSERT_EQ(expected.records, kFlightRecords);
-
         // The first start restores the flight left as by a crash.
         const size_t windowsBefore = windowsUp();
-        pid_t launcher = startStation();
+        flightKept_t expected;
+        pid_t launcher = startOnASeededFlight(expected);
         ASSERT_GT(launcher, 0);
-        ASSERT_EQ(waitForItsFirstSave(expected), expected) << fileText(dir_ / "terminal.txt");
         const size_t shutdownsBefore = shutdownRestores();
 
         if (c.stop == stop_t::killTwice) {
@@ -401,17 +429,8 @@ TEST_F(stationStopEndToEnd, EveryWayOfStoppingBringsTheFlightBack) {
             EXPECT_EQ(shutdownRestores(), shutdownsBefore + (c.saysShutdown ? 1 : 0));
         }
         // A termination request to the launcher ends both, the flight kept.
-        ::kill(launcher, SIGTERM);
-        EXPECT_EQ(waitStation(launcher, 120), 0);
-        ASSERT_TRUE(kvTest::waitUntil([&] { return stationProcesses().empty(); }, 60));
-
-        // Brought back once more, the flight completes and is archived; its
-        // end removes the recovery files for the next row.
-        fs::remove_all(dir_ / "arch");
-        fs::create_directories(dir_ / "arch");
-        const auto [restored, archived] = completeRestoredFlight();
-        EXPECT_EQ(restored, kFlightRecords);
-        EXPECT_TRUE(archived);
+        ASSERT_TRUE(terminateStation(launcher));
+        completeAndArchive();
     }
 }
 
@@ -454,12 +473,10 @@ TEST_F(stationStopEndToEnd, OnlyARestoreThatFailedSetsTheFlightAside) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const flightKept_t expected = seedFlight();
-        ASSERT_EQ(expected.records, kFlightRecords);
         const size_t windowsBefore = windowsUp();
-        pid_t launcher = startStation();
+        flightKept_t expected;
+        pid_t launcher = startOnASeededFlight(expected);
         ASSERT_GT(launcher, 0);
-        ASSERT_EQ(waitForItsFirstSave(expected), expected) << fileText(dir_ / "terminal.txt");
 
         // Deaths after the window: the first start's, and the three restores' in the last row.
         const int deaths = c.end == end_t::killedAfterThreeGoodRestores ? 4 : 1;
@@ -496,30 +513,22 @@ TEST_F(stationStopEndToEnd, OnlyARestoreThatFailedSetsTheFlightAside) {
         } else {
             ASSERT_TRUE(kvTest::waitUntil([&] { return !keptFiles().empty(); }, 120));
         }
-        ::kill(launcher, SIGTERM);
-        EXPECT_EQ(waitStation(launcher, 120), 0);
-        ASSERT_TRUE(kvTest::waitUntil([&] { return stationProcesses().empty(); }, 60));
+        ASSERT_TRUE(terminateStation(launcher));
 
         if (!c.restored) {
             // Set aside, not lost: the operator brings it back.
             const auto kept = keptFiles();
             ASSERT_EQ(kept.size(), 1u);
-            const std::string time = kept.front().filename().string().substr(std::string("appRecovery.rf1.kept.").size());
+            const std::string time =
+                kept.front().filename().string().substr(std::string("appRecovery.rf1.kept.").size());
             startedAt_ = fs::file_time_type::clock::now();
             launcher = kvTest::startProgram({kStationProgram, "--restore-kept", time}, dir_, dir_ / "terminal.txt");
             ASSERT_GT(launcher, 0);
             EXPECT_EQ(waitForItsFirstSave(expected), expected) << fileText(dir_ / "terminal.txt");
             EXPECT_TRUE(keptFiles().empty());
-            ::kill(launcher, SIGTERM);
-            EXPECT_EQ(waitStation(launcher, 120), 0);
-            ASSERT_TRUE(kvTest::waitUntil([&] { return stationProcesses().empty(); }, 60));
+            ASSERT_TRUE(terminateStation(launcher));
         }
-        // The flight completes and is archived; its end removes the recovery files for the next row.
-        fs::remove_all(dir_ / "arch");
-        fs::create_directories(dir_ / "arch");
-        const auto [restored, archived] = completeRestoredFlight();
-        EXPECT_EQ(restored, kFlightRecords);
-        EXPECT_TRUE(archived);
+        completeAndArchive();
     }
 }
 
