@@ -74,6 +74,9 @@ faultDescription_t describeFault(const rawFault_t& fault) {
     d.code = fault.code;
     d.signal = fault.signal;
     d.threadId = fault.threadId;
+    if (fault.address != 0)
+        d.codeAddresses.push_back(fault.address);
+    d.codeAddresses.insert(d.codeAddresses.end(), fault.frames.begin(), fault.frames.end());
     d.paramCount = static_cast<uint16_t>(std::min<size_t>(fault.params.size(), 5));
     for (uint16_t i = 0; i < d.paramCount; ++i)
         d.params[i] = fault.params[i];

@@ -27,6 +27,8 @@ struct faultDescription_t {
     std::string report;    // the full report as written to the standard error stream
     int32_t signal = 0;    // the signal behind the fault; the process exit code is 128 + signal
     uint64_t threadId = 0; // kernel id of the faulting thread
+    // The faulting instruction (when known), then the stack's program counters, innermost first.
+    std::vector<uint64_t> codeAddresses;
 };
 
 namespace crashHandler {

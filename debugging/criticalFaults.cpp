@@ -36,6 +36,9 @@ std::function<void()> g_guiPrinter;
 
 std::atomic<uint64_t> g_faultingThreadId{0};
 
+std::mutex g_foreignMutex;
+std::vector<foreignCodeFaults*> g_foreign;
+
 void sleepMs(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
@@ -108,6 +111,35 @@ knownTask_t findKnownTask(uint64_t threadId) {
             return e;
     return {};
 }
+
+void addForeignCodeFaults(foreignCodeFaults* owner) {
+    std::lock_guard lock(g_foreignMutex);
+    g_foreign.push_back(owner);
+}
+
+void removeForeignCodeFaults(foreignCodeFaults* owner) {
+    std::lock_guard lock(g_foreignMutex);
+    std::erase(g_foreign, owner);
+}
+
+namespace {
+
+// The owner stays registered while it is asked: its removal waits for the lock.
+bool claimedByForeignCode(const faultDescription_t& fault) {
+    std::unique_lock lock(g_foreignMutex, std::defer_lock);
+    // A thread that faulted while it held the list must not hang the exit.
+    for (int tries = 0; !lock.try_lock(); ++tries) {
+        if (tries >= 200)
+            return false;
+        sleepMs(5);
+    }
+    for (foreignCodeFaults* owner : g_foreign)
+        if (owner->claimFault(fault))
+            return true;
+    return false;
+}
+
+} // namespace
 
 void setGuiFaultReportPrinter(std::function<void()> printer) {
     std::lock_guard lock(g_guiPrinterMutex);
@@ -229,6 +261,7 @@ void dispatchCriticalFault(const faultDescription_t& fault) {
     g_faultingThreadId.compare_exchange_strong(expected, fault.threadId);
     const uint64_t faulting = g_faultingThreadId.load();
 
+    const bool foreign = claimedByForeignCode(fault);
     const uint64_t mainId = g_mainThreadId.load();
     if (mainId != 0 && faulting == mainId) {
         const bool saved = saveRecoveryFiles();
@@ -238,6 +271,9 @@ void dispatchCriticalFault(const faultDescription_t& fault) {
         endProcessAfterFault(kRecoveryFailedExitCode);
     }
     appRecoveryCtl::setKeepRecoveryFiles(true);
+    // The launcher restarts the process, which leaves the library out.
+    if (foreign)
+        endProcessAfterFault(crashHandler::exitCodeForFault(fault));
 
     const knownTask_t entry = findKnownTask(faulting);
     std::vector<criticalEventProcessingObject*> objects;

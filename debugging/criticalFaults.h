@@ -57,6 +57,21 @@ void unregisterKnownTask(kvApp::taskElement* task);
 // The first entry of the thread; an empty entry when there is none.
 knownTask_t findKnownTask(uint64_t threadId);
 
+// Whoever loads code the program does not own (extension libraries) is
+// offered every fault first: a fault in that code is its. Called on the crash
+// monitor thread, with the faulting thread parked: no logging, and no lock the
+// faulting thread may hold.
+class foreignCodeFaults {
+public:
+    virtual ~foreignCodeFaults() = default;
+    // True when the fault lies in code it loaded (an address of the fault's
+    // codeAddresses, before any in the program's own code); it has then said
+    // so on the standard error stream and left what its next start needs.
+    virtual bool claimFault(const faultDescription_t& fault) = 0;
+};
+void addForeignCodeFaults(foreignCodeFaults* owner);
+void removeForeignCodeFaults(foreignCodeFaults* owner);
+
 // The GUI's dump of its top-level widgets, written to the standard error
 // stream after a fault of the main thread; none until the GUI sets one.
 void setGuiFaultReportPrinter(std::function<void()> printer);
@@ -96,7 +111,9 @@ private:
 };
 
 // The end of the crash handler: decides by the faulting thread and ends the
-// process. Runs on the crash handler's monitor thread.
+// process. A fault in foreign code ends it as a fault of the main thread does,
+// or else with the fault's exit code: no task waits for the operator there.
+// Runs on the crash handler's monitor thread.
 [[noreturn]] void dispatchCriticalFault(const faultDescription_t& fault);
 
 // Flushes the standard streams and ends the process at once, without exit

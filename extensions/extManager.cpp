@@ -9,23 +9,47 @@
 #include "extensions/common/foreignCall.h"
 #include "extensions/common/localizedName.h"
 #include "extensions/extFileSafety.h"
+#include "extensions/extStartWatch.h"
 #include "extensions/externalTelemetryDecoder/externalTelemetryDecoder.h"
 #include "extensions/loadedExtension.h"
 #include "extensions/subsystems/decoders/decodersRoot.h"
 #include "extensions/subsystems/decoders/ifaceTypesCollection.h"
 #include "platform/dynamicLibrary.h"
+#include "utilities/numberText.h"
 #include "utilities/pathUtils.h"
 #include "utilities/translationMarks.h"
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
+#include <thread>
 
 KV_LOG_GROUP("extMgr", "Extensions manager", 4);
 
 namespace ext {
 
-extManager::extManager(host_t host) : runnableAppIface(host.application), host_(std::move(host)) {
+namespace {
+
+// A crash mark's text: the real path, then device and inode.
+void writeCrashMark(const std::string& mark, const std::string& realPath, uint64_t device, uint64_t inode) {
+    std::ofstream out(mark, std::ios::trunc);
+    out << realPath << "\n" << kvUtils::integerText(device) << " " << kvUtils::integerText(inode) << "\n";
+}
+
+bool readIdentity(const std::string& line, uint64_t& device, uint64_t& inode) {
+    std::istringstream in(line);
+    in.imbue(std::locale::classic());
+    return static_cast<bool>(in >> device >> inode);
+}
+
+} // namespace
+
+extManager::extManager(host_t host)
+    : runnableAppIface(host.application), host_(std::move(host)), programCode_(platform::libraryCodeRanges(nullptr)) {
+    addForeignCodeFaults(this);
     rescanExtFiles();
     takeOverLoadingMark();
     std::string path;
@@ -36,6 +60,7 @@ extManager::extManager(host_t host) : runnableAppIface(host.application), host_(
 }
 
 extManager::~extManager() {
+    removeForeignCodeFaults(this);
     std::vector<std::string> names;
     {
         std::lock_guard guard(lock_);
@@ -124,15 +149,17 @@ void extManager::probeLibraries() {
 
 extManager::loaded_t extManager::loadLibrary(const std::string& name, const std::string& path) {
     KVLOGO_V << "Probe ext library file: " << name;
-    if (leftOut(name, path))
-        return {};
     // Opened once: the file checked is the file loaded.
     const extensionFile file(path);
     if (file.descriptor() < 0) {
+        if (leftOut(name, path, 0, 0))
+            return {};
         KVLOGO_W << "Probe ext library failed: " << name << " errCode = 0 message: "
                  << (path.empty() ? std::string("empty library path") : file.openError());
         return {};
     }
+    if (leftOut(name, path, file.device(), file.inode()))
+        return {};
     if (!file.refusal().empty()) {
         KVLOGO_W << "Extension library refused: " << path << ": " << file.refusal();
         return {};
@@ -157,10 +184,31 @@ extManager::loaded_t extManager::loadLibrary(const std::string& name, const std:
     // program that ends in there finds the mark at its next start.
     {
         std::ofstream mark(loadingMarkPath(), std::ios::trunc);
-        mark << name << "\n" << file.realPath() << "\n";
+        mark << name << "\n"
+             << file.realPath() << "\n"
+             << kvUtils::integerText(uint64_t(file.device())) << " " << kvUtils::integerText(uint64_t(file.inode()))
+             << "\n";
     }
     std::error_code ignored;
     const auto done = [&] { std::filesystem::remove(loadingMarkPath(), ignored); };
+    loaded_t loaded;
+    {
+        const extStartWatch watch(file.realPath(), loadingMarkPath(), host_.startBoundMs);
+        loaded = startLibrary(name, file);
+    }
+    done();
+    return loaded;
+}
+
+extManager::loaded_t extManager::startLibrary(const std::string& name, const extensionFile& file) {
+    // A throw or a fault in its constructors would happen under the loader's
+    // lock, where nothing in this process could handle it.
+    // Half the start's bound at most: a probe held up by a lock is passed over.
+    const int probeMs = static_cast<int>(std::min<uint64_t>(host_.startBoundMs / 2, 5000));
+    if (const std::string probe = platform::probeLibraryFile(file.descriptor(), probeMs); !probe.empty()) {
+        KVLOGO_W << "Extension library refused: " << file.realPath() << ": " << probe;
+        return {};
+    }
     std::string error;
     void* library = nullptr;
     try {
@@ -169,13 +217,16 @@ extManager::loaded_t extManager::loadLibrary(const std::string& name, const std:
         error = "its start-up code threw " + currentExceptionText();
     }
     if (!library) {
-        done();
         KVLOGO_W << "Probe ext library failed: " << name << " errCode = 0 message: " << error;
         return {};
     }
+    {
+        std::lock_guard guard(codeLock_);
+        for (const auto& [first, end] : platform::libraryCodeRanges(library))
+            code_.push_back({first, end, name, file.realPath(), uint64_t(file.device()), uint64_t(file.inode())});
+    }
     KVLOGO_V << "Creating ext instance for " << name << " hlib=" << library;
     auto extension = std::make_shared<loadedExtension>(this, library, name);
-    done();
     if (extension->isValid())
         return {library, std::move(extension)};
     // Its handshake started tasks that still run its code: it stays loaded,
@@ -186,7 +237,13 @@ extManager::loaded_t extManager::loadLibrary(const std::string& name, const std:
     }
     extension.reset();
     platform::closeLibrary(library);
+    forgetCode(name);
     return {};
+}
+
+void extManager::forgetCode(const std::string& name) {
+    std::lock_guard guard(codeLock_);
+    std::erase_if(code_, [&](const codeRange_t& range) { return range.name == name; });
 }
 
 std::string extManager::loadingMarkPath() const {
@@ -198,36 +255,90 @@ bool extManager::loadingMarkLeft(const std::string& folder) {
     return std::filesystem::is_regular_file(kvUtils::withTrailingBackslash(folder) + loadingMarkName, ec);
 }
 
+bool extManager::libraryEndedTheRun(const std::string& folder) {
+    std::error_code ec;
+    return loadingMarkLeft(folder) ||
+           std::filesystem::is_regular_file(kvUtils::withTrailingBackslash(folder) + crashNoteName, ec);
+}
+
 std::string extManager::crashMarkPath(const std::string& name) const {
     return kvUtils::withTrailingBackslash(host_.folder) + name + crashMarkSuffix;
 }
 
 void extManager::takeOverLoadingMark() {
+    std::error_code ignored;
+    const std::string note = kvUtils::withTrailingBackslash(host_.folder) + crashNoteName;
+    if (std::ifstream in(note); in) {
+        std::string name;
+        std::string realPath;
+        std::getline(in, name);
+        std::getline(in, realPath);
+        KVLOGO_E << "The program's last run ended by a fault in extension library " << realPath
+                 << "; it is left out until " << crashMarkPath(name) << " is removed";
+        in.close();
+        std::filesystem::remove(note, ignored);
+    }
     std::ifstream in(loadingMarkPath());
     if (!in)
         return;
     std::string name;
     std::string realPath;
+    std::string identity;
     std::getline(in, name);
     std::getline(in, realPath);
+    std::getline(in, identity);
     in.close();
     if (!name.empty() && name.find('/') == std::string::npos) {
-        std::ofstream mark(crashMarkPath(name), std::ios::trunc);
-        mark << realPath << "\n";
+        uint64_t device = 0;
+        uint64_t inode = 0;
+        if (readIdentity(identity, device, inode))
+            writeCrashMark(crashMarkPath(name), realPath, device, inode);
+        else
+            std::ofstream(crashMarkPath(name), std::ios::trunc) << realPath << "\n";
         KVLOGO_E << "The program ended while loading extension library " << realPath
                  << "; it is left out until " << crashMarkPath(name) << " is removed";
     }
-    std::error_code ignored;
     std::filesystem::remove(loadingMarkPath(), ignored);
 }
 
-bool extManager::leftOut(const std::string& name, const std::string& path) {
+std::vector<extManager::crashMark_t> extManager::readCrashMarks() const {
+    std::vector<crashMark_t> marks;
+    const std::string suffix = crashMarkSuffix;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(host_.folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string file = it->path().filename().string();
+        if (file.size() <= suffix.size() || !file.ends_with(suffix))
+            continue;
+        crashMark_t mark;
+        mark.path = kvUtils::withTrailingBackslash(host_.folder) + file;
+        std::ifstream in(it->path());
+        std::string realPath;
+        std::string identity;
+        std::getline(in, realPath);
+        std::getline(in, identity);
+        mark.identified = readIdentity(identity, mark.device, mark.inode);
+        marks.push_back(std::move(mark));
+    }
+    return marks;
+}
+
+bool extManager::leftOut(const std::string& name, const std::string& path, uint64_t device, uint64_t inode) {
     if (name.empty())
         return false;
-    const std::string mark = crashMarkPath(name);
+    // Its own name's mark, or a mark of the same file under another name.
+    std::string mark = crashMarkPath(name);
     std::error_code ec;
-    if (!std::filesystem::exists(mark, ec))
-        return false;
+    if (!std::filesystem::exists(mark, ec)) {
+        mark.clear();
+        if (device != 0 || inode != 0)
+            for (const crashMark_t& m : readCrashMarks())
+                if (m.identified && m.device == device && m.inode == inode) {
+                    mark = m.path;
+                    break;
+                }
+        if (mark.empty())
+            return false;
+    }
     KVLOGO_W << "Extension library left out: " << path << ": the program ended while loading it; remove " << mark
              << " to load it again";
     if (!host_.notifications)
@@ -247,6 +358,46 @@ bool extManager::leftOut(const std::string& name, const std::string& path) {
     return true;
 }
 
+bool extManager::claimFault(const faultDescription_t& fault) {
+    std::unique_lock guard(codeLock_, std::defer_lock);
+    // The faulting thread may be this manager's, between two lines that hold it.
+    for (int tries = 0; !guard.try_lock(); ++tries) {
+        if (tries >= 100)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const auto inside = [](uint64_t address, uint64_t first, uint64_t end) { return address >= first && address < end; };
+    for (const uint64_t address : fault.codeAddresses) {
+        // The program's own code faulted, whoever called it.
+        for (const auto& [first, end] : programCode_)
+            if (inside(address, first, end))
+                return false;
+        for (const codeRange_t& range : code_) {
+            if (!inside(address, range.first, range.end))
+                continue;
+            const std::string mark = crashMarkPath(range.name);
+            writeCrashMark(mark, range.realPath, range.device, range.inode);
+            std::string loading;
+            std::ifstream loadingMark(loadingMarkPath());
+            std::getline(loadingMark, loading);
+            // A loading mark of this library tells the next start already; one
+            // of another library, whose start was under way, would blame it.
+            if (loading != range.name) {
+                std::error_code ignored;
+                std::filesystem::remove(loadingMarkPath(), ignored);
+                std::ofstream(kvUtils::withTrailingBackslash(host_.folder) + crashNoteName, std::ios::trunc)
+                    << range.name << "\n"
+                    << range.realPath << "\n";
+            }
+            std::cerr << "The fault lies in extension library " << range.realPath << " (" << range.name
+                      << "); the next start leaves it out until " << mark << " is removed\n"
+                      << std::flush;
+            return true;
+        }
+    }
+    return false;
+}
+
 void extManager::unloadLibrary(const std::string& name) {
     std::lock_guard guard(lock_);
     for (auto& record : libraries_) {
@@ -258,6 +409,7 @@ void extManager::unloadLibrary(const std::string& name) {
         record.extension.reset();
         platform::closeLibrary(record.hlib);
         record.hlib = nullptr;
+        forgetCode(name);
         return;
     }
 }

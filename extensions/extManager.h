@@ -6,11 +6,18 @@
 // file loads once, however many names or links lead to it. Before it calls
 // into a library (its loading and handshake) the manager leaves a mark in
 // the folder naming it; a start that finds the mark (the program ended during
-// that call) turns it into the library's crash mark "<file name>.crashed",
-// and a library with a crash mark is left out, with a warning and a
-// notification, until the operator removes the mark.
+// that call) turns it into the library's crash mark "<file name>.crashed";
+// a fault in a library's code later on (any thread) leaves its crash mark
+// too. A mark names the real file (device and inode): every name of a marked
+// file is left out, with a warning and a notification, until the operator
+// removes the mark. A library's start (its loading, handshake and, when
+// refused, its unloading) is bounded (extStartWatch.h); its ELF constructors
+// run first in a child process (platform::probeLibraryFile).
 #include "appCore/extensionServices.h"
 #include "appCore/runnableAppIface.h"
+#include "debugging/criticalFaults.h"
+
+#include <cstdint>
 
 #include <memory>
 #include <mutex>
@@ -30,6 +37,7 @@ class notifications;
 
 namespace ext {
 
+class extensionFile;
 class loadedExtension;
 
 struct extLibRecord_t {
@@ -50,7 +58,7 @@ struct sharedNamedRef_t {
     std::shared_ptr<loadedExtension> extension;
 };
 
-class extManager : public kvApp::extensionServices, private runnableAppIface {
+class extManager : public kvApp::extensionServices, private runnableAppIface, private foreignCodeFaults {
 public:
     static constexpr const char* defaultFolder = "./kvExtensions/";
     static constexpr const char* filePrefix = "kv_ext_x64_";
@@ -61,6 +69,11 @@ public:
     static constexpr const char* loadingMarkName = "kv_ext_loading.mark";
     // In the folder, after the file name: the library is left out.
     static constexpr const char* crashMarkSuffix = ".crashed";
+    // In the folder: a library's code crashed the program; its crash mark is
+    // written. The next start takes it away.
+    static constexpr const char* crashNoteName = "kv_ext_crash.mark";
+    // The bound of one library's start.
+    static constexpr uint64_t defaultStartBoundMs = 10 * 1000;
     static constexpr const char* trContext = "ext::extManager";
 
     struct host_t {
@@ -69,6 +82,7 @@ public:
         kvApp::taskControl* tasks = nullptr; // where extension tasks run; null: they never run
         notifications::notifications* notifications = nullptr; // where a left-out library is told; may be null
         std::string folder = defaultFolder;
+        uint64_t startBoundMs = defaultStartBoundMs;
     };
 
     // Does the whole start-up work: scan, command-line library, probing.
@@ -93,6 +107,9 @@ public:
     // (the loading mark is left in the folder): the next start leaves that
     // library out.
     static bool loadingMarkLeft(const std::string& folder = defaultFolder);
+    // Whether a program ended in a library's code (loading mark or crash
+    // note left): the next start leaves that library out.
+    static bool libraryEndedTheRun(const std::string& folder = defaultFolder);
 
 private:
     struct loaded_t {
@@ -101,19 +118,44 @@ private:
     };
     // Checks, opens and hands the library its handshake; null library: refused.
     loaded_t loadLibrary(const std::string& name, const std::string& path);
+    // Its probe, loading and handshake, under the start's bound.
+    loaded_t startLibrary(const std::string& name, const extensionFile& file);
+    void forgetCode(const std::string& name);
     // The folder's library files, then its subfolders while depth is below
     // walkDepth; a folder that cannot be listed is skipped with what lies below it.
     void walkFolder(const std::string& folder, int depth);
     // A loading mark left by a program that ended in a library's code
     // becomes that library's crash mark.
     void takeOverLoadingMark();
-    // True (told) when the library has a crash mark.
-    bool leftOut(const std::string& name, const std::string& path);
+    // True (told) when the library's file has a crash mark, under any of its names.
+    bool leftOut(const std::string& name, const std::string& path, uint64_t device, uint64_t inode);
     std::string loadingMarkPath() const;
+    // A crash mark: the real path, then device and inode.
+    struct crashMark_t {
+        std::string path;
+        bool identified = false;
+        uint64_t device = 0;
+        uint64_t inode = 0;
+    };
+    std::vector<crashMark_t> readCrashMarks() const;
+    bool claimFault(const faultDescription_t& fault) override;
+
+    // The code of a loaded library, for the crash handler.
+    struct codeRange_t {
+        uint64_t first = 0;
+        uint64_t end = 0;
+        std::string name;
+        std::string realPath;
+        uint64_t device = 0;
+        uint64_t inode = 0;
+    };
 
     const host_t host_;
     mutable std::mutex lock_;
     std::vector<extLibRecord_t> libraries_;
+    std::mutex codeLock_; // only this: the crash handler takes it
+    std::vector<codeRange_t> code_;
+    std::vector<std::pair<uint64_t, uint64_t>> programCode_;
 };
 
 // The factory the program entry hands the application (startOptions_t).

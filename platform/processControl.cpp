@@ -145,6 +145,11 @@ bool isTerminationSignal(int signo) {
            std::end(kForwardedSignals);
 }
 
+bool isCrashSignal(int signo) {
+    constexpr int crashSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
+    return std::find(std::begin(crashSignals), std::end(crashSignals), signo) != std::end(crashSignals);
+}
+
 std::string signalName(int signo) {
     const char* abbreviation = ::sigabbrev_np(signo);
     return abbreviation != nullptr ? std::string("SIG") + abbreviation : "signal " + std::to_string(signo);

@@ -85,6 +85,10 @@ int runProcessAndWait(const std::vector<std::string>& argv, readySignal* ready =
 // SIGTERM, SIGINT and SIGHUP: the requests to end that are passed on to a child.
 bool isTerminationSignal(int signo);
 
+// SIGSEGV, SIGBUS, SIGILL, SIGFPE and SIGABRT: the signals of a fault in the
+// process's own code (what the crash handler ends a process for).
+bool isCrashSignal(int signo);
+
 // "SIGKILL" for 9; "signal <n>" for a number without a name.
 std::string signalName(int signo);
 

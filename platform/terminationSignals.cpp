@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 namespace platform {
@@ -39,6 +40,13 @@ int terminationRequestFd() {
             ::sigaction(signo, &action, nullptr);
     });
     return g_pipe[0];
+}
+
+bool terminationRequestPending() {
+    if (g_pipe[0] < 0)
+        return false;
+    pollfd entry{g_pipe[0], POLLIN, 0};
+    return ::poll(&entry, 1, 0) == 1 && (entry.revents & POLLIN) != 0;
 }
 
 int takeTerminationRequest() {

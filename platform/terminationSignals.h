@@ -13,4 +13,8 @@ int terminationRequestFd();
 // 0 when none is pending.
 int takeTerminationRequest();
 
+// Whether a request is pending, without taking it; false before
+// terminationRequestFd installed the handlers.
+bool terminationRequestPending();
+
 } // namespace platform

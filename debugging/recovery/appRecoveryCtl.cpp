@@ -292,9 +292,31 @@ std::string appRecoveryCtl::recoveryFileFault(const std::string& path) {
     return kvRecovery::recoveryFileFault(path);
 }
 
-void appRecoveryCtl::setAsideRecoveryFiles(const std::vector<std::string>& fileNames,
-                                           recoveryOwner* application) {
+void appRecoveryCtl::setRestoreKept(const std::string& time) {
+    std::lock_guard lock(instance().restoredFileMutex);
+    instance().keptTime = time;
+}
+
+std::string appRecoveryCtl::restoreKept() {
+    std::lock_guard lock(instance().restoredFileMutex);
+    return instance().keptTime;
+}
+
+std::vector<std::string> appRecoveryCtl::separateFoldersOf(recoveryOwner* application) {
+    std::vector<std::string> folders;
+    std::shared_lock lock(registryLock);
+    for (const auto& app : applications)
+        if (app.application == application) {
+            folders.push_back(separateFolderOf(app));
+            folders.back().pop_back(); // the trailing "/"
+        }
+    return folders;
+}
+
+std::vector<std::string> appRecoveryCtl::setAsideRecoveryFiles(const std::vector<std::string>& fileNames,
+                                                               recoveryOwner* application) {
     const std::string suffix = keptSuffix();
+    std::vector<std::string> kept;
     std::error_code ec;
     for (const auto& name : fileNames) {
         if (!kvUtils::isFile(name))
@@ -302,30 +324,83 @@ void appRecoveryCtl::setAsideRecoveryFiles(const std::vector<std::string>& fileN
         fs::rename(name, name + suffix, ec);
         KVLOGO_W << "recovery file " << name << " set aside as " << name << suffix
                  << (ec ? " FAILED: " + ec.message() : std::string());
+        if (!ec)
+            kept.push_back(name + suffix);
     }
-    std::vector<std::string> folders;
-    {
-        std::shared_lock lock(registryLock);
-        for (const auto& app : applications)
-            if (app.application == application)
-                folders.push_back(separateFolderOf(app));
-    }
-    for (auto& folder : folders) {
-        folder.pop_back(); // the trailing "/"
+    for (const auto& folder : separateFoldersOf(application)) {
         if (!kvUtils::isDirectory(folder))
             continue;
         fs::rename(folder, folder + suffix, ec);
         KVLOGO_W << "recovery folder " << folder << " set aside" << (ec ? " FAILED: " + ec.message() : "");
+        if (!ec)
+            kept.push_back(folder + suffix);
+    }
+    notifications::notifications* notifier = nullptr;
+    {
+        std::shared_lock lock(registryLock);
+        for (const auto& app : applications)
+            if (app.application == application && app.binding.notifier != nullptr)
+                notifier = app.binding.notifier;
+    }
+    if (kept.empty() || notifier == nullptr)
+        return kept;
+    std::string names;
+    for (const auto& name : kept)
+        names += (names.empty() ? "" : " and ") + name;
+    // The flight is not lost: the operator can bring it back.
+    if (notifications::notificationElement* element = notifier->create())
+        element->setContext("appRecoveryCtl")
+            .setKind({2, 0})
+            .setTitle(KV_TRANSLATE_NOOP("appRecoveryCtl", "Crash recovery"))
+            .setText(KV_TRANSLATE_NOOP("appRecoveryCtl",
+                                       "The last flight was not restored: its recovery files are kept as %1. "
+                                       "Starting the program with --restore-kept and the number after \".kept.\" "
+                                       "restores it."))
+            .setTextArg(names)
+            .setPriority(1000)
+            .setVisible(true)
+            .setSticky(true)
+            .setTimeout(0.0);
+    return kept;
+}
+
+void appRecoveryCtl::bringBackKeptFiles(const std::vector<std::string>& fileNames, recoveryOwner* application,
+                                        const std::string& time) {
+    const std::string suffix = ".kept." + time;
+    std::vector<std::string> names = fileNames;
+    for (const auto& folder : separateFoldersOf(application))
+        names.push_back(folder);
+    std::error_code ec;
+    // Out of the way first: the files set aside below may get the same time.
+    std::vector<std::string> found;
+    for (const auto& name : names)
+        if (fs::exists(name + suffix, ec)) {
+            fs::rename(name + suffix, name + ".restoring", ec);
+            if (!ec)
+                found.push_back(name);
+        }
+    if (found.empty()) {
+        KVLOGO_W << "No recovery files kept as *" << suffix << " to restore";
+        return;
+    }
+    // What the runs since then saved makes way, kept in its turn.
+    setAsideRecoveryFiles(fileNames, application);
+    for (const auto& name : found) {
+        fs::rename(name + ".restoring", name, ec);
+        KVLOGO_W << "recovery file " << name << " brought back from " << name << suffix
+                 << (ec ? " FAILED: " + ec.message() : std::string());
     }
 }
 
 appRecoveryStatus_t appRecoveryCtl::_loadRecoveryInfoFromFiles(const std::vector<std::string>& fileNames,
                                                                recoveryOwner* application) {
     if (skipRecovery.load()) {
-        // The launcher gave up restoring: a restore kept crashing the start.
+        // The launcher gave up restoring: a restore crashed the start.
         setAsideRecoveryFiles(fileNames, application);
         return appRecoveryStatus_t::recoveryFailed;
     }
+    if (const std::string time = restoreKept(); !time.empty())
+        bringBackKeptFiles(fileNames, application, time);
 
     struct candidate_t {
         std::string name;

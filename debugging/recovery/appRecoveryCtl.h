@@ -220,6 +220,11 @@ public:
     // recovery files aside instead of reading them.
     static bool isSkipRecovery() { return instance().skipRecovery.load(); }
     static void setSkipRecovery(bool on) { instance().skipRecovery.store(on); }
+    // Set in the application process started with "--restore-kept <time>":
+    // the start-up restore first brings back the recovery files set aside as
+    // "*.kept.<time>" (the files there meanwhile are set aside in their turn).
+    static void setRestoreKept(const std::string& time);
+    static std::string restoreKept();
 
     // ---- Launcher (appRecoveryCtlLauncher.cpp) -------------------------------------------
     // Program path for the application process; platform::programPath() when not set.
@@ -284,7 +289,13 @@ private:
     // Restores from separate files (of one application, or all when null);
     // result false when a found file could not be restored.
     appRecoveryStatus_t restoreFromSeparate(const std::string& base, recoveryOwner* only, bool& result);
-    void setAsideRecoveryFiles(const std::vector<std::string>& fileNames, recoveryOwner* application);
+    // Renames them (and the separate files' folder) "*.kept.<time>" and tells
+    // the operator which they are; the names given to them.
+    std::vector<std::string> setAsideRecoveryFiles(const std::vector<std::string>& fileNames,
+                                                   recoveryOwner* application);
+    void bringBackKeptFiles(const std::vector<std::string>& fileNames, recoveryOwner* application,
+                            const std::string& time);
+    std::vector<std::string> separateFoldersOf(recoveryOwner* application);
     void reportSaveFailure(const std::string& fileName, const std::string& reason,
                            recoveryOwner* application);
 
@@ -304,7 +315,8 @@ private:
     // Deflates the pieces of the blocks going into a file; kept from piece to
     // piece and file to file (fileSaveMutex).
     std::unique_ptr<kvRecovery::pieceDeflater> deflater;
-    std::mutex restoredFileMutex; // guards restoredFile
+    std::mutex restoredFileMutex; // guards restoredFile and keptTime
     std::string restoredFile;
+    std::string keptTime;
     std::vector<appRecord_t> applications;
 };

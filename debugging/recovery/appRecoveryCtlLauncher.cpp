@@ -72,6 +72,8 @@ void appRecoveryCtl::superviseApplication(int argc, char** argv) {
                 setRecoveryMode(true);
             if (std::strcmp(argv[i], kvRecovery::kSkipRecoveryArg) == 0)
                 setSkipRecovery(true);
+            if (std::strcmp(argv[i], kvRecovery::kRestoreKeptArg) == 0 && i + 1 < argc)
+                setRestoreKept(argv[i + 1]);
         }
         return;
     }

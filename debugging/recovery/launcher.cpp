@@ -5,8 +5,11 @@
 #include "utilities/numberText.h"
 #include "utilities/pathUtils.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <deque>
+#include <thread>
 
 namespace kvRecovery {
 
@@ -68,9 +71,13 @@ int runLauncher(const std::string& programPath, const std::vector<std::string>& 
         // Its log names the stuck task; what the next start needs is saved.
         if (end.code == kStuckShutdownExitCode)
             return 0;
+        // The crash handler ends a process with 128 + the fault's signal: a death by that signal.
+        const int signal = end.signal != 0 ? end.signal
+                           : end.code > 128 && platform::isCrashSignal(end.code - 128) ? end.code - 128
+                                                                                        : 0;
         // A start that failed before its window (its recovery files saved or
         // not, killed or not) where the next start avoids the failure itself.
-        const bool asked = end.requested != 0 || (end.signal != 0 && platform::isTerminationSignal(end.signal));
+        const bool asked = end.requested != 0 || (signal != 0 && platform::isTerminationSignal(signal));
         if (end.code > 0 && !asked && !windowUp && policy.nextStartAvoidsFailure &&
             avoidedFailures < policy.maxAvoidedFailures && policy.nextStartAvoidsFailure()) {
             ++avoidedFailures;
@@ -84,16 +91,30 @@ int runLauncher(const std::string& programPath, const std::vector<std::string>& 
         }
         // A signal that the launcher passed on, or one that asks for the end,
         // ended the run as asked, however the process took it.
-        const bool killed =
-            end.signal != 0 && end.requested == 0 && !platform::isTerminationSignal(end.signal);
+        const bool killed = signal != 0 && !asked;
         if (end.code != kRecoveryExitCode && !killed)
             return end.code < 0 ? kNotStartedExitCode : end.code;
-        const std::string how = killed
-                                    ? "was killed by " + platform::signalName(end.signal)
-                                    : "ended for recovery (exit code " + kvUtils::integerText(end.code) + ")";
+        const std::string how =
+            !killed                ? "ended for recovery (exit code " + kvUtils::integerText(end.code) + ")"
+            : end.signal != 0      ? "was killed by " + platform::signalName(signal)
+                                   : "ended after a fault (" + platform::signalName(signal) + ", exit code " +
+                                    kvUtils::integerText(end.code) + ")";
+        std::string ended = "the application process " + how;
         if (!windowUp) {
-            if (mode == kRecoveryArg) {
-                // The restore is what a recovery start does before its window.
+            if (mode != kRecoveryArg) {
+                KVLOG_AT(detail::logGroup(), ::kvLog::error, nullptr)
+                    << "Application failed before its window came up; not restarted";
+                tell(terminal, programPath,
+                     "the program failed during its start, before its window came up (" +
+                         (killed ? "killed by " + platform::signalName(signal)
+                                 : "exit code " + kvUtils::integerText(end.code)) +
+                         "), and is not restarted; its error log in zmLogs/ tells why");
+                return end.code;
+            }
+            // The restore is what a recovery start does before its window: a
+            // fault there is the restore's. A kill from outside (the
+            // out-of-memory killer's SIGKILL) says nothing of it.
+            if (!killed || platform::isCrashSignal(signal)) {
                 KVLOG_AT(detail::logGroup(), ::kvLog::warning, nullptr)
                     << "Recovery start failed before its window came up; starting without recovery";
                 lastRunEnd =
@@ -102,14 +123,7 @@ int runLauncher(const std::string& programPath, const std::vector<std::string>& 
                 mode = kSkipRecoveryArg;
                 continue;
             }
-            KVLOG_AT(detail::logGroup(), ::kvLog::error, nullptr)
-                << "Application failed before its window came up; not restarted";
-            tell(terminal, programPath,
-                 "the program failed during its start, before its window came up (" +
-                     (killed ? "killed by " + platform::signalName(end.signal)
-                             : "exit code " + kvUtils::integerText(end.code)) +
-                     "), and is not restarted; its error log in zmLogs/ tells why");
-            return end.code;
+            ended = "the recovery start " + how + " before its window came up";
         }
 
         const uint64_t now = policy.ticks();
@@ -117,29 +131,27 @@ int runLauncher(const std::string& programPath, const std::vector<std::string>& 
             restarts.pop_front();
         const auto recent = static_cast<int>(restarts.size());
         const std::string within = " within " + kvUtils::integerText(policy.windowMs / 60000) + " min";
-        if (recent < policy.maxRestarts) {
-            mode = kRecoveryArg;
-            lastRunEnd = "the application process " + how + "; restart " + kvUtils::integerText(recent + 1) +
-                         " of at most " + kvUtils::integerText(policy.maxRestarts) + within +
-                         ", in recovery mode";
-        } else if (recent == policy.maxRestarts) {
-            // The restore itself seems to crash the start: run once without it,
-            // the recovery files set aside by the application.
-            KVLOG_AT(detail::logGroup(), ::kvLog::warning, nullptr)
-                << "Application restarted " << recent << " times for recovery; starting without recovery";
-            mode = kSkipRecoveryArg;
-            lastRunEnd = "the application process " + how + " after " + kvUtils::integerText(recent) +
-                         " restarts" + within + "; started without recovery";
-        } else {
-            KVLOG_AT(detail::logGroup(), ::kvLog::error, nullptr)
-                << "Application keeps ending for recovery; launcher gives up";
-            tell(terminal, programPath,
-                 "the application process " + how + " again after " + kvUtils::integerText(recent) +
-                     " restarts" + within + "; the launcher gives up and does not restart it");
-            return end.code;
+        // A flight that restores is never dropped for restarts that come too
+        // often: they come slower.
+        uint64_t waitMs = 0;
+        if (recent >= policy.maxRestarts) {
+            waitMs = policy.backOffMs;
+            for (int i = policy.maxRestarts; i < recent && waitMs < policy.maxBackOffMs; ++i)
+                waitMs *= 2;
+            waitMs = std::min(waitMs, policy.maxBackOffMs);
         }
+        mode = kRecoveryArg;
+        lastRunEnd = ended + "; restart " + kvUtils::integerText(recent + 1) + within + ", in recovery mode";
+        if (waitMs > 0)
+            lastRunEnd += ", after a wait of " + kvUtils::integerText(waitMs / 1000) + " s";
         KVLOG_AT(detail::logGroup(), ::kvLog::warning, nullptr) << "Restart: " << lastRunEnd;
         tell(terminal, programPath, lastRunEnd);
+        if (waitMs > 0) {
+            if (policy.wait)
+                policy.wait(waitMs);
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
+        }
         restarts.push_back(now);
     }
 }

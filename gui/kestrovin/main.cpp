@@ -53,9 +53,9 @@ std::string makeRunId(char** argv) {
 
 int main(int argc, char** argv) {
     appRecoveryCtl::setProgramPath(argc > 0 ? std::string(argv[0]) : std::string());
-    // A start that crashed in an extension library's loading is worth a
-    // second one: that start leaves the library out.
-    appRecoveryCtl::setFailedStartCheck([] { return ext::extManager::loadingMarkLeft(); });
+    // A start that crashed in an extension library's code is worth a second
+    // one: that start leaves the library out.
+    appRecoveryCtl::setFailedStartCheck([] { return ext::extManager::libraryEndedTheRun(); });
     appRecoveryCtl::superviseApplication(argc, argv);
 
     installUnhandledExceptionFilter();

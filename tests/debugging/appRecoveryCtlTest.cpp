@@ -1,5 +1,6 @@
 #include "debugging/recovery/appRecoveryCtl.h"
 
+#include "application/notificationElement.h"
 #include "application/notifications.h"
 #include "application/taskControl.h"
 #include "debugging/recovery/recoverable.h"
@@ -8,6 +9,7 @@
 #include "utilities/numericUtils.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -38,6 +40,14 @@ std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
 }
+
+// A task control's host for a notification centre: nothing runs.
+struct idleTaskHost : kvApp::taskControlHost {
+    bool isRunning() const override { return false; }
+    std::string getAppId() const override { return "testApp"; }
+    void registerTaskThread(const dt::trString&, kvApp::taskElement*) override {}
+    void unregisterTaskThread(kvApp::taskElement*) override {}
+};
 
 // Each test works in a fresh folder that is also the working directory (the
 // separate files live below it) and leaves the process-wide controller as
@@ -465,12 +475,7 @@ TEST_F(AppRecoveryCtlTest, EmptyApplicationWritesAnEmptyArchive) {
 }
 
 TEST_F(AppRecoveryCtlTest, SaveFailureIsReportedOnceAndPostedAsNotification) {
-    struct host_t : kvApp::taskControlHost {
-        bool isRunning() const override { return false; }
-        std::string getAppId() const override { return "testApp"; }
-        void registerTaskThread(const dt::trString&, kvApp::taskElement*) override {}
-        void unregisterTaskThread(kvApp::taskElement*) override {}
-    } host;
+    idleTaskHost host;
     kvApp::taskControl tasks(host);
     auto centre = std::make_unique<notifications::notifications>(tasks);
     recoveryOwner otherOwner;
@@ -494,12 +499,7 @@ TEST_F(AppRecoveryCtlTest, SaveFailureIsReportedOnceAndPostedAsNotification) {
 }
 
 TEST_F(AppRecoveryCtlTest, NotificationCentreCanBeAttachedAfterRegistration) {
-    struct host_t : kvApp::taskControlHost {
-        bool isRunning() const override { return false; }
-        std::string getAppId() const override { return "testApp"; }
-        void registerTaskThread(const dt::trString&, kvApp::taskElement*) override {}
-        void unregisterTaskThread(kvApp::taskElement*) override {}
-    } host;
+    idleTaskHost host;
     kvApp::taskControl tasks(host);
     auto centre = std::make_unique<notifications::notifications>(tasks);
     recoveryOwner lateOwner;
@@ -608,6 +608,53 @@ TEST_F(AppRecoveryCtlTest, SkipRecoverySetsFilesAsideInsteadOfRestoring) {
     for (const auto& e : fs::directory_iterator("testApp"))
         kept += e.path().filename().string().starts_with("reco.kept.");
     EXPECT_EQ(kept, 2);
+}
+
+// Fault: a flight set aside by a start without recovery was told to nobody
+// and had no way back. Now the start says which files keep it, and a start
+// asked to restore that set (--restore-kept <time>) brings it back, the files
+// saved since set aside in their turn.
+TEST_F(AppRecoveryCtlTest, AFlightSetAsideIsToldAndComesBackWhenAsked) {
+    idleTaskHost host;
+    kvApp::taskControl tasks(host);
+    auto centre = std::make_unique<notifications::notifications>(tasks);
+    appRecoveryCtl::setNotifier(app(), centre.get());
+    auto& mo = object("mo");
+    const auto paths = files();
+    mo.saveRecoveryData(1, "flight", 6, 1);
+    ASSERT_TRUE(appRecoveryCtl::saveRecoveryInfoToFile(paths[0], 1, app()));
+
+    appRecoveryCtl::setSkipRecovery(true);
+    EXPECT_EQ(appRecoveryCtl::loadRecoveryInfoFromFiles(paths, app()), appRecoveryStatus_t::recoveryFailed);
+    std::string keptName;
+    for (const auto& e : fs::directory_iterator(binding.folder))
+        if (e.path().filename().string().starts_with("appRecovery.rf1.kept."))
+            keptName = e.path().string();
+    ASSERT_FALSE(keptName.empty());
+    ASSERT_EQ(centre->count(), 1u);
+    const auto told = centre->getElement(0).lock();
+    ASSERT_TRUE(told);
+    EXPECT_EQ(told->getTextArg(), keptName);
+
+    // The run without recovery saved a file of its own meanwhile.
+    appRecoveryCtl::setSkipRecovery(false);
+    mo.saveRecoveryData(1, "later", 5, 2);
+    ASSERT_TRUE(appRecoveryCtl::saveRecoveryInfoToFile(paths[0], 1, app()));
+    fs::last_write_time(paths[0], fs::file_time_type::clock::now() + std::chrono::minutes(1));
+    const std::string time = keptName.substr(keptName.rfind('.') + 1);
+    appRecoveryCtl::setRestoreKept(time);
+    EXPECT_EQ(appRecoveryCtl::loadRecoveryInfoFromFiles(paths, app()), appRecoveryStatus_t::recovered);
+    appRecoveryCtl::setRestoreKept({});
+    EXPECT_EQ(restored, (std::vector<std::string>{"mo.1=flight"}));
+    int kept = 0;
+    for (const auto& e : fs::directory_iterator(binding.folder))
+        kept += e.path().filename().string().starts_with("appRecovery.rf1.kept.");
+    EXPECT_EQ(kept, 1) << "the later file, set aside in its turn";
+    EXPECT_EQ(centre->count(), 2u) << "and told too";
+
+    appRecoveryCtl::setNotifier(app(), nullptr);
+    tasks.waitFullStop();
+    centre.reset();
 }
 
 TEST(AppRecoveryStatusText, StartNotificationTexts) {

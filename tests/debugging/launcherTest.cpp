@@ -152,12 +152,10 @@ TEST_F(LauncherTest, DeathsBySignalAfterTheWindowRestartWithRecoveryAndSayWhy) {
         const char* codes;
         const char* said; // what the restart is told of the run before
     } cases[] = {
-        {"wk,0", "the application process was killed by SIGKILL; restart 1 of at most 3 within 10 min, "
-                 "in recovery mode"},
-        {"ws,0", "the application process was killed by SIGSEGV; restart 1 of at most 3 within 10 min, "
-                 "in recovery mode"},
-        {"w35,0", "the application process ended for recovery (exit code 35); restart 1 of at most 3 within "
-                  "10 min, in recovery mode"},
+        {"wk,0", "the application process was killed by SIGKILL; restart 1 within 10 min, in recovery mode"},
+        {"ws,0", "the application process was killed by SIGSEGV; restart 1 within 10 min, in recovery mode"},
+        {"w35,0", "the application process ended for recovery (exit code 35); restart 1 within 10 min, in "
+                  "recovery mode"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.codes);
@@ -180,47 +178,83 @@ TEST_F(LauncherTest, DeathsBySignalAfterTheWindowRestartWithRecoveryAndSayWhy) {
     }
 }
 
-// Deaths by a signal and ends for recovery count together against the bound:
-// three restarts in recovery mode within the window, one start without
-// recovery, and a death after that is not restarted.
-TEST_F(LauncherTest, DeathsBySignalCountAgainstTheRestartBound) {
-    launchPolicy_t policy;
-    uint64_t now = 0;
-    policy.ticks = [&now] { return now += 60 * 1000; }; // a death a minute: all within ten minutes
-    FILE* terminal = std::tmpfile();
-    ASSERT_NE(terminal, nullptr);
-    EXPECT_EQ(launch("wk,ws,w35,wk,ws,0", policy, terminal), 128 + SIGSEGV);
-    const auto lines = readLines(log);
-    ASSERT_EQ(lines.size(), 5u) << "the fifth death is not restarted";
-    for (size_t i = 1; i <= 3; ++i)
-        EXPECT_TRUE(lines[i].ends_with("|--recovery|R=1 S=0")) << lines[i];
-    EXPECT_TRUE(lines[4].ends_with("|--skip-recovery|R=0 S=1")) << lines[4];
-    const auto why = readLines(log.string() + ".why");
-    ASSERT_EQ(why.size(), 5u);
-    EXPECT_EQ(why[2], "the application process was killed by SIGSEGV; restart 2 of at most 3 within 10 min, "
-                      "in recovery mode");
-    EXPECT_EQ(why[4], "the application process was killed by SIGKILL after 3 restarts within 10 min; "
-                      "started without recovery");
-    std::rewind(terminal);
-    std::string shown;
-    for (int ch; (ch = std::fgetc(terminal)) != EOF;)
-        shown.push_back(static_cast<char>(ch));
-    std::fclose(terminal);
-    EXPECT_NE(shown.find("kvtest_launcherHost: the application process was killed by SIGSEGV again after 4 "
-                         "restarts within 10 min; the launcher gives up and does not restart it\n"),
-              std::string::npos)
-        << shown;
-}
-
-TEST_F(LauncherTest, RestartCapStartsOnceWithoutRecoveryThenGivesUp) {
-    launchPolicy_t policy;
-    policy.ticks = [] { return uint64_t{1000}; }; // every end within the window
-    EXPECT_EQ(launch("w35", policy), 35);
-    const auto lines = readLines(log);
-    ASSERT_EQ(lines.size(), 5u);
-    for (size_t i = 1; i <= 3; ++i)
-        EXPECT_TRUE(lines[i].ends_with("|--recovery|R=1 S=0")) << lines[i];
-    EXPECT_TRUE(lines[4].ends_with("|--skip-recovery|R=0 S=1")) << lines[4];
+// Faults: a recovery start killed before its window (as by the out-of-memory
+// killer) was followed by a start without recovery, which set the flight
+// aside; so was the fourth death within ten minutes although every restore had
+// reached its window; and a worker's crash that the crash handler ended with
+// 128 + signal was taken for an ordinary end. Now only a fault of a recovery
+// start before its window sets the flight aside, restarts that come often
+// wait longer each time, and the crash handler's exit is the death by its signal.
+TEST_F(LauncherTest, OnlyAFailedRestoreSetsTheFlightAside) {
+    const std::string first = "|R=0 S=0";
+    const std::string recovery = "|--recovery|R=1 S=0";
+    const std::string without = "|--skip-recovery|R=0 S=1";
+    const struct {
+        const char* what;
+        const char* codes;
+        int launcherExit;
+        std::vector<std::string> runEnds;
+        std::vector<uint64_t> waits; // ms, before the restarts that waited
+        std::string lastWhy;         // what the last start was told
+    } cases[] = {
+        {"a recovery start killed before its window",
+         "w35,k,0",
+         0,
+         {first, recovery, recovery},
+         {},
+         "the recovery start was killed by SIGKILL before its window came up; restart 2 within 10 min, in "
+         "recovery mode"},
+        {"a recovery start crashed before its window", "w35,s,0", 0, {first, recovery, without}, {},
+         "the recovery start was killed by SIGSEGV before its window came up; started without recovery"},
+        {"a recovery start the crash handler ended before its window",
+         "w35,139,0",
+         0,
+         {first, recovery, without},
+         {},
+         "the recovery start ended after a fault (SIGSEGV, exit code 139) before its window came up; started "
+         "without recovery"},
+        {"killed after three good restores",
+         "wk,wk,wk,wk,0",
+         0,
+         {first, recovery, recovery, recovery, recovery},
+         {30000},
+         "the application process was killed by SIGKILL; restart 4 within 10 min, in recovery mode, after a "
+         "wait of 30 s"},
+        {"killed again and again after good restores",
+         "wk,wk,wk,wk,wk,w35,0",
+         0,
+         {first, recovery, recovery, recovery, recovery, recovery, recovery},
+         {30000, 60000, 120000},
+         "the application process ended for recovery (exit code 35); restart 6 within 10 min, in recovery "
+         "mode, after a wait of 120 s"},
+        {"a worker's crash the crash handler ended after the window",
+         "w134,0",
+         0,
+         {first, recovery},
+         {},
+         "the application process ended after a fault (SIGABRT, exit code 134); restart 1 within 10 min, in "
+         "recovery mode"},
+        {"the crash handler's exit of a first start before its window", "139,0", 139, {first}, {}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(log);
+        fs::remove(log.string() + ".why");
+        launchPolicy_t policy;
+        uint64_t now = 0;
+        policy.ticks = [&now] { return now += 60 * 1000; }; // a death a minute: all within ten minutes
+        std::vector<uint64_t> waits;
+        policy.wait = [&waits](uint64_t ms) { waits.push_back(ms); };
+        EXPECT_EQ(launch(c.codes, policy), c.launcherExit);
+        const auto lines = readLines(log);
+        ASSERT_EQ(lines.size(), c.runEnds.size());
+        for (size_t i = 0; i < lines.size(); ++i)
+            EXPECT_TRUE(lines[i].ends_with(c.runEnds[i])) << lines[i];
+        EXPECT_EQ(waits, c.waits);
+        const auto why = readLines(log.string() + ".why");
+        ASSERT_FALSE(why.empty());
+        EXPECT_EQ(why.back(), c.lastWhy);
+    }
 }
 
 TEST_F(LauncherTest, RestartsSpreadOverTimeAreNotCapped) {

@@ -3,12 +3,16 @@
 // good one: the launcher starts it again, and that start leaves the crashing
 // library out (its crash mark, the warning), loads the good one and brings
 // back the flight under way, whose records its recovery saves hold again.
+// Beside it, the other ways a library can spoil a start: a start that does not
+// come back, a throwing constructor, a crash in its own thread, many names of
+// one crashing file.
 #include "appCore/kvApplication.h"
 #include "debugging/recovery/appRecoveryCtl.h"
 #include "programStart/demoConfiguration.h"
 #include "programStart/programStart.h"
 #include "support/childWait.h"
 #include "support/crashedFlight.h"
+#include "support/programLogs.h"
 #include "support/stationFolderTest.h"
 #include "support/waitUntil.h"
 
@@ -17,7 +21,9 @@
 #include <signal.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 namespace extCrashE2e {
 
@@ -76,6 +82,29 @@ protected:
         return false;
     }
 
+    // The error logs (standard error of the application processes), joined.
+    std::string errorLog() const {
+        std::string all;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(dir_ / "zmLogs", ec))
+            if (entry.path().filename().string().find(".error.") != std::string::npos)
+                all += kvTest::fileText(entry.path());
+        return all;
+    }
+    size_t windowsUp() const { return kvTest::occurrences(programLog(), "Exec gui..."); }
+    // The launcher's lines for a start it repeated because the next one leaves a library out.
+    size_t repeatedStarts() const {
+        return kvTest::occurrences(kvTest::fileText(dir_ / "terminal.txt"),
+                                   "in a part this start leaves out; started again");
+    }
+    // The name the loading mark gives: the library whose start is under way.
+    std::string loading() const {
+        std::ifstream in(dir_ / "kvExtensions" / "kv_ext_loading.mark");
+        std::string name;
+        std::getline(in, name);
+        return name;
+    }
+
     std::string uid_;
 };
 
@@ -105,6 +134,88 @@ TEST_F(extensionCrashEndToEnd, AStartThatCrashesInAnExtensionComesBackWithoutIt)
 
     ::kill(launcher, SIGTERM);
     EXPECT_EQ(kvTest::waitChild(launcher, 120), 0);
+}
+
+// Faults: a start that never came back (an extInit that loops, a refused
+// library's destructor that loops) or whose constructor threw hung for good;
+// a crash in a library's own thread before the window was taken for an
+// ordinary end (no restart, no mark); ten names of one crashing library cost
+// ten crashed starts. Now each start comes up without the library within a
+// bound, after at most one repeated start, the library left out with its warning.
+TEST_F(extensionCrashEndToEnd, EveryWayALibrarySpoilsTheStartEndsWithoutIt) {
+    const struct {
+        const char* name;
+        const char* library;
+        int names;        // hard links to the one file
+        bool repeated;    // the launcher starts once more
+        const char* said; // in the error or program log
+    } rows[] = {
+        {"a refused library's destructor does not come back", "loopfini", 1, true,
+         "did not finish its start within 10 s; the program ends, and its next start leaves the library out"},
+        {"an ELF constructor throws", "throwctor", 1, false, ": its start-up code threw an exception"},
+        {"a thread of the library crashes before the window", "crashthread", 1, true,
+         "The fault lies in extension library "},
+        {"ten names of one crashing library", "crashinit", 10, true,
+         "The program ended while loading extension library "},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        fs::remove_all(dir_ / "kvExtensions");
+        fs::remove_all(dir_ / "zmLogs");
+        fs::remove(dir_ / "terminal.txt");
+        place("test", "kv_ext_x64_good.so");
+        place(r.library, "kv_ext_x64_f0.so");
+        for (int i = 1; i < r.names; ++i)
+            fs::create_hard_link(dir_ / "kvExtensions" / "kv_ext_x64_f0.so",
+                                 dir_ / "kvExtensions" / ("kv_ext_x64_f" + std::to_string(i) + ".so"));
+
+        const pid_t launcher = startStation();
+        ASSERT_GT(launcher, 0);
+        ASSERT_TRUE(kvTest::waitUntil([&] { return windowsUp() > 0; }, 240))
+            << kvTest::fileText(dir_ / "terminal.txt");
+        EXPECT_EQ(repeatedStarts(), r.repeated ? 1u : 0u) << kvTest::fileText(dir_ / "terminal.txt");
+        const std::string logs = programLog() + errorLog();
+        EXPECT_NE(logs.find(r.said), std::string::npos);
+        EXPECT_EQ(kvTest::occurrences(logs, "Extension library left out: "),
+                  r.repeated ? static_cast<size_t>(r.names) : 0u);
+        EXPECT_NE(logs.find("Extension successfully loaded: Test extension, kv_ext_x64_good.so"), std::string::npos);
+
+        ::kill(launcher, SIGTERM);
+        EXPECT_EQ(kvTest::waitChild(launcher, 120), 0);
+        EXPECT_TRUE(kvTest::waitUntil([&] { return stationProcesses().empty(); }, 60));
+    }
+}
+
+// An extInit that does not come back: the start ends at its bound and the
+// next one comes up without it; once the operator removes its mark the
+// library is loaded again, and a termination request during that start ends
+// both processes.
+TEST_F(extensionCrashEndToEnd, AStartThatDoesNotComeBackIsBoundedAndEndsAtATerminationRequest) {
+    place("test", "kv_ext_x64_good.so");
+    place("loopinit", "kv_ext_x64_f.so");
+    pid_t launcher = startStation();
+    ASSERT_GT(launcher, 0);
+    ASSERT_TRUE(kvTest::waitUntil([&] { return windowsUp() > 0; }, 240)) << kvTest::fileText(dir_ / "terminal.txt");
+    EXPECT_EQ(repeatedStarts(), 1u);
+    const fs::path mark = dir_ / "kvExtensions" / "kv_ext_x64_f.so.crashed";
+    EXPECT_TRUE(fs::exists(mark));
+    EXPECT_NE(errorLog().find("Extension library " + (dir_ / "kvExtensions" / "kv_ext_x64_f.so").string() +
+                              " did not finish its start within 10 s"),
+              std::string::npos);
+    EXPECT_EQ(kvTest::occurrences(programLog(), "Extension library left out: ./kvExtensions/kv_ext_x64_f.so"), 1u);
+    ::kill(launcher, SIGTERM);
+    EXPECT_EQ(kvTest::waitChild(launcher, 120), 0);
+    ASSERT_TRUE(kvTest::waitUntil([&] { return stationProcesses().empty(); }, 60));
+
+    fs::remove(mark);
+    launcher = startStation();
+    ASSERT_GT(launcher, 0);
+    ASSERT_TRUE(kvTest::waitUntil([&] { return loading() == "kv_ext_x64_f.so"; }, 120)) << "loaded again";
+    ::kill(launcher, SIGTERM);
+    EXPECT_EQ(kvTest::waitChild(launcher, 60), 128 + SIGTERM);
+    EXPECT_TRUE(kvTest::waitUntil([&] { return stationProcesses().empty(); }, 60));
+    EXPECT_FALSE(fs::exists(mark)) << "a termination request says nothing of the library";
+    EXPECT_EQ(windowsUp(), 1u);
 }
 
 } // namespace extCrashE2e

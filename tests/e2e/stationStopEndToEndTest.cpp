@@ -31,6 +31,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -127,6 +128,37 @@ protected:
     pid_t startStation() {
         startedAt_ = fs::file_time_type::clock::now();
         return stationFolderTest::startStation();
+    }
+
+    // The station started on a flight seeded as a crash leaves it: the
+    // launcher, once its first start saved the flight it restored; -1 when it
+    // could not be started or did not save that flight.
+    pid_t startOnASeededFlight(flightKept_t& expected) {
+        expected = seedFlight();
+        EXPECT_EQ(expected.records, kFlightRecords);
+        const pid_t launcher = startStation();
+        if (launcher <= 0)
+            return -1;
+        const flightKept_t saved = waitForItsFirstSave(expected);
+        EXPECT_EQ(saved, expected) << fileText(dir_ / "terminal.txt");
+        return saved == expected ? launcher : -1;
+    }
+
+    // A termination request to the launcher: both processes end, the launcher with 0.
+    bool terminateStation(pid_t launcher) {
+        ::kill(launcher, SIGTERM);
+        EXPECT_EQ(waitStation(launcher, 120), 0);
+        return kvTest::waitUntil([&] { return stationProcesses().empty(); }, 60);
+    }
+
+    // Brought back once more, the flight completes and is archived; its end
+    // removes the recovery files for the next row.
+    void completeAndArchive() {
+        fs::remove_all(dir_ / "arch");
+        fs::create_directories(dir_ / "arch");
+        const auto [restored, archived] = completeRestoredFlight();
+        EXPECT_EQ(restored, kFlightRecords);
+        EXPECT_TRUE(archived);
     }
 
     // The launcher's exit status (128 + signal when one ended it); -1 when it had to be killed.
@@ -351,14 +383,11 @@ TEST_F(stationStopEndToEnd, EveryWayOfStoppingBringsTheFlightBack) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const flightKept_t expected = seedFlight();
-        ASSERT_EQ(expected.records, kFlightRecords);
-
         // The first start restores the flight left as by a crash.
         const size_t windowsBefore = windowsUp();
-        pid_t launcher = startStation();
+        flightKept_t expected;
+        pid_t launcher = startOnASeededFlight(expected);
         ASSERT_GT(launcher, 0);
-        ASSERT_EQ(waitForItsFirstSave(expected), expected) << fileText(dir_ / "terminal.txt");
         const size_t shutdownsBefore = shutdownRestores();
 
         if (c.stop == stop_t::killTwice) {
@@ -382,7 +411,7 @@ TEST_F(stationStopEndToEnd, EveryWayOfStoppingBringsTheFlightBack) {
                 EXPECT_EQ(waitForItsFirstSave(expected), expected);
                 EXPECT_EQ(logged("Started again by the launcher: the application process was killed by "
                                  "SIGKILL; restart " +
-                                 kvUtils::integerText(round + 1) + " of at most 3"),
+                                 kvUtils::integerText(round + 1) + " within 10 min"),
                           1u);
             }
             EXPECT_EQ(shutdownRestores(), shutdownsBefore);
@@ -400,17 +429,106 @@ TEST_F(stationStopEndToEnd, EveryWayOfStoppingBringsTheFlightBack) {
             EXPECT_EQ(shutdownRestores(), shutdownsBefore + (c.saysShutdown ? 1 : 0));
         }
         // A termination request to the launcher ends both, the flight kept.
-        ::kill(launcher, SIGTERM);
-        EXPECT_EQ(waitStation(launcher, 120), 0);
-        ASSERT_TRUE(kvTest::waitUntil([&] { return stationProcesses().empty(); }, 60));
+        ASSERT_TRUE(terminateStation(launcher));
+        completeAndArchive();
+    }
+}
 
-        // Brought back once more, the flight completes and is archived; its
-        // end removes the recovery files for the next row.
-        fs::remove_all(dir_ / "arch");
-        fs::create_directories(dir_ / "arch");
-        const auto [restored, archived] = completeRestoredFlight();
-        EXPECT_EQ(restored, kFlightRecords);
-        EXPECT_TRUE(archived);
+// Faults: a recovery start killed before its window (as by the out-of-memory
+// killer) made the launcher start without recovery, which set the flight
+// aside; so did the fourth death within ten minutes although each restore had
+// reached its window. Now only a fault of a recovery start before its window
+// sets the flight aside, and a flight set aside comes back with --restore-kept.
+TEST_F(stationStopEndToEnd, OnlyARestoreThatFailedSetsTheFlightAside) {
+    enum class end_t { killedBeforeTheWindow, crashedBeforeTheWindow, killedAfterThreeGoodRestores };
+    const struct {
+        const char* name;
+        end_t end;
+        const char* nextMode; // the argument the next start carries
+        bool restored;        // the next start brings the flight back
+    } cases[] = {
+        {"killed before the window", end_t::killedBeforeTheWindow, "--recovery", true},
+        {"crashed before the window", end_t::crashedBeforeTheWindow, "--skip-recovery", false},
+        {"killed after three good restores", end_t::killedAfterThreeGoodRestores, "--recovery", true},
+    };
+    const auto application = [this](pid_t other, const std::vector<std::string>& words) {
+        pid_t found = -1;
+        kvTest::waitUntil(
+            [&] {
+                for (pid_t pid : kvTest::processesIn(dir_, words))
+                    if (pid != other)
+                        found = pid;
+                return found > 0;
+            },
+            120, [] {});
+        return found;
+    };
+    const auto keptFiles = [this] {
+        std::vector<fs::path> kept;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(dir_ / kStationAppId, ec))
+            if (entry.path().filename().string().starts_with("appRecovery.rf1.kept."))
+                kept.push_back(entry.path());
+        return kept;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t windowsBefore = windowsUp();
+        flightKept_t expected;
+        pid_t launcher = startOnASeededFlight(expected);
+        ASSERT_GT(launcher, 0);
+
+        // Deaths after the window: the first start's, and the three restores' in the last row.
+        const int deaths = c.end == end_t::killedAfterThreeGoodRestores ? 4 : 1;
+        pid_t last = -1;
+        for (int death = 0; death < deaths; ++death) {
+            SCOPED_TRACE(death);
+            ASSERT_TRUE(kvTest::waitUntil([&] { return windowsUp() > windowsBefore + death; }, 120));
+            last = application(last, {"--run-app"});
+            ASSERT_GT(last, 0);
+            ASSERT_EQ(::kill(last, SIGKILL), 0);
+        }
+        if (c.end != end_t::killedAfterThreeGoodRestores) {
+            // The recovery start, caught before its window comes up.
+            last = application(last, {"--run-app", "--recovery"});
+            ASSERT_GT(last, 0);
+            // SIGABRT stands for a fault: the sanitizer's own handler would turn a SIGSEGV into an exit code.
+            ::kill(last, c.end == end_t::killedBeforeTheWindow ? SIGKILL : SIGABRT);
+            ASSERT_TRUE(kvTest::waitUntil(
+                [&] {
+                    const auto running = kvTest::processesIn(dir_, {"--run-app"});
+                    return std::find(running.begin(), running.end(), last) == running.end();
+                },
+                60));
+            EXPECT_EQ(windowsUp(), windowsBefore + deaths) << "the recovery start was caught before its window";
+        }
+        startedAt_ = fs::file_time_type::clock::now();
+        const pid_t next = application(last, {"--run-app"});
+        ASSERT_GT(next, 0);
+        EXPECT_EQ(kvTest::processesIn(dir_, {"--run-app", c.nextMode}), std::vector<pid_t>{next})
+            << fileText(dir_ / "terminal.txt");
+        if (c.restored) {
+            EXPECT_EQ(waitForItsFirstSave(expected), expected);
+            EXPECT_TRUE(keptFiles().empty());
+        } else {
+            ASSERT_TRUE(kvTest::waitUntil([&] { return !keptFiles().empty(); }, 120));
+        }
+        ASSERT_TRUE(terminateStation(launcher));
+
+        if (!c.restored) {
+            // Set aside, not lost: the operator brings it back.
+            const auto kept = keptFiles();
+            ASSERT_EQ(kept.size(), 1u);
+            const std::string time =
+                kept.front().filename().string().substr(std::string("appRecovery.rf1.kept.").size());
+            startedAt_ = fs::file_time_type::clock::now();
+            launcher = kvTest::startProgram({kStationProgram, "--restore-kept", time}, dir_, dir_ / "terminal.txt");
+            ASSERT_GT(launcher, 0);
+            EXPECT_EQ(waitForItsFirstSave(expected), expected) << fileText(dir_ / "terminal.txt");
+            EXPECT_TRUE(keptFiles().empty());
+            ASSERT_TRUE(terminateStation(launcher));
+        }
+        completeAndArchive();
     }
 }
 

@@ -5,18 +5,26 @@
 #include "application/notificationElement.h"
 #include "application/notifications.h"
 #include "application/taskControl.h"
+#include "debugging/crashHandler.h"
 #include "extensions/common/hostCall.h"
 #include "extensions/loadedExtension.h"
 #include "extensions/subsystems/decoders/decodersRoot.h"
 #include "extensions/subsystems/decoders/ifaceTypesCollection.h"
 #include "extensionsTestSupport.h"
+#include "extensions/extStartWatch.h"
 #include "platform/dynamicLibrary.h"
+#include "platform/terminationSignals.h"
+#include "support/childWait.h"
+#include "support/programLogs.h"
 #include "support/waitUntil.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdio>
 #include <fstream>
+#include <future>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,9 +47,10 @@ protected:
         extensionsTest::TearDown();
     }
     // The manager of a start, with a running task control and a notification centre.
-    ext::extManager& start() {
+    ext::extManager& start(uint64_t startBoundMs = ext::extManager::defaultStartBoundMs) {
         commandLine_ = std::make_unique<kv::commandLineActions>(std::vector<std::string>{});
         ext::extManager::host_t host;
+        host.startBoundMs = startBoundMs;
         host.commandLine = commandLine_.get();
         host.tasks = &tasks_;
         host.notifications = &centre_;
@@ -232,6 +241,167 @@ TEST_F(extFaultsTest, aLibraryThatCrashedTheStartIsLeftOutUntilItsMarkGoes) {
     fs::remove(mark);
     EXPECT_TRUE(crashingStart());
     EXPECT_TRUE(fs::exists("kvExtensions/kv_ext_loading.mark"));
+}
+
+// Faults: an extInit that never came back, or a refused library whose ELF
+// destructor never did, hung the start for good, deaf to a termination
+// request. Now a start (a child process here) ends at its bound with the
+// loading mark naming the library, which the next start leaves out; a
+// termination request ends it at once, without a mark.
+TEST_F(extFaultsTest, aStartThatDoesNotComeBackEndsAtItsBound) {
+    const struct {
+        const char* name;
+        const char* library;
+        bool terminate;
+        int exitCode;
+    } rows[] = {
+        {"extInit does not come back", "loopinit", false, ext::extStartWatch::boundExitCode},
+        {"a refused library's destructor does not come back", "loopfini", false, ext::extStartWatch::boundExitCode},
+        {"a termination request during the start", "loopinit", true, 128 + SIGTERM},
+    };
+    const std::string loadingMark = "kvExtensions/kv_ext_loading.mark";
+    const std::string mark = "./kvExtensions/kv_ext_x64_f.so.crashed";
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        fs::remove_all("kvExtensions");
+        place("kvExtensions/kv_ext_x64_good.so");
+        place("kvExtensions/kv_ext_x64_f.so", r.library);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (r.terminate)
+                platform::terminationRequestFd();
+            start(2000);
+            _exit(0);
+        }
+        if (r.terminate) {
+            const bool inItsStart = kvTest::waitUntil(
+                [&] {
+                    std::ifstream in(loadingMark);
+                    std::string name;
+                    return std::getline(in, name) && name == "kv_ext_x64_f.so";
+                },
+                60);
+            EXPECT_TRUE(inItsStart);
+            ::kill(child, SIGTERM);
+        }
+        EXPECT_EQ(kvTest::waitChild(child, 60), r.exitCode);
+        if (r.terminate) {
+            EXPECT_FALSE(fs::exists(loadingMark));
+            continue;
+        }
+        EXPECT_TRUE(fs::exists(loadingMark));
+        kvTest::traceLog log(kvTest::extensionLogGroups);
+        const size_t toldBefore = notificationsWith(mark);
+        start();
+        EXPECT_TRUE(loaded("kv_ext_x64_good.so"));
+        EXPECT_FALSE(loaded("kv_ext_x64_f.so"));
+        EXPECT_TRUE(log.has("Extension library left out: ./kvExtensions/kv_ext_x64_f.so: the program ended while "
+                            "loading it; remove " + mark + " to load it again"));
+        EXPECT_EQ(notificationsWith(mark), toldBefore + 1);
+        manager_.reset();
+    }
+}
+
+// Fault: a throwing ELF constructor threw inside the system loader, under its
+// lock, where the crash handler waited for that lock for good: the program
+// never came up. Now its start-up code runs in a probe first: the library is
+// refused with its warning, the good one loads, and the loader still serves
+// every thread.
+TEST_F(extFaultsTest, aThrowingElfConstructorIsRefusedAndTheProgramGoesOn) {
+    place("kvExtensions/kv_ext_x64_good.so");
+    place("kvExtensions/kv_ext_x64_f.so", "throwctor");
+    const std::string refusal = "Extension library refused: " + fs::canonical("kvExtensions/kv_ext_x64_f.so").string() +
+                                ": its start-up code threw an exception";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        installUnhandledExceptionFilter();
+        std::freopen("child.txt", "w", stderr);
+        kvTest::traceLog log(kvTest::extensionLogGroups);
+        start();
+        std::string error;
+        void* other = std::async(std::launch::async, [&] { return platform::openLibrary("libm.so.6", error); }).get();
+        platform::closeLibrary(other);
+        const bool asSaid = log.messagesFrom(spdlog::level::warn) == std::vector<std::string>{refusal};
+        _exit(asSaid && loaded("kv_ext_x64_good.so") && !loaded("kv_ext_x64_f.so") && other != nullptr ? 0 : 1);
+    }
+    EXPECT_EQ(kvTest::waitChild(child, 60), 0) << kvTest::fileText("child.txt");
+}
+
+// Fault: a crash in a thread of an extension's own ended the program (with
+// 128 + signal) without a mark: every start ended the same way. Now the crash
+// handler finds the fault in the library's code, names its file in the error
+// log and leaves its crash mark, and the next start leaves it out.
+TEST_F(extFaultsTest, aCrashInALibrarysOwnThreadIsLaidAtItsDoor) {
+    place("kvExtensions/kv_ext_x64_good.so");
+    place("kvExtensions/kv_ext_x64_f.so", "crashthread");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        installUnhandledExceptionFilter();
+        std::freopen("child.txt", "w", stderr);
+        start();
+        kvTest::waitUntil([] { return false; }, 60);
+        _exit(0);
+    }
+    EXPECT_EQ(kvTest::waitChild(child, 90), 128 + SIGILL);
+    const std::string mark = "./kvExtensions/kv_ext_x64_f.so.crashed";
+    EXPECT_TRUE(fs::exists(mark));
+    EXPECT_TRUE(ext::extManager::libraryEndedTheRun("./kvExtensions/"));
+    EXPECT_NE(kvTest::fileText("child.txt").find("The fault lies in extension library " +
+                                                 fs::canonical("kvExtensions/kv_ext_x64_f.so").string()),
+              std::string::npos)
+        << kvTest::fileText("child.txt");
+
+    kvTest::traceLog log(kvTest::extensionLogGroups);
+    start();
+    EXPECT_TRUE(loaded("kv_ext_x64_good.so"));
+    EXPECT_FALSE(loaded("kv_ext_x64_f.so"));
+    EXPECT_EQ(notificationsWith(mark), 1u);
+    EXPECT_FALSE(ext::extManager::libraryEndedTheRun("./kvExtensions/"));
+}
+
+// Fault: crash marks went by name, so ten names of one crashing library cost
+// ten crashed starts. Now one crash leaves out every name of that file, hard
+// links and symbolic links alike, each with its warning and notification.
+TEST_F(extFaultsTest, oneCrashLeavesOutEveryNameOfItsFile) {
+    place("kvExtensions/kv_ext_x64_good.so");
+    place("kvExtensions/kv_ext_x64_c0.so", "crashinit");
+    std::vector<std::string> names{"kv_ext_x64_c0.so"};
+    for (int i = 1; i < 10; ++i) {
+        names.push_back("kv_ext_x64_c" + std::to_string(i) + ".so");
+        fs::create_hard_link("kvExtensions/kv_ext_x64_c0.so", "kvExtensions/" + names.back());
+    }
+    for (int i = 0; i < 3; ++i) {
+        names.push_back("kv_ext_x64_s" + std::to_string(i) + ".so");
+        fs::create_symlink(fs::absolute("kvExtensions/kv_ext_x64_c0.so"), "kvExtensions/" + names.back());
+    }
+    // Each start in a child: a start that loads the library dies in it.
+    const auto startInChild = [this, &names] {
+        const pid_t child = fork();
+        if (child == 0) {
+            kvTest::traceLog log(kvTest::extensionLogGroups);
+            start();
+            const bool allLeftOut =
+                log.messagesAt(spdlog::level::warn, "Extension library left out: ").size() == names.size();
+            _exit(allLeftOut && loaded("kv_ext_x64_good.so") ? 0 : 1);
+        }
+        return kvTest::waitChild(child, 60);
+    };
+    EXPECT_NE(startInChild(), 0) << "the first start dies in the library";
+    ASSERT_TRUE(fs::exists("kvExtensions/kv_ext_loading.mark"));
+    EXPECT_EQ(startInChild(), 0) << "the second start leaves out every name";
+
+    start();
+    size_t notified = 0;
+    for (size_t i = 0; i < centre_.count(); ++i)
+        if (auto e = centre_.getElement(i).lock(); e && e->getTextArg().ends_with(".so.crashed"))
+            ++notified;
+    EXPECT_EQ(notified, names.size());
+    for (const std::string& name : names)
+        EXPECT_FALSE(loaded(name)) << name;
+    EXPECT_TRUE(loaded("kv_ext_x64_good.so"));
 }
 
 } // namespace

@@ -7,11 +7,18 @@
 //   crashInit   extInit raises SIGSEGV
 //   throwTypes  its decoder collection throws when asked for its types
 //   throwCreate its decoder collection throws when asked to make a decoder
+//   loopInit    extInit does not come back (for two minutes)
+//   loopFini    extInit answers false, and its ELF destructor does not come back
+//   throwCtor   an ELF constructor throws
+//   crashThread extInit starts a thread of its own that crashes at once (an
+//               illegal instruction: a sanitizer takes no hand in it)
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "extensionHandshake.h"
 
@@ -22,6 +29,10 @@
 #define KV_FAULT_crashInit 5
 #define KV_FAULT_throwTypes 6
 #define KV_FAULT_throwCreate 7
+#define KV_FAULT_loopInit 8
+#define KV_FAULT_loopFini 9
+#define KV_FAULT_throwCtor 10
+#define KV_FAULT_crashThread 11
 #define KV_FAULT_IS(name) (KV_FAULT == KV_FAULT_##name)
 
 namespace {
@@ -68,7 +79,32 @@ void* entry(void* object, const char* name) {
     throw std::runtime_error("task fails on purpose");
 }
 
+// Long enough for any bound of the host; the loop still ends.
+[[maybe_unused]] void stayAway() {
+    for (int i = 0; i < 120 * 100; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+#if KV_FAULT_IS(loopFini) || KV_FAULT_IS(throwCtor)
+struct elfStartAndEnd {
+    elfStartAndEnd() {
+        if (KV_FAULT_IS(throwCtor))
+            throw std::runtime_error("constructor fails on purpose");
+    }
+    ~elfStartAndEnd() {
+        if (KV_FAULT_IS(loopFini))
+            stayAway();
+    }
+} startAndEnd;
+#endif
+
 [[maybe_unused]] bool init(const initIn_t* in, initOut_t* out) {
+    if (KV_FAULT_IS(loopInit))
+        stayAway();
+    if (KV_FAULT_IS(loopFini))
+        return false;
+    if (KV_FAULT_IS(crashThread))
+        std::thread([] { __builtin_trap(); }).detach();
     if (KV_FAULT_IS(throwInit))
         throw std::runtime_error("extInit fails on purpose");
     if (KV_FAULT_IS(crashInit))
