@@ -10,6 +10,7 @@
 #include "application/taskControl.h"
 #include "gui/guiUtils/listDelegate.h"
 #include "gui/mainWindow/featureOptionHooks.h"
+#include "gui/mainWindow/mainInterfaceMSessionLinkedWidgets.h"
 #include "gui/mainWindow/optionsPane.h"
 #include "gui/widgets/config/archTableFileEntryEditor.h"
 #include "gui/widgets/config/guiLoginDialog.h"
@@ -20,6 +21,7 @@
 #include "gui/widgets/config/userListEditorDialog.h"
 #include "gui/widgets/config/widgetConfigTreeWidget.h"
 #include "gui/widgets/config/widgetConfiguratorPage.h"
+#include "gui/widgets/textViews/logsAndDebugs/makeLogReportDialog.h"
 #include "gui/widgets/textViews/telegrams/guiTelegTabsEditorDlg.h"
 #include "options/kvOptDescriptors.h"
 #include "options/kvOptionDescriptor.h"
@@ -41,12 +43,16 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
 #include <QTreeWidgetItemIterator>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -151,9 +157,13 @@ protected:
 } // namespace
 
 TEST_F(dialogSizesWalk, EveryDialogIsWholeAtItsOpeningAndLeastSizesScreenshot) {
-    // The windows of the Tools menu, a long task name among the tasks listed.
+    // The windows of the Tools menu, a long task name among the tasks listed
+    // and a log file of an earlier run among the files the debug report finds.
     const auto watcherTask =
         app_->getTaskControl()->createTask(KV_TR("hardware::zmBaseStationHardware", "Components status watcher"));
+    std::filesystem::create_directories("zmLogs");
+    std::ofstream("zmLogs/earlierRun.log", std::ios::binary)
+        << "runId:140_1700000000000_5x\r\n" << std::string(300, '.');
     QMenu& tools = kvTest::openMenu(window_->toolsMenu());
     std::vector<QAction*> openers;
     for (QAction* action : tools.actions()) {
@@ -179,6 +189,13 @@ TEST_F(dialogSizesWalk, EveryDialogIsWholeAtItsOpeningAndLeastSizesScreenshot) {
                     return;
                 seen = true;
                 poll.stop();
+                // The debug report looked at once it lists the log file, with its information.
+                if (auto* report = qobject_cast<makeLogReportDialog*>(modal)) {
+                    auto* files = report->findChild<QTreeWidget*>();
+                    EXPECT_TRUE(kvTest::processUntil([&] {
+                        return files->topLevelItemCount() > 0 && files->topLevelItem(0)->childCount() > 0;
+                    })) << "the debug report lists no file";
+                }
                 if (!qobject_cast<QFileDialog*>(modal))
                     look(*modal, name);
                 if (auto* dialog = qobject_cast<QDialog*>(modal))
@@ -268,6 +285,15 @@ TEST_F(dialogSizesWalk, EveryDialogIsWholeAtItsOpeningAndLeastSizesScreenshot) {
     });
     ASSERT_EQ(steps.getRowsCount(), 1);
     lookAtModal("targetPathStepOptions", [&] { steps.editCell(0, 0); });
+    // A step that adds the data in a format, its format box among its options.
+    lookAtModal("addDataStepDescriptionEditor", [&] { steps.addRow(1); }, [](QWidget& w) {
+        auto& editor = dynamic_cast<objectDescriptionEditor&>(w);
+        editor.typeList()->setCurrentIndex(editor.typeList()->findData("addData"));
+        editor.descriptionField()->setText("TEMP");
+        editor.okButton()->click();
+    });
+    ASSERT_EQ(steps.getRowsCount(), 2);
+    lookAtModal("addDataStepOptions", [&] { steps.editCell(0, 1); });
     auto& triggers = table(controller.sequenceConfigs(sequence), reports::reportSequence::triggersKey);
     lookAtModal("triggerDescriptionEditor", [&] { triggers.addRow(0); });
 
@@ -282,6 +308,43 @@ TEST_F(dialogSizesWalk, EveryDialogIsWholeAtItsOpeningAndLeastSizesScreenshot) {
     }
 
     EXPECT_TRUE(faults_.empty()) << faults_.size() << " faults:\n" << kvTest::joinedLines(faults_);
+}
+
+// The telemetry table of the Russian window, at the size the window opens
+// with, at its least and at widths up to 1600: every column title whole in
+// its header section, however many lines it wraps into.
+namespace {
+class telemetryHeaderWalk : public kvTest::mainWindowTest {};
+} // namespace
+
+TEST_F(telemetryHeaderWalk, TheTelemetryTableHeaderIsWholeAtEveryWidthScreenshot) {
+    auto& window = openIn("ru", windowed);
+    window.show();
+    auto& session = *window.sessionWidgets().front();
+    window.setActiveSession(session.getSession());
+    kvTest::selectPane(window, QCoreApplication::translate("telemetryPane", "Telemetry"));
+    session.mainTabs()->setCurrentWidget(session.telemetryTable()->parentWidget());
+    QTableView& table = *session.telemetryTable();
+    ASSERT_TRUE(kvTest::processUntil([&] { return table.isVisible() && table.columnWidth(0) > 0; }));
+    const QSize opening = window.size();
+    std::vector<QSize> sizes = {opening, window.minimumSize()};
+    for (int w = 1000; w <= 1600; w += 20)
+        sizes.push_back(QSize(w, 800));
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        window.resize(sizes[i]);
+        QCoreApplication::processEvents();
+        const std::string name = i == 0   ? "walk-telemetry-ru"
+                                 : i == 1 ? "walk-telemetry-least-ru"
+                                          : "walk-telemetry-" + std::to_string(sizes[i].width()) + "-ru";
+        if (QGuiApplication::platformName() != "offscreen" && (i < 2 || sizes[i].width() == 1500)) {
+            // Wider than the display, the window is shot by its table.
+            EXPECT_TRUE(kvTest::checkScreenshot(i < 2 ? static_cast<QWidget&>(window) : table,
+                                                QString::fromStdString(name)));
+        }
+        const auto cut = kvTest::cutTexts(table);
+        EXPECT_TRUE(cut.empty()) << name << " at " << window.width() << "x" << window.height() << ":\n"
+                                 << kvTest::joinedLines(cut);
+    }
 }
 
 // Each check finds the fault it is for in a small window that has it, and
