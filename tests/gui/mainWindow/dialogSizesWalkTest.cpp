@@ -35,6 +35,7 @@
 #include "utilities/translationMarks.h"
 
 #include <QComboBox>
+#include <QDateTime>
 #include <QDialog>
 #include <QFileDialog>
 #include <QFormLayout>
@@ -43,6 +44,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTreeWidgetItemIterator>
@@ -60,18 +62,43 @@
 
 namespace {
 
-// Every fault the checks find in the window as it stands.
-std::vector<std::string> faultsOf(const QWidget& window) {
+// Every fault the checks find in the window as it stands; an option page's
+// long values scroll in their fields (fieldValues false).
+std::vector<std::string> faultsOf(const QWidget& window, bool fieldValues) {
     std::vector<std::string> faults = kvTest::cutTexts(window);
-    for (auto* more : {&kvTest::cutFieldValues, &kvTest::squeezedChildren, &kvTest::buttonsOutside})
+    if (fieldValues)
+        for (std::string& line : kvTest::cutFieldValues(window))
+            faults.push_back(std::move(line));
+    for (auto* more : {&kvTest::squeezedChildren, &kvTest::buttonsOutside})
         for (std::string& line : more(window))
             faults.push_back(std::move(line));
     return faults;
 }
 
+// One line per entry of a closed combo box under root that the box cuts once
+// chosen: each entry shown in turn, nothing stored.
+std::vector<std::string> cutEntries(QWidget& root) {
+    std::vector<std::string> cut;
+    for (QComboBox* box : root.findChildren<QComboBox*>()) {
+        if (!box->isVisible() || box->isEditable())
+            continue;
+        const QSignalBlocker quiet(box);
+        const int chosen = box->currentIndex();
+        for (int i = 0; i < box->count(); ++i) {
+            box->setCurrentIndex(i);
+            for (std::string& line : kvTest::cutTexts(*box->parentWidget()))
+                if (line.rfind("QComboBox", 0) == 0 && std::find(cut.begin(), cut.end(), line) == cut.end())
+                    cut.push_back(std::move(line));
+        }
+        box->setCurrentIndex(chosen);
+    }
+    return cut;
+}
+
 // The window at its opening size and at its least: the faults at each, named
 // "name at WxH: fault".
-std::vector<std::string> faultsAtBothSizes(QWidget& window, const std::string& name) {
+std::vector<std::string> faultsAtBothSizes(QWidget& window, const std::string& name, bool fieldValues,
+                                           bool everyEntry) {
     std::vector<std::string> faults;
     const auto look = [&](const std::string& shot) {
         QCoreApplication::processEvents();
@@ -80,8 +107,11 @@ std::vector<std::string> faultsAtBothSizes(QWidget& window, const std::string& n
         }
         const std::string where =
             name + " at " + std::to_string(window.width()) + "x" + std::to_string(window.height()) + ": ";
-        for (const std::string& line : faultsOf(window))
+        for (const std::string& line : faultsOf(window, fieldValues))
             faults.push_back(where + line);
+        if (everyEntry)
+            for (const std::string& line : cutEntries(window))
+                faults.push_back(where + line);
     };
     window.show();
     look(name);
@@ -121,8 +151,8 @@ protected:
         featureOptionHooks::attachAll(*app_, reports_);
     }
 
-    void look(QWidget& window, const std::string& name) {
-        for (std::string& line : faultsAtBothSizes(window, name))
+    void look(QWidget& window, const std::string& name, bool fieldValues = true, bool everyEntry = false) {
+        for (std::string& line : faultsAtBothSizes(window, name, fieldValues, everyEntry))
             faults_.push_back(std::move(line));
     }
 
@@ -293,7 +323,15 @@ TEST_F(dialogSizesWalk, EveryDialogIsWholeAtItsOpeningAndLeastSizesScreenshot) {
         editor.okButton()->click();
     });
     ASSERT_EQ(steps.getRowsCount(), 2);
-    lookAtModal("addDataStepOptions", [&] { steps.editCell(0, 1); });
+    {
+        kvTest::modalWatcher watcher(true);
+        watcher.expect([&](QWidget& w) {
+            look(w, "addDataStepOptions", false, true);
+            w.close();
+        });
+        steps.editCell(0, 1);
+        EXPECT_TRUE(watcher.allHandled()) << "addDataStepOptions: no window opened";
+    }
     auto& triggers = table(controller.sequenceConfigs(sequence), reports::reportSequence::triggersKey);
     lookAtModal("triggerDescriptionEditor", [&] { triggers.addRow(0); });
 
@@ -372,6 +410,19 @@ TEST(windowChecks, EachFindsItsFaultAndNothingInAWholeWindow) {
              tree->addTopLevelItem(new QTreeWidgetItem(QStringList{"file.txt", "16.12.2026 17:10"}));
              tree->resize(400, 200);
              tree->resizeColumnToContents(0);
+             tree->resizeColumnToContents(1);
+             if (faulty)
+                 tree->setColumnWidth(1, 40);
+         }},
+        {"a date written in the view's locale", &kvTest::cutTexts,
+         [](QWidget& w, bool faulty) {
+             auto* tree = new QTreeWidget(&w);
+             tree->setColumnCount(2);
+             tree->header()->setStretchLastSection(false);
+             auto* item = new QTreeWidgetItem(QStringList{"run"});
+             item->setData(1, Qt::DisplayRole, QDateTime(QDate(2023, 11, 14), QTime(22, 13, 20)));
+             tree->addTopLevelItem(item);
+             tree->resize(400, 200);
              tree->resizeColumnToContents(1);
              if (faulty)
                  tree->setColumnWidth(1, 40);
