@@ -51,8 +51,12 @@ int QHeaderViewCustom::leastSectionWidth(int logicalIndex) const {
 QSize QHeaderViewCustom::sectionSizeFromContents(int logicalIndex) const {
     const QString text = model() ? model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString()
                                  : QString();
-    const QRect bound = fontMetrics().boundingRect(QRect(0, 0, sectionSize(logicalIndex), 5000),
-                                                   static_cast<int>(defaultAlignment()), text);
+    // The style writes the title inside the section's margins: wrapped at the
+    // full width, a title may need a line more than the height allows.
+    const int margin = style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this);
+    const QRect bound =
+        fontMetrics().boundingRect(QRect(0, 0, std::max(1, sectionSize(logicalIndex) - 2 * margin), 5000),
+                                   static_cast<int>(defaultAlignment()), text);
     return bound.size() + QSize(6, 6);
 }
 

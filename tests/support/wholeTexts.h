@@ -27,6 +27,7 @@
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionHeader>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTextDocument>
 #include <QToolBar>
@@ -104,7 +105,10 @@ inline std::vector<std::string> cutCells(const QAbstractItemView& view) {
                 (tree && tree->isColumnHidden(c)))
                 continue;
             const QModelIndex index = row.sibling(row.row(), c);
-            const QString text = model.data(index, Qt::DisplayRole).toString();
+            // The text as the delegate writes it: a date in the view's locale, not in ISO form.
+            const QVariant value = model.data(index, Qt::DisplayRole);
+            const auto* styled = qobject_cast<const QStyledItemDelegate*>(view.itemDelegate(index));
+            const QString text = styled ? styled->displayText(value, view.locale()) : value.toString();
             const QRect place = view.visualRect(index);
             if (text.isEmpty() || !place.isValid() || model.data(index, Qt::ToolTipRole).toString() == text)
                 continue;

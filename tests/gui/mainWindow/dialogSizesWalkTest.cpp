@@ -10,6 +10,7 @@
 #include "application/taskControl.h"
 #include "gui/guiUtils/listDelegate.h"
 #include "gui/mainWindow/featureOptionHooks.h"
+#include "gui/mainWindow/mainInterfaceMSessionLinkedWidgets.h"
 #include "gui/mainWindow/optionsPane.h"
 #include "gui/widgets/config/archTableFileEntryEditor.h"
 #include "gui/widgets/config/guiLoginDialog.h"
@@ -20,6 +21,7 @@
 #include "gui/widgets/config/userListEditorDialog.h"
 #include "gui/widgets/config/widgetConfigTreeWidget.h"
 #include "gui/widgets/config/widgetConfiguratorPage.h"
+#include "gui/widgets/textViews/logsAndDebugs/makeLogReportDialog.h"
 #include "gui/widgets/textViews/telegrams/guiTelegTabsEditorDlg.h"
 #include "options/kvOptDescriptors.h"
 #include "options/kvOptionDescriptor.h"
@@ -33,6 +35,7 @@
 #include "utilities/translationMarks.h"
 
 #include <QComboBox>
+#include <QDateTime>
 #include <QDialog>
 #include <QFileDialog>
 #include <QFormLayout>
@@ -41,12 +44,17 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalBlocker>
+#include <QTabWidget>
+#include <QTableView>
 #include <QTreeWidgetItemIterator>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -54,18 +62,43 @@
 
 namespace {
 
-// Every fault the checks find in the window as it stands.
-std::vector<std::string> faultsOf(const QWidget& window) {
+// Every fault the checks find in the window as it stands; an option page's
+// long values scroll in their fields (fieldValues false).
+std::vector<std::string> faultsOf(const QWidget& window, bool fieldValues) {
     std::vector<std::string> faults = kvTest::cutTexts(window);
-    for (auto* more : {&kvTest::cutFieldValues, &kvTest::squeezedChildren, &kvTest::buttonsOutside})
+    if (fieldValues)
+        for (std::string& line : kvTest::cutFieldValues(window))
+            faults.push_back(std::move(line));
+    for (auto* more : {&kvTest::squeezedChildren, &kvTest::buttonsOutside})
         for (std::string& line : more(window))
             faults.push_back(std::move(line));
     return faults;
 }
 
+// One line per entry of a closed combo box under root that the box cuts once
+// chosen: each entry shown in turn, nothing stored.
+std::vector<std::string> cutEntries(QWidget& root) {
+    std::vector<std::string> cut;
+    for (QComboBox* box : root.findChildren<QComboBox*>()) {
+        if (!box->isVisible() || box->isEditable())
+            continue;
+        const QSignalBlocker quiet(box);
+        const int chosen = box->currentIndex();
+        for (int i = 0; i < box->count(); ++i) {
+            box->setCurrentIndex(i);
+            for (std::string& line : kvTest::cutTexts(*box->parentWidget()))
+                if (line.rfind("QComboBox", 0) == 0 && std::find(cut.begin(), cut.end(), line) == cut.end())
+                    cut.push_back(std::move(line));
+        }
+        box->setCurrentIndex(chosen);
+    }
+    return cut;
+}
+
 // The window at its opening size and at its least: the faults at each, named
 // "name at WxH: fault".
-std::vector<std::string> faultsAtBothSizes(QWidget& window, const std::string& name) {
+std::vector<std::string> faultsAtBothSizes(QWidget& window, const std::string& name, bool fieldValues,
+                                           bool everyEntry) {
     std::vector<std::string> faults;
     const auto look = [&](const std::string& shot) {
         QCoreApplication::processEvents();
@@ -74,8 +107,11 @@ std::vector<std::string> faultsAtBothSizes(QWidget& window, const std::string& n
         }
         const std::string where =
             name + " at " + std::to_string(window.width()) + "x" + std::to_string(window.height()) + ": ";
-        for (const std::string& line : faultsOf(window))
+        for (const std::string& line : faultsOf(window, fieldValues))
             faults.push_back(where + line);
+        if (everyEntry)
+            for (const std::string& line : cutEntries(window))
+                faults.push_back(where + line);
     };
     window.show();
     look(name);
@@ -115,8 +151,8 @@ protected:
         featureOptionHooks::attachAll(*app_, reports_);
     }
 
-    void look(QWidget& window, const std::string& name) {
-        for (std::string& line : faultsAtBothSizes(window, name))
+    void look(QWidget& window, const std::string& name, bool fieldValues = true, bool everyEntry = false) {
+        for (std::string& line : faultsAtBothSizes(window, name, fieldValues, everyEntry))
             faults_.push_back(std::move(line));
     }
 
@@ -151,9 +187,13 @@ protected:
 } // namespace
 
 TEST_F(dialogSizesWalk, EveryDialogIsWholeAtItsOpeningAndLeastSizesScreenshot) {
-    // The windows of the Tools menu, a long task name among the tasks listed.
+    // The windows of the Tools menu, a long task name among the tasks listed
+    // and a log file of an earlier run among the files the debug report finds.
     const auto watcherTask =
         app_->getTaskControl()->createTask(KV_TR("hardware::zmBaseStationHardware", "Components status watcher"));
+    std::filesystem::create_directories("zmLogs");
+    std::ofstream("zmLogs/earlierRun.log", std::ios::binary)
+        << "runId:140_1700000000000_5x\r\n" << std::string(300, '.');
     QMenu& tools = kvTest::openMenu(window_->toolsMenu());
     std::vector<QAction*> openers;
     for (QAction* action : tools.actions()) {
@@ -179,6 +219,13 @@ TEST_F(dialogSizesWalk, EveryDialogIsWholeAtItsOpeningAndLeastSizesScreenshot) {
                     return;
                 seen = true;
                 poll.stop();
+                // The debug report looked at once it lists the log file, with its information.
+                if (auto* report = qobject_cast<makeLogReportDialog*>(modal)) {
+                    auto* files = report->findChild<QTreeWidget*>();
+                    EXPECT_TRUE(kvTest::processUntil([&] {
+                        return files->topLevelItemCount() > 0 && files->topLevelItem(0)->childCount() > 0;
+                    })) << "the debug report lists no file";
+                }
                 if (!qobject_cast<QFileDialog*>(modal))
                     look(*modal, name);
                 if (auto* dialog = qobject_cast<QDialog*>(modal))
@@ -268,6 +315,23 @@ TEST_F(dialogSizesWalk, EveryDialogIsWholeAtItsOpeningAndLeastSizesScreenshot) {
     });
     ASSERT_EQ(steps.getRowsCount(), 1);
     lookAtModal("targetPathStepOptions", [&] { steps.editCell(0, 0); });
+    // A step that adds the data in a format, its format box among its options.
+    lookAtModal("addDataStepDescriptionEditor", [&] { steps.addRow(1); }, [](QWidget& w) {
+        auto& editor = dynamic_cast<objectDescriptionEditor&>(w);
+        editor.typeList()->setCurrentIndex(editor.typeList()->findData("addData"));
+        editor.descriptionField()->setText("TEMP");
+        editor.okButton()->click();
+    });
+    ASSERT_EQ(steps.getRowsCount(), 2);
+    {
+        kvTest::modalWatcher watcher(true);
+        watcher.expect([&](QWidget& w) {
+            look(w, "addDataStepOptions", false, true);
+            w.close();
+        });
+        steps.editCell(0, 1);
+        EXPECT_TRUE(watcher.allHandled()) << "addDataStepOptions: no window opened";
+    }
     auto& triggers = table(controller.sequenceConfigs(sequence), reports::reportSequence::triggersKey);
     lookAtModal("triggerDescriptionEditor", [&] { triggers.addRow(0); });
 
@@ -282,6 +346,43 @@ TEST_F(dialogSizesWalk, EveryDialogIsWholeAtItsOpeningAndLeastSizesScreenshot) {
     }
 
     EXPECT_TRUE(faults_.empty()) << faults_.size() << " faults:\n" << kvTest::joinedLines(faults_);
+}
+
+// The telemetry table of the Russian window, at the size the window opens
+// with, at its least and at widths up to 1600: every column title whole in
+// its header section, however many lines it wraps into.
+namespace {
+class telemetryHeaderWalk : public kvTest::mainWindowTest {};
+} // namespace
+
+TEST_F(telemetryHeaderWalk, TheTelemetryTableHeaderIsWholeAtEveryWidthScreenshot) {
+    auto& window = openIn("ru", windowed);
+    window.show();
+    auto& session = *window.sessionWidgets().front();
+    window.setActiveSession(session.getSession());
+    kvTest::selectPane(window, QCoreApplication::translate("telemetryPane", "Telemetry"));
+    session.mainTabs()->setCurrentWidget(session.telemetryTable()->parentWidget());
+    QTableView& table = *session.telemetryTable();
+    ASSERT_TRUE(kvTest::processUntil([&] { return table.isVisible() && table.columnWidth(0) > 0; }));
+    const QSize opening = window.size();
+    std::vector<QSize> sizes = {opening, window.minimumSize()};
+    for (int w = 1000; w <= 1600; w += 20)
+        sizes.push_back(QSize(w, 800));
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        window.resize(sizes[i]);
+        QCoreApplication::processEvents();
+        const std::string name = i == 0   ? "walk-telemetry-ru"
+                                 : i == 1 ? "walk-telemetry-least-ru"
+                                          : "walk-telemetry-" + std::to_string(sizes[i].width()) + "-ru";
+        if (QGuiApplication::platformName() != "offscreen" && (i < 2 || sizes[i].width() == 1500)) {
+            // Wider than the display, the window is shot by its table.
+            EXPECT_TRUE(kvTest::checkScreenshot(i < 2 ? static_cast<QWidget&>(window) : table,
+                                                QString::fromStdString(name)));
+        }
+        const auto cut = kvTest::cutTexts(table);
+        EXPECT_TRUE(cut.empty()) << name << " at " << window.width() << "x" << window.height() << ":\n"
+                                 << kvTest::joinedLines(cut);
+    }
 }
 
 // Each check finds the fault it is for in a small window that has it, and
@@ -309,6 +410,19 @@ TEST(windowChecks, EachFindsItsFaultAndNothingInAWholeWindow) {
              tree->addTopLevelItem(new QTreeWidgetItem(QStringList{"file.txt", "16.12.2026 17:10"}));
              tree->resize(400, 200);
              tree->resizeColumnToContents(0);
+             tree->resizeColumnToContents(1);
+             if (faulty)
+                 tree->setColumnWidth(1, 40);
+         }},
+        {"a date written in the view's locale", &kvTest::cutTexts,
+         [](QWidget& w, bool faulty) {
+             auto* tree = new QTreeWidget(&w);
+             tree->setColumnCount(2);
+             tree->header()->setStretchLastSection(false);
+             auto* item = new QTreeWidgetItem(QStringList{"run"});
+             item->setData(1, Qt::DisplayRole, QDateTime(QDate(2023, 11, 14), QTime(22, 13, 20)));
+             tree->addTopLevelItem(item);
+             tree->resize(400, 200);
              tree->resizeColumnToContents(1);
              if (faulty)
                  tree->setColumnWidth(1, 40);
