@@ -92,7 +92,8 @@ TEST_F(PreflyTable, ListsTheTableRowOptionsInTheirSetOrder) {
     EXPECT_FALSE(model->data(model->index(temperature, 3), Qt::DisplayRole).isValid());
 
     // The header texts are translation keys: the installed translation gives
-    // the words, without one the keys themselves show.
+    // the words, and a language the program has no catalogue of gets the
+    // English one, never the keys themselves.
     const auto headers = [&] {
         QStringList texts;
         for (int section = 0; section < 3; ++section)
@@ -103,7 +104,7 @@ TEST_F(PreflyTable, ListsTheTableRowOptionsInTheirSetOrder) {
     auto& gui = kvTest::guiApplication();
     gui.getOptions()->setString(translationInstaller::languageOption, "xx", false);
     translationInstaller::installTranslationForApp(gui, *qApp);
-    EXPECT_EQ(headers(), (QStringList{"preflyData", "preflyVal", "preflyDesctiption"}));
+    EXPECT_EQ(headers(), (QStringList{"Data", "Value", "Description"}));
     gui.getOptions()->setString(translationInstaller::languageOption, "en", false);
     translationInstaller::installTranslationForApp(gui, *qApp);
     EXPECT_FALSE(model->headerData(3, Qt::Horizontal, Qt::DisplayRole).isValid());
