@@ -80,7 +80,9 @@ class resultCache:
 
     def __init__(self, folder, source, build):
         self.folder = folder
-        self.roots = ((source + os.sep, "<source>/"), (build + os.sep, "<build>/"))
+        # The build folder first: it may lie inside the source tree. Paths
+        # stand in commands with and without a separator after them (-I<tree>).
+        self.roots = ((build, "<build>"), (source, "<source>"))
         self.hashes = {}
         self.lock = threading.Lock()
         if folder:
