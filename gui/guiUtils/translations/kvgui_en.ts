@@ -1970,6 +1970,10 @@ Do you want to replace it?</source>
         <source>Recovery data cannot be written to %1</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The last flight was not restored: its recovery files are kept as %1. Starting the program with --restore-kept and the number after &quot;.kept.&quot; restores it.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>zmDecoders::decCustomAnalog</name>

@@ -4552,6 +4552,10 @@ Save changes?</source>
         <source>Recovery data cannot be written to %1</source>
         <translation>Не удаётся записать данные восстановления в %1</translation>
     </message>
+    <message>
+        <source>The last flight was not restored: its recovery files are kept as %1. Starting the program with --restore-kept and the number after &quot;.kept.&quot; restores it.</source>
+        <translation>Последний полёт не восстановлен: его файлы восстановления сохранены как %1. Запуск программы с --restore-kept и числом после &quot;.kept.&quot; восстанавливает его.</translation>
+    </message>
 </context>
 <context>
     <name>zmDecoders::ovk5QT</name>
