@@ -7,6 +7,7 @@
 #include "luascript/adapters/luaIOStream.h"
 #include "luascript/scriptDebugContext.h"
 #include "support/commaLocales.h"
+#include "support/waitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -799,6 +800,7 @@ TEST(scriptExecContext, APassedLimitStopsTheRunAtItsNextInstruction) {
         context.setTimeLimit(0);
         struct reach_t {
             std::function<void()> pass;
+            bool hookCame = false;
         } reach;
         reach.pass = [&] {
             if (row.kind == stopFlag)
@@ -814,11 +816,10 @@ TEST(scriptExecContext, APassedLimitStopsTheRunAtItsNextInstruction) {
                 lua_pushcclosure(
                     L,
                     [](lua_State* state) -> int {
-                        static_cast<reach_t*>(lua_touserdata(state, lua_upvalueindex(1)))->pass();
+                        auto& reached = *static_cast<reach_t*>(lua_touserdata(state, lua_upvalueindex(1)));
+                        reached.pass();
                         // Bounded: before, the hook never came to fire at every instruction.
-                        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-                        while (lua_gethookcount(state) != 1 && std::chrono::steady_clock::now() < giveUp)
-                            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                        reached.hookCame = kvTest::waitUntil([state] { return lua_gethookcount(state) == 1; });
                         return 0;
                     },
                     1);
@@ -826,6 +827,7 @@ TEST(scriptExecContext, APassedLimitStopsTheRunAtItsNextInstruction) {
                 return true;
             },
             nullptr);
+        EXPECT_TRUE(reach.hookCame) << "the hook never came to fire at every instruction";
         ASSERT_EQ(result.code, 8);
         EXPECT_TRUE(result.records.back().funName.ends_with(row.message)) << result.records.back().funName;
         lua_getglobal(context.state(), "n");

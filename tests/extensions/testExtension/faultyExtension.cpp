@@ -13,9 +13,11 @@
 //   crashThread extInit starts a thread of its own that crashes at once (an
 //               illegal instruction: a sanitizer takes no hand in it)
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -79,10 +81,14 @@ void* entry(void* object, const char* name) {
     throw std::runtime_error("task fails on purpose");
 }
 
-// Long enough for any bound of the host; the loop still ends.
+// A hang: waits for a word nobody sends, until the host's bound or a
+// termination request ends the process. Bounded all the same, far past any
+// bound of the host.
 [[maybe_unused]] void stayAway() {
-    for (int i = 0; i < 120 * 100; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::mutex nobody;
+    std::condition_variable never;
+    std::unique_lock lock(nobody);
+    never.wait_for(lock, std::chrono::minutes(2), [] { return false; });
 }
 
 #if KV_FAULT_IS(loopFini) || KV_FAULT_IS(throwCtor)
