@@ -87,7 +87,7 @@ std::string probeLibraryFile(int fd, int answerMs) {
             ::_exit(1);
         // This copy has none of the program's threads: its fault handling
         // would wait for them. A fault ends it, a throw is told.
-        for (const int signo : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT})
+        for (const int signo : kCrashSignals)
             std::signal(signo, SIG_DFL);
         g_probeAnswer = answer[1];
         std::set_terminate(probeThrew);

@@ -1,4 +1,5 @@
 #include "platform/faultCapture.h"
+#include "platform/processControl.h"
 
 #include <algorithm>
 #include <atomic>
@@ -58,7 +59,6 @@ int abortSignal() {
 namespace {
 
 constexpr int kMaxFrames = 64;
-constexpr int kHandledSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
 
 // The one fault the monitor reports; written by the thread that claimed it
 // before it wakes the monitor through the pipe.
@@ -282,7 +282,7 @@ void installFaultCapture(faultReporter_t reporter) {
     action.sa_sigaction = faultSignalHandler;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;
     sigemptyset(&action.sa_mask);
-    for (int signo : kHandledSignals)
+    for (int signo : kCrashSignals)
         sigaction(signo, &action, nullptr);
     const std::terminate_handler previous = std::set_terminate(terminateHandler);
     if (previous != terminateHandler)

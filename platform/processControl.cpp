@@ -146,8 +146,7 @@ bool isTerminationSignal(int signo) {
 }
 
 bool isCrashSignal(int signo) {
-    constexpr int crashSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
-    return std::find(std::begin(crashSignals), std::end(crashSignals), signo) != std::end(crashSignals);
+    return std::find(std::begin(kCrashSignals), std::end(kCrashSignals), signo) != std::end(kCrashSignals);
 }
 
 std::string signalName(int signo) {

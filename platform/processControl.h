@@ -1,6 +1,7 @@
 #pragma once
 // Running the application process from the launcher, and the lock that keeps
 // one launcher per working folder.
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -85,8 +86,9 @@ int runProcessAndWait(const std::vector<std::string>& argv, readySignal* ready =
 // SIGTERM, SIGINT and SIGHUP: the requests to end that are passed on to a child.
 bool isTerminationSignal(int signo);
 
-// SIGSEGV, SIGBUS, SIGILL, SIGFPE and SIGABRT: the signals of a fault in the
-// process's own code (what the crash handler ends a process for).
+// The signals of a fault in the process's own code: what the crash handler
+// takes and ends a process for.
+inline constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
 bool isCrashSignal(int signo);
 
 // "SIGKILL" for 9; "signal <n>" for a number without a name.
