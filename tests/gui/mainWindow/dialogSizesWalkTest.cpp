@@ -307,21 +307,19 @@ TEST_F(dialogSizesWalk, EveryDialogIsWholeAtItsOpeningAndLeastSizesScreenshot) {
     // A step that adds a target folder, added as the operator adds it, and its
     // options; a trigger's row editor.
     auto& steps = table(controller.sequenceConfigs(sequence), reports::reportSequence::stepsKey);
-    lookAtModal("stepDescriptionEditor", [&] { steps.addRow(0); }, [](QWidget& w) {
-        auto& editor = dynamic_cast<objectDescriptionEditor&>(w);
-        editor.typeList()->setCurrentIndex(editor.typeList()->findData("addTgtP"));
-        editor.descriptionField()->setText("TEMP");
-        editor.okButton()->click();
-    });
+    const auto addStep = [&](const char* shot, int row, const char* type) {
+        lookAtModal(shot, [&] { steps.addRow(row); }, [type](QWidget& w) {
+            auto& editor = dynamic_cast<objectDescriptionEditor&>(w);
+            editor.typeList()->setCurrentIndex(editor.typeList()->findData(type));
+            editor.descriptionField()->setText("TEMP");
+            editor.okButton()->click();
+        });
+    };
+    addStep("stepDescriptionEditor", 0, "addTgtP");
     ASSERT_EQ(steps.getRowsCount(), 1);
     lookAtModal("targetPathStepOptions", [&] { steps.editCell(0, 0); });
     // A step that adds the data in a format, its format box among its options.
-    lookAtModal("addDataStepDescriptionEditor", [&] { steps.addRow(1); }, [](QWidget& w) {
-        auto& editor = dynamic_cast<objectDescriptionEditor&>(w);
-        editor.typeList()->setCurrentIndex(editor.typeList()->findData("addData"));
-        editor.descriptionField()->setText("TEMP");
-        editor.okButton()->click();
-    });
+    addStep("addDataStepDescriptionEditor", 1, "addData");
     ASSERT_EQ(steps.getRowsCount(), 2);
     {
         kvTest::modalWatcher watcher(true);
