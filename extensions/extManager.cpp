@@ -267,38 +267,40 @@ std::string extManager::crashMarkPath(const std::string& name) const {
 
 void extManager::takeOverLoadingMark() {
     std::error_code ignored;
+    // A fault its code caused, in whatever thread (its crash mark written already).
     const std::string note = kvUtils::withTrailingBackslash(host_.folder) + crashNoteName;
+    std::string faulted;
+    std::string faultedPath;
     if (std::ifstream in(note); in) {
-        std::string name;
-        std::string realPath;
-        std::getline(in, name);
-        std::getline(in, realPath);
-        KVLOGO_E << "The program's last run ended by a fault in extension library " << realPath
-                 << "; it is left out until " << crashMarkPath(name) << " is removed";
+        std::getline(in, faulted);
+        std::getline(in, faultedPath);
         in.close();
         std::filesystem::remove(note, ignored);
     }
-    std::ifstream in(loadingMarkPath());
-    if (!in)
-        return;
     std::string name;
-    std::string realPath;
-    std::string identity;
-    std::getline(in, name);
-    std::getline(in, realPath);
-    std::getline(in, identity);
-    in.close();
-    if (!name.empty() && name.find('/') == std::string::npos) {
-        uint64_t device = 0;
-        uint64_t inode = 0;
-        if (readIdentity(identity, device, inode))
-            writeCrashMark(crashMarkPath(name), realPath, device, inode);
-        else
-            std::ofstream(crashMarkPath(name), std::ios::trunc) << realPath << "\n";
-        KVLOGO_E << "The program ended while loading extension library " << realPath
-                 << "; it is left out until " << crashMarkPath(name) << " is removed";
+    if (std::ifstream in(loadingMarkPath()); in) {
+        std::string realPath;
+        std::string identity;
+        std::getline(in, name);
+        std::getline(in, realPath);
+        std::getline(in, identity);
+        in.close();
+        if (!name.empty() && name.find('/') == std::string::npos) {
+            uint64_t device = 0;
+            uint64_t inode = 0;
+            if (readIdentity(identity, device, inode))
+                writeCrashMark(crashMarkPath(name), realPath, device, inode);
+            else
+                std::ofstream(crashMarkPath(name), std::ios::trunc) << realPath << "\n";
+            KVLOGO_E << "The program ended while loading extension library " << realPath
+                     << "; it is left out until " << crashMarkPath(name) << " is removed";
+        }
+        std::filesystem::remove(loadingMarkPath(), ignored);
     }
-    std::filesystem::remove(loadingMarkPath(), ignored);
+    // The same library both name is told once.
+    if (!faulted.empty() && faulted != name)
+        KVLOGO_E << "The program's last run ended by a fault in extension library " << faultedPath
+                 << "; it is left out until " << crashMarkPath(faulted) << " is removed";
 }
 
 std::vector<extManager::crashMark_t> extManager::readCrashMarks() const {
@@ -380,15 +382,17 @@ bool extManager::claimFault(const faultDescription_t& fault) {
             std::string loading;
             std::ifstream loadingMark(loadingMarkPath());
             std::getline(loadingMark, loading);
-            // A loading mark of this library tells the next start already; one
-            // of another library, whose start was under way, would blame it.
+            // A loading mark of another library, whose start was under way,
+            // would blame it. One of this library is no proof either: a thread
+            // of the library may fault while the loading thread, not parked,
+            // goes on and removes the mark. The note tells the next start.
             if (loading != range.name) {
                 std::error_code ignored;
                 std::filesystem::remove(loadingMarkPath(), ignored);
-                std::ofstream(kvUtils::withTrailingBackslash(host_.folder) + crashNoteName, std::ios::trunc)
-                    << range.name << "\n"
-                    << range.realPath << "\n";
             }
+            std::ofstream(kvUtils::withTrailingBackslash(host_.folder) + crashNoteName, std::ios::trunc)
+                << range.name << "\n"
+                << range.realPath << "\n";
             std::cerr << "The fault lies in extension library " << range.realPath << " (" << range.name
                       << "); the next start leaves it out until " << mark << " is removed\n"
                       << std::flush;

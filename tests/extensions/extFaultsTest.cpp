@@ -332,22 +332,30 @@ TEST_F(extFaultsTest, aThrowingElfConstructorIsRefusedAndTheProgramGoesOn) {
 // Fault: a crash in a thread of an extension's own ended the program (with
 // 128 + signal) without a mark: every start ended the same way. Now the crash
 // handler finds the fault in the library's code, names its file in the error
-// log and leaves its crash mark, and the next start leaves it out.
+// log and leaves its crash mark, and the next start leaves it out. A fault
+// while the library was loading was told to the launcher by the loading mark
+// alone, which the loading thread, still running, could remove first.
 TEST_F(extFaultsTest, aCrashInALibrarysOwnThreadIsLaidAtItsDoor) {
     place("kvExtensions/kv_ext_x64_good.so");
-    place("kvExtensions/kv_ext_x64_f.so", "crashthread");
+    place("kvExtensions/kv_ext_x64_f.so", "crashthreadwaits");
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         installUnhandledExceptionFilter();
         std::freopen("child.txt", "w", stderr);
-        start();
+        // The library waits after its thread faults: a bound far past the
+        // fault's handling, so that on a loaded machine the handler ends the start.
+        start(60000);
         kvTest::waitUntil([] { return false; }, 60);
         _exit(0);
     }
     EXPECT_EQ(kvTest::waitChild(child, 90), 128 + SIGILL);
     const std::string mark = "./kvExtensions/kv_ext_x64_f.so.crashed";
     EXPECT_TRUE(fs::exists(mark));
+    EXPECT_TRUE(ext::extManager::libraryEndedTheRun("./kvExtensions/"));
+    // The loading thread is not parked: it may finish the load and remove its
+    // mark before the process ends. The next start must know all the same.
+    fs::remove("kvExtensions/kv_ext_loading.mark");
     EXPECT_TRUE(ext::extManager::libraryEndedTheRun("./kvExtensions/"));
     EXPECT_NE(kvTest::fileText("child.txt").find("The fault lies in extension library " +
                                                  fs::canonical("kvExtensions/kv_ext_x64_f.so").string()),

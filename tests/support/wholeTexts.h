@@ -53,6 +53,8 @@ inline QRect comboTextField(QComboBox& box) {
 inline int textWidth(const QFontMetrics& metrics, QString text) {
     text.remove(QRegularExpression("&(?!&)"));
     int widest = 0;
+    // A view's delegate shows a line break as the Unicode line separator.
+    text.replace(QChar(QChar::LineSeparator), QLatin1Char('\n'));
     for (const QString& line : text.split('\n'))
         widest = std::max(widest, metrics.horizontalAdvance(line));
     return widest;

@@ -12,6 +12,8 @@
 //   throwCtor   an ELF constructor throws
 //   crashThread extInit starts a thread of its own that crashes at once (an
 //               illegal instruction: a sanitizer takes no hand in it)
+//   crashThreadWaits  the same, and extInit waits: the fault comes while
+//               the library is loading
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -35,6 +37,7 @@
 #define KV_FAULT_loopFini 9
 #define KV_FAULT_throwCtor 10
 #define KV_FAULT_crashThread 11
+#define KV_FAULT_crashThreadWaits 12
 #define KV_FAULT_IS(name) (KV_FAULT == KV_FAULT_##name)
 
 namespace {
@@ -109,8 +112,10 @@ struct elfStartAndEnd {
         stayAway();
     if (KV_FAULT_IS(loopFini))
         return false;
-    if (KV_FAULT_IS(crashThread))
+    if (KV_FAULT_IS(crashThread) || KV_FAULT_IS(crashThreadWaits))
         std::thread([] { __builtin_trap(); }).detach();
+    if (KV_FAULT_IS(crashThreadWaits))
+        stayAway();
     if (KV_FAULT_IS(throwInit))
         throw std::runtime_error("extInit fails on purpose");
     if (KV_FAULT_IS(crashInit))
