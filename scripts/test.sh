@@ -21,7 +21,19 @@ bash scripts/setup.sh
 # The reports name neither the application nor the session class.
 /usr/bin/python3 scripts/checkSeams.py
 
+# Processor seconds (user and system) its children have taken so far: with
+# the wall time it tells what a part would take on fewer processors.
+CPU_FILE="$(mktemp)"
+# childCpu <variable>: run in this shell, not in a command substitution, whose
+# own children would be counted instead.
+childCpu() {
+    times >"$CPU_FILE"
+    printf -v "$1" '%s' "$(awk 'NR == 2 { s = 0; for (i = 1; i <= 2; ++i) { split($i, t, /[ms]/); s += t[1] * 60 + t[2] }
+                                printf "%d", s }' "$CPU_FILE")"
+}
+
 CHECKS_DONE=$SECONDS
+childCpu CHECKS_CPU
 
 BUILD="${KV_TEST_BUILD_DIR:-$ROOT/build/test}"
 JOBS="${KV_JOBS:-$(nproc)}"
@@ -40,22 +52,27 @@ export CCACHE_NOHASHDIR=1
 # Every source of the program, its tools, tests, benchmarks and fuzz targets
 # compiles on its own, as the program's own build (scripts/run.sh, one unit per
 # source) compiles it: the unity build below would hide a missing include,
-# which a neighbour in the same batch brings in. Syntax only, with the
-# precompiled headers a build without unity batches uses.
+# which a neighbour in the same batch brings in. Syntax only, and without the
+# precompiled headers, which would hide a missing standard or Qt include too:
+# loading one costs a source more processor time than the headers it uses.
 ALONE="${KV_ALONE_BUILD_DIR:-$ROOT/build/alone}"
 cmake -S "$ROOT" -B "$ALONE" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DKV_SANITIZE=ON \
-      -DKV_BUILD_TESTS=ON -DKV_BUILD_BENCH=ON -DKV_FUZZ_SOURCES=ON -DKV_UNITY=OFF -DKV_LIBRARY_GRAPH=OFF \
+      -DKV_BUILD_TESTS=ON -DKV_BUILD_BENCH=ON -DKV_FUZZ_SOURCES=ON -DKV_UNITY=OFF -DKV_PCH=OFF -DKV_LIBRARY_GRAPH=OFF \
       -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
 /usr/bin/python3 scripts/checkCompileAlone.py "$ALONE" --prepare --jobs "$JOBS"
 ALONE_DONE=$SECONDS
+childCpu ALONE_CPU
 
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DKV_SANITIZE=ON \
       -DKV_BUILD_TESTS=ON -DKV_UNITY="${KV_UNITY:-ON}" >/dev/null
 cmake --build "$BUILD" -j "$JOBS"
 BUILD_DONE=$SECONDS
+childCpu BUILD_CPU
 # The tests' own time is CTest's last line.
 echo "test.sh: set-up and source checks $CHECKS_DONE s, compile-alone pass $((ALONE_DONE - CHECKS_DONE)) s," \
-     "test build $((BUILD_DONE - ALONE_DONE)) s"
+     "test build $((BUILD_DONE - ALONE_DONE)) s (processor time: $CHECKS_CPU s, $((ALONE_CPU - CHECKS_CPU)) s," \
+     "$((BUILD_CPU - ALONE_CPU)) s)"
+rm -f "$CPU_FILE"
 
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1:strict_string_checks=1"
