@@ -5,6 +5,7 @@
 #include "application/notifications.h"
 #include "gui/guiUtils/designConfig.h"
 #include "gui/guiUtils/entryWidth.h"
+#include "gui/guiUtils/fileChooser.h"
 #include "gui/guiUtils/qAboveTableSplitter.h"
 #include "gui/guiUtils/signalWidgets.h"
 #include "gui/guiUtils/translationInstaller.h"
@@ -25,7 +26,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -523,11 +523,9 @@ void widgetConfiguratorPage::actionButtonClick() {
         return;
     }
     if (mask == maskPathSelect) {
-        const QString folder = QFileDialog::getExistingDirectory(
-            this,
-            QCoreApplication::translate(trContext,
-                                        QT_TRANSLATE_NOOP("widgetConfiguratorPage", "Select Directory")),
-            QString(), QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+        const QString folder = fileChooser::folder(
+            this, QCoreApplication::translate(trContext,
+                                              QT_TRANSLATE_NOOP("widgetConfiguratorPage", "Select Directory")));
         if (folder.isEmpty() || !configSet_)
             return;
         const auto set = configSet_;
