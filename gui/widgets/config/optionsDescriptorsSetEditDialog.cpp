@@ -186,11 +186,14 @@ void optionsDescriptorsSetEditDialog::onTmrShoot() {
 }
 
 void optionsDescriptorsSetEditDialog::afterRebuildPage() {
-    // The page shows its rows whole rather than scrolling them sideways: the
-    // window is as wide as its widest row needs.
-    if (QWidget* content = page_->widget())
-        page_->setMinimumWidth(content->minimumSizeHint().width() + 2 * page_->frameWidth() +
+    // The page shows its rows whole rather than scrolling them: the window is
+    // as wide as its widest row needs and as high as its rows at their least.
+    if (QWidget* content = page_->widget()) {
+        const QSize least = content->minimumSizeHint();
+        page_->setMinimumWidth(least.width() + 2 * page_->frameWidth() +
                                page_->verticalScrollBar()->sizeHint().width());
+        page_->setMinimumHeight(least.height() + 2 * page_->frameWidth());
+    }
     QList<QWidget*> widgets;
     collectDescendants(this, widgets);
     if (!widgets.isEmpty()) {

@@ -324,7 +324,7 @@ TEST_F(dialogSizesWalk, EveryDialogIsWholeAtItsOpeningAndLeastSizesScreenshot) {
     {
         kvTest::modalWatcher watcher(true);
         watcher.expect([&](QWidget& w) {
-            look(w, "addDataStepOptions", false, true);
+            look(w, "addDataStepOptions", true, true);
             w.close();
         });
         steps.editCell(0, 1);
