@@ -5,7 +5,6 @@
 // file's date shows whole and no child is squeezed below what it needs.
 #include <QString>
 
-class QFileDialog;
 class QWidget;
 
 namespace fileChooser {
