@@ -4,14 +4,17 @@
 
 #include <QAbstractItemModel>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QLayout>
 #include <QListView>
+#include <QLocale>
 #include <QScreen>
-#include <QScrollBar>
+#include <QStyle>
 #include <QTimer>
 #include <QTreeView>
 #include <QUrl>
@@ -22,53 +25,69 @@
 
 namespace {
 
+// Where the toolkit's file list writes a file's date.
+constexpr int dateColumn = 3;
+
+// The columns of the file list as wide as their titles and the entries
+// listed, the date's also as a date of wide digits the list would write;
+// while the dialog opens (grow) it widens so that they all show, within the
+// screen.
+void fitColumns(QFileDialog& dialog, QTreeView& view, bool grow) {
+    QHeaderView& header = *view.header();
+    const QAbstractItemView& items = view; // the view's measure of its entries is public here
+    // The list writes a file's date in the system's short form.
+    const QString date = QLocale::system().toString(QDateTime(QDate(2028, 12, 28), QTime(20, 58, 58)),
+                                                    QLocale::ShortFormat);
+    const int margin = view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1;
+    int total = 0;
+    for (int column = 0; column < header.count(); ++column) {
+        if (header.isSectionHidden(column))
+            continue;
+        int needs = std::max(items.sizeHintForColumn(column), header.sectionSizeHint(column));
+        if (column == dateColumn)
+            needs = std::max(needs, view.fontMetrics().horizontalAdvance(date) + 2 * margin);
+        if (header.sectionSize(column) < needs)
+            header.resizeSection(column, needs);
+        total += header.sectionSize(column);
+    }
+    const int missing = total - (view.width() - 2 * view.frameWidth());
+    const QScreen* screen = dialog.screen() ? dialog.screen() : QGuiApplication::primaryScreen();
+    if (grow && missing > 0 && screen)
+        dialog.resize(std::min(dialog.width() + missing, screen->availableGeometry().width()), dialog.height());
+}
+
 // The toolkit's dialog gives its columns fixed widths measured on English
 // samples, its side bar and its boxes less than their entries need. Fits
-// them to what they show: the columns to their titles and to the entries of
-// each folder listed, widening the dialog while it opens so that they all
-// show; the side bar and the filter box never narrower than their entries;
-// the folder box, which shortens a long path in its middle, gives the whole
-// path as its tool tip.
+// them to what they show: the columns before the dialog shows and to the
+// entries of each folder listed; the side bar and the filter box never
+// narrower than their entries; the folder box, which shortens a long path in
+// its middle, gives the whole path as its tool tip.
 void fitWhole(QFileDialog& dialog) {
     auto* view = dialog.findChild<QTreeView*>("treeView");
     auto* files = dialog.findChild<QFileSystemModel*>();
     if (!view || !files)
         return; // the desktop's own dialog
+    if (QLayout* layout = dialog.layout())
+        layout->activate();
+    fitColumns(dialog, *view, true);
     // Grows the dialog only until the first folder is listed: afterwards the
     // size is the operator's.
     auto opening = std::make_shared<bool>(true);
+    auto listed = std::make_shared<bool>(false);
     auto* fit = new QTimer(&dialog);
     fit->setSingleShot(true);
     fit->setInterval(0);
-    QObject::connect(fit, &QTimer::timeout, &dialog, [&dialog, view, opening] {
-        QHeaderView& header = *view->header();
-        const QAbstractItemView& items = *view; // the view's measure of its entries is public here
-        int total = 0;
-        for (int column = 0; column < header.count(); ++column) {
-            if (header.isSectionHidden(column))
-                continue;
-            const int needs = std::max(items.sizeHintForColumn(column), header.sectionSizeHint(column));
-            if (header.sectionSize(column) < needs)
-                header.resizeSection(column, needs);
-            total += header.sectionSize(column);
-        }
-        if (!*opening)
-            return;
-        const int missing = total - view->viewport()->width();
-        const QScreen* screen = dialog.screen() ? dialog.screen() : QGuiApplication::primaryScreen();
-        if (missing > 0 && screen)
-            dialog.resize(std::min(dialog.width() + missing, screen->availableGeometry().width()),
-                          dialog.height());
+    QObject::connect(fit, &QTimer::timeout, &dialog, [&dialog, view, opening, listed] {
+        fitColumns(dialog, *view, *opening);
+        *opening = !*listed;
     });
     const auto fitLater = [fit] { fit->start(); };
-    QObject::connect(files, &QFileSystemModel::directoryLoaded, fit, [fit, opening] {
+    QObject::connect(files, &QFileSystemModel::directoryLoaded, fit, [fit, listed] {
+        *listed = true;
         fit->start();
-        // The folder the dialog opens in is listed; the fit still to run widens it once more.
-        QObject::connect(fit, &QTimer::timeout, fit, [opening] { *opening = false; });
     });
     QObject::connect(view->model(), &QAbstractItemModel::rowsInserted, fit, fitLater);
     QObject::connect(view->model(), &QAbstractItemModel::layoutChanged, fit, fitLater);
-    fitLater();
 
     if (auto* sidebar = dialog.findChild<QListView*>("sidebar")) {
         const auto fitSidebar = [sidebar] {
