@@ -1,7 +1,12 @@
 #pragma once
-// A closed combo box whose least width is that of its longest entry, so that
-// the layout around it never makes it narrower than its current entry needs.
+// Entry widgets whose least width is that of what they show: a closed combo
+// box as wide as its longest entry, so that the layout around it never makes
+// it narrower than its current entry needs; a line edit as wide as its value.
 #include <QComboBox>
+#include <QLineEdit>
 
 // Call after the entries change; measured in the font the style sheet gives the box.
 void fitToEntries(QComboBox& box);
+// The value it holds now shows whole, unscrolled: its frame, its margins and
+// 2 pixels either side of the text.
+void fitToText(QLineEdit& edit);

@@ -3,6 +3,7 @@
 #include "appCore/formatServices.h"
 #include "appCore/kvApplication.h"
 #include "appCore/reportServices.h"
+#include "gui/guiUtils/fileChooser.h"
 #include "gui/guiUtils/guiLogGroups.h"
 #include "gui/guiUtils/translationInstaller.h"
 #include "gui/mainWindow/menuSection.h"
@@ -21,7 +22,6 @@
 #include "meteoSessions/soundingSource.h"
 
 #include <QAction>
-#include <QFileDialog>
 #include <QIcon>
 #include <QMenu>
 
@@ -184,8 +184,8 @@ void sessionMenus::startSimulation(QPointer<simulationCtlToolWin>& control) cons
     const session_t session = activeSession_();
     if (!session)
         return;
-    const QString file = QFileDialog::getOpenFileName(&parent_, tr("Open log file"), QString(),
-                                                      tr("System/binary-log files (*.zmsl *.hwbl)"));
+    const QString file = fileChooser::openFile(&parent_, tr("Open log file"),
+                                                  tr("System/binary-log files (*.zmsl *.hwbl)"));
     if (file.isEmpty())
         return;
     const auto set = session->getHardware();

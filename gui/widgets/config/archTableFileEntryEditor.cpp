@@ -17,7 +17,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
@@ -83,13 +82,8 @@ archTableFileEntryEditor::archTableFileEntryEditor(
             template_->setText(QString::fromStdString(cell("mask")));
     }
 
-    // The template shows whole when the dialog opens: the field's frame, its
-    // margins and 2 pixels either side of the text.
-    template_->ensurePolished();
-    const QMargins margins = template_->textMargins();
-    template_->setMinimumWidth(template_->fontMetrics().boundingRect(template_->text()).width() + 4 +
-                               2 * template_->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, template_) +
-                               margins.left() + margins.right());
+    // The template shows whole when the dialog opens.
+    fitToText(*template_);
 
     const auto& registry = formats_->registry();
     for (size_t i = 0; i < registry.count(); ++i) {

@@ -14,11 +14,14 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSpacerItem>
 #include <QSplitter>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 KV_LOG_GROUP("optsDlg", "Options set editor", 6);
 
@@ -186,11 +189,18 @@ void optionsDescriptorsSetEditDialog::onTmrShoot() {
 }
 
 void optionsDescriptorsSetEditDialog::afterRebuildPage() {
-    // The page shows its rows whole rather than scrolling them sideways: the
-    // window is as wide as its widest row needs.
-    if (QWidget* content = page_->widget())
-        page_->setMinimumWidth(content->minimumSizeHint().width() + 2 * page_->frameWidth() +
+    // The page shows its rows whole rather than scrolling them: the window is
+    // as wide as its widest row needs and as high as its rows at their least,
+    // unless that takes more than two thirds of the screen's height (a long
+    // page scrolls).
+    if (QWidget* content = page_->widget()) {
+        const QSize least = content->minimumSizeHint();
+        page_->setMinimumWidth(least.width() + 2 * page_->frameWidth() +
                                page_->verticalScrollBar()->sizeHint().width());
+        const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+        const int tallest = screen ? screen->availableGeometry().height() * 2 / 3 : least.height();
+        page_->setMinimumHeight(std::min(least.height(), tallest) + 2 * page_->frameWidth());
+    }
     QList<QWidget*> widgets;
     collectDescendants(this, widgets);
     if (!widgets.isEmpty()) {

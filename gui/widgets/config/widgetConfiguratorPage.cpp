@@ -5,6 +5,7 @@
 #include "application/notifications.h"
 #include "gui/guiUtils/designConfig.h"
 #include "gui/guiUtils/entryWidth.h"
+#include "gui/guiUtils/fileChooser.h"
 #include "gui/guiUtils/qAboveTableSplitter.h"
 #include "gui/guiUtils/signalWidgets.h"
 #include "gui/guiUtils/translationInstaller.h"
@@ -25,7 +26,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -306,13 +306,21 @@ QGridLayout* widgetConfiguratorPage::addGridRow(const std::shared_ptr<kvOptions:
         edit->setEchoMode(QLineEdit::Password);
     info.editor = edit;
     info.actionButton = makeActionButton(d, locked);
+    // A template (a file name made of fields) shows whole when the page is
+    // built: under its caption, across the page.
+    const bool whole = d->editorMask() == maskSingleline;
+    if (whole) {
+        fitToText(*edit);
+        grid->removeWidget(info.label);
+        grid->addWidget(info.label, row++, 0, 1, 2, Qt::AlignLeft);
+    }
     if (info.actionButton) {
         auto* pair = new QHBoxLayout();
         pair->addWidget(edit);
         pair->addWidget(info.actionButton);
-        grid->addLayout(pair, row++, 1);
+        grid->addLayout(pair, row++, whole ? 0 : 1, 1, whole ? 2 : 1);
     } else {
-        grid->addWidget(edit, row++, 1);
+        grid->addWidget(edit, row++, whole ? 0 : 1, 1, whole ? 2 : 1);
     }
     if (!locked)
         connect(edit, &QLineEdit::editingFinished, this, &widgetConfiguratorPage::lineEditEditingFinish);
@@ -523,11 +531,9 @@ void widgetConfiguratorPage::actionButtonClick() {
         return;
     }
     if (mask == maskPathSelect) {
-        const QString folder = QFileDialog::getExistingDirectory(
-            this,
-            QCoreApplication::translate(trContext,
-                                        QT_TRANSLATE_NOOP("widgetConfiguratorPage", "Select Directory")),
-            QString(), QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+        const QString folder = fileChooser::folder(
+            this, QCoreApplication::translate(trContext,
+                                              QT_TRANSLATE_NOOP("widgetConfiguratorPage", "Select Directory")));
         if (folder.isEmpty() || !configSet_)
             return;
         const auto set = configSet_;

@@ -2,13 +2,13 @@
 // the save question, closing a tab, file import and export, font size.
 #include "appCore/kvApplication.h"
 #include "gui/guiUtils/msgBox.h"
+#include "gui/guiUtils/fileChooser.h"
 #include "gui/guiUtils/translationInstaller.h"
 #include "gui/widgets/lua/QLuaEditorDialog.h"
 #include "gui/widgets/luaCodeEdit/QLuaCodeEdit.h"
 #include "options/kvOptionsHolder.h"
 
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QTabWidget>
 #include <QTextDocument>
@@ -179,8 +179,8 @@ void QLuaEditorDialog::actionImport() {
     if (!currentScript())
         return;
     const QString path = openFileQuery ? openFileQuery()
-                                       : QFileDialog::getOpenFileName(this, tr("Import script from file"),
-                                                                      QString(), tr("Lua script (*.lua)"));
+                                       : fileChooser::openFile(this, tr("Import script from file"),
+                                                               tr("Lua script (*.lua)"));
     if (!path.isEmpty())
         importScriptFrom(path);
 }
@@ -189,8 +189,8 @@ void QLuaEditorDialog::actionExport() {
     if (!currentScript())
         return;
     const QString path = saveFileQuery ? saveFileQuery()
-                                       : QFileDialog::getSaveFileName(this, tr("Export script to file"),
-                                                                      QString(), tr("Lua script (*.lua)"));
+                                       : fileChooser::saveFile(this, tr("Export script to file"),
+                                                               tr("Lua script (*.lua)"));
     if (!path.isEmpty())
         exportScriptTo(path);
 }

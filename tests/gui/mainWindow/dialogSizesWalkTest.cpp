@@ -211,7 +211,8 @@ TEST_F(dialogSizesWalk, EveryDialogIsWholeAtItsOpeningAndLeastSizesScreenshot) {
             const std::string name = "tools-" + std::to_string(i);
             bool seen = false;
             QTimer poll;
-            // The toolkit's own file dialog is left out: its side bar and boxes are its own.
+            // The file dialog is left out: it opens wherever the last one was left, and is
+            // walked over a folder of its own with the chooser's tests.
             poll.setInterval(10);
             QObject::connect(&poll, &QTimer::timeout, [&] {
                 QWidget* modal = QApplication::activeModalWidget();
@@ -324,7 +325,7 @@ TEST_F(dialogSizesWalk, EveryDialogIsWholeAtItsOpeningAndLeastSizesScreenshot) {
     {
         kvTest::modalWatcher watcher(true);
         watcher.expect([&](QWidget& w) {
-            look(w, "addDataStepOptions", false, true);
+            look(w, "addDataStepOptions", true, true);
             w.close();
         });
         steps.editCell(0, 1);

@@ -16,6 +16,7 @@
 #include "gui/widgets/config/optionHooks.h"
 #include "gui/widgets/config/widgetConfigTreeWidget.h"
 #include "gui/widgets/config/widgetConfiguratorPage.h"
+#include "gui/widgets/guiWidgets/telemetry/qmodelPreflyData.h"
 #include "programStart/demoConfiguration.h"
 #include "options/kvOptionDescriptor.h"
 #include "programStart/programStart.h"
@@ -95,14 +96,30 @@ protected:
         EXPECT_TRUE(modalSeen) << where << ": no window opened";
     }
 
+    // The Preparing table's labels and descriptions are the program's texts,
+    // its values the operator's: a table's cells are otherwise left as data.
+    void addPreflyTexts(QWidget& root, const std::string& where) {
+        for (QPreflyTableView* table : root.findChildren<QPreflyTableView*>()) {
+            if (!table->isVisible() || !table->model())
+                continue;
+            const QAbstractItemModel& model = *table->model();
+            for (int row = 0; row < model.rowCount(); ++row)
+                for (const int column : {qmodelPreflyData::colLabel, qmodelPreflyData::colCaption})
+                    texts_.add(where + ": Preparing table", model.index(row, column).data().toString());
+            preflyRowsRead_ += model.rowCount();
+        }
+    }
+
     void walk(mainWindowWidget& window) {
         // Every pane as its button shows it.
         for (const auto& pane : window.panes()) {
             pane.button->click();
             QCoreApplication::processEvents();
             texts_.addWidget(window, "pane " + pane.title.toStdString());
+            addPreflyTexts(window, "pane " + pane.title.toStdString());
             noteCut(window, "pane " + pane.title.toStdString());
         }
+        EXPECT_GT(preflyRowsRead_, 0) << "the walk reads the Preparing table";
         // Every page of the option tree, as a click shows it.
         kvTest::selectPane(window, window.options()->title());
         widgetConfigTreeWidget* tree = window.options()->tree();
@@ -156,6 +173,7 @@ protected:
 
     kvTest::shownTexts texts_;
     std::vector<std::string> cut_;
+    int preflyRowsRead_ = 0;
 };
 
 } // namespace

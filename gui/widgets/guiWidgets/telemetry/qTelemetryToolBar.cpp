@@ -5,6 +5,7 @@
 #include "formats/fmtIOContext.h"
 #include "formats/formatsHost.h"
 #include "gui/guiUtils/designConfig.h"
+#include "gui/guiUtils/fileChooser.h"
 #include "gui/guiUtils/msgBox.h"
 #include "gui/guiUtils/translationInstaller.h"
 #include "gui/widgets/guiWidgets/telemetry/exportPrepareDialog.h"
@@ -22,7 +23,6 @@
 
 #include <QAction>
 #include <QCoreApplication>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QItemSelectionModel>
@@ -44,8 +44,7 @@ QString tbTr(const char* text) {
 // Empty when cancelled or declined.
 QString chooseSaveFileName(QWidget* parent, const QString& caption, const QString& filter,
                            const QString& extension) {
-    QString name = QFileDialog::getSaveFileName(parent, caption, QString(), filter, nullptr,
-                                                QFileDialog::DontUseNativeDialog);
+    QString name = fileChooser::saveFile(parent, caption, filter);
     if (name.isEmpty())
         return {};
     if (QFileInfo::exists(name) || QFileInfo(name).suffix() == extension)
@@ -183,8 +182,7 @@ void QTelemetryToolBar::openTelemetryFile() {
         }
     }
     const QString filter = tr("All formats (%1)").arg(patterns.join(' ')) + filters;
-    const QString name = QFileDialog::getOpenFileName(this, tr("Open/import File"), QString(), filter,
-                                                      nullptr, QFileDialog::DontUseNativeDialog);
+    const QString name = fileChooser::openFile(this, tr("Open/import File"), filter);
     if (name.isEmpty())
         return;
     const auto session = session_.lock();

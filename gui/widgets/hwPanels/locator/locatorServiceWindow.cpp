@@ -3,6 +3,7 @@
 #include "appCore/kvApplication.h"
 #include "application/taskControl.h"
 #include "gui/guiUtils/msgBox.h"
+#include "gui/guiUtils/fileChooser.h"
 #include "gui/guiUtils/orientablePushButton.h"
 #include "gui/guiUtils/typedNumber.h"
 #include "gui/guiUtils/widgetAnalogGauge.h"
@@ -34,7 +35,6 @@
 #include <QBoxLayout>
 #include <QCloseEvent>
 #include <QDesktopServices>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -679,8 +679,7 @@ void locatorServiceWindow::updateSunFileFields(bool reload) {
 }
 
 void locatorServiceWindow::selectFolder() {
-    const QString chosen = QFileDialog::getExistingDirectory(
-        this, tr("Select Directory"), QString(), QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+    const QString chosen = fileChooser::folder(this, tr("Select Directory"));
     if (chosen.isEmpty())
         return;
     folderEdit_->setText(

@@ -3,6 +3,7 @@
 #include "appCore/kvApplication.h"
 #include "debugging/logFilesSearcher.h"
 #include "gui/guiUtils/designConfig.h"
+#include "gui/guiUtils/fileChooser.h"
 #include "gui/guiUtils/guiLogGroups.h"
 #include "gui/guiUtils/msgBox.h"
 #include "gui/widgets/textViews/logsAndDebugs/logWindowFrame.h"
@@ -13,7 +14,6 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -157,7 +157,7 @@ void makeLogReportDialog::selectionChanged(const QItemSelection&, const QItemSel
     updateStatus();
 }
 
-QTreeWidgetItem* makeLogReportDialog::runItem(const logRunGroup_t& group, bool& expanded) {
+QTreeWidgetItem* makeLogReportDialog::runItem(const logRunGroup_t& group) {
     const QString runId = QString::fromStdString(group.runId);
     int64_t startMs = 0;
     const bool dated = runStartMs(group.runId, startMs);
@@ -201,19 +201,24 @@ QTreeWidgetItem* makeLogReportDialog::runItem(const logRunGroup_t& group, bool& 
     }
     item->setText(colSize, sizeText(total));
     // A run the operator collapsed opens again whenever its files change.
-    if (!item->isExpanded()) {
-        item->setExpanded(true);
-        expanded = true;
-    }
+    item->setExpanded(true);
     return item;
 }
 
 void makeLogReportDialog::updateFoundElements() {
-    bool expanded = false;
+    bool changed = false;
+    // A run listed already gets files as the search finds them: the columns
+    // widen to every text shown, and keep a width the operator gave them.
     const auto fitColumns = [&] {
-        if (expanded)
-            for (int column = colName; column <= colInformation; ++column)
-                tree_->resizeColumnToContents(column);
+        if (!changed)
+            return;
+        QHeaderView& header = *tree_->header();
+        for (int column = colName; column <= colInformation; ++column) {
+            const int kept = header.sectionSize(column);
+            tree_->resizeColumnToContents(column);
+            if (header.sectionSize(column) < kept)
+                header.resizeSection(column, kept);
+        }
     };
     for (int n = 0; n < groupsPerTick; ++n) {
         logRunGroup_t group;
@@ -222,7 +227,8 @@ void makeLogReportDialog::updateFoundElements() {
             fitColumns();
             return;
         }
-        runItem(group, expanded);
+        runItem(group);
+        changed = true;
     }
     timer_.setInterval(busyTickMs);
     fitColumns();
@@ -254,8 +260,7 @@ void makeLogReportDialog::updateStatus() {
 void makeLogReportDialog::startExport() {
     if (exportList_.empty() || !searcher_)
         return;
-    QString name = QFileDialog::getSaveFileName(this, tr("Zip archive"), QString(), tr("zip file (*.zip)"),
-                                                nullptr, QFileDialog::DontUseNativeDialog);
+    QString name = fileChooser::saveFile(this, tr("Zip archive"), tr("zip file (*.zip)"));
     if (name.isEmpty())
         return;
     if (!QFileInfo::exists(name) && QFileInfo(name).suffix() != zipSuffix) {

@@ -57,7 +57,7 @@ private slots:
     void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
 
 private:
-    QTreeWidgetItem* runItem(const logRunGroup_t& group, bool& expanded);
+    QTreeWidgetItem* runItem(const logRunGroup_t& group);
 
     QTimer timer_;
     kvApp::kvApplication& app_;

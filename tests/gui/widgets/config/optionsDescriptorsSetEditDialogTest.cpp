@@ -12,6 +12,8 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -21,6 +23,7 @@
 #include "support/screenshotCheck.h"
 #include "support/timerMarker.h"
 #include "support/waitUntil.h"
+#include "support/windowSizes.h"
 
 namespace {
 
@@ -239,6 +242,31 @@ TEST_F(setEditor, ANestedEditorCoversTheOuterButtonRow) {
         << nested.width() << "x" << nested.height();
     EXPECT_GE(nested.width(), outer.width());
     EXPECT_GE(nested.height(), outer.height());
+}
+
+// At its least size the editor shows a short page's rows whole, unscrolled,
+// and asks no more than the screen's height for a long page, which scrolls.
+TEST_F(setEditor, ItsLeastSizeShowsAShortPageWholeAndFitsTheScreen) {
+    struct case_t {
+        const char* page;
+        int rows;
+        bool whole;
+    };
+    const case_t cases[] = {{"Short", 8, true}, {"Long", 80, false}};
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.page);
+        appSet rows(application, c.page);
+        for (int i = 0; i < c.rows; ++i)
+            rows.add(c.page, c.page + std::to_string(i));
+        optionsDescriptorsSetEditDialog dialog(nullptr, rows.set, refresh, nullptr);
+        dialog.show();
+        kvTest::resizeToLeast(dialog);
+        const int content = dialog.page()->widget()->height();
+        const int shown = dialog.page()->viewport()->height();
+        EXPECT_EQ(content <= shown, c.whole) << content << " high in " << shown;
+        ASSERT_NE(dialog.screen(), nullptr);
+        EXPECT_LE(dialog.height(), dialog.screen()->availableGeometry().height());
+    }
 }
 
 TEST_F(setEditor, SetEditorScreenshot) {

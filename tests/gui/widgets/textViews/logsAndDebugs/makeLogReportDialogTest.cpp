@@ -9,7 +9,9 @@
 #include "support/dialogButtons.h"
 #include "support/fileDialogs.h"
 #include "support/modalWatcher.h"
+#include "support/russianTranslation.h"
 #include "support/screenshotCheck.h"
+#include "support/wholeTexts.h"
 #include "support/zipEntries.h"
 
 #include <QCheckBox>
@@ -70,10 +72,10 @@ protected:
         EXPECT_TRUE(app_->saveConfiguration());
     }
 
-    void open() {
+    void open(size_t files = 4) {
         dialog_ = std::make_unique<makeLogReportDialog>(*app_, nullptr);
         dialog_->show();
-        ASSERT_TRUE(processUntil([&] { return fileItems().size() == 4; })) << fileItems().size();
+        ASSERT_TRUE(processUntil([&] { return fileItems().size() == files; })) << fileItems().size();
     }
     QTreeWidget& tree() { return *dialog_->findChild<QTreeWidget*>(); }
     std::vector<QTreeWidgetItem*> fileItems() {
@@ -379,6 +381,32 @@ TEST(makeLogReportDialogTexts, FileInformationAndRunStart) {
         if (r.dated) {
             EXPECT_EQ(startMs, r.startMs) << r.runId;
         }
+    }
+}
+
+// A run listed already gets more files as the search finds them (here in a
+// second pass over the folders, which finds two files more of the older
+// run): their longer information shows whole too, in either language.
+TEST_F(makeLogReportDialogTest, FilesFoundLaterShowTheirInformationWholeScreenshot) {
+    for (const auto& language : kvTest::bothLanguages) {
+        SCOPED_TRACE(language.name);
+        kvTest::russianTranslation translation(language.russian);
+        const std::vector<std::string> later = {"zmLogs/hw/flight.hwbl", "zmLogs/flight.zoro"};
+        for (const std::string& path : later)
+            fs::remove(path);
+        open(2);
+        ASSERT_TRUE(tree().topLevelItem(1)->isExpanded());
+        for (const std::string& path : later)
+            writeFile(path, files_[path]);
+        app_->getLogFilesSearcher()->start();
+        ASSERT_TRUE(processUntil([&] { return fileItems().size() == 4; })) << fileItems().size();
+        QCoreApplication::processEvents();
+        if (QGuiApplication::platformName() != "offscreen") {
+            EXPECT_TRUE(kvTest::checkScreenshot(*dialog_, QString("logReportDialog-later-") + language.name));
+        }
+        const auto cut = kvTest::cutTexts(*dialog_);
+        EXPECT_TRUE(cut.empty()) << kvTest::joinedLines(cut);
+        dialog_.reset();
     }
 }
 
