@@ -30,8 +30,17 @@ std::shared_ptr<taskElement> taskControl::createTask(const dt::trString& name) {
         return nullptr;
     // Built outside the list mutex: the element logs and registers its thread.
     auto task = std::make_shared<taskElement>(taskElement::passKey(), name, state_);
-    std::lock_guard<std::mutex> lock(listMutex_);
-    tasks_.push_back(task);
+    bool late = false;
+    {
+        std::lock_guard<std::mutex> lock(listMutex_);
+        // A stop of all may have run while the element was built: a task
+        // listed after it would never be asked to stop.
+        late = isShuttingDown();
+        if (!late)
+            tasks_.push_back(task);
+    }
+    if (late)
+        return nullptr; // the element goes outside the list's lock
     return task;
 }
 

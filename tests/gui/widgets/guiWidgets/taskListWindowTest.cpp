@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStringList>
 #include <QTimer>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
@@ -130,7 +131,10 @@ TEST_F(TaskListWindow, ShutdownFormSizesItselfAndClosesWhenNoTaskIsLeft) {
         EXPECT_TRUE(window.windowFlags() & Qt::FramelessWindowHint);
         EXPECT_TRUE(window.findChildren<QPushButton*>().isEmpty());
         EXPECT_EQ(window.findChild<QLabel*>()->text(), "Waiting for tasks completing...");
-        EXPECT_EQ(window.list()->count(), static_cast<int>(c.tasks));
+        QStringList listed;
+        for (int row = 0; row < window.list()->count(); ++row)
+            listed << window.list()->item(row)->text();
+        EXPECT_EQ(window.list()->count(), static_cast<int>(c.tasks)) << listed.join(", ").toStdString();
 
         // The last tasks end while the window runs: it closes by itself.
         QTimer::singleShot(50, [this] { tasks_.clear(); });
