@@ -369,9 +369,11 @@ constexpr const char* kCut = " [cut]";
 constexpr size_t kLogLineBytes = 8192;
 // What the three large rows hold before their call: 64 MB, 200 references to
 // one 16 MB string, a million live tables.
-constexpr const char* kBigString = "local s = string.rep('x', 64 << 20)";
+// Built by doubling: string.rep copies one byte at a time, which under the
+// sanitizers and a loaded machine took the whole time limit before the call began.
+constexpr const char* kBigString = "local s = 'x' for i = 1, 26 do s = s .. s end";
 constexpr const char* kManyReferences =
-    "local s = string.rep('x', 16 << 20) local t = {} for i = 1, 200 do t[i] = s end";
+    "local s = 'x' for i = 1, 24 do s = s .. s end local t = {} for i = 1, 200 do t[i] = s end";
 constexpr const char* kBigHeap = "local t = {} for i = 1, 1000000 do t[i] = {i} end";
 
 class singleCallEndToEnd : public scriptLimitEndToEnd, public ::testing::WithParamInterface<singleCall_t> {
