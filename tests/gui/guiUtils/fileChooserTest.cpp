@@ -8,14 +8,14 @@
 #include "support/fileDialogs.h"
 #include "support/modalWatcher.h"
 #include "support/tempDir.h"
-#include "support/waitUntil.h"
 #include "support/windowShots.h"
 
 #include <QAbstractItemModel>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QSignalSpy>
 #include <QTreeView>
-#include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -49,12 +49,14 @@ struct datedFolder_t {
 // The dialog once its view lists the folder's entries (rows of them).
 bool listed(QFileDialog& dialog, int rows) {
     auto* view = dialog.findChild<QTreeView*>("treeView");
-    return view && kvTest::waitUntil(
-                       [&] {
-                           QCoreApplication::processEvents();
-                           return view->model()->rowCount(view->rootIndex()) >= rows;
-                       },
-                       30, [] { QTest::qWait(5); });
+    if (!view)
+        return false;
+    // The file model lists a folder from its own thread: wait for its rows.
+    QSignalSpy inserted(view->model(), &QAbstractItemModel::rowsInserted);
+    while (view->model()->rowCount(view->rootIndex()) < rows)
+        if (!inserted.wait(30000))
+            return false;
+    return true;
 }
 
 struct chooserCase_t {
