@@ -242,6 +242,15 @@ TEST_F(LocatorDevice, PowerModeTruthTable) {
         bool level;
         int mode;
     };
+    // The writes of the two switches as the locator received them, in order.
+    const auto powerWrites = [&] {
+        std::vector<locatorTest::locatorPeer::write_t> out;
+        for (const auto& w : peer.writes())
+            if (w.name == "pow_auto_ctrl" || w.name == "tr_pow_lev")
+                out.push_back(w);
+        return out;
+    };
+    const size_t atStart = powerWrites().size();
     // Neither value is subscribed: the station's copy is what it wrote last.
     lcp::connParameters& params = *device.getTcpClient()->getConnParameters();
     lcp::paramBinding automatic(lcp::operational, "pow_auto_ctrl"), level(lcp::operational, "tr_pow_lev");
@@ -255,17 +264,21 @@ TEST_F(LocatorDevice, PowerModeTruthTable) {
     // Writing a mode: 2 turns automatic control off first, then sets the level.
     params.setBoundValue<bool>(automatic, true);
     params.setBoundValue<bool>(level, false);
-    ASSERT_TRUE(seen([&] { return peer.get("pow_auto_ctrl") == 1 && peer.get("tr_pow_lev") == 0; }));
-    const size_t before = peer.writes().size();
+    // Every write above has arrived (the locator's values alone match already
+    // after the second row), so the next two are the mode's.
+    ASSERT_TRUE(seen([&] { return powerWrites().size() >= atStart + 10; }));
+    const size_t before = powerWrites().size();
+    ASSERT_EQ(before, atStart + 10);
+    EXPECT_EQ(peer.get("pow_auto_ctrl"), 1);
+    EXPECT_EQ(peer.get("tr_pow_lev"), 0);
     device.setTransmitterPower(2);
-    ASSERT_TRUE(seen([&] {
-        const auto w = peer.writes();
-        return w.size() >= before + 2 && w.back().name == "tr_pow_lev" && w.back().value.data()[0] == 1;
-    }));
-    const auto writes = peer.writes();
-    const auto& first = writes[writes.size() - 2];
-    EXPECT_EQ(first.name, "pow_auto_ctrl");
-    EXPECT_EQ(first.value.data()[0], 0);
+    ASSERT_TRUE(seen([&] { return powerWrites().size() >= before + 2; }));
+    const auto writes = powerWrites();
+    ASSERT_EQ(writes.size(), before + 2);
+    EXPECT_EQ(writes[before].name, "pow_auto_ctrl");
+    EXPECT_EQ(writes[before].value.data()[0], 0);
+    EXPECT_EQ(writes[before + 1].name, "tr_pow_lev");
+    EXPECT_EQ(writes[before + 1].value.data()[0], 1);
 }
 
 TEST_F(LocatorDevice, FlipMutesTheReceiversAndRestoresAutoTracking) {
