@@ -5,6 +5,7 @@
 #include "logControl/processLogger.h"
 #include "debugging/recovery/launcher.h"
 #include "debugging/recovery/recoverable.h"
+#include "debugging/recovery/recoveryBlock.h"
 #include "debugging/recovery/recoveryFile.h"
 #include "debugging/recovery/recoveryZipReader.h"
 #include "debugging/recovery/recoveryZipWriter.h"
@@ -480,9 +481,17 @@ appRecoveryStatus_t appRecoveryCtl::_loadRecoveryInfoFromFiles(const std::vector
                             } else {
                                 std::istringstream in(std::string(data.begin(), data.end()));
                                 ok = obj.object->restoreRecoveryData(block->key, in, data.size());
-                                if (ok)
+                                if (ok) {
                                     restoredAny = true;
-                                else
+                                    // The next file carries what was restored until the object
+                                    // hands its own: some hand a restored state only later, from
+                                    // their worker, and a save before that must not write the
+                                    // state they had before the restore.
+                                    std::lock_guard blockLock(block->mutex);
+                                    block->data.swap(data);
+                                    block->version = kvRecovery::kNotHandedVersion;
+                                    block->changedFrom(0);
+                                } else
                                     KVLOGO_E << "State recovery failed for file: " << file.name << " block "
                                              << obj.name << "." << block->key << ": its data is lost";
                             }

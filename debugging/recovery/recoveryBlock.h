@@ -25,11 +25,15 @@ struct packedPiece_t {
 
 // One keyed block. Shared so that a save can go on with a snapshot while
 // the object unregisters.
+// The version of a block no object handed over: never handed, or read back from a file. No object
+// builds on it, so its next hand-over replaces the bytes whole.
+constexpr int32_t kNotHandedVersion = -3;
+
 struct dataStored_t {
     std::mutex mutex; // guards all below but key
     std::vector<uint8_t> data;
     int32_t key = 0;
-    int32_t version = -3;
+    int32_t version = kNotHandedVersion;
     // The data's pieces as the last file had them; those from packedValid on are stale.
     std::vector<packedPiece_t> packed;
     size_t packedValid = 0;

@@ -1,6 +1,7 @@
 #include "debugging/recovery/separateRecoveryFiles.h"
 
 #include "debugging/recovery/recoverable.h"
+#include "debugging/recovery/recoveryBlock.h"
 #include "platform/fileSystem.h"
 #include "utilities/pathUtils.h"
 
@@ -68,7 +69,7 @@ bool restoreSeparateFiles(const std::string& base,
                     std::lock_guard blockLock(block->mutex);
                     block->data.resize(static_cast<size_t>(size));
                     // Read back, not handed over: the object builds on none of its versions.
-                    block->version = -3;
+                    block->version = kNotHandedVersion;
                     block->changedFrom(0);
                     readOk = size == 0 ||
                              static_cast<bool>(in.read(reinterpret_cast<char*>(block->data.data()), size));

@@ -282,6 +282,39 @@ TEST_F(AppRecoveryCtlTest, NewerFileWithFailedEssentialBlockIsPassedOverForTheOl
     }
 }
 
+// Fault: a restore left the controller holding the blocks the object handed before it. An object
+// that hands its restored state later (the flight's state, from the session's worker) had a file
+// written in between carry its state from before the restore; a kill after that file lost the
+// flight's state. Such a file now carries what was restored, and the object's next hand-over
+// replaces it even when it repeats the size and version it handed before the restore.
+TEST_F(AppRecoveryCtlTest, AFileWrittenBeforeTheObjectHandsItsRestoredStateCarriesThatState) {
+    const auto paths = files();
+    {
+        recoverable writer("st", app());
+        ASSERT_TRUE(writer.saveRecoveryData(0, "flyup!", 6, 7));
+        ASSERT_TRUE(appRecoveryCtl::saveRecoveryInfoToFile(paths[0], 1, app()));
+    }
+    auto& st = object("st");
+    ASSERT_TRUE(st.saveRecoveryData(0, "prep..", 6, 0)); // as made, before the restore
+    ASSERT_EQ(appRecoveryCtl::loadRecoveryInfoFromFiles(paths, app()), appRecoveryStatus_t::recovered);
+    ASSERT_EQ(restored, (std::vector<std::string>{"st.0=flyup!"}));
+
+    // Saved before the object handed anything again.
+    ASSERT_TRUE(appRecoveryCtl::saveRecoveryInfoToFile(paths[1], 1, app()));
+    fs::remove(paths[0]);
+    restored.clear();
+    ASSERT_EQ(appRecoveryCtl::loadRecoveryInfoFromFiles(paths, app()), appRecoveryStatus_t::recovered);
+    EXPECT_EQ(restored, (std::vector<std::string>{"st.0=flyup!"}));
+
+    // Its next block, the size and version it handed before the restore.
+    ASSERT_TRUE(st.saveRecoveryData(0, "done..", 6, 0));
+    ASSERT_TRUE(appRecoveryCtl::saveRecoveryInfoToFile(paths[0], 1, app()));
+    fs::remove(paths[1]);
+    restored.clear();
+    ASSERT_EQ(appRecoveryCtl::loadRecoveryInfoFromFiles(paths, app()), appRecoveryStatus_t::recovered);
+    EXPECT_EQ(restored, (std::vector<std::string>{"st.0=done.."}));
+}
+
 // A file written after a termination request in flight says so when it restores.
 // Fault: a file deflates again only the pieces of a block that changed since the last file; a
 // piece left stale, or pieces that do not join into one entry, restore other bytes than the
