@@ -489,8 +489,7 @@ appRecoveryStatus_t appRecoveryCtl::_loadRecoveryInfoFromFiles(const std::vector
                                     // state they had before the restore.
                                     std::lock_guard blockLock(block->mutex);
                                     block->data.swap(data);
-                                    block->version = kvRecovery::kNotHandedVersion;
-                                    block->changedFrom(0);
+                                    kvRecovery::markReadBack(*block);
                                 } else
                                     KVLOGO_E << "State recovery failed for file: " << file.name << " block "
                                              << obj.name << "." << block->key << ": its data is lost";

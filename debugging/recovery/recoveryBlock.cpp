@@ -22,6 +22,11 @@ size_t samePrefix(const std::vector<uint8_t>& old, const uint8_t* bytes, size_t 
 
 } // namespace
 
+void markReadBack(dataStored_t& block) {
+    block.version = kNotHandedVersion;
+    block.changedFrom(0);
+}
+
 void storeBlock(dataStored_t& block, const void* data, int32_t length, int32_t version) {
     const size_t size = (data == nullptr || length <= 0) ? 0 : static_cast<size_t>(length);
     if (block.data.size() == size && block.version == version)

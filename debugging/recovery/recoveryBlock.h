@@ -23,12 +23,12 @@ struct packedPiece_t {
     bool settling = false; // written from the data in stored deflate blocks, not yet deflated
 };
 
-// One keyed block. Shared so that a save can go on with a snapshot while
-// the object unregisters.
 // The version of a block no object handed over: never handed, or read back from a file. No object
 // builds on it, so its next hand-over replaces the bytes whole.
 constexpr int32_t kNotHandedVersion = -3;
 
+// One keyed block. Shared so that a save can go on with a snapshot while
+// the object unregisters.
 struct dataStored_t {
     std::mutex mutex; // guards all below but key
     std::vector<uint8_t> data;
@@ -41,6 +41,9 @@ struct dataStored_t {
     void changedFrom(size_t offset) { packedValid = std::min(packedValid, offset); }
 };
 
+// The block's bytes were read back from a file, not handed over: the next file
+// writes all of them, and the object's next hand-over replaces them whole.
+void markReadBack(dataStored_t& block);
 // The block becomes a copy of length bytes (none when data is null); nothing
 // happens when it has that size and version already.
 void storeBlock(dataStored_t& block, const void* data, int32_t length, int32_t version);

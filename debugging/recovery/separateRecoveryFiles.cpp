@@ -68,9 +68,7 @@ bool restoreSeparateFiles(const std::string& base,
                 {
                     std::lock_guard blockLock(block->mutex);
                     block->data.resize(static_cast<size_t>(size));
-                    // Read back, not handed over: the object builds on none of its versions.
-                    block->version = kNotHandedVersion;
-                    block->changedFrom(0);
+                    markReadBack(*block);
                     readOk = size == 0 ||
                              static_cast<bool>(in.read(reinterpret_cast<char*>(block->data.data()), size));
                 }

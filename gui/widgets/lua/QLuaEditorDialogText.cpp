@@ -1,8 +1,8 @@
 // The script editor's commands on the text of one script: titles, load, save,
 // the save question, closing a tab, file import and export, font size.
 #include "appCore/kvApplication.h"
-#include "gui/guiUtils/msgBox.h"
 #include "gui/guiUtils/fileChooser.h"
+#include "gui/guiUtils/msgBox.h"
 #include "gui/guiUtils/translationInstaller.h"
 #include "gui/widgets/lua/QLuaEditorDialog.h"
 #include "gui/widgets/luaCodeEdit/QLuaCodeEdit.h"

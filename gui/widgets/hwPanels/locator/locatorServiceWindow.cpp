@@ -2,8 +2,8 @@
 
 #include "appCore/kvApplication.h"
 #include "application/taskControl.h"
-#include "gui/guiUtils/msgBox.h"
 #include "gui/guiUtils/fileChooser.h"
+#include "gui/guiUtils/msgBox.h"
 #include "gui/guiUtils/orientablePushButton.h"
 #include "gui/guiUtils/typedNumber.h"
 #include "gui/guiUtils/widgetAnalogGauge.h"
