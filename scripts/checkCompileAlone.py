@@ -7,6 +7,13 @@ in a build of one unit per source, as the program's own build is. This check
 takes the compile commands of a build configured without unity batches
 (CMAKE_EXPORT_COMPILE_COMMANDS) and runs each with -fsyntax-only.
 
+With --compiler and --pch the sources are checked by that compiler (clang,
+whose precompiled header is read only as far as a source uses it) with one
+header of the standard library precompiled for each set of flags: a missing
+project, Qt or test framework include still fails, and a missing standard
+include would not break the program's own build either, which precompiles the
+same header. It halves the pass against the build's own compiler without one.
+
 Sources generated into the build tree (the Qt tools' output, resources) are
 not checked; the headers they make must exist, so the build's generated files
 come first (--prepare builds the targets that make them).
@@ -25,6 +32,7 @@ import json
 import os
 import re
 import shlex
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -73,6 +81,61 @@ def syntax_only(entry):
             out = out[i:]
             break
     return out + ["-fsyntax-only"]
+
+
+def source_argument(cmd, path, directory):
+    """The index of the source in a compile command."""
+    for i, a in enumerate(cmd):
+        if not a.startswith("-") and os.path.realpath(os.path.join(directory, a)) == path:
+            return i
+    return None
+
+
+class precompiledHeaders:
+    """One precompiled header for each set of flags a source is compiled with,
+    made when the first source with those flags needs it."""
+
+    def __init__(self, compiler, header, folder):
+        self.compiler = compiler
+        self.header = header
+        self.folder = folder
+        self.made = {}
+        self.lock = threading.Lock()
+
+    @staticmethod
+    def flags(cmd, at):
+        """The flags that shape the header: not include paths, nor the source."""
+        out = []
+        skip = False
+        for i, a in enumerate(cmd[1:], 1):
+            if skip:
+                skip = False
+                continue
+            if i == at or a == "-fsyntax-only":
+                continue
+            if a in ("-I", "-isystem", "-iquote"):
+                skip = True
+                continue
+            if a.startswith(("-I", "-isystem", "-iquote")):
+                continue
+            out.append(a)
+        return out
+
+    def get(self, cmd, at, directory):
+        """The arguments that include the header, or the compiler's errors."""
+        key = hashlib.sha1("\0".join(self.flags(cmd, at)).encode()).hexdigest()[:16]
+        with self.lock:
+            entry = self.made.get(key)
+            if entry is None:
+                entry = self.made[key] = {"lock": threading.Lock(), "result": None}
+        with entry["lock"]:
+            if entry["result"] is None:
+                target = os.path.join(self.folder, key + ".pch")
+                made = [a for i, a in enumerate(cmd) if i != at and a != "-fsyntax-only"]
+                r = subprocess.run(made + ["-x", "c++-header", self.header, "-o", target],
+                                   cwd=directory, capture_output=True, text=True)
+                entry["result"] = (["-include-pch", target], "") if r.returncode == 0 else (None, r.stderr)
+        return entry["result"]
 
 
 class resultCache:
@@ -152,6 +215,9 @@ def main():
     parser.add_argument("--source", default=os.getcwd(), help="the source tree (default: the current folder)")
     parser.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
     parser.add_argument("--prepare", action="store_true", help="build the generated files first")
+    parser.add_argument("--compiler", help="check with this clang compiler instead of the build's own")
+    parser.add_argument("--pch", help="a header of the standard library's that every source is checked with, "
+                                      "precompiled (needs --compiler)")
     parser.add_argument("--cache", default=os.path.join(os.environ.get("XDG_CACHE_HOME") or
                                                          os.path.expanduser("~/.cache"), "kestrovin", "compileAlone"),
                         help="where the sources that compiled alone are kept ('' keeps none)")
@@ -178,22 +244,43 @@ def main():
         if path in seen:
             continue
         seen.add(path)
-        units.append((path, e["directory"], syntax_only(e)))
+        cmd = syntax_only(e)
+        if args.compiler:
+            # The build's own warning options may be unknown to the other compiler.
+            cmd = [args.compiler, "-Wno-unknown-warning-option"] + cmd[1:]
+        units.append((path, e["directory"], cmd))
     if not units:
         sys.exit("compile-alone: no sources found in " + build)
 
+    if args.pch and not args.compiler:
+        sys.exit("compile-alone: --pch needs --compiler")
+    if args.compiler and not shutil.which(args.compiler):
+        sys.exit("compile-alone: no compiler " + args.compiler + " (scripts/setup.sh installs it)")
+    header = os.path.realpath(args.pch) if args.pch else None
+    # The header stands in the key by its name: the files it read stand in the
+    # source's dependency list.
+    mark = ["--pch", header] if header else []
+
     cache = resultCache(args.cache, source, build)
     scratch = tempfile.mkdtemp(prefix="compileAlone.")
+    headers = precompiledHeaders(args.compiler, header, scratch) if header else None
     reused = 0
 
     def run(numbered):
         number, (path, directory, cmd) = numbered
-        if cache.passed(path, cmd):
+        if cache.passed(path, cmd + mark):
             return path, None, ""
+        run_cmd = cmd
+        if headers:
+            at = source_argument(cmd, path, directory)
+            included, err = headers.get(cmd, at, directory)
+            if included is None:
+                return path, 1, "precompiling " + header + ":\n" + err
+            run_cmd = cmd[:1] + included + cmd[1:]
         depfile = os.path.join(scratch, "%d.d" % number)
-        r = subprocess.run(cmd + ["-MD", "-MF", depfile], cwd=directory, capture_output=True, text=True)
+        r = subprocess.run(run_cmd + ["-MD", "-MF", depfile], cwd=directory, capture_output=True, text=True)
         if r.returncode == 0:
-            cache.remember(path, cmd, depfile)
+            cache.remember(path, cmd + mark, depfile)
         return path, r.returncode, r.stderr
 
     failed = []

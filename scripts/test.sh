@@ -52,14 +52,18 @@ export CCACHE_NOHASHDIR=1
 # Every source of the program, its tools, tests, benchmarks and fuzz targets
 # compiles on its own, as the program's own build (scripts/run.sh, one unit per
 # source) compiles it: the unity build below would hide a missing include,
-# which a neighbour in the same batch brings in. Syntax only, and without the
-# precompiled headers, which would hide a missing standard or Qt include too:
-# loading one costs a source more processor time than the headers it uses.
+# which a neighbour in the same batch brings in. Syntax only, by clang with
+# only the standard library's headers precompiled, as the program's own build
+# precompiles them: a missing project, Qt or test framework include fails.
+# clang reads of its precompiled header only what a source uses, which takes
+# half the processor time of the build's own compiler without one; with one,
+# that compiler loads the whole header into every source and takes longer.
 ALONE="${KV_ALONE_BUILD_DIR:-$ROOT/build/alone}"
 cmake -S "$ROOT" -B "$ALONE" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DKV_SANITIZE=ON \
       -DKV_BUILD_TESTS=ON -DKV_BUILD_BENCH=ON -DKV_FUZZ_SOURCES=ON -DKV_UNITY=OFF -DKV_PCH=OFF -DKV_LIBRARY_GRAPH=OFF \
       -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
-/usr/bin/python3 scripts/checkCompileAlone.py "$ALONE" --prepare --jobs "$JOBS"
+/usr/bin/python3 scripts/checkCompileAlone.py "$ALONE" --prepare --jobs "$JOBS" \
+    --compiler clang++ --pch "$ROOT/cmake/pch/stdPch.h"
 ALONE_DONE=$SECONDS
 childCpu ALONE_CPU
 

@@ -38,7 +38,7 @@ class NotificationsTest : public ::testing::Test {
 protected:
     NotificationsTest()
         : tasks(host),
-          centre(std::make_unique<notifications::notifications>(
+          centre(std::make_unique<::notifications::notifications>(
               tasks, [this](int32_t e) { sounds.push_back(e); }, [this] { return now.load(); })) {}
     ~NotificationsTest() override {
         tasks.waitFullStop(); // releases the control thread from its wait
@@ -62,7 +62,7 @@ protected:
     std::vector<int> fired;
     testHost host;
     kvApp::taskControl tasks;
-    std::unique_ptr<notifications::notifications> centre;
+    std::unique_ptr<::notifications::notifications> centre;
 };
 
 TEST_F(NotificationsTest, IdsStartAtOneAndAreNeverReused) {
@@ -274,7 +274,7 @@ TEST(NotificationsThread, ControlTaskClosesAndFiresByItself) {
     std::condition_variable cv;
     bool fired = false;
     {
-        notifications::notifications centre(tasks, {}, [&now] { return now.load(); });
+        ::notifications::notifications centre(tasks, {}, [&now] { return now.load(); });
         auto actions = std::make_shared<notifiActions>();
         actions->push_back({dt::trString("Send"), "0",
                             [&](notifiAction_t*, notificationElement*) {

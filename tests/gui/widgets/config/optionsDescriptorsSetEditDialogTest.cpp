@@ -136,7 +136,7 @@ TEST_F(setEditor, TheWayOutIsTheResultAndOnlyACloseEventStoresTheSizes) {
         kvTest::modalWatcher watcher(true);
         QSize opened;
         QList<int> split;
-        watcher.expect([&](QWidget& w) {
+        watcher.expect([&, &leave = leave](QWidget& w) {
             opened = w.size();
             split = static_cast<optionsDescriptorsSetEditDialog&>(w).splitter()->sizes();
             leave(w);

@@ -321,7 +321,7 @@ TEST_F(serviceWindow, EveryNumberEditTakesOnlyAWholeFiniteNumber) {
             for (const auto& [typed, number] : accepted) {
                 SCOPED_TRACE(std::string("\"") + typed + "\"");
                 enter(c.edit, typed);
-                EXPECT_TRUE(served([&] { return c.value() == number; }));
+                EXPECT_TRUE(served([&, &number = number] { return c.value() == number; }));
                 if (c.optionKey) {
                     EXPECT_EQ(optionOr(c.optionKey), number);
                 }
