@@ -95,8 +95,7 @@ class precompiledHeaders:
     """One precompiled header for each set of flags a source is compiled with,
     made when the first source with those flags needs it."""
 
-    def __init__(self, compiler, header, folder):
-        self.compiler = compiler
+    def __init__(self, header, folder):
         self.header = header
         self.folder = folder
         self.made = {}
@@ -263,7 +262,7 @@ def main():
 
     cache = resultCache(args.cache, source, build)
     scratch = tempfile.mkdtemp(prefix="compileAlone.")
-    headers = precompiledHeaders(args.compiler, header, scratch) if header else None
+    headers = precompiledHeaders(header, scratch) if header else None
     reused = 0
 
     def run(numbered):
@@ -273,6 +272,8 @@ def main():
         run_cmd = cmd
         if headers:
             at = source_argument(cmd, path, directory)
+            if at is None:
+                return path, 1, "error: the source is not an argument of its compile command"
             included, err = headers.get(cmd, at, directory)
             if included is None:
                 return path, 1, "precompiling " + header + ":\n" + err

@@ -214,8 +214,9 @@ TEST(mailHeaders, LongLinesAreFoldedAtBlanks) {
         for (size_t end; (end = folded.find("\r\n", start)) != std::string::npos; start = end + 2) {
             const std::string piece = folded.substr(start, end - start);
             // Within 78 where a blank allows it; each continuation starts with one.
-            if (piece.find(words) == std::string::npos)
+            if (piece.find(words) == std::string::npos) {
                 EXPECT_LE(piece.size(), 78u) << piece;
+            }
             ASSERT_LT(end + 2, folded.size());
             EXPECT_EQ(folded[end + 2], ' ');
             unfolded += piece;

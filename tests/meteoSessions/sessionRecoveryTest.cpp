@@ -387,8 +387,9 @@ TEST_F(sessionRecoveryTest, TheWorkerRenewsTheRecoveryCopyOnlyWhenNobodyHasForLo
     for (const step_t& step : steps) {
         SCOPED_TRACE(step.what);
         seconds->fetch_add(step.advance);
-        if (step.file)
+        if (step.file) {
             ASSERT_TRUE(saver->saveNow());
+        }
         ASSERT_TRUE(recordAndPass());
         EXPECT_EQ(table->recoveryImageCopies(), step.copies);
     }

@@ -434,8 +434,9 @@ TEST_F(reportMail, DeliveriesAtTheirEdges) {
                 EXPECT_TRUE(log.has(part)) << part;
             }
         }
-        if (c.answer == nobody)
+        if (c.answer == nobody) {
             EXPECT_EQ(log.messagesAt(spdlog::level::warn, "taken as Cancel").size(), 1u);
+        }
         if (c.recipients.empty())
             continue;
 
