@@ -12,7 +12,8 @@ whose precompiled header is read only as far as a source uses it) with one
 header of the standard library precompiled for each set of flags: a missing
 project, Qt or test framework include still fails, and a missing standard
 include would not break the program's own build either, which precompiles the
-same header. It halves the pass against the build's own compiler without one.
+same header. It takes little more than half the processor time of the build's
+own compiler without one.
 
 Sources generated into the build tree (the Qt tools' output, resources) are
 not checked; the headers they make must exist, so the build's generated files

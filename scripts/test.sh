@@ -56,8 +56,9 @@ export CCACHE_NOHASHDIR=1
 # only the standard library's headers precompiled, as the program's own build
 # precompiles them: a missing project, Qt or test framework include fails.
 # clang reads of its precompiled header only what a source uses, which takes
-# half the processor time of the build's own compiler without one; with one,
-# that compiler loads the whole header into every source and takes longer.
+# little more than half the processor time of the build's own compiler without
+# one; with one, that compiler loads the whole header into every source and
+# takes longer.
 ALONE="${KV_ALONE_BUILD_DIR:-$ROOT/build/alone}"
 cmake -S "$ROOT" -B "$ALONE" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DKV_SANITIZE=ON \
       -DKV_BUILD_TESTS=ON -DKV_BUILD_BENCH=ON -DKV_FUZZ_SOURCES=ON -DKV_UNITY=OFF -DKV_PCH=OFF -DKV_LIBRARY_GRAPH=OFF \
