@@ -308,9 +308,11 @@ std::shared_ptr<simulator::simulatorBase> zmBaseStationHardware::createSimulator
     const std::string extension = kvUtils::toUpperCopy(kvUtils::fileExtension(path));
     std::shared_ptr<simulator::simulatorBase> created;
     if (extension == ".ZMSL")
-        created = std::make_shared<simulator::zmslSimulator>(self_, app_.getTaskControl(), path);
+        created = simulator::simulatorBase::share(
+            std::make_unique<simulator::zmslSimulator>(self_, app_.getTaskControl(), path));
     else if (extension == ".HWBL")
-        created = std::make_shared<simulator::hwblSimulator>(self_, app_.getTaskControl(), path);
+        created = simulator::simulatorBase::share(
+            std::make_unique<simulator::hwblSimulator>(self_, app_.getTaskControl(), path));
     setSimulator(created);
     return created;
 }

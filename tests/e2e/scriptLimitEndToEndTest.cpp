@@ -22,9 +22,7 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -382,18 +380,7 @@ class singleCallEndToEnd : public scriptLimitEndToEnd, public ::testing::WithPar
 protected:
     fs::path callStarted() const { return dir_ / "callStarted"; }
 
-    // CTest starts the rows side by side, and several take gigabytes or a
-    // million tables: beside them another row's preparation overran the
-    // script limit before its call began, run after run. One row at a time.
-    ~singleCallEndToEnd() override {
-        if (rowLock_ >= 0)
-            ::close(rowLock_);
-    }
-
     void SetUp() override {
-        rowLock_ = ::open(KV_TEST_BIN_DIR "/singleCallRows.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        ASSERT_GE(rowLock_, 0);
-        ASSERT_EQ(::flock(rowLock_, LOCK_EX), 0);
         scriptLimitEndToEnd::SetUp();
         if (HasFatalFailure())
             return;
@@ -421,9 +408,6 @@ protected:
         addFolderReport(o, "call", "next.txt");
         return kvApp::saveConfiguration(&o, kAppId);
     }
-
-private:
-    int rowLock_ = -1;
 };
 
 // Fault: a single call looped in C where the count hook never fires

@@ -29,8 +29,30 @@ simulatorBase::~simulatorBase() {
     joinThread();
 }
 
+std::shared_ptr<simulatorBase> simulatorBase::share(std::unique_ptr<simulatorBase> created) {
+    return std::shared_ptr<simulatorBase>(created.release(), &simulatorBase::release);
+}
+
+void simulatorBase::release(simulatorBase* simulator) {
+    if (simulator->thread_.get_id() != std::this_thread::get_id()) {
+        delete simulator;
+        return;
+    }
+    // Still inside a call on this object: the loop ends at its next check.
+    simulator->orphaned_ = true;
+    {
+        std::lock_guard lock(simulator->wakeMutex_);
+        simulator->stop_.store(true);
+    }
+    simulator->thread_.detach();
+}
+
 void simulatorBase::startThread(const char* taskName, const char* ownerClass) {
-    thread_ = std::thread([this, taskName, ownerClass] { workerProc(taskName, ownerClass); });
+    thread_ = std::thread([this, taskName, ownerClass] {
+        workerProc(taskName, ownerClass);
+        if (orphaned_)
+            delete this;
+    });
 }
 
 void simulatorBase::joinThread() {

@@ -70,6 +70,11 @@ public:
 
     // tasks: where the replay thread registers; must outlive the simulator.
     simulatorBase(std::weak_ptr<hardware::zmBaseStationHardware> hardware, kvApp::taskControl* tasks);
+    // Shares a new simulator. Its last owner may let go on the replay's own
+    // thread (a session reading the replay's clock, the set released while the
+    // replay links its components), which cannot join itself: the thread then
+    // deletes the simulator once its loop has ended.
+    static std::shared_ptr<simulatorBase> share(std::unique_ptr<simulatorBase> created);
     virtual ~simulatorBase();
     simulatorBase(const simulatorBase&) = delete;
     simulatorBase& operator=(const simulatorBase&) = delete;
@@ -148,6 +153,7 @@ protected:
     std::atomic<uint64_t> playedTick_{0}; // 0: nothing played yet
 
 private:
+    static void release(simulatorBase* simulator);
     void workerProc(const char* taskName, const char* ownerClass);
     void setComponentTable(std::vector<componentEntry_t> table);
     std::shared_ptr<componentInterface> target(size_t entry) const;
@@ -165,6 +171,8 @@ private:
     std::mutex wakeMutex_;
     std::condition_variable wake_;
     std::thread thread_;
+    bool orphaned_ = false; // set and read on the replay thread only
+
 };
 
 } // namespace simulator

@@ -1,11 +1,21 @@
 // Replay of hardware logs: what a load rejects, how recorded components find
 // their partners, the pace of the replay, telemetry bits due together handed
-// on as one stream, seeking, the speed, and bodies that cannot be inflated.
+// on as one stream, seeking, the speed, bodies that cannot be inflated, and a
+// replay whose last owner lets go on its own thread.
 #include "hardware/simulating/simulators/hwblSimulator.h"
+
+#include "application/taskControl.h"
+#include "application/taskElement.h"
+#include "hardware/hwBaseStationHardware.h"
 #include "hardware/simulating/simulators/simulatorFixture.h"
 #include "support/traceLog.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
 
 namespace {
 
@@ -310,4 +320,57 @@ TEST_F(hwblSimulatorTest, BodiesThatDoNotInflateEndTheReplay) {
             EXPECT_EQ(m.bytes.size(), 1u);
         hw->setSimulator(nullptr);
     }
+}
+
+// The replay's own thread may be the last to hold its set and its simulator:
+// a component handed a record holds both, as a session reading the replay's
+// clock does, while everyone else lets go. The set ends on that thread, which
+// cannot join itself; the replay ends there instead and its thread with it.
+TEST_F(hwblSimulatorTest, TheLastOwnersLettingGoOnTheReplayThreadEndTheReplay) {
+    class holdingHook : public kvTest::hookComponent {
+    public:
+        using kvTest::hookComponent::hookComponent;
+        void simulateMessage(uint32_t kind, const void* data, size_t size) override {
+            hookComponent::simulateMessage(kind, data, size);
+            if (held_.exchange(true))
+                return;
+            const auto set = getHardware();
+            const auto sim = set ? set->getSimulator() : nullptr;
+            holding.set_value();
+            // Bounded: a lost release fails the test, not the run.
+            released.wait_for(std::chrono::seconds(30));
+        }
+        std::promise<void> holding;
+        std::shared_future<void> released;
+
+    private:
+        std::atomic<bool> held_{false};
+    };
+    auto hook = std::make_shared<holdingHook>(hw, "channel-0", "tunerChannel");
+    std::promise<void> release;
+    hook->released = release.get_future().share();
+    auto holding = hook->holding.get_future();
+    hw->addComponent(hook);
+
+    kvApp::taskControl& tasks = *app_->getTaskControl();
+    const auto replays = [&] {
+        size_t n = 0;
+        for (size_t i = 0; i < tasks.getTasksCount(); ++i)
+            if (const auto task = tasks.getTask(i); task && task->getName().text == "HWBL simulator")
+                ++n;
+        return n;
+    };
+    auto sim = replay(channelLog({0, 10, 20}).padTo(2000, 1000020).bytes);
+    ASSERT_EQ(holding.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_EQ(replays(), 1u);
+    std::weak_ptr<simulatorBase> watchedSim = sim;
+    std::weak_ptr<hardware::zmBaseStationHardware> watchedSet = hw;
+    sim.reset();
+    hw.reset();
+    EXPECT_FALSE(watchedSet.expired());
+    release.set_value();
+
+    EXPECT_TRUE(kvTest::waitUntil([&] { return watchedSet.expired() && watchedSim.expired(); }));
+    EXPECT_TRUE(kvTest::waitUntil([&] { return replays() == 0; }));
+    EXPECT_FALSE(hook->messages().empty());
 }
