@@ -721,7 +721,7 @@ TEST_F(stationStopEndToEnd, AReplayStoppedInFlightAndResumedArchivesTheSameMessa
 // printed a negative CPU time (and recording time) for a flight it never saw
 // end. Here the station cannot make its archive folder (a file stands there),
 // so the done flight stays unarchived and the tool waits for its files; it
-// is killed once a recovery file written after the end holds the flight.
+// is killed once a recovery file begun after the end holds the flight.
 TEST_F(stationStopEndToEnd, AReplayResumedOnAFlightRestoredAsDoneCountsNoNegativeTime) {
     const kvTest::e2eFlight_t flight = kvTest::sharedE2eFlight();
     const std::string replayTool = KV_TEST_BIN_DIR "/kvreplay";
@@ -743,16 +743,18 @@ TEST_F(stationStopEndToEnd, AReplayResumedOnAFlightRestoredAsDoneCountsNoNegativ
                                   600))
         << fileText(first);
     const auto doneSeen = fs::file_time_type::clock::now();
+    // The first file finished after that may have been begun before the end;
+    // the files are written one at a time, so the second was begun after it.
     ASSERT_TRUE(kvTest::waitUntil(
         [&] {
             for (int index : {1, 2}) {
                 std::error_code ec;
                 const auto written = fs::last_write_time(
                     folder / "kvreplay" / (appRecoveryCtl::kRecoveryFileBase + kvUtils::integerText(index)), ec);
-                if (!ec && written > doneSeen)
-                    return true;
+                if (ec || written <= doneSeen)
+                    return false;
             }
-            return false;
+            return true;
         },
         60));
     ::kill(replay, SIGKILL);
