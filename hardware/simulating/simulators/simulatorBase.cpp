@@ -40,10 +40,7 @@ void simulatorBase::release(simulatorBase* simulator) {
     }
     // Still inside a call on this object: the loop ends at its next check.
     simulator->orphaned_ = true;
-    {
-        std::lock_guard lock(simulator->wakeMutex_);
-        simulator->stop_.store(true);
-    }
+    simulator->requestStop();
     simulator->thread_.detach();
 }
 
@@ -55,12 +52,16 @@ void simulatorBase::startThread(const char* taskName, const char* ownerClass) {
     });
 }
 
-void simulatorBase::joinThread() {
+void simulatorBase::requestStop() {
     {
         std::lock_guard lock(wakeMutex_);
         stop_.store(true);
     }
     wake_.notify_all();
+}
+
+void simulatorBase::joinThread() {
+    requestStop();
     if (thread_.joinable())
         thread_.join();
 }

@@ -154,6 +154,7 @@ protected:
 
 private:
     static void release(simulatorBase* simulator);
+    void requestStop();
     void workerProc(const char* taskName, const char* ownerClass);
     void setComponentTable(std::vector<componentEntry_t> table);
     std::shared_ptr<componentInterface> target(size_t entry) const;
@@ -172,7 +173,6 @@ private:
     std::condition_variable wake_;
     std::thread thread_;
     bool orphaned_ = false; // set and read on the replay thread only
-
 };
 
 } // namespace simulator
