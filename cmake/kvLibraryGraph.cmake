@@ -21,8 +21,9 @@ set(GRAPHVIZ_GENERATE_DEPENDERS OFF)
 set(GRAPHVIZ_IGNORE_TARGETS "^test_" "_autogen$" "^kv_pch_")
 ]=])
 
+# Afresh: a cache of another compiler would be dropped with the options given here.
 execute_process(
-  COMMAND "${CMAKE_COMMAND}" -S "${SOURCE_DIR}" -B "${WORK_DIR}" -G "${GENERATOR}"
+  COMMAND "${CMAKE_COMMAND}" -S "${SOURCE_DIR}" -B "${WORK_DIR}" -G "${GENERATOR}" --fresh
           -DKV_BUILD_TESTS=OFF -DKV_BUILD_BENCH=OFF -DKV_FUZZ=OFF -DKV_LIBRARY_GRAPH=OFF
           "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}" "-DCMAKE_C_COMPILER=${C_COMPILER}"
           "--graphviz=${WORK_DIR}/libraries.dot"

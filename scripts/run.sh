@@ -28,11 +28,15 @@ for a in "$@"; do
 done
 
 bash scripts/setup.sh
+source scripts/buildFolder.sh
 
 BUILD="${KV_RUN_BUILD_DIR:-$ROOT/build/release}"
 export CCACHE_BASEDIR="$ROOT"
 export CCACHE_NOHASHDIR=1
-cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKV_BUILD_TESTS=OFF >/dev/null
+# The tests' compiler (scripts/test.sh), which compiles each source as this build does.
+cmake_fresh_for clang++ "$BUILD"
+cmake -S "$ROOT" -B "$BUILD" -G Ninja ${KV_FRESH:-} -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+      -DCMAKE_BUILD_TYPE=Release -DKV_BUILD_TESTS=OFF >/dev/null
 cmake --build "$BUILD" -j "${KV_JOBS:-$(nproc)}"
 
 mkdir -p "$ROOT/run"

@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache mold
-  clang  # the compile-alone check parses every source with it, reading its precompiled header only as far as needed
+  clang  # the compiler of the program and of its tests
   qtbase5-dev qttools5-dev qttools5-dev-tools libqt5svg5-dev
   qttranslations5-l10n  # the toolkit's own texts (standard buttons, the file dialog) in the operator's language
   libcurl4-openssl-dev zlib1g-dev liblua5.4-dev libalglib-dev proj-data proj-bin

@@ -8,6 +8,7 @@ cd "$(dirname "$0")/.."
 ROOT="$PWD"
 
 bash scripts/setup.sh
+source scripts/buildFolder.sh
 
 # Layering before anything is built: every project include stays within the
 # including library and the libraries it links.
@@ -44,39 +45,26 @@ TEST_JOBS="${KV_TEST_JOBS:-$((2 * JOBS))}"
 export CCACHE_BASEDIR="$ROOT"
 export CCACHE_NOHASHDIR=1
 
+# One build for the tests, by clang, one unit per source as the program's own
+# build (scripts/run.sh) compiles each source, with the same precompiled
+# headers: a source that lacks a project include fails here, and the check
+# names it.
+# It builds the benchmarks too, and compiles the fuzz targets' sources, so
+# that every source of the tree is compiled on its own once.
 # Line tables only (-g1): the sanitizers' reports still name file and line, and
 # the build and its links take a good part less time than with full debug data.
-# A unity build (sources compiled in batches) takes about half the compile time
-# of one unit per source; KV_UNITY=OFF builds each source alone.
-
-# Every source of the program, its tools, tests, benchmarks and fuzz targets
-# compiles on its own, as the program's own build (scripts/run.sh, one unit per
-# source) compiles it: the unity build below would hide a missing include,
-# which a neighbour in the same batch brings in. Syntax only, by clang with
-# only the standard library's headers precompiled, as the program's own build
-# precompiles them: a missing project, Qt or test framework include fails.
-# clang reads of its precompiled header only what a source uses, which takes
-# little more than half the processor time of the build's own compiler without
-# one; with one, that compiler loads the whole header into every source and
-# takes longer.
-ALONE="${KV_ALONE_BUILD_DIR:-$ROOT/build/alone}"
-cmake -S "$ROOT" -B "$ALONE" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DKV_SANITIZE=ON \
-      -DKV_BUILD_TESTS=ON -DKV_BUILD_BENCH=ON -DKV_FUZZ_SOURCES=ON -DKV_UNITY=OFF -DKV_PCH=OFF -DKV_LIBRARY_GRAPH=OFF \
-      -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
-/usr/bin/python3 scripts/checkCompileAlone.py "$ALONE" --prepare --jobs "$JOBS" \
-    --compiler clang++ --pch "$ROOT/cmake/pch/stdPch.h"
-ALONE_DONE=$SECONDS
-childCpu ALONE_CPU
-
-cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DKV_SANITIZE=ON \
-      -DKV_BUILD_TESTS=ON -DKV_UNITY="${KV_UNITY:-ON}" >/dev/null
-cmake --build "$BUILD" -j "$JOBS"
+# clang reads of a precompiled header only what a source uses: one unit per
+# source takes it about as long as gcc takes in batches of 32.
+cmake_fresh_for clang++ "$BUILD"
+cmake -S "$ROOT" -B "$BUILD" -G Ninja ${KV_FRESH:-} -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+      -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DKV_SANITIZE=ON -DKV_UNITY=OFF \
+      -DKV_BUILD_TESTS=ON -DKV_BUILD_BENCH=ON -DKV_FUZZ_SOURCES=ON >/dev/null
+/usr/bin/python3 scripts/checkCompileAlone.py "$BUILD" --jobs "$JOBS"
 BUILD_DONE=$SECONDS
 childCpu BUILD_CPU
 # The tests' own time is CTest's last line.
-echo "test.sh: set-up and source checks $CHECKS_DONE s, compile-alone pass $((ALONE_DONE - CHECKS_DONE)) s," \
-     "test build $((BUILD_DONE - ALONE_DONE)) s (processor time: $CHECKS_CPU s, $((ALONE_CPU - CHECKS_CPU)) s," \
-     "$((BUILD_CPU - ALONE_CPU)) s)"
+echo "test.sh: set-up and source checks $CHECKS_DONE s, build of one unit per source $((BUILD_DONE - CHECKS_DONE)) s" \
+     "(processor time: $CHECKS_CPU s, $((BUILD_CPU - CHECKS_CPU)) s)"
 rm -f "$CPU_FILE"
 
 export QT_QPA_PLATFORM=offscreen

@@ -181,7 +181,7 @@ struct languageAllowances_t {
 inline languageAllowances_t commonAllowances() {
     languageAllowances_t allowed;
     for (const char* word :
-         {"Kestrovin", "linux", "x64", "Qt", "GCC", "Lua", "Ostra", "Quilm", "Tesseline", "Ethernet", "Meteo", "Kaysam", "Totex",
+         {"Kestrovin", "linux", "x64", "Qt", "GCC", "Clang", "Lua", "Ostra", "Quilm", "Tesseline", "Ethernet", "Meteo", "Kaysam", "Totex",
           "Guangzhou", "Shuangyi", "ChemChina", "Zhuzhou", "InterMet", "Shanghai", "Nanjing", "OpenStreetMap",
           "wikimedia", "stamen", "Windows", "koi8", "r", "info", "tu", "crd", "English", "C"})
         allowed.words.insert(word);

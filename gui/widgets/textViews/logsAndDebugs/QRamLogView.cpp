@@ -38,8 +38,13 @@ QString severityText(int32_t severity) {
 }
 
 // The qualified name out of a full signature: "void ns::cls::f(int) const"
-// gives "ns::cls::f"; a text without "(" is taken whole.
-QString functionName(const std::string& signature) {
+// gives "ns::cls::f"; a text without "(" is taken whole. clang spells an
+// unnamed namespace "(anonymous namespace)", whose parenthesis is not the
+// parameter list's: it is shown as gcc spells it.
+QString functionName(std::string signature) {
+    static const std::string clangUnnamed = "(anonymous namespace)";
+    for (size_t at = signature.find(clangUnnamed); at != std::string::npos; at = signature.find(clangUnnamed, at))
+        signature.replace(at, clangUnnamed.size(), "{anonymous}");
     const size_t paren = signature.find('(');
     if (paren == std::string::npos)
         return QString::fromStdString(signature);

@@ -134,6 +134,13 @@ TEST_F(QRamLogViewTest, CellsOfARecord) {
         {noon, 0, "f()", {"12:34:56.000", "NONE", "stateControllerFlyUp.cpp:417", "f", "m"}},
         {noon, 7, "int g(int)", {"12:34:56.000", "NONE", "stateControllerFlyUp.cpp:417", "g", "m"}},
         {noon, 5, "", {"12:34:56.000", "DEBUG", "stateControllerFlyUp.cpp:417", "", "m"}},
+        // An unnamed namespace as each compiler spells it, and clang's lambda inside one.
+        {noon, 3, "void {anonymous}::logEmitter::say(const char*)",
+         {"12:34:56.000", "WARN", "stateControllerFlyUp.cpp:417", "{anonymous}::logEmitter::say", "m"}},
+        {noon, 3, "void (anonymous namespace)::logEmitter::say(const char *)",
+         {"12:34:56.000", "WARN", "stateControllerFlyUp.cpp:417", "{anonymous}::logEmitter::say", "m"}},
+        {noon, 3, "auto (anonymous namespace)::run()::(anonymous class)::operator()() const",
+         {"12:34:56.000", "WARN", "stateControllerFlyUp.cpp:417", "{anonymous}::run", "m"}},
     };
     for (const auto& c : cases)
         logger().write(record(c.time, c.severity, c.function, "m"));
