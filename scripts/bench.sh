@@ -7,7 +7,11 @@ bash scripts/setup.sh
 BUILD="${KV_BENCH_BUILD_DIR:-$ROOT/build/bench}"
 export CCACHE_BASEDIR="$ROOT"
 export CCACHE_NOHASHDIR=1
-cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKV_BUILD_TESTS=OFF -DKV_BUILD_BENCH=ON >/dev/null
+# The program's own compiler (scripts/run.sh).
+source scripts/buildFolder.sh
+cmake_fresh_for clang++ "$BUILD"
+cmake -S "$ROOT" -B "$BUILD" -G Ninja ${KV_FRESH:-} -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+      -DCMAKE_BUILD_TYPE=Release -DKV_BUILD_TESTS=OFF -DKV_BUILD_BENCH=ON >/dev/null
 cmake --build "$BUILD" -j "${KV_JOBS:-$(nproc)}"
 # The GUI benchmarks need no display.
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"

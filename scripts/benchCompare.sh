@@ -48,6 +48,7 @@ if [ -n "$ONLY" ]; then
 fi
 
 bash scripts/setup.sh
+source scripts/buildFolder.sh
 
 OTHER="$ROOT/build/benchCompare/${COMMIT:0:12}"
 if [ ! -e "$OTHER/.git" ]; then
@@ -65,7 +66,10 @@ build() {
   done <<<"$HEADLINES"
   (
     export CCACHE_BASEDIR="$tree" CCACHE_NOHASHDIR=1
-    cmake -S "$tree" -B "$tree/build/bench" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKV_BUILD_TESTS=OFF \
+    # The program's own compiler (scripts/run.sh), for both.
+    cmake_fresh_for clang++ "$tree/build/bench"
+    cmake -S "$tree" -B "$tree/build/bench" -G Ninja ${KV_FRESH:-} -DCMAKE_C_COMPILER=clang \
+          -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Release -DKV_BUILD_TESTS=OFF \
           -DKV_BUILD_BENCH=ON -DKV_LIBRARY_GRAPH=OFF -DKV_PCH=OFF >/dev/null
     cmake --build "$tree/build/bench" -j "$JOBS" --target "${targets[@]}"
   )

@@ -1,4 +1,4 @@
-# Sourced by scripts/test.sh and scripts/run.sh.
+# Sourced by the scripts that build (test, run, bench, benchCompare).
 
 # cmake_fresh_for <compiler> <build folder>: KV_FRESH becomes --fresh when the
 # folder was configured with another compiler, whose cache CMake would keep.
