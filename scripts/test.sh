@@ -49,8 +49,8 @@ export CCACHE_NOHASHDIR=1
 # build (scripts/run.sh) compiles each source, with the same precompiled
 # headers: a source that lacks a project include fails here, and the check
 # names it.
-# It builds the benchmarks too, and compiles the fuzz targets' sources, so
-# that every source of the tree is compiled on its own once.
+# The benchmarks' and the fuzz targets' sources, which no test needs built,
+# are compiled on their own too, syntax only.
 # Line tables only (-g1): the sanitizers' reports still name file and line, and
 # the build and its links take a good part less time than with full debug data.
 # clang reads of a precompiled header only what a source uses: one unit per
@@ -58,7 +58,7 @@ export CCACHE_NOHASHDIR=1
 cmake_fresh_for clang++ "$BUILD"
 cmake -S "$ROOT" -B "$BUILD" -G Ninja ${KV_FRESH:-} -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
       -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DKV_SANITIZE=ON -DKV_UNITY=OFF \
-      -DKV_BUILD_TESTS=ON -DKV_BUILD_BENCH=ON -DKV_FUZZ_SOURCES=ON >/dev/null
+      -DKV_BUILD_TESTS=ON -DKV_BUILD_BENCH=OFF -DKV_BENCH_SOURCES=ON -DKV_FUZZ_SOURCES=ON >/dev/null
 /usr/bin/python3 scripts/checkCompileAlone.py "$BUILD" --jobs "$JOBS"
 BUILD_DONE=$SECONDS
 childCpu BUILD_CPU
