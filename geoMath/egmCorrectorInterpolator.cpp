@@ -21,7 +21,8 @@ namespace egm2008 {
 
 namespace {
 
-uint32_t swapBytes(uint32_t v) {
+// Only a big-endian machine calls it.
+[[maybe_unused]] uint32_t swapBytes(uint32_t v) {
     return (v >> 24) | ((v >> 8) & 0xff00u) | ((v << 8) & 0xff0000u) | (v << 24);
 }
 

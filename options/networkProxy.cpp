@@ -23,8 +23,7 @@ bool sameSettings(const proxySettings_t& a, const proxySettings_t& b) {
 } // namespace
 
 cfgNetworkSettings::cfgNetworkSettings(kvOptions::optionsApplication* application)
-    : fastOptionsBase(applicationHolder(application)), application_(application),
-      holder_(applicationHolder(application)) {
+    : fastOptionsBase(applicationHolder(application)), holder_(applicationHolder(application)) {
     const std::string appId = application ? application->getAppId() : std::string();
     keyPrefix_ = appId + ".";
 

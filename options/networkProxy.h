@@ -53,7 +53,6 @@ public:
     void reload() override;
 
 private:
-    kvOptions::optionsApplication* const application_;
     // The holder under the base's weak pointer, kept here for the reads.
     std::weak_ptr<kvOptions::kvOptionsHolder> holder_;
     std::string keyPrefix_; // application id + "."

@@ -232,8 +232,8 @@ TEST(scriptExecContext, NoRouteInsideAScriptLoadsAPrecompiledChunk) {
     const char* const frames[] = {
         "BODY",
         "local function f() BODY end\nreturn f()",
-        "local co = coroutine.create(function() BODY end)\nlocal ok, err = coroutine.resume(co)\n"
-        "if not ok then error(err, 0) end",
+        ("local co = coroutine.create(function() BODY end)\nlocal ok, err = coroutine.resume(co)\n"
+         "if not ok then error(err, 0) end"),
     };
     for (const route& r : routes) {
         for (const char* frame : frames) {
@@ -845,8 +845,8 @@ TEST(scriptExecContext, WhatAScriptWritesCountsAgainstItsCeiling) {
     const char* const rows[] = {
         "local s = string.rep('x', 1 << 20) for i = 1, 64 do result.stream:writeStr(s) end return true",
         "local s = string.rep('y', 4096) for i = 1, 100000 do result.stream:writeStr(s) end return true",
-        "result.stream:configureFormat(true, result.stream.strFmtFourBytesLen) "
-        "local s = string.rep('x', 1 << 20) for i = 1, 64 do result.stream:writeStr(s) end return true",
+        ("result.stream:configureFormat(true, result.stream.strFmtFourBytesLen) "
+         "local s = string.rep('x', 1 << 20) for i = 1, 64 do result.stream:writeStr(s) end return true"),
     };
     for (const char* row : rows) {
         SCOPED_TRACE(row);
