@@ -41,6 +41,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -460,7 +461,9 @@ TEST_F(stationStopEndToEnd, OnlyARestoreThatFailedSetsTheFlightAside) {
                         found = pid;
                 return found > 0;
             },
-            120, [] {});
+            // A recovery start is caught before its window comes up, which
+            // takes it far longer than a pause of a millisecond.
+            120, [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
         return found;
     };
     const auto keptFiles = [this] {

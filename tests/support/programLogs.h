@@ -9,12 +9,24 @@
 
 namespace kvTest {
 
-// The file's bytes as text; empty when it cannot be read.
+// The file's bytes as text; empty when it cannot be read. Tests poll logs a
+// program is writing with it: one buffer of the file's size, not a stream that
+// grows and is copied.
 inline std::string fileText(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    const std::streamoff size = in ? std::streamoff(in.tellg()) : 0;
+    if (size <= 0) { // a file that tells no size (as under /proc) is read to its end
+        in.clear();
+        in.seekg(0);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    std::string text(size_t(size), '\0');
+    in.seekg(0);
+    in.read(text.data(), size);
+    text.resize(size_t(in.gcount()));
+    return text;
 }
 
 // How often text holds what (overlapping ones each counted).

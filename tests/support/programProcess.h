@@ -2,10 +2,14 @@
 // Programs of the build started as a user starts them, in a folder of the
 // test, on the offscreen display; what they print goes to a file. The test
 // waits for them with waitChild (childWait.h).
+#include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <spawn.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -45,19 +49,30 @@ inline pid_t startProgram(std::vector<std::string> args, const std::filesystem::
 }
 
 // The ids of the processes (other than this one) working in the folder whose
-// command line holds every one of the words.
+// command line holds every one of the words. Tests poll it every few
+// milliseconds while programs start: plain system calls, nothing allocated for
+// a process working elsewhere.
 inline std::vector<pid_t> processesIn(const std::filesystem::path& folder,
                                       const std::vector<std::string>& words = {}) {
     std::vector<pid_t> found;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
-        const std::string name = entry.path().filename();
-        if (name.find_first_not_of("0123456789") != std::string::npos || std::stoi(name) == ::getpid())
+    DIR* proc = ::opendir("/proc");
+    if (!proc)
+        return found;
+    const std::string& wanted = folder.native();
+    const pid_t self = ::getpid();
+    char link[PATH_MAX];
+    char path[64];
+    while (const dirent* entry = ::readdir(proc)) {
+        char* end = nullptr;
+        const long pid = std::strtol(entry->d_name, &end, 10);
+        if (end == entry->d_name || *end != '\0' || pid <= 0 || pid == self)
             continue;
-        std::error_code linkError;
-        if (std::filesystem::read_symlink(entry.path() / "cwd", linkError) != folder || linkError)
+        std::snprintf(path, sizeof path, "/proc/%ld/cwd", pid);
+        const ssize_t length = ::readlink(path, link, sizeof link);
+        if (length < 0 || size_t(length) != wanted.size() || wanted.compare(0, wanted.size(), link, size_t(length)) != 0)
             continue;
-        std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+        std::snprintf(path, sizeof path, "/proc/%ld/cmdline", pid);
+        std::ifstream in(path, std::ios::binary);
         std::ostringstream text;
         text << in.rdbuf();
         std::string line = text.str();
@@ -68,8 +83,9 @@ inline std::vector<pid_t> processesIn(const std::filesystem::path& folder,
         for (const auto& w : words)
             all = all && line.find(w) != std::string::npos;
         if (all)
-            found.push_back(std::stoi(name));
+            found.push_back(pid_t(pid));
     }
+    ::closedir(proc);
     return found;
 }
 
