@@ -34,6 +34,8 @@ public:
 
     bool isReady() override { return ready; }
     bool sendRequest(lcp::packet& request, lcp::replyFunction_t reply, uint32_t) override {
+        if (!takes)
+            return false; // as a connection without a transport: never answered
         request.setRequestId(nextId++);
         request.seal();
         sent.push_back({request.getCommand(), request.getRequestId(), payloadOf(request), std::move(reply)});
@@ -90,6 +92,7 @@ public:
     }
 
     bool ready = true;
+    bool takes = true;
     lcp::connParameters params;
     std::vector<sentRequest> sent;
     std::vector<trapCall> traps;

@@ -253,3 +253,64 @@ TEST(LcpBindings, TypedWrites) {
         EXPECT_EQ(f.c.params.getValueText(missing, "def"), "def");
     }
 }
+
+// Fault: a pointing button pressed twice on a loaded machine moved the
+// antenna by the wrong step. The second press read the target back from an
+// update the locator had sent before it took the first write, which put the
+// replaced value back for a moment. The locator answers in order: until a
+// write is answered (or times out, or its connection goes), updates of that
+// parameter keep the written value.
+TEST(LcpBindings, UpdatesOlderThanAnUnansweredWriteKeepTheWrittenValue) {
+    const auto read = [](boundFixture& f) { return f.c.params.getBoundValue<double>(f.binding, -1.0); };
+    const auto writes = [](const boundFixture& f) { return f.c.open(cmdConfigSetValueCode); };
+
+    boundFixture f(4, 8, le(16.0));
+    ASSERT_TRUE(f.c.params.setBoundValue(f.binding, 11.0));
+    const size_t trapsBefore = f.c.traps.size();
+    EXPECT_TRUE(f.c.params.injectValue(4, operational, le(16.0)));
+    EXPECT_EQ(read(f), 11.0) << "an update sent before the write";
+    EXPECT_EQ(f.c.traps.size(), trapsBefore + 1) << "the trap is called for it all the same";
+
+    ASSERT_TRUE(f.c.params.setBoundValue(f.binding, 10.0));
+    ASSERT_EQ(writes(f).size(), 2u);
+    f.c.answer(writes(f)[0], cmdConfigSetValueAckCode, {});
+    EXPECT_TRUE(f.c.params.injectValue(4, operational, le(11.0)));
+    EXPECT_EQ(read(f), 10.0) << "sent after the first write, before the second";
+    f.c.answer(writes(f)[0], cmdConfigSetValueAckCode, {});
+    EXPECT_TRUE(f.c.params.injectValue(4, operational, le(12.0)));
+    EXPECT_EQ(read(f), 12.0) << "every write answered: the locator's own value";
+
+    // A write that is never answered holds updates back only until it ends.
+    struct endCase {
+        const char* name;
+        void (*end)(fakeConnection&, size_t);
+    };
+    const endCase ends[] = {
+        {"timed out", [](fakeConnection& c, size_t i) { c.expire(i); }},
+        {"cancelled", [](fakeConnection& c, size_t i) { c.cancel(i); }},
+    };
+    for (const endCase& e : ends) {
+        boundFixture g(4, 8, le(16.0));
+        ASSERT_TRUE(g.c.params.setBoundValue(g.binding, 11.0));
+        e.end(g.c, writes(g)[0]);
+        EXPECT_TRUE(g.c.params.injectValue(4, operational, le(13.0)));
+        EXPECT_EQ(read(g), 13.0) << e.name;
+    }
+
+    // Another parameter, or the same id in the other tree, is not held back.
+    boundFixture h(4, 8, le(16.0));
+    h.c.params.storeDescription(
+        std::make_shared<parameterDescription>("q", "Q", 4, 0xFFFF, 4, 8, 0, nullptr, nullptr, false), configuration);
+    paramBinding other{configuration, "q"};
+    ASSERT_TRUE(h.c.params.injectValue(4, configuration, le(1.0)));
+    ASSERT_TRUE(h.c.params.setBoundValue(h.binding, 11.0));
+    EXPECT_TRUE(h.c.params.injectValue(4, configuration, le(2.0)));
+    EXPECT_EQ(h.c.params.getBoundValue<double>(other, -1.0), 2.0);
+
+    // A connection that does not take the write never answers it.
+    boundFixture k(4, 8, le(16.0));
+    k.c.takes = false;
+    ASSERT_TRUE(k.c.params.setBoundValue(k.binding, 11.0));
+    EXPECT_TRUE(k.c.params.injectValue(4, operational, le(14.0)));
+    EXPECT_EQ(read(k), 14.0);
+}

@@ -326,8 +326,16 @@ bool connParameters::applyValueAck(const cmdConfigGetValueAck& ack) {
         value = std::make_shared<transValue>(description->getValueType(), description->getValueSize());
         values->setValue(ack.getParameterId(), std::shared_ptr<transValue>(value));
     }
+    bool written = false;
+    {
+        std::lock_guard<std::mutex> writes(unansweredWrites->mutex);
+        const auto it = unansweredWrites->counts.find({int(ack.getCfgType()), ack.getParameterId()});
+        written = it != unansweredWrites->counts.end() && it->second > 0;
+    }
     const std::vector<uint8_t>& bytes = ack.getValue();
-    if (valueType::fixedSize(value->getType())) {
+    if (written) {
+        // Sent before the locator took the write: the value stays as written.
+    } else if (valueType::fixedSize(value->getType())) {
         if (bytes.size() == value->getSize())
             value->data() = bytes;
     } else if (value->getType() == valueType::text) {
@@ -344,9 +352,23 @@ bool connParameters::sendValueUpdateRequest(std::shared_ptr<transValue>& value, 
     cmdConfigSetValue request(cfgType, parameterId, value->data().data(),
                               static_cast<uint16_t>(value->data().size()), 0);
     // The acknowledgement is not examined: a subscribed parameter's next
-    // update brings the locator's own value back.
-    connection->sendRequest(
-        request, [](packet&, requestResult_t) {}, requestTimeoutMs);
+    // update brings the locator's own value back. Until it comes (or the
+    // request times out or is cancelled), updates of the parameter are older
+    // than the write.
+    const std::pair<int, uint16_t> key{int(cfgType), parameterId};
+    const auto answered = [writes = unansweredWrites, key] {
+        std::lock_guard<std::mutex> guard(writes->mutex);
+        if (--writes->counts[key] <= 0)
+            writes->counts.erase(key);
+    };
+    {
+        std::lock_guard<std::mutex> writes(unansweredWrites->mutex);
+        ++unansweredWrites->counts[key];
+    }
+    // A connection that does not take the request never answers it.
+    if (!connection->sendRequest(
+            request, [answered](packet&, requestResult_t) { answered(); }, requestTimeoutMs))
+        answered();
     return true;
 }
 

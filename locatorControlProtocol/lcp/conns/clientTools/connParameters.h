@@ -22,6 +22,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace lcp {
@@ -87,7 +88,10 @@ public:
     void doSubscribeNext(std::shared_ptr<readContext_t> context);
 
     // Stores a received value (creating it from the description) and calls
-    // the parameters trap; false when the id has no valued description.
+    // the parameters trap; false when the id has no valued description. While
+    // a write of the parameter awaits its answer the value is kept: the
+    // locator answers in order, so what it sent before that answer is the
+    // value the write replaced.
     bool applyValueAck(const cmdConfigGetValueAck& ack);
     // Sends a value write; false (nothing sent) while not ready.
     bool sendValueUpdateRequest(std::shared_ptr<transValue>& value, uint16_t parameterId, cfgType_t cfgType);
@@ -137,6 +141,13 @@ private:
     std::vector<std::shared_ptr<parametersDescriptions>> descriptionStores;
     std::vector<std::shared_ptr<parameterValues>> valueStores;
     std::vector<listStore_t> listStores;
+    // Writes sent and not answered yet, by tree and parameter id. Shared with
+    // the writes' reply functions, which may run after this object is gone.
+    struct unansweredWrites_t {
+        std::mutex mutex;
+        std::map<std::pair<int, uint16_t>, int> counts;
+    };
+    std::shared_ptr<unansweredWrites_t> unansweredWrites = std::make_shared<unansweredWrites_t>();
 };
 
 } // namespace lcp
