@@ -300,7 +300,8 @@ TEST(LcpBindings, UpdatesOlderThanAnUnansweredWriteKeepTheWrittenValue) {
     // Another parameter, or the same id in the other tree, is not held back.
     boundFixture h(4, 8, le(16.0));
     h.c.params.storeDescription(
-        std::make_shared<parameterDescription>("q", "Q", 4, 0xFFFF, 4, 8, 0, nullptr, nullptr, false), configuration);
+        std::make_shared<parameterDescription>("q", "Q", 4, 0xFFFF, 4, 8, 0, nullptr, nullptr, false),
+        configuration);
     paramBinding other{configuration, "q"};
     ASSERT_TRUE(h.c.params.injectValue(4, configuration, le(1.0)));
     ASSERT_TRUE(h.c.params.setBoundValue(h.binding, 11.0));

@@ -69,7 +69,8 @@ inline std::vector<pid_t> processesIn(const std::filesystem::path& folder,
             continue;
         std::snprintf(path, sizeof path, "/proc/%ld/cwd", pid);
         const ssize_t length = ::readlink(path, link, sizeof link);
-        if (length < 0 || size_t(length) != wanted.size() || wanted.compare(0, wanted.size(), link, size_t(length)) != 0)
+        if (length < 0 || size_t(length) != wanted.size() ||
+            wanted.compare(0, wanted.size(), link, size_t(length)) != 0)
             continue;
         std::snprintf(path, sizeof path, "/proc/%ld/cmdline", pid);
         std::ifstream in(path, std::ios::binary);
