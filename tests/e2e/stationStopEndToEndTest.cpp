@@ -17,6 +17,7 @@
 #include "support/crashedFlight.h"
 #include "support/flatGeoid.h"
 #include "support/flightTruth.h"
+#include "support/folderActivity.h"
 #include "support/programLogs.h"
 #include "support/programProcess.h"
 #include "support/recoveryFileRecords.h"
@@ -41,7 +42,6 @@
 #include <regex>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -454,6 +454,9 @@ TEST_F(stationStopEndToEnd, OnlyARestoreThatFailedSetsTheFlightAside) {
     };
     const auto application = [this](pid_t other, const std::vector<std::string>& words) {
         pid_t found = -1;
+        // Watched before the first scan: a start the scan misses wakes the
+        // wait when it opens its logs or options, before its window.
+        kvTest::folderActivity activity({dir_, dir_ / "zmLogs", dir_ / kStationAppId});
         kvTest::waitUntil(
             [&] {
                 for (pid_t pid : kvTest::processesIn(dir_, words))
@@ -461,9 +464,7 @@ TEST_F(stationStopEndToEnd, OnlyARestoreThatFailedSetsTheFlightAside) {
                         found = pid;
                 return found > 0;
             },
-            // A recovery start is caught before its window comes up, which
-            // takes it far longer than a pause of a millisecond.
-            120, [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
+            120, [&] { activity.wait(std::chrono::milliseconds(100)); });
         return found;
     };
     const auto keptFiles = [this] {
