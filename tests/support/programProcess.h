@@ -2,6 +2,8 @@
 // Programs of the build started as a user starts them, in a folder of the
 // test, on the offscreen display; what they print goes to a file. The test
 // waits for them with waitChild (childWait.h).
+#include "support/programLogs.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -11,8 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -73,10 +73,7 @@ inline std::vector<pid_t> processesIn(const std::filesystem::path& folder,
             wanted.compare(0, wanted.size(), link, size_t(length)) != 0)
             continue;
         std::snprintf(path, sizeof path, "/proc/%ld/cmdline", pid);
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        std::string line = text.str();
+        std::string line = fileText(path);
         for (char& c : line)
             if (c == '\0')
                 c = ' ';
