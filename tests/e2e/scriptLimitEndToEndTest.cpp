@@ -346,7 +346,8 @@ TEST_F(scriptLimitEndToEnd, AProgramKilledWhileArchivingArchivesTheFlightAtItsNe
 // ("" when the step succeeds), whether the report goes on with its next step
 // (a run stopped at a limit or by the shut-down, or a step that succeeded),
 // what the script makes before the call (the program is terminated once the
-// call has begun), and a text the script's own log line (print) ends with.
+// call has begun), a text the script's own log line (print) ends with, and the
+// station's script memory ceiling in MB (0: its default).
 struct singleCall_t {
     const char* name;
     const char* script;
@@ -354,6 +355,7 @@ struct singleCall_t {
     bool goesOn;
     const char* setup = "";
     const char* printed = nullptr;
+    int64_t memoryMb = 0;
 };
 
 void PrintTo(const singleCall_t& row, std::ostream* out) {
@@ -367,11 +369,15 @@ constexpr const char* kNoMemory = "not enough memory";
 constexpr const char* kCut = " [cut]";
 // The longest log line a run's message or print may make.
 constexpr size_t kLogLineBytes = 8192;
-// What the three large rows hold before their call: 64 MB, 200 references to
-// one 16 MB string, a million live tables.
+// What the three large rows hold before their call: 8 MB (an eighth of its
+// row's ceiling), 200 references to one 16 MB string, a million live tables.
 // Built by doubling: string.rep copies one byte at a time, which under the
 // sanitizers and a loaded machine took the whole time limit before the call began.
-constexpr const char* kBigString = "local s = 'x' for i = 1, 26 do s = s .. s end";
+// The setup runs within the call's time limit, and fresh memory is what a
+// loaded machine slows most: a 64 MB string (128 MB with its halves) could
+// leave the call no time.
+constexpr const char* kBigString = "local s = 'x' for i = 1, 23 do s = s .. s end";
+constexpr int64_t kBigStringCeilingMb = 64; // the least the station's options offer
 constexpr const char* kManyReferences =
     "local s = 'x' for i = 1, 24 do s = s .. s end local t = {} for i = 1, 200 do t[i] = s end";
 constexpr const char* kBigHeap = "local t = {} for i = 1, 1000000 do t[i] = {i} end";
@@ -404,6 +410,8 @@ protected:
                           "txt");
         o.setLLong("appComps.rows", 2);
         o.setLLong("msess0.arch.rows", 0);
+        if (GetParam().memoryMb > 0)
+            o.setLLong("app.script.memory", GetParam().memoryMb, false);
 
         addFolderReport(o, "call", "next.txt");
         return kvApp::saveConfiguration(&o, kAppId);
@@ -444,8 +452,12 @@ TEST_P(singleCallEndToEnd, FailsWithinTheLimitAndTheProgramEnds) {
         },
         120))
         << log << fileText(dir_ / "terminal.txt");
-    // The termination comes while the call runs.
-    ASSERT_TRUE(kvTest::waitUntil([&] { return fs::exists(callStarted()); }, 120)) << programLog();
+    // The termination comes while the call runs. Should the call never begin,
+    // the first run's failure leads (a long log is cut short in CI's output).
+    ASSERT_TRUE(kvTest::waitUntil([&] { return fs::exists(callStarted()); }, 120))
+        << lineWith(programLog(), " wrote nothing: ") << "\n"
+        << lineWith(programLog(), "Script run error after ") << "\n"
+        << programLog();
     ::kill(launcher, SIGTERM);
 
     const std::string failed = ": step s (call) failed: ";
@@ -546,8 +558,13 @@ INSTANTIATE_TEST_SUITE_P(
                      true},
         // Each write one instruction, and the stream outside the ceiling:
         // before, 209 s and 2.3 GB.
-        singleCall_t{
-            "writeStrGrowth", "while true do result.stream:writeStr(s) end", {kNoMemory, kShutdown, kTooLong}, true, kBigString},
+        singleCall_t{"writeStrGrowth",
+                     "while true do result.stream:writeStr(s) end",
+                     {kNoMemory, kShutdown, kTooLong},
+                     true,
+                     kBigString,
+                     nullptr,
+                     kBigStringCeilingMb},
         // Before, a 3.2 GB text, "error = -1" and the 16 MB string as the
         // logged message.
         singleCall_t{"printOfLargeStrings",
