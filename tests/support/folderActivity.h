@@ -28,10 +28,9 @@ public:
     }
 
     // Returns at the next activity (or what came since the last call), at the
-    // latest after the bound.
+    // latest after the bound. Without a watch (fd_ < 0, which poll ignores)
+    // it waits the bound: a caller's loop never spins.
     void wait(std::chrono::milliseconds bound) {
-        if (fd_ < 0)
-            return;
         pollfd p{fd_, POLLIN, 0};
         if (::poll(&p, 1, int(bound.count())) > 0) {
             alignas(inotify_event) char events[4096];
