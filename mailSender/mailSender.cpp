@@ -586,6 +586,7 @@ void mailSender::doSendMail(const std::shared_ptr<queuedEmail>& entry) {
     beat(transferDeadlineMs);
     const CURLcode code = curl_easy_perform(h);
     beat(setupDeadlineMs);
+    entry->refused = answers.refused;
     std::string refused;
     for (const auto& [address, answer] : answers.refused)
         refused += (refused.empty() ? "" : "; ") + address + ": " + answer;

@@ -17,6 +17,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace kvApp {
@@ -44,6 +45,8 @@ struct queuedEmail {
     // What the server or libcurl said, untranslated: each refused recipient
     // with the server's answer, or libcurl's message; empty on success.
     std::string detail;
+    // Each recipient the server refused, with its answer (untranslated).
+    std::vector<std::pair<std::string, std::string>> refused;
 };
 
 class mailSender : public comps::appComponentBase {

@@ -3,6 +3,7 @@
 #include "application/notificationElement.h"
 #include "application/taskControl.h"
 #include "components/appComponentsController.h"
+#include "mailSender/mailErrors.h"
 #include "mailSender/mailSender.h"
 #include "dataContainers/telemetryDataClass.h"
 #include "meteoSessions/soundingSource.h"
@@ -13,7 +14,9 @@
 #include "reports/steps/targetSteps.h"
 #include "utilities/textEncodings.h"
 #include "utilities/textMacros.h"
+#include "utilities/translationMarks.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -82,8 +85,9 @@ void targetEMail::finishEmail() {
     if (!currentEmail_)
         return;
     currentEmail_->setText(bodyText_ + converted(expandText(postTextTemplate_)));
-    finishedEmails_.push_back(std::move(currentEmail_));
+    finishedEmails_.push_back({std::move(currentEmail_), std::move(currentFiles_)});
     currentEmail_.reset();
+    currentFiles_.clear();
 }
 
 void targetEMail::attachData(const targetData_t& data, const std::string& content) {
@@ -102,9 +106,49 @@ errRet targetEMail::dataIncoming(targetData_t& data) {
         attachData(data, content);
     if (dataAsText_)
         bodyText_ += content;
+    currentFiles_.push_back(data.fileName);
     if (emailPerData_)
         finishEmail();
     return errRet(errRet::success);
+}
+
+void targetEMail::nameUndelivered(errRet& result,
+                                  const std::vector<std::pair<std::string, std::string>>& refused,
+                                  const std::string& namedAlready) const {
+    for (const auto& [address, answer] : refused)
+        if (namedAlready.find(address + ": ") == std::string::npos)
+            result.addRecord(errRet::dataSendingError, dt::trString(address + ": " + answer, ""), __LINE__,
+                             trContext, __func__);
+    // Recipients that lack the same files share one line, in recipient order.
+    std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> lacking; // files, addresses
+    for (const auto& recipient : recipients_) {
+        std::vector<std::string> files;
+        for (const auto& pending : finishedEmails_)
+            if (pending.email && !pending.email->isDelivered(recipient.address()))
+                files.insert(files.end(), pending.files.begin(), pending.files.end());
+        if (files.empty())
+            continue;
+        auto same = std::find_if(lacking.begin(), lacking.end(), [&](const auto& l) { return l.first == files; });
+        if (same == lacking.end())
+            lacking.emplace_back(std::move(files), std::vector<std::string>{recipient.address()});
+        else if (std::find(same->second.begin(), same->second.end(), recipient.address()) == same->second.end())
+            same->second.push_back(recipient.address());
+    }
+    const auto joined = [](const std::vector<std::string>& items) {
+        std::string text;
+        for (const auto& item : items)
+            text += (text.empty() ? "" : ", ") + item;
+        return text;
+    };
+    const std::string pattern = context_->services().texts.translate(KV_TR(trContext, "Not received by %1: %2"));
+    for (const auto& [files, addresses] : lacking) {
+        std::string line = pattern;
+        if (const size_t at = line.find("%1"); at != std::string::npos)
+            line.replace(at, 2, joined(addresses));
+        if (const size_t at = line.find("%2"); at != std::string::npos)
+            line.replace(at, 2, joined(files));
+        result.addRecord(errRet::dataSendingError, dt::trString(line, ""), __LINE__, trContext, __func__);
+    }
 }
 
 errRet targetEMail::complete() {
@@ -113,11 +157,14 @@ errRet targetEMail::complete() {
     if (notification)
         notification->setKind2({0, 3});
     kvApp::taskControl& tasks = context_->services().tasks;
-    for (auto& message : finishedEmails_) {
-        if (!message)
+    // The recipients refused on the way, with the server's last answer to each.
+    std::vector<std::pair<std::string, std::string>> refused;
+    dt::trString refusedText;
+    for (auto& pending : finishedEmails_) {
+        if (!pending.email)
             continue;
         auto entry = std::make_shared<mail::queuedEmail>();
-        entry->email = message;
+        entry->email = pending.email;
         entry->notification = notification;
         mailSender_->sendMail(entry);
         bool stopped = false;
@@ -132,17 +179,37 @@ errRet targetEMail::complete() {
         if (stopped)
             return errRet(errRet::dataSendingError, dt::trString("E-Mail sender stopped", trContext),
                           __LINE__, trContext, __func__);
+        if (entry->result == mail::errRecipientsRefused) {
+            // That recipient's failure alone: the others get this e-mail and the later ones.
+            for (const auto& [address, answer] : entry->refused) {
+                auto known = std::find_if(refused.begin(), refused.end(),
+                                          [&address = address](const auto& r) { return r.first == address; });
+                if (known == refused.end())
+                    refused.emplace_back(address, answer);
+                else
+                    known->second = answer;
+            }
+            if (refusedText.isEmpty())
+                refusedText = entry->error;
+            continue;
+        }
         if (entry->result != mail::mailSent) {
+            // A failed transfer: this e-mail and the later ones wait for Retry.
             errRet result(errRet::dataSendingError, entry->error, __LINE__, trContext, __func__);
             // The refused addresses with the server's answers, or libcurl's message.
             if (!entry->detail.empty())
                 result.addRecord(errRet::dataSendingError, dt::trString(entry->detail, ""), __LINE__, trContext,
                                  __func__);
+            nameUndelivered(result, refused, entry->detail);
             return result;
         }
-        message.reset();
+        pending.email.reset();
     }
-    return errRet(errRet::success);
+    if (refused.empty())
+        return errRet(errRet::success);
+    errRet result(errRet::dataSendingError, refusedText, __LINE__, trContext, __func__);
+    nameUndelivered(result, refused, {});
+    return result;
 }
 
 } // namespace reports

@@ -73,17 +73,20 @@ def describe(raw, envelope_from, envelope_to):
 
 
 class handler:
-    def __init__(self, out, refuse_rcpt, raw_only, accept_first=0, unknown=(), drop_data=False):
+    def __init__(self, out, refuse_rcpt, raw_only, accept_first=0, unknown=(), drop_data=0, unknown_times=0):
         self.out = out
         self.drop_data = drop_data
         self.unknown = set(unknown)
+        self.unknown_times = unknown_times
+        self.unknown_refused = 0
         self.raw_only = raw_only
         self.count = 0
         self.refuse_rcpt = refuse_rcpt
         self.accept_first = accept_first
 
     async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
-        if address in self.unknown:
+        if address in self.unknown and (self.unknown_times == 0 or self.unknown_refused < self.unknown_times):
+            self.unknown_refused += 1
             return "550 5.1.1 No such user here"
         if self.accept_first > 0:
             self.accept_first -= 1
@@ -94,8 +97,10 @@ class handler:
         return "250 OK"
 
     async def handle_DATA(self, server, session, envelope):
-        if self.drop_data:
+        if self.drop_data != 0:
             # The connection goes before the e-mail is taken: nobody gets it.
+            if self.drop_data > 0:
+                self.drop_data -= 1
             server.transport.close()
             return "421 closing"
         raw = envelope.original_content or envelope.content
@@ -128,7 +133,10 @@ def main():
     p.add_argument("--refuse-after", type=int, default=0, help="accept this many RCPT commands before refusing")
     p.add_argument("--raw-only", action="store_true", help="keep the raw messages only (benchmark)")
     p.add_argument("--unknown", action="append", default=[], help="a recipient refused as unknown (550)")
-    p.add_argument("--drop-data", action="store_true", help="close the connection in DATA, taking no e-mail")
+    p.add_argument("--unknown-times", type=int, default=0,
+                   help="refuse the unknown recipients this many times in all, then take them (0: always)")
+    p.add_argument("--drop-data", type=int, nargs="?", const=-1, default=0,
+                   help="close the connection in this many DATA commands first, taking no e-mail (alone: in every one)")
     a = p.parse_args()
 
     context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
@@ -139,7 +147,7 @@ def main():
         # Not handled: the server itself answers 535 to a refused login.
         return AuthResult(success=ok, handled=False)
 
-    h = handler(a.out, a.refuse_rcpt, a.raw_only, a.refuse_after, a.unknown, a.drop_data)
+    h = handler(a.out, a.refuse_rcpt, a.raw_only, a.refuse_after, a.unknown, a.drop_data, a.unknown_times)
 
     def factory():
         if a.mode == "starttls":

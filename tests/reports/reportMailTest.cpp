@@ -141,7 +141,7 @@ protected:
 TEST_F(reportMail, EachFileMakesOneEmailAndRetrySendsOnlyWhatWasLeft) {
     kvTest::smtpTestPeer peer;
     std::string error;
-    // The second e-mail's recipient is refused once.
+    // The second e-mail's recipient is refused once: the third goes on without it.
     ASSERT_TRUE(peer.start(kvTest::smtpTestPeer::startTls, trusted_, error,
                            {"--refuse-after", "1", "--refuse-rcpt", "1"}))
         << error;
@@ -157,11 +157,11 @@ TEST_F(reportMail, EachFileMakesOneEmailAndRetrySendsOnlyWhatWasLeft) {
     const auto list = peer.messages();
     ASSERT_EQ(list.size(), 3u);
     EXPECT_EQ(attachmentName(list[0]), "one.txt");
-    EXPECT_EQ(attachmentName(list[1]), "two.txt");
-    EXPECT_EQ(attachmentName(list[2]), "three.bin");
+    EXPECT_EQ(attachmentName(list[1]), "three.bin");
+    EXPECT_EQ(attachmentName(list[2]), "two.txt");
     EXPECT_EQ(kvTest::headerValues(list[0], "Subject"), std::vector<std::string>{"Sounding"});
     EXPECT_EQ(kvTest::headerValues(list[0], "To"), std::vector<std::string>{"Centre <centre@example.org>"});
-    for (const auto& part : list[2].at("parts")) {
+    for (const auto& part : list[1].at("parts")) {
         if (part.at("fileName").is_string()) {
             EXPECT_EQ(part.at("hex").get<std::string>(), kvTest::hexOf(reportsTest::binaryBytes));
         }
@@ -313,8 +313,9 @@ TEST_F(reportMail, AnyFailedTargetFailsTheRunWhateverTheOrderAndTheLogTellsEachO
 
 // The edges of a delivery, each against its own SMTP peer: many recipients,
 // a recipient the server does not know (alone, or before the connection
-// drops in DATA), an attachment name in Russian, a folder nobody may write
-// into, and a Retry question nobody answers.
+// drops in DATA, or among others of e-mails one per file that the operator
+// retries), an attachment name in Russian, a folder nobody may write into,
+// and a Retry question nobody answers.
 TEST_F(reportMail, DeliveriesAtTheirEdges) {
     makeReportsApp();
     auto sender = addSender(1);
@@ -343,30 +344,51 @@ TEST_F(reportMail, DeliveriesAtTheirEdges) {
         std::string folder;                                          // the folder target's folder
         std::string fileName;
         std::vector<std::string> unknown; // addresses the peer refuses with 550
-        bool dropInData;                  // the peer closes the connection in DATA
-        answer_t answer;
+        int dropInData;                   // the peer closes the connection in so many DATA first
+        answer_t answer;                  // after the questions answered Retry
         bool succeeds;
         std::vector<std::string> delivered; // the envelope of the one e-mail the peer got
         const char* failed;                 // the target or step whose name starts the failure text
         std::vector<std::string> named;     // what the failure text and the log name
+        // Files after fileName, each of a data step of its own and an e-mail of its own.
+        std::vector<std::string> laterFiles = {};
+        int unknownTimes = 0; // the peer refuses the unknown addresses so many times, then takes them
+        // What each question the operator answers with Retry names, in turn.
+        std::vector<std::vector<std::string>> retried = {};
+        // Each e-mail the peer got, in order: its file and its envelope.
+        std::vector<std::pair<std::string, std::vector<std::string>>> received = {};
     } cases[] = {
-        {"fifty recipients", fifty, "", "a.txt", {}, false, noQuestion, true, {}, nullptr, {}},
+        {"fifty recipients", fifty, "", "a.txt", {}, 0, noQuestion, true, {}, nullptr, {}},
         {"one refused recipient",
          {{"Centre", "centre@example.org"}, {"Nobody", "nobody@example.org"}},
-         "", "a.txt", {"nobody@example.org"}, false, cancel, false, {"centre@example.org"}, "mail",
+         "", "a.txt", {"nobody@example.org"}, 0, cancel, false, {"centre@example.org"}, "mail",
          {"nobody@example.org", "550 5.1.1 No such user here"}},
         // Nobody gets the e-mail: both failures are named.
         {"one refused recipient, then the connection dropped",
          {{"Centre", "centre@example.org"}, {"Nobody", "nobody@example.org"}},
-         "", "a.txt", {"nobody@example.org"}, true, cancel, false, {}, "mail",
+         "", "a.txt", {"nobody@example.org"}, 1, cancel, false, {}, "mail",
          {"The connection to the mail server broke off", "nobody@example.org", "550 5.1.1 No such user here"}},
-        {"Russian attachment name", {{"Centre", "centre@example.org"}}, "", russianName, {}, false, noQuestion, true,
+        // One e-mail per file: the refused recipient's failure costs the others neither the first
+        // e-mail nor the second, and a Retry sends each e-mail only to those that lack it; the
+        // mailbox exists by the second Retry.
+        {"one of three recipients refused, e-mails one per file, the connection dropped once",
+         {{"Centre", "centre@example.org"}, {"Nobody", "nobody@example.org"}, {"Third", "third@example.org"}},
+         "", "temp.txt", {"nobody@example.org"}, 1, noQuestion, true, {}, nullptr, {}, {"bufr.bin"}, 3,
+         {{"mail: The connection to the mail server broke off", "nobody@example.org: 550 5.1.1 No such user here",
+           "Not received by centre@example.org, nobody@example.org, third@example.org: temp.txt, bufr.bin"},
+          {"mail: The mail server refused recipients; nobody@example.org: 550 5.1.1 No such user here; "
+           "Not received by nobody@example.org: temp.txt, bufr.bin"}},
+         {{"temp.txt", {"centre@example.org", "third@example.org"}},
+          {"bufr.bin", {"centre@example.org", "third@example.org"}},
+          {"temp.txt", {"nobody@example.org"}},
+          {"bufr.bin", {"nobody@example.org"}}}},
+        {"Russian attachment name", {{"Centre", "centre@example.org"}}, "", russianName, {}, 0, noQuestion, true,
          {"centre@example.org"}, nullptr, {}},
         // Not even root creates a file there.
-        {"unwritable folder", {}, "/proc", "a.txt", {}, false, noQuestion, false, {}, "data",
+        {"unwritable folder", {}, "/proc", "a.txt", {}, 0, noQuestion, false, {}, "data",
          {"/proc/a.txt", "target: folder"}},
         {"unanswered Retry question", {{"Nobody", "nobody@example.org"}}, "", "a.txt", {"nobody@example.org"},
-         false, nobody, false, {}, "mail", {"nobody@example.org", "550 5.1.1 No such user here"}},
+         0, nobody, false, {}, "mail", {"nobody@example.org", "550 5.1.1 No such user here"}},
     };
     int row = 0;
     for (const auto& c : cases) {
@@ -383,6 +405,7 @@ TEST_F(reportMail, DeliveriesAtTheirEdges) {
             steps.push_back({"m", "addEmail", "mail"});
             texts.push_back({elementKey(seq, "m", "mail-profile"), "M1"});
             options()->setBool(elementKey(seq, "m", "mail-data-asInclude"), true, false);
+            options()->setBool(elementKey(seq, "m", "mail-data-for-each"), !c.laterFiles.empty(), false);
             for (size_t i = 0; i < c.recipients.size(); ++i) {
                 const std::string cell = "smtp-recipients.cv." + std::to_string(i) + ".";
                 texts.push_back({elementKey(seq, "m", cell + "rcptName"), c.recipients[i].first});
@@ -394,20 +417,49 @@ TEST_F(reportMail, DeliveriesAtTheirEdges) {
                                 static_cast<int64_t>(c.recipients.size()));
         }
         steps.push_back({"d", "addData", "data"});
+        for (size_t i = 0; i < c.laterFiles.size(); ++i) {
+            const std::string uid = "d" + std::to_string(i + 2);
+            steps.push_back({uid, "addData", "later data"});
+            texts.push_back({elementKey(seq, uid, "fmtId"), "test.bin"});
+            texts.push_back({elementKey(seq, uid, "fnMask"), c.laterFiles[i]});
+        }
         makeSequence(seq, title, steps, texts);
         kvTest::smtpTestPeer peer;
         std::string error;
         std::vector<std::string> arguments;
         for (const auto& address : c.unknown)
             arguments.insert(arguments.end(), {"--unknown", address});
-        if (c.dropInData)
-            arguments.push_back("--drop-data");
+        if (c.unknownTimes > 0)
+            arguments.insert(arguments.end(), {"--unknown-times", std::to_string(c.unknownTimes)});
+        if (c.dropInData > 0)
+            arguments.insert(arguments.end(), {"--drop-data", std::to_string(c.dropInData)});
         ASSERT_TRUE(peer.start(kvTest::smtpTestPeer::startTls, trusted_, error, arguments)) << error;
         sender->getOptions()->setLLong(mail::mailSender::portKey, peer.port());
         kvTest::traceLog log({"rptRun", "emailsndr"});
 
         auto run = runManual(seq);
         ASSERT_TRUE(run);
+        std::shared_ptr<notifications::notifiActions> answered;
+        for (const auto& named : c.retried) {
+            std::shared_ptr<notifications::notificationElement> element;
+            ASSERT_TRUE(kvTest::waitUntil(
+                [&] {
+                    for (const auto& e : notificationsTitled(title))
+                        if (auto actions = e->getActions();
+                            actions && actions->size() == 2u && actions != answered) {
+                            element = e;
+                            answered = actions;
+                            return true;
+                        }
+                    return false;
+                },
+                60));
+            for (const auto& part : named)
+                EXPECT_NE(element->getTextArg().find(part), std::string::npos) << element->getTextArg();
+            for (auto& action : *answered)
+                if (action.code == "1")
+                    notifications::runAction(action, *element);
+        }
         if (c.answer != noQuestion) {
             auto element = waitForRetry(title);
             ASSERT_TRUE(element);
@@ -441,6 +493,29 @@ TEST_F(reportMail, DeliveriesAtTheirEdges) {
             continue;
 
         const auto list = peer.messages();
+        if (!c.received.empty()) {
+            ASSERT_EQ(list.size(), c.received.size());
+            for (size_t i = 0; i < list.size(); ++i) {
+                EXPECT_EQ(attachmentName(list[i]), c.received[i].first) << i;
+                EXPECT_EQ(list[i].at("to").get<std::vector<std::string>>(), c.received[i].second) << i;
+            }
+            // Each file reached each recipient once.
+            std::vector<std::string> files = {c.fileName};
+            files.insert(files.end(), c.laterFiles.begin(), c.laterFiles.end());
+            for (const auto& file : files)
+                for (const auto& recipient : c.recipients) {
+                    const std::string& address = recipient.second;
+                    EXPECT_EQ(std::count_if(list.begin(), list.end(),
+                                            [&](const nlohmann::json& m) {
+                                                const auto to = m.at("to").get<std::vector<std::string>>();
+                                                return attachmentName(m) == file &&
+                                                       std::find(to.begin(), to.end(), address) != to.end();
+                                            }),
+                              1)
+                        << file << " to " << address;
+                }
+            continue;
+        }
         if (c.delivered.empty() && c.recipients.size() < fifty.size()) {
             EXPECT_TRUE(list.empty());
             continue;

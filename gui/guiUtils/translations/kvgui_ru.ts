@@ -3073,6 +3073,10 @@ Do you want to replace it?</source>
         <source>E-Mail sender stopped</source>
         <translation>Отправитель электронной почты остановлен</translation>
     </message>
+    <message>
+        <source>Not received by %1: %2</source>
+        <translation>Не получили %1: %2</translation>
+    </message>
 </context>
 <context>
     <name>reports::stepAddData</name>
