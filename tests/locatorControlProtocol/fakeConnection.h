@@ -34,12 +34,14 @@ public:
 
     bool isReady() override { return ready; }
     bool sendRequest(lcp::packet& request, lcp::replyFunction_t reply, uint32_t) override {
-        if (!takes)
+        if (!takes && !registersRefused)
             return false; // as a connection without a transport: never answered
         request.setRequestId(nextId++);
         request.seal();
         sent.push_back({request.getCommand(), request.getRequestId(), payloadOf(request), std::move(reply)});
-        return true;
+        // As the station connection whose send queue is full: the request is
+        // registered and answered later by its time-out or cancellation.
+        return takes;
     }
     bool storeDataRow(lcp::dataRow_t&& value) override {
         row = std::move(value);
@@ -93,6 +95,8 @@ public:
 
     bool ready = true;
     bool takes = true;
+    // A request not taken is still kept for the test to time out or cancel.
+    bool registersRefused = false;
     lcp::connParameters params;
     std::vector<sentRequest> sent;
     std::vector<trapCall> traps;

@@ -308,6 +308,24 @@ TEST(LcpBindings, UpdatesOlderThanAnUnansweredWriteKeepTheWrittenValue) {
     EXPECT_TRUE(h.c.params.injectValue(4, configuration, le(2.0)));
     EXPECT_EQ(h.c.params.getBoundValue<double>(other, -1.0), 2.0);
 
+    // A write the connection registered but could not send ends once, at its
+    // refusal: its later time-out or cancellation leaves the hold of the
+    // write before it standing.
+    for (const endCase& e : ends) {
+        boundFixture m(4, 8, le(16.0));
+        ASSERT_TRUE(m.c.params.setBoundValue(m.binding, 11.0));
+        m.c.takes = false;
+        m.c.registersRefused = true;
+        ASSERT_TRUE(m.c.params.setBoundValue(m.binding, 10.0));
+        ASSERT_EQ(writes(m).size(), 2u);
+        e.end(m.c, writes(m)[1]);
+        EXPECT_TRUE(m.c.params.injectValue(4, operational, le(13.0)));
+        EXPECT_EQ(read(m), 10.0) << e.name << ": the first write is still unanswered";
+        m.c.answer(writes(m)[0], cmdConfigSetValueAckCode, {});
+        EXPECT_TRUE(m.c.params.injectValue(4, operational, le(14.0)));
+        EXPECT_EQ(read(m), 14.0) << e.name;
+    }
+
     // A connection that does not take the write never answers it.
     boundFixture k(4, 8, le(16.0));
     k.c.takes = false;

@@ -356,7 +356,12 @@ bool connParameters::sendValueUpdateRequest(std::shared_ptr<transValue>& value, 
     // request times out or is cancelled), updates of the parameter are older
     // than the write.
     const std::pair<int, uint16_t> key{int(cfgType), parameterId};
-    const auto answered = [writes = unansweredWrites, key] {
+    // Each write counts once, however often it is answered: a second answer
+    // would end the hold of another write of the parameter.
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    const auto answered = [writes = unansweredWrites, key, done] {
+        if (done->exchange(true))
+            return;
         std::lock_guard<std::mutex> guard(writes->mutex);
         if (--writes->counts[key] <= 0)
             writes->counts.erase(key);
@@ -365,7 +370,9 @@ bool connParameters::sendValueUpdateRequest(std::shared_ptr<transValue>& value, 
         std::lock_guard<std::mutex> writes(unansweredWrites->mutex);
         ++unansweredWrites->counts[key];
     }
-    // A connection that does not take the request never answers it.
+    // A request the connection does not take never reaches the locator; the
+    // connection may never answer it, or answer it later by its time-out or
+    // cancellation.
     if (!connection->sendRequest(
             request, [answered](packet&, requestResult_t) { answered(); }, requestTimeoutMs))
         answered();
