@@ -212,6 +212,7 @@ void makeLogReportDialog::updateFoundElements() {
     const auto fitColumns = [&] {
         if (!changed)
             return;
+        updateStatus();
         QHeaderView& header = *tree_->header();
         for (int column = colName; column <= colInformation; ++column) {
             const int kept = header.sectionSize(column);
@@ -244,12 +245,18 @@ void makeLogReportDialog::updateStatus() {
         exportList_.push_back(config);
         count = 1;
     }
-    for (QTreeWidgetItem* item : tree_->selectedItems()) {
+    // The files chosen; while none is, every file listed: the totals then
+    // count the files the operator sees, and the report holds them.
+    QList<QTreeWidgetItem*> files = tree_->selectedItems();
+    if (files.isEmpty())
+        for (int run = 0; run < tree_->topLevelItemCount(); ++run)
+            for (int file = 0; file < tree_->topLevelItem(run)->childCount(); ++file)
+                files << tree_->topLevelItem(run)->child(file);
+    for (QTreeWidgetItem* item : files) {
         const QVariant path = item->data(colName, pathRole);
         if (!path.isValid())
             continue;
         exportList_.push_back(path.toString().toStdString());
-        KVLOGO_I << "Report file: " << exportList_.back();
         ++count;
         total += item->data(colName, sizeRole).toULongLong();
     }
@@ -273,6 +280,9 @@ void makeLogReportDialog::startExport() {
                 msgBox::Yes | msgBox::No, msgBox::No) != msgBox::Yes)
             return;
     }
+    // Logged here, not at each status update: the listing updates it many times over.
+    for (const std::string& file : exportList_)
+        KVLOGO_I << "Report file: " << file;
     const std::string target = kvUtils::toBackslashPath(QFile::encodeName(name).toStdString());
     searcher_->makeReport(exportList_, target, static_cast<uint8_t>(compression_->currentIndex()),
                           problem_->toPlainText().toStdString());

@@ -45,7 +45,8 @@ public:
     // program's three-part run id; false for a run id of another form.
     static bool runStartMs(const std::string& runId, int64_t& startMs);
 
-    // The files an export would pack now, configuration file first.
+    // The files an export would pack now, configuration file first: the
+    // files chosen, or every file listed while none is.
     const std::vector<std::string>& exportList() const { return exportList_; }
 
 public slots:

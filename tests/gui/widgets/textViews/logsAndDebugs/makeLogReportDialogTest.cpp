@@ -25,6 +25,7 @@
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -105,6 +106,11 @@ protected:
         return texts;
     }
     QCheckBox& includeConfig() { return *dialog_->findChild<QCheckBox*>(); }
+    // The listing emptied, as a search that found nothing leaves it.
+    void clearListed() {
+        tree().clear();
+        dialog_->updateStatus();
+    }
 
     // Export, answering the save dialog with the name (and a question, when one comes, with the answer).
     void exportAs(const QString& name, const QString& answer = QString()) {
@@ -209,14 +215,19 @@ TEST_F(makeLogReportDialogTest, ListsTheFoundFilesByRunNewestFirst) {
 TEST_F(makeLogReportDialogTest, StatusCountsTheConfigurationAndTheChosenFiles) {
     open();
     const QString configSize = makeLogReportDialog::sizeText(fs::file_size(fs::path(appId) / "options.cfg"));
+    includeConfig().click();
+    clearListed();
+    EXPECT_EQ(status(), QStringList({"Total files: 0", "Total size: 0 Bytes"}));
+    includeConfig().click();
     EXPECT_EQ(status(), QStringList({"Total files: 1", "Total size: " + configSize}));
     EXPECT_EQ(dialog_->exportList(), std::vector<std::string>({std::string(appId) + "/options.cfg"}));
+    dialog_.reset();
 
+    open();
     includeConfig().click();
-    EXPECT_EQ(status(), QStringList({"Total files: 0", "Total size: 0 Bytes"}));
-    // A run is a heading: clicking it chooses nothing.
+    // A run is a heading: clicking it chooses nothing, and every file listed stays counted.
     click(tree().topLevelItem(0));
-    EXPECT_EQ(status(), QStringList({"Total files: 0", "Total size: 0 Bytes"}));
+    EXPECT_EQ(status()[0], "Total files: 4");
 
     click(item("flight.hwbl"));
     click(item("logFile_new.log"));
@@ -258,6 +269,7 @@ TEST_F(makeLogReportDialogTest, NothingChosenOrNoNameGivenWritesNothing) {
     open();
     // No file and no configuration: Export asks for nothing.
     includeConfig().click();
+    clearListed();
     {
         kvTest::modalWatcher watcher(true);
         kvTest::buttonNamed(*dialog_, "Export")->click();
@@ -406,6 +418,62 @@ TEST_F(makeLogReportDialogTest, FilesFoundLaterShowTheirInformationWholeScreensh
         }
         const auto cut = kvTest::cutTexts(*dialog_);
         EXPECT_TRUE(cut.empty()) << kvTest::joinedLines(cut);
+        dialog_.reset();
+    }
+}
+
+// Fault: the totals counted the configuration file alone beside the files
+// listed, which the report did not hold until chosen. While none is chosen,
+// every file listed is in the report and in its totals.
+TEST_F(makeLogReportDialogTest, TotalsCountTheListedFilesScreenshot) {
+    // Sizes as a station's run leaves them: two logs of some kilobytes, two files of a header only.
+    const std::pair<const char*, size_t> sized[] = {{"zmLogs/logFile_old.log", 29 * 1024 + 300},
+                                                    {"zmLogs/hw/flight.hwbl", 138},
+                                                    {"zmLogs/flight.zoro", 44 * 1024 + 500},
+                                                    {"zmLogs/logFile_new.log", 137}};
+    for (const auto& [path, size] : sized) {
+        const std::string head = runFile(std::string(path).find("new") != std::string::npos ? newerRun : olderRun, "");
+        writeFile(path, head + std::string(size - head.size(), '.'));
+    }
+    const uint64_t config = fs::file_size(fs::path(appId) / "options.cfg");
+    // 29996 + 138 + 45556 + 137 bytes.
+    constexpr uint64_t listed = 75827;
+    const struct {
+        bool russian;
+        const char* name;
+        QString files, size, withConfig, sizeWithConfig;
+    } languages[] = {
+        {false, "en", "Total files: 4", "Total size: 74 kB", "Total files: 5",
+         QString("Total size: %1 kB").arg((config + listed) / 1024)},
+        {true, "ru", QString::fromUtf8("Всего файлов: 4"), QString::fromUtf8("Общий размер: 74 КБ"),
+         QString::fromUtf8("Всего файлов: 5"), QString::fromUtf8("Общий размер: %1 КБ").arg((config + listed) / 1024)},
+    };
+    for (const auto& language : languages) {
+        SCOPED_TRACE(language.name);
+        kvTest::russianTranslation translation(language.russian);
+        open();
+        const auto shown = [&] {
+            QStringList texts;
+            for (QLabel* label : dialog_->findChildren<QLabel*>())
+                if (label->text().startsWith(language.files.left(5)) ||
+                    label->text().startsWith(language.size.left(5)))
+                    texts << label->text();
+            return texts;
+        };
+        EXPECT_EQ(shown(), QStringList({language.withConfig, language.sizeWithConfig}));
+        std::vector<std::string> packed = dialog_->exportList();
+        std::sort(packed.begin(), packed.end());
+        EXPECT_EQ(packed, std::vector<std::string>({std::string(appId) + "/options.cfg", "zmLogs/flight.zoro",
+                                                    "zmLogs/hw/flight.hwbl", "zmLogs/logFile_new.log",
+                                                    "zmLogs/logFile_old.log"}));
+        includeConfig().click();
+        EXPECT_EQ(shown(), QStringList({language.files, language.size}));
+        if (QGuiApplication::platformName() != "offscreen") {
+            EXPECT_TRUE(kvTest::checkScreenshot(*dialog_, QString("logReportDialog-totals-") + language.name));
+            dialog_->resize(dialog_->minimumSize());
+            EXPECT_TRUE(
+                kvTest::checkScreenshot(*dialog_, QString("logReportDialog-totals-least-") + language.name));
+        }
         dialog_.reset();
     }
 }
