@@ -146,7 +146,7 @@ TEST_F(luaTaeTable, TablesAndTheirTextsCountAgainstTheCeiling) {
                 return true;
             },
             nullptr);
-        EXPECT_EQ(result.code, row.code) << result.fullText();
+        EXPECT_EQ(result.code, row.code) << errRet(result).fullText();
         if (row.code == 8)
             EXPECT_TRUE(result.records.back().funName.ends_with("not enough memory"))
                 << result.records.back().funName;

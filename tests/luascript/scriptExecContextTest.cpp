@@ -1110,13 +1110,15 @@ TEST(scriptExecContext, CommandsEndWithTheRunAndLeaveNoProcess) {
          "Kestrovin is shutting down"},
         // Started and left running: the run's end ends it.
         {"io.popen('" + command + "') while true do end", timeLimit, "Too long execution"},
+        // A job the command leaves behind ends when the command returns.
         {"os.execute('(" + command + ") &') while true do end", stopFlag, "Stop requested"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.text);
         ASSERT_EQ(processesWith(marker), 0u);
         childRun_t run(row.text, row.kind == timeLimit ? 1500 : 0);
-        ASSERT_TRUE(kvTest::waitUntil([&] { return processesWith(marker) > 0; }, 20));
+        if (row.text.find(") &") == std::string::npos)
+            ASSERT_TRUE(kvTest::waitUntil([&] { return processesWith(marker) > 0; }, 20));
         if (row.kind == stopFlag)
             run.stop = true;
         else if (row.kind == shutdown)
@@ -1157,7 +1159,7 @@ TEST(scriptExecContext, CommandsGiveTheStockResults) {
         context.setScriptText(&text);
         context.setTimeLimit(20000);
         const errRet result = context.exec({}, nullptr);
-        ASSERT_EQ(result.records.size(), 1u) << result.fullText();
+        ASSERT_EQ(result.records.size(), 1u) << errRet(result).fullText();
         EXPECT_EQ(result.records[0].text.text, row.record);
     }
 }
@@ -1172,7 +1174,7 @@ TEST(scriptExecContext, AFifoOrADeviceIsRefused) {
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const std::string regular = (folder / "file.txt").string();
     std::ofstream(regular) << "line\n";
-    const std::string refused = "not a regular file";
+    const std::string refused = "not a regular file (a FIFO or a device could block the run)";
     const struct {
         std::string text;
         std::string record; // the returned text, or the end of the run's error
@@ -1287,7 +1289,7 @@ TEST(scriptExecContext, AFileIsNotMemory) {
                 return true;
             },
             nullptr);
-        EXPECT_EQ(result.code, row.code) << result.fullText();
+        EXPECT_EQ(result.code, row.code) << errRet(result).fullText();
         if (row.message)
             EXPECT_TRUE(result.records.back().funName.ends_with(row.message)) << result.records.back().funName;
         EXPECT_LE(context.memoryInUse(), ceiling);
