@@ -1,22 +1,16 @@
 #include "luascript/exec/scriptSystemAccess.h"
 
+#include "platform/commandGroups.h"
+
 #include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <memory>
 #include <string>
-
-#include <fcntl.h>
-#include <poll.h>
-#include <pthread.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace luascript {
 
@@ -24,13 +18,12 @@ namespace {
 
 // How often a wait looks at the run's limits.
 constexpr int waitStepMs = 5;
-constexpr const char* shellPath = "/bin/sh";
 constexpr const char* notRegularMessage = "not a regular file (a FIFO or a device could block the run)";
 
 uint64_t nowMs() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u;
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
 }
 
 // A popen stream: the stock file handle, and the command's group.
@@ -56,53 +49,13 @@ int closeFile(lua_State* L) {
     return luaL_fileresult(L, std::fclose(stream->f) == 0, nullptr);
 }
 
-// Opens name as the stock fopen would, but without waiting on a FIFO's other
-// end, and keeps only a regular file. Null with errno set, or with errno 0
-// when the file is not a regular one.
-FILE* openRegular(const char* name, const char* mode) {
-    int flags = O_RDONLY;
-    const bool update = std::strchr(mode, '+') != nullptr;
-    switch (mode[0]) {
-    case 'w':
-        flags = (update ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
-        break;
-    case 'a':
-        flags = (update ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
-        break;
-    default:
-        flags = update ? O_RDWR : O_RDONLY;
-        break;
-    }
-    const int fd = ::open(name, flags | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        // A FIFO opened for writing without a reader.
-        if (errno == ENXIO)
-            errno = 0;
-        return nullptr;
-    }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        errno = 0;
-        return nullptr;
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    FILE* file = ::fdopen(fd, mode);
-    if (!file) {
-        const int error = errno;
-        ::close(fd);
-        errno = error;
-    }
-    return file;
-}
-
 // The stock io.open's results: the file, or fail, a message and a number.
 int pushOpened(lua_State* L, const char* name, const char* mode) {
     auto* stream = static_cast<luaL_Stream*>(lua_newuserdatauv(L, sizeof(luaL_Stream), 0));
     stream->closef = nullptr;
     luaL_setmetatable(L, LUA_FILEHANDLE);
     errno = 0;
-    stream->f = openRegular(name, mode);
+    stream->f = platform::openRegularFile(name, mode);
     if (stream->f) {
         stream->closef = &closeFile;
         return 1;
@@ -119,29 +72,6 @@ int pushOpened(lua_State* L, const char* name, const char* mode) {
 void openOrRaise(lua_State* L, const char* name, const char* mode) {
     if (pushOpened(L, name, mode) != 1)
         luaL_error(L, "%s", lua_tostring(L, -2));
-}
-
-// A write to a pipe whose reader has gone fails with EPIPE instead of ending
-// the program with SIGPIPE.
-ssize_t writeWithoutSigpipe(int fd, const char* data, size_t size) {
-    sigset_t pipeSignal;
-    sigemptyset(&pipeSignal);
-    sigaddset(&pipeSignal, SIGPIPE);
-    sigset_t previous;
-    pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
-    sigset_t pending;
-    sigemptyset(&pending);
-    sigpending(&pending);
-    const bool wasPending = sigismember(&pending, SIGPIPE) == 1;
-    const ssize_t written = ::write(fd, data, size);
-    const int error = errno;
-    if (written < 0 && error == EPIPE && !wasPending) {
-        const timespec none{};
-        sigtimedwait(&pipeSignal, nullptr, &none);
-    }
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    errno = error;
-    return written;
 }
 
 } // namespace
@@ -165,49 +95,47 @@ struct scriptSystemAccess::pipe_t {
         return true;
     }
 
-    bool waitFor(short event) const {
+    bool waitFor(bool forWriting) const {
         for (;;) {
             if (stoppedAtLimit())
                 return false;
-            pollfd descriptor{fd, event, 0};
-            const int ready = ::poll(&descriptor, 1, waitStepMs);
-            if (ready > 0)
-                return true;
-            if (ready < 0 && errno != EINTR)
-                return false;
+            const int ready = platform::waitDescriptor(fd, forWriting, waitStepMs);
+            if (ready != 0)
+                return ready > 0;
         }
     }
 
-    static ssize_t read(void* cookie, char* buffer, size_t size) {
+    static ptrdiff_t read(void* cookie, char* buffer, size_t size) {
         const auto* self = static_cast<pipe_t*>(cookie);
         for (;;) {
-            if (!self->waitFor(POLLIN))
+            if (!self->waitFor(false))
                 return -1;
-            const ssize_t got = ::read(self->fd, buffer, size);
+            const ptrdiff_t got = platform::readDescriptor(self->fd, buffer, size);
             if (got >= 0 || (errno != EINTR && errno != EAGAIN))
                 return got;
         }
     }
 
     // stdio takes 0 as the failure of a write.
-    static ssize_t write(void* cookie, const char* data, size_t size) {
+    static ptrdiff_t write(void* cookie, const char* data, size_t size) {
         const auto* self = static_cast<pipe_t*>(cookie);
         size_t done = 0;
         while (done < size) {
-            if (!self->waitFor(POLLOUT))
-                return static_cast<ssize_t>(done);
-            const ssize_t written = writeWithoutSigpipe(self->fd, data + done, size - done);
+            if (!self->waitFor(true))
+                return static_cast<ptrdiff_t>(done);
+            const ptrdiff_t written = platform::writeWithoutSigpipe(self->fd, data + done, size - done);
             if (written > 0)
                 done += static_cast<size_t>(written);
             else if (written < 0 && errno != EINTR && errno != EAGAIN)
-                return static_cast<ssize_t>(done);
+                return static_cast<ptrdiff_t>(done);
         }
-        return static_cast<ssize_t>(done);
+        return static_cast<ptrdiff_t>(done);
     }
 
     static int close(void* cookie) {
         std::unique_ptr<pipe_t> self(static_cast<pipe_t*>(cookie));
-        return ::close(self->fd);
+        platform::closeDescriptor(self->fd);
+        return 0;
     }
 };
 
@@ -266,52 +194,16 @@ void scriptSystemAccess::install(lua_State* L) {
 void scriptSystemAccess::checkRegularFile(lua_State* L, const char* name) {
     if (!name)
         luaL_error(L, "the standard input holds no chunk");
-    const int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return; // the stock function reports it
-    struct stat info {};
-    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    ::close(fd);
-    if (!regular)
+    // One that cannot be opened is the stock function's to report.
+    if (platform::isRegularFile(name) == 0)
         luaL_error(L, "cannot open %s: %s", name, notRegularMessage);
 }
 
 pid_t scriptSystemAccess::spawn(const char* command, int childIn, int childOut) {
     children_.reserve(children_.size() + 1);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (childIn >= 0)
-        posix_spawn_file_actions_adddup2(&actions, childIn, STDIN_FILENO);
-    if (childOut >= 0)
-        posix_spawn_file_actions_adddup2(&actions, childOut, STDOUT_FILENO);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    // A group of its own, which the program's signals to its own group miss
-    // and which ends as one; the program's blocked and caught signals are
-    // the command's stock ones again.
-    posix_spawnattr_setpgroup(&attributes, 0);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    for (int signal : {SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGTERM, SIGCHLD, SIGUSR1, SIGUSR2, SIGALRM})
-        sigaddset(&defaults, signal);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    std::string shellName = "sh";
-    std::string option = "-c";
-    std::string text = command;
-    char* arguments[] = {shellName.data(), option.data(), text.data(), nullptr};
-    pid_t pid = 0;
-    const int error = posix_spawn(&pid, shellPath, &actions, &attributes, arguments, environ);
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    if (error != 0) {
-        errno = error;
-        return -1;
-    }
-    children_.push_back(child_t{pid, false, 0});
+    const pid_t pid = platform::startCommandGroup(command, childIn, childOut);
+    if (pid > 0)
+        children_.push_back(child_t{pid, false, 0});
     return pid;
 }
 
@@ -323,58 +215,36 @@ scriptSystemAccess::child_t* scriptSystemAccess::find(pid_t pid) {
 }
 
 bool scriptSystemAccess::waitLeader(pid_t pid) {
-    for (;;) {
-        siginfo_t info{};
-        // The shell stays a zombie, so its id names no other group meanwhile.
-        const int result = ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
-        if (result == 0 && info.si_pid == pid)
-            return true;
-        if (result != 0 && errno != EINTR)
-            return true;
+    while (!platform::childEnded(pid)) {
         if (limits_.passed())
             return false;
-        ::poll(nullptr, 0, waitStepMs);
+        platform::pauseMs(waitStepMs);
     }
+    return true;
 }
 
 void scriptSystemAccess::endGroup(child_t& child, bool grace) {
     if (child.reaped)
         return;
-    ::kill(-child.pid, SIGTERM);
+    platform::signalGroup(child.pid, SIGTERM);
     if (grace) {
         const uint64_t until = nowMs() + graceMs;
-        for (;;) {
-            siginfo_t info{};
-            const int result = ::waitid(P_PID, static_cast<id_t>(child.pid), &info, WEXITED | WNOHANG | WNOWAIT);
-            if ((result == 0 && info.si_pid == child.pid) || (result != 0 && errno != EINTR) || nowMs() >= until)
-                break;
-            ::poll(nullptr, 0, waitStepMs);
-        }
+        while (!platform::childEnded(child.pid) && nowMs() < until)
+            platform::pauseMs(waitStepMs);
     }
-    ::kill(-child.pid, SIGKILL);
-    int status = 0;
-    pid_t reaped = -1;
-    do {
-        reaped = ::waitpid(child.pid, &status, 0);
-    } while (reaped < 0 && errno == EINTR);
+    child.status = platform::killGroupAndReap(child.pid);
     child.reaped = true;
-    child.status = reaped == child.pid ? status : 0;
 }
 
 void scriptSystemAccess::endAll() {
     // All groups have their grace at once.
     for (const child_t& child : children_)
         if (!child.reaped)
-            ::kill(-child.pid, SIGTERM);
+            platform::signalGroup(child.pid, SIGTERM);
     const uint64_t until = nowMs() + graceMs;
     for (child_t& child : children_) {
-        while (!child.reaped && nowMs() < until) {
-            siginfo_t info{};
-            const int result = ::waitid(P_PID, static_cast<id_t>(child.pid), &info, WEXITED | WNOHANG | WNOWAIT);
-            if ((result == 0 && info.si_pid == child.pid) || (result != 0 && errno != EINTR))
-                break;
-            ::poll(nullptr, 0, waitStepMs);
-        }
+        while (!child.reaped && !platform::childEnded(child.pid) && nowMs() < until)
+            platform::pauseMs(waitStepMs);
         endGroup(child, false);
     }
 }
@@ -382,7 +252,7 @@ void scriptSystemAccess::endAll() {
 int scriptSystemAccess::osExecute(lua_State* L) {
     const char* command = luaL_optstring(L, 1, nullptr);
     if (!command) {
-        lua_pushboolean(L, ::access(shellPath, X_OK) == 0);
+        lua_pushboolean(L, platform::commandShellAvailable());
         return 1;
     }
     scriptSystemAccess& self = of(L);
@@ -415,30 +285,32 @@ int scriptSystemAccess::ioPopen(lua_State* L) {
     luaL_setmetatable(L, LUA_FILEHANDLE);
     auto cookie = std::make_unique<pipe_t>(pipe_t{&self, -1, 0});
     int ends[2] = {-1, -1};
-    if (::pipe2(ends, O_CLOEXEC) != 0)
+    if (!platform::makePipe(ends))
         return luaL_fileresult(L, 0, command);
     const bool reading = mode[0] == 'r';
     const int ours = reading ? ends[0] : ends[1];
     const int theirs = reading ? ends[1] : ends[0];
     const pid_t pid = self.spawn(command, reading ? -1 : theirs, reading ? theirs : -1);
     const int error = errno;
-    ::close(theirs);
+    platform::closeDescriptor(theirs);
     if (pid < 0) {
-        ::close(ours);
+        platform::closeDescriptor(ours);
         errno = error;
         return luaL_fileresult(L, 0, command);
     }
-    ::fcntl(ours, F_SETFL, ::fcntl(ours, F_GETFL) | O_NONBLOCK);
+    platform::setNonBlocking(ours);
     cookie->fd = ours;
     cookie->pid = pid;
-    cookie_io_functions_t functions{};
-    functions.read = reading ? &pipe_t::read : nullptr;
-    functions.write = reading ? nullptr : &pipe_t::write;
-    functions.close = &pipe_t::close;
-    FILE* file = ::fopencookie(cookie.get(), reading ? "r" : "w", functions);
+    platform::customStreamCalls_t calls;
+    calls.read = reading ? &pipe_t::read : nullptr;
+    calls.write = reading ? nullptr : &pipe_t::write;
+    calls.close = &pipe_t::close;
+    FILE* file = platform::openCustomStream(cookie.get(), reading, calls);
     if (!file) {
-        ::close(ours);
+        const int failure = errno;
+        platform::closeDescriptor(ours);
         self.endGroup(*self.find(pid), false);
+        errno = failure;
         return luaL_fileresult(L, 0, command);
     }
     cookie.release();

@@ -12,7 +12,7 @@
 #include <lua.hpp>
 
 #include <functional>
-#include <sys/types.h>
+#include <sys/types.h> // pid_t
 #include <vector>
 
 namespace luascript {

@@ -260,6 +260,10 @@ extern "C" __attribute__((visibility("default"))) bool extInit(const initIn_t* i
         dumpText("log7", std::to_string(logWrite(hostGlobal, 7, "x.cpp", 1, "f", "never")));
         dumpText("logRoot", std::to_string(logWrite(in->ctx, 4, "x.cpp", 1, "f", "never")));
         logWrite(hostGlobal, 6, "testExtension.cpp", 42, "extInit", "hello from the extension");
+        // A text of the test's own, with its function and file names the same.
+        const std::string text = env("KVTEST_EXT_LOGTEXT");
+        if (!text.empty())
+            logWrite(hostGlobal, 4, text.c_str(), 43, text.c_str(), text.c_str());
     }
     if (env("KVTEST_EXT_TASK") == "1")
         if (auto create = reinterpret_cast<taskCreate_t>(hostGetMethod(hostGlobal, "taskCreate"))) {
