@@ -163,21 +163,26 @@ TEST_F(extensionsTest, anExtensionsLogTextIsOneLine) {
         {"b\n" + forged, "b\\n" + forged},
         {"\x1b[2K\rc", "\\x1b[2K\\rc"},
     };
+    std::string texts;
+    for (const auto& row : rows)
+        texts += (texts.empty() ? "" : "\x1f") + row.text;
+    ext::extManager& manager = make();
+    place("kvExtensions/kv_ext_x64_a.so");
+    setEnv("KVTEST_EXT_LOGTEXT", texts);
+    kvTest::traceLog log(kvTest::extensionLogGroups);
+    auto sink = std::make_shared<recordCollector>();
+    kvLog::addSink(sink);
+    manager.foundExtLibFile("./kvExtensions/kv_ext_x64_a.so");
+    manager.probeLibraries();
+    kvLog::removeSink(sink);
+    const auto records = sink->records();
+    for (const auto& record : records)
+        for (const std::string& text : record)
+            EXPECT_EQ(text.find_first_of("\r\n\x1b"), std::string::npos) << text;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.shown);
-        ext::extManager& manager = make();
-        place("kvExtensions/kv_ext_x64_a.so");
-        setEnv("KVTEST_EXT_LOGTEXT", row.text);
-        kvTest::traceLog log(kvTest::extensionLogGroups);
-        auto sink = std::make_shared<recordCollector>();
-        kvLog::addSink(sink);
-        manager.foundExtLibFile("./kvExtensions/kv_ext_x64_a.so");
-        manager.probeLibraries();
-        kvLog::removeSink(sink);
         size_t found = 0;
-        for (const auto& record : sink->records()) {
-            for (const std::string& text : record)
-                EXPECT_EQ(text.find_first_of("\r\n\x1b"), std::string::npos) << text;
+        for (const auto& record : records) {
             if (record[0].ends_with("]: " + row.shown)) {
                 ++found;
                 EXPECT_EQ(record[1], row.shown);
