@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <type_traits>
 
@@ -61,6 +62,18 @@ template <> struct ValueConversion<std::string> {
         return lua_isnoneornil(L, index) ? def : get(L, index);
     }
     static void push(lua_State* L, const std::string& value) { lua_pushlstring(L, value.data(), value.size()); }
+};
+
+// The Lua string itself, not a copy: valid while the value stays on the Lua
+// stack, which holds a call's arguments until it returns. A native function
+// that keeps the text copies it, and charges the copy to the run.
+template <> struct ValueConversion<std::string_view> {
+    static std::string_view get(lua_State* L, int index) {
+        size_t length = 0;
+        const char* text = luaL_checklstring(L, index, &length);
+        return std::string_view(text, length);
+    }
+    static void push(lua_State* L, std::string_view value) { lua_pushlstring(L, value.data(), value.size()); }
 };
 
 // Objects of bound classes: a plain-pointer holder, nil for null; a pointer

@@ -260,6 +260,21 @@ void kvAppConfiguration::buildConfigurationApp(const appTreeSources_t& sources) 
         .addChoice("512", "512 MB")
         .addChoice("1024", "1024 MB");
 
+    // What one script run may write to files: a file is not memory, but a
+    // script writing without end fills the disk.
+    declare(set)
+        ->setPage("Formats")
+        .setKey("script.output")
+        .setValueType(dvtInteger)
+        .setDefaultLLong(int64_t(defaultScriptOutputLimitMb))
+        .setCaption("File output of one script run")
+        .setUnits("MB")
+        .setOrder(31)
+        .addChoice("256", "256 MB")
+        .addChoice("1024", "1024 MB")
+        .addChoice("4096", "4096 MB")
+        .addChoice("16384", "16384 MB");
+
     for (const auto& format : sources.formats)
         buildFormatConfigurationsTable(format, nullptr);
 }

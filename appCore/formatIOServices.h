@@ -26,6 +26,8 @@ class textMacroApp;
 
 // The memory one script state may take unless the station's option says otherwise.
 constexpr size_t defaultScriptMemoryLimitMb = 256;
+// What one script run may write to files unless the station's option says otherwise.
+constexpr size_t defaultScriptOutputLimitMb = 1024;
 
 struct formatIOServices {
     // The application options: the format configurations ("fmtc."), the
@@ -49,6 +51,8 @@ struct formatIOServices {
     scriptLibraryServices* scriptLibrary = nullptr;
     // The ceiling of a scripted format's script state.
     size_t scriptMemoryLimitBytes = defaultScriptMemoryLimitMb << 20;
+    // What a scripted format's run may write to a file.
+    size_t scriptOutputLimitBytes = defaultScriptOutputLimitMb << 20;
 };
 
 } // namespace kvApp

@@ -432,7 +432,14 @@ formatIOServices kvApplication::formatIO() {
     };
     services.scriptLibrary = getScriptLibrary();
     services.scriptMemoryLimitBytes = scriptMemoryLimitBytes();
+    services.scriptOutputLimitBytes = scriptOutputLimitBytes();
     return services;
+}
+
+size_t kvApplication::scriptOutputLimitBytes() const {
+    const int64_t mb = options_ ? options_->getLLong("app.script.output", int64_t(defaultScriptOutputLimitMb))
+                                : int64_t(defaultScriptOutputLimitMb);
+    return static_cast<size_t>(mb > 0 ? mb : int64_t(defaultScriptOutputLimitMb)) << 20;
 }
 
 size_t kvApplication::scriptMemoryLimitBytes() const {

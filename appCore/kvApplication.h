@@ -248,6 +248,8 @@ public:
     formatIOServices formatIO();
     // The ceiling of one script state's memory ("app.script.memory", MB).
     size_t scriptMemoryLimitBytes() const;
+    // What one script run may write to files ("app.script.output", MB).
+    size_t scriptOutputLimitBytes() const;
 
     // ---- Geoid interpolators ---------------------------------------------------------
     std::shared_ptr<egm2008::correctorInterpolator> getEgmInterpolator(size_t index) const;

@@ -2,6 +2,7 @@
 #include "extensions/common/foreignCall.h"
 #include "extensions/common/hostCall.h"
 
+#include "logControl/logLineText.h"
 #include "logControl/processLogger.h"
 #include "extensions/extManager.h"
 #include "extensions/extObjects/taskObject.h"
@@ -35,9 +36,13 @@ int hostLogWrite(zmsdk::sdkHandle_t global, uint8_t severity, const char* file, 
         if (severity > maxSeverity)
             return zmsdk::sdkNotFound;
         // Written whatever the group and logger levels: the extension chose to say it.
-        kvLog::recordBuilder record(severity, function ? function : "", line < 0 ? 0u : uint32_t(line),
-                                    file ? file : "", nullptr);
-        record.stream() << "Extension [" << self->getExtension()->logName() << "]: " << (text ? text : "");
+        // Each of its texts stays within the one line of the record.
+        const std::string functionText = kvLog::oneLineText(function ? function : "");
+        const std::string fileText = kvLog::oneLineText(file ? file : "");
+        kvLog::recordBuilder record(severity, functionText.c_str(), line < 0 ? 0u : uint32_t(line),
+                                    fileText.c_str(), nullptr);
+        record.stream() << "Extension [" << kvLog::oneLineText(self->getExtension()->logName())
+                        << "]: " << kvLog::oneLineText(text ? text : "");
         return zmsdk::sdkOk;
     });
 }

@@ -41,7 +41,7 @@ std::unique_ptr<luascript::scriptExecContext> makeContext(const formats::fmtIOCo
     const kvApp::formatIOServices& services = context.getServices();
     auto exec = std::make_unique<luascript::scriptExecContext>(
         luascript::scriptRunServices_t{services.isShuttingDown, services.scriptLibrary,
-                                       services.scriptMemoryLimitBytes});
+                                       services.scriptMemoryLimitBytes, services.scriptOutputLimitBytes});
     exec->setDebugContext(debug);
     exec->setScriptText(&script);
     if (context.getIOMode())
@@ -54,7 +54,7 @@ luascript::scriptPreinitializer_t preinitializer(const runParts_t& parts) {
         lua_iostream::regAdapter(L, parts.env, true, parts.isExport);
         lua_telemetry::regAdapter(parts.table.get(), parts.held, L, parts.env, !parts.isExport, &parts.account);
         lua_t3table::regAdapter(parts.context.getAppOptions(), parts.context.getSource().get(), parts.table, L,
-                                parts.env);
+                                parts.env, &parts.account);
         lua_formattime::regAdapter(L, parts.env);
         const char* moduleName = parts.isExport ? "result" : "source";
         LuaIntf::CppBindModule::globals(L).beginModule(moduleName).addObjectRef("stream", &parts.stream);

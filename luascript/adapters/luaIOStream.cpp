@@ -4,6 +4,7 @@
 #include "luascript/luaEnvironment.h"
 
 #include <algorithm>
+#include <fstream>
 #include <iostream>
 
 namespace lua_iostream {
@@ -15,6 +16,8 @@ constexpr size_t lineReserveBytes = 1024;
 
 streamAdapter::streamAdapter(std::iostream& stream, luascript::scriptMemoryAccount& account)
     : stream_(&stream), account_(&account) {
+    // A file stream holds no more than its buffer of what is written to it.
+    toFile_ = dynamic_cast<std::filebuf*>(stream.rdbuf()) != nullptr;
     readPos_ = static_cast<int64_t>(stream_->tellg());
     stream_->seekg(0, std::ios::end);
     readEnd_ = static_cast<int64_t>(stream_->tellg());
@@ -25,11 +28,18 @@ streamAdapter::streamAdapter(std::iostream& stream, luascript::scriptMemoryAccou
     }
 }
 
+void streamAdapter::charge(size_t bytes) {
+    if (toFile_)
+        account_->chargeOutput(bytes);
+    else
+        account_->charge(bytes);
+}
+
 bool streamAdapter::writeUint(uint32_t value, uint8_t size) {
     char bytes[4];
     if (size != 1 && size != 2 && size != 4)
         return false;
-    account_->charge(size);
+    charge(size);
     for (uint8_t i = 0; i < size; ++i) {
         const uint32_t shift = littleEndian_ == hostLittleEndian_ ? 8u * i : 8u * (size - 1 - i);
         bytes[i] = static_cast<char>((value >> shift) & 0xFFu);
@@ -38,12 +48,12 @@ bool streamAdapter::writeUint(uint32_t value, uint8_t size) {
     return !stream_->fail();
 }
 
-bool streamAdapter::writeStr(const std::string& value) {
+bool streamAdapter::writeStr(std::string_view value) {
     switch (strFmt_) {
     case strFmtRN:
     case strFmtAsIsNoLen:
     case strFmtZeroLen:
-        account_->charge(value.size() + (strFmt_ == strFmtRN ? 2 : strFmt_ == strFmtZeroLen ? 1 : 0));
+        charge(value.size() + (strFmt_ == strFmtRN ? 2 : strFmt_ == strFmtZeroLen ? 1 : 0));
         stream_->write(value.data(), static_cast<std::streamsize>(value.size()));
         if (strFmt_ == strFmtRN)
             stream_->write("\r\n", 2);
@@ -56,7 +66,7 @@ bool streamAdapter::writeStr(const std::string& value) {
         const uint32_t length = static_cast<uint32_t>(value.size() % modulus);
         if (!writeUint(length, size))
             return false;
-        account_->charge(length);
+        charge(length);
         stream_->write(value.data(), length);
     }
     }

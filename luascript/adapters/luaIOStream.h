@@ -2,7 +2,9 @@
 // The class iostream of format scripts: sequential byte access to one
 // stream, integers of 1, 2 or 4 bytes in a chosen byte order and strings in
 // six layouts. The scripted format owns the adapter; scripts only refer to it.
-// What a script writes is charged to its run (see scriptMemoryAccount.h).
+// What a script writes is charged to its run (see scriptMemoryAccount.h):
+// to its memory when the stream holds it, to its output bound when the
+// stream is a file.
 #include "luascript/exec/scriptMemoryAccount.h"
 
 #include <lua.hpp>
@@ -10,6 +12,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <string>
+#include <string_view>
 
 namespace luascript {
 class luaEnvironment;
@@ -35,7 +38,8 @@ public:
     // are charged to the account.
     streamAdapter(std::iostream& stream, luascript::scriptMemoryAccount& account);
 
-    bool writeStr(const std::string& value);
+    // The script's string itself, not a copy.
+    bool writeStr(std::string_view value);
     bool writeUint(uint32_t value, uint8_t size);
     bool writeInt(uint32_t value, uint8_t size) { return writeUint(value, size); }
     std::string readStr(int32_t bufSz);
@@ -44,6 +48,7 @@ public:
     void configureFormat(bool littleEndian, int32_t strFmtCode);
 
 private:
+    void charge(size_t bytes);
     size_t readBytes(char* out, size_t count);
     bool readUnsigned(uint8_t size, uint32_t& value);
     std::string readCounted(int64_t count);
@@ -51,6 +56,7 @@ private:
 
     std::iostream* stream_;
     luascript::scriptMemoryAccount* account_;
+    bool toFile_ = false;
     bool littleEndian_ = true;
     bool hostLittleEndian_ = true;
     int32_t strFmt_ = strFmtAsIsNoLen;

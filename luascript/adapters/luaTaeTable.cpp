@@ -3,11 +3,15 @@
 #include "formats/preparedDataFlags.h"
 #include "formats/tae3Table.h"
 #include "LuaIntf/LuaIntf.h"
+#include "luascript/exec/scriptMemoryAccount.h"
 #include "luascript/luaEnvironment.h"
 #include "dataContainers/telemetryDataClass.h"
 
+#include <algorithm>
 #include <functional>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 
 namespace lua_t3table {
 
@@ -15,9 +19,51 @@ namespace {
 
 using formats::fmtPreparedLevel_t;
 using formats::tae3::tae3Table;
+using luascript::scriptMemoryAccount;
+
+// A table a script made, with what it is charged for: the table's memory and
+// the texts of its string properties, given back with the last share.
+struct chargedTable_t {
+    chargedTable_t(scriptMemoryAccount* charged, const kvOptions::optionsApplication* options,
+                   const meteoSession::soundingSource* source,
+                   std::shared_ptr<meteoSession::telemetryDataClass> telemetry,
+                   formats::fmtPreparedDataRequest_t& request)
+        : table(options, source, std::move(telemetry), request), account(charged) {}
+    ~chargedTable_t() {
+        if (account)
+            account->release(bytes);
+    }
+    chargedTable_t(const chargedTable_t&) = delete;
+    chargedTable_t& operator=(const chargedTable_t&) = delete;
+
+    void charge(size_t more) {
+        if (account)
+            account->charge(more);
+        bytes += more;
+    }
+    void release(size_t less) {
+        less = std::min(less, bytes);
+        if (account)
+            account->release(less);
+        bytes -= less;
+    }
+
+    tae3Table table;
+    scriptMemoryAccount* account;
+    size_t bytes = 0;
+};
+
+size_t tableBytes(const tae3Table& table) {
+    return sizeof(chargedTable_t) +
+           (table.levels.capacity() + table.layerLevels.capacity()) * sizeof(fmtPreparedLevel_t) +
+           table.synIndex.capacity() + table.viewPoint.capacity() + table.clouds.capacity() +
+           table.description.capacity() + table.dayHourText.capacity();
+}
+
 // What a script holds of a table: a share, which its rows share in turn.
 struct tableHandle {
     std::shared_ptr<tae3Table> table;
+    chargedTable_t* charges = nullptr;
 };
 using handlePtr = std::shared_ptr<tableHandle>;
 
@@ -27,11 +73,34 @@ void bindMember(LuaIntf::CppBindClass<tableHandle>& binder, const char* name, M 
                        std::function<void(tableHandle*, M)>([member](tableHandle* h, M v) { h->table.get()->*member = v; }));
 }
 
+// A text property: the script's string is read in place, and the copy the
+// table keeps is charged before it is made.
+void bindMember(LuaIntf::CppBindClass<tableHandle>& binder, const char* name, std::string tae3Table::*member) {
+    binder.addProperty(
+        name,
+        std::function<std::string_view(tableHandle*)>(
+            [member](tableHandle* h) { return std::string_view(h->table.get()->*member); }),
+        std::function<void(tableHandle*, std::string_view)>([member](tableHandle* h, std::string_view v) {
+            std::string& text = h->table.get()->*member;
+            const size_t before = text.capacity();
+            h->charges->charge(v.size());
+            try {
+                text.assign(v);
+            } catch (...) {
+                h->charges->release(v.size());
+                throw;
+            }
+            // What the old text held is given back; assign never takes more than both.
+            if (before + v.size() >= text.capacity())
+                h->charges->release(before + v.size() - text.capacity());
+        }));
+}
+
 } // namespace
 
 void regAdapter(const kvOptions::optionsApplication* options, const meteoSession::soundingSource* source,
                 std::shared_ptr<meteoSession::telemetryDataClass> telemetry, lua_State* L,
-                luascript::luaEnvironment* env) {
+                luascript::luaEnvironment* env, luascript::scriptMemoryAccount* account) {
     LuaIntf::CppBindModule module = LuaIntf::CppBindModule::globals(L).beginModule("telemetry");
     {
         auto binder = module.beginClass<tableHandle>("taeTable");
@@ -98,16 +167,21 @@ void regAdapter(const kvOptions::optionsApplication* options, const meteoSession
     module.beginClass<meteoSession::telemetryDataClass>("telemetryData")
         .addFunction("makeTaeTable",
                      std::function<handlePtr(meteoSession::telemetryDataClass*, int32_t, int32_t, int32_t)>(
-                         [options, source, telemetry](meteoSession::telemetryDataClass* table, int32_t tableTypeCode,
-                                                  int32_t pressureAccuracy, int32_t flags) {
+                         [options, source, telemetry, account](meteoSession::telemetryDataClass* table,
+                                                               int32_t tableTypeCode, int32_t pressureAccuracy,
+                                                               int32_t flags) {
                              if (!telemetry || table != telemetry.get())
                                  throw std::runtime_error("No telemetry data for the table");
                              formats::fmtPreparedDataRequest_t request;
                              request.kind = static_cast<uint32_t>(tableTypeCode);
                              request.pressureDecimals = pressureAccuracy;
                              request.setFlags(static_cast<uint32_t>(flags));
+                             auto made = std::make_shared<chargedTable_t>(account, options, source, telemetry,
+                                                                          request);
+                             made->charge(tableBytes(made->table));
+                             chargedTable_t* charges = made.get();
                              return std::make_shared<tableHandle>(
-                                 tableHandle{std::make_shared<tae3Table>(options, source, telemetry, request)});
+                                 tableHandle{std::shared_ptr<tae3Table>(std::move(made), &charges->table), charges});
                          }));
     static const char* const tableNames[] = {"tableT3",   "tableFM35",  "tableLayer",  "tableGLayer",
                                              "tableT16", "tableBufr", "tableMeteo", "tableClimat"};

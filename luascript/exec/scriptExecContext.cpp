@@ -4,6 +4,7 @@
 #include "appCore/scriptLibraryServices.h"
 #include "application/taskControl.h"
 #include "logControl/logGroup.h"
+#include "logControl/logLineText.h"
 #include "logControl/processLogger.h"
 #include "LuaIntf/CppBindClass.h"
 #include "LuaIntf/NativeError.h"
@@ -50,12 +51,15 @@ constexpr const char* shutdownMessage = "Kestrovin is shutting down";
 constexpr const char* stopRequestedMessage = "Stop requested";
 constexpr const char* stopCommandMessage = "Execution stopped";
 constexpr const char* outOfMemoryMessage = "not enough memory";
+constexpr const char* outputLimitMessage = "file output limit reached";
 constexpr const char* internalErrorMessage = "internal error in a library call";
 // What print and warn join of one call, and what a failed run's message keeps:
 // the log takes a few kilobytes of it, the rest is cut with a mark.
 constexpr size_t printedTextBytes = 4096;
 constexpr size_t printedTableEntries = 64;
 constexpr size_t messageBytes = 2048;
+// Escaped, a printed text may grow: its log line stays within twice the bound.
+constexpr size_t escapedTextBytes = 2 * printedTextBytes;
 constexpr const char* cutMark = " [cut]";
 
 // Lua formats and reads numbers through the thread's locale: a run writes "."
@@ -115,13 +119,14 @@ size_t cutAt(const std::string& text, size_t limit) {
 
 // The text of an error value, made without running script code: the run's
 // limits no longer hold, so an object's __tostring is never called. Its
-// first kilobytes only, cut with a mark.
+// first kilobytes only, cut with a mark. The callers log it and pass it on
+// into their own log lines: its line ends and control characters are escaped.
 std::string errorText(lua_State* L, int index) {
     const int type = lua_type(L, index);
     if (type != LUA_TSTRING && type != LUA_TNUMBER)
         return std::string("(error object is a ") + luaL_typename(L, index) + " value)";
     bool longer = false;
-    std::string text = copyText(L, index, messageBytes + 1, &longer);
+    std::string text = kvLog::oneLineText(copyText(L, index, messageBytes + 1, &longer));
     if (!longer && text.size() <= messageBytes)
         return text;
     text.resize(cutAt(text, messageBytes));
@@ -172,7 +177,8 @@ scriptExecContext::scriptExecContext(kvApp::kvApplication& app)
                                                 const kvApp::taskControl* tasks = app.getTaskControl();
                                                 return tasks && tasks->isShuttingDown();
                                             },
-                                            app.getScriptLibrary(), app.scriptMemoryLimitBytes()}) {}
+                                            app.getScriptLibrary(), app.scriptMemoryLimitBytes(),
+                                            app.scriptOutputLimitBytes()}) {}
 
 scriptExecContext::scriptExecContext(scriptRunServices_t services) : services_(std::move(services)) {
     luaState_ = lua_newstate(&allocate, this);
@@ -264,6 +270,7 @@ errRet scriptExecContext::run(const scriptPreinitializer_t& preinit, const scrip
     installBoundedPatterns(L, &libraryStepCheck);
     installBoundedLibrary(L, &libraryStepCheck);
     installWatchedCoroutines(L, &watchdogOf);
+    system_.install(L);
     // Lua does not verify precompiled chunks and a damaged one crashes the
     // interpreter: every route by which a script loads code takes text only.
     lua_getglobal(L, "load");
@@ -342,6 +349,9 @@ errRet scriptExecContext::run(const scriptPreinitializer_t& preinit, const scrip
     stoppedAtTimeLimit_ = false;
     stoppedAtMemoryLimit_ = false;
     stoppedAtShutdown_ = false;
+    stoppedAtOutputLimit_ = false;
+    written_ = 0;
+    outputRefused_ = false;
     refusedFor_ = nullptr;
     ceilingRefused_ = false;
     if (dbg)
@@ -350,6 +360,8 @@ errRet scriptExecContext::run(const scriptPreinitializer_t& preinit, const scrip
     watchdog_.start(L, [this] { return limitReasonAt(platform::tickCountMs()) != nullptr; });
     int status = lua_pcall(L, 0, LUA_MULTRET, 0);
     watchdog_.stop();
+    // Nothing the script started outlives its run.
+    system_.endAll();
     running_ = false;
     // What follows runs no more script code under the limits.
     lua_sethook(L, nullptr, 0, 0);
@@ -374,6 +386,9 @@ errRet scriptExecContext::run(const scriptPreinitializer_t& preinit, const scrip
         if (refusedFor_) {
             message = refusedFor_;
             noteStop(refusedFor_);
+        } else if (outputRefused_ && endsWith(message, outOfMemoryMessage)) {
+            message = outputLimitMessage;
+            stoppedAtOutputLimit_ = true;
         } else if (ceilingRefused_ && endsWith(message, outOfMemoryMessage)) {
             stoppedAtMemoryLimit_ = true;
         }
@@ -490,6 +505,17 @@ void scriptExecContext::charge(size_t bytes) {
     }
     memoryInUse_ += bytes;
     charged_ += bytes;
+}
+
+void scriptExecContext::chargeOutput(size_t bytes) {
+    if (refuseGrowth(bytes))
+        throw std::bad_alloc();
+    const size_t limit = services_.outputLimitBytes;
+    if (bytes > limit - std::min(written_, limit)) {
+        outputRefused_ = true;
+        throw std::bad_alloc();
+    }
+    written_ += bytes;
 }
 
 void scriptExecContext::release(size_t bytes) {
@@ -671,6 +697,7 @@ int scriptExecContext::lua_fn_load(lua_State* L) {
 }
 
 int scriptExecContext::lua_fn_loadfile(lua_State* L) {
+    scriptSystemAccess::checkRegularFile(L, luaL_optstring(L, 1, nullptr));
     forceTextMode(L, 2); // loadfile(filename, mode, env)
     return callStockFunction(L);
 }
@@ -688,6 +715,7 @@ int scriptExecContext::lua_fn_setmetatable(lua_State* L) {
 
 int scriptExecContext::lua_fn_dofile(lua_State* L) {
     const char* fileName = luaL_optstring(L, 1, nullptr);
+    scriptSystemAccess::checkRegularFile(L, fileName);
     lua_settop(L, 1);
     if (luaL_loadfilex(L, fileName, "t") != LUA_OK)
         return lua_error(L);
@@ -707,11 +735,18 @@ int scriptExecContext::lua_fn_bkp(lua_State* L) {
 void scriptExecContext::emit(int32_t level, const std::string& text) {
     if (debugContext_) {
         debugContext_->addMessage(level, text);
-    } else if (level == dbgMsgWarning) {
-        SCLOG(::kvLog::warning, this) << "Script " << static_cast<const void*>(this) << " warn: " << text;
-    } else {
-        SCLOG(::kvLog::info, this) << "Script " << static_cast<const void*>(this) << " print: " << text;
+        return;
     }
+    // One line of the log: what the script wrote cannot begin one of the program's.
+    std::string line = kvLog::oneLineText(text);
+    if (line.size() > escapedTextBytes) {
+        line.resize(cutAt(line, escapedTextBytes));
+        line += cutMark;
+    }
+    if (level == dbgMsgWarning)
+        SCLOG(::kvLog::warning, this) << "Script " << static_cast<const void*>(this) << " warn: " << line;
+    else
+        SCLOG(::kvLog::info, this) << "Script " << static_cast<const void*>(this) << " print: " << line;
 }
 
 // One call's text is bounded, each table's entries too; what is left out is

@@ -15,6 +15,7 @@
 #include "appCore/formatIOServices.h"
 #include "debugging/errRet.h"
 #include "luascript/exec/scriptMemoryAccount.h"
+#include "luascript/exec/scriptSystemAccess.h"
 #include "luascript/exec/scriptWatchdog.h"
 
 #include <lua.hpp>
@@ -49,6 +50,8 @@ struct scriptRunServices_t {
     std::function<bool()> isShuttingDown;            // empty: never
     kvApp::scriptLibraryServices* library = nullptr; // null: require finds no library module
     size_t memoryLimitBytes = kvApp::defaultScriptMemoryLimitMb << 20;
+    // What the run may write to files (not memory).
+    size_t outputLimitBytes = kvApp::defaultScriptOutputLimitMb << 20;
 };
 
 class scriptExecContext {
@@ -84,8 +87,12 @@ public:
     bool stoppedAtMemoryLimit() const { return stoppedAtMemoryLimit_; }
     // The last run was stopped by the program's shut-down.
     bool stoppedAtShutdown() const { return stoppedAtShutdown_; }
+    // The last run failed because it wrote more to files than its output bound.
+    bool stoppedAtOutputLimit() const { return stoppedAtOutputLimit_; }
     // Any of them: the run says nothing about the caller's other work.
-    bool stoppedAtLimit() const { return stoppedAtTimeLimit_ || stoppedAtMemoryLimit_ || stoppedAtShutdown_; }
+    bool stoppedAtLimit() const {
+        return stoppedAtTimeLimit_ || stoppedAtMemoryLimit_ || stoppedAtShutdown_ || stoppedAtOutputLimit_;
+    }
     // The heap and the bytes charged by the program's objects.
     size_t memoryInUse() const { return memoryInUse_; }
     // What the program's objects charge for what a script makes them hold.
@@ -100,6 +107,7 @@ private:
         explicit account_t(scriptExecContext& run) : run_(run) {}
         void charge(size_t bytes) override { run_.charge(bytes); }
         void release(size_t bytes) override { run_.release(bytes); }
+        void chargeOutput(size_t bytes) override { run_.chargeOutput(bytes); }
 
     private:
         scriptExecContext& run_;
@@ -107,6 +115,7 @@ private:
 
     void charge(size_t bytes);
     void release(size_t bytes);
+    void chargeOutput(size_t bytes);
     errRet run(const scriptPreinitializer_t& preinit, const scriptDumperFn_t* dumper);
     const char* provideModuleText(lua_State* L, const char* moduleName);
     void hook(lua_State* L, lua_Debug* ar);
@@ -142,6 +151,10 @@ private:
     bool stoppedAtTimeLimit_ = false;
     bool stoppedAtMemoryLimit_ = false;
     bool stoppedAtShutdown_ = false;
+    bool stoppedAtOutputLimit_ = false;
+    // Bytes the run wrote to files, and whether its bound refused one write.
+    size_t written_ = 0;
+    bool outputRefused_ = false;
     // The allocator's side: what it holds, whether a run is under way, the
     // limit it found passed (every later growth is refused), a growth the
     // ceiling refused, and its count between two looks at the limits.
@@ -159,6 +172,10 @@ private:
     const std::string* scriptText_ = nullptr;
     account_t account_{*this};
     scriptWatchdog watchdog_{&countHook};
+    // The commands and files the script reaches, held to the run's limits.
+    scriptSystemAccess system_{scriptSystemAccess::limits_t{[this] { return limitReason() != nullptr; },
+                                                            [](lua_State* L) { libraryStepCheck(L); },
+                                                            [this] { watchdog_.fire(); }}};
 };
 
 } // namespace luascript

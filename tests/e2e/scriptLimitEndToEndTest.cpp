@@ -29,6 +29,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <chrono>
 #include <cstring>
 #include <map>
@@ -356,7 +357,25 @@ struct singleCall_t {
     const char* setup = "";
     const char* printed = nullptr;
     int64_t memoryMb = 0;
+    // A text in the command line of every process the script starts: none is left.
+    const char* started = nullptr;
 };
+
+// Processes whose command line holds the text (a zombie has none).
+size_t processesWith(const std::string& text) {
+    size_t count = 0;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+        const std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (line.find(text) != std::string::npos)
+            count++;
+    }
+    return count;
+}
 
 void PrintTo(const singleCall_t& row, std::ostream* out) {
     *out << row.name;
@@ -498,6 +517,11 @@ TEST_P(singleCallEndToEnd, FailsWithinTheLimitAndTheProgramEnds) {
         EXPECT_FALSE(fs::exists(dir_ / "out" / "next.txt"));
     }
 
+    if (row.started) {
+        // Before, the program ended only at its 30 s bound (exit 37) and the commands outlived it.
+        EXPECT_TRUE(kvTest::waitUntil([&] { return processesWith(row.started) == 0; }, 60))
+            << processesWith(row.started) << " processes left";
+    }
     if (row.printed) {
         const std::string print = lineWith(log, " print: Print: ");
         EXPECT_TRUE(print.ends_with(row.printed)) << print.substr(0, 200);
@@ -576,6 +600,28 @@ INSTANTIATE_TEST_SUITE_P(
         singleCall_t{"errorOfALargeString", "error(s, 0)", {kCut}, false, kManyReferences},
         // About 250 full collections between two looks at the limits: before,
         // 23 s against 3 s.
+        // The command's group ends with the run: at its limit or at the shut-down.
+        singleCall_t{"osExecute",
+                     "os.execute('sleep 600.7391; :')",
+                     {kShutdown, kTooLong},
+                     true,
+                     "",
+                     nullptr,
+                     0,
+                     "600.7391"},
+        singleCall_t{"ioPopen",
+                     "io.popen('sleep 600.7392; :'):read('a') while true do end",
+                     {kShutdown, kTooLong},
+                     true,
+                     "",
+                     nullptr,
+                     0,
+                     "600.7392"},
+        // Before, the open waited for a writer without end.
+        singleCall_t{"fifoOpen",
+                     "os.execute('rm -f kvFifo; mkfifo kvFifo') assert(io.open('kvFifo')):read('a')",
+                     {"not a regular file (a FIFO or a device could block the run)"},
+                     false},
         singleCall_t{"fullCollectionsOverABigHeap",
                      "while true do collectgarbage() end",
                      {kShutdown, kTooLong},

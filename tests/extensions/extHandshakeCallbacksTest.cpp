@@ -3,6 +3,7 @@
 // with a host method that fails inside (no thread can start).
 #include "extensions/loadedExtension.h"
 #include "extensionsTestSupport.h"
+#include "support/traceLog.h"
 
 #include <gtest/gtest.h>
 
@@ -122,3 +123,72 @@ TEST_F(extensionsTest, aHostMethodThatFailsInsideAnswersWithItsErrorValue) {
 }
 
 } // namespace
+
+namespace {
+
+// Every record the logger is handed, with its function and file names.
+class recordCollector : public spdlog::sinks::sink {
+public:
+    void log(const spdlog::details::log_msg& msg) override {
+        std::lock_guard guard(mutex_);
+        records_.push_back({std::string(msg.payload.data(), msg.payload.size()),
+                            msg.source.funcname ? msg.source.funcname : "",
+                            msg.source.filename ? msg.source.filename : ""});
+    }
+    void flush() override {}
+    void set_pattern(const std::string&) override {}
+    void set_formatter(std::unique_ptr<spdlog::formatter>) override {}
+    std::vector<std::vector<std::string>> records() const {
+        std::lock_guard guard(mutex_);
+        return records_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::vector<std::string>> records_;
+};
+
+} // namespace
+
+// Fault: an extension's logWrite with "\r\n" or "\n" in its text (or its
+// function or file name) put a line of the program's own form into the log.
+// Now each of its texts stays within the one line of its record.
+TEST_F(extensionsTest, anExtensionsLogTextIsOneLine) {
+    const std::string forged = "2026-12-17 00:00:00.000 error    [1] [forged] x";
+    const struct {
+        std::string text;
+        std::string shown;
+    } rows[] = {
+        {"a\r\n" + forged, "a\\r\\n" + forged},
+        {"b\n" + forged, "b\\n" + forged},
+        {"\x1b[2K\rc", "\\x1b[2K\\rc"},
+    };
+    std::string texts;
+    for (const auto& row : rows)
+        texts += (texts.empty() ? "" : "\x1f") + row.text;
+    ext::extManager& manager = make();
+    place("kvExtensions/kv_ext_x64_a.so");
+    setEnv("KVTEST_EXT_LOGTEXT", texts);
+    kvTest::traceLog log(kvTest::extensionLogGroups);
+    auto sink = std::make_shared<recordCollector>();
+    kvLog::addSink(sink);
+    manager.foundExtLibFile("./kvExtensions/kv_ext_x64_a.so");
+    manager.probeLibraries();
+    kvLog::removeSink(sink);
+    const auto records = sink->records();
+    for (const auto& record : records)
+        for (const std::string& text : record)
+            EXPECT_EQ(text.find_first_of("\r\n\x1b"), std::string::npos) << text;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.shown);
+        size_t found = 0;
+        for (const auto& record : records) {
+            if (record[0].ends_with("]: " + row.shown)) {
+                ++found;
+                EXPECT_EQ(record[1], row.shown);
+                EXPECT_EQ(record[2], row.shown);
+            }
+        }
+        EXPECT_EQ(found, 1u);
+    }
+}

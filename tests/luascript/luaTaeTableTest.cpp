@@ -5,6 +5,7 @@
 #include "formats/tae3Table.h"
 #include "luascript/adapters/luaTaeTable.h"
 #include "luascript/adapters/luaTelemetry.h"
+#include "luascript/exec/scriptExecContext.h"
 #include "luascript/luaEnvironment.h"
 #include "dataContainers/tableLock.h"
 #include "support/soundingFlight.h"
@@ -111,3 +112,44 @@ TEST(luaTaeTableDocumentation, EntriesWithTheirConstantGroups) {
 }
 
 } // namespace
+
+// Fault: the texts a script gave the string properties of the tables it made
+// were copies outside its heap that nobody charged: the program went 1.5
+// times past the ceiling. Now the tables and their texts count against the
+// run's ceiling, and a script that would pass it fails with "not enough memory".
+TEST_F(luaTaeTable, TablesAndTheirTextsCountAgainstTheCeiling) {
+    constexpr size_t ceiling = 16u << 20;
+    const struct {
+        const char* text;
+        int code;
+    } rows[] = {
+        {"local s = string.rep('d', 1 << 20) local keep = {} "
+         "for i = 1, 64 do local t = telemetry.data:makeTaeTable(1, 1, 0) t.description = s keep[i] = t end "
+         "return true",
+         8},
+        {"local s = string.rep('c', 1 << 20) local t = telemetry.data:makeTaeTable(1, 1, 0) "
+         "for i = 1, 64 do t.clouds = s .. i end return t.clouds == s .. 64",
+         0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        const std::string text = row.text;
+        luascript::scriptRunServices_t services;
+        services.memoryLimitBytes = ceiling;
+        luascript::scriptExecContext context(services);
+        context.setScriptText(&text);
+        context.setTimeLimit(0);
+        const errRet result = context.exec(
+            [&](lua_State* L) {
+                lua_telemetry::regAdapter(table_.get(), &*lock_, L, nullptr, false, &context.memoryAccount());
+                lua_t3table::regAdapter(nullptr, nullptr, table_, L, nullptr, &context.memoryAccount());
+                return true;
+            },
+            nullptr);
+        EXPECT_EQ(result.code, row.code) << errRet(result).fullText();
+        if (row.code == 8)
+            EXPECT_TRUE(result.records.back().funName.ends_with("not enough memory"))
+                << result.records.back().funName;
+        EXPECT_LE(context.memoryInUse(), ceiling);
+    }
+}

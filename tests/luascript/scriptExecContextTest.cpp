@@ -7,6 +7,7 @@
 #include "luascript/adapters/luaIOStream.h"
 #include "luascript/scriptDebugContext.h"
 #include "support/commaLocales.h"
+#include "support/traceLog.h"
 #include "support/waitUntil.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,9 @@
 #include <chrono>
 #include <clocale>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <future>
 #include <memory>
@@ -25,6 +29,9 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace luascript;
 
@@ -1038,3 +1045,260 @@ TEST_P(scriptNumbers, LuaWritesAndReadsPointsUnderACommaLocale) {
     EXPECT_EQ(std::string(std::localeconv()->decimal_point), ",");
 }
 KV_INSTANTIATE_COMMA_LOCALES(scriptNumbers);
+
+namespace {
+
+// Processes whose command line holds the marker (a zombie has none).
+size_t processesWith(const std::string& marker) {
+    size_t count = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+        const std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (line.find(marker) != std::string::npos)
+            count++;
+    }
+    return count;
+}
+
+// A run of text on a thread of its own, with its limits given.
+struct childRun_t {
+    std::atomic<bool> stop{false};
+    std::atomic<bool> shuttingDown{false};
+    std::string text;
+    std::unique_ptr<scriptExecContext> context;
+    std::future<errRet> result;
+
+    childRun_t(std::string script, uint32_t timeLimitMs) : text(std::move(script)) {
+        context = std::make_unique<scriptExecContext>(
+            scriptRunServices_t{[this] { return shuttingDown.load(); }, nullptr});
+        context->setScriptText(&text);
+        context->setStopFlag(&stop);
+        context->setTimeLimit(timeLimitMs);
+        result = std::async(std::launch::async, [this] { return context->exec({}, nullptr); });
+    }
+};
+
+} // namespace
+
+// Fault: os.execute and io.popen waited for their command without end (a
+// `sleep 600` held the run, a report or the shut-down for ten minutes) and
+// the command outlived the run and the program. Now the command runs in a
+// process group of its own, which ends at the run's time limit, at its stop
+// and at the program's shut-down, and the script gets the limit's error;
+// nothing it started is left.
+TEST(scriptExecContext, CommandsEndWithTheRunAndLeaveNoProcess) {
+    enum limitKind { timeLimit, stopFlag, shutdown };
+    // The marker is the sleep's own duration: the shell and the sleep both carry it.
+    const std::string marker = "30." + std::to_string(::getpid());
+    const std::string command = "sleep " + marker + "; :";
+    const struct {
+        std::string text;
+        limitKind kind;
+        const char* message;
+    } rows[] = {
+        {"os.execute('" + command + "') return true", timeLimit, "Too long execution"},
+        {"os.execute('" + command + "') return true", stopFlag, "Stop requested"},
+        {"os.execute('" + command + "') return true", shutdown, "Kestrovin is shutting down"},
+        {"local f = io.popen('" + command + "') local s = f:read('a') return true", timeLimit,
+         "Too long execution"},
+        {"local f = io.popen('" + command + "') local s = f:read('a') return true", stopFlag, "Stop requested"},
+        {"local f = io.popen('" + command + "', 'w') f:write('x') f:close() return true", shutdown,
+         "Kestrovin is shutting down"},
+        // Started and left running: the run's end ends it.
+        {"io.popen('" + command + "') while true do end", timeLimit, "Too long execution"},
+        // A job the command leaves behind ends when the command returns.
+        {"os.execute('(" + command + ") &') while true do end", stopFlag, "Stop requested"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        ASSERT_EQ(processesWith(marker), 0u);
+        childRun_t run(row.text, row.kind == timeLimit ? 1500 : 0);
+        if (row.text.find(") &") == std::string::npos)
+            ASSERT_TRUE(kvTest::waitUntil([&] { return processesWith(marker) > 0; }, 20));
+        if (row.kind == stopFlag)
+            run.stop = true;
+        else if (row.kind == shutdown)
+            run.shuttingDown = true;
+        // Bounded far past the limit and the group's grace; before, the run took the whole sleep.
+        ASSERT_EQ(run.result.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+        const errRet result = run.result.get();
+        ASSERT_EQ(result.code, 8);
+        EXPECT_TRUE(result.records.back().funName.ends_with(row.message)) << result.records.back().funName;
+        EXPECT_TRUE(kvTest::waitUntil([&] { return processesWith(marker) == 0; }, 20))
+            << processesWith(marker) << " processes left";
+    }
+}
+
+// A command that returns gives the stock results, its output read whole.
+TEST(scriptExecContext, CommandsGiveTheStockResults) {
+    const struct {
+        const char* text;
+        const char* record;
+    } rows[] = {
+        {"return tostring(os.execute())", "true"},
+        {"local ok, how, code = os.execute('exit 3') return tostring(ok) .. how .. code", "nilexit3"},
+        {"local ok, how, code = os.execute('true') return tostring(ok) .. how .. code", "trueexit0"},
+        {"local f = io.popen('printf a; printf b') local s = f:read('a') local ok, how, code = f:close() "
+         "return s .. tostring(ok) .. how .. code",
+         "abtrueexit0"},
+        {"local f = io.popen('cat > /dev/null', 'w') f:write(string.rep('x', 1 << 20)) "
+         "local ok, how, code = f:close() return tostring(ok) .. how .. code",
+         "trueexit0"},
+        {"local f = io.popen('exit 5', 'w') f:write(string.rep('x', 1 << 20)) local ok, how, code = f:close() "
+         "return tostring(ok) .. how .. code",
+         "nilexit5"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        const std::string text = row.text;
+        scriptExecContext context(scriptRunServices_t{});
+        context.setScriptText(&text);
+        context.setTimeLimit(20000);
+        const errRet result = context.exec({}, nullptr);
+        ASSERT_EQ(result.records.size(), 1u) << errRet(result).fullText();
+        EXPECT_EQ(result.records[0].text.text, row.record);
+    }
+}
+
+// Fault: an open or a read of a FIFO nobody writes held the run without end.
+// Now a script opens regular files only: the rest is refused with a clear error.
+TEST(scriptExecContext, AFifoOrADeviceIsRefused) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("kvFifo" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string fifo = (folder / "fifo").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string regular = (folder / "file.txt").string();
+    std::ofstream(regular) << "line\n";
+    const std::string refused = "not a regular file (a FIFO or a device could block the run)";
+    const struct {
+        std::string text;
+        std::string record; // the returned text, or the end of the run's error
+    } rows[] = {
+        {"local f, e = io.open([[" + fifo + "]]) return e", fifo + ": " + refused},
+        {"local f, e = io.open([[" + fifo + "]], 'w') return e", fifo + ": " + refused},
+        {"local f, e = io.open([[" + fifo + "]], 'r+') return e", fifo + ": " + refused},
+        {"for l in io.lines([[" + fifo + "]]) do end", refused},
+        {"io.input([[" + fifo + "]])", refused},
+        {"io.output([[" + fifo + "]])", refused},
+        {"loadfile([[" + fifo + "]])", refused},
+        {"dofile([[" + fifo + "]])", refused},
+        {"local f, e = io.open('/dev/zero') return e", "/dev/zero: " + refused},
+        // The program's standard input reads as empty.
+        {"return tostring(io.read('a')) .. tostring(io.stdin:read('l'))", "nil"},
+        {"local f = io.open([[" + regular + "]]) return f:read('a')", "line\n"},
+        {"local n = 0 for l in io.lines([[" + regular + "]]) do n = n + #l end return n", "4"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        const std::string text = row.text;
+        scriptExecContext context(scriptRunServices_t{});
+        context.setScriptText(&text);
+        // Before, the run never ended: bounded.
+        context.setTimeLimit(3000);
+        const errRet result = context.exec({}, nullptr);
+        ASSERT_FALSE(result.records.empty());
+        if (result.code == 8)
+            EXPECT_NE(result.records.front().funName.find(row.record), std::string::npos)
+                << result.records.front().funName;
+        else
+            EXPECT_EQ(result.records[0].text.text, row.record);
+    }
+    std::filesystem::remove_all(folder);
+}
+
+// Fault: a script's text wrote lines of the program's own form into the log
+// (print or warn of "\n2026-12-17 ... error ...", an error message with
+// "\r\n"). Now each text is one log line with its control characters escaped.
+TEST(scriptExecContext, AScriptsTextIsOneLogLine) {
+    const std::string forged = "2026-12-17 00:00:00.000 error    [1] [forged] x";
+    const struct {
+        std::string text;
+        std::string line; // what the log line ends with
+    } rows[] = {
+        {"print('first\\n" + forged + "')", "print: Print: first\\n" + forged},
+        {"print('a\\r\\n" + forged + "')", "print: Print: a\\r\\n" + forged},
+        {"warn('w\\r\\n" + forged + "')", "warn: Print: w\\r\\n" + forged},
+        {"print('\\27[2K\\rclear', 'b\\\\n')", "print: Print: \\x1b[2K\\rclear\tb\\\\n"},
+        {"print({['k\\n'] = 'v\\r'})", "    k\\n = v\\r"},
+        {"print('next\\u{85}line\\u{2028}sep\\0z')", "print: Print: next\\u0085line\\u2028sep\\x00z"},
+        {"error('e\\n" + forged + "', 0)", "message = e\\n" + forged},
+        {"error('e\\r\\n" + forged + "', 0)", "message = e\\r\\n" + forged},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        kvTest::traceLog log({"scexecCtx"});
+        const std::string text = row.text;
+        scriptExecContext context(scriptRunServices_t{});
+        context.setScriptText(&text);
+        context.exec({}, nullptr);
+        std::vector<std::string> lines;
+        for (const std::string& message : log.messages())
+            if (message.ends_with(row.line))
+                lines.push_back(message);
+        EXPECT_EQ(lines.size(), 1u);
+        for (const std::string& message : log.messages()) {
+            EXPECT_EQ(message.find_first_of("\r\n\x1b"), std::string::npos) << message;
+            EXPECT_EQ(message.find(forged.substr(0, 10)) == 0, false) << message;
+        }
+    }
+}
+
+// Fault: the bytes a scripted export wrote to a file were charged to the
+// memory ceiling and never given back: an export larger than the ceiling
+// failed with "not enough memory" though nothing was held. Now a file's bytes
+// count against the output bound of their own; a memory stream's stay charged.
+TEST(scriptExecContext, AFileIsNotMemory) {
+    constexpr size_t ceiling = 16u << 20;
+    const std::string text =
+        "local s = string.rep('x', 1 << 20) for i = 1, 48 do result.stream:writeStr(s) end return true";
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("kvExport" + std::to_string(::getpid()) + ".txt");
+    const struct {
+        bool toFile;
+        size_t outputBound;
+        int code;
+        const char* message;
+    } rows[] = {
+        {true, 64u << 20, 0, nullptr},
+        {true, 32u << 20, 8, "file output limit reached"},
+        {false, 64u << 20, 8, "not enough memory"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::to_string(row.toFile) + " " + std::to_string(row.outputBound));
+        scriptRunServices_t services;
+        services.memoryLimitBytes = ceiling;
+        services.outputLimitBytes = row.outputBound;
+        scriptExecContext context(services);
+        std::fstream file;
+        std::stringstream memory;
+        if (row.toFile)
+            file.open(path, std::ios::in | std::ios::out | std::ios::binary | std::ios::trunc);
+        std::iostream& out = row.toFile ? static_cast<std::iostream&>(file) : memory;
+        lua_iostream::streamAdapter stream(out, context.memoryAccount());
+        context.setScriptText(&text);
+        context.setTimeLimit(0);
+        const errRet result = context.exec(
+            [&stream](lua_State* L) {
+                lua_iostream::regAdapter(L, nullptr, true, true);
+                LuaIntf::CppBindModule::globals(L).beginModule("result").addObjectRef("stream", &stream);
+                return true;
+            },
+            nullptr);
+        EXPECT_EQ(result.code, row.code) << errRet(result).fullText();
+        if (row.message)
+            EXPECT_TRUE(result.records.back().funName.ends_with(row.message)) << result.records.back().funName;
+        EXPECT_LE(context.memoryInUse(), ceiling);
+        if (row.toFile) {
+            file.close();
+            const uintmax_t size = std::filesystem::file_size(path);
+            EXPECT_EQ(size, row.code == 0 ? uintmax_t{48} << 20 : uintmax_t{32} << 20);
+            EXPECT_EQ(context.stoppedAtOutputLimit(), row.code != 0);
+        }
+    }
+    std::filesystem::remove(path);
+}

@@ -260,6 +260,16 @@ extern "C" __attribute__((visibility("default"))) bool extInit(const initIn_t* i
         dumpText("log7", std::to_string(logWrite(hostGlobal, 7, "x.cpp", 1, "f", "never")));
         dumpText("logRoot", std::to_string(logWrite(in->ctx, 4, "x.cpp", 1, "f", "never")));
         logWrite(hostGlobal, 6, "testExtension.cpp", 42, "extInit", "hello from the extension");
+        // Texts of the test's own (split at \x1f), each with its function and file names the same.
+        const std::string texts = env("KVTEST_EXT_LOGTEXT");
+        for (size_t from = 0; from < texts.size();) {
+            size_t end = texts.find('\x1f', from);
+            if (end == std::string::npos)
+                end = texts.size();
+            const std::string text = texts.substr(from, end - from);
+            logWrite(hostGlobal, 4, text.c_str(), 43, text.c_str(), text.c_str());
+            from = end + 1;
+        }
     }
     if (env("KVTEST_EXT_TASK") == "1")
         if (auto create = reinterpret_cast<taskCreate_t>(hostGetMethod(hostGlobal, "taskCreate"))) {

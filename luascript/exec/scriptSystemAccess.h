@@ -1,0 +1,75 @@
+#pragma once
+// What a script reaches outside its state, held to the run's limits.
+// os.execute and io.popen start their command through the shell in a process
+// group of its own; the group is ended (SIGTERM, then SIGKILL after a grace)
+// when the command's shell returns, when the run passes a limit (its
+// deadline, a stop, the program's shut-down) and at the run's end, so nothing
+// a script starts outlives its run; past a limit the script gets the limit's
+// error. Reads and writes of a pipe wait for the run's limits as well.
+// io.open, io.lines, io.input, io.output, loadfile and dofile open regular
+// files only: the open or read of a FIFO or a device may block without end
+// and is refused. The standard input reads as empty.
+#include <lua.hpp>
+
+#include <functional>
+#include <sys/types.h> // pid_t
+#include <vector>
+
+namespace luascript {
+
+class scriptSystemAccess {
+public:
+    struct limits_t {
+        // True once the run has passed a limit; asks, raises nothing.
+        std::function<bool()> passed;
+        // Raises the passed limit's error in the script (does not return).
+        std::function<void(lua_State* L)> raise;
+        // The run stops at its next instruction (a pipe read cannot raise).
+        std::function<void()> stopSoon;
+    };
+    // How long a group has between SIGTERM and SIGKILL.
+    static constexpr int graceMs = 1000;
+
+    explicit scriptSystemAccess(limits_t limits) : limits_(std::move(limits)) {}
+    // Ends every group left.
+    ~scriptSystemAccess();
+    scriptSystemAccess(const scriptSystemAccess&) = delete;
+    scriptSystemAccess& operator=(const scriptSystemAccess&) = delete;
+
+    // Replaces the functions above in the opened io and os libraries.
+    void install(lua_State* L);
+    // Ends every group still running: the run is over.
+    void endAll();
+    // Raises an error unless name is a regular file (loadfile, dofile).
+    static void checkRegularFile(lua_State* L, const char* name);
+
+private:
+    struct child_t {
+        pid_t pid = 0; // also the group's id
+        bool reaped = false;
+        int status = 0;
+    };
+    struct pipe_t;
+
+    static scriptSystemAccess& of(lua_State* L);
+    static int osExecute(lua_State* L);
+    static int ioPopen(lua_State* L);
+    static int ioOpen(lua_State* L);
+    static int ioLines(lua_State* L);
+    static int ioInput(lua_State* L);
+    static int ioOutput(lua_State* L);
+    static int closePipe(lua_State* L);
+
+    pid_t spawn(const char* command, int childIn, int childOut);
+    child_t* find(pid_t pid);
+    // Waits for the command's shell to return, or for a limit (false).
+    bool waitLeader(pid_t pid);
+    // What is left of the group ends; the shell's status is kept.
+    void endGroup(child_t& child, bool grace);
+    int statusOf(pid_t pid);
+
+    limits_t limits_;
+    std::vector<child_t> children_;
+};
+
+} // namespace luascript

@@ -1,0 +1,59 @@
+#pragma once
+// Commands started in a process group of their own, so that the group can be
+// ended as one, and the descriptor and file calls that never wait without end
+// for the other side of a pipe or a FIFO.
+#include <cstddef>
+#include <cstdio>
+#include <string>
+#include <sys/types.h>
+
+namespace platform {
+
+// Runs "/bin/sh -c command" as the leader of a new process group (its id is
+// the child's), with the stock signal dispositions and no blocked signal.
+// childIn and childOut become its standard input and output (-1: the
+// program's own). -1 with errno set when it could not start.
+pid_t startCommandGroup(const std::string& command, int childIn, int childOut);
+// Whether /bin/sh can be run.
+bool commandShellAvailable();
+// The child has ended (or is no child of this process). It stays a zombie,
+// so its id names no other group until it is reaped.
+bool childEnded(pid_t pid);
+// Sends the signal to every process of the group.
+void signalGroup(pid_t group, int signo);
+// SIGKILL to what is left of the group, then its leader reaped: the
+// leader's wait status, 0 when it could not be waited for.
+int killGroupAndReap(pid_t group);
+// Sleeps a few milliseconds.
+void pauseMs(int ms);
+
+// A pipe with both ends closed on exec: ends[0] reads, ends[1] writes.
+bool makePipe(int ends[2]);
+void setNonBlocking(int fd);
+void closeDescriptor(int fd);
+// Waits up to timeoutMs for fd to be readable (or writable): 1 ready, 0 not
+// yet (also when a signal came), -1 failed.
+int waitDescriptor(int fd, bool forWriting, int timeoutMs);
+// read(2) and write(2); the write fails with EPIPE instead of raising SIGPIPE
+// when the reader has gone.
+ptrdiff_t readDescriptor(int fd, char* out, size_t size);
+ptrdiff_t writeWithoutSigpipe(int fd, const char* data, size_t size);
+
+// A stdio stream over a descriptor of one direction whose reads and writes
+// are the callbacks (glibc's custom streams); the close callback closes the
+// descriptor. Null with errno set.
+struct customStreamCalls_t {
+    ptrdiff_t (*read)(void* cookie, char* out, size_t size) = nullptr;
+    ptrdiff_t (*write)(void* cookie, const char* data, size_t size) = nullptr;
+    int (*close)(void* cookie) = nullptr;
+};
+FILE* openCustomStream(void* cookie, bool reading, const customStreamCalls_t& calls);
+
+// fopen's modes, without waiting on a FIFO's other end: only a regular file
+// is opened. Null with errno set, or with errno 0 when the file is not a
+// regular one.
+FILE* openRegularFile(const char* name, const char* mode);
+// 1 a regular file, 0 something else, -1 it cannot be opened for reading.
+int isRegularFile(const char* name);
+
+} // namespace platform
