@@ -49,8 +49,9 @@ namespace {
 constexpr int tableStretch = 32;
 // A minimum height of the multi-line editors.
 constexpr int multiLineHeight = 200;
-// A table column sized to its contents grows no wider than this.
-constexpr int widestTableColumn = 300;
+// A table column sized to its contents grows no wider than this: room for
+// the longest names a station's tables hold (a format's name in Russian).
+constexpr int widestTableColumn = 480;
 // Width of a choice item's size hint.
 constexpr int choiceHintWidth = 50;
 // The characters of a usual folder path ("/home/station/reports/outgoing").

@@ -384,10 +384,17 @@ TEST_P(dialogSizesWalk, EveryDialogIsWholeAtItsOpeningAndLeastSizesScreenshot) {
 
     // The option pages of the window, the archive's among them.
     kvTest::selectPane(*window_, window_->options()->title());
-    for (QTreeWidgetItemIterator page(window_->options()->tree()); *page; ++page) {
+    int pageIndex = 0;
+    for (QTreeWidgetItemIterator page(window_->options()->tree()); *page; ++page, ++pageIndex) {
         window_->options()->tree()->selectItem(*page);
         QCoreApplication::processEvents();
         const std::string where = "option page " + (*page)->text(0).toStdString();
+        // Its tables' titles and cells, its templates and captions whole at the window's size.
+        if (QGuiApplication::platformName() != "offscreen") {
+            EXPECT_TRUE(kvTest::checkScreenshot(*window_, QString("walk-option%1-%2").arg(pageIndex).arg(GetParam())));
+        }
+        for (const std::string& line : kvTest::cutTexts(*window_->options()->page()))
+            faults_.push_back(where + ": " + line);
         for (std::string& line : emptyBelowTables(*window_->options()->optionPage(), where))
             faults_.push_back(std::move(line));
     }

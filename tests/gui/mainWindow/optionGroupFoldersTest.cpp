@@ -98,7 +98,7 @@ TEST_F(optionGroupFolders, AClickOnARootShowsItsFolderPageAndTitle) {
             QTest::mouseClick(tree.viewport(), Qt::LeftButton, Qt::NoModifier, place.center());
             QCoreApplication::processEvents();
             EXPECT_EQ(tree.currentConfigItem(), root) << where;
-            EXPECT_EQ(pane.pathLabel()->text(), root->text(0)) << where << ": the title of the page before";
+            EXPECT_EQ(pane.pathLabel()->text().toStdString(), where) << "the title of the page before";
             EXPECT_TRUE(pane.optionPage()->isHidden()) << where << ": the page before stays";
             for (int i = 0; i < root->childCount(); ++i)
                 EXPECT_NE(opener(window, root->child(i)->text(0)), nullptr)
