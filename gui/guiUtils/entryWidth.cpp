@@ -1,8 +1,10 @@
 #include "gui/guiUtils/entryWidth.h"
 
-#include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QMargins>
+#include <QRect>
 #include <QStyle>
+#include <QStyleOptionFrame>
 
 void fitToEntries(QComboBox& box) {
     box.ensurePolished();
@@ -13,8 +15,21 @@ void fitToEntries(QComboBox& box) {
 
 void fitToText(QLineEdit& edit) {
     edit.ensurePolished();
+    // Where the field writes its text, as its style gives it (a style
+    // sheet's border and padding too): its place in a wide probe tells how
+    // much of the width it leaves out.
+    constexpr int probe = 1000;
+    QStyleOptionFrame option;
+    option.initFrom(&edit);
+    option.rect = QRect(0, 0, probe, edit.height());
+    option.lineWidth = edit.hasFrame() ? edit.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &edit) : 0;
+    option.midLineWidth = 0;
+    option.state |= QStyle::State_Sunken;
+    const QRect contents = edit.style()->subElementRect(QStyle::SE_LineEditContents, &option, &edit);
+    const int frame = contents.isValid() ? probe - contents.width() : 2 * option.lineWidth;
     const QMargins margins = edit.textMargins();
-    edit.setMinimumWidth(edit.fontMetrics().boundingRect(edit.text()).width() + 4 +
-                         2 * edit.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, &edit) +
-                         margins.left() + margins.right());
+    // The field scrolls a text whose rounded width and a pixel more exceed
+    // its room, 2 pixels in from either side.
+    const int text = qRound(QFontMetricsF(edit.font()).horizontalAdvance(edit.text())) + 1;
+    edit.setMinimumWidth(text + 4 + frame + margins.left() + margins.right());
 }

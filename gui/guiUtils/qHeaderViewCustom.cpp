@@ -1,8 +1,11 @@
 #include "gui/guiUtils/qHeaderViewCustom.h"
 
-#include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QRegularExpression>
 #include <QStyle>
+#include <QStyleOptionHeader>
+
+#include <cmath>
 
 #include <algorithm>
 #include <utility>
@@ -39,25 +42,64 @@ void QHeaderViewCustom::setModel(QAbstractItemModel* model) {
     fitSections();
 }
 
+namespace {
+
+// The style writes a title inside the section's margins, or inside the
+// padding and borders a style sheet gives the section: its label rect in a
+// large section tells how much of either side it takes.
+QSize insetsOf(const QHeaderView& header, QStyleOptionHeader option, int logicalIndex) {
+    constexpr int probe = 1000;
+    option.section = logicalIndex;
+    option.rect = QRect(0, 0, probe, probe);
+    const QRect label = header.style()->subElementRect(QStyle::SE_HeaderLabel, &option, &header);
+    if (!label.isValid())
+        return {0, 0};
+    return {probe - label.width(), probe - label.height()};
+}
+
+} // namespace
+
+QSize QHeaderViewCustom::labelInsets(int logicalIndex) const {
+    QStyleOptionHeader option;
+    initStyleOption(&option);
+    return insetsOf(*this, option, logicalIndex);
+}
+
+int QHeaderViewCustom::wholeTitleWidth(const QHeaderView& header, int logicalIndex) {
+    const QString text = header.model() ? header.model()->headerData(logicalIndex, header.orientation()).toString()
+                                        : QString();
+    QStyleOptionHeader option;
+    option.initFrom(&header);
+    option.orientation = header.orientation();
+    if (header.orientation() == Qt::Horizontal)
+        option.state |= QStyle::State_Horizontal;
+    // In fractions of a pixel, as the title is laid out.
+    return static_cast<int>(std::ceil(QFontMetricsF(header.font()).horizontalAdvance(text))) +
+           insetsOf(header, option, logicalIndex).width();
+}
+
 int QHeaderViewCustom::leastSectionWidth(int logicalIndex) const {
     const QString text = model() ? model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString()
                                  : QString();
-    int widest = 0;
+    // In fractions of a pixel, as the text is laid out: a word one fraction
+    // wider than its room would be broken.
+    const QFontMetricsF metrics(font());
+    qreal widest = 0;
     for (const QString& word : text.split(QRegularExpression("\\s+"), Qt::SkipEmptyParts))
-        widest = std::max(widest, fontMetrics().horizontalAdvance(word));
-    return widest + 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this) + 6;
+        widest = std::max(widest, metrics.horizontalAdvance(word));
+    return static_cast<int>(std::ceil(widest)) + labelInsets(logicalIndex).width() + 6;
 }
 
 QSize QHeaderViewCustom::sectionSizeFromContents(int logicalIndex) const {
     const QString text = model() ? model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString()
                                  : QString();
-    // The style writes the title inside the section's margins: wrapped at the
-    // full width, a title may need a line more than the height allows.
-    const int margin = style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this);
+    // Wrapped at the label's width, not the section's: at the full width a
+    // title may need a line more than the height allows.
+    const QSize insets = labelInsets(logicalIndex);
     const QRect bound =
-        fontMetrics().boundingRect(QRect(0, 0, std::max(1, sectionSize(logicalIndex) - 2 * margin), 5000),
+        fontMetrics().boundingRect(QRect(0, 0, std::max(1, sectionSize(logicalIndex) - insets.width()), 5000),
                                    static_cast<int>(defaultAlignment()), text);
-    return bound.size() + QSize(6, 6);
+    return bound.size() + insets;
 }
 
 void QHeaderViewCustom::resizeEvent(QResizeEvent* event) {

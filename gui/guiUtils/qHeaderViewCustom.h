@@ -16,12 +16,17 @@ public:
     void setModel(QAbstractItemModel* model) override;
     // The width a section's title needs at the least: its longest word.
     int leastSectionWidth(int logicalIndex) const;
+    // The width in which any header's section shows its whole title on one
+    // line, inside what its style leaves around it.
+    static int wholeTitleWidth(const QHeaderView& header, int logicalIndex);
 
 protected:
     QSize sectionSizeFromContents(int logicalIndex) const override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // What the style leaves around a section's title: width and height.
+    QSize labelInsets(int logicalIndex) const;
     void fitSections();
 
     bool fitToWords_ = false;

@@ -69,9 +69,11 @@ stepAddEmail::stepAddEmail(const std::string& uid, reportSequence& sequence) : s
                 choices.push_back(std::move(choice));
         })
         .setChangedHandler([](kvOptions::kvOptionDescriptor&) { return 1; });
-    text("Basic", subjectKey, "EMail subject", "Report EMail", 22)
-        .setEditorMask("maskSingleline")
-        .setEditorParam("Edit...");
+    auto& subject = text("Basic", subjectKey, "EMail subject", defaultSubject, 22)
+                        .setEditorMask("maskSingleline")
+                        .setEditorParam("Edit...");
+    set->showDefaultTranslated(subject,
+                               dt::trString(KV_TRANSLATE_NOOP("reports::stepAddEmail", "Report EMail"), ownerClass));
     flag(asTextKey, "Add data to e-mail body");
     flag(asAttachmentKey, "Add data to e-mail as attachment");
     flag(perDataKey, "Make new e-mail for each data");

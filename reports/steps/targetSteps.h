@@ -19,6 +19,8 @@ public:
     static constexpr const char* ownerClass = "reports::stepAddEmail";
     static constexpr const char* profileKey = "mail-profile";
     static constexpr const char* subjectKey = "mail-subject";
+    // Stored as written here and shown, and sent, in the station's language.
+    static constexpr const char* defaultSubject = "Report EMail";
     static constexpr const char* asTextKey = "mail-data-asText";
     static constexpr const char* asAttachmentKey = "mail-data-asInclude";
     static constexpr const char* perDataKey = "mail-data-for-each";

@@ -38,6 +38,10 @@ errRet targetEMail::initialize() {
         return errRet(errRet::configError, dt::trString("E-Mail component not found", trContext), __LINE__,
                       trContext, __func__);
     subjectTemplate_ = options->getString(stepAddEmail::subjectKey, std::string());
+    // The untouched default is sent as the step's page shows it.
+    if (subjectTemplate_ == stepAddEmail::defaultSubject)
+        subjectTemplate_ =
+            context_->services().texts.translate(dt::trString(stepAddEmail::defaultSubject, stepAddEmail::ownerClass));
     if (auto* step = dynamic_cast<stepAddEmail*>(step_))
         if (auto table = step->recipientsTable()) {
             const int rows = table->getRowsCount();

@@ -6,17 +6,23 @@
 // its title, every cell in view of a table, tree or list its text unelided, a
 // closed combo box its current entry; and no tool bar folds actions behind
 // its extension button. The room is measured with the font's
-// metrics and the style's indicator sizes, not with the widgets' own size hints.
+// metrics and the style's indicator sizes, not with the widgets' own size hints;
+// a text's width as the display lays it out, in fractions of a pixel (a text
+// one fraction wider than its room is elided), and the room of a header's
+// title and of a cell's text as the style gives it (a style sheet's padding
+// and borders too).
 // The items of a tree are checked apart (cutTreeItems): they run past their
 // view unless it is as wide as the widest.
 #include "gui/guiUtils/listDelegate.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,7 +32,9 @@
 #include <QRegularExpression>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
 #include <QStyleOptionHeader>
+#include <QStyleOptionViewItem>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTextDocument>
@@ -36,6 +44,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -49,22 +58,82 @@ inline QRect comboTextField(QComboBox& box) {
     return box.style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, &box);
 }
 
+// The whole pixels a line takes as the display lays it out: its advance in
+// fractions, rounded up (the rounded advance of QFontMetrics can be a
+// fraction short, and the text elided at that width).
+inline int lineWidth(const QFont& font, const QString& line) {
+    return static_cast<int>(std::ceil(QFontMetricsF(font).horizontalAdvance(line)));
+}
+
 // The widest line of a text (mnemonic marks dropped).
-inline int textWidth(const QFontMetrics& metrics, QString text) {
+inline int textWidth(const QFont& font, QString text) {
     text.remove(QRegularExpression("&(?!&)"));
     int widest = 0;
     // A view's delegate shows a line break as the Unicode line separator.
     text.replace(QChar(QChar::LineSeparator), QLatin1Char('\n'));
     for (const QString& line : text.split('\n'))
+        widest = std::max(widest, lineWidth(font, line));
+    return widest;
+}
+
+// The same in whole pixels of the font's rounded metrics, as a layout reckons a widget's size.
+inline int textWidth(const QFontMetrics& metrics, QString text) {
+    text.remove(QRegularExpression("&(?!&)"));
+    int widest = 0;
+    for (const QString& line : text.split('\n'))
         widest = std::max(widest, metrics.horizontalAdvance(line));
     return widest;
 }
 
-inline int longestWord(const QFontMetrics& metrics, const QString& text) {
+inline int longestWord(const QFont& font, const QString& text) {
     int widest = 0;
     for (const QString& word : text.split(QRegularExpression("\\s+"), Qt::SkipEmptyParts))
-        widest = std::max(widest, metrics.horizontalAdvance(word));
+        widest = std::max(widest, lineWidth(font, word));
     return widest;
+}
+
+// Where the style writes the title of a header's section at its present
+// size: inside the section's margins, or a style sheet's padding and borders.
+inline QRect headerLabelRect(const QHeaderView& header, int logicalIndex) {
+    QStyleOptionHeader option;
+    option.initFrom(&header);
+    option.orientation = header.orientation();
+    option.section = logicalIndex;
+    option.text = header.model()->headerData(logicalIndex, header.orientation()).toString();
+    option.textAlignment = header.defaultAlignment();
+    option.state |= header.orientation() == Qt::Horizontal ? QStyle::State_Horizontal : QStyle::State_None;
+    option.rect = header.orientation() == Qt::Horizontal ? QRect(0, 0, header.sectionSize(logicalIndex), header.height())
+                                                         : QRect(0, 0, header.width(), header.sectionSize(logicalIndex));
+    if (header.isSortIndicatorShown() && header.sortIndicatorSection() == logicalIndex)
+        option.sortIndicator = header.sortIndicatorOrder() == Qt::AscendingOrder ? QStyleOptionHeader::SortDown
+                                                                                 : QStyleOptionHeader::SortUp;
+    return header.style()->subElementRect(QStyle::SE_HeaderLabel, &option, &header);
+}
+
+// The room the style leaves a cell's text in its place, as a view's item
+// delegate lays it out: inside the style's item box (a style sheet's padding
+// too), beside a check box and an icon, within the text's own margins.
+inline int cellTextRoom(const QAbstractItemView& view, const QModelIndex& index, const QRect& place,
+                        const QFont& font) {
+    QStyleOptionViewItem option;
+    option.initFrom(&view);
+    option.rect = place;
+    option.font = font;
+    option.fontMetrics = QFontMetrics(font);
+    option.features |= QStyleOptionViewItem::HasDisplay;
+    option.text = index.data(Qt::DisplayRole).toString();
+    option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    option.textElideMode = view.textElideMode();
+    if (!index.data(Qt::DecorationRole).isNull()) {
+        option.features |= QStyleOptionViewItem::HasDecoration;
+        option.decorationSize = view.iconSize().isValid() ? view.iconSize() : QSize(16, 16);
+    }
+    if (index.data(Qt::CheckStateRole).isValid())
+        option.features |= QStyleOptionViewItem::HasCheckIndicator;
+    const QStyle& style = *view.style();
+    const QRect text = style.subElementRect(QStyle::SE_ItemViewItemText, &option, &view);
+    const int margin = style.pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1;
+    return text.width() - 2 * margin;
 }
 
 // The rows of a view the operator sees without scrolling, at most 50: a
@@ -115,18 +184,32 @@ inline std::vector<std::string> cutCells(const QAbstractItemView& view) {
             if (text.isEmpty() || !place.isValid() || model.data(index, Qt::ToolTipRole).toString() == text)
                 continue;
             const QVariant font = model.data(index, Qt::FontRole);
-            const QFontMetrics metrics(listed ? ListDelegate::titleFont()
-                                              : font.isValid() ? font.value<QFont>() : view.font());
-            int needs = textWidth(metrics, text) + 2 * margin;
-            if (!model.data(index, Qt::DecorationRole).isNull())
-                needs += listed ? 20 : view.iconSize().isValid() ? view.iconSize().width() + 4 : 20;
-            if (!listed && model.data(index, Qt::CheckStateRole).isValid())
-                needs += view.style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, &view) + 2 * margin;
-            if (place.width() < needs)
+            const QFont shownFont = listed ? ListDelegate::titleFont()
+                                           : font.isValid() ? font.value<QFont>() : view.font();
+            const int width = textWidth(shownFont, text);
+            if (listed) {
+                int needs = width + 2 * margin;
+                if (!model.data(index, Qt::DecorationRole).isNull())
+                    needs += 20;
+                if (place.width() < needs)
+                    cut.push_back("cell '" + text.toStdString() + "': has " + std::to_string(place.width()) +
+                                  ", needs " + std::to_string(needs));
+                continue;
+            }
+            // What the place lacks, told as the place the text would need.
+            const int room = cellTextRoom(view, index, place, shownFont);
+            if (room < width)
                 cut.push_back("cell '" + text.toStdString() + "': has " + std::to_string(place.width()) +
-                              ", needs " + std::to_string(needs));
+                              ", needs " + std::to_string(place.width() + width - room));
         }
     return cut;
+}
+
+// Whether the widget is the content a scroll area scrolls: its viewport's child.
+inline bool scrolledBy(const QWidget& content) {
+    const QWidget* viewport = content.parentWidget();
+    const auto* area = viewport ? qobject_cast<const QAbstractScrollArea*>(viewport->parentWidget()) : nullptr;
+    return area && area->viewport() == viewport;
 }
 
 // One line per visible widget under root whose text is cut: "class 'text': has w, needs n".
@@ -141,11 +224,14 @@ inline std::vector<std::string> cutTexts(const QWidget& root) {
         if (!w->isVisibleTo(&root) || !w->isVisible())
             continue;
         const QFontMetrics metrics(w->font());
-        // A text widget that runs past one of its parents is cut by it.
+        // A text widget that runs past one of its parents is cut by it; not
+        // by a scroll area's viewport, which scrolls to it.
         const auto* shown = qobject_cast<const QLabel*>(w) ? w : qobject_cast<const QAbstractButton*>(w);
         if (shown && !(qobject_cast<const QLabel*>(w) && static_cast<const QLabel*>(w)->text().isEmpty())) {
             QRect area = w->rect();
             for (const QWidget* at = w; at != &root && at->parentWidget(); at = at->parentWidget()) {
+                if (scrolledBy(*at))
+                    break;
                 area.translate(at->pos());
                 if (!at->parentWidget()->rect().contains(area)) {
                     cut.push_back(std::string(w->metaObject()->className()) + " '" +
@@ -161,27 +247,29 @@ inline std::vector<std::string> cutTexts(const QWidget& root) {
         if (const auto* header = qobject_cast<const QHeaderView*>(w); header && header->model()) {
             const QAbstractItemModel& model = *header->model();
             const QFontMetrics headerMetrics(header->font());
-            const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
             for (int i = 0; i < header->count(); ++i) {
                 if (header->isSectionHidden(i) || header->sectionSize(i) == 0)
                     continue;
                 const QString title = model.headerData(i, header->orientation()).toString();
                 if (title.isEmpty() || header->orientation() != Qt::Horizontal)
                     continue;
+                // The title is written in the label's place, not in the whole section.
+                const QRect label = headerLabelRect(*header, i);
+                const int insets = header->sectionSize(i) - label.width();
                 // A wrapping header needs room for its longest word and the height of its lines.
                 const bool wraps = header->defaultAlignment() & Qt::TextWordWrap;
-                const int needs = (wraps ? longestWord(headerMetrics, title) : textWidth(headerMetrics, title)) +
-                                  2 * margin;
+                const int needs =
+                    (wraps ? longestWord(header->font(), title) : textWidth(header->font(), title)) + insets;
                 if (header->sectionSize(i) < needs)
                     cut.push_back("header section '" + title.toStdString() + "': has " +
                                   std::to_string(header->sectionSize(i)) + ", needs " + std::to_string(needs));
                 else if (wraps) {
-                    const QRect lines = headerMetrics.boundingRect(
-                        QRect(0, 0, header->sectionSize(i) - 2 * margin, 10000), Qt::TextWordWrap, title);
-                    if (header->height() < lines.height())
+                    const QRect lines = headerMetrics.boundingRect(QRect(0, 0, std::max(1, label.width()), 10000),
+                                                                   Qt::TextWordWrap, title);
+                    if (label.height() < lines.height())
                         cut.push_back("header section '" + title.toStdString() + "': height " +
                                       std::to_string(header->height()) + ", needs " +
-                                      std::to_string(lines.height()));
+                                      std::to_string(header->height() - label.height() + lines.height()));
                 }
             }
             continue;
@@ -218,10 +306,10 @@ inline std::vector<std::string> cutTexts(const QWidget& root) {
                 continue;
             const int has = label->contentsRect().width() - 2 * label->margin() - 2 * label->indent();
             if (!label->wordWrap()) {
-                report(*label, label->text(), has, textWidth(metrics, label->text()));
+                report(*label, label->text(), has, textWidth(label->font(), label->text()));
                 continue;
             }
-            report(*label, label->text(), has, longestWord(metrics, label->text()));
+            report(*label, label->text(), has, longestWord(label->font(), label->text()));
             const QRect lines =
                 metrics.boundingRect(QRect(0, 0, std::max(1, has), 10000), Qt::TextWordWrap, label->text());
             report(*label, label->text(), label->contentsRect().height(), lines.height());
@@ -229,7 +317,7 @@ inline std::vector<std::string> cutTexts(const QWidget& root) {
             const auto* tool = qobject_cast<const QToolButton*>(button);
             if (button->text().isEmpty() || (tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly))
                 continue;
-            int needs = textWidth(metrics, button->text());
+            int needs = textWidth(button->font(), button->text());
             const QStyle* style = button->style();
             if (qobject_cast<const QCheckBox*>(button))
                 needs += style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, button) +
@@ -258,12 +346,20 @@ inline std::vector<std::string> cutFieldValues(const QWidget& root) {
         if (!edit->isVisibleTo(&root) || !edit->isVisible() || edit->echoMode() != QLineEdit::Normal ||
             edit->text().isEmpty() || qobject_cast<const QComboBox*>(edit->parentWidget()))
             continue;
-        // The text starts 2 pixels in from the frame and the margins, and ends as far from them.
+        // The text starts 2 pixels in from where the style has the field's
+        // contents (inside its frame, or a style sheet's border and padding)
+        // and its margins, and ends as far from them; the field scrolls a
+        // text whose rounded width and a pixel more exceed that.
+        QStyleOptionFrame option;
+        option.initFrom(edit);
+        option.lineWidth =
+            edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+        option.midLineWidth = 0;
+        option.state |= QStyle::State_Sunken;
+        const QRect contents = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
         const QMargins margins = edit->textMargins();
-        const int frame =
-            edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit) : 0;
-        const int has = edit->width() - 2 * frame - margins.left() - margins.right() - 4;
-        const int needs = edit->fontMetrics().boundingRect(edit->text()).width();
+        const int has = contents.width() - margins.left() - margins.right() - 4;
+        const int needs = qRound(QFontMetricsF(edit->font()).horizontalAdvance(edit->text())) + 1;
         if (has < needs)
             cut.push_back("QLineEdit '" + edit->text().toStdString() + "': has " + std::to_string(has) +
                           ", needs " + std::to_string(needs));
@@ -300,8 +396,8 @@ inline std::vector<std::string> cutTreeItems(const QWidget& root) {
                     model.data(index, Qt::ToolTipRole).toString() == text)
                     continue;
                 const QVariant font = model.data(index, Qt::FontRole);
-                const QFontMetrics metrics(font.isValid() ? font.value<QFont>() : tree->font());
-                int ends = place.left() + textWidth(metrics, text) + 2 * margin;
+                int ends = place.left() + textWidth(font.isValid() ? font.value<QFont>() : tree->font(), text) +
+                           2 * margin;
                 if (!model.data(index, Qt::DecorationRole).isNull())
                     ends += tree->iconSize().isValid() ? tree->iconSize().width() + 4 : 20;
                 if (ends > room)

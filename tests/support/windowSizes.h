@@ -4,6 +4,7 @@
 // (rows that overlap, fields that vanish, clipped buttons), and a button
 // that reaches past the window's edge.
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QCoreApplication>
 #include <QLayout>
 #include <QLayoutItem>
@@ -75,12 +76,24 @@ inline std::vector<std::string> squeezedChildren(const QWidget& root) {
     return squeezed;
 }
 
-// One line per visible button under root not wholly inside the window:
-// "button 'OK' reaches past the window".
+// Whether a scroll area under root scrolls the widget into view.
+inline bool inScrolledContent(const QWidget& widget, const QWidget& root) {
+    for (const QWidget* at = &widget; at && at != &root; at = at->parentWidget()) {
+        const QWidget* viewport = at->parentWidget();
+        const auto* area = viewport ? qobject_cast<const QAbstractScrollArea*>(viewport->parentWidget()) : nullptr;
+        if (area && area->viewport() == viewport)
+            return true;
+    }
+    return false;
+}
+
+// One line per visible button under root not wholly inside the window (one
+// a scroll area scrolls to is reached): "button 'OK' reaches past the window".
 inline std::vector<std::string> buttonsOutside(const QWidget& root) {
     std::vector<std::string> outside;
     for (const QAbstractButton* button : root.findChildren<QAbstractButton*>()) {
-        if (button->window() != &root || !button->isVisibleTo(&root) || !button->isVisible())
+        if (button->window() != &root || !button->isVisibleTo(&root) || !button->isVisible() ||
+            inScrolledContent(*button, root))
             continue;
         const QRect place(button->mapTo(&root, QPoint(0, 0)), button->size());
         if (!root.rect().contains(place))

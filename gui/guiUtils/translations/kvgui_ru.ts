@@ -2892,6 +2892,10 @@ Do you want to replace it?</source>
 <context>
     <name>widgetConfiguratorPage</name>
     <message>
+        <source>(not chosen)</source>
+        <translation>(не выбрано)</translation>
+    </message>
+    <message>
         <source>Select Directory</source>
         <translation>Выбор папки</translation>
     </message>
@@ -9536,6 +9540,10 @@ Save changes?</source>
     <message>
         <source>Recipients</source>
         <translation>Получатели</translation>
+    </message>
+    <message>
+        <source>Report EMail</source>
+        <translation>Отчёт по электронной почте</translation>
     </message>
     <message>
         <source>Text tables/telegramms encoding</source>

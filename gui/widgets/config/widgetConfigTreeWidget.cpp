@@ -3,6 +3,7 @@
 #include "formats/formatsHost.h"
 #include "gui/guiUtils/translationInstaller.h"
 #include "gui/widgets/config/optionHooks.h"
+#include "gui/widgets/config/widgetConfiguratorPage.h"
 #include "options/kvOptDescriptors.h"
 
 #include <QCoreApplication>
@@ -225,9 +226,9 @@ void widgetConfigTreeWidget::itemClickedCT(QTreeWidgetItem* item, int) {
     if (configSet->application() && application_ && formats_)
         if (const auto host = formats_->host())
             optionHooks::attachFormatTables(*application_, *host);
-    if (path.empty())
-        return;
-    emit onSelectConfigDir(configSet, path);
+    // A set's root is a folder of its own: it names no page, and the page
+    // shown before goes, as for any other folder without options.
+    emit onSelectConfigDir(configSet, path.empty() ? std::string(widgetConfiguratorPage::noPage) : path);
     if (autoRefresh_)
         refreshItems();
 }

@@ -3,7 +3,8 @@
 // descriptor set and below it the folders of the set's page paths ("A/B/C").
 // Clicking a folder emits onSelectConfigDir with the set and the folder's
 // configuration path (raw folder names, never the translated texts), which an
-// option page (widgetConfiguratorPage) shows. GUI thread only.
+// option page (widgetConfiguratorPage) shows; a set's root, which names no
+// page, emits widgetConfiguratorPage::noPage. GUI thread only.
 #include <QTreeWidget>
 
 #include <memory>

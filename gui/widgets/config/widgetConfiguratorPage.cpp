@@ -6,6 +6,7 @@
 #include "gui/guiUtils/designConfig.h"
 #include "gui/guiUtils/entryWidth.h"
 #include "gui/guiUtils/fileChooser.h"
+#include "gui/guiUtils/qHeaderViewCustom.h"
 #include "gui/guiUtils/qAboveTableSplitter.h"
 #include "gui/guiUtils/signalWidgets.h"
 #include "gui/guiUtils/translationInstaller.h"
@@ -34,7 +35,9 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSpacerItem>
+#include <QVariant>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -46,10 +49,15 @@ namespace {
 constexpr int tableStretch = 32;
 // A minimum height of the multi-line editors.
 constexpr int multiLineHeight = 200;
-// A table column sized to its contents grows no wider than this.
-constexpr int widestTableColumn = 300;
+// A table column sized to its contents grows no wider than this: room for
+// the longest names a station's tables hold (a format's name in Russian).
+constexpr int widestTableColumn = 480;
 // Width of a choice item's size hint.
 constexpr int choiceHintWidth = 50;
+// The characters of a usual folder path ("/home/station/reports/outgoing").
+constexpr int pathFieldCharacters = 40;
+// Set on a choice box whose first entry shows a stored value none of its entries offers.
+constexpr const char* unofferedProperty = "kvUnofferedValue";
 // The "Need to restart" notification.
 constexpr int restartPriority = 44;
 constexpr double restartTimeout = 3.0;
@@ -57,6 +65,22 @@ const notifications::kind_t restartKind{0, 6};
 
 const char* const highlightEditorSheet = "border-style: solid;            border: 1px solid #FF2020;      ";
 const char* const highlightLabelSheet = "color: #FF2020;";
+
+// A value field as wide as its value: a template (a file name made of
+// fields) whole, a folder's path whole and at least as wide as a usual one,
+// any other value whole up to a usual path's length (a longer one scrolls).
+// Again whenever the field shows another value: the width fixed for the one
+// before would cut it.
+void refitShownValue(QLineEdit& edit, const kvOptions::kvOptionDescriptor& d) {
+    if (d.isPassword())
+        return;
+    fitToText(edit);
+    const int usual = edit.fontMetrics().averageCharWidth() * pathFieldCharacters;
+    if (d.editorMask() == widgetConfiguratorPage::maskPathSelect)
+        edit.setMinimumWidth(std::max(edit.minimumWidth(), usual));
+    else if (d.editorMask() != widgetConfiguratorPage::maskSingleline)
+        edit.setMinimumWidth(std::min(edit.minimumWidth(), usual));
+}
 
 } // namespace
 
@@ -286,6 +310,16 @@ QGridLayout* widgetConfiguratorPage::addGridRow(const std::shared_ptr<kvOptions:
             if (value == current)
                 currentIndex = static_cast<int>(i);
         }
+        // A stored value no entry offers ("-" or nothing: none chosen yet, or
+        // a choice gone since) is said, not left blank; choosing it stores
+        // nothing, and it goes once another is chosen.
+        if (currentIndex < 0) {
+            const bool none = current.empty() || current == "-";
+            combo->insertItem(0, none ? tr("(not chosen)") : QString::fromStdString(current),
+                              QString::fromStdString(current));
+            combo->setProperty(unofferedProperty, true);
+            currentIndex = 0;
+        }
         const QSize hint(choiceHintWidth, static_cast<int>(DesignConfig::instance().itemHeight * 1.1 + 2));
         for (int i = 0; i < combo->count(); ++i)
             combo->setItemData(i, hint, Qt::SizeHintRole);
@@ -309,8 +343,11 @@ QGridLayout* widgetConfiguratorPage::addGridRow(const std::shared_ptr<kvOptions:
     // A template (a file name made of fields) shows whole when the page is
     // built: under its caption, across the page.
     const bool whole = d->editorMask() == maskSingleline;
+    // A folder's path shows whole, and a new one has the room of a usual
+    // path; any other value whole up to a usual length.
+    if (!d->isPassword())
+        refitShownValue(*edit, *d);
     if (whole) {
-        fitToText(*edit);
         grid->removeWidget(info.label);
         grid->addWidget(info.label, row++, 0, 1, 2, Qt::AlignLeft);
     }
@@ -327,8 +364,10 @@ QGridLayout* widgetConfiguratorPage::addGridRow(const std::shared_ptr<kvOptions:
     info.refresher = [this](const widgetControlInfo_t& r) {
         auto* e = static_cast<QLineEdit*>(r.editor);
         const QString stored = QString::fromStdString(configSet_->getValueText(r.descriptor));
-        if (e->text() != stored)
+        if (e->text() != stored) {
             e->setText(stored);
+            refitShownValue(*e, *r.descriptor);
+        }
     };
     rows_.push_back(std::move(info));
     return grid;
@@ -359,14 +398,29 @@ void widgetConfiguratorPage::addTableRow(const std::shared_ptr<kvOptions::kvOpti
     view->setVerticalHeader(vertical);
     auto* horizontal = new QHeaderView(Qt::Horizontal, view);
     view->setHorizontalHeader(horizontal);
+    // Measured in the font and padding the style sheet gives the header.
+    horizontal->ensurePolished();
     if (d->accessMask() & kvOptions::daStretchAllColumns) {
         horizontal->setSectionResizeMode(QHeaderView::Stretch);
+        // The columns share the width alike: the view is never so narrow
+        // that the share is less than the widest title needs.
+        int widest = 0;
+        int shown = 0;
+        for (int c = 0; c < horizontal->count(); ++c)
+            if (!horizontal->isSectionHidden(c)) {
+                widest = std::max(widest, QHeaderViewCustom::wholeTitleWidth(*horizontal, c));
+                ++shown;
+            }
+        view->setMinimumWidth(shown * widest + 2 * view->frameWidth() +
+                              view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view));
     } else {
         // Each column as wide as its title and cells, within reason (a cell
-        // wider still shows whole in its tool tip); the last takes the rest.
+        // wider still shows whole in its tool tip), never narrower than its
+        // title; the last takes the rest.
         view->resizeColumnsToContents();
         for (int c = 0; c + 1 < horizontal->count(); ++c)
-            view->setColumnWidth(c, std::min(view->columnWidth(c), widestTableColumn));
+            view->setColumnWidth(c, std::max(std::min(view->columnWidth(c), widestTableColumn),
+                                             QHeaderViewCustom::wholeTitleWidth(*horizontal, c)));
         horizontal->setStretchLastSection(true);
     }
     if (locked) {
@@ -472,12 +526,21 @@ void widgetConfiguratorPage::cBoxIndexChanged(int index) {
     const widgetControlInfo_t row = findControl(combo);
     if (!row.editor || !row.descriptor)
         return;
+    // The first entry of a box that shows a value no entry offers is that value.
+    const bool unoffered = combo->property(unofferedProperty).toBool();
+    if (unoffered && index == 0)
+        return;
     std::string value, caption, context;
-    if (!row.descriptor->getChoice(static_cast<size_t>(index), value, caption, context))
+    if (!row.descriptor->getChoice(static_cast<size_t>(index - (unoffered ? 1 : 0)), value, caption, context))
         return;
     const auto set = configSet_;
     kvOptions::optionValueAttributes_t attributes;
     const int r = set->setValueFromText(row.descriptor, &attributes, value);
+    if (unoffered) {
+        const QSignalBlocker quiet(combo);
+        combo->removeItem(0);
+        combo->setProperty(unofferedProperty, false);
+    }
     afterValueChanged(row);
     if (r == 1)
         scheduleRebuild(true);
@@ -543,8 +606,10 @@ void widgetConfiguratorPage::actionButtonClick() {
             kvUtils::withTrailingBackslash(kvUtils::toBackslashPath(folder.toStdString())));
         // Where no refresh runs the line edit would keep the old folder and
         // store it again when it is left.
-        if (auto* line = qobject_cast<QLineEdit*>(row.editor))
+        if (auto* line = qobject_cast<QLineEdit*>(row.editor)) {
             line->setText(QString::fromStdString(set->getValueText(row.descriptor, &attributes)));
+            refitShownValue(*line, *row.descriptor);
+        }
         afterValueChanged(row);
         if (r == 1)
             scheduleRebuild(true);
@@ -563,8 +628,10 @@ void widgetConfiguratorPage::actionButtonClick() {
                                                  QApplication::activeWindow(), application_)) {
             const int r = set->setValueFromText(row.descriptor, nullptr, text.toStdString());
             // As after a folder choice: a line edit left showing the old text would store it again.
-            if (auto* line = qobject_cast<QLineEdit*>(row.editor))
+            if (auto* line = qobject_cast<QLineEdit*>(row.editor)) {
                 line->setText(QString::fromStdString(set->getValueText(row.descriptor)));
+                refitShownValue(*line, *row.descriptor);
+            }
             afterValueChanged(row);
             if (r == 1)
                 scheduleRebuild(true);

@@ -4,7 +4,7 @@
 #include "application/taskControl.h"
 #include "gui/guiUtils/listDelegate.h"
 
-#include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -106,10 +107,13 @@ void taskListWindow::refreshTasks() {
 }
 
 void taskListWindow::fitNames() {
-    const QFontMetrics metrics(ListDelegate::titleFont());
-    int widest = 0;
+    // In fractions of a pixel, as the delegate lays the title out: a title a
+    // fraction wider than its room is elided.
+    const QFontMetricsF metrics(ListDelegate::titleFont());
+    qreal widestText = 0;
     for (int row = 0; row < list_->count(); ++row)
-        widest = std::max(widest, metrics.horizontalAdvance(list_->item(row)->text()));
+        widestText = std::max(widestText, metrics.horizontalAdvance(list_->item(row)->text()));
+    const int widest = static_cast<int>(std::ceil(widestText));
     const QMargins margins = layout()->contentsMargins();
     const int needed = widest + ListDelegate::textMargins + 2 * list_->frameWidth() +
                        list_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list_) + margins.left() +

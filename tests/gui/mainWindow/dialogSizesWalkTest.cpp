@@ -1,9 +1,11 @@
-// The dialogs the station opens, walked in Russian (the longer texts) as an
-// operator opens them: each at the size it opens with and at the least size
-// the operator can give it has no child squeezed below its own minimum size,
-// no button past its edge and no text cut. Under a screen each is shot at
-// both sizes (walk-<name>-ru, walk-<name>-least-ru). And the checks
-// themselves, over small windows that show what each must find.
+// The dialogs the station opens, walked in either language as an operator
+// opens them: each at the size it opens with and at the least size the
+// operator can give it has no child squeezed below its own minimum size, no
+// button past its edge and no text cut. Under a screen each is shot at both
+// sizes (walk-<name>-<language>, walk-<name>-least-<language>); CTest walks
+// them on a display of a station's size (1600x1000), under the run's locale
+// and under C.UTF-8. And the checks themselves, over small windows that show
+// what each must find.
 #include "mainWindowTestSupport.h"
 
 #include "appCore/userControl.h"
@@ -29,6 +31,7 @@
 #include "programStart/reportsAppServices.h"
 #include "reports/reportSequence.h"
 #include "reports/reportsController.h"
+#include "reports/steps/targetSteps.h"
 #include "support/screenshotCheck.h"
 #include "support/wholeTexts.h"
 #include "support/windowSizes.h"
@@ -97,13 +100,14 @@ std::vector<std::string> cutEntries(QWidget& root) {
 
 // The window at its opening size and at its least: the faults at each, named
 // "name at WxH: fault".
-std::vector<std::string> faultsAtBothSizes(QWidget& window, const std::string& name, bool fieldValues,
-                                           bool everyEntry) {
+std::vector<std::string> faultsAtBothSizes(QWidget& window, const std::string& name, const char* language,
+                                           bool fieldValues, bool everyEntry) {
     std::vector<std::string> faults;
     const auto look = [&](const std::string& shot) {
         QCoreApplication::processEvents();
         if (QGuiApplication::platformName() != "offscreen") {
-            EXPECT_TRUE(kvTest::checkScreenshot(window, QString::fromStdString("walk-" + shot + "-ru")));
+            EXPECT_TRUE(
+                kvTest::checkScreenshot(window, QString::fromStdString("walk-" + shot + "-" + language)));
         }
         const std::string where =
             name + " at " + std::to_string(window.width()) + "x" + std::to_string(window.height()) + ": ";
@@ -138,13 +142,13 @@ std::vector<std::string> emptyBelowTables(widgetConfiguratorPage& page, const st
             std::to_string(content->height()) + " high"};
 }
 
-class dialogSizesWalk : public kvTest::mainWindowTest {
+class dialogSizesWalk : public kvTest::mainWindowTest, public ::testing::WithParamInterface<const char*> {
 protected:
     void SetUp() override {
         mainWindowTest::SetUp();
         keepStationHosts(false);
         reportsFactory = programStart::reportsFactoryOf(reports_, {hosts_.formatsKeeper, {}});
-        window_ = &openIn("ru", windowed);
+        window_ = &openIn(GetParam(), windowed);
         window_->setGeometry(0, 0, 1600, 1000);
         window_->show();
         optionHooks::attachAll(*app_, *qApp, [] {}, [] {}, hosts_.formatsKeeper);
@@ -152,7 +156,8 @@ protected:
     }
 
     void look(QWidget& window, const std::string& name, bool fieldValues = true, bool everyEntry = false) {
-        for (std::string& line : faultsAtBothSizes(window, name, fieldValues, everyEntry))
+        opened_ = window.size();
+        for (std::string& line : faultsAtBothSizes(window, name, GetParam(), fieldValues, everyEntry))
             faults_.push_back(std::move(line));
     }
 
@@ -172,6 +177,19 @@ protected:
         EXPECT_TRUE(watcher.allHandled()) << name << ": no window opened";
     }
 
+    // The later pages of an options dialog looked at in turn, each from the
+    // size the dialog opened with (the first was looked at as it opened).
+    void lookAtPages(QWidget& w, const std::string& name) {
+        auto& editor = dynamic_cast<optionsDescriptorsSetEditDialog&>(w);
+        const QSize opening = opened_;
+        for (int page = 1; page < 10 && editor.tree()->hasNextPage(); ++page) {
+            editor.tree()->selectNextPage();
+            editor.resize(opening);
+            look(editor, name + "-page" + std::to_string(page));
+        }
+        editor.close();
+    }
+
     kvOptions::tableDescriptorHandlerStd& table(const std::shared_ptr<kvOptions::kvOptDescriptors>& set,
                                                 const std::string& key) {
         const auto descriptor = set ? set->findByShortKey(key) : nullptr;
@@ -182,11 +200,13 @@ protected:
     std::shared_ptr<reports::reportsKeeper> reports_ = std::make_shared<reports::reportsKeeper>();
     mainWindowWidget* window_ = nullptr;
     std::vector<std::string> faults_;
+    // The size the window last looked at had before it was looked at.
+    QSize opened_;
 };
 
 } // namespace
 
-TEST_F(dialogSizesWalk, EveryDialogIsWholeAtItsOpeningAndLeastSizesScreenshot) {
+TEST_P(dialogSizesWalk, EveryDialogIsWholeAtItsOpeningAndLeastSizesScreenshot) {
     // The windows of the Tools menu, a long task name among the tasks listed
     // and a log file of an earlier run among the files the debug report finds.
     const auto watcherTask =
@@ -291,7 +311,7 @@ TEST_F(dialogSizesWalk, EveryDialogIsWholeAtItsOpeningAndLeastSizesScreenshot) {
                 QCoreApplication::processEvents();
                 if (QGuiApplication::platformName() != "offscreen") {
                     EXPECT_TRUE(kvTest::checkScreenshot(
-                        editor, QString("walk-sequenceOptions-page%1-ru").arg(page)));
+                        editor, QString("walk-sequenceOptions-page%1-%2").arg(page).arg(GetParam())));
                 }
                 for (std::string& line :
                      emptyBelowTables(*editor.page(), "sequenceOptions page " + std::to_string(page)))
@@ -318,6 +338,14 @@ TEST_F(dialogSizesWalk, EveryDialogIsWholeAtItsOpeningAndLeastSizesScreenshot) {
     };
     addStep("stepDescriptionEditor", 0, "addTgtP");
     ASSERT_EQ(steps.getRowsCount(), 1);
+    {
+        // Its folder given as a station gives it: the path shows whole.
+        const auto stepSet = controller.stepConfigs(
+            sequence, steps.cellValueByKey(reports::reportSequence::stepUidColumn, 0)->toString());
+        const auto path = stepSet ? stepSet->findByShortKey(reports::stepAddTargetPath::pathKey) : nullptr;
+        ASSERT_TRUE(path);
+        stepSet->setValueFromText(path, nullptr, "/home/station/kestrovin/reports/outgoing/");
+    }
     lookAtModal("targetPathStepOptions", [&] { steps.editCell(0, 0); });
     // A step that adds the data in a format, its format box among its options.
     addStep("addDataStepDescriptionEditor", 1, "addData");
@@ -331,15 +359,42 @@ TEST_F(dialogSizesWalk, EveryDialogIsWholeAtItsOpeningAndLeastSizesScreenshot) {
         steps.editCell(0, 1);
         EXPECT_TRUE(watcher.allHandled()) << "addDataStepOptions: no window opened";
     }
+    // A step that sends e-mails, its recipients' table among its options.
+    addStep("emailStepDescriptionEditor", 2, "addEmail");
+    ASSERT_EQ(steps.getRowsCount(), 3);
+    lookAtModal("emailStepOptions", [&] { steps.editCell(0, 2); }, [&](QWidget& w) { lookAtPages(w, "emailStepOptions"); });
+    // Each kind of trigger added as the operator adds it, and its options:
+    // the height's and the event's confirmation text as whole as the custom one's.
     auto& triggers = table(controller.sequenceConfigs(sequence), reports::reportSequence::triggersKey);
     lookAtModal("triggerDescriptionEditor", [&] { triggers.addRow(0); });
+    int triggerRow = 0;
+    for (const char* type : {"trgOnHeRchd", "trgOnEvt", "trgCust"}) {
+        lookAtModal(std::string(type) + "DescriptionEditor", [&] { triggers.addRow(triggerRow); },
+                    [type](QWidget& w) {
+                        auto& editor = dynamic_cast<objectDescriptionEditor&>(w);
+                        editor.typeList()->setCurrentIndex(editor.typeList()->findData(type));
+                        editor.descriptionField()->setText("TEMP");
+                        editor.okButton()->click();
+                    });
+        ASSERT_EQ(triggers.getRowsCount(), triggerRow + 1) << type;
+        lookAtModal(std::string(type) + "Options", [&] { triggers.editCell(0, triggerRow); },
+                    [&](QWidget& w) { lookAtPages(w, std::string(type) + "Options"); });
+        ++triggerRow;
+    }
 
     // The option pages of the window, the archive's among them.
     kvTest::selectPane(*window_, window_->options()->title());
-    for (QTreeWidgetItemIterator page(window_->options()->tree()); *page; ++page) {
+    int pageIndex = 0;
+    for (QTreeWidgetItemIterator page(window_->options()->tree()); *page; ++page, ++pageIndex) {
         window_->options()->tree()->selectItem(*page);
         QCoreApplication::processEvents();
         const std::string where = "option page " + (*page)->text(0).toStdString();
+        // Its tables' titles and cells, its templates and captions whole at the window's size.
+        if (QGuiApplication::platformName() != "offscreen") {
+            EXPECT_TRUE(kvTest::checkScreenshot(*window_, QString("walk-option%1-%2").arg(pageIndex).arg(GetParam())));
+        }
+        for (const std::string& line : kvTest::cutTexts(*window_->options()->page()))
+            faults_.push_back(where + ": " + line);
         for (std::string& line : emptyBelowTables(*window_->options()->optionPage(), where))
             faults_.push_back(std::move(line));
     }
@@ -347,15 +402,19 @@ TEST_F(dialogSizesWalk, EveryDialogIsWholeAtItsOpeningAndLeastSizesScreenshot) {
     EXPECT_TRUE(faults_.empty()) << faults_.size() << " faults:\n" << kvTest::joinedLines(faults_);
 }
 
-// The telemetry table of the Russian window, at the size the window opens
-// with, at its least and at widths up to 1600: every column title whole in
-// its header section, however many lines it wraps into.
+INSTANTIATE_TEST_SUITE_P(languages, dialogSizesWalk, ::testing::Values("en", "ru"));
+
+// The telemetry table of the window in either language, at the size the
+// window opens with on a 1600x1000 screen, at its least and at widths up to
+// 1600: every column title whole in its header section, however many lines
+// it wraps into.
 namespace {
-class telemetryHeaderWalk : public kvTest::mainWindowTest {};
+class telemetryHeaderWalk : public kvTest::mainWindowTest, public ::testing::WithParamInterface<const char*> {};
 } // namespace
 
-TEST_F(telemetryHeaderWalk, TheTelemetryTableHeaderIsWholeAtEveryWidthScreenshot) {
-    auto& window = openIn("ru", windowed);
+TEST_P(telemetryHeaderWalk, TheTelemetryTableHeaderIsWholeAtEveryWidthScreenshot) {
+    const std::string language = GetParam();
+    auto& window = openIn(GetParam(), windowed);
     window.show();
     auto& session = *window.sessionWidgets().front();
     window.setActiveSession(session.getSession());
@@ -370,9 +429,9 @@ TEST_F(telemetryHeaderWalk, TheTelemetryTableHeaderIsWholeAtEveryWidthScreenshot
     for (size_t i = 0; i < sizes.size(); ++i) {
         window.resize(sizes[i]);
         QCoreApplication::processEvents();
-        const std::string name = i == 0   ? "walk-telemetry-ru"
-                                 : i == 1 ? "walk-telemetry-least-ru"
-                                          : "walk-telemetry-" + std::to_string(sizes[i].width()) + "-ru";
+        const std::string name = i == 0   ? "walk-telemetry-" + language
+                                 : i == 1 ? "walk-telemetry-least-" + language
+                                          : "walk-telemetry-" + std::to_string(sizes[i].width()) + "-" + language;
         if (QGuiApplication::platformName() != "offscreen" && (i < 2 || sizes[i].width() == 1500)) {
             // Wider than the display, the window is shot by its table.
             EXPECT_TRUE(kvTest::checkScreenshot(i < 2 ? static_cast<QWidget&>(window) : table,
@@ -383,6 +442,8 @@ TEST_F(telemetryHeaderWalk, TheTelemetryTableHeaderIsWholeAtEveryWidthScreenshot
                                  << kvTest::joinedLines(cut);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(languages, telemetryHeaderWalk, ::testing::Values("en", "ru"));
 
 // Each check finds the fault it is for in a small window that has it, and
 // nothing in the same window made whole.

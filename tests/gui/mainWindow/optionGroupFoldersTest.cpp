@@ -5,11 +5,14 @@
 
 #include "gui/mainWindow/optionsPane.h"
 #include "gui/widgets/config/widgetConfigTreeWidget.h"
+#include "gui/widgets/config/widgetConfiguratorPage.h"
 #include "support/screenshotCheck.h"
 #include "support/shownTexts.h"
 #include "support/wholeTexts.h"
 
 #include <QAbstractButton>
+#include <QLabel>
+#include <QTest>
 #include <QTreeWidgetItemIterator>
 #include <gtest/gtest.h>
 
@@ -75,6 +78,35 @@ TEST_F(optionGroupFolders, AGroupFolderShowsItsPagesAndOpensEach) {
     }
 }
 
+// A click on a set's root ("Meteo-session 1", "Application") after a page
+// shows the root's own folder page and its title, not the page before.
+TEST_F(optionGroupFolders, AClickOnARootShowsItsFolderPageAndTitle) {
+    for (const char* language : {"en", "ru"}) {
+        SCOPED_TRACE(language);
+        auto& window = openPane(language);
+        optionsPane& pane = *window.options();
+        widgetConfigTreeWidget& tree = *pane.tree();
+        ASSERT_GE(tree.topLevelItemCount(), 2);
+        for (int r = 0; r < tree.topLevelItemCount(); ++r) {
+            QTreeWidgetItem* root = tree.topLevelItem(r);
+            const std::string where = root->text(0).toStdString();
+            tree.selectFirstPage();
+            QCoreApplication::processEvents();
+            ASSERT_NE(tree.currentConfigItem(), root) << where;
+            const QRect place = tree.visualItemRect(root);
+            ASSERT_TRUE(place.isValid()) << where;
+            QTest::mouseClick(tree.viewport(), Qt::LeftButton, Qt::NoModifier, place.center());
+            QCoreApplication::processEvents();
+            EXPECT_EQ(tree.currentConfigItem(), root) << where;
+            EXPECT_EQ(pane.pathLabel()->text().toStdString(), where) << "the title of the page before";
+            EXPECT_TRUE(pane.optionPage()->isHidden()) << where << ": the page before stays";
+            for (int i = 0; i < root->childCount(); ++i)
+                EXPECT_NE(opener(window, root->child(i)->text(0)), nullptr)
+                    << where << " names no page " << root->child(i)->text(0).toStdString();
+        }
+    }
+}
+
 TEST_F(optionGroupFolders, AGroupPageScreenshot) {
     KV_SKIP_WITHOUT_SCREEN();
     for (const char* language : {"en", "ru"}) {
@@ -87,5 +119,12 @@ TEST_F(optionGroupFolders, AGroupPageScreenshot) {
         tree.selectItem(groups.front());
         QCoreApplication::processEvents();
         EXPECT_TRUE(kvTest::checkScreenshot(window, QString("optionGroupFolders-") + language, 8));
+        // A set's root, clicked after a page.
+        tree.selectFirstPage();
+        QCoreApplication::processEvents();
+        QTreeWidgetItem* root = tree.topLevelItem(tree.topLevelItemCount() - 1);
+        QTest::mouseClick(tree.viewport(), Qt::LeftButton, Qt::NoModifier, tree.visualItemRect(root).center());
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(kvTest::checkScreenshot(window, QString("optionRootFolder-") + language, 8));
     }
 }

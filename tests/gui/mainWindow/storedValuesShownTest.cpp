@@ -1,8 +1,10 @@
 // What the window shows of a value stored empty or as its default, in either
 // language: a report sequence left with its default name (its row, its menu
 // entry, its editor), an archive row of a format's default configuration,
-// the confirmation text of the triggers that ask and the field box of a
-// custom trigger not yet given one.
+// the confirmation text of the triggers that ask, the field box of a
+// custom trigger not yet given one, and the choices and texts of the steps
+// left as added: a data step's format configuration, an e-mail step's
+// profile and subject, a closing step's target.
 #include "demoStationTest.h"
 
 #include "gui/mainWindow/optionsPane.h"
@@ -34,6 +36,9 @@ namespace {
 // and one trigger of each type that asks for a confirmation.
 const std::pair<const char*, const char*> triggers[] = {
     {"tEvent", "trgOnEvt"}, {"tHeight", "trgOnHeRchd"}, {"tCustom", "trgCust"}};
+// One step of each type whose choices start with none chosen.
+const std::pair<const char*, const char*> steps[] = {
+    {"sData", "addData"}, {"sMail", "addEmail"}, {"sClose", "cmplTgt"}};
 
 class storedValuesShown : public kvTest::demoStationTest {
 public:
@@ -58,6 +63,14 @@ public:
                 h.setString(row + "trgDescription", "Mail", false);
             }
             h.setLLong(table + "rows", int64_t(std::size(triggers)));
+            const std::string stepTable = "repSequences.S1.repSequenceElements.";
+            for (size_t i = 0; i < std::size(steps); ++i) {
+                const std::string row = stepTable + "cv." + std::to_string(i) + ".";
+                h.setString(row + "elUid", steps[i].first, false);
+                h.setString(row + "elType", steps[i].second, false);
+                h.setString(row + "elDescription", "Mail", false);
+            }
+            h.setLLong(stepTable + "rows", int64_t(std::size(steps)));
         });
     }
 
@@ -83,6 +96,17 @@ public:
                      const std::string& shortKey) {
         auto* edit = qobject_cast<QLineEdit*>(editorWidget(editorOf(set, page), shortKey));
         return edit ? edit->text() : QStringLiteral("<no line edit>");
+    }
+
+    std::shared_ptr<kvOptions::kvOptDescriptors> stepSet(const char* uid) {
+        const auto controller = reports_ ? reports_->controller() : nullptr;
+        return controller ? controller->stepConfigs("S1", uid) : nullptr;
+    }
+
+    QString choiceText(const std::shared_ptr<kvOptions::kvOptDescriptors>& set, const std::string& page,
+                       const std::string& shortKey) {
+        auto* box = qobject_cast<QComboBox*>(editorWidget(editorOf(set, page), shortKey));
+        return box ? box->currentText() : QStringLiteral("<no box>");
     }
 
     std::shared_ptr<kvOptions::kvOptDescriptors> triggerSet(const char* uid) {
@@ -176,6 +200,20 @@ TEST_F(storedValuesShown, AValueStoredEmptyOrAsItsDefaultIsShownAsTheWindowsText
              return box ? box->currentText() : QStringLiteral("<no box>");
          },
          "No field chosen", "Поле не выбрано"},
+        {"the data step's format configuration",
+         [](storedValuesShown& t, mainWindowWidget&) { return t.choiceText(t.stepSet("sData"), "Basic", "fmtCfg"); },
+         "(not chosen)", "(не выбрано)"},
+        {"the e-mail step's profile",
+         [](storedValuesShown& t, mainWindowWidget&) {
+             return t.choiceText(t.stepSet("sMail"), "Basic", "mail-profile");
+         },
+         "(not chosen)", "(не выбрано)"},
+        {"the e-mail step's subject",
+         [](storedValuesShown& t, mainWindowWidget&) { return t.lineText(t.stepSet("sMail"), "Basic", "mail-subject"); },
+         "Report EMail", "Отчёт по электронной почте"},
+        {"the closing step's target",
+         [](storedValuesShown& t, mainWindowWidget&) { return t.choiceText(t.stepSet("sClose"), "Basic", "TargetUid"); },
+         "(not chosen)", "(не выбрано)"},
         {"the trigger's own name, as typed",
          [](storedValuesShown& t, mainWindowWidget&) {
              return t.lineText(t.triggerSet("tEvent"), "Basic", "tgigger.name");
@@ -198,6 +236,12 @@ TEST_F(storedValuesShown, AValueStoredEmptyOrAsItsDefaultIsShownAsTheWindowsText
     Q_EMIT text->editingFinished();
     EXPECT_EQ(app_->getOptions()->getString("repSequences.S1.steps.tCustom.opc-text", std::string("<none>")),
               "Execute report ?");
+    // The subject as the step stores it: readable, in the one language of the file.
+    auto* subject = qobject_cast<QLineEdit*>(editorWidget(editorOf(stepSet("sMail"), "Basic"), "mail-subject"));
+    ASSERT_NE(subject, nullptr);
+    Q_EMIT subject->editingFinished();
+    EXPECT_EQ(app_->getOptions()->getString("repSequences.S1.steps.sMail.mail-subject", std::string("<none>")),
+              "Report EMail");
     auto* name = qobject_cast<QLineEdit*>(
         editorWidget(editorOf(controller->sequenceConfigs("S1"), "1. Report"), "seq.name"));
     ASSERT_NE(name, nullptr);

@@ -214,7 +214,7 @@ void makeLogReportDialog::updateFoundElements() {
             return;
         updateStatus();
         QHeaderView& header = *tree_->header();
-        for (int column = colName; column <= colInformation; ++column) {
+        for (int column = colName; column <= colDateTime; ++column) {
             const int kept = header.sectionSize(column);
             tree_->resizeColumnToContents(column);
             if (header.sectionSize(column) < kept)

@@ -4,6 +4,7 @@
 #include "configTestSupport.h"
 
 #include "gui/widgets/config/widgetConfigTreeWidget.h"
+#include "gui/widgets/config/widgetConfiguratorPage.h"
 
 #include "options/kvOptionDescriptor.h"
 
@@ -127,7 +128,8 @@ TEST_F(configTree, AClickEmitsTheRawPathOfTheFolder) {
         tree.itemClickedCT(item, 0);
     }
     tree.itemClickedCT(root, 0);
-    EXPECT_EQ(emitted, QStringList({"A/B", "A//B", "A", "D"})) << "the root emits nothing";
+    EXPECT_EQ(emitted, QStringList({"A/B", "A//B", "A", "D", widgetConfiguratorPage::noPage}))
+        << "the root names no page: the page before goes";
     EXPECT_EQ(tree.currentConfigItem(), root);
 }
 

@@ -144,8 +144,8 @@ TEST_F(pageEdits, EveryKindOfRow) {
         EXPECT_EQ(r.actionButton != nullptr, c.hasAction) << "an action caption alone gives the button";
     }
     EXPECT_EQ(static_cast<QLineEdit*>(row("text").editor)->echoMode(), QLineEdit::Password);
-    EXPECT_EQ(static_cast<QComboBox*>(row("choice").editor)->currentIndex(), -1)
-        << "7 is none of the choices";
+    EXPECT_EQ(static_cast<QComboBox*>(row("choice").editor)->currentText(), "7")
+        << "7 is none of the choices: shown as stored, not blank";
     EXPECT_EQ(static_cast<QTextEditExtended*>(row("notes").editor)->toPlainText(), "n1");
     EXPECT_EQ(static_cast<QLuaCodeEdit*>(row("script").editor)->toPlainText(), "local x = 1");
     EXPECT_EQ(static_cast<QPushButton*>(row("button").editor)->text(), "Caption button");

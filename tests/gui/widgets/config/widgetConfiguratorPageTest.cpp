@@ -85,7 +85,8 @@ TEST_F(configPage, RowsOfThePageWithTheirEditorsAndValues) {
 
     values.values["mode"] = "3";
     page.rebuildPage(values.set, "P");
-    EXPECT_EQ(static_cast<QComboBox*>(row("mode").editor)->currentIndex(), -1) << "no choice matches";
+    EXPECT_EQ(static_cast<QComboBox*>(row("mode").editor)->currentText(), "3")
+        << "no choice matches: the stored value, not a blank box";
 
     page.rebuildPage(values.set, widgetConfiguratorPage::noPage);
     EXPECT_TRUE(page.rows().empty());
@@ -130,4 +131,39 @@ TEST_F(configPage, RefreshFollowsTheStoredValuesButNotTheFocusedEditor) {
     EXPECT_FALSE(static_cast<QCheckBox*>(row("on").editor)->isChecked());
     EXPECT_EQ(values.writes, 0) << "a refresh writes nothing back";
     page.setRefreshInterval(0);
+}
+
+// A choice box shows the stored value: an offered one as its entry, none
+// chosen ("-" or nothing) as a "not chosen" entry, a value no entry offers
+// as itself, never blank. Choosing an entry stores it and the extra entry
+// goes; choosing the extra entry stores nothing.
+TEST_F(configPage, AChoiceShowsTheStoredValueOrThatNoneIsChosen) {
+    struct choiceCase {
+        const char* stored;
+        const char* shown;
+        int entries;
+    };
+    const choiceCase cases[] = {
+        {"5", "Far", 2},
+        {"-", "(not chosen)", 3},
+        {"", "(not chosen)", 3},
+        {"7", "7", 3},
+    };
+    for (const choiceCase& c : cases) {
+        SCOPED_TRACE(c.stored);
+        values.values["mode"] = c.stored;
+        values.writes = 0;
+        page.rebuildPage(values.set, "P");
+        auto* box = static_cast<QComboBox*>(row("mode").editor);
+        EXPECT_EQ(box->currentText(), c.shown);
+        EXPECT_EQ(box->count(), c.entries);
+        box->setCurrentIndex(0);
+        EXPECT_EQ(values.values["mode"], c.entries == 2 ? "0" : c.stored);
+        box->setCurrentIndex(box->count() - 1);
+        EXPECT_EQ(values.values["mode"], "5");
+        EXPECT_EQ(box->count(), 2) << "the extra entry goes once an offered one is chosen";
+        EXPECT_EQ(box->currentText(), "Far");
+        box->setCurrentIndex(0);
+        EXPECT_EQ(values.values["mode"], "0");
+    }
 }

@@ -12,6 +12,7 @@
 #include "support/russianTranslation.h"
 #include "support/screenshotCheck.h"
 #include "support/wholeTexts.h"
+#include "support/windowSizes.h"
 #include "support/zipEntries.h"
 
 #include <QCheckBox>
@@ -416,8 +417,16 @@ TEST_F(makeLogReportDialogTest, FilesFoundLaterShowTheirInformationWholeScreensh
         if (QGuiApplication::platformName() != "offscreen") {
             EXPECT_TRUE(kvTest::checkScreenshot(*dialog_, QString("logReportDialog-later-") + language.name));
         }
-        const auto cut = kvTest::cutTexts(*dialog_);
+        auto cut = kvTest::cutTexts(*dialog_);
         EXPECT_TRUE(cut.empty()) << kvTest::joinedLines(cut);
+        // And at the least size the operator can give it.
+        kvTest::resizeToLeast(*dialog_);
+        if (QGuiApplication::platformName() != "offscreen") {
+            EXPECT_TRUE(
+                kvTest::checkScreenshot(*dialog_, QString("logReportDialog-later-min-") + language.name));
+        }
+        cut = kvTest::cutTexts(*dialog_);
+        EXPECT_TRUE(cut.empty()) << "at the least size:\n" << kvTest::joinedLines(cut);
         dialog_.reset();
     }
 }
