@@ -15,6 +15,7 @@
 #include "extensions/subsystems/decoders/decodersRoot.h"
 #include "extensions/subsystems/decoders/ifaceTypesCollection.h"
 #include "platform/dynamicLibrary.h"
+#include "platform/terminationSignals.h"
 #include "utilities/numberText.h"
 #include "utilities/pathUtils.h"
 #include "utilities/translationMarks.h"
@@ -203,12 +204,29 @@ extManager::loaded_t extManager::loadLibrary(const std::string& name, const std:
 extManager::loaded_t extManager::startLibrary(const std::string& name, const extensionFile& file) {
     // A throw or a fault in its constructors would happen under the loader's
     // lock, where nothing in this process could handle it.
-    // Half the start's bound at most: a probe held up by a lock is passed over.
+    // Half the start's bound at most: a probe held up is passed over in time.
     const int probeMs = static_cast<int>(std::min<uint64_t>(host_.startBoundMs / 2, 5000));
-    if (const std::string probe = platform::probeLibraryFile(file.descriptor(), probeMs); !probe.empty()) {
-        KVLOGO_W << "Extension library refused: " << file.realPath() << ": " << probe;
+    const platform::libraryProbe_t probe = platform::probeLibraryFile(file.descriptor(), probeMs);
+    if (!probe.ran) {
+        KVLOGO_W << "Extension library refused: " << file.realPath() << ": its start-up code could not be tried: "
+                 << probe.why;
         return {};
     }
+    if (probe.failed) {
+        const std::string mark = crashMarkPath(name);
+        writeCrashMark(mark, file.realPath(), uint64_t(file.device()), uint64_t(file.inode()));
+        KVLOGO_W << "Extension library refused: " << file.realPath() << ": " << probe.why << "; it is left out until "
+                 << mark << " is removed";
+        return {};
+    }
+    // Its code may change how the program ends on the system's request;
+    // that is put back after each of its calls.
+    const platform::terminationHandling termination = platform::terminationHandling::current();
+    const auto putBack = [&](const char* during) {
+        if (const std::string changed = termination.putBack(); !changed.empty())
+            KVLOGO_W << "Extension library " << file.realPath() << " changed the program's termination handling "
+                     << during << " (" << changed << "); put back";
+    };
     std::string error;
     void* library = nullptr;
     try {
@@ -216,6 +234,7 @@ extManager::loaded_t extManager::startLibrary(const std::string& name, const ext
     } catch (...) {
         error = "its start-up code threw " + currentExceptionText();
     }
+    putBack("while it loaded");
     if (!library) {
         KVLOGO_W << "Probe ext library failed: " << name << " errCode = 0 message: " << error;
         return {};
@@ -227,6 +246,7 @@ extManager::loaded_t extManager::startLibrary(const std::string& name, const ext
     }
     KVLOGO_V << "Creating ext instance for " << name << " hlib=" << library;
     auto extension = std::make_shared<loadedExtension>(this, library, name);
+    putBack("in its handshake");
     if (extension->isValid())
         return {library, std::move(extension)};
     // Its handshake started tasks that still run its code: it stays loaded,
@@ -237,6 +257,7 @@ extManager::loaded_t extManager::startLibrary(const std::string& name, const ext
     }
     extension.reset();
     platform::closeLibrary(library);
+    putBack("while it was unloaded");
     forgetCode(name);
     return {};
 }
@@ -411,9 +432,9 @@ void extManager::unloadLibrary(const std::string& name) {
             return;
         KVLOGO_I << "Unloading extension library: " << name;
         record.extension.reset();
-        platform::closeLibrary(record.hlib);
+        // Its code stays mapped until the process ends: a thread the library
+        // started itself may still run it, and nothing tells when it ends.
         record.hlib = nullptr;
-        forgetCode(name);
         return;
     }
 }

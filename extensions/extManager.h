@@ -2,7 +2,9 @@
 // Finds the extension libraries of the station at start-up ("kv_ext_x64_*.so"
 // down to three folder levels below "kvExtensions/", plus the one named by
 // "--add-extension"), loads each file name once, keeps the accepted ones and
-// frees every library when it goes. Nothing is rescanned later. Each real
+// releases every extension when it goes; their libraries stay mapped until
+// the process ends, since a thread a library started may still run their
+// code. Nothing is rescanned later. Each real
 // file loads once, however many names or links lead to it. Before it calls
 // into a library (its loading and handshake) the manager leaves a mark in
 // the folder naming it; a start that finds the mark (the program ended during
@@ -12,7 +14,9 @@
 // file is left out, with a warning and a notification, until the operator
 // removes the mark. A library's start (its loading, handshake and, when
 // refused, its unloading) is bounded (extStartWatch.h); its ELF constructors
-// run first in a child process (platform::probeLibraryFile).
+// run first in the probe program (platform::probeLibraryFile), and a library
+// whose probe fails is left out with its crash mark. Whatever a library's
+// start changed of the program's termination handling is put back and told.
 #include "appCore/extensionServices.h"
 #include "appCore/runnableAppIface.h"
 #include "debugging/criticalFaults.h"
@@ -92,6 +96,7 @@ public:
     void rescanExtFiles();
     void foundExtLibFile(const std::string& path);
     void probeLibraries();
+    // Releases the library's extension; its code stays mapped.
     void unloadLibrary(const std::string& name);
     void componentsFactoryIsOnline(comps::componentFactory& factory) override;
     sharedNamedRef_t findByGuid(const std::string& guid);

@@ -1,4 +1,5 @@
 #include "platform/dynamicLibrary.h"
+#include "platform/platformInfo.h"
 #include "platform/processControl.h"
 
 #include <dlfcn.h>
@@ -10,16 +11,28 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
-#include <exception>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/prctl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+extern char** environ;
+
 namespace platform {
+
+namespace {
+
+// "5 s", or "1500 ms" for a bound of no whole seconds.
+std::string boundText(int ms) {
+    return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
+}
+
+} // namespace
 
 void* openLibrary(const std::string& path, std::string& error) {
     // The loader takes an empty path for the program itself.
@@ -54,58 +67,57 @@ void* openLibraryFile(int fd, std::string& error) {
     return openLibrary(path + std::to_string(fd), error);
 }
 
-namespace {
+std::string libraryProbeProgram() {
+    const std::string program = programPath();
+    const size_t slash = program.rfind('/');
+    return slash == std::string::npos ? std::string() : program.substr(0, slash + 1) + kLibraryProbeProgram;
+}
 
-int g_probeAnswer = -1; // the probe child's end of its pipe
-
-void writeAll(int fd, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n <= 0)
-            return;
-        done += static_cast<size_t>(n);
+libraryProbe_t probeLibraryFile(int fd, int answerMs) {
+    libraryProbe_t probe;
+    const std::string program = libraryProbeProgram();
+    if (fd < 0 || program.empty()) {
+        probe.why = "no probe program could be found";
+        return probe;
     }
-}
-
-[[noreturn]] void probeThrew() {
-    writeAll(g_probeAnswer, "its start-up code threw an exception");
-    ::_exit(1);
-}
-
-} // namespace
-
-std::string probeLibraryFile(int fd, int answerMs) {
     int answer[2];
-    if (::pipe2(answer, O_CLOEXEC) != 0)
-        return {};
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(answer[0]);
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (::getppid() == 1)
-            ::_exit(1);
-        // This copy has none of the program's threads: its fault handling
-        // would wait for them. A fault ends it, a throw is told.
-        for (const int signo : kCrashSignals)
-            std::signal(signo, SIG_DFL);
-        g_probeAnswer = answer[1];
-        std::set_terminate(probeThrew);
-        std::string error;
-        void* library = nullptr;
-        try {
-            library = openLibraryFile(fd, error);
-        } catch (...) {
-            probeThrew();
-        }
-        writeAll(answer[1], library ? std::string("+") : "-" + error);
-        ::_exit(0);
+    if (::pipe2(answer, O_CLOEXEC) != 0) {
+        probe.why = std::string("the probe's pipe could not be made: ") + std::strerror(errno);
+        return probe;
     }
+    const std::vector<std::string> arguments{program, std::to_string(fd), std::to_string(answer[1]),
+                                             std::to_string(::getpid())};
+    std::vector<char*> argv;
+    for (const std::string& a : arguments)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    // The two descriptors alone are handed on (dup2 onto itself clears
+    // close-on-exec in the child only); signals as a new process has them,
+    // whatever a library did to this one's.
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_adddup2(&actions, fd, fd);
+    ::posix_spawn_file_actions_adddup2(&actions, answer[1], answer[1]);
+    ::posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    sigset_t defaults;
+    sigfillset(&defaults);
+    ::posix_spawnattr_setsigmask(&attributes, &none);
+    ::posix_spawnattr_setsigdefault(&attributes, &defaults);
+    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    pid_t child = -1;
+    const int spawned = ::posix_spawn(&child, program.c_str(), &actions, &attributes, argv.data(), environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+    ::posix_spawnattr_destroy(&attributes);
     ::close(answer[1]);
-    if (child < 0) {
+    if (spawned != 0) {
         ::close(answer[0]);
-        return {};
+        probe.why = "the probe program " + program + " did not start: " + std::strerror(spawned);
+        return probe;
     }
+    probe.ran = true;
     std::string said;
     char buffer[512];
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(answerMs);
@@ -123,6 +135,7 @@ std::string probeLibraryFile(int fd, int answerMs) {
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
+            // The pipe closes when the probe has ended.
             answered = true;
             break;
         }
@@ -134,17 +147,24 @@ std::string probeLibraryFile(int fd, int answerMs) {
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
-    if (!answered || said == "+")
-        return {};
-    if (!said.empty() && said.front() == '-') {
-        // The loader refuses it here as well; its own text says why.
-        return {};
+    if (!answered) {
+        probe.failed = true;
+        probe.why = "its start-up code did not answer within " + boundText(answerMs);
+        return probe;
     }
-    if (!said.empty())
-        return said;
-    if (WIFSIGNALED(status))
-        return "its start-up code ended with " + signalName(WTERMSIG(status));
-    return "its start-up code ended the process (exit code " + std::to_string(WEXITSTATUS(status)) + ")";
+    if (said == "+" && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        return probe;
+    // The loader refuses it here as well; its own text says why.
+    if (!said.empty() && said.front() == '-' && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        return probe;
+    probe.failed = true;
+    if (!said.empty() && said.front() != '+' && said.front() != '-')
+        probe.why = said;
+    else if (WIFSIGNALED(status))
+        probe.why = "its start-up code ended with " + signalName(WTERMSIG(status));
+    else
+        probe.why = "its start-up code ended the process (exit code " + std::to_string(WEXITSTATUS(status)) + ")";
+    return probe;
 }
 
 std::vector<std::pair<uint64_t, uint64_t>> libraryCodeRanges(void* library) {

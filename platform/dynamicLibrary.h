@@ -15,14 +15,27 @@ void* openLibrary(const std::string& path, std::string& error);
 // caller's): what is loaded is the file that was checked, whatever its path
 // names meanwhile.
 void* openLibraryFile(int fd, std::string& error);
-// Loads the library of an open file in a child process of its own, so that
-// its start-up code (ELF constructors) runs there first: a throw or a fault
-// in it happens inside the system loader, under the loader's lock, where this
-// process could neither catch it nor report it. Empty when the library
-// loaded there, or when the child gave no answer within answerMs (killed
-// then: a lock another thread held at the fork may hold it up); else why not.
-// The child ends with the caller's process.
-std::string probeLibraryFile(int fd, int answerMs);
+// The name of the probe program, which lies beside the program's own executable.
+constexpr const char* kLibraryProbeProgram = "kvextprobe";
+// Its path: beside the running executable; empty when that is unknown.
+std::string libraryProbeProgram();
+// What the probe of a library's start-up code found.
+struct libraryProbe_t {
+    // The probe program ran; when not, why says why (the library's code was not tried).
+    bool ran = false;
+    // Its start-up code crashed, threw, ended the process or did not answer in time.
+    bool failed = false;
+    std::string why;
+};
+// Runs the library of an open file's start-up code (ELF constructors) in a
+// process of its own (the probe program, started afresh: not a copy of this
+// one, whose locks other threads may hold), so that a throw or a fault in it
+// happens there, not inside this process's system loader, under the loader's
+// lock, where this process could neither catch it nor report it. A probe that
+// gives no answer within answerMs is killed and counts as failed. A library
+// that the loader refuses passes: loading it here is refused with the
+// loader's own text. The probe ends with the caller's process.
+libraryProbe_t probeLibraryFile(int fd, int answerMs);
 // The address ranges [first, second) of a loaded library's code (its
 // executable segments); null: the program's own executable.
 std::vector<std::pair<uint64_t, uint64_t>> libraryCodeRanges(void* library);

@@ -4,8 +4,8 @@
 // library out (its crash mark, the warning), loads the good one and brings
 // back the flight under way, whose records its recovery saves hold again.
 // Beside it, the other ways a library can spoil a start: a start that does not
-// come back, a throwing constructor, a crash in its own thread, many names of
-// one crashing file.
+// come back, a throwing or looping constructor, a crash in its own thread, many
+// names of one crashing file; and the ways it could spoil the station's end.
 #include "appCore/kvApplication.h"
 #include "debugging/recovery/appRecoveryCtl.h"
 #include "programStart/demoConfiguration.h"
@@ -137,7 +137,8 @@ TEST_F(extensionCrashEndToEnd, AStartThatCrashesInAnExtensionComesBackWithoutIt)
 }
 
 // Faults: a start that never came back (an extInit that loops, a refused
-// library's destructor that loops) or whose constructor threw hung for good;
+// library's destructor that loops, a constructor that loops, which its probe
+// passed over and the program then ran itself) or whose constructor threw hung for good;
 // a crash in a library's own thread before the window was taken for an
 // ordinary end (no restart, no mark); ten names of one crashing library cost
 // ten crashed starts. Now each start comes up without the library within a
@@ -153,6 +154,10 @@ TEST_F(extensionCrashEndToEnd, EveryWayALibrarySpoilsTheStartEndsWithoutIt) {
         {"a refused library's destructor does not come back", "loopfini", 1, true,
          "did not finish its start within 10 s; the program ends, and its next start leaves the library out"},
         {"an ELF constructor throws", "throwctor", 1, false, ": its start-up code threw an exception"},
+        // Its probe is passed over at half the start's bound; the start goes on without it.
+        {"an ELF constructor does not come back", "loopctor", 1, false,
+         "kv_ext_x64_f0.so: its start-up code did not answer within 5 s; it is left out until "
+         "./kvExtensions/kv_ext_x64_f0.so.crashed is removed"},
         {"a thread of the library crashes before the window", "crashthread", 1, true,
          "The fault lies in extension library "},
         {"ten names of one crashing library", "crashinit", 10, true,
@@ -183,6 +188,55 @@ TEST_F(extensionCrashEndToEnd, EveryWayALibrarySpoilsTheStartEndsWithoutIt) {
         ::kill(launcher, SIGTERM);
         EXPECT_EQ(kvTest::waitChild(launcher, 120), 0);
         EXPECT_TRUE(kvTest::waitUntil([&] { return stationProcesses().empty(); }, 60));
+    }
+}
+
+// Faults: a library took the station's end from it. Its own thread, still
+// running when the program ended, ran on in unloaded code: every stop ended
+// in a crash (exit 139), the log's last line cut; a library that set SIGTERM
+// to ignored, or blocked every signal in every thread, left the station deaf
+// to the system's shut-down. Now a termination request ends the station in
+// order with its whole log, whatever the library did.
+TEST_F(extensionCrashEndToEnd, NoLibraryHoldsOrSpoilsTheStationsEnd) {
+    const struct {
+        const char* name;
+        const char* library;
+        const char* changed; // what the log says the library changed; null: nothing
+    } rows[] = {
+        {"a thread of the library never ends", "threadforever", nullptr},
+        {"the library sets SIGTERM to ignored", "ignoreterm", "(SIGTERM ignored); put back"},
+        {"the library blocks every signal in every thread", "blocksignals",
+         "(SIGHUP, SIGINT, SIGTERM blocked in the thread); put back"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        fs::remove_all(dir_ / "kvExtensions");
+        fs::remove_all(dir_ / "zmLogs");
+        fs::remove(dir_ / "terminal.txt");
+        place("test", "kv_ext_x64_good.so");
+        place(r.library, "kv_ext_x64_f.so");
+
+        const pid_t launcher = startStation();
+        ASSERT_GT(launcher, 0);
+        ASSERT_TRUE(kvTest::waitUntil([&] { return windowsUp() > 0; }, 240))
+            << kvTest::fileText(dir_ / "terminal.txt");
+        ::kill(launcher, SIGTERM);
+        EXPECT_EQ(kvTest::waitChild(launcher, 120), 0) << kvTest::fileText(dir_ / "terminal.txt");
+        EXPECT_TRUE(kvTest::waitUntil([&] { return stationProcesses().empty(); }, 60));
+
+        const std::string logs = programLog();
+        EXPECT_EQ(kvTest::occurrences(logs, "Termination requested by signal 15, closing"), 1u);
+        // The whole log: its last line is the program's last.
+        const std::string text = logs.substr(0, logs.find_last_not_of('\n') + 1);
+        EXPECT_TRUE(text.ends_with("End.")) << text.substr(text.rfind('\n') + 1);
+        EXPECT_EQ(errorLog().find("The fault lies"), std::string::npos) << errorLog();
+        EXPECT_EQ(kvTest::occurrences(logs, "Extension successfully loaded: Faulty, kv_ext_x64_f.so"), 1u);
+        const std::string line = "Extension library " + (dir_ / "kvExtensions" / "kv_ext_x64_f.so").string() +
+                                 " changed the program's termination handling in its handshake ";
+        EXPECT_EQ(kvTest::occurrences(logs, line), r.changed ? 1u : 0u);
+        if (r.changed)
+            EXPECT_NE(logs.find(line + r.changed), std::string::npos);
+        EXPECT_EQ(windowsUp(), 1u);
     }
 }
 

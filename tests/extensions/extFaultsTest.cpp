@@ -271,7 +271,8 @@ TEST_F(extFaultsTest, aStartThatDoesNotComeBackEndsAtItsBound) {
         if (child == 0) {
             if (r.terminate)
                 platform::terminationRequestFd();
-            start(2000);
+            // Its probe's half leaves the good library's probe time on a loaded machine.
+            start(6000);
             _exit(0);
         }
         if (r.terminate) {
@@ -312,7 +313,8 @@ TEST_F(extFaultsTest, aThrowingElfConstructorIsRefusedAndTheProgramGoesOn) {
     place("kvExtensions/kv_ext_x64_good.so");
     place("kvExtensions/kv_ext_x64_f.so", "throwctor");
     const std::string refusal = "Extension library refused: " + fs::canonical("kvExtensions/kv_ext_x64_f.so").string() +
-                                ": its start-up code threw an exception";
+                                ": its start-up code threw an exception; it is left out until "
+                                "./kvExtensions/kv_ext_x64_f.so.crashed is removed";
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -327,6 +329,118 @@ TEST_F(extFaultsTest, aThrowingElfConstructorIsRefusedAndTheProgramGoesOn) {
         _exit(asSaid && loaded("kv_ext_x64_good.so") && !loaded("kv_ext_x64_f.so") && other != nullptr ? 0 : 1);
     }
     EXPECT_EQ(kvTest::waitChild(child, 60), 0) << kvTest::fileText("child.txt");
+}
+
+// Faults: the probe of a library's start-up code was a copy of the whole
+// program made by fork, which a lock held by another thread at the fork
+// could hang; a probe that did not answer let the library load unprobed (a
+// constructor that loops then hung the start), and one that crashed or ended
+// left no mark, so every start probed it again. Now the probe is a program of
+// its own; whatever way it fails, the library is refused with its crash mark,
+// the good one loads, and the next start leaves it out.
+TEST_F(extFaultsTest, aLibraryWhoseProbeFailsIsLeftOutWithItsMark) {
+    const struct {
+        const char* name;
+        const char* library;
+        const char* why;
+    } rows[] = {
+        // Half the start's bound of 6 s.
+        {"an ELF constructor does not come back", "loopctor", "its start-up code did not answer within 3 s"},
+        {"an ELF constructor crashes", "crashctor", "its start-up code ended with SIGILL"},
+        {"an ELF constructor ends the process", "exitctor", "its start-up code ended the process (exit code 0)"},
+        {"an ELF constructor throws", "throwctor", "its start-up code threw an exception"},
+    };
+    const std::string mark = "./kvExtensions/kv_ext_x64_f.so.crashed";
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        fs::remove_all("kvExtensions");
+        place("kvExtensions/kv_ext_x64_good.so");
+        place("kvExtensions/kv_ext_x64_f.so", r.library);
+        const std::string refusal = "Extension library refused: " +
+                                    fs::canonical("kvExtensions/kv_ext_x64_f.so").string() + ": " + r.why +
+                                    "; it is left out until " + mark + " is removed";
+        // In a child: before, such a library could hang or end the process that loads it.
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::freopen("child.txt", "w", stderr);
+            kvTest::traceLog log(kvTest::extensionLogGroups);
+            start(6000);
+            const auto warnings = log.messagesFrom(spdlog::level::warn);
+            for (const std::string& w : warnings)
+                std::fprintf(stderr, "%s\n", w.c_str());
+            const bool asSaid = warnings == std::vector<std::string>{refusal};
+            _exit(asSaid && loaded("kv_ext_x64_good.so") && !loaded("kv_ext_x64_f.so") ? 0 : 1);
+        }
+        EXPECT_EQ(kvTest::waitChild(child, 90), 0) << kvTest::fileText("child.txt");
+        EXPECT_TRUE(fs::exists(mark));
+        EXPECT_FALSE(fs::exists("kvExtensions/kv_ext_loading.mark"));
+
+        kvTest::traceLog log(kvTest::extensionLogGroups);
+        start();
+        EXPECT_TRUE(loaded("kv_ext_x64_good.so"));
+        EXPECT_FALSE(loaded("kv_ext_x64_f.so"));
+        EXPECT_EQ(log.messagesAt(spdlog::level::warn, "Extension library left out: ./kvExtensions/kv_ext_x64_f.so").size(),
+                  1u);
+        manager_.reset();
+    }
+}
+
+// Faults: a library could take the program's end from it. Its own thread,
+// still running when the manager went, ran on in unloaded code and crashed
+// the program's every stop; a library that set SIGTERM to ignored, or blocked
+// every signal in every thread, left the program deaf to the system's
+// shut-down. Now libraries stay mapped to the process's end, and whatever a
+// library's start changed of the termination handling is put back and told.
+TEST_F(extFaultsTest, aLibraryLeavesTheProgramItsEnd) {
+    const struct {
+        const char* name;
+        const char* library;
+        const char* changed; // the words of the line naming the library; null: none
+    } rows[] = {
+        {"its own thread runs on after the manager", "threadforever", nullptr},
+        {"SIGTERM ignored", "ignoreterm", "SIGTERM ignored"},
+        {"every signal blocked in every thread", "blocksignals", "SIGHUP, SIGINT, SIGTERM blocked in the thread"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        fs::remove_all("kvExtensions");
+        place("kvExtensions/kv_ext_x64_good.so");
+        place("kvExtensions/kv_ext_x64_f.so", r.library);
+        const std::string line = "Extension library " + fs::canonical("kvExtensions/kv_ext_x64_f.so").string() +
+                                 " changed the program's termination handling in its handshake (" +
+                                 (r.changed ? r.changed : "") + "); put back";
+        // In a child: the library's thread and signal settings are the whole process's.
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::freopen("child.txt", "w", stderr);
+            platform::terminationRequestFd();
+            kvTest::traceLog log(kvTest::extensionLogGroups);
+            start();
+            bool good = loaded("kv_ext_x64_good.so") && loaded("kv_ext_x64_f.so");
+            if (r.changed) {
+                good = good && log.has(line);
+                ::kill(::getpid(), SIGTERM);
+                good = good && kvTest::waitUntil([] { return platform::terminationRequestPending(); }, 60) &&
+                       platform::takeTerminationRequest() == SIGTERM;
+                manager_.reset();
+            } else {
+                good = good && log.messagesFrom(spdlog::level::warn).empty();
+                using turns_t = uint64_t (*)();
+                const auto turns =
+                    reinterpret_cast<turns_t>(platform::librarySymbol(record("kv_ext_x64_f.so")->hlib, "kvTestThreadTurns"));
+                good = good && turns != nullptr;
+                manager_.reset();
+                // Its thread goes on in its code, mapped still.
+                const uint64_t before = turns ? turns() : 0;
+                good = good && kvTest::waitUntil([&] { return turns() > before + 5; }, 60);
+            }
+            std::fprintf(stderr, "%s\n", good ? "as said" : "not as said");
+            _exit(good ? 0 : 1);
+        }
+        EXPECT_EQ(kvTest::waitChild(child, 120), 0) << kvTest::fileText("child.txt");
+    }
 }
 
 // Fault: a crash in a thread of an extension's own ended the program (with

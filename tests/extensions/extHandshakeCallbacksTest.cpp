@@ -70,7 +70,8 @@ TEST_F(extensionsTest, aHandshakeCallingBackIntoTheHostDoesNotHoldTheManager) {
 
 // A host method that throws (here: its task thread cannot start) answers
 // with the boundary's error value; nothing crosses into the library. Run in
-// a child as an ordinary user allowed no new thread.
+// a child as an ordinary user allowed no new thread from the library's
+// extInit on.
 TEST_F(extensionsTest, aHostMethodThatFailsInsideAnswersWithItsErrorValue) {
     place("kvExtensions/kv_ext_x64_a.so");
     setEnv("KVTEST_EXT_CALLBACKS", "1");
@@ -91,7 +92,10 @@ TEST_F(extensionsTest, aHostMethodThatFailsInsideAnswersWithItsErrorValue) {
         constexpr uid_t nobody = 65534;
         if (root && (setgid(nobody) != 0 || setuid(nobody) != 0))
             _exit(3);
-        const rlimit none{0, 0};
+        rlimit limit{};
+        if (getrlimit(RLIMIT_NPROC, &limit) != 0)
+            _exit(4);
+        const rlimit none{0, limit.rlim_max};
         if (setrlimit(RLIMIT_NPROC, &none) != 0)
             _exit(4);
         try {
@@ -100,6 +104,11 @@ TEST_F(extensionsTest, aHostMethodThatFailsInsideAnswersWithItsErrorValue) {
             _exit(5); // threads still start: nothing is shown
         } catch (const std::system_error&) {
         }
+        // The library's start-up code is probed in a process of its own: the
+        // library itself takes the limit up, in its extInit.
+        if (setrlimit(RLIMIT_NPROC, &limit) != 0)
+            _exit(4);
+        setEnv("KVTEST_EXT_NOPROCS", "1");
         bool valid = false;
         try {
             make();

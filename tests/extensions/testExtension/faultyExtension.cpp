@@ -14,15 +14,31 @@
 //               illegal instruction: a sanitizer takes no hand in it)
 //   crashThreadWaits  the same, and extInit waits: the fault comes while
 //               the library is loading
+//   loopCtor    an ELF constructor does not come back (for two minutes)
+//   crashCtor   an ELF constructor crashes (an illegal instruction)
+//   exitCtor    an ELF constructor ends the process with exit(0)
+//   threadForever  extInit starts a thread of its own that runs the
+//               library's code until the process ends (kvTestThreadTurns
+//               counts its turns)
+//   ignoreTerm  extInit sets SIGTERM to ignored
+//   blockSignals  extInit blocks every signal in every thread of the process
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
+
+#include <dirent.h>
+#include <pthread.h>
+#include <sys/syscall.h>
+#include <ucontext.h>
+#include <unistd.h>
 
 #include "extensionHandshake.h"
 
@@ -38,6 +54,12 @@
 #define KV_FAULT_throwCtor 10
 #define KV_FAULT_crashThread 11
 #define KV_FAULT_crashThreadWaits 12
+#define KV_FAULT_loopCtor 13
+#define KV_FAULT_crashCtor 14
+#define KV_FAULT_exitCtor 15
+#define KV_FAULT_threadForever 16
+#define KV_FAULT_ignoreTerm 17
+#define KV_FAULT_blockSignals 18
 #define KV_FAULT_IS(name) (KV_FAULT == KV_FAULT_##name)
 
 namespace {
@@ -94,11 +116,18 @@ void* entry(void* object, const char* name) {
     never.wait_for(lock, std::chrono::minutes(2), [] { return false; });
 }
 
-#if KV_FAULT_IS(loopFini) || KV_FAULT_IS(throwCtor)
+#if KV_FAULT_IS(loopFini) || KV_FAULT_IS(throwCtor) || KV_FAULT_IS(loopCtor) || KV_FAULT_IS(crashCtor) || \
+    KV_FAULT_IS(exitCtor)
 struct elfStartAndEnd {
     elfStartAndEnd() {
         if (KV_FAULT_IS(throwCtor))
             throw std::runtime_error("constructor fails on purpose");
+        if (KV_FAULT_IS(loopCtor))
+            stayAway();
+        if (KV_FAULT_IS(crashCtor))
+            __builtin_trap();
+        if (KV_FAULT_IS(exitCtor))
+            std::exit(0);
     }
     ~elfStartAndEnd() {
         if (KV_FAULT_IS(loopFini))
@@ -107,7 +136,55 @@ struct elfStartAndEnd {
 } startAndEnd;
 #endif
 
+std::atomic<uint64_t> threadTurns{0};
+
+// Its own thread's work: never done, in the library's code at every turn.
+[[maybe_unused]] void turnForever() {
+    for (;;) {
+        threadTurns.fetch_add(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+std::atomic<int> threadsBlocked{0};
+
+// Run by each thread on the signal: its mask, once the handler returns, is every signal.
+[[maybe_unused]] void blockOnReturn(int, siginfo_t*, void* context) {
+    sigfillset(&static_cast<ucontext_t*>(context)->uc_sigmask);
+    threadsBlocked.fetch_add(1);
+}
+
+[[maybe_unused]] void blockEverySignalInEveryThread() {
+    const int signo = SIGRTMIN + 3;
+    struct sigaction action {};
+    action.sa_sigaction = &blockOnReturn;
+    action.sa_flags = SA_SIGINFO;
+    sigfillset(&action.sa_mask);
+    sigaction(signo, &action, nullptr);
+    const pid_t self = static_cast<pid_t>(syscall(SYS_gettid));
+    int sent = 0;
+    if (DIR* tasks = opendir("/proc/self/task")) {
+        while (const dirent* entry = readdir(tasks)) {
+            const int tid = std::atoi(entry->d_name);
+            if (tid > 0 && tid != self && syscall(SYS_tgkill, getpid(), tid, signo) == 0)
+                ++sent;
+        }
+        closedir(tasks);
+    }
+    for (int i = 0; i < 10000 && threadsBlocked.load() < sent; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, nullptr);
+}
+
 [[maybe_unused]] bool init(const initIn_t* in, initOut_t* out) {
+    if (KV_FAULT_IS(threadForever))
+        std::thread(&turnForever).detach();
+    if (KV_FAULT_IS(ignoreTerm))
+        std::signal(SIGTERM, SIG_IGN);
+    if (KV_FAULT_IS(blockSignals))
+        blockEverySignalInEveryThread();
     if (KV_FAULT_IS(loopInit))
         stayAway();
     if (KV_FAULT_IS(loopFini))
@@ -141,6 +218,11 @@ KV_TEST_EXTENSION_EXPORT bool extInit(const initIn_t* in, initOut_t* out) {
     return init(in, out);
 }
 #endif
+
+// The turns its own thread has made (threadForever).
+KV_TEST_EXTENSION_EXPORT uint64_t kvTestThreadTurns() {
+    return threadTurns.load();
+}
 
 // The host's task object the library made, for the test to give back.
 KV_TEST_EXTENSION_EXPORT void* kvTestFaultyTask() {

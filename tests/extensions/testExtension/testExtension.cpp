@@ -13,6 +13,8 @@
 //   KVTEST_EXT_TASK      "1": extInit starts a task through "taskCreate"
 //   KVTEST_EXT_CALLBACKS "1": extInit also starts a task and deletes it at
 //                        once ("taskDelete"), dumping "callbacks <result>"
+//   KVTEST_EXT_NOPROCS   "1": extInit first lowers its process's soft limit
+//                        of processes to 0: no thread or process starts
 //   KVTEST_EXT_DUMP      a file the library appends its blocks to, one per
 //                        line: "<tag> <hex bytes>" or "<tag> <text>"
 #include <chrono>
@@ -24,6 +26,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/resource.h>
 
 #include "extensionHandshake.h"
 
@@ -254,6 +258,12 @@ extern "C" __attribute__((visibility("default"))) bool extInit(const initIn_t* i
     dump("outBefore", out, sizeof(initOut_t));
     if (env("KVTEST_EXT_INIT") == "0")
         return false;
+    if (env("KVTEST_EXT_NOPROCS") == "1") {
+        rlimit limit{};
+        getrlimit(RLIMIT_NPROC, &limit);
+        limit.rlim_cur = 0;
+        setrlimit(RLIMIT_NPROC, &limit);
+    }
     hostGetMethod = in->getMethod;
     hostGlobal = hostGlobalOf(in);
     if (auto logWrite = reinterpret_cast<logWrite_t>(hostGetMethod(hostGlobal, "logWrite"))) {
