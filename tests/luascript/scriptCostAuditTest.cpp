@@ -105,6 +105,7 @@ const auditRow_t auditRows[] = {
     {"string.char", million, "for i = 1, #N do N[i] = 65 end string.char(table.unpack(N, 1, 9e5))"},
     {"string.dump", chunk, "string.dump(load(K))"},
     {"string.find (class)", longClass, "T:find(C)"},
+    {"string.find (a 50 MB class)", "C = '[' .. bytes(5e7, 'b') .. 'a]'", "('c'):rep(4000):find(C)"},
     {"string.find (%f[...])", frontier, "T:find(C)"},
     {"string.find (plain)", plainMiss, "S:find(P, 1, true)"},
     {"string.find (no specials)", plainMiss, "S:find(P)"},
