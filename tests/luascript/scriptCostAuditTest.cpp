@@ -9,6 +9,7 @@
 #include "luascript/exec/scriptExecContext.h"
 
 #include <gtest/gtest.h>
+#include <lua.hpp>
 
 #include <algorithm>
 #include <cstdint>
