@@ -1,5 +1,6 @@
 #include "luascript/exec/luaBoundedLibrary.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -8,10 +9,10 @@ namespace luascript {
 
 namespace {
 
-// Steps between two checks: a check reads the clock, a step moves one
-// element or one byte.
-constexpr uint64_t elementsPerCheck = 1024;
+// Work between two checks: a check reads the clock. An element moved or
+// compared weighs as many bytes scanned, compared or copied.
 constexpr uint64_t bytesPerCheck = 1 << 16;
+constexpr uint64_t bytesPerElement = 64;
 constexpr uint32_t maxUnicode = 0x10FFFFu;
 constexpr uint32_t maxUtf = 0x7FFFFFFFu;
 constexpr uint32_t surrogateFirst = 0xD800u;
@@ -29,23 +30,25 @@ constexpr int needRead = 1;
 constexpr int needWrite = 2;
 constexpr int needLength = 4;
 
-// Counts steps and asks the run every so many.
+// Counts the work of one call, as it is spent, and asks the run every so much.
 class stepCounter {
 public:
-    stepCounter(lua_State* L, uint64_t perCheck) : L_(L), perCheck_(perCheck) {
+    explicit stepCounter(lua_State* L) : L_(L) {
         std::memcpy(&check_, lua_touserdata(L, lua_upvalueindex(1)), sizeof check_);
     }
-    void step(uint64_t count = 1) {
-        const uint64_t before = steps_;
-        steps_ += count;
-        if (before / perCheck_ != steps_ / perCheck_)
+    void elements(uint64_t count = 1) { add(count * bytesPerElement); }
+    void bytes(uint64_t count) { add(count); }
+
+private:
+    void add(uint64_t units) {
+        const uint64_t before = units_;
+        units_ += units;
+        if (before / bytesPerCheck != units_ / bytesPerCheck)
             check_(L_);
     }
 
-private:
     lua_State* L_;
-    uint64_t perCheck_;
-    uint64_t steps_ = 0;
+    uint64_t units_ = 0;
     patternStepCheck_t check_ = nullptr;
 };
 
@@ -105,7 +108,7 @@ int strRep(lua_State* L) {
     if (length + sepLength < length || length + sepLength > maxSize / count)
         return luaL_error(L, "resulting string too large");
     const size_t total = count * length + (count - 1) * sepLength;
-    stepCounter counter(L, bytesPerCheck);
+    stepCounter counter(L);
     luaL_Buffer b;
     char* out = luaL_buffinitsize(L, &b, total);
     // One unit, then the filled part doubled until the result is full.
@@ -120,7 +123,7 @@ int strRep(lua_State* L) {
         size_t piece = filled < total - filled ? filled : total - filled;
         std::memcpy(out + filled, out, piece);
         filled += piece;
-        counter.step(piece);
+        counter.bytes(piece);
     }
     luaL_pushresultsize(&b, total);
     return 1;
@@ -139,11 +142,11 @@ int tabInsert(lua_State* L) {
         pos = luaL_checkinteger(L, 2);
         luaL_argcheck(L, static_cast<lua_Unsigned>(pos) - 1u < static_cast<lua_Unsigned>(end), 2,
                       "position out of bounds");
-        stepCounter counter(L, elementsPerCheck);
+        stepCounter counter(L);
         for (lua_Integer i = end; i > pos; i--) {
             lua_geti(L, 1, i - 1);
             lua_seti(L, 1, i);
-            counter.step();
+            counter.elements();
         }
         break;
     }
@@ -161,11 +164,11 @@ int tabRemove(lua_State* L) {
         luaL_argcheck(L, static_cast<lua_Unsigned>(pos) - 1u <= static_cast<lua_Unsigned>(size), 1,
                       "position out of bounds");
     lua_geti(L, 1, pos);
-    stepCounter counter(L, elementsPerCheck);
+    stepCounter counter(L);
     for (; pos < size; pos++) {
         lua_geti(L, 1, pos + 1);
         lua_seti(L, 1, pos);
-        counter.step();
+        counter.elements();
     }
     lua_pushnil(L);
     lua_seti(L, 1, pos);
@@ -183,19 +186,19 @@ int tabMove(lua_State* L) {
         luaL_argcheck(L, first > 0 || last < LUA_MAXINTEGER + first, 3, "too many elements to move");
         const lua_Integer n = last - first + 1;
         luaL_argcheck(L, to <= LUA_MAXINTEGER - n + 1, 4, "destination wrap around");
-        stepCounter counter(L, elementsPerCheck);
+        stepCounter counter(L);
         // Upwards where no element is overwritten before it is read.
         if (to > last || to <= first || (target != 1 && !lua_compare(L, 1, target, LUA_OPEQ))) {
             for (lua_Integer i = 0; i < n; i++) {
                 lua_geti(L, 1, first + i);
                 lua_seti(L, target, to + i);
-                counter.step();
+                counter.elements();
             }
         } else {
             for (lua_Integer i = n - 1; i >= 0; i--) {
                 lua_geti(L, 1, first + i);
                 lua_seti(L, target, to + i);
-                counter.step();
+                counter.elements();
             }
         }
     }
@@ -203,11 +206,15 @@ int tabMove(lua_State* L) {
     return 1;
 }
 
-void addConcatField(lua_State* L, luaL_Buffer* b, lua_Integer i) {
+// Charged by the bytes it copies.
+void addConcatField(lua_State* L, luaL_Buffer* b, lua_Integer i, stepCounter& counter) {
     lua_geti(L, 1, i);
     if (!lua_isstring(L, -1))
         luaL_error(L, "invalid value (%s) at index %I in table for 'concat'", luaL_typename(L, -1),
                    static_cast<LUAI_UACINT>(i));
+    size_t length = 0;
+    lua_tolstring(L, -1, &length);
+    counter.bytes(length);
     luaL_addvalue(b);
 }
 
@@ -217,16 +224,17 @@ int tabConcat(lua_State* L) {
     const char* sep = luaL_optlstring(L, 2, "", &sepLength);
     lua_Integer i = luaL_optinteger(L, 3, 1);
     last = luaL_optinteger(L, 4, last);
-    stepCounter counter(L, elementsPerCheck);
+    stepCounter counter(L);
     luaL_Buffer b;
     luaL_buffinit(L, &b);
     for (; i < last; i++) {
-        addConcatField(L, &b, i);
+        addConcatField(L, &b, i, counter);
+        counter.bytes(sepLength);
         luaL_addlstring(&b, sep, sepLength);
-        counter.step();
+        counter.elements();
     }
     if (i == last)
-        addConcatField(L, &b, i);
+        addConcatField(L, &b, i, counter);
     luaL_pushresult(&b);
     return 1;
 }
@@ -239,10 +247,10 @@ int tabUnpack(lua_State* L) {
     lua_Unsigned n = static_cast<lua_Unsigned>(last) - static_cast<lua_Unsigned>(i);
     if (n >= static_cast<unsigned int>(INT_MAX) || !lua_checkstack(L, static_cast<int>(++n)))
         return luaL_error(L, "too many results to unpack");
-    stepCounter counter(L, elementsPerCheck);
+    stepCounter counter(L);
     for (; i < last; i++) {
         lua_geti(L, 1, i);
-        counter.step();
+        counter.elements();
     }
     lua_geti(L, 1, last);
     return static_cast<int>(n);
@@ -252,7 +260,7 @@ int tabUnpack(lua_State* L) {
 // recursion; the comparison is the stock one (a < b, or the function at 2).
 class tableSorter {
 public:
-    explicit tableSorter(lua_State* L) : L_(L), counter_(L, elementsPerCheck) {}
+    explicit tableSorter(lua_State* L) : L_(L), counter_(L) {}
 
     void sort(lua_Integer n) {
         for (lua_Integer start = n / 2; start >= 1; start--)
@@ -265,12 +273,16 @@ public:
 
 private:
     bool less(lua_Integer a, lua_Integer b) {
-        counter_.step();
+        counter_.elements();
         lua_geti(L_, 1, a);
         lua_geti(L_, 1, b);
         bool result = false;
         if (lua_isnil(L_, 2)) {
-            result = lua_compare(L_, -2, -1, LUA_OPLT) != 0;
+            if (lua_type(L_, -2) == LUA_TSTRING && lua_type(L_, -1) == LUA_TSTRING) {
+                result = lessString();
+            } else {
+                result = lua_compare(L_, -2, -1, LUA_OPLT) != 0;
+            }
         } else {
             lua_pushvalue(L_, 2);
             lua_insert(L_, -3);
@@ -281,6 +293,32 @@ private:
         }
         lua_pop(L_, 2);
         return result;
+    }
+
+    // Two strings at the top of the stack. Equal ones are found by a
+    // comparison of their bytes charged as it goes; for others the
+    // collation walks them at worst over the shorter one's length, charged
+    // before that work.
+    bool lessString() {
+        size_t firstLength = 0;
+        size_t secondLength = 0;
+        const char* first = lua_tolstring(L_, -2, &firstLength);
+        const char* second = lua_tolstring(L_, -1, &secondLength);
+        if (firstLength == secondLength) {
+            size_t at = 0;
+            if (first != second) {
+                for (; at < firstLength; at += bytesPerCheck) {
+                    const size_t piece = std::min<size_t>(bytesPerCheck, firstLength - at);
+                    counter_.bytes(piece);
+                    if (std::memcmp(first + at, second + at, piece) != 0)
+                        break;
+                }
+            }
+            if (first == second || at >= firstLength)
+                return false;
+        }
+        counter_.bytes(std::min(firstLength, secondLength));
+        return lua_compare(L_, -2, -1, LUA_OPLT) != 0;
     }
 
     void swap(lua_Integer a, lua_Integer b) {
@@ -372,7 +410,7 @@ int utfLen(lua_State* L) {
     luaL_argcheck(L, 1 <= posi && --posi <= static_cast<lua_Integer>(length), 2,
                   "initial position out of bounds");
     luaL_argcheck(L, --posj < static_cast<lua_Integer>(length), 3, "final position out of bounds");
-    stepCounter counter(L, bytesPerCheck);
+    stepCounter counter(L);
     lua_Integer n = 0;
     while (posi <= posj) {
         const char* next = decodeUtf8(s + posi, nullptr, !lax);
@@ -382,7 +420,7 @@ int utfLen(lua_State* L) {
             return 2;
         }
         const lua_Integer at = next - s;
-        counter.step(static_cast<uint64_t>(at - posi));
+        counter.bytes(static_cast<uint64_t>(at - posi));
         posi = at;
         n++;
     }
@@ -397,11 +435,11 @@ int utfOffset(lua_State* L) {
     lua_Integer posi = n >= 0 ? 1 : static_cast<lua_Integer>(length) + 1;
     posi = relativePosition(luaL_optinteger(L, 3, posi), length);
     luaL_argcheck(L, 1 <= posi && --posi <= static_cast<lua_Integer>(length), 3, "position out of bounds");
-    stepCounter counter(L, bytesPerCheck);
+    stepCounter counter(L);
     if (n == 0) {
         while (posi > 0 && isContinuation(s + posi)) {
             posi--;
-            counter.step();
+            counter.elements();
         }
     } else {
         if (isContinuation(s + posi))
@@ -410,7 +448,7 @@ int utfOffset(lua_State* L) {
             while (n < 0 && posi > 0) {
                 do {
                     posi--;
-                    counter.step();
+                    counter.elements();
                 } while (posi > 0 && isContinuation(s + posi));
                 n++;
             }
@@ -419,7 +457,7 @@ int utfOffset(lua_State* L) {
             while (n > 0 && posi < static_cast<lua_Integer>(length)) {
                 do {
                     posi++;
-                    counter.step();
+                    counter.elements();
                 } while (isContinuation(s + posi)); // the terminating zero ends it
                 n--;
             }
@@ -437,10 +475,10 @@ int utfCodesStep(lua_State* L, bool strict) {
     const char* s = luaL_checklstring(L, 1, &length);
     lua_Unsigned n = static_cast<lua_Unsigned>(lua_tointeger(L, 2));
     if (n < length) {
-        stepCounter counter(L, bytesPerCheck);
+        stepCounter counter(L);
         while (isContinuation(s + n)) {
             n++;
-            counter.step();
+            counter.elements();
         }
     }
     if (n >= length)

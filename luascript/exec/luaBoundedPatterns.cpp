@@ -16,8 +16,12 @@ constexpr ptrdiff_t capPosition = -2;
 constexpr char escape = '%';
 constexpr const char* specials = "^$*+?.([%-";
 // Steps between two checks: a check reads the clock, a step is a few
-// machine instructions.
+// machine instructions (one position tried, one byte of a class walked,
+// scanned, compared or copied).
 constexpr uint64_t stepsPerCheck = 4096;
+// A walk over a class or a text charges as it goes, by so many bytes: one
+// walk over a class of megabytes is itself long work.
+constexpr ptrdiff_t walkChunk = 1 << 16;
 
 struct matchState_t {
     const char* srcInit;
@@ -68,13 +72,24 @@ int captureToClose(matchState_t* ms) {
     return luaL_error(ms->L, "invalid pattern capture");
 }
 
+// Charges the bytes from charged to at once they make a chunk.
+void chargeWalk(matchState_t* ms, const char*& charged, const char* at) {
+    if (at - charged >= walkChunk) {
+        addSteps(ms, static_cast<uint64_t>(at - charged));
+        charged = at;
+    }
+}
+
+// The stock matcher finds a class's end at every item it tries: each walk is
+// charged by the bytes it passes.
 const char* classEnd(matchState_t* ms, const char* p) {
     switch (*p++) {
     case escape:
         if (p == ms->pEnd)
             luaL_error(ms->L, "malformed pattern (ends with '%%')");
         return p + 1;
-    case '[':
+    case '[': {
+        const char* charged = p;
         if (*p == '^')
             p++;
         do {
@@ -82,8 +97,11 @@ const char* classEnd(matchState_t* ms, const char* p) {
                 luaL_error(ms->L, "malformed pattern (missing ']')");
             if (*(p++) == escape && p < ms->pEnd)
                 p++;
+            chargeWalk(ms, charged, p);
         } while (*p != ']');
+        addSteps(ms, static_cast<uint64_t>(p - charged));
         return p + 1;
+    }
     default:
         return p;
     }
@@ -122,32 +140,46 @@ bool matchClass(int c, int cl) {
     case 'x':
         res = std::isxdigit(c);
         break;
+    case 'z': // deprecated, still the stock library's
+        res = c == 0;
+        break;
     default:
         return cl == c;
     }
     return std::isupper(cl) ? !res : res;
 }
 
-bool matchBracketClass(int c, const char* p, const char* ec) {
+// Every character tried walks the class up to its first fit: charged by the
+// bytes walked.
+bool matchBracketClass(matchState_t* ms, int c, const char* p, const char* ec) {
+    const char* charged = p;
     bool sig = true;
     if (*(p + 1) == '^') {
         sig = false;
         p++;
     }
+    bool fits = false;
     while (++p < ec) {
         if (*p == escape) {
             p++;
-            if (matchClass(c, uc(*p)))
-                return sig;
+            if (matchClass(c, uc(*p))) {
+                fits = true;
+                break;
+            }
         } else if (*(p + 1) == '-' && p + 2 < ec) {
             p += 2;
-            if (uc(*(p - 2)) <= c && c <= uc(*p))
-                return sig;
+            if (uc(*(p - 2)) <= c && c <= uc(*p)) {
+                fits = true;
+                break;
+            }
         } else if (uc(*p) == c) {
-            return sig;
+            fits = true;
+            break;
         }
+        chargeWalk(ms, charged, p);
     }
-    return !sig;
+    addSteps(ms, static_cast<uint64_t>(p - charged));
+    return fits ? sig : !sig;
 }
 
 bool singleMatch(matchState_t* ms, const char* s, const char* p, const char* ep) {
@@ -160,7 +192,7 @@ bool singleMatch(matchState_t* ms, const char* s, const char* p, const char* ep)
     case escape:
         return matchClass(c, uc(*(p + 1)));
     case '[':
-        return matchBracketClass(c, p, ep - 1);
+        return matchBracketClass(ms, c, p, ep - 1);
     default:
         return uc(*p) == c;
     }
@@ -174,26 +206,28 @@ const char* matchBalance(matchState_t* ms, const char* s, const char* p) {
     const char b = *p;
     const char e = *(p + 1);
     int open = 1;
-    const char* const start = s;
+    const char* charged = s;
     while (++s < ms->srcEnd) {
         if (*s == e) {
             if (--open == 0) {
-                addSteps(ms, static_cast<uint64_t>(s - start));
+                addSteps(ms, static_cast<uint64_t>(s - charged));
                 return s + 1;
             }
         } else if (*s == b) {
             open++;
         }
+        chargeWalk(ms, charged, s);
     }
-    addSteps(ms, static_cast<uint64_t>(s - start));
+    addSteps(ms, static_cast<uint64_t>(s - charged));
     return nullptr;
 }
 
 const char* maxExpand(matchState_t* ms, const char* s, const char* p, const char* ep) {
     ptrdiff_t i = 0;
-    while (singleMatch(ms, s + i, p, ep))
+    while (singleMatch(ms, s + i, p, ep)) {
         i++;
-    addSteps(ms, static_cast<uint64_t>(i));
+        addSteps(ms, 1);
+    }
     while (i >= 0) {
         if (const char* res = match(ms, s + i, ep + 1))
             return res;
@@ -280,8 +314,8 @@ init:
                 const char* ep = classEnd(ms, p);
                 const char previous = (s == ms->srcInit) ? '\0' : *(s - 1);
                 const char current = (s < ms->srcEnd) ? *s : '\0';
-                if (!matchBracketClass(uc(previous), p, ep - 1) &&
-                    matchBracketClass(uc(current), p, ep - 1)) {
+                if (!matchBracketClass(ms, uc(previous), p, ep - 1) &&
+                    matchBracketClass(ms, uc(current), p, ep - 1)) {
                     p = ep;
                     goto init;
                 }
@@ -367,6 +401,7 @@ const char* memFind(matchState_t* ms, const char* s1, size_t l1, const char* s2,
         l1 -= static_cast<size_t>(init - s1);
         s1 = init;
     }
+    addSteps(ms, l1);
     return nullptr;
 }
 
@@ -395,8 +430,10 @@ void pushOneCapture(matchState_t* ms, int i, const char* s, const char* e) {
     const char* cap = nullptr;
     bool position = false;
     const size_t l = getOneCapture(ms, i, s, e, &cap, position);
-    if (!position)
+    if (!position) {
+        addSteps(ms, l);
         lua_pushlstring(ms->L, cap, l);
+    }
 }
 
 int pushCaptures(matchState_t* ms, const char* s, const char* e) {
@@ -456,7 +493,10 @@ int findAux(lua_State* L, bool find) {
     }
     matchState_t ms;
     prepState(&ms, L, upvalueCheck(L), s, ls, p, lp);
-    if (find && (lua_toboolean(L, 4) || noSpecials(p, lp))) {
+    const bool plain = find && (lua_toboolean(L, 4) || noSpecials(p, lp));
+    if (find && !lua_toboolean(L, 4))
+        addSteps(&ms, lp); // the look for specials
+    if (plain) {
         if (const char* s2 = memFind(&ms, s + init, ls - init, p, lp)) {
             lua_pushinteger(L, (s2 - s) + 1);
             lua_pushinteger(L, static_cast<lua_Integer>((s2 - s) + lp));
@@ -539,27 +579,34 @@ void addReplacementText(matchState_t* ms, luaL_Buffer* b, const char* s, const c
     lua_State* L = ms->L;
     const char* news = lua_tolstring(L, 3, &l);
     const char* p = nullptr;
+    // The replacement is read again at every match: charged by its bytes
+    // and by what it copies.
     while ((p = static_cast<const char*>(std::memchr(news, escape, l))) != nullptr) {
+        addSteps(ms, static_cast<uint64_t>(p + 2 - news));
         luaL_addlstring(b, news, static_cast<size_t>(p - news));
         p++;
         if (*p == escape) {
             luaL_addchar(b, *p);
         } else if (*p == '0') {
+            addSteps(ms, static_cast<uint64_t>(e - s));
             luaL_addlstring(b, s, static_cast<size_t>(e - s));
         } else if (std::isdigit(uc(*p))) {
             const char* cap = nullptr;
             bool position = false;
             const size_t resl = getOneCapture(ms, *p - '1', s, e, &cap, position);
-            if (position)
+            if (position) {
                 luaL_addvalue(b);
-            else
+            } else {
+                addSteps(ms, resl);
                 luaL_addlstring(b, cap, resl);
+            }
         } else {
             luaL_error(L, "invalid use of '%c' in replacement string", escape);
         }
         l -= static_cast<size_t>(p + 1 - news);
         news = p + 1;
     }
+    addSteps(ms, l);
     luaL_addlstring(b, news, l);
 }
 
@@ -582,11 +629,15 @@ bool addValue(matchState_t* ms, luaL_Buffer* b, const char* s, const char* e, in
     }
     if (!lua_toboolean(L, -1)) {
         lua_pop(L, 1);
+        addSteps(ms, static_cast<uint64_t>(e - s));
         luaL_addlstring(b, s, static_cast<size_t>(e - s));
         return false;
     }
     if (!lua_isstring(L, -1))
         return luaL_error(L, "invalid replacement value (a %s)", luaL_typename(L, -1)) != 0;
+    size_t length = 0;
+    lua_tolstring(L, -1, &length);
+    addSteps(ms, length);
     luaL_addvalue(b);
     return true;
 }
@@ -631,6 +682,7 @@ int strGsub(lua_State* L) {
     if (!changed) {
         lua_pushvalue(L, 1);
     } else {
+        addSteps(&ms, static_cast<uint64_t>(ms.srcEnd - src));
         luaL_addlstring(&b, src, static_cast<size_t>(ms.srcEnd - src));
         luaL_pushresult(&b);
     }

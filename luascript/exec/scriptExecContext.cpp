@@ -286,6 +286,8 @@ errRet scriptExecContext::run(const scriptPreinitializer_t& preinit, const scrip
     lua_getglobal(L, "setmetatable");
     lua_pushcclosure(L, &lua_fn_setmetatable, 1);
     lua_setglobal(L, "setmetatable");
+    lua_pushcfunction(L, &lua_fn_xpcall);
+    lua_setglobal(L, "xpcall");
     // Reports and the archiver run scripts unattended: no script ends the program.
     lua_getglobal(L, LUA_OSLIBNAME);
     lua_pushcfunction(L, &lua_fn_os_exit);
@@ -354,6 +356,7 @@ errRet scriptExecContext::run(const scriptPreinitializer_t& preinit, const scrip
     outputRefused_ = false;
     refusedFor_ = nullptr;
     ceilingRefused_ = false;
+    stopRaised_ = false;
     if (dbg)
         dbg->addMessage(dbgMsgSystem, "Script execution started...");
     running_ = true;
@@ -431,6 +434,8 @@ void scriptExecContext::raise(lua_State* L, const char* message) {
     lua_sethook(L, &countHook, LUA_MASKCOUNT, 1);
     if (scriptWatchdog* watchdog = watchdogOf(L))
         watchdog->fire();
+    if (scriptExecContext* context = of(L))
+        context->stopRaised_ = true;
     luaL_error(L, "%s", message);
     std::abort(); // luaL_error does not return
 }
@@ -711,6 +716,47 @@ int scriptExecContext::lua_fn_setmetatable(lua_State* L) {
     }
     lua_settop(L, 2);
     return callStockFunction(L);
+}
+
+namespace {
+
+int finishProtectedCall(lua_State* L, int status, lua_KContext extra) {
+    if (status != LUA_OK && status != LUA_YIELD) {
+        lua_pushboolean(L, 0);
+        lua_pushvalue(L, -2);
+        return 2;
+    }
+    return lua_gettop(L) - static_cast<int>(extra);
+}
+
+} // namespace
+
+// The stock xpcall, its message handler behind a guard. Lua runs the handler
+// before the error unwinds, and for an error the hook raised with the hooks
+// still off: a handler that looped after a stop was never stopped.
+int scriptExecContext::lua_fn_xpcall(lua_State* L) {
+    const int count = lua_gettop(L);
+    luaL_checktype(L, 2, LUA_TFUNCTION);
+    lua_pushvalue(L, 2);
+    lua_pushcclosure(L, &messageHandlerGuard, 1);
+    lua_replace(L, 2);
+    lua_pushboolean(L, 1);
+    lua_pushvalue(L, 1);
+    lua_rotate(L, 3, 2);
+    const int status = lua_pcallk(L, count - 2, LUA_MULTRET, 2, 2, &finishProtectedCall);
+    return finishProtectedCall(L, status, 2);
+}
+
+// Once the run has been stopped its error goes through as it is; before, the
+// script's handler makes the message.
+int scriptExecContext::messageHandlerGuard(lua_State* L) {
+    scriptExecContext* context = of(L);
+    if (context && context->stopRaised_)
+        return 1;
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, 1);
+    return 1;
 }
 
 int scriptExecContext::lua_fn_dofile(lua_State* L) {

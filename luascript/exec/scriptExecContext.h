@@ -144,6 +144,8 @@ private:
     static int lua_fn_loadfile(lua_State* L);
     static int lua_fn_dofile(lua_State* L);
     static int lua_fn_setmetatable(lua_State* L);
+    static int lua_fn_xpcall(lua_State* L);
+    static int messageHandlerGuard(lua_State* L);
 
     uint64_t startTick_ = 0;
     uint64_t lastTick_ = 0;
@@ -155,6 +157,8 @@ private:
     // Bytes the run wrote to files, and whether its bound refused one write.
     size_t written_ = 0;
     bool outputRefused_ = false;
+    // The run has been told to stop (an error raised at a limit or a stop).
+    bool stopRaised_ = false;
     // The allocator's side: what it holds, whether a run is under way, the
     // limit it found passed (every later growth is refused), a growth the
     // ceiling refused, and its count between two looks at the limits.

@@ -23,11 +23,13 @@ scriptWatchdog::~scriptWatchdog() {
 
 void scriptWatchdog::start(lua_State* main, passed_t passed) {
     stop();
-    std::lock_guard lock(mutex_);
     passed_ = std::move(passed);
-    stopping_ = false;
     fired_ = false;
     running_.assign(1, main);
+    current_ = main;
+    interrupt_.emplace(&interrupted, this);
+    std::lock_guard lock(mutex_);
+    stopping_ = false;
     thread_ = std::thread([this] { watch(); });
 }
 
@@ -39,7 +41,9 @@ void scriptWatchdog::stop() {
     wake_.notify_all();
     if (thread_.joinable())
         thread_.join();
-    std::lock_guard lock(mutex_);
+    // An interruption still on its way finds nothing armed.
+    interrupt_.reset();
+    current_ = nullptr;
     running_.clear();
 }
 
@@ -50,33 +54,52 @@ void scriptWatchdog::watch() {
         wake_.wait_for(lock, lookEvery);
         if (stopping_ || fired_)
             return;
-        if (passed_())
-            fireLocked();
+        if (passed_()) {
+            fired_ = true;
+            // Without the interruption the count hook and the bounded
+            // library calls still find the mark at their next look.
+            interrupt_->interrupt();
+        }
     }
 }
 
 void scriptWatchdog::fire() {
-    std::lock_guard lock(mutex_);
-    fireLocked();
+    fired_ = true;
+    hookCurrent();
 }
 
-void scriptWatchdog::fireLocked() {
-    fired_ = true;
-    for (lua_State* state : running_)
+void scriptWatchdog::hookCurrent() {
+    if (lua_State* state = current_.load())
         lua_sethook(state, hook_, LUA_MASKCOUNT, 1);
 }
 
+// On the run's thread, as a signal handler: only the hook is set.
+void scriptWatchdog::interrupted(void* self) {
+    auto* watchdog = static_cast<scriptWatchdog*>(self);
+    // A late request from an earlier run finds the mark cleared.
+    if (watchdog->fired_.load())
+        watchdog->hookCurrent();
+}
+
+// The state is published before the mark is read, and the watchdog sets the
+// mark before it interrupts: either the interruption finds the new state or
+// this look finds the mark.
 void scriptWatchdog::enter(lua_State* thread) {
-    std::lock_guard lock(mutex_);
+    if (running_.empty())
+        return;
     running_.push_back(thread);
+    current_ = thread;
     if (fired_)
-        lua_sethook(thread, hook_, LUA_MASKCOUNT, 1);
+        hookCurrent();
 }
 
 void scriptWatchdog::leave() {
-    std::lock_guard lock(mutex_);
-    if (running_.size() > 1)
-        running_.pop_back();
+    if (running_.size() < 2)
+        return;
+    running_.pop_back();
+    current_ = running_.back();
+    if (fired_)
+        hookCurrent();
 }
 
 namespace {

@@ -1,16 +1,24 @@
 #pragma once
 // Holds a run to its limits between two looks of the count hook: a thread of
 // its own asks every few milliseconds (from the run's first 100 ms on) whether
-// the run has passed a limit (its deadline, the shut-down, a stop request) and
-// then sets the hook of every state the run is executing in (the main state
-// and the coroutines resumed from it) to fire at the next instruction. Lua
-// allows setting a hook from another thread. A run then outlives its limit by
-// the library call in progress only.
+// the run has passed a limit (its deadline, the shut-down, a stop request),
+// then marks the run stopped and interrupts the run's thread, which sets the
+// hook of the state it is executing (the main state or a coroutine resumed
+// from it) to fire at the next instruction. Only the run's own thread writes
+// into its states: Lua allows setting a hook asynchronously on the
+// interpreter's thread (as from a signal handler), not from another thread,
+// whose write races with the frames the run pushes and frees. A run then
+// outlives its limit by the library call in progress only, and the bounded
+// library calls look at the mark too.
+#include "platform/threadInterrupt.h"
+
 #include <lua.hpp>
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -26,26 +34,33 @@ public:
     scriptWatchdog(const scriptWatchdog&) = delete;
     scriptWatchdog& operator=(const scriptWatchdog&) = delete;
 
-    // Watches the run in main until stop.
+    // On the run's thread: watches the run in main until stop.
     void start(lua_State* main, passed_t passed);
     void stop();
     // From the run's own thread, when it finds a limit passed first.
     void fire();
-    // A coroutine the run resumes, until it yields or ends.
+    // Whether a limit has passed; any thread.
+    bool fired() const { return fired_.load(); }
+    // On the run's thread: a coroutine the run resumes, until it yields or ends.
     void enter(lua_State* thread);
     void leave();
 
 private:
     void watch();
-    void fireLocked();
+    void hookCurrent();
+    static void interrupted(void* self);
 
     const lua_Hook hook_;
     passed_t passed_;
     std::mutex mutex_;
     std::condition_variable wake_;
     bool stopping_ = false;
-    bool fired_ = false;
+    std::atomic<bool> fired_{false};
+    // The run's thread's own: the states it is executing in, the innermost
+    // last; the innermost one is also published for the interruption.
     std::vector<lua_State*> running_;
+    std::atomic<lua_State*> current_{nullptr};
+    std::optional<platform::threadInterrupt> interrupt_;
     std::thread thread_;
 };
 

@@ -45,6 +45,8 @@ namespace {
 constexpr const char* kAppId = kvApp::kvApplication::defaultAppId;
 // Stuck for minutes in the stock string library (the count hook never runs inside it).
 constexpr const char* kStuckExport = "string.find(string.rep('a', 60), '.-.-.-.-.-.-.-.-b')\nreturn true";
+// One call walking a 50 MB class at every position tried: before, 400 s against 3 s.
+constexpr const char* kLongClassCall = "(\"c\"):rep(4000):find(\"[\" .. (\"b\"):rep(50e6) .. \"a]\")";
 constexpr const char* kLevelsExport = R"(
 local d = telemetry.data
 for i = 0, d.size - 1 do
@@ -151,13 +153,13 @@ protected:
 
     // The demo station whose session archives its flight through the stuck format twice, then
     // into the native file, TEMP and BUFR; no reports.
-    bool writeArchiveConfiguration(const std::string& truth) {
+    bool writeArchiveConfiguration(const std::string& truth, const std::string& stuckExport = kStuckExport) {
         std::map<std::string, double> model;
         if (!programStart::readModelStation(truth, model))
             return false;
         kvOptions::kvOptionsHolder o("app");
         programStart::storeDemoConfiguration(o, model, (dir_ / "arch").string() + "/", 1);
-        addScriptedFormat(o, 0, "U2", kStuckExport, "txt");
+        addScriptedFormat(o, 0, "U2", stuckExport, "txt");
         o.setLLong("appComps.rows", 1);
         setArchiveRows(o, {{"lua_sfmt_cmp.U2", "stuck1.%fmt.ext%"},
                            {"lua_sfmt_cmp.U2", "stuck2.%fmt.ext%"},
@@ -341,6 +343,41 @@ TEST_F(scriptLimitEndToEnd, AProgramKilledWhileArchivingArchivesTheFlightAtItsNe
         EXPECT_TRUE(fs::exists(dir_ / "arch" / name)) << name;
     ::kill(launcher, SIGTERM);
     EXPECT_EQ(kvTest::waitChild(launcher, kShutdownSeconds), 0) << fileText(dir_ / "terminal.txt");
+}
+
+// Fault: one call of string.find walked a 50 MB bracket class at each of its
+// 4,000 positions (400 s against the 3 s limit): the archive stalled at its
+// first row and the flight's native file, TEMP and BUFR were never written.
+// Now each walk is charged as it goes: both scripted rows fail at the limit
+// and the rows after them are written.
+TEST_F(scriptLimitEndToEnd, ALongClassFailsItsArchiveRowsAndTheRowsAfterThemAreWritten) {
+    ASSERT_TRUE(writeArchiveConfiguration(flight_.truth, std::string(kLongClassCall) + "\nreturn true"));
+    seedFallingFlight();
+    if (HasFatalFailure())
+        return;
+    const pid_t launcher = startStation();
+    ASSERT_GT(launcher, 0);
+    std::string log;
+    ASSERT_TRUE(kvTest::waitUntil(
+        [&] {
+            log = programLog();
+            return log.find("End archiving") != std::string::npos;
+        },
+        180))
+        << log << fileText(dir_ / "terminal.txt");
+    EXPECT_NE(log.find("End archiving, result: Fail: 3/5"), std::string::npos) << log;
+    for (const char* stuck : {"stuck1.txt", "stuck2.txt"}) {
+        const std::string rowFailed = lineWith(log, "Not archived: " + (dir_ / "arch" / stuck).string());
+        EXPECT_TRUE(rowFailed.ends_with("Too long execution")) << rowFailed;
+        std::cout << rowFailed << "\n";
+        EXPECT_FALSE(fs::exists(dir_ / "arch" / stuck));
+    }
+    std::cout << lineWith(log, "Begin archiving") << "\n" << lineWith(log, "End archiving") << "\n";
+    for (const char* name : {"flight.zoro", "flight.FM35", "flight.bufr"})
+        EXPECT_TRUE(fs::exists(dir_ / "arch" / name)) << name;
+    ::kill(launcher, SIGTERM);
+    EXPECT_EQ(kvTest::waitChild(launcher, kShutdownSeconds), 0) << fileText(dir_ / "terminal.txt");
+    ASSERT_TRUE(kvTest::waitUntil([&] { return stationProcesses().empty(); }, 60));
 }
 
 // One single call as a report's data step: the row's script, its message
@@ -626,7 +663,9 @@ INSTANTIATE_TEST_SUITE_P(
                      "while true do collectgarbage() end",
                      {kShutdown, kTooLong},
                      true,
-                     kBigHeap}),
+                     kBigHeap},
+        // Before, 400 s against 3 s, and the shut-down ended only at its bound.
+        singleCall_t{"longClass", kLongClassCall, {kShutdown, kTooLong}, true}),
     [](const ::testing::TestParamInfo<singleCall_t>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -426,6 +426,8 @@ TEST(scriptExecContext, PatternFunctionsGiveTheStockResults) {
         "string.match('[]]', '[]]')",
         "string.match('-', '[a-]')",
         "string.match('x9', '%D%d$')",
+        "string.gsub('a\\0b\\0', '%z', '0')",
+        "string.match('a\\0b', '%Z+$')",
         "string.match('end', 'd$')",
         "string.match('a$b', 'a$b')",
         "string.match('^a', '^^a')",
@@ -483,6 +485,8 @@ TEST(scriptExecContext, LimitsHoldInsidePatternFunctions) {
         "while true do pcall(function() while true do end end) end",
         "while true do coroutine.resume(coroutine.create(function() while true do end end)) end",
         "while true do pcall(pcall, pcall, function() while true do end end) end",
+        "xpcall(function() while true do end end, function(m) while true do end end)",
+        "while true do xpcall(error, function(m) while true do end end) end",
     };
     auto lastMessage = [](const errRet& result) {
         return result.records.empty() ? std::string() : result.records.back().funName;
@@ -618,6 +622,11 @@ TEST(scriptExecContext, BoundedLibraryFunctionsGiveTheStockResults) {
         "(function() local t = {} for i = 1, 500 do t[i] = (i * 7919) % 1009 end table.sort(t) "
         "for i = 2, #t do if t[i - 1] > t[i] then return 'unsorted' end end return #t end)()",
         "pcall(table.sort, {1, 2}, 3)",
+        "(function() local t = {'b', 'a', 'c', 'a', 'b', 'aa', '', 'ab', 'a\\0c', 'a\\0b'} table.sort(t) "
+        "return (table.concat(t, ','):gsub('%z', '0')) end)()",
+        "(function() local s = string.rep('x', 70000) local t = {s .. 'b', s .. 'a', s .. 'b', s} table.sort(t) "
+        "return t[1] == s, t[2] == s .. 'a', t[3] == s .. 'b', t[4] == s .. 'b' end)()",
+        "pcall(table.sort, {'a', 1, 'b'})",
         "(function() local t = {3, 1, 2} table.sort(setmetatable({}, {__index = t, __newindex = t, "
         "__len = function() return #t end})) return table.concat(t, ',') end)()",
         "utf8.len('h\\u{E9}llo \\u{4E16}\\u{754C}')",
@@ -638,6 +647,13 @@ TEST(scriptExecContext, BoundedLibraryFunctionsGiveTheStockResults) {
         "return table.concat(t, ',') end)()",
         "pcall(function() for p, c in utf8.codes('a\\xFF') do end end)",
         "(function() local f, s, i = utf8.codes('\\u{E9}x') return f(s, 1) end)()",
+        "xpcall(error, function(m) return 'handled ' .. m end, 'x', 0)",
+        "xpcall(function(a, b) return a + b, a * b end, print, 3, 4)",
+        "xpcall(error, function(m) error('again') end, 'x')",
+        "pcall(xpcall, print)",
+        "coroutine.wrap(function() return xpcall(function() return coroutine.yield(7) end, print) end)()",
+        "(function() local f = coroutine.wrap(function() return xpcall(function() coroutine.yield() "
+        "return 8 end, print) end) f() return f() end)()",
     };
     expectStockResults(expressions);
 }
