@@ -14,10 +14,12 @@
 //               illegal instruction: a sanitizer takes no hand in it)
 //   crashThreadWaits  the same, and extInit waits: the fault comes while
 //               the library is loading
+//   exitInit    extInit ends the process with exit(0)
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <stdexcept>
@@ -38,6 +40,7 @@
 #define KV_FAULT_throwCtor 10
 #define KV_FAULT_crashThread 11
 #define KV_FAULT_crashThreadWaits 12
+#define KV_FAULT_exitInit 13
 #define KV_FAULT_IS(name) (KV_FAULT == KV_FAULT_##name)
 
 namespace {
@@ -120,6 +123,8 @@ struct elfStartAndEnd {
         throw std::runtime_error("extInit fails on purpose");
     if (KV_FAULT_IS(crashInit))
         std::raise(SIGSEGV);
+    if (KV_FAULT_IS(exitInit))
+        std::exit(0);
     if (KV_FAULT_IS(throwTask)) {
         void* global = hostGlobalOf(in);
         if (auto create = reinterpret_cast<taskCreate_t>(in->getMethod(global, "taskCreate")))
