@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <charconv>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -199,7 +199,8 @@ int terminationHold::takeRequest(uint64_t waitMs) {
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
         timespec timeout{};
         timeout.tv_sec = static_cast<time_t>(seconds.count());
-        timeout.tv_nsec = static_cast<long>(std::chrono::duration_cast<std::chrono::nanoseconds>(left - seconds).count());
+        timeout.tv_nsec =
+            static_cast<long>(std::chrono::duration_cast<std::chrono::nanoseconds>(left - seconds).count());
         const int signo = ::sigtimedwait(&held, nullptr, &timeout);
         if (signo > 0)
             return signo;
@@ -314,7 +315,8 @@ childEnd_t runChildAndWait(const std::vector<std::string>& argv, readySignal* re
             // A request that came while the child was being started has not reached it.
             if (const int early = g_requested; early != 0)
                 ::kill(pid, early);
-            // Wakes the wait at the child's end; without it (an old kernel) the wait looks again every 100 ms.
+            // Wakes the wait at the child's end; without it (an old kernel)
+            // the wait looks again every 100 ms.
             const int pidFd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
             bool bounded = false;
             auto deadline = std::chrono::steady_clock::now();
@@ -335,13 +337,15 @@ childEnd_t runChildAndWait(const std::vector<std::string>& argv, readySignal* re
                         end.killedAfterBound = true;
                         continue;
                     }
-                    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1;
-                    timeoutMs = timeoutMs < 0 ? static_cast<int>(left) : std::min(timeoutMs, static_cast<int>(left));
+                    const auto left =
+                        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1;
+                    timeoutMs =
+                        timeoutMs < 0 ? static_cast<int>(left) : std::min(timeoutMs, static_cast<int>(left));
                 }
                 pollfd watched{pidFd, POLLIN, 0};
                 timespec timeout{timeoutMs / 1000, static_cast<long>(timeoutMs % 1000) * 1000000L};
-                ::ppoll(pidFd >= 0 ? &watched : nullptr, pidFd >= 0 ? 1 : 0, timeoutMs < 0 ? nullptr : &timeout,
-                        &openMask);
+                ::ppoll(pidFd >= 0 ? &watched : nullptr, pidFd >= 0 ? 1 : 0,
+                        timeoutMs < 0 ? nullptr : &timeout, &openMask);
             }
             if (pidFd >= 0)
                 ::close(pidFd);

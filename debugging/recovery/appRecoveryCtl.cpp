@@ -350,14 +350,15 @@ std::vector<std::string> appRecoveryCtl::setAsideRecoveryFiles(const std::vector
         names += (names.empty() ? "" : " and ") + name;
     // The flight is not lost: the operator can bring it back.
     const char* text =
-        afterFaults ? KV_TRANSLATE_NOOP("appRecoveryCtl",
-                                        "The last flight was not restored: after its restore the program failed "
-                                        "three times in a row. Its recovery files are kept as %1. Starting the "
-                                        "program with --restore-kept and the number after \".kept.\" restores it.")
-                    : KV_TRANSLATE_NOOP("appRecoveryCtl",
-                                        "The last flight was not restored: its recovery files are kept as %1. "
-                                        "Starting the program with --restore-kept and the number after \".kept.\" "
-                                        "restores it.");
+        afterFaults
+            ? KV_TRANSLATE_NOOP("appRecoveryCtl",
+                                "The last flight was not restored: after its restore the program failed "
+                                "three times in a row. Its recovery files are kept as %1. Starting the "
+                                "program with --restore-kept and the number after \".kept.\" restores it.")
+            : KV_TRANSLATE_NOOP("appRecoveryCtl",
+                                "The last flight was not restored: its recovery files are kept as %1. "
+                                "Starting the program with --restore-kept and the number after \".kept.\" "
+                                "restores it.");
     if (notifications::notificationElement* element = notifier->create())
         element->setContext("appRecoveryCtl")
             .setKind({2, 0})

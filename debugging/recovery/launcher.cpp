@@ -92,8 +92,9 @@ int runLauncher(const std::string& programPath, const std::vector<std::string>& 
             return 0;
         bool windowUp = false;
         bool endAsked = false;
-        const platform::childEnd_t end = runProcess(childArguments(programPath, args, mode), &windowUp, lastRunEnd,
-                                                    &endAsked, policy.stopBoundMs + policy.stopMarginMs);
+        const platform::childEnd_t end =
+            runProcess(childArguments(programPath, args, mode), &windowUp, lastRunEnd, &endAsked,
+                       policy.stopBoundMs + policy.stopMarginMs);
         // The crash handler ends a process with 128 + the fault's signal: a death by that signal.
         const int signal = end.signal != 0 ? end.signal
                            : end.code > 128 && platform::isCrashSignal(end.code - 128) ? end.code - 128
@@ -122,18 +123,18 @@ int runLauncher(const std::string& programPath, const std::vector<std::string>& 
         // SIGTERM and the like) says nothing of the program's state; a fault
         // signal, the crash handler's exit or an end for recovery does.
         const bool outsideKill = end.signal != 0 && !platform::isCrashSignal(end.signal);
-        const bool fault = (signal != 0 && platform::isCrashSignal(signal)) || end.code == kRecoveryExitCode ||
-                           end.code == kRecoveryFailedExitCode;
+        const bool fault = (signal != 0 && platform::isCrashSignal(signal)) ||
+                           end.code == kRecoveryExitCode || end.code == kRecoveryFailedExitCode;
         if (!windowUp && policy.nextStartAvoidsFailure && avoidedFailures < policy.maxAvoidedFailures &&
             policy.nextStartAvoidsFailure()) {
             // A start that failed before its window where the next start
             // avoids the failure itself (its recovery files saved or not).
             ++avoidedFailures;
             KVLOG_AT(detail::logGroup(), ::kvLog::warning, nullptr)
-                << "Application failed before its window came up in a part the next start leaves out ("
-                << how << "); starting again";
-            lastRunEnd = "the start before " + how + " before its window came up, in a part this start leaves "
-                         "out; started again";
+                << "Application failed before its window came up in a part the next start leaves out (" << how
+                << "); starting again";
+            lastRunEnd = "the start before " + how +
+                         " before its window came up, in a part this start leaves out; started again";
             tell(terminal, programPath, lastRunEnd);
             continue;
         }
@@ -193,7 +194,8 @@ int runLauncher(const std::string& programPath, const std::vector<std::string>& 
                          kvUtils::integerText(recent + 1) + within + ", without recovery";
         } else {
             mode = kRecoveryArg;
-            lastRunEnd = ended + "; restart " + kvUtils::integerText(recent + 1) + within + ", in recovery mode";
+            lastRunEnd =
+                ended + "; restart " + kvUtils::integerText(recent + 1) + within + ", in recovery mode";
         }
         if (waitMs > 0)
             lastRunEnd += ", after a wait of " + kvUtils::integerText(waitMs / 1000) + " s";

@@ -654,7 +654,8 @@ TEST_F(AppRecoveryCtlTest, AFlightSetAsideIsToldWhy) {
         bool afterFaults;
         const char* why; // in the notification's text
     } cases[] = {
-        {"its restore failed the start", false, "The last flight was not restored: its recovery files are kept as %1."},
+        {"its restore failed the start", false,
+         "The last flight was not restored: its recovery files are kept as %1."},
         {"it failed the program again and again", true,
          "The last flight was not restored: after its restore the program failed three times in a row. Its "
          "recovery files are kept as %1."},
@@ -671,7 +672,8 @@ TEST_F(AppRecoveryCtlTest, AFlightSetAsideIsToldWhy) {
         ASSERT_TRUE(appRecoveryCtl::saveRecoveryInfoToFile(paths[0], 1, app()));
         appRecoveryCtl::setSkipRecovery(true);
         appRecoveryCtl::setSkipAfterFaults(c.afterFaults);
-        EXPECT_EQ(appRecoveryCtl::loadRecoveryInfoFromFiles(paths, app()), appRecoveryStatus_t::recoveryFailed);
+        EXPECT_EQ(appRecoveryCtl::loadRecoveryInfoFromFiles(paths, app()),
+                  appRecoveryStatus_t::recoveryFailed);
         ASSERT_EQ(centre->count(), 1u);
         const auto told = centre->getElement(0).lock();
         ASSERT_TRUE(told);

@@ -100,24 +100,21 @@ TEST_P(LauncherExit, EndsWithTheApplicationsCode) {
 // a failed start is not repeated and ends it with the start's code. Faults:
 // an exit with 0, 34 or any other code that nobody asked for ended the
 // launcher, and the station stayed down.
-INSTANTIATE_TEST_SUITE_P(Codes, LauncherExit,
-                         ::testing::Values(exitCase_t{"NormalBeforeTheWindow", "0", 0, 1},
-                                           exitCase_t{"Other", "7", 7, 1},
-                                           exitCase_t{"CriticalFault34", "34", 34, 1},
-                                           exitCase_t{"KilledBySignal", "k", 128 + 9, 1},
-                                           exitCase_t{"FaultBeforeTheWindow", "s", 128 + 11, 1},
-                                           exitCase_t{"OperatorQuit", "wq0", 0, 1},
-                                           exitCase_t{"AskedEndWithAnotherCode", "wq7", 0, 1},
-                                           exitCase_t{"AskedEndBeforeTheWindow", "q0", 0, 1},
-                                           // Killed by a termination signal nobody passed on or took: restarted.
-                                           exitCase_t{"TerminatedAfterTheWindowUnasked", "wt,wq0", 0, 2},
-                                           exitCase_t{"StuckShutdownIsAFinishedRun", "w37", 0, 1},
-                                           exitCase_t{"RecoveryThenQuit", "w35,wq5", 0, 2},
-                                           exitCase_t{"StartFailed", "36", 36, 1},
-                                           exitCase_t{"UnaskedZeroAfterTheWindow", "w0,wq0", 0, 2},
-                                           exitCase_t{"UnaskedCriticalFault34AfterTheWindow", "w34,wq0", 0, 2},
-                                           exitCase_t{"UnaskedOtherAfterTheWindow", "w7,wq0", 0, 2}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Codes, LauncherExit,
+    ::testing::Values(
+        exitCase_t{"NormalBeforeTheWindow", "0", 0, 1}, exitCase_t{"Other", "7", 7, 1},
+        exitCase_t{"CriticalFault34", "34", 34, 1}, exitCase_t{"KilledBySignal", "k", 128 + 9, 1},
+        exitCase_t{"FaultBeforeTheWindow", "s", 128 + 11, 1}, exitCase_t{"OperatorQuit", "wq0", 0, 1},
+        exitCase_t{"AskedEndWithAnotherCode", "wq7", 0, 1}, exitCase_t{"AskedEndBeforeTheWindow", "q0", 0, 1},
+        // Killed by a termination signal nobody passed on or took: restarted.
+        exitCase_t{"TerminatedAfterTheWindowUnasked", "wt,wq0", 0, 2},
+        exitCase_t{"StuckShutdownIsAFinishedRun", "w37", 0, 1},
+        exitCase_t{"RecoveryThenQuit", "w35,wq5", 0, 2}, exitCase_t{"StartFailed", "36", 36, 1},
+        exitCase_t{"UnaskedZeroAfterTheWindow", "w0,wq0", 0, 2},
+        exitCase_t{"UnaskedCriticalFault34AfterTheWindow", "w34,wq0", 0, 2},
+        exitCase_t{"UnaskedOtherAfterTheWindow", "w7,wq0", 0, 2}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LauncherTest, UnstartableProgramIsReported) {
     EXPECT_EQ(runLauncher((dir / "missing").string(), {}, dir.string()), kNotStartedExitCode);
@@ -176,15 +173,19 @@ TEST_F(LauncherTest, DeathsBySignalAfterTheWindowRestartWithRecoveryAndSayWhy) {
         const char* codes;
         const char* said; // what the restart is told of the run before
     } cases[] = {
-        {"wk,wq0", "the application process was killed by SIGKILL; restart 1 within 10 min, in recovery mode"},
-        {"ws,wq0", "the application process was killed by SIGSEGV; restart 1 within 10 min, in recovery mode"},
+        {"wk,wq0",
+         "the application process was killed by SIGKILL; restart 1 within 10 min, in recovery mode"},
+        {"ws,wq0",
+         "the application process was killed by SIGSEGV; restart 1 within 10 min, in recovery mode"},
         {"w35,wq0", "the application process ended for recovery (exit code 35); restart 1 within 10 min, in "
                     "recovery mode"},
         // Ends nobody asked for, whatever their code.
-        {"w0,wq0", "the application process ended with exit code 0 without being asked to; restart 1 within 10 "
-                   "min, in recovery mode"},
-        {"w34,wq0", "the application process ended after a fault whose recovery data could not all be saved (exit "
-                    "code 34); restart 1 within 10 min, in recovery mode"},
+        {"w0,wq0",
+         "the application process ended with exit code 0 without being asked to; restart 1 within 10 "
+         "min, in recovery mode"},
+        {"w34,wq0",
+         "the application process ended after a fault whose recovery data could not all be saved (exit "
+         "code 34); restart 1 within 10 min, in recovery mode"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.codes);
@@ -235,7 +236,11 @@ TEST_F(LauncherTest, OnlyAFailedRestoreSetsTheFlightAside) {
          {},
          "the recovery start was killed by SIGTERM before its window came up; restart 2 within 10 min, in "
          "recovery mode"},
-        {"a recovery start crashed before its window", "w35,s,wq0", 0, {first, recovery, without}, {},
+        {"a recovery start crashed before its window",
+         "w35,s,wq0",
+         0,
+         {first, recovery, without},
+         {},
          "the recovery start was killed by SIGSEGV before its window came up; started without recovery"},
         // However it ends: the crash handler unable to save ends it with 34.
         {"a recovery start the crash handler ended without its separate files before its window",
@@ -245,8 +250,13 @@ TEST_F(LauncherTest, OnlyAFailedRestoreSetsTheFlightAside) {
          {},
          "the recovery start ended after a fault whose recovery data could not all be saved (exit code 34) "
          "before its window came up; started without recovery"},
-        {"a recovery start ending with 0 before its window", "w35,0,wq0", 0, {first, recovery, without}, {},
-         "the recovery start ended with exit code 0 without being asked to before its window came up; started "
+        {"a recovery start ending with 0 before its window",
+         "w35,0,wq0",
+         0,
+         {first, recovery, without},
+         {},
+         "the recovery start ended with exit code 0 without being asked to before its window came up; "
+         "started "
          "without recovery"},
         {"a recovery start the crash handler ended before its window",
          "w35,139,wq0",
@@ -320,19 +330,23 @@ TEST_F(LauncherTest, ARestoredFlightThatFaultsAfterItsWindowIsSetAsideAfterThree
         {"ends for recovery",
          "w35,w35,w35,w35,wq0",
          {first, recovery, recovery, recovery, setAside},
-         "the application process ended for recovery (exit code 35); the restored flight ended the program after "
+         "the application process ended for recovery (exit code 35); the restored flight ended the program "
+         "after "
          "its window 3 times in a row, so its recovery files are set aside; restart 2 within 10 min, without "
          "recovery"},
         {"fault signals, a kill between them",
          "ws,ws,wk,ws,ws,wq0",
          {first, recovery, recovery, recovery, recovery, setAside},
-         "the application process was killed by SIGSEGV; the restored flight ended the program after its window 3 "
+         "the application process was killed by SIGSEGV; the restored flight ended the program after its "
+         "window 3 "
          "times in a row, so its recovery files are set aside; restart 2 within 10 min, without recovery"},
         {"the crash handler's exits, one unable to save",
          "w139,w134,w34,w139,wq0",
          {first, recovery, recovery, recovery, setAside},
-         "the application process ended after a fault (SIGSEGV, exit code 139); the restored flight ended the "
-         "program after its window 3 times in a row, so its recovery files are set aside; restart 2 within 10 min, "
+         "the application process ended after a fault (SIGSEGV, exit code 139); the restored flight ended "
+         "the "
+         "program after its window 3 times in a row, so its recovery files are set aside; restart 2 within "
+         "10 min, "
          "without recovery"},
         {"another end breaks the row",
          "ws,ws,ws,w7,ws,ws,wq0",
@@ -483,7 +497,8 @@ std::string terminalText(const fs::path& file) {
 TEST_F(LauncherTest, ATerminationRequestDuringTheWaitBeforeARestartEndsTheLauncherWithZero) {
     const fs::path terminal = dir / "terminal.txt";
     // Killed after its window each time: the fourth restart within ten minutes waits 30 s.
-    const pid_t launcher = kvTest::startProgram({kHost, "--log", log.string(), "--codes", "wk"}, dir, terminal);
+    const pid_t launcher =
+        kvTest::startProgram({kHost, "--log", log.string(), "--codes", "wk"}, dir, terminal);
     ASSERT_GT(launcher, 0);
     ASSERT_TRUE(kvTest::waitUntil(
         [&] { return terminalText(terminal).find("after a wait of 30 s") != std::string::npos; }, 60))
@@ -501,17 +516,19 @@ TEST_F(LauncherTest, AProgramThatIgnoresTheTerminationRequestIsKilledAfterTheBou
     const fs::path terminal = dir / "terminal.txt";
     const fs::path release = dir / "release";
     // Bound and margin 300 ms each; the stand-in would end by itself after 30 s, with 9.
-    const pid_t launcher = kvTest::startProgram({kHost, "--stop-bound-ms", "300", "--log", log.string(), "--codes",
-                                                 "w0", "--wait", release.string(), "--ignore-term"},
-                                                dir, terminal);
+    const pid_t launcher =
+        kvTest::startProgram({kHost, "--stop-bound-ms", "300", "--log", log.string(), "--codes", "w0",
+                              "--wait", release.string(), "--ignore-term"},
+                             dir, terminal);
     ASSERT_GT(launcher, 0);
     const pid_t application = waitingRun(release, 0);
     ASSERT_GT(application, 0);
     ASSERT_EQ(::kill(launcher, SIGTERM), 0);
     EXPECT_EQ(kvTest::waitChild(launcher, 60), 0) << terminalText(terminal);
     EXPECT_EQ(::kill(application, 0), -1) << "the application process ended with the launcher";
-    EXPECT_EQ(terminalText(terminal), "kvtest_launcherHost: the application process did not end within 600 ms of "
-                                      "the termination request and was killed by SIGKILL\n");
+    EXPECT_EQ(terminalText(terminal),
+              "kvtest_launcherHost: the application process did not end within 600 ms of "
+              "the termination request and was killed by SIGKILL\n");
     EXPECT_EQ(readLines(log).size(), 1u);
 }
 

@@ -35,7 +35,8 @@
 #include <unistd.h>
 
 int main(int argc, char** argv) {
-    if (argc > 2 && std::string(argv[1]) != kvRecovery::kRunAppArg && std::string(argv[1]) == "--stop-bound-ms") {
+    if (argc > 2 && std::string(argv[1]) != kvRecovery::kRunAppArg &&
+        std::string(argv[1]) == "--stop-bound-ms") {
         // The launcher with a short shut-down bound.
         kvRecovery::launchPolicy_t policy;
         policy.stopBoundMs = policy.stopMarginMs = std::stoull(argv[2]);
