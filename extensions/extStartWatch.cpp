@@ -1,5 +1,6 @@
 #include "extensions/extStartWatch.h"
 
+#include "debugging/recovery/appRecoveryCtl.h"
 #include "platform/terminationSignals.h"
 #include "utilities/numberText.h"
 
@@ -53,6 +54,8 @@ void extStartWatch::watch() {
         if (platform::terminationRequestPending()) {
             std::error_code ignored;
             std::filesystem::remove(markPath_, ignored);
+            // An end asked for: the launcher does not start the program again.
+            appRecoveryCtl::reportEndAsked();
             endNow("Termination requested while extension library " + library_ + " was starting; ending at once",
                    128 + SIGTERM);
         }

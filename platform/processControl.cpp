@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -10,8 +11,11 @@
 #include <string>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
 #include <spawn.h>
 #include <sys/file.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,7 +46,7 @@ public:
         struct sigaction action {};
         action.sa_handler = forwardToChild;
         sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;
+        action.sa_flags = 0;
         for (size_t i = 0; i < std::size(kForwardedSignals); ++i)
             ::sigaction(kForwardedSignals[i], &action, &previous_[i]);
     }
@@ -94,16 +98,33 @@ readySignal::~readySignal() {
         ::close(writeFd_);
 }
 
-bool readySignal::raised() {
-    if (!raised_ && readFd_ >= 0) {
-        char byte = 0;
-        ssize_t n;
-        do {
-            n = ::read(readFd_, &byte, 1);
-        } while (n < 0 && errno == EINTR);
-        raised_ = n == 1;
+void readySignal::readPending() {
+    if (readFd_ < 0)
+        return;
+    char bytes[64];
+    for (;;) {
+        const ssize_t n = ::read(readFd_, bytes, sizeof bytes);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        for (ssize_t i = 0; i < n; ++i) {
+            if (bytes[i] == static_cast<char>(childReport_t::endAsked))
+                endAsked_ = true;
+            else
+                raised_ = true;
+        }
     }
+}
+
+bool readySignal::raised() {
+    readPending();
     return raised_;
+}
+
+bool readySignal::endAsked() {
+    readPending();
+    return endAsked_;
 }
 
 int takeReadySignal() {
@@ -140,6 +161,54 @@ bool raiseReadySignal(int fd) {
     return n == 1;
 }
 
+bool reportToParent(int fd, childReport_t report) {
+    if (fd < 0)
+        return false;
+    const char byte = static_cast<char>(report);
+    ssize_t n;
+    do {
+        n = ::write(fd, &byte, 1);
+    } while (n < 0 && errno == EINTR);
+    return n == 1;
+}
+
+terminationHold::terminationHold() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (const int signo : kForwardedSignals)
+        sigaddset(&held, signo);
+    ::pthread_sigmask(SIG_BLOCK, &held, &previous_);
+}
+
+terminationHold::~terminationHold() {
+    // What came last stays unanswered: the holder has ended its work.
+    while (takeRequest(0) != 0) {
+    }
+    ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+}
+
+int terminationHold::takeRequest(uint64_t waitMs) {
+    sigset_t held;
+    sigemptyset(&held);
+    for (const int signo : kForwardedSignals)
+        sigaddset(&held, signo);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    for (;;) {
+        const auto left = std::max(std::chrono::steady_clock::duration::zero(),
+                                   deadline - std::chrono::steady_clock::now());
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
+        timespec timeout{};
+        timeout.tv_sec = static_cast<time_t>(seconds.count());
+        timeout.tv_nsec =
+            static_cast<long>(std::chrono::duration_cast<std::chrono::nanoseconds>(left - seconds).count());
+        const int signo = ::sigtimedwait(&held, nullptr, &timeout);
+        if (signo > 0)
+            return signo;
+        if (errno != EINTR)
+            return 0;
+    }
+}
+
 bool isTerminationSignal(int signo) {
     return std::find(std::begin(kForwardedSignals), std::end(kForwardedSignals), signo) !=
            std::end(kForwardedSignals);
@@ -159,7 +228,7 @@ int runProcessAndWait(const std::vector<std::string>& argv, readySignal* ready) 
 }
 
 childEnd_t runChildAndWait(const std::vector<std::string>& argv, readySignal* ready,
-                           const std::vector<std::string>& extraEnvironment) {
+                           const std::vector<std::string>& extraEnvironment, uint64_t stopBoundMs) {
     childEnd_t end;
     if (argv.empty())
         return end;
@@ -206,42 +275,86 @@ childEnd_t runChildAndWait(const std::vector<std::string>& argv, readySignal* re
     environment.push_back(nullptr);
 
     // The child starts with the default handling of the forwarded signals,
-    // whatever this process has installed.
+    // whatever this process has installed, and with them unblocked.
     posix_spawnattr_t attributes;
     if (::posix_spawnattr_init(&attributes) != 0) {
         ::posix_spawn_file_actions_destroy(&actions);
         return end;
     }
-    sigset_t defaults;
-    sigemptyset(&defaults);
+    sigset_t forwarded;
+    sigemptyset(&forwarded);
     for (const int signo : kForwardedSignals)
-        sigaddset(&defaults, signo);
-    ::posix_spawnattr_setsigdefault(&attributes, &defaults);
-    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+        sigaddset(&forwarded, signo);
+    ::posix_spawnattr_setsigdefault(&attributes, &forwarded);
+    // Held back from here to the wait, where they are let in atomically: a
+    // request that comes just before the wait begins still ends it.
+    sigset_t previousMask;
+    ::pthread_sigmask(SIG_BLOCK, &forwarded, &previousMask);
+    sigset_t openMask = previousMask;
+    for (const int signo : kForwardedSignals)
+        sigdelset(&openMask, signo);
+    ::posix_spawnattr_setsigmask(&attributes, &openMask);
+    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
-    forwarding forward;
-    pid_t pid = 0;
-    const int spawned = ::posix_spawn(&pid, raw[0], &actions, &attributes, raw.data(), environment.data());
-    ::posix_spawnattr_destroy(&attributes);
-    ::posix_spawn_file_actions_destroy(&actions);
-    if (withReady) {
-        // Only the child holds the write end now: its end closes it for good.
-        ::close(ready->writeFd_);
-        ready->writeFd_ = -1;
-    }
-    if (spawned != 0)
-        return end;
-    g_child = pid;
-    // A request that came while the child was being started has not reached it.
-    if (const int early = g_requested; early != 0)
-        ::kill(pid, early);
     int status = 0;
-    pid_t r;
-    do {
-        r = ::waitpid(pid, &status, 0);
-    } while (r < 0 && errno == EINTR);
-    end.requested = g_requested;
-    if (r != pid)
+    pid_t r = -1;
+    pid_t pid = 0;
+    {
+        forwarding forward;
+        const int spawned =
+            ::posix_spawn(&pid, raw[0], &actions, &attributes, raw.data(), environment.data());
+        ::posix_spawnattr_destroy(&attributes);
+        ::posix_spawn_file_actions_destroy(&actions);
+        if (withReady) {
+            // Only the child holds the write end now: its end closes it for good.
+            ::close(ready->writeFd_);
+            ready->writeFd_ = -1;
+        }
+        if (spawned == 0) {
+            g_child = pid;
+            // A request that came while the child was being started has not reached it.
+            if (const int early = g_requested; early != 0)
+                ::kill(pid, early);
+            // Wakes the wait at the child's end; without it (an old kernel)
+            // the wait looks again every 100 ms.
+            const int pidFd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+            bool bounded = false;
+            auto deadline = std::chrono::steady_clock::now();
+            for (;;) {
+                r = ::waitpid(pid, &status, WNOHANG);
+                if (r == pid || (r < 0 && errno != EINTR))
+                    break;
+                int timeoutMs = pidFd >= 0 ? -1 : 100;
+                if (g_requested != 0 && stopBoundMs > 0 && !end.killedAfterBound) {
+                    const auto now = std::chrono::steady_clock::now();
+                    if (!bounded) {
+                        bounded = true;
+                        deadline = now + std::chrono::milliseconds(stopBoundMs);
+                    }
+                    if (now >= deadline) {
+                        // It does not take the request (a library switched it off, or it hangs).
+                        ::kill(pid, SIGKILL);
+                        end.killedAfterBound = true;
+                        continue;
+                    }
+                    const auto left =
+                        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1;
+                    timeoutMs =
+                        timeoutMs < 0 ? static_cast<int>(left) : std::min(timeoutMs, static_cast<int>(left));
+                }
+                pollfd watched{pidFd, POLLIN, 0};
+                timespec timeout{timeoutMs / 1000, static_cast<long>(timeoutMs % 1000) * 1000000L};
+                ::ppoll(pidFd >= 0 ? &watched : nullptr, pidFd >= 0 ? 1 : 0,
+                        timeoutMs < 0 ? nullptr : &timeout, &openMask);
+            }
+            if (pidFd >= 0)
+                ::close(pidFd);
+            g_child = 0;
+        }
+        end.requested = g_requested;
+    }
+    ::pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
+    if (pid == 0 || r != pid)
         return end;
     if (WIFEXITED(status)) {
         end.code = WEXITSTATUS(status);

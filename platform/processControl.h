@@ -2,6 +2,7 @@
 // Running the application process from the launcher, and the lock that keeps
 // one launcher per working folder.
 #include <csignal>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -34,12 +35,15 @@ struct childEnd_t {
     int signal = 0;
     // The last termination request passed on to it while it ran; 0 when none.
     int requested = 0;
+    // It outlived the bound after the request and was killed with SIGKILL.
+    bool killedAfterBound = false;
 };
 
-// A child's one-shot report to the process that started it (the application
-// process tells the launcher that its window is up): a pipe whose write end
-// the child inherits, its descriptor number given in the child's environment
-// under kReadySignalVariable. One object per child started.
+// A child's reports to the process that started it (the application process
+// tells the launcher that its window is up, and that its end was asked for):
+// a pipe whose write end the child inherits, its descriptor number given in
+// the child's environment under kReadySignalVariable. One object per child
+// started.
 class readySignal {
 public:
     readySignal();
@@ -50,13 +54,17 @@ public:
     bool isOpen() const { return readFd_ >= 0; }
     // True once the child has raised it; never blocks.
     bool raised();
+    // True once the child has said that its end was asked for; never blocks.
+    bool endAsked();
 
 private:
     friend childEnd_t runChildAndWait(const std::vector<std::string>&, readySignal*,
-                                      const std::vector<std::string>&);
+                                      const std::vector<std::string>&, uint64_t);
+    void readPending();
     int readFd_ = -1;
     int writeFd_ = -1; // closed here once the child has it
     bool raised_ = false;
+    bool endAsked_ = false;
 };
 
 constexpr const char* kReadySignalVariable = "KV_READY_FD";
@@ -67,6 +75,11 @@ constexpr const char* kReadySignalVariable = "KV_READY_FD";
 int takeReadySignal();
 // Raises it and closes the descriptor; false when fd < 0 or the write failed.
 bool raiseReadySignal(int fd);
+// What a child tells through the descriptor it took, which stays open for the
+// next report: its window is up, or its end was asked for. Only write(2):
+// callable from a signal handler. False when fd < 0 or the write failed.
+enum class childReport_t : char { windowUp = 'w', endAsked = 'q' };
+bool reportToParent(int fd, childReport_t report);
 
 // In the child: the text of an environment variable its parent gave it, removed
 // from the environment so that no further child gets it; empty when not set.
@@ -75,10 +88,31 @@ std::string takeEnvironmentText(const char* name);
 // Runs argv[0] with the argument vector and waits for it. While it waits, a
 // termination request to this process (SIGTERM, SIGINT, SIGHUP) is passed on
 // to the child, so that it can end in order and this process stays until it
-// has. With ready, the child gets its write end. environment: "NAME=value"
-// entries the child gets besides (or in place of) this process's own.
+// has; with stopBoundMs not 0, a child still running that long after the
+// request is killed with SIGKILL. With ready, the child gets its write end.
+// environment: "NAME=value" entries the child gets besides (or in place of)
+// this process's own. The child starts with the termination signals
+// unblocked and at their default, whatever this process has.
 childEnd_t runChildAndWait(const std::vector<std::string>& argv, readySignal* ready = nullptr,
-                           const std::vector<std::string>& environment = {});
+                           const std::vector<std::string>& environment = {}, uint64_t stopBoundMs = 0);
+
+// Holds the termination requests (SIGTERM, SIGINT, SIGHUP) back in the calling
+// thread for its life, so that one coming between two children, or while this
+// process waits, is taken as a request and never ends the process by the signal.
+// runChildAndWait passes those that come while a child runs on to it.
+class terminationHold {
+public:
+    terminationHold();
+    ~terminationHold();
+    terminationHold(const terminationHold&) = delete;
+    terminationHold& operator=(const terminationHold&) = delete;
+
+    // Waits at most waitMs for a request: its signal, 0 when none came.
+    int takeRequest(uint64_t waitMs);
+
+private:
+    sigset_t previous_{};
+};
 
 // runChildAndWait's code alone.
 int runProcessAndWait(const std::vector<std::string>& argv, readySignal* ready = nullptr);

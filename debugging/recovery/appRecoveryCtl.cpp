@@ -315,7 +315,7 @@ std::vector<std::string> appRecoveryCtl::separateFoldersOf(recoveryOwner* applic
 }
 
 std::vector<std::string> appRecoveryCtl::setAsideRecoveryFiles(const std::vector<std::string>& fileNames,
-                                                               recoveryOwner* application) {
+                                                               recoveryOwner* application, bool afterFaults) {
     const std::string suffix = keptSuffix();
     std::vector<std::string> kept;
     std::error_code ec;
@@ -349,14 +349,21 @@ std::vector<std::string> appRecoveryCtl::setAsideRecoveryFiles(const std::vector
     for (const auto& name : kept)
         names += (names.empty() ? "" : " and ") + name;
     // The flight is not lost: the operator can bring it back.
+    const char* text =
+        afterFaults
+            ? KV_TRANSLATE_NOOP("appRecoveryCtl",
+                                "The last flight was not restored: after its restore the program failed "
+                                "three times in a row. Its recovery files are kept as %1. Starting the "
+                                "program with --restore-kept and the number after \".kept.\" restores it.")
+            : KV_TRANSLATE_NOOP("appRecoveryCtl",
+                                "The last flight was not restored: its recovery files are kept as %1. "
+                                "Starting the program with --restore-kept and the number after \".kept.\" "
+                                "restores it.");
     if (notifications::notificationElement* element = notifier->create())
         element->setContext("appRecoveryCtl")
             .setKind({2, 0})
             .setTitle(KV_TRANSLATE_NOOP("appRecoveryCtl", "Crash recovery"))
-            .setText(KV_TRANSLATE_NOOP("appRecoveryCtl",
-                                       "The last flight was not restored: its recovery files are kept as %1. "
-                                       "Starting the program with --restore-kept and the number after \".kept.\" "
-                                       "restores it."))
+            .setText(text)
             .setTextArg(names)
             .setPriority(1000)
             .setVisible(true)
@@ -396,8 +403,9 @@ void appRecoveryCtl::bringBackKeptFiles(const std::vector<std::string>& fileName
 appRecoveryStatus_t appRecoveryCtl::_loadRecoveryInfoFromFiles(const std::vector<std::string>& fileNames,
                                                                recoveryOwner* application) {
     if (skipRecovery.load()) {
-        // The launcher gave up restoring: a restore crashed the start.
-        setAsideRecoveryFiles(fileNames, application);
+        // The launcher gave up restoring: a restore failed the start, or the
+        // restored flight failed the program again and again.
+        setAsideRecoveryFiles(fileNames, application, skipAfterFaults.load());
         return appRecoveryStatus_t::recoveryFailed;
     }
     if (const std::string time = restoreKept(); !time.empty())

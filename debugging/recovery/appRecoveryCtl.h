@@ -220,6 +220,10 @@ public:
     // recovery files aside instead of reading them.
     static bool isSkipRecovery() { return instance().skipRecovery.load(); }
     static void setSkipRecovery(bool on) { instance().skipRecovery.store(on); }
+    // Set with "--skip-faulted-recovery": the files are set aside because the
+    // restored flight faulted the program again and again after its window.
+    static bool isSkipAfterFaults() { return instance().skipAfterFaults.load(); }
+    static void setSkipAfterFaults(bool on) { instance().skipAfterFaults.store(on); }
     // Set in the application process started with "--restore-kept <time>":
     // the start-up restore first brings back the recovery files set aside as
     // "*.kept.<time>" (the files there meanwhile are set aside in their turn).
@@ -241,9 +245,14 @@ public:
     static void setFailedStartCheck(std::function<bool()> check);
     static void runSupervisor(int argc, char** argv) { superviseApplication(argc, argv); }
     // In the application process: tells the launcher that the window is up.
-    // From then on an end with exit code 35 is a crash to recover from; before
+    // From then on an end nobody asked for is a crash to recover from; before
     // it, a failed start that the launcher does not repeat.
     static void reportWindowUp();
+    // In the application process: tells the launcher that the coming end was
+    // asked for (the operator quit, or a termination signal): the only end
+    // after which the launcher does not start the program again. Only
+    // write(2): callable from a signal handler.
+    static void reportEndAsked();
     // Ends the process at once with exit code 35.
     [[noreturn]] static void exitForRecovery();
     // Ends the process at once with kStuckShutdownExitCode.
@@ -291,8 +300,9 @@ private:
     appRecoveryStatus_t restoreFromSeparate(const std::string& base, recoveryOwner* only, bool& result);
     // Renames them (and the separate files' folder) "*.kept.<time>" and tells
     // the operator which they are; the names given to them.
+    // afterFaults: the notification says that the restored flight faulted the program again and again.
     std::vector<std::string> setAsideRecoveryFiles(const std::vector<std::string>& fileNames,
-                                                   recoveryOwner* application);
+                                                   recoveryOwner* application, bool afterFaults = false);
     void bringBackKeptFiles(const std::vector<std::string>& fileNames, recoveryOwner* application,
                             const std::string& time);
     std::vector<std::string> separateFoldersOf(recoveryOwner* application);
@@ -307,6 +317,7 @@ private:
     std::atomic<appRecoveryStatus_t> startStatus{appRecoveryStatus_t::started};
     std::atomic<bool> recoveryMode{false};
     std::atomic<bool> skipRecovery{false};
+    std::atomic<bool> skipAfterFaults{false};
     std::atomic<bool> storingEnabled{true};
     std::atomic<bool> saveFailureReported{false};
     std::atomic<bool> shutdownNote{false};

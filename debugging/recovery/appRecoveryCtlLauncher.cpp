@@ -36,10 +36,16 @@ std::string& storedLastRunEnd() {
     return text;
 }
 
-// The application process's end of the launcher's "window up" signal; -1 once raised or when none.
-std::atomic<int>& windowUpSignal() {
+// The application process's end of its reports to the launcher; -1 when none.
+// Left open to the process's end, for the report of an end asked for.
+std::atomic<int>& launcherChannel() {
     static std::atomic<int> fd{-1};
     return fd;
+}
+
+std::atomic<bool>& windowReported() {
+    static std::atomic<bool> reported{false};
+    return reported;
 }
 
 } // namespace
@@ -64,7 +70,7 @@ std::string appRecoveryCtl::getProgramPath() {
 
 void appRecoveryCtl::superviseApplication(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], kvRecovery::kRunAppArg) == 0) {
-        windowUpSignal().store(platform::takeReadySignal());
+        launcherChannel().store(platform::takeReadySignal());
         // Read once, before any thread runs; a program this one starts is no restart.
         storedLastRunEnd() = platform::takeEnvironmentText(kvRecovery::kLastRunEndVariable);
         for (int i = 1; i < argc; ++i) {
@@ -72,6 +78,10 @@ void appRecoveryCtl::superviseApplication(int argc, char** argv) {
                 setRecoveryMode(true);
             if (std::strcmp(argv[i], kvRecovery::kSkipRecoveryArg) == 0)
                 setSkipRecovery(true);
+            if (std::strcmp(argv[i], kvRecovery::kSkipFaultedRecoveryArg) == 0) {
+                setSkipRecovery(true);
+                setSkipAfterFaults(true);
+            }
             if (std::strcmp(argv[i], kvRecovery::kRestoreKeptArg) == 0 && i + 1 < argc)
                 setRestoreKept(argv[i + 1]);
         }
@@ -89,7 +99,12 @@ void appRecoveryCtl::superviseApplication(int argc, char** argv) {
 }
 
 void appRecoveryCtl::reportWindowUp() {
-    platform::raiseReadySignal(windowUpSignal().exchange(-1));
+    if (!windowReported().exchange(true))
+        platform::reportToParent(launcherChannel().load(), platform::childReport_t::windowUp);
+}
+
+void appRecoveryCtl::reportEndAsked() {
+    platform::reportToParent(launcherChannel().load(), platform::childReport_t::endAsked);
 }
 
 void appRecoveryCtl::exitForRecovery() {

@@ -6,10 +6,8 @@
 #include "utilities/pathUtils.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <deque>
-#include <thread>
 
 namespace kvRecovery {
 
@@ -29,14 +27,16 @@ std::vector<std::string> childArguments(const std::string& programPath, const st
 }
 
 platform::childEnd_t runProcess(const std::vector<std::string>& argv, bool* windowUp,
-                                const std::string& lastRunEnd) {
+                                const std::string& lastRunEnd, bool* endAsked, uint64_t stopBoundMs) {
     platform::readySignal ready;
     std::vector<std::string> environment;
     if (!lastRunEnd.empty())
         environment.push_back(std::string(kLastRunEndVariable) + "=" + lastRunEnd);
-    const platform::childEnd_t end = platform::runChildAndWait(argv, &ready, environment);
+    const platform::childEnd_t end = platform::runChildAndWait(argv, &ready, environment, stopBoundMs);
     if (windowUp != nullptr)
         *windowUp = ready.raised();
+    if (endAsked != nullptr)
+        *endAsked = ready.endAsked();
     return end;
 }
 
@@ -51,6 +51,25 @@ void tell(FILE* terminal, const std::string& programPath, const std::string& tex
     std::fflush(terminal);
 }
 
+// "90 s"; "600 ms" for a bound that is no whole number of seconds.
+std::string durationText(uint64_t ms) {
+    return ms % 1000 == 0 ? kvUtils::integerText(ms / 1000) + " s" : kvUtils::integerText(ms) + " ms";
+}
+
+// How a process ended, as its end is named to the operator and the next start.
+std::string howItEnded(const platform::childEnd_t& end, int faultSignal) {
+    const std::string code = kvUtils::integerText(end.code);
+    if (end.signal != 0)
+        return "was killed by " + platform::signalName(end.signal);
+    if (faultSignal != 0)
+        return "ended after a fault (" + platform::signalName(faultSignal) + ", exit code " + code + ")";
+    if (end.code == kRecoveryExitCode)
+        return "ended for recovery (exit code " + code + ")";
+    if (end.code == kRecoveryFailedExitCode)
+        return "ended after a fault whose recovery data could not all be saved (exit code " + code + ")";
+    return "ended with exit code " + code + " without being asked to";
+}
+
 } // namespace
 
 int runLauncher(const std::string& programPath, const std::vector<std::string>& args,
@@ -60,79 +79,105 @@ int runLauncher(const std::string& programPath, const std::vector<std::string>& 
         KVLOG_AT(detail::logGroup(), ::kvLog::warning, nullptr) << "Can not open locking file";
         return 0;
     }
+    // A termination request between two starts or during a wait ends the
+    // launcher with 0 instead of killing it; while a process runs it is passed on.
+    platform::terminationHold hold;
     std::deque<uint64_t> restarts; // ticks of recent restarts after a crash
     const char* mode = nullptr;
     std::string lastRunEnd; // handed to the next start
     int avoidedFailures = 0;
+    int faultedRestores = 0; // restored starts in a row that faulted after their window
     for (;;) {
-        bool windowUp = false;
-        const platform::childEnd_t end =
-            runProcess(childArguments(programPath, args, mode), &windowUp, lastRunEnd);
-        // Its log names the stuck task; what the next start needs is saved.
-        if (end.code == kStuckShutdownExitCode)
+        if (hold.takeRequest(0) != 0)
             return 0;
+        bool windowUp = false;
+        bool endAsked = false;
+        const platform::childEnd_t end =
+            runProcess(childArguments(programPath, args, mode), &windowUp, lastRunEnd, &endAsked,
+                       policy.stopBoundMs + policy.stopMarginMs);
         // The crash handler ends a process with 128 + the fault's signal: a death by that signal.
         const int signal = end.signal != 0 ? end.signal
                            : end.code > 128 && platform::isCrashSignal(end.code - 128) ? end.code - 128
                                                                                         : 0;
-        // A start that failed before its window (its recovery files saved or
-        // not, killed or not) where the next start avoids the failure itself.
-        const bool asked = end.requested != 0 || (signal != 0 && platform::isTerminationSignal(signal));
-        if (end.code > 0 && !asked && !windowUp && policy.nextStartAvoidsFailure &&
-            avoidedFailures < policy.maxAvoidedFailures && policy.nextStartAvoidsFailure()) {
+        const std::string how = howItEnded(end, end.signal == 0 ? signal : 0);
+        if (end.killedAfterBound) {
+            tell(terminal, programPath,
+                 "the application process did not end within " +
+                     durationText(policy.stopBoundMs + policy.stopMarginMs) +
+                     " of the termination request and was killed by SIGKILL");
+            return 0;
+        }
+        if (end.requested != 0 || endAsked) {
+            if (end.code != 0 && end.code != kStuckShutdownExitCode)
+                tell(terminal, programPath, "the application process, asked to end, " + how);
+            return 0;
+        }
+        // Its log names the stuck task; what the next start needs is saved.
+        if (end.code == kStuckShutdownExitCode)
+            return 0;
+        if (end.code < 0 && end.signal == 0) {
+            tell(terminal, programPath, "the program could not be started");
+            return kNotStartedExitCode;
+        }
+        // Nobody asked for this end: a death. A kill from outside (SIGKILL,
+        // SIGTERM and the like) says nothing of the program's state; a fault
+        // signal, the crash handler's exit or an end for recovery does.
+        const bool outsideKill = end.signal != 0 && !platform::isCrashSignal(end.signal);
+        const bool fault = (signal != 0 && platform::isCrashSignal(signal)) ||
+                           end.code == kRecoveryExitCode || end.code == kRecoveryFailedExitCode;
+        if (!windowUp && policy.nextStartAvoidsFailure && avoidedFailures < policy.maxAvoidedFailures &&
+            policy.nextStartAvoidsFailure()) {
+            // A start that failed before its window where the next start
+            // avoids the failure itself (its recovery files saved or not).
             ++avoidedFailures;
             KVLOG_AT(detail::logGroup(), ::kvLog::warning, nullptr)
-                << "Application failed before its window came up in a part the next start leaves out (exit code "
-                << end.code << "); starting again";
-            lastRunEnd = "the start before failed before its window came up (exit code " +
-                         kvUtils::integerText(end.code) + ") in a part this start leaves out; started again";
+                << "Application failed before its window came up in a part the next start leaves out (" << how
+                << "); starting again";
+            lastRunEnd = "the start before " + how +
+                         " before its window came up, in a part this start leaves out; started again";
             tell(terminal, programPath, lastRunEnd);
             continue;
         }
-        // A signal that the launcher passed on, or one that asks for the end,
-        // ended the run as asked, however the process took it.
-        const bool killed = signal != 0 && !asked;
-        if (end.code != kRecoveryExitCode && !killed)
-            return end.code < 0 ? kNotStartedExitCode : end.code;
-        const std::string how =
-            !killed                ? "ended for recovery (exit code " + kvUtils::integerText(end.code) + ")"
-            : end.signal != 0      ? "was killed by " + platform::signalName(signal)
-                                   : "ended after a fault (" + platform::signalName(signal) + ", exit code " +
-                                    kvUtils::integerText(end.code) + ")";
         std::string ended = "the application process " + how;
         if (!windowUp) {
             if (mode != kRecoveryArg) {
                 KVLOG_AT(detail::logGroup(), ::kvLog::error, nullptr)
                     << "Application failed before its window came up; not restarted";
                 tell(terminal, programPath,
-                     "the program failed during its start, before its window came up (" +
-                         (killed ? "killed by " + platform::signalName(signal)
-                                 : "exit code " + kvUtils::integerText(end.code)) +
-                         "), and is not restarted; its error log in zmLogs/ tells why");
+                     "the program failed during its start, before its window came up (the application process " +
+                         how + "), and is not restarted; its error log in zmLogs/ tells why");
                 return end.code;
             }
-            // The restore is what a recovery start does before its window: a
-            // fault there is the restore's. A kill from outside (the
-            // out-of-memory killer's SIGKILL) says nothing of it.
-            if (!killed || platform::isCrashSignal(signal)) {
+            // The restore is what a recovery start does before its window:
+            // however it ended there, the restore is to blame. A kill from
+            // outside (the out-of-memory killer's SIGKILL) says nothing of it.
+            if (!outsideKill) {
                 KVLOG_AT(detail::logGroup(), ::kvLog::warning, nullptr)
                     << "Recovery start failed before its window came up; starting without recovery";
                 lastRunEnd =
                     "the recovery start " + how + " before its window came up; started without recovery";
                 tell(terminal, programPath, lastRunEnd);
                 mode = kSkipRecoveryArg;
+                faultedRestores = 0;
                 continue;
             }
             ended = "the recovery start " + how + " before its window came up";
         }
+
+        // A restored flight whose state faults the program after its window
+        // would be restored for ever: after a few faults in a row it is set aside.
+        if (mode == kRecoveryArg && windowUp && fault)
+            ++faultedRestores;
+        else if (!outsideKill)
+            faultedRestores = 0;
+        const bool setAside = faultedRestores >= policy.maxFaultedRestores;
 
         const uint64_t now = policy.ticks();
         while (!restarts.empty() && now - restarts.front() >= policy.windowMs)
             restarts.pop_front();
         const auto recent = static_cast<int>(restarts.size());
         const std::string within = " within " + kvUtils::integerText(policy.windowMs / 60000) + " min";
-        // A flight that restores is never dropped for restarts that come too
-        // often: they come slower.
+        // Restarts that come too often are not given up: they come slower.
         uint64_t waitMs = 0;
         if (recent >= policy.maxRestarts) {
             waitMs = policy.backOffMs;
@@ -140,17 +185,26 @@ int runLauncher(const std::string& programPath, const std::vector<std::string>& 
                 waitMs *= 2;
             waitMs = std::min(waitMs, policy.maxBackOffMs);
         }
-        mode = kRecoveryArg;
-        lastRunEnd = ended + "; restart " + kvUtils::integerText(recent + 1) + within + ", in recovery mode";
+        if (setAside) {
+            mode = kSkipFaultedRecoveryArg;
+            faultedRestores = 0;
+            lastRunEnd = ended + "; the restored flight ended the program after its window " +
+                         kvUtils::integerText(policy.maxFaultedRestores) +
+                         " times in a row, so its recovery files are set aside; restart " +
+                         kvUtils::integerText(recent + 1) + within + ", without recovery";
+        } else {
+            mode = kRecoveryArg;
+            lastRunEnd =
+                ended + "; restart " + kvUtils::integerText(recent + 1) + within + ", in recovery mode";
+        }
         if (waitMs > 0)
             lastRunEnd += ", after a wait of " + kvUtils::integerText(waitMs / 1000) + " s";
         KVLOG_AT(detail::logGroup(), ::kvLog::warning, nullptr) << "Restart: " << lastRunEnd;
         tell(terminal, programPath, lastRunEnd);
         if (waitMs > 0) {
-            if (policy.wait)
-                policy.wait(waitMs);
-            else
-                std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
+            const bool terminated = policy.wait ? policy.wait(waitMs) : hold.takeRequest(waitMs) != 0;
+            if (terminated)
+                return 0;
         }
         restarts.push_back(now);
     }

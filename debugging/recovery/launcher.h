@@ -1,25 +1,35 @@
 #pragma once
 // The launcher: the process the user starts holds the lock file "run.lock",
 // runs the program again as the application process ("--run-app") and starts
-// it again in recovery mode ("--recovery" last) whenever it ends with exit
-// code 35 or dies by a signal (the kernel's out-of-memory killer, a fault
-// nothing caught, or the crash handler's exit with 128 + the fault's signal)
-// after its window came up (the logon dialog while logon is on, else the main
-// window). A signal that asks for the end (SIGTERM, SIGINT, SIGHUP, to either
-// process) is no crash: the launcher ends with it. A process that ends before
-// its window came up failed to start: starting it again would fail the same
-// way, so it is not repeated, with these exceptions. A recovery start that a
-// fault ended before its window (a crash signal, or the crash handler's exit)
-// failed to restore: one start without recovery follows, which sets the
-// recovery files aside. A recovery start killed otherwise before its window
-// (SIGKILL) is started again in recovery mode: a kill says nothing of the
-// restore. A start whose failure the next start avoids by itself, as the
-// policy tells, is repeated a bounded number of times. Restarts that come too
-// often are not given up but waited for, longer each time. A restarted
-// application process finds why the run before it ended in
-// kLastRunEndVariable. The static entry is
-// appRecoveryCtl::superviseApplication (appRecoveryCtlLauncher.cpp); the parts here are what it is made
-// of, open to tests.
+// it again whenever it ends without anybody asking for the end. The
+// application process tells the launcher when its window is up (the logon
+// dialog while logon is on, else the main window) and when its end was asked
+// for (the operator quit, or a termination signal it took); a termination
+// request to the launcher (SIGTERM, SIGINT, SIGHUP), passed on to the
+// application process, is asked for too. Only such an end ends the launcher,
+// with 0; a process that does not end within the shut-down bound and a margin
+// after a request the launcher passed on is killed with SIGKILL. Every other
+// end, whatever its exit code or signal, is a death and is restarted in
+// recovery mode ("--recovery" last), which restores from the recovery files
+// where there are any.
+// A process that dies before its window came up failed to start: starting it
+// again would fail the same way, so it is not repeated, with these
+// exceptions. A recovery start that died before its window failed to restore
+// (however it ended): one start without recovery follows, which sets the
+// recovery files aside and names them. A recovery start killed from outside
+// before its window (SIGKILL, SIGTERM) is started again in recovery mode: a
+// kill says nothing of the restore. A start whose failure the next start
+// avoids by itself, as the policy tells, is repeated a bounded number of
+// times. A restored flight that faults the program after its window a few
+// times in a row (a fault signal, the crash handler's exit, an end for
+// recovery; kills from outside do not count) is set aside too: the next start
+// is without recovery. Restarts that come too often are not given up but
+// waited for, longer each time; a termination request during the wait ends
+// the launcher with 0. Each death, failed start and forced end is said in one
+// line on the launcher's terminal; a restarted application process finds the
+// same words in kLastRunEndVariable, for its log. The static entry is
+// appRecoveryCtl::superviseApplication (appRecoveryCtlLauncher.cpp); the parts
+// here are what it is made of, open to tests.
 #include "platform/platformInfo.h"
 #include "platform/processControl.h"
 
@@ -38,6 +48,9 @@ constexpr const char* kRecoveryArg = "--recovery";
 // Restart after the restart cap: the application sets its recovery files
 // aside (renamed) instead of restoring from them again.
 constexpr const char* kSkipRecoveryArg = "--skip-recovery";
+// As kSkipRecoveryArg, after the restored flight faulted the program again and
+// again after its window: the notification of the files set aside says so.
+constexpr const char* kSkipFaultedRecoveryArg = "--skip-faulted-recovery";
 // Followed by the time of a set of recovery files set aside ("*.kept.<time>"):
 // the start restores from them (appRecoveryCtl::setRestoreKept).
 constexpr const char* kRestoreKeptArg = "--restore-kept";
@@ -71,9 +84,18 @@ struct launchPolicy_t {
     uint64_t backOffMs = 30 * 1000;
     uint64_t maxBackOffMs = 10 * 60 * 1000;
     std::function<uint64_t()> ticks = platform::tickCountMs;
-    // Waits that many milliseconds; empty: the launcher sleeps (a termination
-    // request meanwhile ends it, which has no child then).
-    std::function<void(uint64_t)> wait;
+    // Waits that many milliseconds before a restart; true when a termination
+    // request came meanwhile, which ends the launcher with 0. Empty: the
+    // launcher waits for the time or the request.
+    std::function<bool(uint64_t)> wait;
+    // Restored starts in a row that fault after their window before the flight is set aside.
+    int maxFaultedRestores = 3;
+    // How long the program's shut-down may take: the workers are waited for
+    // at most 30 s, then the save at most as long again. A process still
+    // running stopBoundMs + stopMarginMs after a termination request the
+    // launcher passed on is killed with SIGKILL.
+    uint64_t stopBoundMs = 60 * 1000;
+    uint64_t stopMarginMs = 30 * 1000;
     // Asked after a start failed before its window came up: true when the
     // next start avoids the failure by itself (an extension library that
     // crashed the start while it loaded is left out then). Such a start is
@@ -88,19 +110,24 @@ std::vector<std::string> childArguments(const std::string& programPath, const st
 
 // Runs argv[0] with the argument vector and waits for it: how it ended. A
 // termination request to the launcher reaches the application process, and
-// the launcher waits for it to end. windowUp, when given, tells whether the
-// process reported its window up (appRecoveryCtl::reportWindowUp). lastRunEnd,
-// when not empty, goes to the process under kLastRunEndVariable.
+// the launcher waits for it to end, at most stopBoundMs (0: without a bound)
+// before it kills it. windowUp and endAsked, when given, tell whether the
+// process reported its window up (appRecoveryCtl::reportWindowUp) and its end
+// asked for (appRecoveryCtl::reportEndAsked). lastRunEnd, when not empty, goes
+// to the process under kLastRunEndVariable.
 platform::childEnd_t runProcess(const std::vector<std::string>& argv, bool* windowUp = nullptr,
-                                const std::string& lastRunEnd = {});
+                                const std::string& lastRunEnd = {}, bool* endAsked = nullptr,
+                                uint64_t stopBoundMs = 0);
 
 // The launcher loop. args are the launcher's arguments without the program
 // path. Returns the exit code for the launcher process: 0 when another
-// launcher holds the lock in lockFolder or the application process ended with
-// kStuckShutdownExitCode, otherwise the application process's last exit code
-// (128 + signal when a signal ended it; kNotStartedExitCode when it could not
-// be started). Each restart and a start that failed before its window came up
-// are each reported in one line on terminal (standard error, null: none).
+// launcher holds the lock in lockFolder, after an end that was asked for and
+// after kStuckShutdownExitCode (a shut-down that gave up on a stuck worker);
+// after a failed start that is not repeated the application process's exit
+// code (128 + signal when a signal ended it); kNotStartedExitCode when it
+// could not be started. Each restart, a start that failed before its window
+// came up and an end that needed SIGKILL are each reported in one line on
+// terminal (standard error, null: none).
 int runLauncher(const std::string& programPath, const std::vector<std::string>& args,
                 const std::string& lockFolder, const launchPolicy_t& policy = {}, FILE* terminal = stderr);
 

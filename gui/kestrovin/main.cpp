@@ -136,6 +136,8 @@ int main(int argc, char** argv) {
                 if (signo == 0)
                     return;
                 KVLOG_I << "Termination requested by signal " << signo << ", closing";
+                // An end asked for: the launcher does not start the program again.
+                appRecoveryCtl::reportEndAsked();
                 // The system goes down whatever the sessions' states allow: a
                 // flight under way is kept in the recovery files for the next start.
                 app->keepFlightAtTermination();
@@ -156,6 +158,9 @@ int main(int argc, char** argv) {
             // for recovery is a crash to restart from, not a failed start.
             appRecoveryCtl::reportWindowUp();
             buildGui = guiLoginDialog::runLogon(*app) && users->isLoggedOn();
+            // The operator closed the logon dialog: the program ends as asked.
+            if (!buildGui)
+                appRecoveryCtl::reportEndAsked();
         }
         if (buildGui) {
             KVLOG_D << "Creating gui...";
@@ -172,6 +177,9 @@ int main(int argc, char** argv) {
             // comes: a kill (the out-of-memory killer) would lose them.
             kvLog::flush();
             g_exitCode = QApplication::exec();
+            // The operator quit, or a termination request closed the window:
+            // whatever the shut-down meets now, the launcher lets the program end.
+            appRecoveryCtl::reportEndAsked();
         }
         setGuiFaultReportPrinter({});
     }

@@ -67,6 +67,7 @@ protected:
         appRecoveryCtl::setStoringEnabled(true);
         appRecoveryCtl::setRecoveryMode(false);
         appRecoveryCtl::setSkipRecovery(false);
+        appRecoveryCtl::setSkipAfterFaults(false);
         appRecoveryCtl::setShutdownNote(false);
         fs::current_path(oldCwd);
     }
@@ -641,6 +642,47 @@ TEST_F(AppRecoveryCtlTest, SkipRecoverySetsFilesAsideInsteadOfRestoring) {
     for (const auto& e : fs::directory_iterator("testApp"))
         kept += e.path().filename().string().starts_with("reco.kept.");
     EXPECT_EQ(kept, 2);
+}
+
+// Fault: a restored flight that made the program fail after its window was
+// restored again at every restart, for ever; now the launcher sets it aside
+// after three such failures in a row, and the operator is told why, beside
+// which files keep it.
+TEST_F(AppRecoveryCtlTest, AFlightSetAsideIsToldWhy) {
+    const struct {
+        const char* what;
+        bool afterFaults;
+        const char* why; // in the notification's text
+    } cases[] = {
+        {"its restore failed the start", false,
+         "The last flight was not restored: its recovery files are kept as %1."},
+        {"it failed the program again and again", true,
+         "The last flight was not restored: after its restore the program failed three times in a row. Its "
+         "recovery files are kept as %1."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        idleTaskHost host;
+        kvApp::taskControl tasks(host);
+        auto centre = std::make_unique<notifications::notifications>(tasks);
+        appRecoveryCtl::setNotifier(app(), centre.get());
+        auto& mo = object(c.afterFaults ? "faulty" : "broken");
+        const auto paths = files();
+        mo.saveRecoveryData(1, "flight", 6, 1);
+        ASSERT_TRUE(appRecoveryCtl::saveRecoveryInfoToFile(paths[0], 1, app()));
+        appRecoveryCtl::setSkipRecovery(true);
+        appRecoveryCtl::setSkipAfterFaults(c.afterFaults);
+        EXPECT_EQ(appRecoveryCtl::loadRecoveryInfoFromFiles(paths, app()),
+                  appRecoveryStatus_t::recoveryFailed);
+        ASSERT_EQ(centre->count(), 1u);
+        const auto told = centre->getElement(0).lock();
+        ASSERT_TRUE(told);
+        EXPECT_TRUE(told->getText().text.starts_with(c.why)) << told->getText().text;
+        EXPECT_TRUE(told->getTextArg().find(".kept.") != std::string::npos) << told->getTextArg();
+        appRecoveryCtl::setNotifier(app(), nullptr);
+        tasks.waitFullStop();
+        centre.reset();
+    }
 }
 
 // Fault: a flight set aside by a start without recovery was told to nobody

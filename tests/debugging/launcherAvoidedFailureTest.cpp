@@ -42,8 +42,13 @@ TEST(launcherAvoidedFailure, IsStartedAgainInItsModeABoundedNumberOfTimes) {
         {"two failed starts the next start avoids", "35,35,0", 2, 0, {"|R=0 S=0", "|R=0 S=0", "|R=0 S=0"}},
         {"a failure no start avoids ends the launcher", "35,0", 0, 35, {"|R=0 S=0"}},
         {"whatever its exit code", "34,7,0", 2, 0, {"|R=0 S=0", "|R=0 S=0", "|R=0 S=0"}},
-        {"a start that ends normally is not asked about", "0", -1, 0, {"|R=0 S=0"}},
-        {"in recovery mode the next start is a recovery start", "w35,35,0", 1, 0,
+        // Fault: an exit with 0 (extInit calling exit(0)) ended the launcher.
+        {"an exit with 0 nobody asked for", "0,q0", 1, 0, {"|R=0 S=0", "|R=0 S=0"}},
+        {"an end asked for is not asked about", "q0", -1, 0, {"|R=0 S=0"}},
+        {"in recovery mode the next start is a recovery start",
+         "w35,35,wq0",
+         1,
+         0,
          {"|R=0 S=0", "|--recovery|R=1 S=0", "|--recovery|R=1 S=0"}},
         {"every start failing: the bound ends it", "35", -1, 35, boundedRuns},
     };

@@ -1,6 +1,8 @@
 #include "debugging/recovery/launcher.h"
 
 #include "debugging/recovery/appRecoveryCtl.h"
+#include "support/childWait.h"
+#include "support/programProcess.h"
 #include "support/tempDir.h"
 #include "support/waitUntil.h"
 
@@ -10,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -32,6 +35,16 @@ std::vector<std::string> readLines(const fs::path& path) {
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);
     return lines;
+}
+
+// What the launcher wrote on its terminal, a temporary file; closes it.
+std::string shownOn(FILE* terminal) {
+    std::rewind(terminal);
+    std::string shown;
+    for (int ch; (ch = std::fgetc(terminal)) != EOF;)
+        shown.push_back(static_cast<char>(ch));
+    std::fclose(terminal);
+    return shown;
 }
 
 class LauncherTest : public ::testing::Test {
@@ -82,18 +95,26 @@ TEST_P(LauncherExit, EndsWithTheApplicationsCode) {
     EXPECT_EQ(readLines(log).size(), GetParam().runs);
 }
 
-INSTANTIATE_TEST_SUITE_P(Codes, LauncherExit,
-                         ::testing::Values(exitCase_t{"Normal", "0", 0, 1}, exitCase_t{"Other", "7", 7, 1},
-                                           exitCase_t{"CriticalFault34", "34", 34, 1},
-                                           exitCase_t{"KilledBySignal", "k", 128 + 9, 1},
-                                           exitCase_t{"FaultBeforeTheWindow", "s", 128 + 11, 1},
-                                           // A termination request to the application process is no crash.
-                                           exitCase_t{"TerminatedAfterTheWindow", "wt", 128 + 15, 1},
-                                           exitCase_t{"StuckShutdownIsAFinishedRun", "w37", 0, 1},
-                                           exitCase_t{"RecoveryThenOther", "w35,5", 5, 2},
-                                           exitCase_t{"StartFailed", "36", 36, 1},
-                                           exitCase_t{"WindowUpThenNormal", "w0", 0, 1}),
-                         [](const auto& info) { return std::string(info.param.name); });
+// Only an end asked for ("q": the operator quit, or a termination request the
+// program took) ends the launcher after the window, with 0; before the window
+// a failed start is not repeated and ends it with the start's code. Faults:
+// an exit with 0, 34 or any other code that nobody asked for ended the
+// launcher, and the station stayed down.
+INSTANTIATE_TEST_SUITE_P(
+    Codes, LauncherExit,
+    ::testing::Values(
+        exitCase_t{"NormalBeforeTheWindow", "0", 0, 1}, exitCase_t{"Other", "7", 7, 1},
+        exitCase_t{"CriticalFault34", "34", 34, 1}, exitCase_t{"KilledBySignal", "k", 128 + 9, 1},
+        exitCase_t{"FaultBeforeTheWindow", "s", 128 + 11, 1}, exitCase_t{"OperatorQuit", "wq0", 0, 1},
+        exitCase_t{"AskedEndWithAnotherCode", "wq7", 0, 1}, exitCase_t{"AskedEndBeforeTheWindow", "q0", 0, 1},
+        // Killed by a termination signal nobody passed on or took: restarted.
+        exitCase_t{"TerminatedAfterTheWindowUnasked", "wt,wq0", 0, 2},
+        exitCase_t{"StuckShutdownIsAFinishedRun", "w37", 0, 1},
+        exitCase_t{"RecoveryThenQuit", "w35,wq5", 0, 2}, exitCase_t{"StartFailed", "36", 36, 1},
+        exitCase_t{"UnaskedZeroAfterTheWindow", "w0,wq0", 0, 2},
+        exitCase_t{"UnaskedCriticalFault34AfterTheWindow", "w34,wq0", 0, 2},
+        exitCase_t{"UnaskedOtherAfterTheWindow", "w7,wq0", 0, 2}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LauncherTest, UnstartableProgramIsReported) {
     EXPECT_EQ(runLauncher((dir / "missing").string(), {}, dir.string()), kNotStartedExitCode);
@@ -107,9 +128,9 @@ TEST_F(LauncherTest, RestartsFollowWhetherTheWindowWasUp) {
         std::vector<std::string> runEnds; // how each run's line ends
     } cases[] = {
         {"a crash after the window restarts in recovery mode, recovery last",
-         "w35,0",
+         "w35,wq0",
          0,
-         {"|w35,0|R=0 S=0", "|w35,0|--recovery|R=1 S=0"}},
+         {"|w35,wq0|R=0 S=0", "|w35,wq0|--recovery|R=1 S=0"}},
         // The restore is what a recovery start does before its window.
         {"a recovery start failing before its window is followed by one start without recovery",
          "w35,35,35",
@@ -152,10 +173,19 @@ TEST_F(LauncherTest, DeathsBySignalAfterTheWindowRestartWithRecoveryAndSayWhy) {
         const char* codes;
         const char* said; // what the restart is told of the run before
     } cases[] = {
-        {"wk,0", "the application process was killed by SIGKILL; restart 1 within 10 min, in recovery mode"},
-        {"ws,0", "the application process was killed by SIGSEGV; restart 1 within 10 min, in recovery mode"},
-        {"w35,0", "the application process ended for recovery (exit code 35); restart 1 within 10 min, in "
-                  "recovery mode"},
+        {"wk,wq0",
+         "the application process was killed by SIGKILL; restart 1 within 10 min, in recovery mode"},
+        {"ws,wq0",
+         "the application process was killed by SIGSEGV; restart 1 within 10 min, in recovery mode"},
+        {"w35,wq0", "the application process ended for recovery (exit code 35); restart 1 within 10 min, in "
+                    "recovery mode"},
+        // Ends nobody asked for, whatever their code.
+        {"w0,wq0",
+         "the application process ended with exit code 0 without being asked to; restart 1 within 10 "
+         "min, in recovery mode"},
+        {"w34,wq0",
+         "the application process ended after a fault whose recovery data could not all be saved (exit "
+         "code 34); restart 1 within 10 min, in recovery mode"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.codes);
@@ -169,12 +199,7 @@ TEST_F(LauncherTest, DeathsBySignalAfterTheWindowRestartWithRecoveryAndSayWhy) {
         EXPECT_TRUE(lines[0].ends_with("|R=0 S=0")) << lines[0];
         EXPECT_TRUE(lines[1].ends_with("|--recovery|R=1 S=0")) << lines[1];
         EXPECT_EQ(readLines(log.string() + ".why"), (std::vector<std::string>{"", c.said}));
-        std::rewind(terminal);
-        std::string shown;
-        for (int ch; (ch = std::fgetc(terminal)) != EOF;)
-            shown.push_back(static_cast<char>(ch));
-        std::fclose(terminal);
-        EXPECT_EQ(shown, "kvtest_launcherHost: " + std::string(c.said) + "\n");
+        EXPECT_EQ(shownOn(terminal), "kvtest_launcherHost: " + std::string(c.said) + "\n");
     }
 }
 
@@ -198,37 +223,64 @@ TEST_F(LauncherTest, OnlyAFailedRestoreSetsTheFlightAside) {
         std::string lastWhy;         // what the last start was told
     } cases[] = {
         {"a recovery start killed before its window",
-         "w35,k,0",
+         "w35,k,wq0",
          0,
          {first, recovery, recovery},
          {},
          "the recovery start was killed by SIGKILL before its window came up; restart 2 within 10 min, in "
          "recovery mode"},
-        {"a recovery start crashed before its window", "w35,s,0", 0, {first, recovery, without}, {},
+        {"a recovery start terminated from outside before its window",
+         "w35,t,wq0",
+         0,
+         {first, recovery, recovery},
+         {},
+         "the recovery start was killed by SIGTERM before its window came up; restart 2 within 10 min, in "
+         "recovery mode"},
+        {"a recovery start crashed before its window",
+         "w35,s,wq0",
+         0,
+         {first, recovery, without},
+         {},
          "the recovery start was killed by SIGSEGV before its window came up; started without recovery"},
+        // However it ends: the crash handler unable to save ends it with 34.
+        {"a recovery start the crash handler ended without its separate files before its window",
+         "w35,34,wq0",
+         0,
+         {first, recovery, without},
+         {},
+         "the recovery start ended after a fault whose recovery data could not all be saved (exit code 34) "
+         "before its window came up; started without recovery"},
+        {"a recovery start ending with 0 before its window",
+         "w35,0,wq0",
+         0,
+         {first, recovery, without},
+         {},
+         "the recovery start ended with exit code 0 without being asked to before its window came up; "
+         "started "
+         "without recovery"},
         {"a recovery start the crash handler ended before its window",
-         "w35,139,0",
+         "w35,139,wq0",
          0,
          {first, recovery, without},
          {},
          "the recovery start ended after a fault (SIGSEGV, exit code 139) before its window came up; started "
          "without recovery"},
         {"killed after three good restores",
-         "wk,wk,wk,wk,0",
+         "wk,wk,wk,wk,wq0",
          0,
          {first, recovery, recovery, recovery, recovery},
          {30000},
          "the application process was killed by SIGKILL; restart 4 within 10 min, in recovery mode, after a "
          "wait of 30 s"},
         {"killed again and again after good restores",
-         "wk,wk,wk,wk,wk,w35,0",
+         "wk,wk,wk,wk,wk,w35,wq0",
          0,
          {first, recovery, recovery, recovery, recovery, recovery, recovery},
          {30000, 60000, 120000},
          "the application process ended for recovery (exit code 35); restart 6 within 10 min, in recovery "
          "mode, after a wait of 120 s"},
         {"a worker's crash the crash handler ended after the window",
-         "w134,0",
+         "w134,wq0",
          0,
          {first, recovery},
          {},
@@ -244,7 +296,10 @@ TEST_F(LauncherTest, OnlyAFailedRestoreSetsTheFlightAside) {
         uint64_t now = 0;
         policy.ticks = [&now] { return now += 60 * 1000; }; // a death a minute: all within ten minutes
         std::vector<uint64_t> waits;
-        policy.wait = [&waits](uint64_t ms) { waits.push_back(ms); };
+        policy.wait = [&waits](uint64_t ms) {
+            waits.push_back(ms);
+            return false;
+        };
         EXPECT_EQ(launch(c.codes, policy), c.launcherExit);
         const auto lines = readLines(log);
         ASSERT_EQ(lines.size(), c.runEnds.size());
@@ -257,18 +312,70 @@ TEST_F(LauncherTest, OnlyAFailedRestoreSetsTheFlightAside) {
     }
 }
 
-TEST_F(LauncherTest, RestartsSpreadOverTimeAreNotCapped) {
-    for (const char* codes : {"w35,w35,w35,w35,w35,w35,0", "wk,ws,wk,w35,ws,wk,0"}) {
-        SCOPED_TRACE(codes);
+// Fault: a restored flight whose state faults the program after its window
+// was restored again at every restart, for ever, the restarts only spread over
+// time. Now the third such fault in a row of the restored starts sets it aside
+// (a start without recovery that says why); kills from outside do not count,
+// and another end breaks the row.
+TEST_F(LauncherTest, ARestoredFlightThatFaultsAfterItsWindowIsSetAsideAfterThreeInARow) {
+    const std::string first = "|R=0 S=0";
+    const std::string recovery = "|--recovery|R=1 S=0";
+    const std::string setAside = "|--skip-faulted-recovery|R=0 S=1";
+    const struct {
+        const char* what;
+        const char* codes;
+        std::vector<std::string> runEnds;
+        std::string lastWhy; // what the last start was told
+    } cases[] = {
+        {"ends for recovery",
+         "w35,w35,w35,w35,wq0",
+         {first, recovery, recovery, recovery, setAside},
+         "the application process ended for recovery (exit code 35); the restored flight ended the program "
+         "after "
+         "its window 3 times in a row, so its recovery files are set aside; restart 2 within 10 min, without "
+         "recovery"},
+        {"fault signals, a kill between them",
+         "ws,ws,wk,ws,ws,wq0",
+         {first, recovery, recovery, recovery, recovery, setAside},
+         "the application process was killed by SIGSEGV; the restored flight ended the program after its "
+         "window 3 "
+         "times in a row, so its recovery files are set aside; restart 2 within 10 min, without recovery"},
+        {"the crash handler's exits, one unable to save",
+         "w139,w134,w34,w139,wq0",
+         {first, recovery, recovery, recovery, setAside},
+         "the application process ended after a fault (SIGSEGV, exit code 139); the restored flight ended "
+         "the "
+         "program after its window 3 times in a row, so its recovery files are set aside; restart 2 within "
+         "10 min, "
+         "without recovery"},
+        {"another end breaks the row",
+         "ws,ws,ws,w7,ws,ws,wq0",
+         {first, recovery, recovery, recovery, recovery, recovery, recovery},
+         "the application process was killed by SIGSEGV; restart 2 within 10 min, in recovery mode"},
+        {"a fault after the start without recovery restores its own flight again",
+         "ws,ws,ws,ws,ws,wq0",
+         {first, recovery, recovery, recovery, setAside, recovery},
+         "the application process was killed by SIGSEGV; restart 2 within 10 min, in recovery mode"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         fs::remove(log);
+        fs::remove(log.string() + ".why");
         launchPolicy_t policy;
         uint64_t now = 0;
         policy.ticks = [&now] { return now += 5 * 60 * 1000; }; // one restart every five minutes
-        EXPECT_EQ(launch(codes, policy), 0);
+        FILE* terminal = std::tmpfile();
+        ASSERT_NE(terminal, nullptr);
+        EXPECT_EQ(launch(c.codes, policy, terminal), 0);
         const auto lines = readLines(log);
-        ASSERT_EQ(lines.size(), 7u);
-        for (size_t i = 1; i < lines.size(); ++i)
-            EXPECT_TRUE(lines[i].ends_with("|--recovery|R=1 S=0")) << lines[i];
+        ASSERT_EQ(lines.size(), c.runEnds.size());
+        for (size_t i = 0; i < lines.size(); ++i)
+            EXPECT_TRUE(lines[i].ends_with(c.runEnds[i])) << lines[i];
+        const auto why = readLines(log.string() + ".why");
+        ASSERT_FALSE(why.empty());
+        EXPECT_EQ(why.back(), c.lastWhy);
+        const std::string shown = shownOn(terminal);
+        EXPECT_NE(shown.find("kvtest_launcherHost: " + c.lastWhy + "\n"), std::string::npos) << shown;
     }
 }
 
@@ -312,10 +419,13 @@ TEST_F(LauncherTest, ProgramAsLauncherHoldsLockAndPassesChildCodeOn) {
     EXPECT_EQ(readLines(log).size(), 1u);
 
     std::ofstream(release) << "go";
+    // The recovery start fails before its window; so does the start without
+    // recovery after it, which is not repeated.
     EXPECT_EQ(waitExit(first), 9);
     const auto lines = readLines(log);
-    ASSERT_EQ(lines.size(), 2u);
+    ASSERT_EQ(lines.size(), 3u);
     EXPECT_TRUE(lines[1].ends_with("|--recovery|R=1 S=0")) << lines[1];
+    EXPECT_TRUE(lines[2].ends_with("|--skip-recovery|R=0 S=1")) << lines[2];
     EXPECT_TRUE(fs::exists(dir / "run.lock")); // never deleted
 }
 
@@ -335,7 +445,7 @@ pid_t waitingRun(const fs::path& release, size_t run) {
 // The whole program as the user starts it: the application process killed
 // from outside is started again with recovery; a termination request to the
 // launcher ends both with 0, also when the application process then dies by
-// a signal instead of ending in order.
+// a signal instead of ending in order (which ended the launcher with 137).
 TEST_F(LauncherTest, KilledApplicationIsRestartedAndATerminationRequestEndsBoth) {
     for (const bool killedAtTheRequest : {false, true}) {
         SCOPED_TRACE(killedAtTheRequest ? "killed at the request" : "ends in order");
@@ -360,7 +470,7 @@ TEST_F(LauncherTest, KilledApplicationIsRestartedAndATerminationRequestEndsBoth)
         ASSERT_GT(third, 0);
 
         ASSERT_EQ(::kill(launcher, SIGTERM), 0);
-        EXPECT_EQ(waitExit(launcher), killedAtTheRequest ? 128 + SIGKILL : 0);
+        EXPECT_EQ(waitExit(launcher), 0);
         const auto lines = readLines(runs);
         ASSERT_EQ(lines.size(), 3u) << "the end asked for is not restarted";
         EXPECT_TRUE(lines[1].ends_with("|--recovery|R=1 S=0")) << lines[1];
@@ -373,6 +483,53 @@ TEST_F(LauncherTest, KilledApplicationIsRestartedAndATerminationRequestEndsBoth)
             << why[2];
         EXPECT_EQ(::kill(third, 0), -1) << "the application process ended with the launcher";
     }
+}
+
+// The launcher's lines on its terminal, a file; empty while there is none.
+std::string terminalText(const fs::path& file) {
+    std::ifstream in(file);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Fault: a termination request to the launcher while it waited before a
+// restart (restarts coming too often) ended it by the signal, status 143. Now
+// it ends with 0 and starts nothing more.
+TEST_F(LauncherTest, ATerminationRequestDuringTheWaitBeforeARestartEndsTheLauncherWithZero) {
+    const fs::path terminal = dir / "terminal.txt";
+    // Killed after its window each time: the fourth restart within ten minutes waits 30 s.
+    const pid_t launcher =
+        kvTest::startProgram({kHost, "--log", log.string(), "--codes", "wk"}, dir, terminal);
+    ASSERT_GT(launcher, 0);
+    ASSERT_TRUE(kvTest::waitUntil(
+        [&] { return terminalText(terminal).find("after a wait of 30 s") != std::string::npos; }, 60))
+        << terminalText(terminal);
+    ASSERT_EQ(::kill(launcher, SIGTERM), 0);
+    EXPECT_EQ(kvTest::waitChild(launcher, 60), 0) << terminalText(terminal);
+    EXPECT_EQ(readLines(log).size(), 4u) << "nothing started after the request";
+}
+
+// Fault: an application process that does not take the termination request
+// the launcher passed on (a library set SIGTERM to ignored) kept the launcher
+// waiting for as long as it ran. Now the launcher kills it with SIGKILL once
+// the shut-down bound and a margin have passed, and ends with 0.
+TEST_F(LauncherTest, AProgramThatIgnoresTheTerminationRequestIsKilledAfterTheBound) {
+    const fs::path terminal = dir / "terminal.txt";
+    const fs::path release = dir / "release";
+    // Bound and margin 300 ms each; the stand-in would end by itself after 30 s, with 9.
+    const pid_t launcher =
+        kvTest::startProgram({kHost, "--stop-bound-ms", "300", "--log", log.string(), "--codes", "w0",
+                              "--wait", release.string(), "--ignore-term"},
+                             dir, terminal);
+    ASSERT_GT(launcher, 0);
+    const pid_t application = waitingRun(release, 0);
+    ASSERT_GT(application, 0);
+    ASSERT_EQ(::kill(launcher, SIGTERM), 0);
+    EXPECT_EQ(kvTest::waitChild(launcher, 60), 0) << terminalText(terminal);
+    EXPECT_EQ(::kill(application, 0), -1) << "the application process ended with the launcher";
+    EXPECT_EQ(terminalText(terminal),
+              "kvtest_launcherHost: the application process did not end within 600 ms of "
+              "the termination request and was killed by SIGKILL\n");
+    EXPECT_EQ(readLines(log).size(), 1u);
 }
 
 TEST_F(LauncherTest, ApplicationProcessNotesItsMode) {

@@ -162,6 +162,8 @@ TEST_F(extensionCrashEndToEnd, EveryWayALibrarySpoilsTheStartEndsWithoutIt) {
          "The fault lies in extension library "},
         {"ten names of one crashing library", "crashinit", 10, true,
          "The program ended while loading extension library "},
+        // Fault: an exit with 0 nobody asked for ended the launcher, the good library never loaded.
+        {"extInit calls exit(0)", "exitinit", 1, true, "The program ended while loading extension library "},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
@@ -179,6 +181,13 @@ TEST_F(extensionCrashEndToEnd, EveryWayALibrarySpoilsTheStartEndsWithoutIt) {
         ASSERT_TRUE(kvTest::waitUntil([&] { return windowsUp() > 0; }, 240))
             << kvTest::fileText(dir_ / "terminal.txt");
         EXPECT_EQ(repeatedStarts(), r.repeated ? 1u : 0u) << kvTest::fileText(dir_ / "terminal.txt");
+        // How the start ended, said on the launcher's terminal (the code the
+        // sanitizer's leak check at the exit may change).
+        if (std::string(r.library) == "exitinit")
+            EXPECT_EQ(kvTest::occurrences(kvTest::fileText(dir_ / "terminal.txt"),
+                                          "kestrovin: the start before ended with exit code "),
+                      1u)
+                << kvTest::fileText(dir_ / "terminal.txt");
         const std::string logs = programLog() + errorLog();
         EXPECT_NE(logs.find(r.said), std::string::npos);
         EXPECT_EQ(kvTest::occurrences(logs, "Extension library left out: "),
@@ -265,8 +274,9 @@ TEST_F(extensionCrashEndToEnd, AStartThatDoesNotComeBackIsBoundedAndEndsAtATermi
     launcher = startStation();
     ASSERT_GT(launcher, 0);
     ASSERT_TRUE(kvTest::waitUntil([&] { return loading() == "kv_ext_x64_f.so"; }, 120)) << "loaded again";
+    // The request passed on ends the start, and the launcher with 0.
     ::kill(launcher, SIGTERM);
-    EXPECT_EQ(kvTest::waitChild(launcher, 60), 128 + SIGTERM);
+    EXPECT_EQ(kvTest::waitChild(launcher, 60), 0);
     EXPECT_TRUE(kvTest::waitUntil([&] { return stationProcesses().empty(); }, 60));
     EXPECT_FALSE(fs::exists(mark)) << "a termination request says nothing of the library";
     EXPECT_EQ(windowsUp(), 1u);

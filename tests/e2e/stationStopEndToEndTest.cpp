@@ -440,8 +440,16 @@ TEST_F(stationStopEndToEnd, EveryWayOfStoppingBringsTheFlightBack) {
 // aside; so did the fourth death within ten minutes although each restore had
 // reached its window. Now only a fault of a recovery start before its window
 // sets the flight aside, and a flight set aside comes back with --restore-kept.
+// And a restored flight that faulted the program after its window was
+// restored at every restart for ever: now the third fault in a row of its
+// restores sets it aside.
 TEST_F(stationStopEndToEnd, OnlyARestoreThatFailedSetsTheFlightAside) {
-    enum class end_t { killedBeforeTheWindow, crashedBeforeTheWindow, killedAfterThreeGoodRestores };
+    enum class end_t {
+        killedBeforeTheWindow,
+        crashedBeforeTheWindow,
+        killedAfterThreeGoodRestores,
+        faultedAfterThreeRestores
+    };
     const struct {
         const char* name;
         end_t end;
@@ -451,6 +459,7 @@ TEST_F(stationStopEndToEnd, OnlyARestoreThatFailedSetsTheFlightAside) {
         {"killed before the window", end_t::killedBeforeTheWindow, "--recovery", true},
         {"crashed before the window", end_t::crashedBeforeTheWindow, "--skip-recovery", false},
         {"killed after three good restores", end_t::killedAfterThreeGoodRestores, "--recovery", true},
+        {"faulted after three restores", end_t::faultedAfterThreeRestores, "--skip-faulted-recovery", false},
     };
     const auto application = [this](pid_t other, const std::vector<std::string>& words) {
         pid_t found = -1;
@@ -483,16 +492,19 @@ TEST_F(stationStopEndToEnd, OnlyARestoreThatFailedSetsTheFlightAside) {
         ASSERT_GT(launcher, 0);
 
         // Deaths after the window: the first start's, and the three restores' in the last row.
-        const int deaths = c.end == end_t::killedAfterThreeGoodRestores ? 4 : 1;
+        const bool afterRestores =
+            c.end == end_t::killedAfterThreeGoodRestores || c.end == end_t::faultedAfterThreeRestores;
+        const int deaths = afterRestores ? 4 : 1;
         pid_t last = -1;
         for (int death = 0; death < deaths; ++death) {
             SCOPED_TRACE(death);
             ASSERT_TRUE(kvTest::waitUntil([&] { return windowsUp() > windowsBefore + death; }, 120));
             last = application(last, {"--run-app"});
             ASSERT_GT(last, 0);
-            ASSERT_EQ(::kill(last, SIGKILL), 0);
+            // SIGABRT stands for a fault: the sanitizer's own handler would turn a SIGSEGV into an exit code.
+            ASSERT_EQ(::kill(last, c.end == end_t::faultedAfterThreeRestores ? SIGABRT : SIGKILL), 0);
         }
-        if (c.end != end_t::killedAfterThreeGoodRestores) {
+        if (!afterRestores) {
             // The recovery start, caught before its window comes up.
             last = application(last, {"--run-app", "--recovery"});
             ASSERT_GT(last, 0);

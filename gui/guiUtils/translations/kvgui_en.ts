@@ -1974,6 +1974,10 @@ Do you want to replace it?</source>
         <source>The last flight was not restored: its recovery files are kept as %1. Starting the program with --restore-kept and the number after &quot;.kept.&quot; restores it.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The last flight was not restored: after its restore the program failed three times in a row. Its recovery files are kept as %1. Starting the program with --restore-kept and the number after &quot;.kept.&quot; restores it.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>zmDecoders::decCustomAnalog</name>

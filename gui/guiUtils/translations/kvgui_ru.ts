@@ -4564,6 +4564,10 @@ Save changes?</source>
         <source>The last flight was not restored: its recovery files are kept as %1. Starting the program with --restore-kept and the number after &quot;.kept.&quot; restores it.</source>
         <translation>Последний полёт не восстановлен: его файлы восстановления сохранены как %1. Запуск программы с --restore-kept и числом после &quot;.kept.&quot; восстанавливает его.</translation>
     </message>
+    <message>
+        <source>The last flight was not restored: after its restore the program failed three times in a row. Its recovery files are kept as %1. Starting the program with --restore-kept and the number after &quot;.kept.&quot; restores it.</source>
+        <translation>Последний полёт не восстановлен: после его восстановления программа отказала три раза подряд. Его файлы восстановления сохранены как %1. Запуск программы с --restore-kept и числом после &quot;.kept.&quot; восстанавливает его.</translation>
+    </message>
 </context>
 <context>
     <name>zmDecoders::ovk5QT</name>

@@ -4,16 +4,22 @@
 // "<log>.why" (what its launcher said of the run before, appRecoveryCtl::lastRunEnd),
 // and ends with the next code of "--codes" (the last one repeats; "k" kills
 // itself with SIGKILL, "s" with SIGSEGV, "t" with SIGTERM; a leading "w"
-// reports the window up first, as the program does once it shows it). A fault
-// signal takes its default action here, as in a program whose fault handling
-// did not catch it.
+// reports the window up first, as the program does once it shows it; a "q"
+// after it reports the end asked for, as the program does when the operator
+// quits). A fault signal takes its default action here, as in a program whose
+// fault handling did not catch it.
 //   --log <file>    log file (absolute path)
 //   --codes <list>  comma-separated exit codes, one per run
 //   --wait <file>   write <file>.started and <file>.<run>.pid (the process id,
 //                   runs counted from 0), then wait (at most 30 s) for <file>;
-//                   a termination request ends the wait and the process with 0
+//                   a termination request ends the wait and the process with 0,
+//                   the end reported as asked for
 //   --on-term-kill  a termination request while waiting kills it with SIGKILL instead
+//   --ignore-term   SIGTERM is ignored while waiting (as a library can make
+//                   the program do); a wait that runs out ends with 9
+//   --stop-bound-ms <n>  as the launcher: the shut-down bound and its margin, n ms each
 #include "debugging/recovery/appRecoveryCtl.h"
+#include "debugging/recovery/launcher.h"
 #include "platform/terminationSignals.h"
 #include "support/waitUntil.h"
 
@@ -29,6 +35,13 @@
 #include <unistd.h>
 
 int main(int argc, char** argv) {
+    if (argc > 2 && std::string(argv[1]) != kvRecovery::kRunAppArg &&
+        std::string(argv[1]) == "--stop-bound-ms") {
+        // The launcher with a short shut-down bound.
+        kvRecovery::launchPolicy_t policy;
+        policy.stopBoundMs = policy.stopMarginMs = std::stoull(argv[2]);
+        return kvRecovery::runLauncher(argv[0], std::vector<std::string>(argv + 1, argv + argc), {}, policy);
+    }
     appRecoveryCtl::superviseApplication(argc, argv);
     // The sanitizer's own fault handler would turn a fault into an exit code.
     std::signal(SIGSEGV, SIG_DFL);
@@ -37,10 +50,13 @@ int main(int argc, char** argv) {
 
     std::string logPath, codes = "0", waitPath;
     bool killOnTermination = false;
+    bool ignoreTermination = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--on-term-kill")
             killOnTermination = true;
+        if (a == "--ignore-term")
+            ignoreTermination = true;
         if (i + 1 >= argc)
             continue;
         if (a == "--log")
@@ -72,8 +88,14 @@ int main(int argc, char** argv) {
         appRecoveryCtl::reportWindowUp();
         code.erase(0, 1);
     }
+    if (!code.empty() && code.front() == 'q') {
+        appRecoveryCtl::reportEndAsked();
+        code.erase(0, 1);
+    }
     if (!waitPath.empty()) {
         const int termination = platform::terminationRequestFd();
+        if (ignoreTermination)
+            std::signal(SIGTERM, SIG_IGN);
         std::ofstream(waitPath + "." + std::to_string(runs) + ".pid") << ::getpid();
         std::ofstream(waitPath + ".started") << "1";
         bool terminated = false;
@@ -86,8 +108,11 @@ int main(int argc, char** argv) {
         if (terminated) {
             if (killOnTermination)
                 raise(SIGKILL);
+            appRecoveryCtl::reportEndAsked();
             return 0;
         }
+        if (ignoreTermination)
+            return 9;
     }
     if (code == "k")
         raise(SIGKILL);

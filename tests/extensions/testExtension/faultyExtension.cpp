@@ -22,6 +22,7 @@
 //               counts its turns)
 //   ignoreTerm  extInit sets SIGTERM to ignored
 //   blockSignals  extInit blocks every signal in every thread of the process
+//   exitInit    extInit ends the process with exit(0)
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -60,6 +61,7 @@
 #define KV_FAULT_threadForever 16
 #define KV_FAULT_ignoreTerm 17
 #define KV_FAULT_blockSignals 18
+#define KV_FAULT_exitInit 19
 #define KV_FAULT_IS(name) (KV_FAULT == KV_FAULT_##name)
 
 namespace {
@@ -197,6 +199,8 @@ std::atomic<int> threadsBlocked{0};
         throw std::runtime_error("extInit fails on purpose");
     if (KV_FAULT_IS(crashInit))
         std::raise(SIGSEGV);
+    if (KV_FAULT_IS(exitInit))
+        std::exit(0);
     if (KV_FAULT_IS(throwTask)) {
         void* global = hostGlobalOf(in);
         if (auto create = reinterpret_cast<taskCreate_t>(in->getMethod(global, "taskCreate")))
