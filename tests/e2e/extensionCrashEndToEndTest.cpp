@@ -139,8 +139,9 @@ TEST_F(extensionCrashEndToEnd, AStartThatCrashesInAnExtensionComesBackWithoutIt)
 // Faults: a start that never came back (an extInit that loops, a refused
 // library's destructor that loops) or whose constructor threw hung for good;
 // a crash in a library's own thread before the window was taken for an
-// ordinary end (no restart, no mark); ten names of one crashing library cost
-// ten crashed starts. Now each start comes up without the library within a
+// ordinary end (no restart, no mark); a thread of the library that faulted
+// inside printf, holding the standard output's lock, hung the program for
+// good; ten names of one crashing library cost ten crashed starts. Now each start comes up without the library within a
 // bound, after at most one repeated start, the library left out with its warning.
 TEST_F(extensionCrashEndToEnd, EveryWayALibrarySpoilsTheStartEndsWithoutIt) {
     const struct {
@@ -154,6 +155,8 @@ TEST_F(extensionCrashEndToEnd, EveryWayALibrarySpoilsTheStartEndsWithoutIt) {
          "did not finish its start within 10 s; the program ends, and its next start leaves the library out"},
         {"an ELF constructor throws", "throwctor", 1, false, ": its start-up code threw an exception"},
         {"a thread of the library crashes before the window", "crashthread", 1, true,
+         "The fault lies in extension library "},
+        {"a thread of the library faults holding the standard output's lock", "crashstdout", 1, true,
          "The fault lies in extension library "},
         {"ten names of one crashing library", "crashinit", 10, true,
          "The program ended while loading extension library "},

@@ -14,10 +14,14 @@
 //               illegal instruction: a sanitizer takes no hand in it)
 //   crashThreadWaits  the same, and extInit waits: the fault comes while
 //               the library is loading
+//   crashStdout extInit starts a thread that faults holding the standard
+//               output's lock, as a fault inside printf does
+//   crashStderr the same with the standard error stream's lock
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <stdexcept>
@@ -38,6 +42,8 @@
 #define KV_FAULT_throwCtor 10
 #define KV_FAULT_crashThread 11
 #define KV_FAULT_crashThreadWaits 12
+#define KV_FAULT_crashStdout 13
+#define KV_FAULT_crashStderr 14
 #define KV_FAULT_IS(name) (KV_FAULT == KV_FAULT_##name)
 
 namespace {
@@ -116,6 +122,12 @@ struct elfStartAndEnd {
         std::thread([] { __builtin_trap(); }).detach();
     if (KV_FAULT_IS(crashThreadWaits))
         stayAway();
+    if (KV_FAULT_IS(crashStdout) || KV_FAULT_IS(crashStderr))
+        std::thread([] {
+            // The lock printf holds while it formats; a bad "%s" faults there.
+            flockfile(KV_FAULT_IS(crashStdout) ? stdout : stderr);
+            __builtin_trap();
+        }).detach();
     if (KV_FAULT_IS(throwInit))
         throw std::runtime_error("extInit fails on purpose");
     if (KV_FAULT_IS(crashInit))
