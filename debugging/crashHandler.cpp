@@ -4,11 +4,16 @@
 #include "logControl/dsiRegistry.h"
 #include "logControl/processLogger.h"
 #include "platform/faultCapture.h"
+#include "platform/faultSafeIo.h"
+#include "utilities/numberText.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
+#include <span>
 #include <sstream>
+#include <string_view>
 
 KV_LOG_GROUP("crashHnd", "Crash handler", 6);
 
@@ -54,6 +59,49 @@ std::string pointerText(uint64_t value) {
     return out.str();
 }
 
+namespace {
+
+// Text in a caller's fixed buffer; what does not fit is cut.
+class fixedLine {
+public:
+    fixedLine(char* buffer, size_t size) : at_(buffer), begin_(buffer), end_(buffer + size) {}
+    fixedLine& operator<<(std::string_view text) {
+        const size_t n = std::min(text.size(), static_cast<size_t>(end_ - at_));
+        std::memcpy(at_, text.data(), n);
+        at_ += n;
+        return *this;
+    }
+    fixedLine& number(uint64_t value, int base) {
+        at_ = kvUtils::unsignedTextInto(at_, end_, value, base);
+        return *this;
+    }
+    fixedLine& pointer(uint64_t value) { return (*this << "0x").number(value, 16); }
+    size_t size() const { return static_cast<size_t>(at_ - begin_); }
+
+private:
+    char* at_;
+    char* begin_;
+    char* end_;
+};
+
+} // namespace
+
+size_t faultLinesInto(char* buffer, size_t size, uint64_t address, uint32_t code, const uint64_t* params,
+                      size_t paramCount) {
+    fixedLine line(buffer, size);
+    if (address == 0)
+        return 0;
+    line << "Exception info: address = ";
+    line.pointer(address) << " Exception code = ";
+    line.pointer(code) << "\n";
+    for (size_t i = 0; i < paramCount; ++i) {
+        line << "Exception parameter ";
+        line.number(i, 10) << " = ";
+        line.pointer(params[i]) << "\n";
+    }
+    return line.size();
+}
+
 std::string faultShortText(uint32_t code, uint16_t paramCount, const uint64_t* params) {
     std::string text;
     if (code == accessViolation && paramCount >= 2) {
@@ -83,10 +131,11 @@ faultDescription_t describeFault(const rawFault_t& fault) {
 
     std::ostringstream report;
     if (fault.address != 0) {
-        report << "Exception info: address = " << pointerText(fault.address)
-               << " Exception code = " << pointerText(fault.code) << "\n";
-        for (size_t i = 0; i < fault.params.size(); ++i)
-            report << "Exception parameter " << i << " = " << pointerText(fault.params[i]) << "\n";
+        // The same lines the monitor wrote first, before anything could wait.
+        std::string lines(256 + 64 * fault.params.size(), '\0');
+        lines.resize(faultLinesInto(lines.data(), lines.size(), fault.address, fault.code, fault.params.data(),
+                                    fault.params.size()));
+        report << lines;
         const platform::codeSymbol_t symbol = platform::findCodeSymbol(fault.address);
         if (symbol.found)
             report << "Symbol name: " << symbol.name << " +" << pointerText(symbol.displacement) << "\n";
@@ -135,19 +184,46 @@ crashHandler::rawFault_t rawFaultFrom(const platform::capturedFault_t& captured)
     return fault;
 }
 
-// Runs on the monitor thread while the faulting thread is parked.
+constexpr char kCrashNote[] = "Top-Level Exception Occured!\n";
+
+// What the monitor writes before anything that may wait: the parked thread may
+// hold the standard output's lock (a fault inside printf), the allocator's or
+// the logger's. Fixed buffers and system calls only.
+size_t g_essentialLines = 0; // the report's first bytes, written already
+
+void writeEssentials(const platform::faultRecord_t& record) {
+    platform::writeErrorText(kCrashNote);
+    static char lines[1024];
+    const uint64_t params[2] = {record.write ? 1u : 0u, record.dataAddress};
+    g_essentialLines = crashHandler::faultLinesInto(lines, sizeof(lines), record.address,
+                                                    crashHandler::codeForKind(record.kind), params,
+                                                    record.accessKnown ? 2 : 0);
+    platform::writeErrorText(std::string_view(lines, g_essentialLines));
+    // The faulting instruction, then the stack.
+    static uint64_t addresses[128];
+    size_t count = 0;
+    if (record.address != 0)
+        addresses[count++] = record.address;
+    for (int i = 0; i < record.frameCount && count < std::size(addresses); ++i)
+        addresses[count++] = record.frames[i];
+    claimFaultForForeignCode(std::span<const uint64_t>(addresses, count));
+}
+
+// Runs on the monitor thread under the report's bound, the faulting thread parked.
 void reportFault(const platform::capturedFault_t& captured) {
     // No logging from here on: the faulting thread may hold the logger's lock.
-    std::cerr << "Top-Level Exception Occured!\n" << std::flush;
+    // The error stream alone: flushing the standard output first could wait
+    // for the parked thread.
+    std::cerr.tie(nullptr);
     const faultDescription_t fault = crashHandler::describeFault(rawFaultFrom(captured));
-    std::cerr << fault.report << std::flush;
+    platform::writeErrorText(std::string_view(fault.report).substr(std::min(g_essentialLines, fault.report.size())));
     dispatchCriticalFault(fault);
 }
 
 } // namespace
 
 void installUnhandledExceptionFilter() {
-    platform::installFaultCapture(reportFault);
+    platform::installFaultCapture(writeEssentials, reportFault);
 }
 
 bool installThreadAltStack() {

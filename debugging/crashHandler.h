@@ -6,9 +6,13 @@
 // dispatch (criticalFaults.h), which ends the process.
 //
 // The signal handler itself only records the fault, passes it through a pipe
-// to a monitor thread and parks the faulting thread; everything that is not
-// async-signal-safe (symbols, text, notification, recovery files) runs on the
-// monitor thread while the faulting thread stays parked.
+// to a monitor thread and parks the faulting thread, which may hold any lock.
+// The monitor first writes, with system calls alone, the crash note and the
+// fault's lines and lets the owner of foreign code leave its mark
+// (claimFaultForForeignCode); then, under a bound that ends the process with
+// 128 + signal whatever it meets, the rest of the report (symbols, the
+// diagnostic dump) and the critical-fault dispatch (notification, recovery
+// files) while the faulting thread stays parked.
 //
 // Faults carry the exception codes the rest of the program and its texts know
 // ("Access violation: ..."); each signal maps to one of them.
@@ -65,6 +69,12 @@ struct rawFault_t {
 
 // "0x" and lower-case hexadecimal digits without leading zeros ("0x0" for 0).
 std::string pointerText(uint64_t value);
+
+// The report's first lines ("Exception info: ..." and one line per
+// parameter; none for a null address) into a fixed buffer, without
+// allocating; cut short where the buffer ends. Returns the length.
+size_t faultLinesInto(char* buffer, size_t size, uint64_t address, uint32_t code, const uint64_t* params,
+                      size_t paramCount);
 
 // The short text of a fault: "Access violation: write to address 0x..." or
 // the generic code-and-arguments text.

@@ -4,12 +4,13 @@
 #include "application/taskControl.h"
 #include "logControl/processLogger.h"
 #include "debugging/recovery/appRecoveryCtl.h"
+#include "platform/faultCapture.h"
+#include "platform/faultSafeIo.h"
 #include "platform/platformInfo.h"
 #include "utilities/translationMarks.h"
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <thread>
@@ -38,6 +39,7 @@ std::atomic<uint64_t> g_faultingThreadId{0};
 
 std::mutex g_foreignMutex;
 std::vector<foreignCodeFaults*> g_foreign;
+std::atomic<bool> g_claimedByForeignCode{false};
 
 void sleepMs(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
@@ -68,19 +70,16 @@ bool saveRecoveryFiles() {
     return appRecoveryCtl::saveRecoveryInfoToSeparateFiles(std::string());
 }
 
+// The recovery controller's own exit flushes every stream, which waits for
+// one a parked thread holds.
 [[noreturn]] void exitForRecovery() {
-    std::cerr.flush();
-    std::cout.flush();
-    std::fflush(nullptr);
-    appRecoveryCtl::exitForRecovery();
+    endProcessAfterFault(kRecoveryExitCode);
 }
 
 } // namespace
 
 void endProcessAfterFault(int exitCode) {
-    std::cerr.flush();
-    std::cout.flush();
-    std::fflush(nullptr);
+    platform::flushFreeStandardStreams();
     std::_Exit(exitCode);
 }
 
@@ -125,7 +124,7 @@ void removeForeignCodeFaults(foreignCodeFaults* owner) {
 namespace {
 
 // The owner stays registered while it is asked: its removal waits for the lock.
-bool claimedByForeignCode(const faultDescription_t& fault) {
+bool askForeignCodeOwners(std::span<const uint64_t> codeAddresses) {
     std::unique_lock lock(g_foreignMutex, std::defer_lock);
     // A thread that faulted while it held the list must not hang the exit.
     for (int tries = 0; !lock.try_lock(); ++tries) {
@@ -134,12 +133,18 @@ bool claimedByForeignCode(const faultDescription_t& fault) {
         sleepMs(5);
     }
     for (foreignCodeFaults* owner : g_foreign)
-        if (owner->claimFault(fault))
+        if (owner->claimFault(codeAddresses))
             return true;
     return false;
 }
 
 } // namespace
+
+bool claimFaultForForeignCode(std::span<const uint64_t> codeAddresses) {
+    const bool claimed = askForeignCodeOwners(codeAddresses);
+    g_claimedByForeignCode.store(claimed);
+    return claimed;
+}
 
 void setGuiFaultReportPrinter(std::function<void()> printer) {
     std::lock_guard lock(g_guiPrinterMutex);
@@ -233,13 +238,19 @@ void criticalEventProcessingObject::criticalFaultOccured(const knownTask_t& entr
     // wait lasts until a choice, or until a shut-down has run for about 2 s.
     int shutdownPasses = 0;
     int guiPasses = 0;
+    int32_t lastSeen = 0;
     for (;;) {
         if (host_.tasks.isShuttingDown() && ++shutdownPasses > 20)
             break;
-        if (record->guiSeen.load() != 0)
+        if (const int32_t seen = record->guiSeen.load(); seen != 0) {
             guiPasses = 1;
-        else if (++guiPasses > 20)
+            // The window lists the fault: the operator's decision is no hang.
+            if (seen != lastSeen)
+                platform::extendFaultReportBound();
+            lastSeen = seen;
+        } else if (++guiPasses > 20) {
             break;
+        }
         const int32_t choice = record->choice.load();
         if (choice == 1)
             endProcessAfterFault(crashHandler::exitCodeForFault(fault));
@@ -261,7 +272,7 @@ void dispatchCriticalFault(const faultDescription_t& fault) {
     g_faultingThreadId.compare_exchange_strong(expected, fault.threadId);
     const uint64_t faulting = g_faultingThreadId.load();
 
-    const bool foreign = claimedByForeignCode(fault);
+    const bool foreign = g_claimedByForeignCode.load();
     const uint64_t mainId = g_mainThreadId.load();
     if (mainId != 0 && faulting == mainId) {
         const bool saved = saveRecoveryFiles();

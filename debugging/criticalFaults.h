@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <vector>
 
 namespace kvApp {
@@ -59,18 +60,24 @@ knownTask_t findKnownTask(uint64_t threadId);
 
 // Whoever loads code the program does not own (extension libraries) is
 // offered every fault first: a fault in that code is its. Called on the crash
-// monitor thread, with the faulting thread parked: no logging, and no lock the
-// faulting thread may hold.
+// monitor thread before anything else of the report, with the faulting thread
+// parked holding whatever it held: write(2) and open(2) on what was prepared
+// when the code was loaded; no allocation, no stdio, no lock it may wait for.
 class foreignCodeFaults {
 public:
     virtual ~foreignCodeFaults() = default;
-    // True when the fault lies in code it loaded (an address of the fault's
-    // codeAddresses, before any in the program's own code); it has then said
-    // so on the standard error stream and left what its next start needs.
-    virtual bool claimFault(const faultDescription_t& fault) = 0;
+    // True when the fault lies in code it loaded (one of the code addresses,
+    // the faulting instruction first, then the stack, before any in the
+    // program's own code); it has then said so on the standard error stream
+    // and left what its next start needs.
+    virtual bool claimFault(std::span<const uint64_t> codeAddresses) = 0;
 };
 void addForeignCodeFaults(foreignCodeFaults* owner);
 void removeForeignCodeFaults(foreignCodeFaults* owner);
+
+// Offers the fault to the owners of foreign code; the crash monitor's first
+// step. The answer is kept for dispatchCriticalFault.
+bool claimFaultForForeignCode(std::span<const uint64_t> codeAddresses);
 
 // The GUI's dump of its top-level widgets, written to the standard error
 // stream after a fault of the main thread; none until the GUI sets one.
@@ -116,6 +123,6 @@ private:
 // Runs on the crash handler's monitor thread.
 [[noreturn]] void dispatchCriticalFault(const faultDescription_t& fault);
 
-// Flushes the standard streams and ends the process at once, without exit
-// handlers (the process state is not to be trusted after a fault).
+// Flushes the standard streams no thread holds and ends the process at once,
+// without exit handlers (the process state is not to be trusted after a fault).
 [[noreturn]] void endProcessAfterFault(int exitCode);

@@ -15,6 +15,7 @@
 #include "extensions/subsystems/decoders/decodersRoot.h"
 #include "extensions/subsystems/decoders/ifaceTypesCollection.h"
 #include "platform/dynamicLibrary.h"
+#include "platform/faultSafeIo.h"
 #include "platform/terminationSignals.h"
 #include "utilities/numberText.h"
 #include "utilities/pathUtils.h"
@@ -26,6 +27,7 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <string_view>
 #include <thread>
 
 KV_LOG_GROUP("extMgr", "Extensions manager", 4);
@@ -35,9 +37,12 @@ namespace ext {
 namespace {
 
 // A crash mark's text: the real path, then device and inode.
+std::string crashMarkText(const std::string& realPath, uint64_t device, uint64_t inode) {
+    return realPath + "\n" + kvUtils::integerText(device) + " " + kvUtils::integerText(inode) + "\n";
+}
+
 void writeCrashMark(const std::string& mark, const std::string& realPath, uint64_t device, uint64_t inode) {
-    std::ofstream out(mark, std::ios::trunc);
-    out << realPath << "\n" << kvUtils::integerText(device) << " " << kvUtils::integerText(inode) << "\n";
+    std::ofstream(mark, std::ios::trunc) << crashMarkText(realPath, device, inode);
 }
 
 bool readIdentity(const std::string& line, uint64_t& device, uint64_t& inode) {
@@ -49,7 +54,8 @@ bool readIdentity(const std::string& line, uint64_t& device, uint64_t& inode) {
 } // namespace
 
 extManager::extManager(host_t host)
-    : runnableAppIface(host.application), host_(std::move(host)), programCode_(platform::libraryCodeRanges(nullptr)) {
+    : runnableAppIface(host.application), host_(std::move(host)), programCode_(platform::libraryCodeRanges(nullptr)),
+      loadingMarkFile_(loadingMarkPath()), crashNoteFile_(kvUtils::withTrailingBackslash(host_.folder) + crashNoteName) {
     addForeignCodeFaults(this);
     rescanExtFiles();
     takeOverLoadingMark();
@@ -242,7 +248,11 @@ extManager::loaded_t extManager::startLibrary(const std::string& name, const ext
     {
         std::lock_guard guard(codeLock_);
         for (const auto& [first, end] : platform::libraryCodeRanges(library))
-            code_.push_back({first, end, name, file.realPath(), uint64_t(file.device()), uint64_t(file.inode())});
+            code_.push_back({first, end, name, crashMarkPath(name),
+                             crashMarkText(file.realPath(), uint64_t(file.device()), uint64_t(file.inode())),
+                             name + "\n" + file.realPath() + "\n",
+                             "The fault lies in extension library " + file.realPath() + " (" + name +
+                                 "); the next start leaves it out until " + crashMarkPath(name) + " is removed\n"});
     }
     KVLOGO_V << "Creating ext instance for " << name << " hlib=" << library;
     auto extension = std::make_shared<loadedExtension>(this, library, name);
@@ -381,7 +391,9 @@ bool extManager::leftOut(const std::string& name, const std::string& path, uint6
     return true;
 }
 
-bool extManager::claimFault(const faultDescription_t& fault) {
+// On the crash monitor, the faulting thread parked holding whatever it held:
+// system calls on texts made at load only.
+bool extManager::claimFault(std::span<const uint64_t> codeAddresses) {
     std::unique_lock guard(codeLock_, std::defer_lock);
     // The faulting thread may be this manager's, between two lines that hold it.
     for (int tries = 0; !guard.try_lock(); ++tries) {
@@ -390,7 +402,7 @@ bool extManager::claimFault(const faultDescription_t& fault) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     const auto inside = [](uint64_t address, uint64_t first, uint64_t end) { return address >= first && address < end; };
-    for (const uint64_t address : fault.codeAddresses) {
+    for (const uint64_t address : codeAddresses) {
         // The program's own code faulted, whoever called it.
         for (const auto& [first, end] : programCode_)
             if (inside(address, first, end))
@@ -398,25 +410,18 @@ bool extManager::claimFault(const faultDescription_t& fault) {
         for (const codeRange_t& range : code_) {
             if (!inside(address, range.first, range.end))
                 continue;
-            const std::string mark = crashMarkPath(range.name);
-            writeCrashMark(mark, range.realPath, range.device, range.inode);
-            std::string loading;
-            std::ifstream loadingMark(loadingMarkPath());
-            std::getline(loadingMark, loading);
+            platform::writeWholeFile(range.markPath.c_str(), range.markText);
+            char loading[512];
+            const std::string_view loadingText(loading,
+                                               platform::readFileStart(loadingMarkFile_.c_str(), loading, sizeof(loading)));
             // A loading mark of another library, whose start was under way,
             // would blame it. One of this library is no proof either: a thread
             // of the library may fault while the loading thread, not parked,
             // goes on and removes the mark. The note tells the next start.
-            if (loading != range.name) {
-                std::error_code ignored;
-                std::filesystem::remove(loadingMarkPath(), ignored);
-            }
-            std::ofstream(kvUtils::withTrailingBackslash(host_.folder) + crashNoteName, std::ios::trunc)
-                << range.name << "\n"
-                << range.realPath << "\n";
-            std::cerr << "The fault lies in extension library " << range.realPath << " (" << range.name
-                      << "); the next start leaves it out until " << mark << " is removed\n"
-                      << std::flush;
+            if (loadingText.substr(0, loadingText.find('\n')) != range.name)
+                platform::removeFile(loadingMarkFile_.c_str());
+            platform::writeWholeFile(crashNoteFile_.c_str(), range.noteText);
+            platform::writeErrorText(range.faultLine);
             return true;
         }
     }

@@ -25,6 +25,7 @@
 
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -143,16 +144,18 @@ private:
         uint64_t inode = 0;
     };
     std::vector<crashMark_t> readCrashMarks() const;
-    bool claimFault(const faultDescription_t& fault) override;
+    bool claimFault(std::span<const uint64_t> codeAddresses) override;
 
-    // The code of a loaded library, for the crash handler.
+    // The code of a loaded library, for the crash handler, with what it
+    // writes made beforehand: it may not allocate.
     struct codeRange_t {
         uint64_t first = 0;
         uint64_t end = 0;
         std::string name;
-        std::string realPath;
-        uint64_t device = 0;
-        uint64_t inode = 0;
+        std::string markPath;
+        std::string markText;
+        std::string noteText;
+        std::string faultLine; // for the error stream
     };
 
     const host_t host_;
@@ -161,6 +164,8 @@ private:
     std::mutex codeLock_; // only this: the crash handler takes it
     std::vector<codeRange_t> code_;
     std::vector<std::pair<uint64_t, uint64_t>> programCode_;
+    const std::string loadingMarkFile_; // loadingMarkPath(), made once for the crash handler
+    const std::string crashNoteFile_;
 };
 
 // The factory the program entry hands the application (startOptions_t).

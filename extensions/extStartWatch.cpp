@@ -1,33 +1,38 @@
 #include "extensions/extStartWatch.h"
 
 #include "debugging/recovery/appRecoveryCtl.h"
+#include "platform/faultSafeIo.h"
 #include "platform/terminationSignals.h"
 #include "utilities/numberText.h"
 
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <filesystem>
+#include <cstdlib>
 #include <system_error>
 #include <utility>
-
-#include <unistd.h>
 
 namespace ext {
 
 namespace {
 
-// The start's thread is in foreign code: nothing here may wait for it.
+// The start's thread is in foreign code: nothing here may wait for it, not
+// even for the standard streams' locks.
 [[noreturn]] void endNow(const std::string& line, int exitCode) {
-    std::fputs((line + "\n").c_str(), stderr);
-    std::fflush(nullptr);
-    ::_exit(exitCode);
+    platform::writeErrorText(line);
+    platform::flushFreeStandardStreams();
+    std::_Exit(exitCode);
 }
 
 } // namespace
 
 extStartWatch::extStartWatch(std::string library, std::string markPath, uint64_t boundMs)
-    : library_(std::move(library)), markPath_(std::move(markPath)), boundMs_(boundMs) {
+    : library_(std::move(library)), markPath_(std::move(markPath)), boundMs_(boundMs),
+      boundLine_("Extension library " + library_ + " did not finish its start within " +
+                 kvUtils::integerText(boundMs_ / 1000) +
+                 " s; the program ends, and its next start leaves the library out\n"),
+      terminationLine_("Termination requested while extension library " + library_ +
+                       " was starting; ending at once\n") {
     try {
         thread_ = std::thread([this] { watch(); });
     } catch (const std::system_error&) {
@@ -52,18 +57,13 @@ void extStartWatch::watch() {
     while (!done_) {
         // The request is left pending: a start that comes back in time ends in order.
         if (platform::terminationRequestPending()) {
-            std::error_code ignored;
-            std::filesystem::remove(markPath_, ignored);
+            platform::removeFile(markPath_.c_str());
             // An end asked for: the launcher does not start the program again.
             appRecoveryCtl::reportEndAsked();
-            endNow("Termination requested while extension library " + library_ + " was starting; ending at once",
-                   128 + SIGTERM);
+            endNow(terminationLine_, 128 + SIGTERM);
         }
         if (std::chrono::steady_clock::now() >= deadline)
-            endNow("Extension library " + library_ + " did not finish its start within " +
-                       kvUtils::integerText(boundMs_ / 1000) + " s; the program ends, and its next start leaves "
-                       "the library out",
-                   boundExitCode);
+            endNow(boundLine_, boundExitCode);
         wake_.wait_for(lock, std::chrono::milliseconds(50));
     }
 }

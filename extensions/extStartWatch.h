@@ -6,7 +6,8 @@
 // (so the next start leaves the library out, as after a crash at load); at a
 // termination request it ends the process at once, the mark removed (the
 // request says nothing of the library). Either end is said on the standard
-// error stream (the run's error log) first.
+// error stream (the run's error log) first, with lines made when the watch
+// begins: the start's thread, stopped in foreign code, may hold any lock.
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -32,6 +33,8 @@ private:
     const std::string library_;
     const std::string markPath_;
     const uint64_t boundMs_;
+    const std::string boundLine_;
+    const std::string terminationLine_;
     std::mutex mutex_;
     std::condition_variable wake_;
     bool done_ = false;

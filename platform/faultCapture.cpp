@@ -1,4 +1,5 @@
 #include "platform/faultCapture.h"
+#include "platform/faultSafeIo.h"
 #include "platform/processControl.h"
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include <execinfo.h>
 #include <fcntl.h>
 #include <sys/syscall.h>
+#include <time.h>
 #include <ucontext.h>
 #include <unistd.h>
 
@@ -80,7 +82,18 @@ std::atomic<bool> g_claimed{false};
 std::atomic<int> g_pipeWrite{-1};
 std::atomic<uint64_t> g_monitorThreadId{0};
 std::terminate_handler g_previousTerminate = nullptr;
+platform::faultEssentials_t g_essentials = nullptr;
 platform::faultReporter_t g_reporter;
+
+// The program counters of the fault as numbers, filled by the monitor.
+uint64_t g_frameAddresses[kMaxFrames] = {};
+
+// The report's bound: the deadline thread waits on its pipe until the
+// monitor arms it, then until the deadline (monotonic nanoseconds), which
+// only extendFaultReportBound moves.
+int g_deadlinePipe[2] = {-1, -1};
+std::atomic<int64_t> g_deadlineNs{0};
+constexpr char kBoundNote[] = "The crash report did not end within its bound; the process ends\n";
 
 uint64_t kernelThreadId() {
     return static_cast<uint64_t>(syscall(SYS_gettid));
@@ -155,7 +168,7 @@ void terminateHandler() {
     bool expected = false;
     if (!g_claimed.compare_exchange_strong(expected, true))
         park();
-    std::string message;
+    const char* message = "";
     if (auto current = std::current_exception()) {
         try {
             std::rethrow_exception(current);
@@ -165,7 +178,7 @@ void terminateHandler() {
             message = "unknown exception";
         }
     }
-    std::strncpy(g_slot.message, message.c_str(), sizeof(g_slot.message) - 1);
+    std::strncpy(g_slot.message, message, sizeof(g_slot.message) - 1);
     g_slot.terminate = true;
     g_slot.signo = SIGABRT;
     g_slot.threadId = kernelThreadId();
@@ -204,31 +217,109 @@ platform::capturedFault_t capturedFromSlot() {
     return fault;
 }
 
-void monitorProc(int readFd) {
-    g_monitorThreadId.store(kernelThreadId());
+// Read in place from the slot; the frames become numbers in a fixed array.
+platform::faultRecord_t recordFromSlot() {
+    const faultSlot_t& s = g_slot;
+    platform::faultRecord_t record;
+    record.signal = s.signo;
+    record.threadId = s.threadId;
+    if (s.terminate) {
+        record.kind = platform::faultKind::uncaughtException;
+        record.message = s.message;
+    } else {
+        record.kind = platform::faultKindOf(s.signo, s.siCode);
+        record.address = s.ip;
+        if (s.signo == SIGSEGV || s.signo == SIGBUS) {
+            record.accessKnown = true;
+            record.write = s.writeFlag > 0;
+            record.dataAddress = s.dataAddress;
+        }
+    }
+    int first = 0;
+    for (int i = 0; i < s.frameCount; ++i)
+        if (s.ip != 0 && reinterpret_cast<uint64_t>(s.frames[i]) == s.ip) {
+            first = i;
+            break;
+        }
+    record.frameCount = std::max(0, s.frameCount - first);
+    for (int i = 0; i < record.frameCount; ++i)
+        g_frameAddresses[i] = reinterpret_cast<uint64_t>(s.frames[first + i]);
+    record.frames = g_frameAddresses;
+    return record;
+}
+
+int64_t monotonicNs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+void setDeadlineFromNow() {
+    g_deadlineNs.store(monotonicNs() + int64_t(platform::faultReportBoundSeconds) * 1000000000);
+}
+
+bool readByte(int fd) {
     for (;;) {
         char byte = 0;
-        const ssize_t n = read(readFd, &byte, 1);
+        const ssize_t n = read(fd, &byte, 1);
         if (n == 1)
-            break;
+            return true;
         if (n < 0 && errno == EINTR)
             continue;
-        return; // the pipe is gone: nothing left to report to
+        return false;
     }
+}
+
+// Started with the monitor, so that nothing needs to be made when the bound
+// is needed. It only sleeps and ends the process: nothing it does waits for
+// another thread.
+void deadlineProc(int readFd) {
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, nullptr);
+    if (!readByte(readFd))
+        return;
+    for (;;) {
+        const int64_t left = g_deadlineNs.load() - monotonicNs();
+        if (left <= 0)
+            break;
+        const int64_t step = std::min<int64_t>(left, 1000000000);
+        timespec pause{static_cast<time_t>(step / 1000000000), static_cast<long>(step % 1000000000)};
+        nanosleep(&pause, nullptr);
+    }
+    platform::writeErrorText(kBoundNote);
+    _exit(128 + (g_slot.signo > 0 ? g_slot.signo : SIGABRT));
+}
+
+void monitorProc(int readFd) {
+    g_monitorThreadId.store(kernelThreadId());
+    if (!readByte(readFd))
+        return; // the pipe is gone: nothing left to report to
     std::atomic_thread_fence(std::memory_order_acquire);
+    const int exitCode = 128 + (g_slot.signo > 0 ? g_slot.signo : SIGABRT);
+    // The whole report is bounded; only the reporter may wait for what the
+    // parked thread holds.
+    setDeadlineFromNow();
+    const char byte = 1;
+    if (write(g_deadlinePipe[1], &byte, 1) != 1)
+        writeRaw("The crash report runs without its bound\n");
+    if (g_essentials)
+        g_essentials(recordFromSlot());
     if (g_reporter)
         g_reporter(capturedFromSlot());
+    _exit(exitCode);
 }
 
 void startMonitor() {
     int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) {
+    if (pipe2(fds, O_CLOEXEC) != 0 || pipe2(g_deadlinePipe, O_CLOEXEC) != 0) {
         writeRaw("Cannot create the crash monitor pipe\n");
         return;
     }
     // Loads the unwinder now, so that the handler's backtrace does not allocate.
     void* warm[4];
     backtrace(warm, 4);
+    std::thread(deadlineProc, g_deadlinePipe[0]).detach();
     std::thread(monitorProc, fds[0]).detach();
     g_pipeWrite.store(fds[1]);
 }
@@ -272,9 +363,10 @@ bool installThreadAltStack() {
     return true;
 }
 
-void installFaultCapture(faultReporter_t reporter) {
+void installFaultCapture(faultEssentials_t essentials, faultReporter_t reporter) {
     static std::once_flag once;
-    std::call_once(once, [&reporter] {
+    std::call_once(once, [&] {
+        g_essentials = essentials;
         g_reporter = std::move(reporter);
         startMonitor();
     });
@@ -288,6 +380,11 @@ void installFaultCapture(faultReporter_t reporter) {
     if (previous != terminateHandler)
         g_previousTerminate = previous;
     installThreadAltStack();
+}
+
+void extendFaultReportBound() {
+    if (g_deadlineNs.load() != 0)
+        setDeadlineFromNow();
 }
 
 codeSymbol_t findCodeSymbol(uint64_t address) {

@@ -2,9 +2,13 @@
 // Capturing a fatal fault of any thread: a fatal signal (memory access, bus
 // error, illegal instruction, arithmetic fault, abort) or an exception that
 // reaches std::terminate. The faulting thread only records the fault, wakes a
-// monitor thread through a pipe and parks; the monitor thread hands the fault
-// to the reporter, which may do everything that is not async-signal-safe and
-// is expected to end the process.
+// monitor thread through a pipe and parks. The parked thread may hold any
+// lock (the standard output's, the allocator's, the logger's), so the monitor
+// first hands the fault as recorded to the essentials, which only write with
+// system calls; then to the reporter, which may allocate and lock and is
+// expected to end the process. Both run under a bound that a thread of its
+// own enforces: past it, or when the reporter returns, the process ends with
+// 128 + the fault's signal.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -45,13 +49,37 @@ faultKind faultKindOf(int signo, int siCode);
 // The signal number of an abort, for exit codes of faults without a signal.
 int abortSignal();
 
+// The fault where the faulting thread recorded it: read in place, nothing allocated.
+struct faultRecord_t {
+    faultKind kind = faultKind::abort;
+    int signal = 0;
+    uint64_t threadId = 0;
+    uint64_t address = 0; // faulting instruction; 0 when unknown
+    bool accessKnown = false;
+    bool write = false;
+    uint64_t dataAddress = 0;
+    const char* message = "";         // what() of an uncaught exception
+    const uint64_t* frames = nullptr; // innermost (the faulting instruction) first
+    int frameCount = 0;
+};
+
+// Runs first: write(2), open(2) and the like on prepared buffers only.
+using faultEssentials_t = void (*)(const faultRecord_t&);
 using faultReporter_t = std::function<void(const capturedFault_t&)>;
 
+// How long the report may take before the process ends without it.
+constexpr int faultReportBoundSeconds = 30;
+
 // Installs the handlers; the first call starts the monitor thread with the
-// reporter (later reporters are ignored), later calls re-assert the handlers
-// (a library may have replaced them). Also gives the calling thread its
-// alternate signal stack.
-void installFaultCapture(faultReporter_t reporter);
+// essentials and the reporter (later ones are ignored), later calls re-assert
+// the handlers (a library may have replaced them). Also gives the calling
+// thread its alternate signal stack.
+void installFaultCapture(faultEssentials_t essentials, faultReporter_t reporter);
+
+// Gives the reporter faultReportBoundSeconds from now: for a wait that the
+// program's live parts keep showing to be no hang (the operator deciding
+// about a task's fault in the window). Nothing before a fault.
+void extendFaultReportBound();
 
 // Gives the calling thread an alternate signal stack, so a stack overflow is
 // still reported; freed when the thread ends. False when it could not be set.

@@ -138,6 +138,11 @@ std::string unsignedText(uint64_t value) {
     return shortestOf(value);
 }
 
+char* unsignedTextInto(char* first, char* last, uint64_t value, int base) {
+    const std::to_chars_result result = std::to_chars(first, last, value, base);
+    return result.ec == std::errc() ? result.ptr : first;
+}
+
 std::optional<double> parseDouble(std::string_view text, size_t* used) {
     return parseFloating<double>(text, used);
 }

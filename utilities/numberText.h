@@ -33,6 +33,11 @@ std::string shortestText(float value);
 // Decimal text of an integer ("%d", "%lld", "%llu").
 std::string integerText(std::integral auto value);
 
+// The digits of value in base 2 to 36 (lower-case letters, no prefix) written
+// from first on, without allocating: for code that may not allocate (the
+// crash monitor). Returns the end of the digits; first when they do not fit.
+char* unsignedTextInto(char* first, char* last, uint64_t value, int base = 10);
+
 // ---- Reading ----------------------------------------------------------------
 // As strtod / strtof / strtoll read in the C locale: leading white space, an
 // optional sign, the longest number that starts there, trailing characters

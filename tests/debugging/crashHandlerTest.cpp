@@ -107,7 +107,9 @@ TEST(CrashHandlerReport, SymbolOfTheFaultAddress) {
 }
 
 // Child processes that crash with the handler installed and no processing
-// object: the report, then the exit code 128 + signal.
+// object: the report, then the exit code 128 + signal. A thread that faulted
+// holding a standard stream's lock (a fault inside printf) hung the report
+// for good; its note and fault lines now go out all the same.
 TEST(CrashHandlerChild, ReportAndExitCodeByFaultKind) {
     struct row {
         const char* mode;
@@ -123,6 +125,11 @@ TEST(CrashHandlerChild, ReportAndExitCodeByFaultKind) {
         {"thread-abort", 128 + SIGABRT, {"Exception code = 0x40000015\n"}},
         {"thread-fpe", 128 + SIGFPE, {"Exception code = 0xc0000094\n"}},
         {"thread-throw", 128 + SIGABRT, {"Exception message: escaped from the worker\n"}},
+        {"thread-stdout",
+         128 + SIGSEGV,
+         {"Exception code = 0xc0000005\n", "Exception parameter 0 = 0x1\nException parameter 1 = 0x0\n",
+          "Stack frame offset = "}},
+        {"thread-stderr", 128 + SIGSEGV, {"Exception code = 0xc0000005\n", "Stack frame offset = "}},
     };
     for (const auto& r : rows) {
         kvTest::crashChildFolder folder;

@@ -140,8 +140,9 @@ TEST_F(extensionCrashEndToEnd, AStartThatCrashesInAnExtensionComesBackWithoutIt)
 // library's destructor that loops, a constructor that loops, which its probe
 // passed over and the program then ran itself) or whose constructor threw hung for good;
 // a crash in a library's own thread before the window was taken for an
-// ordinary end (no restart, no mark); ten names of one crashing library cost
-// ten crashed starts. Now each start comes up without the library within a
+// ordinary end (no restart, no mark); a thread of the library that faulted
+// inside printf, holding the standard output's lock, hung the program for
+// good; ten names of one crashing library cost ten crashed starts. Now each start comes up without the library within a
 // bound, after at most one repeated start, the library left out with its warning.
 TEST_F(extensionCrashEndToEnd, EveryWayALibrarySpoilsTheStartEndsWithoutIt) {
     const struct {
@@ -159,6 +160,8 @@ TEST_F(extensionCrashEndToEnd, EveryWayALibrarySpoilsTheStartEndsWithoutIt) {
          "kv_ext_x64_f0.so: its start-up code did not answer within 5 s; it is left out until "
          "./kvExtensions/kv_ext_x64_f0.so.crashed is removed"},
         {"a thread of the library crashes before the window", "crashthread", 1, true,
+         "The fault lies in extension library "},
+        {"a thread of the library faults holding the standard output's lock", "crashstdout", 1, true,
          "The fault lies in extension library "},
         {"ten names of one crashing library", "crashinit", 10, true,
          "The program ended while loading extension library "},

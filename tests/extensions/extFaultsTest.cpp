@@ -23,9 +23,12 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <fstream>
 #include <future>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -245,19 +248,24 @@ TEST_F(extFaultsTest, aLibraryThatCrashedTheStartIsLeftOutUntilItsMarkGoes) {
 
 // Faults: an extInit that never came back, or a refused library whose ELF
 // destructor never did, hung the start for good, deaf to a termination
-// request. Now a start (a child process here) ends at its bound with the
-// loading mark naming the library, which the next start leaves out; a
-// termination request ends it at once, without a mark.
+// request; the bound's own exit flushed every stream and so waited for good
+// on one another thread held. Now a start (a child process here) ends at its
+// bound with the loading mark naming the library, which the next start leaves
+// out; a termination request ends it at once, without a mark.
 TEST_F(extFaultsTest, aStartThatDoesNotComeBackEndsAtItsBound) {
     const struct {
         const char* name;
         const char* library;
         bool terminate;
+        bool stdoutHeld; // another thread holds the standard output's lock
         int exitCode;
     } rows[] = {
-        {"extInit does not come back", "loopinit", false, ext::extStartWatch::boundExitCode},
-        {"a refused library's destructor does not come back", "loopfini", false, ext::extStartWatch::boundExitCode},
-        {"a termination request during the start", "loopinit", true, 128 + SIGTERM},
+        {"extInit does not come back", "loopinit", false, false, ext::extStartWatch::boundExitCode},
+        {"a refused library's destructor does not come back", "loopfini", false, false,
+         ext::extStartWatch::boundExitCode},
+        {"a termination request during the start", "loopinit", true, false, 128 + SIGTERM},
+        {"extInit does not come back while another thread holds the standard output", "loopinit", false, true,
+         ext::extStartWatch::boundExitCode},
     };
     const std::string loadingMark = "kvExtensions/kv_ext_loading.mark";
     const std::string mark = "./kvExtensions/kv_ext_x64_f.so.crashed";
@@ -271,6 +279,15 @@ TEST_F(extFaultsTest, aStartThatDoesNotComeBackEndsAtItsBound) {
         if (child == 0) {
             if (r.terminate)
                 platform::terminationRequestFd();
+            if (r.stdoutHeld) {
+                std::promise<void> held;
+                std::thread([&held] {
+                    flockfile(stdout);
+                    held.set_value();
+                    kvTest::waitUntil([] { return false; }, 120);
+                }).detach();
+                held.get_future().wait();
+            }
             // Its probe's half leaves the good library's probe time on a loaded machine.
             start(6000);
             _exit(0);
@@ -482,6 +499,71 @@ TEST_F(extFaultsTest, aCrashInALibrarysOwnThreadIsLaidAtItsDoor) {
     EXPECT_FALSE(loaded("kv_ext_x64_f.so"));
     EXPECT_EQ(notificationsWith(mark), 1u);
     EXPECT_FALSE(ext::extManager::libraryEndedTheRun("./kvExtensions/"));
+}
+
+// Fault: a library thread that faulted inside printf, holding the standard
+// output's lock, hung the program for good: the crash handler's first line
+// went through the error stream, tied to the standard output, and waited for
+// that lock; no note, no mark, no end for the launcher to restart. The same
+// with the error stream's lock. Now the program ends with 128 + signal, the
+// crash note and the library's line in the error log and its crash mark left.
+TEST_F(extFaultsTest, aLibraryThreadFaultingWithAStreamLockedStillEndsTheProgram) {
+    const struct {
+        const char* name;
+        const char* library;
+    } rows[] = {
+        {"the standard output's lock held", "crashstdout"},
+        {"the standard error stream's lock held", "crashstderr"},
+    };
+    const std::string mark = "./kvExtensions/kv_ext_x64_f.so.crashed";
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        fs::remove_all("kvExtensions");
+        place("kvExtensions/kv_ext_x64_good.so");
+        place("kvExtensions/kv_ext_x64_f.so", r.library);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            installUnhandledExceptionFilter();
+            std::freopen("child.txt", "w", stderr);
+            start(60000);
+            kvTest::waitUntil([] { return false; }, 60);
+            _exit(0);
+        }
+        EXPECT_EQ(kvTest::waitChild(child, 90), 128 + SIGILL);
+        const std::string err = kvTest::fileText("child.txt");
+        EXPECT_EQ(err.find("Top-Level Exception Occured!\nException info: address = "), 0u) << err;
+        EXPECT_NE(err.find("The fault lies in extension library " +
+                           fs::canonical("kvExtensions/kv_ext_x64_f.so").string() + " (kv_ext_x64_f.so)"),
+                  std::string::npos)
+            << err;
+        EXPECT_TRUE(fs::exists(mark));
+        EXPECT_TRUE(ext::extManager::libraryEndedTheRun("./kvExtensions/"));
+    }
+}
+
+// Fault: a thread that faulted holding the system loader's lock (here an ELF
+// constructor that throws while it is loaded without its probe) hung the
+// crash report, which looks up symbols under that lock, for good. Now the
+// crash note goes out first and the report's own bound ends the process
+// with 128 + signal, said in the error log.
+TEST_F(extFaultsTest, aFaultUnderTheLoadersLockEndsAtTheReportsBound) {
+    // A program of its own: a child forked from this process may inherit the
+    // allocator's lock from one of its threads.
+    const std::string program = std::string(KV_TEST_BIN_DIR) + "/kvtest_loaderLockChild";
+    const std::string library = extensionsTest::library("throwctor");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "child.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(library.c_str()), nullptr};
+    pid_t child = 0;
+    ASSERT_EQ(posix_spawn(&child, program.c_str(), &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    EXPECT_EQ(kvTest::waitChild(child, 180), 128 + SIGABRT);
+    const std::string err = kvTest::fileText("child.txt");
+    EXPECT_EQ(err.find("Top-Level Exception Occured!\n"), 0u) << err;
+    EXPECT_NE(err.find("The crash report did not end within its bound; the process ends\n"), std::string::npos)
+        << err;
 }
 
 // Fault: crash marks went by name, so ten names of one crashing library cost

@@ -12,6 +12,9 @@
 //   thread-overflow  endless recursion in a thread that is no task
 //   thread-fpe       integer division by zero in a thread that is no task
 //   thread-throw     an exception escapes a thread that is no task
+//   thread-stdout    null write in a thread that is no task, holding the
+//                    standard output's lock (as a fault inside printf)
+//   thread-stderr    the same, holding the standard error stream's lock
 #include "application/notifications.h"
 #include "application/taskControl.h"
 #include "debugging/crashHandler.h"
@@ -174,6 +177,13 @@ int runWorkerFault(const std::string& press) {
     return runGui(*processing, centre, press);
 }
 
+// A null write while the thread holds the stream's lock.
+template <int stream>
+void faultHolding() {
+    flockfile(stream == STDOUT_FILENO ? stdout : stderr);
+    writeThroughNull();
+}
+
 int runThreadFault(void (*fault)()) {
     std::thread worker(fault);
     worker.detach();
@@ -217,6 +227,10 @@ int main(int argc, char** argv) {
         });
     if (mode == "thread-fpe")
         return runThreadFault([] { std::printf("%d\n", divideByZero()); });
+    if (mode == "thread-stdout")
+        return runThreadFault(faultHolding<STDOUT_FILENO>);
+    if (mode == "thread-stderr")
+        return runThreadFault(faultHolding<STDERR_FILENO>);
     if (mode == "thread-throw")
         return runThreadFault([] { throw std::runtime_error("escaped from the worker"); });
     return kBadUsage;

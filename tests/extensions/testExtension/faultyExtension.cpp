@@ -23,12 +23,16 @@
 //   ignoreTerm  extInit sets SIGTERM to ignored
 //   blockSignals  extInit blocks every signal in every thread of the process
 //   exitInit    extInit ends the process with exit(0)
+//   crashStdout extInit starts a thread that faults holding the standard
+//               output's lock, as a fault inside printf does
+//   crashStderr the same with the standard error stream's lock
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <stdexcept>
@@ -62,6 +66,8 @@
 #define KV_FAULT_ignoreTerm 17
 #define KV_FAULT_blockSignals 18
 #define KV_FAULT_exitInit 19
+#define KV_FAULT_crashStdout 20
+#define KV_FAULT_crashStderr 21
 #define KV_FAULT_IS(name) (KV_FAULT == KV_FAULT_##name)
 
 namespace {
@@ -195,6 +201,12 @@ std::atomic<int> threadsBlocked{0};
         std::thread([] { __builtin_trap(); }).detach();
     if (KV_FAULT_IS(crashThreadWaits))
         stayAway();
+    if (KV_FAULT_IS(crashStdout) || KV_FAULT_IS(crashStderr))
+        std::thread([] {
+            // The lock printf holds while it formats; a bad "%s" faults there.
+            flockfile(KV_FAULT_IS(crashStdout) ? stdout : stderr);
+            __builtin_trap();
+        }).detach();
     if (KV_FAULT_IS(throwInit))
         throw std::runtime_error("extInit fails on purpose");
     if (KV_FAULT_IS(crashInit))
