@@ -79,6 +79,9 @@ bool saveRecoveryFiles() {
 } // namespace
 
 void endProcessAfterFault(int exitCode) {
+    // The log's last lines; a sink the faulting thread holds is waited for
+    // no longer than the crash report's bound.
+    kvLog::flush();
     platform::flushFreeStandardStreams();
     std::_Exit(exitCode);
 }

@@ -316,7 +316,9 @@ void extManager::takeOverLoadingMark() {
         std::getline(in, realPath);
         std::getline(in, identity);
         in.close();
-        if (!name.empty() && name.find('/') == std::string::npos) {
+        // A fault in one library's code ends the program while another's
+        // start may be under way: the crash note names the one to blame.
+        if (!name.empty() && name.find('/') == std::string::npos && (faulted.empty() || faulted == name)) {
             uint64_t device = 0;
             uint64_t inode = 0;
             if (readIdentity(identity, device, inode))
