@@ -45,7 +45,8 @@ constexpr const char* kAppId = kvApp::kvApplication::defaultAppId;
 // Stuck for minutes in the stock string library (the count hook never runs inside it).
 constexpr const char* kStuckExport = "string.find(string.rep('a', 60), '.-.-.-.-.-.-.-.-b')\nreturn true";
 // One call walking a 50 MB class at every position tried: before, 400 s against 3 s.
-constexpr const char* kLongClassCall = "(\"c\"):rep(4000):find(\"[\" .. (\"b\"):rep(50e6) .. \"a]\")";
+constexpr const char* kLongClassCall =
+    "local found = (\"c\"):rep(4000):find(\"[\" .. (\"b\"):rep(50e6) .. \"a]\")";
 constexpr const char* kLevelsExport = R"(
 local d = telemetry.data
 for i = 0, d.size - 1 do
