@@ -46,7 +46,8 @@ constexpr const char* kAppId = kvApp::kvApplication::defaultAppId;
 // Stuck for minutes in the stock string library (the count hook never runs inside it).
 constexpr const char* kStuckExport = "string.find(string.rep('a', 60), '.-.-.-.-.-.-.-.-b')\nreturn true";
 // One call walking a 50 MB class at every position tried: before, 400 s against 3 s.
-constexpr const char* kLongClassCall = "(\"c\"):rep(4000):find(\"[\" .. (\"b\"):rep(50e6) .. \"a]\")";
+constexpr const char* kLongClassCall =
+    "local found = (\"c\"):rep(4000):find(\"[\" .. (\"b\"):rep(50e6) .. \"a]\")";
 constexpr const char* kLevelsExport = R"(
 local d = telemetry.data
 for i = 0, d.size - 1 do
@@ -581,6 +582,9 @@ TEST_P(singleCallEndToEnd, FailsWithinTheLimitAndTheProgramEnds) {
     EXPECT_LE(longest, kLogLineBytes);
 }
 
+// The long class call's operands: 4,000 positions, a 50 MB class.
+constexpr const char* kLongClassOperands = "local s = ('c'):rep(4000) local class = '[' .. ('b'):rep(50e6) .. 'a]'";
+
 const std::string kHugeLen = "setmetatable({}, {__len = function() return 1 << 50 end})";
 const std::string kInsert = "table.insert(" + kHugeLen + ", 1, 'x')";
 const std::string kRemove = "table.remove(" + kHugeLen + ", 1)";
@@ -665,7 +669,9 @@ INSTANTIATE_TEST_SUITE_P(
                      true,
                      kBigHeap},
         // Before, 400 s against 3 s, and the shut-down ended only at its bound.
-        singleCall_t{"longClass", kLongClassCall, {kShutdown, kTooLong}, true}),
+        // The operands are made before the mark, so that the termination comes
+        // inside the call.
+        singleCall_t{"longClass", "local found = s:find(class)", {kShutdown, kTooLong}, true, kLongClassOperands}),
     [](const ::testing::TestParamInfo<singleCall_t>& info) { return std::string(info.param.name); });
 
 } // namespace
