@@ -188,13 +188,17 @@ TEST(QHeaderViewCustom, SectionsGrowToTheWrappedText) {
     EXPECT_TRUE(header->defaultAlignment() & Qt::AlignHCenter);
     EXPECT_TRUE(header->defaultAlignment() & Qt::AlignVCenter);
     EXPECT_TRUE(header->defaultAlignment() & Qt::TextWordWrap);
+    // Without a style sheet the style writes the title inside the header's
+    // margin on every side: wrapped at the width inside them, and as high as
+    // its lines and the margins.
+    const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
     for (int section : {0, 1}) {
         const QString text = model.headerData(section, Qt::Horizontal).toString();
-        const QSize expected =
-            header->fontMetrics()
-                .boundingRect(QRect(0, 0, 80, 5000), static_cast<int>(header->defaultAlignment()), text)
-                .size() +
-            QSize(6, 6);
+        const QSize expected = header->fontMetrics()
+                                   .boundingRect(QRect(0, 0, 80 - 2 * margin, 5000),
+                                                 static_cast<int>(header->defaultAlignment()), text)
+                                   .size() +
+                               QSize(2 * margin, 2 * margin);
         EXPECT_EQ(header->sectionSizeFromContents(section), expected) << section;
     }
     EXPECT_GT(header->sectionSizeFromContents(1).height(), header->sectionSizeFromContents(0).height());
