@@ -143,6 +143,9 @@ int runLauncher(const std::string& programPath, const std::vector<std::string>& 
             if (mode != kRecoveryArg) {
                 KVLOG_AT(detail::logGroup(), ::kvLog::error, nullptr)
                     << "Application failed before its window came up; not restarted";
+                // The program has said on the terminal, in its one line, why it could not start.
+                if (end.code == kStartFailedExitCode)
+                    return end.code;
                 tell(terminal, programPath,
                      "the program failed during its start, before its window came up (the application process " +
                          how + "), and is not restarted; its error log in zmLogs/ tells why");

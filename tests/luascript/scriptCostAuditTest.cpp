@@ -25,9 +25,10 @@ using namespace luascript;
 namespace {
 
 constexpr uint32_t auditLimitMs = 200;
-// Generous for a loaded two-core machine under the sanitizers; the work of
-// an uncharged row takes from tens of seconds to hours.
-constexpr int64_t auditBoundMs = 2000;
+// Generous for a loaded machine under the sanitizers, where a row's fresh
+// pages alone took 3 s with every core shared five ways; the work of an
+// uncharged row takes from tens of seconds to hours.
+constexpr int64_t auditBoundMs = 8000;
 
 struct auditRow_t {
     const char* function; // as docs/extending.md names it

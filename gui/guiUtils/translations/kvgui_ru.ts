@@ -5810,6 +5810,18 @@ Save changes?</source>
         <translation>Память одного запуска скрипта</translation>
     </message>
     <message>
+        <source>4096 MB</source>
+        <translation>4096 МБ</translation>
+    </message>
+    <message>
+        <source>16384 MB</source>
+        <translation>16384 МБ</translation>
+    </message>
+    <message>
+        <source>File output of one script run</source>
+        <translation>Вывод в файлы одного запуска скрипта</translation>
+    </message>
+    <message>
         <source>Recovery information path</source>
         <translation>Папка данных восстановления</translation>
     </message>

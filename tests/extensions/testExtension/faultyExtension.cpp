@@ -163,7 +163,9 @@ std::atomic<int> threadsBlocked{0};
 }
 
 [[maybe_unused]] void blockEverySignalInEveryThread() {
-    const int signo = SIGRTMIN + 3;
+    // One the program does not use itself; a thread that already blocks
+    // every signal never takes it, so the wait below is bounded.
+    const int signo = SIGRTMIN + 6;
     struct sigaction action {};
     action.sa_sigaction = &blockOnReturn;
     action.sa_flags = SA_SIGINFO;
@@ -179,7 +181,7 @@ std::atomic<int> threadsBlocked{0};
         }
         closedir(tasks);
     }
-    for (int i = 0; i < 10000 && threadsBlocked.load() < sent; ++i)
+    for (int i = 0; i < 2000 && threadsBlocked.load() < sent; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     sigset_t all;
     sigfillset(&all);

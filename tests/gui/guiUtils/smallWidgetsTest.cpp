@@ -15,6 +15,7 @@
 #include <QImage>
 #include <QPointer>
 #include <QStyle>
+#include <QStyleOption>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <gtest/gtest.h>
@@ -191,7 +192,10 @@ TEST(QHeaderViewCustom, SectionsGrowToTheWrappedText) {
     // Without a style sheet the style writes the title inside the header's
     // margin on every side: wrapped at the width inside them, and as high as
     // its lines and the margins.
-    const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    // Asked with the header's own option: the margin scales with the screen's dots per inch.
+    QStyleOptionHeader option;
+    option.initFrom(header);
+    const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, &option, header);
     for (int section : {0, 1}) {
         const QString text = model.headerData(section, Qt::Horizontal).toString();
         const QSize expected = header->fontMetrics()
