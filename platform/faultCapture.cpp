@@ -188,35 +188,6 @@ void terminateHandler() {
     park();
 }
 
-platform::capturedFault_t capturedFromSlot() {
-    platform::capturedFault_t fault;
-    const faultSlot_t& s = g_slot;
-    fault.signal = s.signo;
-    fault.threadId = s.threadId;
-    if (s.terminate) {
-        fault.kind = platform::faultKind::uncaughtException;
-        fault.message = s.message;
-    } else {
-        fault.kind = platform::faultKindOf(s.signo, s.siCode);
-        fault.address = s.ip;
-        if (s.signo == SIGSEGV || s.signo == SIGBUS) {
-            fault.accessKnown = true;
-            fault.write = s.writeFlag > 0;
-            fault.dataAddress = s.dataAddress;
-        }
-    }
-    // Start the stack at the faulting instruction; the frames above it are the handler's.
-    int first = 0;
-    for (int i = 0; i < s.frameCount; ++i)
-        if (s.ip != 0 && reinterpret_cast<uint64_t>(s.frames[i]) == s.ip) {
-            first = i;
-            break;
-        }
-    for (int i = first; i < s.frameCount; ++i)
-        fault.frames.push_back(reinterpret_cast<uint64_t>(s.frames[i]));
-    return fault;
-}
-
 // Read in place from the slot; the frames become numbers in a fixed array.
 platform::faultRecord_t recordFromSlot() {
     const faultSlot_t& s = g_slot;
@@ -235,6 +206,7 @@ platform::faultRecord_t recordFromSlot() {
             record.dataAddress = s.dataAddress;
         }
     }
+    // Start the stack at the faulting instruction; the frames above it are the handler's.
     int first = 0;
     for (int i = 0; i < s.frameCount; ++i)
         if (s.ip != 0 && reinterpret_cast<uint64_t>(s.frames[i]) == s.ip) {
@@ -246,6 +218,21 @@ platform::faultRecord_t recordFromSlot() {
         g_frameAddresses[i] = reinterpret_cast<uint64_t>(s.frames[first + i]);
     record.frames = g_frameAddresses;
     return record;
+}
+
+// The reporter's copy, made after the essentials, when allocating may wait.
+platform::capturedFault_t capturedFrom(const platform::faultRecord_t& record) {
+    platform::capturedFault_t fault;
+    fault.kind = record.kind;
+    fault.signal = record.signal;
+    fault.threadId = record.threadId;
+    fault.address = record.address;
+    fault.accessKnown = record.accessKnown;
+    fault.write = record.write;
+    fault.dataAddress = record.dataAddress;
+    fault.message = record.message;
+    fault.frames.assign(record.frames, record.frames + record.frameCount);
+    return fault;
 }
 
 int64_t monotonicNs() {
@@ -303,10 +290,11 @@ void monitorProc(int readFd) {
     const char byte = 1;
     if (write(g_deadlinePipe[1], &byte, 1) != 1)
         writeRaw("The crash report runs without its bound\n");
+    const platform::faultRecord_t record = recordFromSlot();
     if (g_essentials)
-        g_essentials(recordFromSlot());
+        g_essentials(record);
     if (g_reporter)
-        g_reporter(capturedFromSlot());
+        g_reporter(capturedFrom(record));
     _exit(exitCode);
 }
 
