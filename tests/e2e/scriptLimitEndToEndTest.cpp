@@ -19,6 +19,7 @@
 #include "support/programLogs.h"
 #include "support/stationFolderTest.h"
 #include "support/waitUntil.h"
+#include "support/programProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -399,21 +400,7 @@ struct singleCall_t {
     const char* started = nullptr;
 };
 
-// Processes whose command line holds the text (a zombie has none).
-size_t processesWith(const std::string& text) {
-    size_t count = 0;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator("/proc", error)) {
-        const std::string name = entry.path().filename().string();
-        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        std::ifstream in(entry.path() / "cmdline", std::ios::binary);
-        const std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (line.find(text) != std::string::npos)
-            count++;
-    }
-    return count;
-}
+using kvTest::processesWith;
 
 void PrintTo(const singleCall_t& row, std::ostream* out) {
     *out << row.name;

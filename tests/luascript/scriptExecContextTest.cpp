@@ -9,6 +9,7 @@
 #include "support/commaLocales.h"
 #include "support/traceLog.h"
 #include "support/waitUntil.h"
+#include "support/programProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -1064,21 +1065,7 @@ KV_INSTANTIATE_COMMA_LOCALES(scriptNumbers);
 
 namespace {
 
-// Processes whose command line holds the marker (a zombie has none).
-size_t processesWith(const std::string& marker) {
-    size_t count = 0;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
-        const std::string name = entry.path().filename().string();
-        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        std::ifstream in(entry.path() / "cmdline", std::ios::binary);
-        const std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (line.find(marker) != std::string::npos)
-            count++;
-    }
-    return count;
-}
+using kvTest::processesWith;
 
 // A run of text on a thread of its own, with its limits given.
 struct childRun_t {

@@ -87,4 +87,26 @@ inline std::vector<pid_t> processesIn(const std::filesystem::path& folder,
     return found;
 }
 
+// How many processes have a command line that holds the text (a zombie has
+// none); a process that ends while its line is read counts as gone, where a
+// stream reading /proc would throw.
+inline size_t processesWith(const std::string& text) {
+    size_t count = 0;
+    DIR* proc = ::opendir("/proc");
+    if (!proc)
+        return count;
+    char path[64];
+    while (const dirent* entry = ::readdir(proc)) {
+        char* end = nullptr;
+        const long pid = std::strtol(entry->d_name, &end, 10);
+        if (end == entry->d_name || *end != '\0' || pid <= 0)
+            continue;
+        std::snprintf(path, sizeof path, "/proc/%ld/cmdline", pid);
+        if (fileText(path).find(text) != std::string::npos)
+            ++count;
+    }
+    ::closedir(proc);
+    return count;
+}
+
 } // namespace kvTest
