@@ -27,6 +27,7 @@
 //               output's lock, as a fault inside printf does
 //   crashStderr the same with the standard error stream's lock
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -34,6 +35,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -41,6 +43,7 @@
 
 #include <dirent.h>
 #include <pthread.h>
+#include <semaphore.h>
 #include <sys/syscall.h>
 #include <ucontext.h>
 #include <unistd.h>
@@ -154,18 +157,20 @@ std::atomic<uint64_t> threadTurns{0};
     }
 }
 
-std::atomic<int> threadsBlocked{0};
+// Posted by each thread that took the signal (sem_post is safe in a handler).
+sem_t threadsBlocked;
 
 // Run by each thread on the signal: its mask, once the handler returns, is every signal.
 [[maybe_unused]] void blockOnReturn(int, siginfo_t*, void* context) {
     sigfillset(&static_cast<ucontext_t*>(context)->uc_sigmask);
-    threadsBlocked.fetch_add(1);
+    sem_post(&threadsBlocked);
 }
 
 [[maybe_unused]] void blockEverySignalInEveryThread() {
     // One the program does not use itself; a thread that already blocks
     // every signal never takes it, so the wait below is bounded.
     const int signo = SIGRTMIN + 6;
+    sem_init(&threadsBlocked, 0, 0);
     struct sigaction action {};
     action.sa_sigaction = &blockOnReturn;
     action.sa_flags = SA_SIGINFO;
@@ -181,8 +186,14 @@ std::atomic<int> threadsBlocked{0};
         }
         closedir(tasks);
     }
-    for (int i = 0; i < 2000 && threadsBlocked.load() < sent; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    timespec deadline{};
+    clock_gettime(CLOCK_REALTIME, &deadline);
+    deadline.tv_sec += 2;
+    for (int taken = 0; taken < sent;)
+        if (sem_timedwait(&threadsBlocked, &deadline) == 0)
+            ++taken;
+        else if (errno != EINTR)
+            break;
     sigset_t all;
     sigfillset(&all);
     pthread_sigmask(SIG_BLOCK, &all, nullptr);
