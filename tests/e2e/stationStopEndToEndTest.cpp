@@ -126,18 +126,18 @@ protected:
     }
 
     // The program as the user starts it (the launcher); its terminal output goes to a file.
-    pid_t startStation() {
+    pid_t startStation(const std::vector<std::string>& extraEnv = {}) {
         startedAt_ = fs::file_time_type::clock::now();
-        return stationFolderTest::startStation();
+        return stationFolderTest::startStation(extraEnv);
     }
 
     // The station started on a flight seeded as a crash leaves it: the
     // launcher, once its first start saved the flight it restored; -1 when it
     // could not be started or did not save that flight.
-    pid_t startOnASeededFlight(flightKept_t& expected) {
+    pid_t startOnASeededFlight(flightKept_t& expected, const std::vector<std::string>& extraEnv = {}) {
         expected = seedFlight();
         EXPECT_EQ(expected.records, kFlightRecords);
-        const pid_t launcher = startStation();
+        const pid_t launcher = startStation(extraEnv);
         if (launcher <= 0)
             return -1;
         const flightKept_t saved = waitForItsFirstSave(expected);
@@ -189,6 +189,16 @@ protected:
 
     // How often the runs' logs hold the text.
     size_t logged(const std::string& text) const { return kvTest::occurrences(programLog(), text); }
+
+    // How many crash notes the runs wrote to their error output (zmLogs/*.error.log).
+    size_t crashNotes() const {
+        size_t notes = 0;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(dir_ / "zmLogs", ec))
+            if (entry.path().filename().string().find(".error.") != std::string::npos)
+                notes += kvTest::occurrences(fileText(entry.path()), "Top-Level Exception Occured!");
+        return notes;
+    }
 
     // How many starts said they restored a flight after a shutdown.
     size_t shutdownRestores() const { return logged("Flight restored after a shutdown"); }
@@ -447,6 +457,7 @@ TEST_F(stationStopEndToEnd, OnlyARestoreThatFailedSetsTheFlightAside) {
     enum class end_t {
         killedBeforeTheWindow,
         crashedBeforeTheWindow,
+        faultedInTheRestore,
         killedAfterThreeGoodRestores,
         faultedAfterThreeRestores
     };
@@ -458,6 +469,8 @@ TEST_F(stationStopEndToEnd, OnlyARestoreThatFailedSetsTheFlightAside) {
     } cases[] = {
         {"killed before the window", end_t::killedBeforeTheWindow, "--recovery", true},
         {"crashed before the window", end_t::crashedBeforeTheWindow, "--skip-recovery", false},
+        {"faulted in the restore while the registry is held", end_t::faultedInTheRestore, "--skip-recovery",
+         false},
         {"killed after three good restores", end_t::killedAfterThreeGoodRestores, "--recovery", true},
         {"faulted after three restores", end_t::faultedAfterThreeRestores, "--skip-faulted-recovery", false},
     };
@@ -487,8 +500,15 @@ TEST_F(stationStopEndToEnd, OnlyARestoreThatFailedSetsTheFlightAside) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const size_t windowsBefore = windowsUp();
+        const size_t terminalBefore = fileText(dir_ / "terminal.txt").size();
+        const size_t crashNotesBefore = crashNotes();
         flightKept_t expected;
-        pid_t launcher = startOnASeededFlight(expected);
+        // The fault in the restore comes from within: the recovery start
+        // aborts while it reads the flight's blocks under the registry.
+        const bool faultsItself = c.end == end_t::faultedInTheRestore;
+        pid_t launcher = startOnASeededFlight(
+            expected, faultsItself ? std::vector<std::string>{"LD_PRELOAD=" KV_RESTORE_FAULT_LIBRARY}
+                                   : std::vector<std::string>{});
         ASSERT_GT(launcher, 0);
 
         // Deaths after the window: the first start's, and the three restores' in the last row.
@@ -509,7 +529,8 @@ TEST_F(stationStopEndToEnd, OnlyARestoreThatFailedSetsTheFlightAside) {
             last = application(last, {"--run-app", "--recovery"});
             ASSERT_GT(last, 0);
             // SIGABRT stands for a fault: the sanitizer's own handler would turn a SIGSEGV into an exit code.
-            ::kill(last, c.end == end_t::killedBeforeTheWindow ? SIGKILL : SIGABRT);
+            if (!faultsItself)
+                ::kill(last, c.end == end_t::killedBeforeTheWindow ? SIGKILL : SIGABRT);
             ASSERT_TRUE(kvTest::waitUntil(
                 [&] {
                     const auto running = kvTest::processesIn(dir_, {"--run-app"});
@@ -528,6 +549,20 @@ TEST_F(stationStopEndToEnd, OnlyARestoreThatFailedSetsTheFlightAside) {
             EXPECT_TRUE(keptFiles().empty());
         } else {
             ASSERT_TRUE(kvTest::waitUntil([&] { return !keptFiles().empty(); }, 120));
+            // Named where the operator looks: the log says where each was set aside.
+            for (const auto& file : keptFiles())
+                EXPECT_TRUE(kvTest::waitUntil([&] { return logged(file.filename().string()) > 0; }, 60))
+                    << file;
+        }
+        if (faultsItself) {
+            // The crash note of the restore's fault, and the launcher's word for what it did.
+            EXPECT_EQ(crashNotes(), crashNotesBefore + 1);
+            const std::string terminal = fileText(dir_ / "terminal.txt").substr(terminalBefore);
+            // The registry held, the handler could not save the separate files.
+            EXPECT_NE(terminal.find("the recovery start ended after a fault whose recovery data could not all be "
+                                    "saved (exit code 34) before its window came up; started without recovery"),
+                      std::string::npos)
+                << terminal;
         }
         ASSERT_TRUE(terminateStation(launcher));
 

@@ -22,12 +22,13 @@ namespace kvTest {
 
 // args[0] is the program's path. The process id; -1 when it could not be started.
 inline pid_t startProgram(std::vector<std::string> args, const std::filesystem::path& folder,
-                          const std::filesystem::path& output) {
+                          const std::filesystem::path& output, const std::vector<std::string>& extraEnv = {}) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e)
         if (std::string(*e).rfind("QT_QPA_PLATFORM=", 0) != 0)
             env.emplace_back(*e);
     env.emplace_back("QT_QPA_PLATFORM=offscreen");
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     std::vector<char*> envp;
     for (auto& e : env)
         envp.push_back(e.data());

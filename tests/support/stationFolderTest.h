@@ -42,8 +42,11 @@ protected:
         std::filesystem::current_path(previous_, ec);
     }
 
-    // The program as the user starts it (the launcher); its terminal output goes to terminal.txt.
-    pid_t startStation() const { return startProgram({kStationProgram}, dir_, dir_ / "terminal.txt"); }
+    // The program as the user starts it (the launcher), with the environment's
+    // extra entries; its terminal output goes to terminal.txt.
+    pid_t startStation(const std::vector<std::string>& extraEnv = {}) const {
+        return startProgram({kStationProgram}, dir_, dir_ / "terminal.txt", extraEnv);
+    }
 
     // Processes working in the folder but this one: the launcher and the application process.
     std::vector<pid_t> stationProcesses(bool applicationOnly = false) const {
