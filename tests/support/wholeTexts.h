@@ -14,6 +14,7 @@
 // The items of a tree are checked apart (cutTreeItems): they run past their
 // view unless it is as wide as the widest.
 #include "gui/guiUtils/listDelegate.h"
+#include "gui/guiUtils/wrappingItemDelegate.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -38,6 +39,8 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTextDocument>
+#include <QTextLayout>
+#include <QTextOption>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
@@ -110,17 +113,20 @@ inline QRect headerLabelRect(const QHeaderView& header, int logicalIndex) {
     return header.style()->subElementRect(QStyle::SE_HeaderLabel, &option, &header);
 }
 
-// The room the style leaves a cell's text in its place, as a view's item
+// Where the style leaves a cell's text in its place, as a view's item
 // delegate lays it out: inside the style's item box (a style sheet's padding
-// too), beside a check box and an icon, within the text's own margins.
-inline int cellTextRoom(const QAbstractItemView& view, const QModelIndex& index, const QRect& place,
-                        const QFont& font) {
+// too), beside a check box and an icon, within the text's own margins; the
+// cell's whole height when the text wraps, one line's otherwise.
+inline QRect cellTextPlace(const QAbstractItemView& view, const QModelIndex& index, const QRect& place,
+                           const QFont& font, bool wraps) {
     QStyleOptionViewItem option;
     option.initFrom(&view);
     option.rect = place;
     option.font = font;
     option.fontMetrics = QFontMetrics(font);
     option.features |= QStyleOptionViewItem::HasDisplay;
+    if (wraps)
+        option.features |= QStyleOptionViewItem::WrapText;
     option.text = index.data(Qt::DisplayRole).toString();
     option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
     option.textElideMode = view.textElideMode();
@@ -133,7 +139,24 @@ inline int cellTextRoom(const QAbstractItemView& view, const QModelIndex& index,
     const QStyle& style = *view.style();
     const QRect text = style.subElementRect(QStyle::SE_ItemViewItemText, &option, &view);
     const int margin = style.pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1;
-    return text.width() - 2 * margin;
+    return text.adjusted(margin, 0, -margin, 0);
+}
+
+// The height of a text laid out in lines of the width, broken between words
+// where it can and inside a word where it must.
+inline int wrappedTextHeight(const QFont& font, const QString& text, int width) {
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    qreal height = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(std::max(1, width));
+        height += line.height();
+    }
+    layout.endLayout();
+    return static_cast<int>(std::ceil(height));
 }
 
 // The rows of a view the operator sees without scrolling, at most 50: a
@@ -154,9 +177,12 @@ inline std::vector<QModelIndex> rowsInView(const QAbstractItemView& view) {
 }
 
 // One line per cell shown in the view whose text its place cuts short with an
-// ellipsis: "cell 'text': has w, needs n". A cell that shows its whole text as
-// its tool tip is not cut. The program's list delegate writes the titles in
-// its own font, 10 pixels in from either side (20 more beside an icon).
+// ellipsis or the view's edge cuts: "cell 'text': has w, needs n" (a tool tip
+// is no whole text on the screen; a column scrolled wholly out of view is
+// scrolled to); a cell that wraps its text, when its lines are higher than
+// its place: "cell 'text': height h, needs n". The program's list delegate
+// writes the titles in its own font, 10 pixels in from either side (20 more
+// beside an icon).
 inline std::vector<std::string> cutCells(const QAbstractItemView& view) {
     std::vector<std::string> cut;
     const QAbstractItemModel& model = *view.model();
@@ -180,9 +206,18 @@ inline std::vector<std::string> cutCells(const QAbstractItemView& view) {
             const QVariant value = model.data(index, Qt::DisplayRole);
             const auto* styled = qobject_cast<const QStyledItemDelegate*>(view.itemDelegate(index));
             const QString text = styled ? styled->displayText(value, view.locale()) : value.toString();
-            const QRect place = view.visualRect(index);
-            if (text.isEmpty() || !place.isValid() || model.data(index, Qt::ToolTipRole).toString() == text)
+            const QRect whole = view.visualRect(index);
+            if (text.isEmpty() || !whole.isValid())
                 continue;
+            // What of it the viewport shows: the text is written from the cell's left.
+            const QRect shown = whole.intersected(view.viewport()->rect());
+            if (shown.width() <= 0)
+                continue;
+            if (whole.left() < shown.left()) {
+                cut.push_back("cell '" + text.toStdString() + "': starts left of the view");
+                continue;
+            }
+            const QRect place(whole.left(), whole.top(), shown.right() + 1 - whole.left(), whole.height());
             const QVariant font = model.data(index, Qt::FontRole);
             const QFont shownFont = listed ? ListDelegate::titleFont()
                                            : font.isValid() ? font.value<QFont>() : view.font();
@@ -196,8 +231,17 @@ inline std::vector<std::string> cutCells(const QAbstractItemView& view) {
                                   ", needs " + std::to_string(needs));
                 continue;
             }
+            if (dynamic_cast<const wrappingItemDelegate*>(view.itemDelegate(index))) {
+                // Written over as many lines as the width needs: the row must be as high.
+                const QRect lines = cellTextPlace(view, index, place, shownFont, true);
+                const int height = wrappedTextHeight(shownFont, text, lines.width());
+                if (lines.height() < height)
+                    cut.push_back("cell '" + text.toStdString() + "': height " + std::to_string(place.height()) +
+                                  ", needs " + std::to_string(place.height() + height - lines.height()));
+                continue;
+            }
             // What the place lacks, told as the place the text would need.
-            const int room = cellTextRoom(view, index, place, shownFont);
+            const int room = cellTextPlace(view, index, place, shownFont, false).width();
             if (room < width)
                 cut.push_back("cell '" + text.toStdString() + "': has " + std::to_string(place.width()) +
                               ", needs " + std::to_string(place.width() + width - room));

@@ -1,6 +1,7 @@
 #include "gui/widgets/config/qOptionsTable.h"
 
 #include "gui/guiUtils/translationInstaller.h"
+#include "gui/guiUtils/wrappingItemDelegate.h"
 #include "options/kvOptionDescriptor.h"
 #include "options/tableDescriptorHandler.h"
 
@@ -88,6 +89,104 @@ void qmodelTableOptionEditor::customEditingRequest(const QModelIndex& index, boo
 qOptionsTableView::qOptionsTableView() : QTableView(nullptr) {
     viewport()->installEventFilter(this);
     installEventFilter(this);
+    setItemDelegate(new wrappingItemDelegate(this));
+    setWordWrap(true);
+}
+
+void qOptionsTableView::setModel(QAbstractItemModel* model) {
+    QTableView::setModel(model);
+    if (!model)
+        return;
+    // New texts may need other heights.
+    connect(model, &QAbstractItemModel::dataChanged, this, &qOptionsTableView::fitColumns);
+    connect(model, &QAbstractItemModel::layoutChanged, this, &qOptionsTableView::fitColumns);
+    connect(model, &QAbstractItemModel::rowsInserted, this, &qOptionsTableView::fitColumns);
+    connect(model, &QAbstractItemModel::modelReset, this, &qOptionsTableView::fitColumns);
+}
+
+void qOptionsTableView::setColumnWidths(std::vector<int> wanted, std::vector<int> least) {
+    wanted_ = std::move(wanted);
+    least_ = std::move(least);
+    least_.resize(wanted_.size(), 0);
+    horizontalHeader()->setStretchLastSection(false);
+    fitColumns();
+}
+
+bool qOptionsTableView::viewportEvent(QEvent* event) {
+    const bool handled = QTableView::viewportEvent(event);
+    if (event->type() == QEvent::Resize)
+        fitColumns();
+    return handled;
+}
+
+bool qOptionsTableView::event(QEvent* event) {
+    const bool handled = QTableView::event(event);
+    // The style sheet and the font come when the view is polished or shown; they set the heights.
+    switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Polish:
+    case QEvent::StyleChange:
+    case QEvent::FontChange:
+        fitColumns();
+        break;
+    default:
+        break;
+    }
+    return handled;
+}
+
+void qOptionsTableView::doItemsLayout() {
+    QTableView::doItemsLayout();
+    fitColumns();
+}
+
+void qOptionsTableView::fitColumns() {
+    // The new heights may bring or take away the scroll bar, which resizes
+    // the viewport within this call: fitted again to the width it leaves.
+    if (fitting_)
+        return;
+    fitting_ = true;
+    for (int pass = 0; pass < 3; ++pass) {
+        const int room = viewport()->width();
+        fitColumnsTo(room);
+        resizeRowsToContents();
+        if (viewport()->width() == room)
+            break;
+    }
+    fitting_ = false;
+}
+
+void qOptionsTableView::fitColumnsTo(int room) {
+    std::vector<int> shown;
+    for (int c = 0; c < static_cast<int>(wanted_.size()) && c < horizontalHeader()->count(); ++c)
+        if (!isColumnHidden(c))
+            shown.push_back(c);
+    if (shown.empty())
+        return;
+    int wanted = 0;
+    int least = 0;
+    for (int c : shown) {
+        wanted += wanted_[c];
+        least += std::min(least_[c], wanted_[c]);
+    }
+    std::vector<int> widths(wanted_.size(), 0);
+    if (wanted <= room || least >= room) {
+        for (int c : shown)
+            widths[c] = wanted <= room ? wanted_[c] : std::min(least_[c], wanted_[c]);
+    } else {
+        // Each gives way in proportion to what it wants beyond its least.
+        const double share = double(room - least) / double(wanted - least);
+        for (int c : shown) {
+            const int floor = std::min(least_[c], wanted_[c]);
+            widths[c] = floor + static_cast<int>((wanted_[c] - floor) * share);
+        }
+    }
+    int used = 0;
+    for (int c : shown)
+        used += widths[c];
+    widths[shown.back()] += std::max(0, room - used);
+    for (int c : shown)
+        setColumnWidth(c, widths[c]);
 }
 
 qOptionsTableView::~qOptionsTableView() = default;

@@ -57,6 +57,12 @@ public:
     // One editing attempt: the handler's row editor, then the whole model
     // refreshed; true when the row was changed.
     bool requestCustomEdit(const QModelIndex& index);
+    // Each column wants its width and gives way down to its least (its title
+    // whole): the view's width is shared so that no column runs past it, the
+    // last taking what is left. Without these the header's own resize mode
+    // shares it. Either way a cell wraps its text and its row grows to it.
+    void setColumnWidths(std::vector<int> wanted, std::vector<int> least);
+    void setModel(QAbstractItemModel* model) override;
 
 signals:
     void customEditingRequest(const QModelIndex& index, bool& edited);
@@ -68,9 +74,19 @@ public slots:
 protected:
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
+    void doItemsLayout() override;
 
 private:
+    // The columns fitted to the viewport's width, the rows to their cells.
+    void fitColumns();
+    void fitColumnsTo(int room);
+
     qOptionsTableToolBar* toolBar_ = nullptr;
+    std::vector<int> wanted_;
+    std::vector<int> least_;
+    bool fitting_ = false;
 };
 
 class qOptionsTableToolBar : public QToolBar {

@@ -415,13 +415,16 @@ void widgetConfiguratorPage::addTableRow(const std::shared_ptr<kvOptions::kvOpti
                               view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view));
     } else {
         // Each column as wide as its title and cells, within reason (a cell
-        // wider still shows whole in its tool tip), never narrower than its
-        // title; the last takes the rest.
+        // wider still wraps), never narrower than its title; the last takes
+        // the rest.
         view->resizeColumnsToContents();
-        for (int c = 0; c + 1 < horizontal->count(); ++c)
-            view->setColumnWidth(c, std::max(std::min(view->columnWidth(c), widestTableColumn),
-                                             QHeaderViewCustom::wholeTitleWidth(*horizontal, c)));
-        horizontal->setStretchLastSection(true);
+        std::vector<int> wanted;
+        std::vector<int> least;
+        for (int c = 0; c < horizontal->count(); ++c) {
+            least.push_back(QHeaderViewCustom::wholeTitleWidth(*horizontal, c));
+            wanted.push_back(std::max(std::min(view->columnWidth(c), widestTableColumn), least.back()));
+        }
+        view->setColumnWidths(std::move(wanted), std::move(least));
     }
     if (locked) {
         view->setEnabled(false);

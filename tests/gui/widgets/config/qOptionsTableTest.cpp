@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "support/waitUntil.h"
+#include "support/wholeTexts.h"
 
 namespace {
 
@@ -182,4 +183,45 @@ TEST_F(optionTable, AddingAndEditingThroughTheToolBar) {
     edits.clear();
     keep->click();
     EXPECT_TRUE(edits.empty());
+}
+
+// An archive's row: a long format name, and a file name template that has no
+// place to break between words. At every width from one where only the
+// titles fit to a full screen no column runs past the view, and every cell
+// shows its whole text on as many lines as it needs, in its row's height.
+TEST_F(optionTable, EveryCellIsWholeAtEveryWidth) {
+    make(2);
+    const std::string name = "Необработанные данные в текстовом виде";
+    const std::string templateText = "%ftime.dd%.%ftime.mm%.%ftime.yyyy%_%ftime.hr%_%ftime.min%_%ftime.sec%.%fmt.ext%";
+    holder->setString("c.tbl.cv.0.name", name, false);
+    holder->setString("c.tbl.cv.0.n", templateText, false);
+    holder->setString("c.tbl.cv.1.n", "7", false);
+    model->refreshAll();
+    const QFontMetrics metrics(view->font());
+    const int titles = 2 * metrics.horizontalAdvance("Name") + 40;
+    view->setColumnWidths({metrics.horizontalAdvance(QString::fromStdString(name)) + 12,
+                           metrics.horizontalAdvance(QString::fromStdString(templateText)) + 12},
+                          {titles / 2, titles / 2});
+    // As the station's design and an options page have it: cells of a set
+    // height with a padding, and a header of its own for the rows, given
+    // after the model.
+    view->setStyleSheet("QTableView::item { height: 16px; padding: 2px; }");
+    auto* rows = new QHeaderView(Qt::Vertical, view.get());
+    rows->hide();
+    view->setVerticalHeader(rows);
+    view->show();
+    for (int width = titles + 40; width <= 1600; width += 20) {
+        SCOPED_TRACE(width);
+        view->resize(width, 400);
+        QCoreApplication::processEvents();
+        const int room = view->viewport()->width();
+        EXPECT_LE(view->columnWidth(0) + view->columnWidth(1), room);
+        EXPECT_TRUE(kvTest::cutTexts(*view).empty()) << kvTest::joinedLines(kvTest::cutTexts(*view));
+        // The page refreshes its tables' values now and then: the rows keep their heights.
+        model->refreshAll();
+        EXPECT_TRUE(kvTest::cutTexts(*view).empty()) << kvTest::joinedLines(kvTest::cutTexts(*view));
+        // Written whole, the rows are no higher than a line each where the view is wide enough.
+        if (room >= metrics.horizontalAdvance(QString::fromStdString(name + templateText)) + 24)
+            EXPECT_EQ(view->rowHeight(0), view->rowHeight(1));
+    }
 }
