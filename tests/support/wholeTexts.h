@@ -179,7 +179,7 @@ inline std::vector<QModelIndex> rowsInView(const QAbstractItemView& view) {
 // One line per cell shown in the view whose text its place cuts short with an
 // ellipsis or the view's edge cuts: "cell 'text': has w, needs n" (a tool tip
 // is no whole text on the screen; a column scrolled wholly out of view is
-// scrolled to); a cell that wraps its text, when its lines are higher than
+// scrolled to; a tree's first column is left to cutTreeItems); a cell that wraps its text, when its lines are higher than
 // its place: "cell 'text': height h, needs n". The program's list delegate
 // writes the titles in its own font, 10 pixels in from either side (20 more
 // beside an icon).
@@ -209,8 +209,10 @@ inline std::vector<std::string> cutCells(const QAbstractItemView& view) {
             const QRect whole = view.visualRect(index);
             if (text.isEmpty() || !whole.isValid())
                 continue;
-            // What of it the viewport shows: the text is written from the cell's left.
-            const QRect shown = whole.intersected(view.viewport()->rect());
+            // What of it the viewport shows: the text is written from the cell's
+            // left. A tree's items run past its view by their depth, and are
+            // checked apart (cutTreeItems).
+            const QRect shown = tree && c == 0 ? whole : whole.intersected(view.viewport()->rect());
             if (shown.width() <= 0)
                 continue;
             if (whole.left() < shown.left()) {

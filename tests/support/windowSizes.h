@@ -76,6 +76,29 @@ inline std::vector<std::string> squeezedChildren(const QWidget& root) {
     return squeezed;
 }
 
+// One line per pair of visible widgets that one layout places over each
+// other, the later drawn over the earlier (a layout short of room for its
+// items' least sizes): "QTreeWidget under QWidget".
+inline std::vector<std::string> overlappingChildren(const QWidget& root) {
+    std::vector<std::string> over;
+    std::vector<const QWidget*> parents = {&root};
+    for (const QWidget* w : root.findChildren<QWidget*>())
+        parents.push_back(w);
+    for (const QWidget* parent : parents) {
+        if (!parent->layout() || !parent->isVisible())
+            continue;
+        std::vector<const QWidget*> placed;
+        for (const QWidget* child : parent->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            if (!child->isWindow() && child->isVisible() && placedBy(*parent->layout(), *child))
+                placed.push_back(child);
+        for (size_t i = 0; i < placed.size(); ++i)
+            for (size_t j = i + 1; j < placed.size(); ++j)
+                if (placed[i]->geometry().intersects(placed[j]->geometry()))
+                    over.push_back(widgetName(*placed[i]) + " under " + widgetName(*placed[j]));
+    }
+    return over;
+}
+
 // Whether a scroll area under root scrolls the widget into view.
 inline bool inScrolledContent(const QWidget& widget, const QWidget& root) {
     for (const QWidget* at = &widget; at && at != &root; at = at->parentWidget()) {

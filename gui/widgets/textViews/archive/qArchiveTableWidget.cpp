@@ -3,11 +3,13 @@
 #include "appCore/kvApplication.h"
 #include "archive/archiveController.h"
 #include "gui/guiUtils/translationInstaller.h"
+#include "gui/guiUtils/wrappingItemDelegate.h"
 #include "dataContainers/sessionAttributes.h"
 #include "dataContainers/telemetryDataClass.h"
 #include "options/kvOptionsHolder.h"
 #include "utilities/numberText.h"
 
+#include <QEvent>
 #include <QHeaderView>
 
 #include <algorithm>
@@ -60,6 +62,10 @@ QArchiveTableWidget::QArchiveTableWidget(kvApp::kvApplication& application, arch
         }
     }
     connect(horizontal, &QHeaderView::sectionResized, this, &QArchiveTableWidget::colResized);
+    // A description wider than its column goes on over more lines, not behind an ellipsis.
+    setItemDelegateForColumn(2, new wrappingItemDelegate(this));
+    setWordWrap(true);
+    connect(horizontal, &QHeaderView::sectionResized, this, &QArchiveTableWidget::fitRows);
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
             &QArchiveTableWidget::currentChanged2);
 }
@@ -102,6 +108,30 @@ void QArchiveTableWidget::fitUnsizedColumns() {
     fittingColumns_ = false;
 }
 
+void QArchiveTableWidget::fitRows() {
+    // New heights may bring or take away the scroll bar, which resizes the
+    // last column within this call: fitted again to the width it leaves.
+    if (fittingRows_) {
+        rowsStale_ = true;
+        return;
+    }
+    fittingRows_ = true;
+    for (int pass = 0; pass < 3; ++pass) {
+        rowsStale_ = false;
+        resizeRowsToContents();
+        if (!rowsStale_)
+            break;
+    }
+    fittingRows_ = false;
+}
+
+bool QArchiveTableWidget::viewportEvent(QEvent* event) {
+    const bool handled = QTableWidget::viewportEvent(event);
+    if (event->type() == QEvent::Resize)
+        fitRows();
+    return handled;
+}
+
 void QArchiveTableWidget::colResized(int logicalIndex, int, int newSize) {
     if (fittingColumns_)
         return;
@@ -125,7 +155,6 @@ void QArchiveTableWidget::setCellText(int row, int column, const QString& text) 
     if (!cell)
         setItem(row, column, cell = new QTableWidgetItem);
     cell->setText(text);
-    // A column narrower than its text elides it: the tool tip shows it whole.
     cell->setToolTip(text);
 }
 
@@ -185,6 +214,7 @@ void QArchiveTableWidget::refresh() {
         setCellText(row, 2, summaryText(*entry.data));
     }
     fitUnsizedColumns();
+    fitRows();
     if (rowCount() > 0 && selectedFile_.empty()) {
         selectRow(0);
         // Row 0 may have been current already, which announces nothing.

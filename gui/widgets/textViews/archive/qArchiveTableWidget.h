@@ -52,12 +52,17 @@ public slots:
     void currCellChanged(int row, int column);
     void colResized(int logicalIndex, int oldSize, int newSize);
 
+protected:
+    bool viewportEvent(QEvent* event) override;
+
 private:
     // Without a stored width: the table's share, but room for the column's texts.
     int defaultColumnWidth(int column) const;
     // Widens the columns without a stored width (but the last, which takes
     // the rest of the row) to their cells' texts.
     void fitUnsizedColumns();
+    // Each row as high as its description's lines at the column's width.
+    void fitRows();
     bool passesFilter(const archive::archEntry_t& entry) const;
     int rowOf(const std::string& fileName);
 
@@ -68,5 +73,7 @@ private:
     std::string selectedFile_;
     std::vector<bool> widthStored_;             // per column: the operator's width is in the options
     bool fittingColumns_ = false;               // the widths set now are none of the operator's
+    bool fittingRows_ = false;
+    bool rowsStale_ = false; // a width changed while the rows were fitted
     std::unordered_map<std::string, int> rows_; // file name -> row
 };

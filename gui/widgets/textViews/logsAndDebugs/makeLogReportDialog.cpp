@@ -15,6 +15,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -23,6 +24,8 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -51,6 +54,7 @@ makeLogReportDialog::makeLogReportDialog(kvApp::kvApplication& application, QWid
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(tr("Finded report elements"), this));
     auto* row = new QHBoxLayout;
+    listRow_ = row;
     layout->addLayout(row);
 
     tree_ = new QTreeWidget(this);
@@ -62,6 +66,7 @@ makeLogReportDialog::makeLogReportDialog(kvApp::kvApplication& application, QWid
     for (int column = 0; column < columnCount; ++column)
         tree_->header()->resizeSection(
             column, std::max(tree_->header()->sectionSize(column), tree_->header()->sectionSizeHint(column)));
+    fitTreeWidth();
     // Every click toggles a file in or out of the report.
     tree_->setSelectionMode(QAbstractItemView::MultiSelection);
     tree_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -205,6 +210,34 @@ QTreeWidgetItem* makeLogReportDialog::runItem(const logRunGroup_t& group) {
     return item;
 }
 
+void makeLogReportDialog::fitTreeWidth() {
+    // The list never narrower than its columns' texts, so that none is cut at
+    // the view's edge (a date in a long form under some locales), up to two
+    // thirds of the screen; the window widens with it. The last column
+    // stretches over the rest: its texts count, not its width.
+    const QHeaderView& header = *tree_->header();
+    const int last = header.count() - 1;
+    int columns = 0;
+    for (int column = 0; column < last; ++column)
+        columns += header.isSectionHidden(column) ? 0 : header.sectionSize(column);
+    // Public in the base view only.
+    columns += std::max(static_cast<const QAbstractItemView*>(tree_)->sizeHintForColumn(last),
+                        header.sectionSizeHint(last));
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const int most = screen ? screen->availableGeometry().width() * 2 / 3 : columns;
+    const int wanted = columns + 2 * tree_->frameWidth() +
+                       tree_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, tree_);
+    tree_->setMinimumWidth(std::min(wanted, most));
+    // The window's own least size is set, so its layout does not raise it;
+    // the row's least width is reckoned anew with the list's.
+    if (listRow_)
+        listRow_->invalidate();
+    if (QLayout* whole = layout()) {
+        whole->invalidate();
+        setMinimumWidth(std::max(logWindowFrame::minimumWidth, whole->totalMinimumSize().width()));
+    }
+}
+
 void makeLogReportDialog::updateFoundElements() {
     bool changed = false;
     // A run listed already gets files as the search finds them: the columns
@@ -220,6 +253,7 @@ void makeLogReportDialog::updateFoundElements() {
             if (header.sectionSize(column) < kept)
                 header.resizeSection(column, kept);
         }
+        fitTreeWidth();
     };
     for (int n = 0; n < groupsPerTick; ++n) {
         logRunGroup_t group;

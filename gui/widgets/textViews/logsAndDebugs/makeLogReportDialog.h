@@ -16,6 +16,7 @@ class QComboBox;
 class QItemSelection;
 class QLabel;
 class QPlainTextEdit;
+class QBoxLayout;
 class QTreeWidget;
 class QTreeWidgetItem;
 class logFilesSearcher;
@@ -59,12 +60,14 @@ private slots:
 
 private:
     QTreeWidgetItem* runItem(const logRunGroup_t& group);
+    void fitTreeWidth();
 
     QTimer timer_;
     kvApp::kvApplication& app_;
     logFilesSearcher* searcher_ = nullptr;
     int32_t lastChange_ = 0;
     QTreeWidget* tree_ = nullptr;
+    QBoxLayout* listRow_ = nullptr; // the list and the panel beside it
     QCheckBox* includeConfig_ = nullptr;
     QComboBox* compression_ = nullptr;
     QPlainTextEdit* problem_ = nullptr;

@@ -417,7 +417,11 @@ TEST_F(makeLogReportDialogTest, FilesFoundLaterShowTheirInformationWholeScreensh
         if (QGuiApplication::platformName() != "offscreen") {
             EXPECT_TRUE(kvTest::checkScreenshot(*dialog_, QString("logReportDialog-later-") + language.name));
         }
+        // Whole, and not under the panel beside the list.
         auto cut = kvTest::cutTexts(*dialog_);
+        for (auto* more : {&kvTest::squeezedChildren, &kvTest::overlappingChildren})
+            for (std::string& line : more(*dialog_))
+                cut.push_back(std::move(line));
         EXPECT_TRUE(cut.empty()) << kvTest::joinedLines(cut);
         // And at the least size the operator can give it.
         kvTest::resizeToLeast(*dialog_);
@@ -426,6 +430,9 @@ TEST_F(makeLogReportDialogTest, FilesFoundLaterShowTheirInformationWholeScreensh
                 kvTest::checkScreenshot(*dialog_, QString("logReportDialog-later-min-") + language.name));
         }
         cut = kvTest::cutTexts(*dialog_);
+        for (auto* more : {&kvTest::squeezedChildren, &kvTest::overlappingChildren})
+            for (std::string& line : more(*dialog_))
+                cut.push_back(std::move(line));
         EXPECT_TRUE(cut.empty()) << "at the least size:\n" << kvTest::joinedLines(cut);
         dialog_.reset();
     }
