@@ -14,6 +14,7 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QEvent>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSpacerItem>
@@ -188,7 +189,7 @@ void optionsDescriptorsSetEditDialog::onTmrShoot() {
     page_->focusOptionById(focused);
 }
 
-void optionsDescriptorsSetEditDialog::afterRebuildPage() {
+void optionsDescriptorsSetEditDialog::fitPageToContent() {
     // The page shows its rows whole rather than scrolling them: the window is
     // as wide as its widest row needs and as high as its rows at their least,
     // unless that takes more than two thirds of the screen's height (a long
@@ -201,6 +202,20 @@ void optionsDescriptorsSetEditDialog::afterRebuildPage() {
         const int tallest = screen ? screen->availableGeometry().height() * 2 / 3 : least.height();
         page_->setMinimumHeight(std::min(least.height(), tallest) + 2 * page_->frameWidth());
     }
+}
+
+bool optionsDescriptorsSetEditDialog::eventFilter(QObject* watched, QEvent* event) {
+    // A row that widens after the page was built (a table fitted to its
+    // titles) widens the window too, instead of scrolling the page sideways.
+    if (event->type() == QEvent::LayoutRequest && page_ && watched == page_->widget())
+        fitPageToContent();
+    return QDialog::eventFilter(watched, event);
+}
+
+void optionsDescriptorsSetEditDialog::afterRebuildPage() {
+    fitPageToContent();
+    if (QWidget* content = page_->widget())
+        content->installEventFilter(this);
     QList<QWidget*> widgets;
     collectDescendants(this, widgets);
     if (!widgets.isEmpty()) {

@@ -71,9 +71,12 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildWindow();
+    // The page's least size from its content's, as the content has it now.
+    void fitPageToContent();
     std::shared_ptr<kvOptions::kvOptionsHolder> sizeOptions() const;
 
     session_t session_;

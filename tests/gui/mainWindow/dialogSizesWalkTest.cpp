@@ -182,10 +182,28 @@ protected:
     void lookAtPages(QWidget& w, const std::string& name) {
         auto& editor = dynamic_cast<optionsDescriptorsSetEditDialog&>(w);
         const QSize opening = opened_;
+        // The window is as wide as the page's rows: the page never scrolls sideways.
+        const auto sideways = [&](const std::string& where) {
+            // A row that widens once built widens the window in the layout passes that follow.
+            const auto fits = [&] {
+                const QWidget* content = editor.page()->widget();
+                return !content || content->width() <= editor.page()->viewport()->width();
+            };
+            if (kvTest::processUntil(fits, 5))
+                return;
+            const QWidget* content = editor.page()->widget();
+            const int room = editor.page()->viewport()->width();
+            if (content && content->width() > room)
+                faults_.push_back(where + ": the page scrolls sideways, " + std::to_string(content->width()) +
+                                  " wide in " + std::to_string(room));
+        };
         for (int page = 1; page < 10 && editor.tree()->hasNextPage(); ++page) {
             editor.tree()->selectNextPage();
             editor.resize(opening);
-            look(editor, name + "-page" + std::to_string(page));
+            const std::string shot = name + "-page" + std::to_string(page);
+            sideways(shot + " at its opening size");
+            look(editor, shot);
+            sideways(shot + " at its least size");
         }
         editor.close();
     }
