@@ -149,7 +149,10 @@ void zmBaseStationHardware::declareLoggingOptions() {
         commit(d);
     }
     if (auto d = declare("logging.fileMask", kvOptions::dvtString, 18, "Filename template")) {
+        // A template: the page shows it whole, and the GUI attaches the
+        // editor that offers the set's own fields.
         d->setDefaultString(defaultFileMask)
+            .setEditorMask("maskSingleline")
             .setButtonCaption("Edit...")
             .setChangeHandler(reapply(loggingFileMask));
         commit(d);

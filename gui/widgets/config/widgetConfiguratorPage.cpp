@@ -587,6 +587,14 @@ void widgetConfiguratorPage::actionButtonClick() {
     const widgetControlInfo_t row = findControl(button);
     if (!row.descriptor)
         return;
+    // An editor the program attached to the option comes before the one its
+    // mask names (a template whose editor offers its owner's own fields).
+    if (row.descriptor->hasActionHook()) {
+        if (row.descriptor->runActionHook() == 1)
+            scheduleRebuild(true);
+        emit afterChangedAnything();
+        return;
+    }
     const std::string& mask = row.descriptor->editorMask();
     if (mask == maskLuaEditor) {
         if (!configSet_)

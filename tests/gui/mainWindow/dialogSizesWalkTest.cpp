@@ -8,6 +8,7 @@
 // what each must find.
 #include "mainWindowTestSupport.h"
 
+#include "hardware/hwTestSupport.h"
 #include "appCore/userControl.h"
 #include "application/taskControl.h"
 #include "gui/guiUtils/listDelegate.h"
@@ -25,6 +26,7 @@
 #include "gui/widgets/config/widgetConfiguratorPage.h"
 #include "gui/widgets/textViews/logsAndDebugs/makeLogReportDialog.h"
 #include "gui/widgets/textViews/telegrams/guiTelegTabsEditorDlg.h"
+#include "hardware/hwSetFactory.h"
 #include "options/kvOptDescriptors.h"
 #include "options/kvOptionDescriptor.h"
 #include "options/tableDescriptorHandlerStd.h"
@@ -544,3 +546,83 @@ TEST(windowChecks, EachFindsItsFaultAndNothingInAWholeWindow) {
             EXPECT_EQ(found.empty(), !faulty) << kvTest::joinedLines(found);
         }
 }
+
+namespace {
+
+// A station with a receiver: its hardware set's options hold the log file
+// name template.
+class hardwareLogWalk : public kvTest::mainWindowTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    std::shared_ptr<reports::reportsKeeper> reports_ = std::make_shared<reports::reportsKeeper>();
+};
+
+} // namespace
+
+// The hardware log's file name template shows whole in its field on the
+// window's option page, and its editor (the field's "Edit..." button) is
+// whole at its opening and least sizes.
+TEST_P(hardwareLogWalk, TheLogTemplateIsWholeScreenshot) {
+    keepStationHosts(false);
+    hardwareFactory = hardware::makeHardwareSetFactory(kvTest::makeTestDevices);
+    mainWindowWidget& window = openIn(GetParam(), [](kvOptions::kvOptionsHolder& holder) {
+        holder.setBool("gui.windowed.defaultWindow", true, false);
+        holder.setLLong("app.hardwares", 1);
+        holder.setString("hw0.tunertype", kvTest::testTunerType, false);
+    });
+    window.setGeometry(0, 0, 1600, 1000);
+    window.show();
+    optionHooks::attachAll(*app_, *qApp, [] {}, [] {}, hosts_.formatsKeeper);
+    featureOptionHooks::attachAll(*app_, reports_);
+    const auto set = app_->getConfiguration()->getDescriptorsByIndex(0, kvOptions::ownerHardware);
+    const auto logName = set ? set->findByShortKey("logging.fileMask") : nullptr;
+    ASSERT_TRUE(logName);
+    const QString value = QString::fromStdString(set->getValueText(logName));
+    ASSERT_FALSE(value.isEmpty());
+
+    std::vector<std::string> faults;
+    kvTest::selectPane(window, window.options()->title());
+    bool found = false;
+    QLineEdit* field = nullptr;
+    for (QTreeWidgetItemIterator page(window.options()->tree()); *page && !found; ++page) {
+        window.options()->tree()->selectItem(*page);
+        QCoreApplication::processEvents();
+        for (QLineEdit* edit : window.options()->page()->findChildren<QLineEdit*>())
+            if (edit->isVisible() && edit->text() == value)
+                field = edit;
+        found = field != nullptr;
+        if (!found)
+            continue;
+        if (QGuiApplication::platformName() != "offscreen") {
+            EXPECT_TRUE(kvTest::checkScreenshot(window, QString("walk-hardwareLog-%1").arg(GetParam())));
+        }
+        for (std::string& line : kvTest::cutFieldValues(*window.options()->page()))
+            if (line.find(value.toStdString()) != std::string::npos)
+                faults.push_back("option page: " + line);
+        for (std::string& line : kvTest::cutTexts(*window.options()->page()))
+            faults.push_back("option page: " + line);
+    }
+    ASSERT_TRUE(found) << "no option page shows " << value.toStdString();
+
+    // Its editor, opened by the button beside the field as the operator opens it.
+    QPushButton* edit = nullptr;
+    const QRect fieldRow(field->mapTo(window.options()->page(), QPoint(0, 0)), field->size());
+    for (QPushButton* button : window.options()->page()->findChildren<QPushButton*>()) {
+        const QRect place(button->mapTo(window.options()->page(), QPoint(0, 0)), button->size());
+        if (button->isVisible() && place.top() < fieldRow.bottom() && place.bottom() > fieldRow.top())
+            edit = button;
+    }
+    ASSERT_NE(edit, nullptr) << "no button beside the template";
+    kvTest::modalWatcher watcher(true);
+    watcher.expect([&](QWidget& w) {
+        // The hardware's own editor, which offers its fields (the set's index among them).
+        EXPECT_STREQ(w.metaObject()->className(), "formatEditorWindow");
+        for (std::string& line : faultsAtBothSizes(w, "hardwareLogTemplateEditor", GetParam(), true, false))
+            faults.push_back(std::move(line));
+        w.close();
+    });
+    edit->click();
+    EXPECT_TRUE(watcher.allHandled()) << "the template's editor did not open";
+    EXPECT_TRUE(faults.empty()) << faults.size() << " faults:\n" << kvTest::joinedLines(faults);
+}
+
+INSTANTIATE_TEST_SUITE_P(languages, hardwareLogWalk, ::testing::Values("en", "ru"));
