@@ -43,6 +43,7 @@
 
 #include <dirent.h>
 #include <pthread.h>
+#include <sched.h>
 #include <semaphore.h>
 #include <sys/syscall.h>
 #include <ucontext.h>
@@ -150,10 +151,11 @@ struct elfStartAndEnd {
 std::atomic<uint64_t> threadTurns{0};
 
 // Its own thread's work: never done, in the library's code at every turn.
+// It gives the processor to any other thread that wants it between turns.
 [[maybe_unused]] void turnForever() {
     for (;;) {
         threadTurns.fetch_add(1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        sched_yield();
     }
 }
 
