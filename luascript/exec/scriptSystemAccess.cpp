@@ -382,9 +382,13 @@ int scriptSystemAccess::ioLines(lua_State* L) {
     return 4;
 }
 
-int scriptSystemAccess::ioInput(lua_State* L) {
+namespace {
+
+// io.input and io.output: a file name is opened through the checked opener,
+// and the file handed on to the library's own function (upvalue 2).
+int defaultFile(lua_State* L, const char* mode) {
     if (lua_type(L, 1) == LUA_TSTRING) {
-        openOrRaise(L, lua_tostring(L, 1), "r");
+        openOrRaise(L, lua_tostring(L, 1), mode);
         lua_replace(L, 1);
     }
     lua_pushvalue(L, lua_upvalueindex(2));
@@ -393,15 +397,14 @@ int scriptSystemAccess::ioInput(lua_State* L) {
     return lua_gettop(L);
 }
 
+} // namespace
+
+int scriptSystemAccess::ioInput(lua_State* L) {
+    return defaultFile(L, "r");
+}
+
 int scriptSystemAccess::ioOutput(lua_State* L) {
-    if (lua_type(L, 1) == LUA_TSTRING) {
-        openOrRaise(L, lua_tostring(L, 1), "w");
-        lua_replace(L, 1);
-    }
-    lua_pushvalue(L, lua_upvalueindex(2));
-    lua_insert(L, 1);
-    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
-    return lua_gettop(L);
+    return defaultFile(L, "w");
 }
 
 } // namespace luascript
