@@ -6,8 +6,11 @@
 #include "support/waitUntil.h"
 
 #include <csignal>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <spawn.h>
+#include <sstream>
 #include <string>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -35,6 +38,26 @@ inline std::vector<std::string> descriptorsOf(pid_t pid) {
         held.push_back(number + " -> " + target);
     }
     return held;
+}
+
+// The IPv4 sockets of this network namespace whose local port (or remote
+// port, for a connected one) is the given one, as descriptors name them:
+// "socket:[<inode>]". table is "udp" or "tcp".
+inline std::vector<std::string> socketsOnPort(const std::string& table, uint16_t port, bool remote = false) {
+    std::vector<std::string> found;
+    std::ifstream in("/proc/self/net/" + table);
+    std::string line;
+    std::getline(in, line); // the titles
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, peer, state, queues, timer, retransmits, uid, timeout, inode;
+        fields >> slot >> local >> peer >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+        const std::string& address = remote ? peer : local;
+        const size_t colon = address.find(':');
+        if (colon != std::string::npos && std::stoul(address.substr(colon + 1), nullptr, 16) == port)
+            found.push_back("socket:[" + inode + "]");
+    }
+    return found;
 }
 
 // What a plainly started child holds above 2, read once it runs its own
