@@ -123,12 +123,20 @@ void streamPump::pump() {
     pthread_sigmask(SIG_BLOCK, &all, nullptr);
     pthread_setname_np(pthread_self(), "Log streams");
     while (!stopping_.load()) {
-        pollfd entries[kStreams] = {{wake_[0], POLLIN, 0},
-                                    {pipes_[STDOUT_FILENO], POLLIN, 0},
-                                    {pipes_[STDERR_FILENO], POLLIN, 0}};
-        const int ready = ::poll(entries, kStreams, 1000);
-        if (ready < 0 && errno != EINTR)
-            break;
+        pollfd entries[kStreams] = {{wake_[0], POLLIN, 0}, {-1, POLLIN, 0}, {-1, POLLIN, 0}};
+        {
+            // A drain on another thread may close a pipe at its end.
+            std::lock_guard turn(turn_);
+            for (const int stream : {STDOUT_FILENO, STDERR_FILENO})
+                entries[stream].fd = pipes_[stream];
+        }
+        // A failed wait is tried again: writers would wait for good on pipes
+        // nobody empties.
+        if (::poll(entries, kStreams, 1000) < 0) {
+            if (errno != EINTR)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            continue;
+        }
         {
             std::lock_guard turn(turn_);
             for (const int stream : {STDOUT_FILENO, STDERR_FILENO})
@@ -164,7 +172,7 @@ bool streamPump::drain(int waitMs) {
 }
 
 void streamPump::stop() {
-    if (pipes_[STDOUT_FILENO] < 0 && pipes_[STDERR_FILENO] < 0 && !thread_.joinable())
+    if (files_[STDOUT_FILENO] < 0 && files_[STDERR_FILENO] < 0 && !thread_.joinable())
         return;
     std::fflush(stdout);
     std::fflush(stderr);
