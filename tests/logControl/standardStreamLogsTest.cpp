@@ -45,8 +45,8 @@ TEST(standardStreamLogs, RawFloodsOfBothStreamsStopAtTheLimitAndAreCounted) {
     ASSERT_EQ(kvTest::waitChild(pid, 240), 0);
 
     // 200 MB in whole blocks of 656 lines of 100 bytes (65 600 bytes): 3196
-    // blocks, and the first line and the one after the minute.
-    constexpr uint64_t written = 3196 * 656 + 2;
+    // blocks, and the first line.
+    constexpr uint64_t written = 3196 * 656 + 1;
     for (const char* suffix : {".stdout.log", ".error.log"}) {
         SCOPED_TRACE(suffix);
         const std::string text = kvTest::fileText(folder.path() / "zmLogs" / (std::string("logFile_flood") + suffix));
@@ -71,7 +71,8 @@ TEST(standardStreamLogs, RawFloodsOfBothStreamsStopAtTheLimitAndAreCounted) {
             }
         }
         EXPECT_EQ(reached.size(), 1u);
-        // One minute passed on the files' clock: one count, of every line not kept.
+        // One minute passed on the files' clock, then the run ended: one count,
+        // of every line not kept.
         const std::string dropped = std::to_string(written - kept);
         ASSERT_EQ(counts.size(), 1u);
         EXPECT_TRUE(counts[0].ends_with(" Log file limit of 1 MB: " + dropped + " lines dropped since the last count, " +

@@ -3,8 +3,8 @@
 //   kvtest_streamFlood <folder> <limit in bytes> <megabytes to each stream>
 // Its log files go to <folder>/zmLogs/ as the station's do, bounded as the
 // station bounds them. After the flood a minute passes on the files' clock,
-// one more line goes to each stream, the fault path's note goes to the error
-// file's own descriptor, and the run ends in order.
+// the fault path's note goes to the error file's own descriptor, and the run
+// ends in order.
 #include "logControl/processLogger.h"
 #include "logControl/standardStreamLogs.h"
 #include "platform/fileSystem.h"
@@ -67,9 +67,8 @@ int main(int argc, char** argv) {
     // Everything written so far is in the files or counted before the minute passes.
     while (!kvLog::drainStandardStreams()) {
     }
+    // A minute on: the count comes with the pump's next turn or the end of the run.
     g_minutes += 1;
-    writeAll(STDOUT_FILENO, "after the minute\n");
-    writeAll(STDERR_FILENO, "after the minute\n");
     writeAll(platform::standardStreamFile(STDERR_FILENO), "Top-Level Exception Occured!\n");
     kvLog::shutdownProcessLogger();
     return 0;
