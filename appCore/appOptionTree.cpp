@@ -3,6 +3,7 @@
 // encodings, and one configuration table per output format.
 #include "appCore/formatIOServices.h"
 #include "appCore/kvAppConfiguration.h"
+#include "logControl/boundedLogFile.h"
 #include "options/kvOptionsHolder.h"
 #include "options/tableDescriptorHandler.h"
 #include "utilities/textEncodings.h"
@@ -274,6 +275,23 @@ void kvAppConfiguration::buildConfigurationApp(const appTreeSources_t& sources) 
         .addChoice("1024", "1024 MB")
         .addChoice("4096", "4096 MB")
         .addChoice("16384", "16384 MB");
+
+    // Each log file of a run (the log, its standard output and error) stops
+    // taking lines at this size and counts the lines it drops: one run that
+    // logs without end cannot fill the disk. Read at the start.
+    declare(set)
+        ->setPage("Logs")
+        .setKey("logs.fileLimit")
+        .setValueType(dvtInteger)
+        .setDefaultLLong(int64_t(kvLog::defaultLogFileLimitMb))
+        .setCaption("Largest size of one log file")
+        .setUnits("MB")
+        .setOrder(10)
+        .setFlags(needsRestart)
+        .addChoice("64", "64 MB")
+        .addChoice("100", "100 MB")
+        .addChoice("256", "256 MB")
+        .addChoice("1024", "1024 MB");
 
     for (const auto& format : sources.formats)
         buildFormatConfigurationsTable(format, nullptr);

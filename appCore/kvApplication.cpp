@@ -24,6 +24,7 @@
 #include "application/taskControl.h"
 #include "application/weatherForecast.h"
 #include "debugging/criticalFaults.h"
+#include "logControl/boundedLogFile.h"
 #include "logControl/processLogger.h"
 #include "logControl/ramLogger.h"
 #include "debugging/logFilesSearcher.h"
@@ -440,6 +441,12 @@ size_t kvApplication::scriptOutputLimitBytes() const {
     const int64_t mb = options_ ? options_->getLLong("app.script.output", int64_t(defaultScriptOutputLimitMb))
                                 : int64_t(defaultScriptOutputLimitMb);
     return static_cast<size_t>(mb > 0 ? mb : int64_t(defaultScriptOutputLimitMb)) << 20;
+}
+
+uint64_t kvApplication::logFileLimitBytes() const {
+    const auto fallback = static_cast<int64_t>(kvLog::defaultLogFileLimitMb);
+    const int64_t mb = options_ ? options_->getLLong("app.logs.fileLimit", fallback) : fallback;
+    return static_cast<uint64_t>(mb > 0 ? mb : fallback) << 20;
 }
 
 size_t kvApplication::scriptMemoryLimitBytes() const {

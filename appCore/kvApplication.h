@@ -250,6 +250,8 @@ public:
     size_t scriptMemoryLimitBytes() const;
     // What one script run may write to files ("app.script.output", MB).
     size_t scriptOutputLimitBytes() const;
+    // The size at which each log file of the run stops taking lines ("app.logs.fileLimit", MB).
+    uint64_t logFileLimitBytes() const;
 
     // ---- Geoid interpolators ---------------------------------------------------------
     std::shared_ptr<egm2008::correctorInterpolator> getEgmInterpolator(size_t index) const;

@@ -1,6 +1,7 @@
 #include "geoMath/egmCorrectorInterpolator.h"
 
 #include "logControl/processLogger.h"
+#include "platform/ownFiles.h"
 
 #include <algorithm>
 #include <atomic>
@@ -88,6 +89,7 @@ void correctorInterpolator::open(const std::string& path) {
     }
     path_ = path;
     file_.open(path, std::ios::binary);
+    platform::keepFromChildren(*file_.rdbuf());
     KVLOG_I << "Opening egm file result " << (file_.is_open() ? "OK" : "FAIL");
     if (!file_.is_open())
         return;

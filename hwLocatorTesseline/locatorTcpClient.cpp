@@ -3,6 +3,7 @@
 #include "application/taskElement.h"
 #include "logControl/processLogger.h"
 #include "hardware/hwBaseStationHardware.h"
+#include "platform/ownSockets.h"
 
 #include <chrono>
 
@@ -204,7 +205,7 @@ void locatorTcpClient::startConnect(size_t position) {
         KVLOGO_I << "Trying " << endpointText(endpoint) << "...";
     asio::error_code error;
     if (!socket->is_open())
-        socket->open(endpoint.protocol(), error);
+        platform::openOwnSocket(*socket, endpoint.protocol(), error);
     connectTimer->expires_after(std::chrono::milliseconds(connectTimeoutMs));
     connectTimer->async_wait([this](const asio::error_code& e) {
         if (!e && socket && socket->is_open()) {

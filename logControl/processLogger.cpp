@@ -1,15 +1,18 @@
 #include "logControl/processLogger.h"
 
+#include "logControl/boundedFileSink.h"
+#include "logControl/standardStreamLogs.h"
 #include "platform/fileSystem.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <mutex>
 #include <spdlog/details/log_msg.h>
 #include <spdlog/pattern_formatter.h>
-#include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/sinks/stdout_sinks.h>
 #include <spdlog/spdlog.h>
 
@@ -23,6 +26,7 @@ namespace {
 
 std::mutex g_loggerMutex;
 std::shared_ptr<spdlog::logger> g_logger; // guarded by g_loggerMutex
+std::shared_ptr<boundedFileSink> g_fileSink; // guarded by g_loggerMutex; null without a file
 thread_local const void* t_recordObject = nullptr;
 
 spdlog::level::level_enum toSpdLevel(int32_t severity) {
@@ -60,12 +64,14 @@ std::unique_ptr<spdlog::formatter> makeFormatter() {
     return f;
 }
 
-void install(std::shared_ptr<spdlog::logger> logger, int32_t maxSeverity) {
+void install(std::shared_ptr<spdlog::logger> logger, int32_t maxSeverity,
+             std::shared_ptr<boundedFileSink> fileSink) {
     logger->set_formatter(makeFormatter());
     logger->set_level(spdlog::level::trace); // the severity test happens before the logger
     logger->flush_on(spdlog::level::warn);
     std::lock_guard lock(g_loggerMutex);
     g_logger = std::move(logger);
+    g_fileSink = std::move(fileSink);
     detail::g_maxSeverity.store(maxSeverity, std::memory_order_relaxed);
 }
 
@@ -96,36 +102,64 @@ std::string claimLogFileBase(const std::string& prefix) {
     return prefix;
 }
 
-bool initProcessLogger(const std::string& filePath, int32_t maxSeverity) {
-    std::shared_ptr<spdlog::sinks::sink> sink;
-    bool ok = true;
-    try {
-        std::filesystem::path p(filePath);
-        if (p.has_parent_path())
-            std::filesystem::create_directories(p.parent_path());
-        sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(filePath, false);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "cannot open log file %s: %s\n", filePath.c_str(), e.what());
-        sink = std::make_shared<spdlog::sinks::stderr_sink_mt>();
-        ok = false;
+bool initProcessLogger(const std::string& filePath, int32_t maxSeverity, uint64_t limitBytes,
+                       logClock_t clock) {
+    std::error_code ec;
+    const std::filesystem::path p(filePath);
+    if (p.has_parent_path())
+        std::filesystem::create_directories(p.parent_path(), ec);
+    std::shared_ptr<boundedFileSink> file = boundedFileSink::open(filePath, limitBytes, std::move(clock));
+    if (!file) {
+        const int error = errno;
+        std::fprintf(stderr, "cannot open log file %s: %s\n", filePath.c_str(), std::strerror(error));
+        install(std::make_shared<spdlog::logger>("kestrovin", std::make_shared<spdlog::sinks::stderr_sink_mt>()),
+                maxSeverity, nullptr);
+        return false;
     }
-    install(std::make_shared<spdlog::logger>("kestrovin", sink), maxSeverity);
-    return ok;
+    install(std::make_shared<spdlog::logger>("kestrovin", file), maxSeverity, file);
+    return true;
 }
 
 void initProcessLoggerWithoutFile(int32_t maxSeverity) {
-    install(std::make_shared<spdlog::logger>("kestrovin"), maxSeverity);
+    install(std::make_shared<spdlog::logger>("kestrovin"), maxSeverity, nullptr);
 }
 
 void shutdownProcessLogger() {
+    // The standard streams back on their files first: what the program
+    // writes there from here to its exit is not lost in a pipe nobody reads.
+    endStandardStreams();
     std::shared_ptr<spdlog::logger> old;
+    std::shared_ptr<boundedFileSink> file;
     {
         std::lock_guard lock(g_loggerMutex);
         detail::g_maxSeverity.store(0, std::memory_order_relaxed);
         old.swap(g_logger);
+        file.swap(g_fileSink);
     }
     if (old)
         old->flush();
+    if (file)
+        file->finish();
+}
+
+void setLogFileLimit(uint64_t limitBytes) {
+    std::shared_ptr<boundedFileSink> file;
+    {
+        std::lock_guard lock(g_loggerMutex);
+        file = g_fileSink;
+    }
+    if (file)
+        file->setLimit(limitBytes);
+    setStandardStreamsLimit(limitBytes);
+}
+
+uint64_t logFileDroppedLines() {
+    std::shared_ptr<boundedFileSink> file;
+    {
+        std::lock_guard lock(g_loggerMutex);
+        file = g_fileSink;
+    }
+    return file ? file->droppedLines() : 0;
 }
 
 bool processLoggerExists() {
@@ -172,6 +206,8 @@ void removeSink(const std::shared_ptr<spdlog::sinks::sink>& sink) {
 }
 
 void flush() {
+    // The pipes first: they need no lock a stopped thread may hold.
+    drainStandardStreams();
     std::lock_guard lock(g_loggerMutex);
     if (g_logger)
         g_logger->flush();

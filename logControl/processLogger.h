@@ -10,6 +10,7 @@
 //
 // The group's level is tested first (one integer compare); nothing is built
 // or formatted when it fails.
+#include "logControl/boundedLogFile.h"
 #include "logControl/logGroup.h"
 
 #include <atomic>
@@ -54,17 +55,26 @@ struct logRecord_t {
 std::string claimLogFileBase(const std::string& prefix);
 
 // Starts the process logger writing to the given file (created with its
-// folders), passing records up to maxSeverity. Returns false when the file
+// folders, opened close-on-exec), passing records up to maxSeverity, the file
+// bounded by limitBytes (boundedLogFile.h). Returns false when the file
 // cannot be opened; the logger then writes to standard error.
-bool initProcessLogger(const std::string& filePath, int32_t maxSeverity = verbose);
+bool initProcessLogger(const std::string& filePath, int32_t maxSeverity = verbose,
+                       uint64_t limitBytes = defaultLogFileLimitBytes, logClock_t clock = {});
 // Logger without a file (tools, tests): records go to the added sinks only.
 void initProcessLoggerWithoutFile(int32_t maxSeverity = verbose);
 void shutdownProcessLogger();
 bool processLoggerExists();
 int32_t processLoggerMaxSeverity();
 void setProcessLoggerMaxSeverity(int32_t maxSeverity);
+// The limit of every log file of the run: the logger's file and the bounded
+// standard streams' (standardStreamLogs.h).
+void setLogFileLimit(uint64_t limitBytes);
+// Lines the logger's file dropped past its limit.
+uint64_t logFileDroppedLines();
 void addSink(const std::shared_ptr<spdlog::sinks::sink>& sink);
 void removeSink(const std::shared_ptr<spdlog::sinks::sink>& sink);
+// Brings every log's lines to its file: the standard streams' pipes
+// emptied, the logger flushed, a count of dropped lines whose minute is up.
 void flush();
 
 // The object address of the record being written on this thread; sinks read

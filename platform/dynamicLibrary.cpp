@@ -85,20 +85,37 @@ libraryProbe_t probeLibraryFile(int fd, int answerMs) {
         probe.why = std::string("the probe's pipe could not be made: ") + std::strerror(errno);
         return probe;
     }
-    const std::vector<std::string> arguments{program, std::to_string(fd), std::to_string(answer[1]),
+    // The probe gets the library as 3 and the answer's pipe as 4, and nothing
+    // else of this process: every descriptor above is closed at its start,
+    // whether it was opened close-on-exec or not (a library's own). Copies
+    // above both numbers first, so that neither is overwritten by the other.
+    constexpr int libraryInProbe = 3;
+    constexpr int answerInProbe = 4;
+    const int libraryCopy = ::fcntl(fd, F_DUPFD_CLOEXEC, answerInProbe + 1);
+    const int answerCopy = ::fcntl(answer[1], F_DUPFD_CLOEXEC, answerInProbe + 1);
+    ::close(answer[1]);
+    if (libraryCopy < 0 || answerCopy < 0) {
+        const int error = errno;
+        for (const int copy : {libraryCopy, answerCopy})
+            if (copy >= 0)
+                ::close(copy);
+        ::close(answer[0]);
+        probe.why = std::string("the probe's descriptors could not be made: ") + std::strerror(error);
+        return probe;
+    }
+    const std::vector<std::string> arguments{program, std::to_string(libraryInProbe), std::to_string(answerInProbe),
                                              std::to_string(::getpid())};
     std::vector<char*> argv;
     for (const std::string& a : arguments)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    // The two descriptors alone are handed on (dup2 onto itself clears
-    // close-on-exec in the child only); signals as a new process has them,
-    // whatever a library did to this one's.
+    // Signals as a new process has them, whatever a library did to this one's.
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;
     ::posix_spawn_file_actions_init(&actions);
-    ::posix_spawn_file_actions_adddup2(&actions, fd, fd);
-    ::posix_spawn_file_actions_adddup2(&actions, answer[1], answer[1]);
+    ::posix_spawn_file_actions_adddup2(&actions, libraryCopy, libraryInProbe);
+    ::posix_spawn_file_actions_adddup2(&actions, answerCopy, answerInProbe);
+    ::posix_spawn_file_actions_addclosefrom_np(&actions, answerInProbe + 1);
     ::posix_spawnattr_init(&attributes);
     sigset_t none;
     sigemptyset(&none);
@@ -111,7 +128,8 @@ libraryProbe_t probeLibraryFile(int fd, int answerMs) {
     const int spawned = ::posix_spawn(&child, program.c_str(), &actions, &attributes, argv.data(), environ);
     ::posix_spawn_file_actions_destroy(&actions);
     ::posix_spawnattr_destroy(&attributes);
-    ::close(answer[1]);
+    ::close(libraryCopy);
+    ::close(answerCopy);
     if (spawned != 0) {
         ::close(answer[0]);
         probe.why = "the probe program " + program + " did not start: " + std::strerror(spawned);

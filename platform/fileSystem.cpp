@@ -21,12 +21,45 @@ bool syncToDisk(const std::string& path, bool directory) {
 
 bool redirectStandardStream(FILE* stream, const std::string& path) {
     std::fflush(stream);
-    const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int file = openLogFile(path, true);
     if (file < 0)
         return false;
     const bool ok = ::dup2(file, ::fileno(stream)) >= 0;
     ::close(file);
     return ok;
+}
+
+int openLogFile(const std::string& path, bool truncate) {
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | (truncate ? O_TRUNC : 0), 0644);
+}
+
+bool writeAllTo(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+int64_t openFileSize(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return -1;
+    return static_cast<int64_t>(st.st_size);
+}
+
+void closeFile(int fd) {
+    if (fd >= 0)
+        ::close(fd);
+}
+
+int copyDescriptor(int fd) {
+    return ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
 }
 
 FILE* duplicateStream(FILE* stream) {

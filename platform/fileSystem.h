@@ -1,6 +1,7 @@
 #pragma once
 // File operations the standard library does not offer.
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -9,8 +10,23 @@ namespace platform {
 // Flushes a written file (or a folder, after renames in it) to the disk.
 bool syncToDisk(const std::string& path, bool directory);
 
-// Points a standard stream (stdout or stderr) at a new, empty file.
+// Points a standard stream (stdout or stderr) at a new, empty file, opened
+// for appending, so that a copy of its descriptor writes at its end too.
 bool redirectStandardStream(FILE* stream, const std::string& path);
+
+// A log file opened for appending (emptied first when truncate is set),
+// created when missing, not inherited by child processes; -1 when it cannot
+// be opened.
+int openLogFile(const std::string& path, bool truncate);
+// Writes every byte, a short write continued; false when the rest could not
+// be written.
+bool writeAllTo(int fd, const char* data, size_t size);
+// The size of an open file; -1 when it cannot be told.
+int64_t openFileSize(int fd);
+// Negative descriptors are ignored.
+void closeFile(int fd);
+// A copy of the descriptor, above 2 and close-on-exec; -1 when none can be made.
+int copyDescriptor(int fd);
 
 // A stream of its own on the file the given stream writes to now (the
 // terminal, before a redirect), not inherited by child processes; null when

@@ -1,4 +1,5 @@
 #include "utilities/blockFileReader.h"
+#include "platform/ownFiles.h"
 
 #include <algorithm>
 #include <cstring>
@@ -17,6 +18,7 @@ void blockFileReader::open(const std::filesystem::path& path, std::ios::openmode
         stream_.close();
     stream_.clear();
     stream_.open(path, mode | std::ios::in);
+    platform::keepFromChildren(*stream_.rdbuf());
     invalidateBlocks();
     opened_ = stream_.is_open();
     fileSize_ = 0;

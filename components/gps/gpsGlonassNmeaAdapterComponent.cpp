@@ -1,4 +1,5 @@
 #include "components/gps/gpsGlonassNmeaAdapterComponent.h"
+#include "platform/ownFiles.h"
 
 #include <chrono>
 
@@ -36,6 +37,7 @@ void gpsGlonassNmeaAdapterComponent::reopen() {
         source_.close();
     source_.clear();
     source_.open(path_);
+    platform::keepFromChildren(*source_.rdbuf());
     if (!source_.is_open())
         source_.setstate(std::ios::failbit);
 }

@@ -6,6 +6,7 @@
 #include "debugging/crashHandler.h"
 #include "debugging/criticalFaults.h"
 #include "logControl/processLogger.h"
+#include "logControl/standardStreamLogs.h"
 #include "debugging/recovery/appRecoveryCtl.h"
 #include "extensions/extManager.h"
 #include "gui/kestrovin/displayStart.h"
@@ -71,6 +72,9 @@ int main(int argc, char** argv) {
         KVLOG_E << "reopen stdout failed";
     if (!platform::redirectStandardStream(stderr, logBase + ".error.log"))
         KVLOG_E << "reopen stderr failed";
+    // From here whatever writes to descriptors 1 and 2 (a library's code, a
+    // child) reaches the two files through the program, within their limit.
+    kvLog::boundStandardStreams();
     // From here a shut-down of the system ends the program in order (the
     // configuration is saved) instead of killing it.
     const int terminationFd = platform::terminationRequestFd();
@@ -106,6 +110,7 @@ int main(int argc, char** argv) {
     startOptions.languageInstaller = guiStartup::installStartLanguage;
     auto* app = new kvApp::kvApplication(kvApp::kvApplication::defaultAppId, argc, argv, runId,
                                          std::move(startOptions));
+    kvLog::setLogFileLimit(app->logFileLimitBytes());
 
     std::unique_ptr<QApplication> qtApp;
     if (!app->endRequested()) {

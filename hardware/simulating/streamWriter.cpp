@@ -5,6 +5,7 @@
 #include "logControl/processLogger.h"
 #include "hardware/simulating/componentInterface.h"
 #include "options/kvOptionsHolder.h"
+#include "platform/ownFiles.h"
 #include "platform/platformInfo.h"
 #include "utilities/pathUtils.h"
 #include "utilities/translationMarks.h"
@@ -305,6 +306,7 @@ bool streamWriter::openFile() {
     fileBuffer_.resize(fileBufferBytes);
     file_->rdbuf()->pubsetbuf(fileBuffer_.data(), static_cast<std::streamsize>(fileBuffer_.size()));
     file_->open(name, std::ios::binary | std::ios::out | std::ios::app);
+    platform::keepFromChildren(*file_->rdbuf());
     if (!file_->is_open() || !*file_)
         return fail("it cannot be opened for writing");
     // In append mode the position is the end only once it is asked for there;

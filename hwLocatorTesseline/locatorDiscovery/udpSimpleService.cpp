@@ -1,4 +1,5 @@
 #include "hwLocatorTesseline/locatorDiscovery/udpSimpleService.h"
+#include "platform/ownSockets.h"
 
 #include <chrono>
 
@@ -38,7 +39,7 @@ bool udpSimpleService::openSocket() {
     for (int attempt = 0; attempt < bindAttempts && !stopFlag.load(); ++attempt) {
         auto candidate = std::make_shared<asio::ip::udp::socket>(io);
         asio::error_code error;
-        candidate->open(asio::ip::udp::v4(), error);
+        platform::openOwnSocket(*candidate, asio::ip::udp::v4(), error);
         if (!error)
             candidate->bind(asio::ip::udp::endpoint(asio::ip::address_v4::any(), port.load()), error);
         if (!error)

@@ -1,6 +1,7 @@
 #include "geoMath/egmCorrectorInterpolator.h"
 
 #include "geoTestSupport.h"
+#include "support/inheritedDescriptors.h"
 
 #include <gtest/gtest.h>
 
@@ -69,6 +70,16 @@ TEST_F(syntheticGrid, WriterProducesTheReaderLayout) {
     float v;
     std::memcpy(&v, &raw, 4);
     EXPECT_EQ(v, nodeValue(89, 10));
+}
+
+// Fault: the geoid grid, open for the whole run, was open without
+// close-on-exec: every program the station or a library started held it. Now
+// no child gets it.
+TEST_F(syntheticGrid, AChildHoldsNoneOfTheGrid) {
+    correctorInterpolator egm(path, stepMinutes);
+    calc(egm, 10.0f, 20.0f);
+    for (const std::string& entry : kvTest::descriptorsAPlainChildInherits())
+        EXPECT_EQ(entry.find("grid.dat"), std::string::npos) << entry;
 }
 
 TEST_F(syntheticGrid, GeometryOfTheStandardStep) {

@@ -3,6 +3,7 @@
 #include "hwLocatorTesseline/locatorTcpClient.h"
 #include "locatorControlProtocol/lcp/conns/clientTools/connParameters.h"
 #include "locatorControlProtocol/lcp/proto/telemetryReceiver.h"
+#include "support/inheritedDescriptors.h"
 #include "support/traceLog.h"
 #include "support/waitUntil.h"
 
@@ -63,6 +64,19 @@ TEST(LocatorTcpClient, ConnectsLogsInLoadsTreesAndReceivesTelemetry) {
         peer.streamTelemetry(0);
         client.reset();
     }
+}
+
+// Fault: the connection to the locator was open without close-on-exec, so a
+// program the station or a library started held it. Now no child gets it.
+TEST(LocatorTcpClient, AChildHoldsNoneOfTheConnection) {
+    locatorPeer peer;
+    auto client = makeClient("127.0.0.1", peer.port());
+    ASSERT_TRUE(waitUntil([&] { return loggedIn(*client); }, 60));
+    // The client's end: the one connected to the peer's port (the peer's own end has it as its local port).
+    const std::vector<std::string> sockets = kvTest::socketsOnPort("tcp", peer.port(), true);
+    ASSERT_EQ(sockets.size(), 1u);
+    for (const std::string& entry : kvTest::descriptorsAPlainChildInherits())
+        EXPECT_FALSE(entry.ends_with(" -> " + sockets[0])) << entry;
 }
 
 TEST(LocatorTcpClient, PeerCloseStartsANewCycleAndLogsInAgain) {

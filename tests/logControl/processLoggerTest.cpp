@@ -1,4 +1,6 @@
 #include "logControl/processLogger.h"
+#include "support/inheritedDescriptors.h"
+#include "support/tempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -43,6 +45,20 @@ TEST(claimLogFileBase, StartsWithinOneSecondGetNamesOfTheirOwn) {
     std::fclose(f);
     EXPECT_EQ(kvLog::claimLogFileBase(blocked), blocked);
     fs::remove_all(root);
+}
+
+// Fault: the log file was opened without close-on-exec, so every program the
+// station or a library started held the run's log (a command that left its
+// group kept it across a restart). Now no child gets it.
+TEST(processLogger, AChildHoldsNoneOfTheLogFile) {
+    kvTest::tempDir folder("kvLogInherit");
+    const std::string path = (folder.path() / "zmLogs" / "logFile_x.log").string();
+    ASSERT_TRUE(kvLog::initProcessLogger(path));
+    const std::vector<std::string> held = kvTest::descriptorsAPlainChildInherits();
+    kvLog::shutdownProcessLogger();
+    for (const std::string& entry : held)
+        EXPECT_EQ(entry.find(path), std::string::npos) << entry;
+    EXPECT_EQ(std::count(held.begin(), held.end(), "no child"), 0) << "the child ran";
 }
 
 } // namespace

@@ -5646,6 +5646,14 @@ Save changes?</source>
         <translation>Слабое сжатие</translation>
     </message>
     <message>
+        <source>Largest size of one log file</source>
+        <translation>Наибольший размер одного файла журнала</translation>
+    </message>
+    <message>
+        <source>Logs</source>
+        <translation>Журналы</translation>
+    </message>
+    <message>
         <source>Lua scripted file format</source>
         <translation>Файловый формат на скриптах Lua</translation>
     </message>
@@ -5780,6 +5788,10 @@ Save changes?</source>
     <message>
         <source>Recovery info compression</source>
         <translation>Сжатие данных восстановления</translation>
+    </message>
+    <message>
+        <source>100 MB</source>
+        <translation>100 МБ</translation>
     </message>
     <message>
         <source>64 MB</source>

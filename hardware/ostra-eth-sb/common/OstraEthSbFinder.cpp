@@ -6,6 +6,7 @@
 #include "options/kvOptionsLinkedCollection.h"
 #include "options/msClock.h"
 #include "platform/randomSource.h"
+#include "platform/ownSockets.h"
 #include "utilities/stringUtils.h"
 
 #include <chrono>
@@ -113,7 +114,7 @@ bool OstraEthSbFinder::openSocket() {
     for (int attempt = 0; attempt < portAttempts; ++attempt, ++localPort_) {
         auto socket = std::make_shared<asio::ip::udp::socket>(io_);
         asio::error_code ec;
-        socket->open(asio::ip::udp::v4(), ec);
+        platform::openOwnSocket(*socket, asio::ip::udp::v4(), ec);
         if (!ec)
             socket->bind(asio::ip::udp::endpoint(asio::ip::udp::v4(), localPort_), ec);
         if (!ec)

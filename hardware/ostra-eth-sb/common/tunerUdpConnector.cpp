@@ -7,6 +7,7 @@
 #include "hardware/hwTunerBase.h"
 #include "options/msClock.h"
 #include "platform/networkInterfaces.h"
+#include "platform/ownSockets.h"
 #include "utilities/translationMarks.h"
 
 #include <algorithm>
@@ -219,7 +220,7 @@ bool OstraUdpConnector::openSocket() {
     const auto tryPort = [this](uint16_t port) {
         auto socket = std::make_shared<asio::ip::udp::socket>(io_);
         asio::error_code ec;
-        socket->open(asio::ip::udp::v4(), ec);
+        platform::openOwnSocket(*socket, asio::ip::udp::v4(), ec);
         if (!ec)
             socket->bind(asio::ip::udp::endpoint(asio::ip::udp::v4(), port), ec);
         if (ec)

@@ -6,6 +6,7 @@
 #include "hardware/ostra-eth-sb/osvcTestSupport.h"
 #include "hardware/ostra-eth-sb/tunerOstraEthSb.h"
 #include "options/kvOptionsLinkedCollection.h"
+#include "support/inheritedDescriptors.h"
 #include "support/osvcBoardPeer.h"
 
 #include <atomic>
@@ -212,6 +213,18 @@ TEST_F(networkSearchTest, FindsTheBoardOnceAndReportsANewAddress) {
     ASSERT_TRUE(peer.command("silence off"));
     EXPECT_EQ(reported(), std::vector<std::string>{"01AB@127.0.0.1"});
     EXPECT_EQ(finder->getFoundDevicesCount(), 1);
+}
+
+// Fault: the search socket bound to port 7720 was open without close-on-exec,
+// so a script's command (and any program a library started) held the port,
+// across a kill and a restart of the station. Now no child gets it.
+TEST_F(networkSearchTest, AChildHoldsNoneOfTheSearchSocket) {
+    startFinder();
+    ASSERT_TRUE(kvTest::waitUntil([&] { return finder->localPort() != 0; }, 30));
+    const std::vector<std::string> sockets = kvTest::socketsOnPort("udp", finder->localPort());
+    ASSERT_EQ(sockets.size(), 1u);
+    for (const std::string& entry : kvTest::descriptorsAPlainChildInherits())
+        EXPECT_FALSE(entry.ends_with(" -> " + sockets[0])) << entry;
 }
 
 TEST_F(networkSearchTest, AnotherPortWhenTheFirstIsTaken) {

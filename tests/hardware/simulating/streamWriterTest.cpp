@@ -4,6 +4,7 @@
 #include "hardware/hwlogTestSupport.h"
 #include "options/kvOptionsHolder.h"
 #include "options/kvOptionsLinkedCollection.h"
+#include "support/inheritedDescriptors.h"
 #include "support/runningHost.h"
 #include "support/tempDir.h"
 #include "support/traceLog.h"
@@ -104,6 +105,19 @@ TEST_F(streamWriterTest, WritesOneComponentRecordPerComponent) {
         EXPECT_EQ(records[6].header.rawLength, 8u); // an empty write is still a record
         EXPECT_LE(records[2].header.time, records[6].header.time);
     }
+}
+
+// Fault: the hardware log, open for the whole run, was open without
+// close-on-exec: every program the station or a library started held it. Now
+// no child gets it.
+TEST_F(streamWriterTest, AChildHoldsNoneOfTheLog) {
+    const std::string file = path("held.hwbl");
+    auto writer = makeWriter(file);
+    writer->writeData(&channel, 1, payload, 3);
+    drain(*writer);
+    for (const std::string& entry : kvTest::descriptorsAPlainChildInherits())
+        EXPECT_EQ(entry.find("held.hwbl"), std::string::npos) << entry;
+    finish(writer);
 }
 
 TEST_F(streamWriterTest, ANewFileRestartsTheComponentNumbers) {

@@ -1,6 +1,7 @@
 #include "discoveryTestSupport.h"
 
 #include "hwLocatorTesseline/locatorDiscovery/udpSimpleService.h"
+#include "support/inheritedDescriptors.h"
 #include "support/waitUntil.h"
 
 #include <gtest/gtest.h>
@@ -51,6 +52,18 @@ TEST_F(UdpSimpleService, TakenPortMovesTheBindToTheNextOne) {
     auto service = make(33378);
     ASSERT_TRUE(kvTest::waitUntil([&] { return service->isBound(); }, 10));
     EXPECT_EQ(service->getPort(), 33379);
+}
+
+// Fault: the discovery socket was open without close-on-exec, so every
+// program the station or a library started held its port, also across the
+// station's restart. Now no child gets it.
+TEST_F(UdpSimpleService, AChildHoldsNoneOfItsSocket) {
+    auto service = make(33378);
+    ASSERT_TRUE(kvTest::waitUntil([&] { return service->isBound(); }, 10));
+    const std::vector<std::string> sockets = kvTest::socketsOnPort("udp", service->getPort());
+    ASSERT_EQ(sockets.size(), 1u);
+    for (const std::string& entry : kvTest::descriptorsAPlainChildInherits())
+        EXPECT_FALSE(entry.ends_with(" -> " + sockets[0])) << entry;
 }
 
 TEST_F(UdpSimpleService, ReceivesWithSenderAndCutsLongDatagrams) {

@@ -1,0 +1,90 @@
+#pragma once
+// One log file that never grows past its limit. Lines go in while they fit;
+// the first one that does not closes the file to lines, and from then on
+// every line is dropped and counted. A short stretch at the end of the file
+// is kept for the counts: a line saying that the limit was reached, at once,
+// then the number of lines dropped, at most once a minute. A run writes one
+// file (no rolling), so the limit bounds the disk a run can take.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+namespace kvLog {
+
+// The limit of every log file of a run, unless the option says otherwise.
+constexpr uint64_t defaultLogFileLimitMb = 100;
+constexpr uint64_t defaultLogFileLimitBytes = defaultLogFileLimitMb << 20;
+
+// Tells the minute of the counts; tests pass a clock of their own.
+using logClock_t = std::function<std::chrono::steady_clock::time_point()>;
+
+class boundedLogFile {
+public:
+    // Makes the text of a count into one whole line of the file's own layout.
+    using lineMaker_t = std::function<std::string(const std::string& text)>;
+
+    // Takes over the descriptor (opened for appending), whose file may hold
+    // lines already. An empty clock is the steady clock.
+    boundedLogFile(int fd, uint64_t limitBytes, lineMaker_t lineMaker, logClock_t clock = {});
+    ~boundedLogFile();
+    boundedLogFile(const boundedLogFile&) = delete;
+    boundedLogFile& operator=(const boundedLogFile&) = delete;
+
+    // Lines (or the start of one, whose rest follows in the next call).
+    void write(std::string_view bytes);
+    // Writes the count when lines were dropped and its minute is up.
+    void tick();
+    // Writes the count of lines dropped since the last one, whatever the
+    // minute (the end of the run).
+    void finish();
+    // A higher limit opens a full file to lines again; a lower one than the
+    // file's size closes it at once.
+    void setLimit(uint64_t limitBytes);
+
+    uint64_t limit() const;
+    uint64_t droppedLines() const;
+    // The file's size as written by this object.
+    uint64_t size() const;
+    // The descriptor the lines go to (still this object's).
+    int descriptor() const;
+
+    // How much of a limit is kept for the counts.
+    static uint64_t countReserve(uint64_t limitBytes);
+    // "100 MB", or "5000 bytes" for a limit of no whole megabytes.
+    static std::string limitText(uint64_t limitBytes);
+
+    static constexpr std::chrono::seconds countInterval{60};
+
+    // A line without its end waits for it up to this length; a longer one
+    // goes on in pieces.
+    static constexpr size_t kLongestHeldLine = 65536;
+
+private:
+    // Mutex held, all of them.
+    void linesLocked(std::string_view bytes);
+    void dropLocked(std::string_view bytes);
+    void closeToLinesLocked();
+    void writeCountLocked(bool always);
+    void putNoteLocked(const std::string& text);
+    void putLocked(std::string_view bytes);
+    std::chrono::steady_clock::time_point nowLocked() const;
+
+    mutable std::mutex mutex_; // guards everything below
+    int fd_;
+    uint64_t limit_;
+    lineMaker_t lineMaker_;
+    logClock_t clock_;
+    uint64_t size_ = 0;
+    bool full_ = false;          // closed to lines
+    bool atLineStart_ = true;    // the file ends with a whole line
+    std::string held_;           // the start of a line whose end has not come
+    bool inDroppedLine_ = false; // the last bytes dropped did not end their line
+    uint64_t dropped_ = 0;       // since the limit was reached
+    uint64_t uncounted_ = 0;     // since the last count line
+    std::chrono::steady_clock::time_point lastCount_{};
+};
+
+} // namespace kvLog
