@@ -3066,6 +3066,14 @@ Do you want to replace it?</source>
         <source>Error save file</source>
         <translation>Ошибка сохранения файла</translation>
     </message>
+    <message>
+        <source>folder: %1</source>
+        <translation>папка: %1</translation>
+    </message>
+    <message>
+        <source>file: %1</source>
+        <translation>файл: %1</translation>
+    </message>
 </context>
 <context>
     <name>reports::targetEMail</name>
