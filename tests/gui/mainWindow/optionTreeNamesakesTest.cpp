@@ -124,11 +124,13 @@ TEST_F(optionTreeNamesakes, EachPageIsTitledListedAndOpenedAsItself) {
         optionsPane& pane = openPane(language);
         widgetConfigTreeWidget& tree = *pane.tree();
         const auto pages = namesakePages(tree);
-        // The decoders' pages of the two S7 models at least, each under its own name.
-        int decoders = 0;
+        std::string listed;
         for (const auto& p : pages)
-            decoders += p.page.find("Quilm-S7") != std::string::npos;
-        EXPECT_GE(decoders, 2) << "the demo station lists its decoders";
+            listed += "  " + p.set->ownerId() + ": " + p.page + "\n";
+        // The decoders' pages of the two S7 models at least, each under its own name.
+        EXPECT_NE(listed.find(": Decoders/Quilm-S7\n"), std::string::npos) << listed;
+        EXPECT_NE(listed.find(": Decoders/Quilm-S7-NMEA"), std::string::npos) << listed;
+        RecordProperty(std::string("pages-") + language, listed);
         // Values that tell the pages apart: each page's option set to a value of its own.
         int mark = 0;
         for (const auto& p : pages)
@@ -143,7 +145,7 @@ TEST_F(optionTreeNamesakes, EachPageIsTitledListedAndOpenedAsItself) {
             // Its title when the tree opens it.
             tree.selectItem(p.item);
             QCoreApplication::processEvents();
-            EXPECT_EQ(pane.pathLabel()->text(), title);
+            EXPECT_EQ(pane.pathLabel()->text().toStdString(), title.toStdString());
 
             const auto option = optionOf(p);
             ASSERT_TRUE(option) << "a page with options has one to search for";
@@ -158,7 +160,7 @@ TEST_F(optionTreeNamesakes, EachPageIsTitledListedAndOpenedAsItself) {
                     continue;
                 hit = list.item(static_cast<int>(i));
                 // The hit names the page itself.
-                EXPECT_EQ(hit->text(), title + "  >> " + caption);
+                EXPECT_EQ(hit->text().toStdString(), (title + "  >> " + caption).toStdString());
             }
             ASSERT_TRUE(hit) << caption.toStdString() << " lists the page's own option";
 
@@ -168,8 +170,8 @@ TEST_F(optionTreeNamesakes, EachPageIsTitledListedAndOpenedAsItself) {
             list.scrollToItem(hit);
             QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, list.visualItemRect(hit).center());
             QCoreApplication::processEvents();
-            EXPECT_EQ(tree.currentConfigItem(), p.item);
-            EXPECT_EQ(pane.pathLabel()->text(), title);
+            EXPECT_EQ(tree.itemConfigPath(tree.currentConfigItem()).toStdString(), p.page);
+            EXPECT_EQ(pane.pathLabel()->text().toStdString(), title.toStdString());
             bool marked = false;
             for (const auto& row : pane.optionPage()->rows()) {
                 EXPECT_EQ(row.descriptor->page(), p.page) << row.descriptor->shortKey();

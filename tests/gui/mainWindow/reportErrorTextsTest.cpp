@@ -67,7 +67,8 @@ TEST_F(reportErrorTexts, AMissingFolderIsNamedInTheWindowsLanguage) {
         ASSERT_TRUE(controller);
         // As the Reports menu starts it.
         ASSERT_TRUE(controller->executeManual("R", meteoSession::sourceOfSession(app_->getSession(0))));
-        EXPECT_EQ(failureShown("Folder report"), c.expected.arg(QString::fromStdString(folder)));
+        EXPECT_EQ(failureShown("Folder report").toStdString(),
+                  c.expected.arg(QString::fromStdString(folder)).toStdString());
         EXPECT_FALSE(std::filesystem::exists(folder));
     }
 }
