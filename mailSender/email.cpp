@@ -1,6 +1,7 @@
 #include "mailSender/email.h"
 
 #include "logControl/processLogger.h"
+#include "mailSender/addressEntry.h"
 #include "mailSender/mimeTypes.h"
 #include "utilities/pathUtils.h"
 #include "utilities/stringUtils.h"
@@ -37,17 +38,18 @@ address_t::address_t(std::string name, std::string address, bool hidden)
 address_t::address_t(const std::string& text, bool hidden) : hidden_(hidden) {
     const size_t open = text.find('<');
     if (open == std::string::npos) {
-        if (isValidAddress(text))
-            address_ = text;
+        // Operators type and paste blanks around addresses and names.
+        std::string bare = trimmedEntry(text);
+        if (isValidAddress(bare))
+            address_ = std::move(bare);
         return;
     }
     const size_t close = text.find('>', open + 1);
     if (close == std::string::npos)
         return;
-    // Blanks only: operators type them around names.
     if (open > 0)
-        name_ = kvUtils::trimSpaces(std::string_view(text).substr(0, open));
-    std::string inner = kvUtils::trimSpaces(std::string_view(text).substr(open + 1, close - open - 1));
+        name_ = trimmedEntry(text.substr(0, open));
+    std::string inner = trimmedEntry(text.substr(open + 1, close - open - 1));
     if (isValidAddress(inner))
         address_ = std::move(inner);
 }

@@ -4,6 +4,7 @@
 #include "application/notifications.h"
 #include "application/taskControl.h"
 #include "logControl/processLogger.h"
+#include "mailSender/addressEntry.h"
 #include "mailSender/mailHeaders.h"
 #include "mailSender/mailOutcomeText.h"
 #include "options/kvOptDescriptors.h"
@@ -328,7 +329,7 @@ void mailSender::sendMail(std::shared_ptr<queuedEmail> entry) {
                 auto hidden = options->getValue(prefix + hiddenColumn);
                 if (!mail || !name || !hidden)
                     continue;
-                message.addRecipient(address_t(name->toString(), mail->toString(), hidden->toBool()));
+                message.addRecipient(entryAddress(name->toString(), mail->toString(), hidden->toBool()));
             }
         }
     }
@@ -465,15 +466,30 @@ void mailSender::doSendMail(const std::shared_ptr<queuedEmail>& entry) {
 
     if (!message.sender().isValid())
         return reportOutcome(entry, errInvalidSender);
-    const auto& recipients = message.recipients();
-    if (recipients.empty())
+    if (message.recipients().empty())
         return reportOutcome(entry, errNoRecipients);
-    for (const address_t& r : recipients)
-        if (!r.isValid())
-            return reportOutcome(entry, errInvalidRecipient);
+    // An entry that is no address is that recipient's failure alone: the
+    // others get the e-mail.
+    std::vector<address_t> recipients;
+    entry->invalid.clear();
+    for (const address_t& r : message.recipients()) {
+        if (r.isValid())
+            recipients.push_back(r);
+        else
+            entry->invalid.push_back(r.address());
+    }
+    for (const std::string& invalid : entry->invalid)
+        KVLOGO_W << "E-mail recipient " << quotedEntry(invalid) << " is no address ("
+                 << whyNotAnAddress(invalid).text << "): left out";
+    if (recipients.empty())
+        return reportOutcome(entry, errInvalidRecipient);
     const smtpServer_t& server = message.server();
     if (!server.isValid())
         return reportOutcome(entry, errInvalidServer);
+    // Those that have the e-mail from an earlier transfer are not sent it again.
+    if (std::none_of(recipients.begin(), recipients.end(),
+                     [&message](const address_t& r) { return !message.isDelivered(r.address()); }))
+        return reportOutcome(entry, entry->invalid.empty() ? mailSent : errInvalidRecipient);
 
     transfer_t transfer;
     // The first recipient is always the addressee; hidden further recipients
@@ -613,7 +629,7 @@ void mailSender::doSendMail(const std::shared_ptr<queuedEmail>& entry) {
                  << (code == CURLE_OK ? "; the other recipients got it" : "");
         return reportOutcome(entry, errRecipientsRefused, refused);
     }
-    reportOutcome(entry, mailSent);
+    reportOutcome(entry, entry->invalid.empty() ? mailSent : errInvalidRecipient);
 }
 
 void mailSender::reportOutcome(const std::shared_ptr<queuedEmail>& entry, int32_t result,
@@ -629,9 +645,15 @@ void mailSender::reportOutcome(const std::shared_ptr<queuedEmail>& entry, int32_
                 note->setTimeout(ownNotificationDoneSeconds);
         }
     } else if (note) {
+        // The entries that are no address are named whatever else went wrong.
+        std::string said = detail;
+        for (const std::string& invalid : entry->invalid)
+            said += (said.empty() ? "" : "; ") + invalidEntryText(invalid, [this](const dt::trString& t) {
+                        return getApplication().translate(t);
+                    });
         note->setContext(trContext)
             .setText(KV_TRANSLATE_NOOP("mail::mailSender", "Cannot send email: %1"))
-            .setTextArg(getApplication().translate(error) + (detail.empty() ? "" : ": " + detail) + ", #" +
+            .setTextArg(getApplication().translate(error) + (said.empty() ? "" : ": " + said) + ", #" +
                         std::to_string(result & ~errorFlag));
     }
     // What the operator may try again: the transfer, and the recipients the server refused.

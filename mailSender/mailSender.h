@@ -47,6 +47,9 @@ struct queuedEmail {
     std::string detail;
     // Each recipient the server refused, with its answer (untranslated).
     std::vector<std::pair<std::string, std::string>> refused;
+    // Each recipient entry that is no address, as it was stored: it alone
+    // goes without the e-mail (addressEntry.h says why).
+    std::vector<std::string> invalid;
 };
 
 class mailSender : public comps::appComponentBase {

@@ -237,6 +237,10 @@ void msgBox::fitSize() {
     // Never below what the layout needs for the icon, the text and the buttons.
     setMinimumWidth(std::max(layout()->minimumSize().width(),
                              std::min(std::max(sum, textBound), maximumMinimumWidth)));
+    // A wrapped text takes more lines at the least width than the layout's own least height holds.
+    if (layout()->hasHeightForWidth())
+        setMinimumHeight(
+            std::max(layout()->minimumSize().height(), layout()->totalHeightForWidth(minimumWidth())));
     adjustSize();
 }
 

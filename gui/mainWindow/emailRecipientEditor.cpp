@@ -1,6 +1,9 @@
 #include "gui/mainWindow/emailRecipientEditor.h"
 
+#include "gui/guiUtils/msgBox.h"
+#include "gui/guiUtils/translationInstaller.h"
 #include "gui/widgets/config/objectDescriptionEditor.h"
+#include "mailSender/addressEntry.h"
 #include "mailSender/mailSender.h"
 #include "options/kvOption.h"
 #include "options/tableDescriptorHandlerStd.h"
@@ -77,15 +80,34 @@ emailRecipientEditor::emailRecipientEditor(kvOptions::tableDescriptorHandlerBase
 }
 
 void emailRecipientEditor::okClicked() {
-    if (address_->text().isEmpty()) {
+    const std::string typed = address_->text().toUtf8().toStdString();
+    if (mail::trimmedEntry(typed).empty()) {
         address_->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    // Stored as the sender reads it: blanks dropped, "Name <address>" taken apart.
+    const mail::address_t recipient =
+        mail::entryAddress(name_->text().toUtf8().toStdString(), typed, hidden_->isChecked());
+    if (!recipient.isValid()) {
+        auto box = msgBox::create(this);
+        box->setTitle(tr("Invalid recipient e-mail"));
+        box->setIcon(msgBox::iconCritical);
+        box->setText(
+            QString::fromStdString(mail::invalidEntryText(
+                typed, [](const dt::trString& text) { return trStringToQString(text).toStdString(); })) +
+            "\n" +
+            tr("Type the address alone, such as name@example.org, or with its name, such as "
+               "Name <name@example.org>."));
+        box->exec();
+        address_->setFocus(Qt::OtherFocusReason);
+        address_->selectAll();
         return;
     }
     if (handler_) {
         if (const auto v = handler_->cellValueByKey(mail::mailSender::mailColumn, row_))
-            v->fromString(address_->text().toUtf8().toStdString());
+            v->fromString(recipient.address());
         if (const auto v = handler_->cellValueByKey(mail::mailSender::nameColumn, row_))
-            v->fromString(name_->text().toUtf8().toStdString());
+            v->fromString(recipient.name());
         if (const auto v = handler_->cellValueByKey(mail::mailSender::hiddenColumn, row_))
             v->setBool(hidden_->checkState() == Qt::Checked);
         if (newRow_)

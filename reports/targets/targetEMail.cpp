@@ -3,6 +3,7 @@
 #include "application/notificationElement.h"
 #include "application/taskControl.h"
 #include "components/appComponentsController.h"
+#include "mailSender/addressEntry.h"
 #include "mailSender/mailErrors.h"
 #include "mailSender/mailSender.h"
 #include "dataContainers/telemetryDataClass.h"
@@ -50,7 +51,8 @@ errRet targetEMail::initialize() {
                 auto name = table->cellValueByKey(mail::mailSender::nameColumn, row);
                 auto hidden = table->cellValueByKey(mail::mailSender::hiddenColumn, row);
                 if (address && name && hidden)
-                    recipients_.emplace_back(name->toString(), address->toString(), hidden->toBool());
+                    recipients_.push_back(
+                        mail::entryAddress(name->toString(), address->toString(), hidden->toBool()));
             }
         }
     dataAsText_ = options->getBool(stepAddEmail::asTextKey, false);
@@ -123,6 +125,19 @@ void targetEMail::nameUndelivered(errRet& result,
         if (namedAlready.find(address + ": ") == std::string::npos)
             result.addRecord(errRet::dataSendingError, dt::trString(address + ": " + answer, ""), __LINE__,
                              trContext, __func__);
+    // Each entry that is no address, as stored and with why, once.
+    const auto translate = [this](const dt::trString& text) {
+        return context_->services().texts.translate(text);
+    };
+    std::vector<std::string> invalid;
+    for (const auto& recipient : recipients_)
+        if (!recipient.isValid() &&
+            std::find(invalid.begin(), invalid.end(), recipient.address()) == invalid.end()) {
+            invalid.push_back(recipient.address());
+            result.addRecord(errRet::dataSendingError,
+                             dt::trString(mail::invalidEntryText(recipient.address(), translate), ""),
+                             __LINE__, trContext, __func__);
+        }
     // Recipients that lack the same files share one line, in recipient order.
     std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> lacking; // files, addresses
     for (const auto& recipient : recipients_) {
@@ -132,11 +147,13 @@ void targetEMail::nameUndelivered(errRet& result,
                 files.insert(files.end(), pending.files.begin(), pending.files.end());
         if (files.empty())
             continue;
+        const std::string who =
+            recipient.isValid() ? recipient.address() : mail::quotedEntry(recipient.address());
         auto same = std::find_if(lacking.begin(), lacking.end(), [&](const auto& l) { return l.first == files; });
         if (same == lacking.end())
-            lacking.emplace_back(std::move(files), std::vector<std::string>{recipient.address()});
-        else if (std::find(same->second.begin(), same->second.end(), recipient.address()) == same->second.end())
-            same->second.push_back(recipient.address());
+            lacking.emplace_back(std::move(files), std::vector<std::string>{who});
+        else if (std::find(same->second.begin(), same->second.end(), who) == same->second.end())
+            same->second.push_back(who);
     }
     const auto joined = [](const std::vector<std::string>& items) {
         std::string text;
@@ -164,6 +181,7 @@ errRet targetEMail::complete() {
     // The recipients refused on the way, with the server's last answer to each.
     std::vector<std::pair<std::string, std::string>> refused;
     dt::trString refusedText;
+    bool undelivered = false;
     for (auto& pending : finishedEmails_) {
         if (!pending.email)
             continue;
@@ -183,8 +201,9 @@ errRet targetEMail::complete() {
         if (stopped)
             return errRet(errRet::dataSendingError, dt::trString("E-Mail sender stopped", trContext),
                           __LINE__, trContext, __func__);
-        if (entry->result == mail::errRecipientsRefused) {
+        if (entry->result == mail::errRecipientsRefused || entry->result == mail::errInvalidRecipient) {
             // That recipient's failure alone: the others get this e-mail and the later ones.
+            undelivered = true;
             for (const auto& [address, answer] : entry->refused) {
                 auto known = std::find_if(refused.begin(), refused.end(),
                                           [&address = address](const auto& r) { return r.first == address; });
@@ -209,7 +228,7 @@ errRet targetEMail::complete() {
         }
         pending.email.reset();
     }
-    if (refused.empty())
+    if (!undelivered)
         return errRet(errRet::success);
     errRet result(errRet::dataSendingError, refusedText, __LINE__, trContext, __func__);
     nameUndelivered(result, refused, {});

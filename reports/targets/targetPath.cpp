@@ -2,9 +2,12 @@
 
 #include "options/kvOptionsLinkedCollection.h"
 #include "platform/fileSystem.h"
+#include "reports/reportContext.h"
 #include "reports/steps/targetSteps.h"
 #include "utilities/pathUtils.h"
 #include "utilities/textEncodings.h"
+#include "utilities/textMacros.h"
+#include "utilities/translationMarks.h"
 
 #include <cstdio>
 #include <fstream>
@@ -19,6 +22,14 @@ bool targetPath::safeFileName(const std::string& name, std::string& out) {
     return !(out.empty() || out == "." || out == "..");
 }
 
+dt::trString targetPath::where(const dt::trString& pattern, const std::string& path) const {
+    std::string text = context_->services().texts.translate(pattern);
+    if (const size_t at = text.find("%1"); at != std::string::npos)
+        text.replace(at, 2, path);
+    // Put into the operator's language here: the path itself is no catalogue text.
+    return dt::trString(text, "");
+}
+
 errRet targetPath::initialize() {
     folderPath_ = step_->options()->getString(stepAddTargetPath::pathKey, std::string());
     if (folderPath_.empty())
@@ -28,8 +39,8 @@ errRet targetPath::initialize() {
     if (!kvUtils::isDirectory(folderPath_)) {
         errRet result(errRet::configError, dt::trString("Invalid path", trContext), __LINE__, trContext,
                       __func__);
-        result.addRecord(errRet::configError, dt::trString("folder: " + folderPath_, ""), __LINE__, trContext,
-                         __func__);
+        result.addRecord(errRet::configError, where(KV_TR("reports::targetPath", "folder: %1"), folderPath_),
+                         __LINE__, trContext, __func__);
         return result;
     }
     return errRet(errRet::success);
@@ -40,7 +51,8 @@ errRet targetPath::dataIncoming(targetData_t& data) {
     if (!safeFileName(data.fileName, name)) {
         errRet result(errRet::configError, dt::trString("Can not create file", trContext), __LINE__,
                       trContext, __func__);
-        result.addRecord(errRet::configError, dt::trString("file: " + folderPath_ + data.fileName, ""),
+        result.addRecord(errRet::configError,
+                         where(KV_TR("reports::targetPath", "file: %1"), folderPath_ + data.fileName),
                          __LINE__, trContext, __func__);
         return result;
     }
@@ -48,7 +60,8 @@ errRet targetPath::dataIncoming(targetData_t& data) {
     std::string content;
     if (!readContent(data, content)) {
         errRet result(errRet::unsuccess, errRet(errRet::unsuccess).codeText(), __LINE__, trContext, __func__);
-        result.addRecord(errRet::unsuccess, dt::trString("file: " + path, ""), __LINE__, trContext, __func__);
+        result.addRecord(errRet::unsuccess, where(KV_TR("reports::targetPath", "file: %1"), path), __LINE__,
+                         trContext, __func__);
         return result;
     }
     if (coder_ && isTextFormat(data))
@@ -61,8 +74,8 @@ errRet targetPath::dataIncoming(targetData_t& data) {
         if (!file.is_open()) {
             errRet result(errRet::configError, dt::trString("Can not create file", trContext), __LINE__,
                           trContext, __func__);
-            result.addRecord(errRet::configError, dt::trString("file: " + path, ""), __LINE__, trContext,
-                             __func__);
+            result.addRecord(errRet::configError, where(KV_TR("reports::targetPath", "file: %1"), path),
+                             __LINE__, trContext, __func__);
             return result;
         }
         file.write(content.data(), static_cast<std::streamsize>(content.size()));
@@ -76,7 +89,8 @@ errRet targetPath::dataIncoming(targetData_t& data) {
     std::remove(temporary.c_str());
     errRet result(errRet::dataWriteError, dt::trString("Error save file", trContext), __LINE__, trContext,
                   __func__);
-    result.addRecord(errRet::dataWriteError, dt::trString("file: " + path, ""), __LINE__, trContext, __func__);
+    result.addRecord(errRet::dataWriteError, where(KV_TR("reports::targetPath", "file: %1"), path), __LINE__,
+                     trContext, __func__);
     return result;
 }
 

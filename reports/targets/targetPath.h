@@ -21,6 +21,9 @@ public:
     static bool safeFileName(const std::string& name, std::string& out);
 
 private:
+    // The pattern ("folder: %1") in the operator's language with the path in it.
+    dt::trString where(const dt::trString& pattern, const std::string& path) const;
+
     std::string folderPath_;
 };
 

@@ -1,4 +1,5 @@
 #include "mailSender/email.h"
+#include "mailSender/addressEntry.h"
 #include "mailSender/mailHeaders.h"
 #include "mailSender/mimeTypes.h"
 
@@ -83,6 +84,8 @@ TEST(mailAddress, TextConstructor) {
         {"<ua@example.org>", "", "ua@example.org"},
         {"not an address", "", ""},
         {"Name <ua@example.org> trailing text", "Name", "ua@example.org"},
+        {" ua@example.org\t", "", "ua@example.org"}, // pasted with blanks around it
+        {"\xC2\xA0Station\xC2\xA0<ua@example.org>", "Station", "ua@example.org"},
     };
     for (const auto& c : cases) {
         const mail::address_t a(std::string(c.text), true);
@@ -90,6 +93,72 @@ TEST(mailAddress, TextConstructor) {
         EXPECT_EQ(a.address(), c.address) << c.text;
         EXPECT_TRUE(a.isHidden());
     }
+}
+
+// A recipient table's row as the sender and the report target read it.
+TEST(mailAddress, EntriesAsOperatorsStoreThem) {
+    const struct {
+        const char* what;
+        const char* name;
+        const char* entry;
+        const char* address; // the address taken; for an entry that is none, the entry as stored
+        const char* takenName;
+        const char* why; // empty for an address
+        const char* quoted;
+    } cases[] = {
+        {"an address", "Centre", "centre@example.org", "centre@example.org", "Centre", "",
+         "\"centre@example.org\""},
+        {"a blank after it", "Centre", "centre@example.org ", "centre@example.org", "Centre", "",
+         "\"centre@example.org \""},
+        {"blanks and a tab around it", " Centre ", "\t centre@example.org \r\n", "centre@example.org",
+         "Centre", "", "\"\\t centre@example.org \\r\\n\""},
+        {"pasted no-break and zero-width spaces", "",
+         "\xC2\xA0"
+         "centre@example.org\xE2\x80\x8B",
+         "centre@example.org", "", "",
+         "\"\xC2\xA0"
+         "centre@example.org\xE2\x80\x8B\""},
+        {"a display name and the address in brackets", "", "Archive <archive@example.org>",
+         "archive@example.org", "Archive", "", "\"Archive <archive@example.org>\""},
+        {"the row's own name wins", "Station archive", " Archive <archive@example.org> ",
+         "archive@example.org", "Station archive", "", "\" Archive <archive@example.org> \""},
+        {"the bracket never closed", "", "Archive <archive@example.org", "Archive <archive@example.org", "",
+         "it holds a blank", "\"Archive <archive@example.org\""},
+        {"a blank inside", "Centre", "centre @example.org ", "centre @example.org ", "Centre",
+         "it holds a blank", "\"centre @example.org \""},
+        {"only blanks", "", "  ", "  ", "", "it is empty", "\"  \""},
+        {"empty", "", "", "", "", "it is empty", "\"\""},
+        {"no at sign", "", "centre.example.org", "centre.example.org", "", "it has no \"@\"",
+         "\"centre.example.org\""},
+        {"two at signs", "", "centre@@example.org", "centre@@example.org", "", "it has more than one \"@\"",
+         "\"centre@@example.org\""},
+        {"a mailbox with two dots", "", "cen..tre@example.org", "cen..tre@example.org", "",
+         "the part before \"@\" is not a mailbox name", "\"cen..tre@example.org\""},
+        {"a domain without a dot", "", "centre@example", "centre@example", "",
+         "the part after \"@\" is not a domain name such as example.org", "\"centre@example\""},
+        {"a control character", "", "centre@exa\x01mple.org", "centre@exa\x01mple.org", "",
+         "it holds a blank", "\"centre@exa\\x01mple.org\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const mail::address_t a = mail::entryAddress(c.name, c.entry, true);
+        EXPECT_EQ(a.address(), c.address);
+        EXPECT_EQ(a.name(), c.takenName);
+        EXPECT_TRUE(a.isHidden());
+        EXPECT_EQ(a.isValid(), std::string(c.why).empty());
+        EXPECT_EQ(mail::whyNotAnAddress(c.entry).text, c.why);
+        if (*c.why)
+            EXPECT_EQ(mail::whyNotAnAddress(c.entry).context, "mail::address_t");
+        EXPECT_EQ(mail::quotedEntry(c.entry), c.quoted);
+    }
+    EXPECT_EQ(mail::whyNotAnAddress(std::string(250, 'a') + "@example.org").text,
+              "it is longer than 254 characters");
+    // Each part in the reader's language; an entry holding "%2" stays as it is.
+    const auto marked = [](const dt::trString& t) { return "[" + t.text + "]"; };
+    EXPECT_EQ(mail::invalidEntryText("a %2 b", marked),
+              "[\"a %2 b\" is not an e-mail address: [it holds a blank]]");
+    EXPECT_EQ(mail::invalidEntryText("x", [](const dt::trString& t) { return t.text; }),
+              "\"x\" is not an e-mail address: it has no \"@\"");
 }
 
 TEST(mailServer, UrlAndValidity) {

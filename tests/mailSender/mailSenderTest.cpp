@@ -429,12 +429,19 @@ TEST_F(mailSenderTest, ValidationOrderAndCodes) {
     const validationCase_t cases[] = {
         {"nothing valid: the sender first", "", {}, "", mail::errInvalidSender, "Invalid sender"},
         {"no recipient", "ua@example.org", {}, "", mail::errNoRecipients, "Recipients empty"},
-        {"an invalid recipient",
+        {"no recipient is an address",
          "ua@example.org",
-         {"ops@example.org", "bad address"},
+         {"bad address", ""},
          "",
          mail::errInvalidRecipient,
          "Recipients have invalid record"},
+        // One entry that is no address costs only itself: the server is checked next.
+        {"one recipient is no address",
+         "ua@example.org",
+         {"ops@example.org", "bad address"},
+         "",
+         mail::errInvalidServer,
+         "Invalid server configuration"},
         {"no login",
          "ua@example.org",
          {"ops@example.org"},
@@ -513,6 +520,39 @@ TEST_F(mailSenderTest, OptionsFillWhatTheMessageLacks) {
     EXPECT_EQ(own->server().url(), "smtp://mail.example.org:25");
     ASSERT_EQ(own->recipients().size(), 1u);
     EXPECT_EQ(own->recipients()[0].address(), "ops@example.org");
+}
+
+// Default recipients as operators store them: blanks around an address, a
+// display name with the address in angle brackets, and an entry that is no
+// address, which alone goes without the test e-mail and is named, as stored,
+// with why.
+TEST_F(mailSenderTest, DefaultRecipientsAreTrimmedAndAnEntryThatIsNoAddressCostsOnlyItself) {
+    kvTest::smtpTestPeer peer;
+    std::string error;
+    ASSERT_TRUE(peer.start(kvTest::smtpTestPeer::startTls, trusted_, error)) << error;
+    addSender();
+    senderSettings_t s = trustedPeerSettings(peer, false);
+    s.sender = " Upper Air Station <ua@met-station.example.org>\t";
+    configure(s);
+    setRecipientRows({{{"rcptHidden", "0"}, {"rcptName", "Ops"}, {"rcptMail", " ops@example.org "}},
+                      {{"rcptHidden", "0"}, {"rcptName", ""}, {"rcptMail", "Archive <archive@example.org>"}},
+                      {{"rcptHidden", "0"}, {"rcptName", "Centre"}, {"rcptMail", "centre @example.org\t"}}});
+    sender_->sendTestEMail();
+    auto note = waitForNotification("Cannot send email: %1");
+    ASSERT_TRUE(note);
+    EXPECT_EQ(
+        note->getTextArg(),
+        "Recipients have invalid record: \"centre @example.org\\t\" is not an e-mail address: it holds a "
+        "blank, #3");
+    EXPECT_TRUE(note->getActions() == nullptr || note->getActions()->empty()) << "no Retry mends an entry";
+    ASSERT_TRUE(peer.waitForCount(1));
+    const auto list = peer.messages();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].at("to").get<std::vector<std::string>>(),
+              (std::vector<std::string>{"ops@example.org", "archive@example.org"}));
+    EXPECT_EQ(list[0].at("from").get<std::string>(), "ua@met-station.example.org");
+    EXPECT_EQ(kvTest::headerValues(list[0], "To"), std::vector<std::string>{"Ops <ops@example.org>"});
+    EXPECT_EQ(kvTest::headerValues(list[0], "Cc"), std::vector<std::string>{"Archive <archive@example.org>"});
 }
 
 TEST_F(mailSenderTest, QueuedEntriesAreSentInOrder) {

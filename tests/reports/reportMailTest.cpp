@@ -357,6 +357,8 @@ TEST_F(reportMail, DeliveriesAtTheirEdges) {
         std::vector<std::vector<std::string>> retried = {};
         // Each e-mail the peer got, in order: its file and its envelope.
         std::vector<std::pair<std::string, std::vector<std::string>>> received = {};
+        // The addresses that get each file once, when not those of recipients.
+        std::vector<std::string> receivers = {};
     } cases[] = {
         {"fifty recipients", fifty, "", "a.txt", {}, 0, noQuestion, true, {}, nullptr, {}},
         {"one refused recipient",
@@ -382,6 +384,25 @@ TEST_F(reportMail, DeliveriesAtTheirEdges) {
           {"bufr.bin", {"centre@example.org", "third@example.org"}},
           {"temp.txt", {"nobody@example.org"}},
           {"bufr.bin", {"nobody@example.org"}}}},
+        // Stored as pasted, with a blank after it: the address is read without it.
+        {"one of three recipients stored with a blank after its address",
+         {{"Centre", "centre@example.org"}, {"Archive", "archive@example.org "}, {"Third", "third@example.org"}},
+         "", "temp.txt", {}, 0, noQuestion, true, {}, nullptr, {}, {"bufr.bin"}, 0, {},
+         {{"temp.txt", {"centre@example.org", "archive@example.org", "third@example.org"}},
+          {"bufr.bin", {"centre@example.org", "archive@example.org", "third@example.org"}}},
+         {"centre@example.org", "archive@example.org", "third@example.org"}},
+        // An entry that is no address even without its blanks is its own failure: the others get
+        // every file, and the text names the entry as stored, its blanks visible, and why.
+        {"one of three recipients stored as no address",
+         {{"Centre", "centre@example.org"}, {"Archive", "archive @example.org "}, {"Third", "third@example.org"}},
+         "", "temp.txt", {}, 0, cancel, false, {}, "mail",
+         {"Recipients have invalid record",
+          "\"archive @example.org \" is not an e-mail address: it holds a blank",
+          "Not received by \"archive @example.org \": temp.txt, bufr.bin"},
+         {"bufr.bin"}, 0, {},
+         {{"temp.txt", {"centre@example.org", "third@example.org"}},
+          {"bufr.bin", {"centre@example.org", "third@example.org"}}},
+         {"centre@example.org", "third@example.org"}},
         {"Russian attachment name", {{"Centre", "centre@example.org"}}, "", russianName, {}, 0, noQuestion, true,
          {"centre@example.org"}, nullptr, {}},
         // Not even root creates a file there.
@@ -502,9 +523,12 @@ TEST_F(reportMail, DeliveriesAtTheirEdges) {
             // Each file reached each recipient once.
             std::vector<std::string> files = {c.fileName};
             files.insert(files.end(), c.laterFiles.begin(), c.laterFiles.end());
+            std::vector<std::string> receivers = c.receivers;
+            if (receivers.empty())
+                for (const auto& recipient : c.recipients)
+                    receivers.push_back(recipient.second);
             for (const auto& file : files)
-                for (const auto& recipient : c.recipients) {
-                    const std::string& address = recipient.second;
+                for (const auto& address : receivers) {
                     EXPECT_EQ(std::count_if(list.begin(), list.end(),
                                             [&](const nlohmann::json& m) {
                                                 const auto to = m.at("to").get<std::vector<std::string>>();

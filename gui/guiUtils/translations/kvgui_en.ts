@@ -2580,6 +2580,14 @@ Do you want to replace it?</source>
         <source>Cancel</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Invalid recipient e-mail</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Type the address alone, such as name@example.org, or with its name, such as Name &lt;name@example.org&gt;.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>preparingPane</name>
@@ -4984,6 +4992,41 @@ Save changes?</source>
     </message>
     <message>
         <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>mail::address_t</name>
+    <message>
+        <source>%1 is not an e-mail address: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>it is empty</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>it holds a blank</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>it has no &quot;@&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>it has more than one &quot;@&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>it is longer than 254 characters</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the part before &quot;@&quot; is not a mailbox name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the part after &quot;@&quot; is not a domain name such as example.org</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -3066,6 +3066,14 @@ Do you want to replace it?</source>
         <source>Error save file</source>
         <translation>Ошибка сохранения файла</translation>
     </message>
+    <message>
+        <source>folder: %1</source>
+        <translation>папка: %1</translation>
+    </message>
+    <message>
+        <source>file: %1</source>
+        <translation>файл: %1</translation>
+    </message>
 </context>
 <context>
     <name>reports::targetEMail</name>
@@ -3685,6 +3693,14 @@ Do you want to replace it?</source>
     <message>
         <source>Cancel</source>
         <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>Invalid recipient e-mail</source>
+        <translation>Неверный адрес получателя</translation>
+    </message>
+    <message>
+        <source>Type the address alone, such as name@example.org, or with its name, such as Name &lt;name@example.org&gt;.</source>
+        <translation>Введите один адрес, например name@example.org, или адрес с именем, например Имя &lt;name@example.org&gt;.</translation>
     </message>
 </context>
 <context>
@@ -5153,6 +5169,41 @@ Save changes?</source>
     <message>
         <source>The mail server refused recipients</source>
         <translation>Почтовый сервер отклонил получателей</translation>
+    </message>
+</context>
+<context>
+    <name>mail::address_t</name>
+    <message>
+        <source>%1 is not an e-mail address: %2</source>
+        <translation>%1 — не адрес электронной почты: %2</translation>
+    </message>
+    <message>
+        <source>it is empty</source>
+        <translation>он пуст</translation>
+    </message>
+    <message>
+        <source>it holds a blank</source>
+        <translation>в нём есть пробел</translation>
+    </message>
+    <message>
+        <source>it has no &quot;@&quot;</source>
+        <translation>в нём нет &quot;@&quot;</translation>
+    </message>
+    <message>
+        <source>it has more than one &quot;@&quot;</source>
+        <translation>в нём больше одного &quot;@&quot;</translation>
+    </message>
+    <message>
+        <source>it is longer than 254 characters</source>
+        <translation>он длиннее 254 знаков</translation>
+    </message>
+    <message>
+        <source>the part before &quot;@&quot; is not a mailbox name</source>
+        <translation>часть до &quot;@&quot; не является именем почтового ящика</translation>
+    </message>
+    <message>
+        <source>the part after &quot;@&quot; is not a domain name such as example.org</source>
+        <translation>часть после &quot;@&quot; не является именем домена вида example.org</translation>
     </message>
 </context>
 <context>

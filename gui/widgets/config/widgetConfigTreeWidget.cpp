@@ -346,10 +346,23 @@ std::vector<std::shared_ptr<kvOptions::kvOptDescriptors>> widgetConfigTreeWidget
 
 QString widgetConfigTreeWidget::itemPath(const std::string& ownerId, const std::string& pagePath,
                                          std::string& matched) {
+    // Whole names only: "Decoders/Quilm-S7" holds "Decoders/Quilm-S7/Extra" but
+    // not its sibling "Decoders/Quilm-S7-NMEA".
+    const auto holdsPage = [&pagePath](const std::string& folder) {
+        return pagePath.compare(0, folder.size(), folder) == 0 &&
+               (pagePath.size() == folder.size() || pagePath[folder.size()] == '/');
+    };
     QString result;
     for (const entry_t& entry : entries_) {
         if (!entry.configSet || !entry.root || entry.configSet->ownerId() != ownerId)
             continue;
+        // A flattened tree's top-level folder is part of the path: another one's page is not its own.
+        if (includeRootInPath_) {
+            const std::string rootPath = itemConfigPath(entry.root).toStdString();
+            if (!holdsPage(rootPath))
+                continue;
+            matched = rootPath;
+        }
         result = entry.root->text(0);
         QTreeWidgetItem* at = entry.root;
         for (bool found = true; found;) {
@@ -357,7 +370,7 @@ QString widgetConfigTreeWidget::itemPath(const std::string& ownerId, const std::
             for (int c = 0; c < at->childCount(); ++c) {
                 QTreeWidgetItem* child = at->child(c);
                 const std::string path = itemConfigPath(child).toStdString();
-                if (pagePath.compare(0, path.size(), path) == 0) {
+                if (holdsPage(path)) {
                     matched = path;
                     result += "/" + child->text(0);
                     at = child;

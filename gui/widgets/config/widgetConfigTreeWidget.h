@@ -77,8 +77,9 @@ public:
     void clearAll();
     std::vector<std::shared_ptr<kvOptions::kvOptDescriptors>> configSets() const;
     // The shown path of a page of the set with that owner id ("Root/A/B"),
-    // descending through every folder whose path is a text prefix of the
-    // page; matched gets the deepest such folder's path.
+    // descending through every folder that holds the page, matched by whole
+    // names ("A/B" holds "A/B/C", not "A/Bx"); matched gets the deepest such
+    // folder's path.
     QString itemPath(const std::string& ownerId, const std::string& pagePath, std::string& matched);
 
 signals:

@@ -15,12 +15,18 @@
 #include "options/tableDescriptorHandlerStd.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "support/modalWatcher.h"
+#include "support/russianTranslation.h"
+#include "support/screenshotCheck.h"
 #include "support/windowShots.h"
 
 namespace {
@@ -31,6 +37,19 @@ class recipientRows : public ::testing::Test, protected kvTest::recipientTable {
 protected:
     static emailRecipientEditor& editor(QWidget& w) { return static_cast<emailRecipientEditor&>(w); }
 };
+
+// Runs the step from the event loop, after the handler that posts it returns.
+void later(std::function<void()> step) {
+    QTimer::singleShot(0, qApp, std::move(step));
+}
+
+QString boxText(QWidget& box) {
+    QStringList texts;
+    for (auto* label : box.findChildren<QLabel*>())
+        if (!label->text().isEmpty())
+            texts << label->text();
+    return texts.join("|");
+}
 
 } // namespace
 
@@ -76,6 +95,91 @@ TEST_F(recipientRows, TheAddressIsRequiredAndAnEditKeepsTheUid) {
     EXPECT_TRUE(watcher.allHandled());
 }
 
+// What is typed or pasted is stored as the sender reads it: without blanks
+// around it, and "Name <address>" taken apart.
+TEST_F(recipientRows, AnAddressIsStoredWithoutItsBlanksAndANameInFrontOfItApart) {
+    const struct {
+        const char* what;
+        QString name, typed;
+        const char* storedName;
+        const char* storedAddress;
+    } cases[] = {
+        {"a blank after it", "Duty", "duty@example.org ", "Duty", "duty@example.org"},
+        {"pasted with a tab and no-break spaces", " Duty ",
+         QString::fromUtf8("\t\u00A0duty@example.org\u00A0"), "Duty", "duty@example.org"},
+        {"a name in front of it", "", "Duty forecaster <duty@example.org>", "Duty forecaster",
+         "duty@example.org"},
+        {"the row's own name wins", "Forecaster", "Duty <duty@example.org>", "Forecaster",
+         "duty@example.org"},
+    };
+    kvTest::modalWatcher watcher(true);
+    int row = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        watcher.expect([&c](QWidget& w) {
+            editor(w).nameField()->setText(c.name);
+            editor(w).addressField()->setText(c.typed);
+            editor(w).okButton()->click();
+        });
+        table->addRow(row);
+        ASSERT_EQ(table->getRowsCount(), row + 1);
+        EXPECT_EQ(cell(sender::mailColumn, row), c.storedAddress);
+        EXPECT_EQ(cell(sender::nameColumn, row), c.storedName);
+        ++row;
+    }
+    EXPECT_TRUE(watcher.allHandled());
+}
+
+// An entry that is still no address without its blanks is refused with a
+// message that names it as typed and says why, in the window's language; the
+// editor stays open on it and nothing is stored until it is mended.
+TEST_F(recipientRows, AnEntryThatIsNoAddressIsRefusedWithAMessage) {
+    const struct {
+        bool russian;
+        const char* typed;
+        const char* message;
+    } cases[] = {
+        {false, "archive @example.org ",
+         "\"archive @example.org \" is not an e-mail address: it holds a blank\n"
+         "Type the address alone, such as name@example.org, or with its name, such as Name <name@example.org>."},
+        {false, "archive.example.org", "\"archive.example.org\" is not an e-mail address: it has no \"@\""},
+        {false, "Archive <archive@example.org", "\"Archive <archive@example.org\" is not an e-mail address"},
+        {true, "archive @example.org ",
+         "\"archive @example.org \" — не адрес электронной почты: в нём есть пробел\n"
+         "Введите один адрес, например name@example.org, или адрес с именем, например Имя <name@example.org>."},
+    };
+    kvTest::modalWatcher watcher(true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        kvTest::russianTranslation translation(c.russian);
+        emailRecipientEditor* shown = nullptr;
+        QString message;
+        bool keptOpen = false;
+        watcher.expect([&](QWidget& w) {
+            shown = &editor(w);
+            shown->addressField()->setText(QString::fromUtf8(c.typed));
+            later([&] { shown->okButton()->click(); });
+        });
+        watcher.expect([&](QWidget& box) {
+            message = boxText(box);
+            box.close();
+        });
+        // The editor, uncovered again when the box closes.
+        watcher.expect("emailRecipientEditor", [&](QWidget& w) {
+            keptOpen = &w == shown && shown->isVisible() && !shown->isAccepted() &&
+                       shown->focusWidget() == shown->addressField() &&
+                       shown->addressField()->selectedText() == QString::fromUtf8(c.typed) &&
+                       table->getRowsCount() == 0;
+            later([&] { shown->cancelButton()->click(); });
+        });
+        table->addRow(0);
+        EXPECT_TRUE(message.contains(QString::fromUtf8(c.message))) << message.toStdString();
+        EXPECT_TRUE(keptOpen);
+        EXPECT_EQ(table->getRowsCount(), 0);
+    }
+    EXPECT_TRUE(watcher.allHandled());
+}
+
 TEST(emailRecipientEditorShots, InBothLanguagesScreenshot) {
     KV_SKIP_WITHOUT_SCREEN();
     kvTest::recipientTable recipients;
@@ -83,4 +187,29 @@ TEST(emailRecipientEditorShots, InBothLanguagesScreenshot) {
                                       return std::make_unique<emailRecipientEditor>(recipients.table.get(), 0,
                                                                                     true, nullptr);
                                   }});
+}
+
+// The editor holding an entry that is no address, and the message that refuses it.
+TEST(emailRecipientEditorShots, RefusingAnEntryScreenshot) {
+    KV_SKIP_WITHOUT_SCREEN();
+    for (const auto& language : kvTest::bothLanguages) {
+        SCOPED_TRACE(language.name);
+        kvTest::russianTranslation translation(language.russian);
+        kvTest::recipientTable recipients;
+        emailRecipientEditor shown(recipients.table.get(), 0, true, nullptr);
+        shown.nameField()->setText("Archive");
+        shown.addressField()->setText("archive @example.org ");
+        shown.show();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(kvTest::checkScreenshot(shown, QString("emailRecipientEditor-refused-") + language.name));
+        kvTest::modalWatcher watcher(true);
+        watcher.expect([&](QWidget& box) {
+            kvTest::shootWindow(box, "emailRecipientEditor-refusal", language.name,
+                                {"archive @example.org", "name@example.org"});
+            box.close();
+        });
+        shown.okButton()->click();
+        EXPECT_TRUE(watcher.allHandled());
+        EXPECT_FALSE(shown.isAccepted());
+    }
 }

@@ -1,5 +1,7 @@
 #include "gui/widgets/textViews/archive/qArchiveFileInfoWidget.h"
 
+#include "appCore/decodersRegistryInterface.h"
+#include "appCore/kvApplication.h"
 #include "archive/archiveController.h"
 #include "gui/guiUtils/translationInstaller.h"
 #include "gui/widgets/guiWidgets/drawnings/drawSource.h"
@@ -20,6 +22,8 @@ constexpr int chartStretch = 30;
 constexpr double chartLineWidth = 2.2;
 // Floating-point values are shown with six decimals, as printf's "%f" writes them.
 constexpr int valueDecimals = 6;
+// The record's decoder type id ("decTypeS7").
+constexpr const char* sondeTypeKey = "decoder";
 
 struct infoLine_t {
     const char* section;
@@ -53,7 +57,7 @@ const infoLine_t infoLines[] = {
     {QT_TRANSLATE_NOOP("QArchiveFileInfoWidget", "Fly"),
      QT_TRANSLATE_NOOP("QArchiveFileInfoWidget", "Fly time:"), "vozu.flyt"},
     {QT_TRANSLATE_NOOP("QArchiveFileInfoWidget", "Additional"),
-     QT_TRANSLATE_NOOP("QArchiveFileInfoWidget", "Meteosonde:"), "decoder"},
+     QT_TRANSLATE_NOOP("QArchiveFileInfoWidget", "Meteosonde:"), sondeTypeKey},
     {QT_TRANSLATE_NOOP("QArchiveFileInfoWidget", "Additional"),
      QT_TRANSLATE_NOOP("QArchiveFileInfoWidget", "Operator:"), "operator.id"},
 };
@@ -159,9 +163,14 @@ void QArchiveFileInfoWidget::addInfoLine(const QString& section, kvOptions::opti
     const auto value = details_ ? attributes.getValue(key) : nullptr;
     if (!value)
         return;
-    const QString valueText = QString::fromStdString(value->toString(&valueDecimals));
+    QString valueText = QString::fromStdString(value->toString(&valueDecimals));
     if (valueText.isEmpty())
         return;
+    // The sonde by its name, as the decoder list names it; a type the station does not know stays a code.
+    if (key == sondeTypeKey)
+        if (const kvApp::decodersRegistryInterface* registry = app_.getDecodersRegistry())
+            if (const auto info = registry->typeInfo(valueText.toStdString()); !info.typeId.empty())
+                valueText = trStringToQString(info.title);
     QTreeWidgetItem* sectionItem = nullptr;
     for (int i = 0; i < details_->topLevelItemCount() && !sectionItem; ++i)
         if (details_->topLevelItem(i)->text(0) == section)

@@ -245,9 +245,22 @@ TEST_F(configTree, SearchesOverSeveralSets) {
     ASSERT_EQ(tree.configSets().size(), 2u);
 
     std::string matched = "untouched";
-    EXPECT_EQ(tree.itemPath("otherSet", "A/Bx", matched), "otherSet/A/B");
-    EXPECT_EQ(matched, "A/B") << "A/B is a text prefix of A/Bx, so the walk goes through B";
+    EXPECT_EQ(tree.itemPath("otherSet", "A/Bx", matched), "otherSet/A/Bx");
+    EXPECT_EQ(matched, "A/Bx") << "A/B is a text prefix of A/Bx, not a folder of it";
     EXPECT_EQ(tree.itemPath("otherSet", "A/B", matched), "otherSet/A/B");
+    EXPECT_EQ(matched, "A/B");
+    // Flattened, each top-level folder is part of the path: "S7" is no folder of "S7-NMEA".
+    configTest::mapSet decoders;
+    decoders.set->setOwner(kvOptions::ownerInterface, "decoderSet");
+    decoders.add("S7/K", "kS7");
+    decoders.add("S7-NMEA/K", "kS7NMEA");
+    widgetConfigTreeWidget flat(nullptr, false);
+    flat.addConfigSet(decoders.set);
+    flat.flattenRoots();
+    EXPECT_EQ(flat.itemPath("decoderSet", "S7/K", matched), "S7/K");
+    EXPECT_EQ(matched, "S7/K");
+    EXPECT_EQ(flat.itemPath("decoderSet", "S7-NMEA/K", matched), "S7-NMEA/K");
+    EXPECT_EQ(matched, "S7-NMEA/K");
     matched = "untouched";
     EXPECT_EQ(tree.itemPath("nobody", "A/B", matched), "");
     EXPECT_EQ(matched, "untouched");

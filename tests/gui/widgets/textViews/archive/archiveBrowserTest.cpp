@@ -4,6 +4,7 @@
 // an empty archive and damaged entries.
 #include "archiveBrowserTestSupport.h"
 
+#include "decoders/decodersRegistry.h"
 #include "gui/widgets/guiWidgets/drawnings/simpleDrawingWidget.h"
 #include "meteoSessions/MeteoSessionController.h"
 #include "support/russianTranslation.h"
@@ -452,4 +453,36 @@ TEST_F(archiveBrowser, CellsShowTheirWholeTextsInWidthOrToolTip) {
     EXPECT_EQ(narrow.columnWidth(1), 40);
     ASSERT_GT(narrow.fontMetrics().horizontalAdvance(cell(narrow, 0, 1)), 40);
     EXPECT_EQ(narrow.item(0, 1)->toolTip(), "20.05.2024 05.00.00");
+}
+
+// The record's sonde is named as the decoder list names its type, in either
+// language, never by the type's code.
+TEST_F(archiveBrowser, TheSondeIsNamedAsTheDecoderListNamesIt) {
+    const struct {
+        bool russian;
+        const char* line;
+    } cases[] = {{false, "Additional/Meteosonde: Quilm-S7"}, {true, "Дополнительно/Радиозонд: Quilm-S7"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        kvTest::russianTranslation translation(c.russian);
+        controller_.reset();
+        app_.reset();
+        decodersRegistry = std::make_shared<zmDecoders::decodersRegistry>();
+        mainWindowWidget& window = open();
+        if (!std::filesystem::exists(archived(may10.file))) {
+            auto table = sounding(may10);
+            table->options()->setString("decoder", "decTypeS7", false);
+            archiveTable(may10.file, table);
+        }
+        ASSERT_TRUE(rescanned(1));
+        kvTest::selectPane(window, QCoreApplication::translate("archivePane", "Archive"));
+        QArchiveViewWidget& browser = *window.archiveBrowser();
+        clickRow(*browser.table(), 0);
+        QArchiveFileInfoWidget& panel = *browser.infoPanel();
+        ASSERT_EQ(panel.fileName(), archived(may10.file));
+        ASSERT_TRUE(kvTest::processUntil([&] { return panel.isComplete(); }));
+        const QStringList lines = detailLines(panel);
+        EXPECT_TRUE(lines.contains(QString::fromUtf8(c.line))) << lines.join(" | ").toStdString();
+        EXPECT_FALSE(lines.join(" | ").contains("decType")) << lines.join(" | ").toStdString();
+    }
 }
