@@ -9,7 +9,8 @@ namespace platform {
 // Flushes a written file (or a folder, after renames in it) to the disk.
 bool syncToDisk(const std::string& path, bool directory);
 
-// Points a standard stream (stdout or stderr) at a new, empty file.
+// Points a standard stream (stdout or stderr) at a new, empty file; for
+// stderr the fault path's own descriptor follows (takeFaultOutput).
 bool redirectStandardStream(FILE* stream, const std::string& path);
 
 // A stream of its own on the file the given stream writes to now (the
