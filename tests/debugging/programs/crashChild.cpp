@@ -226,7 +226,9 @@ int runForkedChildFault() {
 int runThreadFault(void (*fault)()) {
     std::thread worker(fault);
     worker.detach();
-    sleepMs(30000);
+    // Longer than any test waits: a fault that does not end the process
+    // shows as a child that never ends, not as one that ended on its own.
+    sleepMs(150000);
     return kNoFault;
 }
 
