@@ -528,6 +528,7 @@ TEST_F(extFaultsTest, aLibraryLeavesTheProgramItsEnd) {
             for (const std::string& w : log.messagesFrom(spdlog::level::warn))
                 std::fprintf(stderr, "%s\n", w.c_str());
             std::fprintf(stderr, "%s\n", good ? "as said" : "not as said");
+            std::fflush(stderr);
             _exit(good ? 0 : 1);
         }
         EXPECT_EQ(kvTest::waitChild(child, 120), 0) << kvTest::fileText("child.txt");
