@@ -1,9 +1,10 @@
 #pragma once
 // The process-wide crash handler. A fatal signal (or std::terminate) in any
-// thread writes a fault report to the standard error stream (the run's error
-// log): the fault record, a symbolic stack of the faulting thread and the
-// diagnostic dump (dsiPrintState), then hands the fault to the critical-fault
-// dispatch (criticalFaults.h), which ends the process.
+// thread writes a fault report to the run's error log, through the fault
+// path's own copy of the standard error stream (so a library that closed fds
+// 1 and 2 hides nothing): the fault record, a symbolic stack of the faulting
+// thread and the diagnostic dump (dsiPrintState), then hands the fault to
+// the critical-fault dispatch (criticalFaults.h), which ends the process.
 //
 // The signal handler itself only records the fault, passes it through a pipe
 // to a monitor thread and parks the faulting thread, which may hold any lock.

@@ -16,7 +16,9 @@
 #include "extensions/subsystems/decoders/ifaceTypesCollection.h"
 #include "platform/dynamicLibrary.h"
 #include "platform/faultSafeIo.h"
+#include "platform/standardDescriptors.h"
 #include "platform/terminationSignals.h"
+#include "platform/threadInterrupt.h"
 #include "utilities/numberText.h"
 #include "utilities/pathUtils.h"
 #include "utilities/translationMarks.h"
@@ -225,13 +227,25 @@ extManager::loaded_t extManager::startLibrary(const std::string& name, const ext
                  << mark << " is removed";
         return {};
     }
-    // Its code may change how the program ends on the system's request;
-    // that is put back after each of its calls.
+    // Its code may change how the program ends on the system's request,
+    // close or point elsewhere the standard descriptors, or take the signal
+    // that stops a script; all of it is put back after each of its calls.
     const platform::terminationHandling termination = platform::terminationHandling::current();
+    const platform::standardDescriptors streams = platform::standardDescriptors::current();
+    if (const std::string changed = platform::threadInterrupt::restoreAction(); !changed.empty())
+        KVLOGO_W << "The script interruption signal (" << platform::threadInterrupt::signalName()
+                 << ") had been changed (" << changed << "); put back";
     const auto putBack = [&](const char* during) {
         if (const std::string changed = termination.putBack(); !changed.empty())
             KVLOGO_W << "Extension library " << file.realPath() << " changed the program's termination handling "
                      << during << " (" << changed << "); put back";
+        if (const std::string changed = streams.putBack(); !changed.empty())
+            KVLOGO_W << "Extension library " << file.realPath() << " changed the program's standard streams "
+                     << during << " (" << changed << "); put back";
+        if (const std::string changed = platform::threadInterrupt::restoreAction(); !changed.empty())
+            KVLOGO_W << "Extension library " << file.realPath() << " changed the script interruption signal ("
+                     << platform::threadInterrupt::signalName() << ") " << during << " (" << changed
+                     << "); put back";
     };
     std::string error;
     void* library = nullptr;

@@ -16,7 +16,8 @@
 // refused, its unloading) is bounded (extStartWatch.h); its ELF constructors
 // run first in the probe program (platform::probeLibraryFile), and a library
 // whose probe fails is left out with its crash mark. Whatever a library's
-// start changed of the program's termination handling is put back and told.
+// start changed of the program's termination handling, of fds 0-2 and of the
+// signal that interrupts a script is put back and told.
 #include "appCore/extensionServices.h"
 #include "appCore/runnableAppIface.h"
 #include "debugging/criticalFaults.h"

@@ -78,9 +78,15 @@ struct faultSlot_t {
 };
 
 faultSlot_t g_slot;
-std::atomic<bool> g_claimed{false};
+// The kernel id of the thread that claimed the fault; 0 while none has.
+std::atomic<uint64_t> g_claimedBy{0};
+// The signal whose 128 + n ends the process when the report does not.
+std::atomic<int> g_exitSignal{0};
 std::atomic<int> g_pipeWrite{-1};
 std::atomic<uint64_t> g_monitorThreadId{0};
+// The process that installed the capture: a child forked from it (a library
+// may fork without exec) shares its pipes but has no monitor of its own.
+std::atomic<pid_t> g_ownerPid{0};
 std::terminate_handler g_previousTerminate = nullptr;
 platform::faultEssentials_t g_essentials = nullptr;
 platform::faultReporter_t g_reporter;
@@ -89,19 +95,15 @@ platform::faultReporter_t g_reporter;
 uint64_t g_frameAddresses[kMaxFrames] = {};
 
 // The report's bound: the deadline thread waits on its pipe until the
-// monitor arms it, then until the deadline (monotonic nanoseconds), which
-// only extendFaultReportBound moves.
+// claiming thread arms it, then until the deadline (monotonic nanoseconds),
+// which only extendFaultReportBound moves.
 int g_deadlinePipe[2] = {-1, -1};
 std::atomic<int64_t> g_deadlineNs{0};
 constexpr char kBoundNote[] = "The crash report did not end within its bound; the process ends\n";
+constexpr char kFaultInFaultPath[] = "Fault while reporting a fault\n";
 
 uint64_t kernelThreadId() {
     return static_cast<uint64_t>(syscall(SYS_gettid));
-}
-
-void writeRaw(const char* text) {
-    ssize_t ignored = write(STDERR_FILENO, text, std::strlen(text));
-    (void)ignored;
 }
 
 [[noreturn]] void park() {
@@ -115,26 +117,78 @@ void wakeMonitor() {
     (void)ignored;
 }
 
+int64_t monotonicNs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+void setDeadlineFromNow() {
+    g_deadlineNs.store(monotonicNs() + int64_t(platform::faultReportBoundSeconds) * 1000000000);
+}
+
+int exitCodeFor(int signo) {
+    return 128 + (signo > 0 ? signo : SIGABRT);
+}
+
+// Whatever the claiming thread meets from here on (a what() that faults, a
+// lock that never comes free), the deadline ends the process.
+void armDeadline(int signo) {
+    g_exitSignal.store(signo);
+    setDeadlineFromNow();
+    const char byte = 1;
+    ssize_t ignored = write(g_deadlinePipe[1], &byte, 1);
+    (void)ignored;
+}
+
+// The signal's own default action, here and now (a core dump where the
+// system makes one).
+[[noreturn]] void defaultAction(int signo) {
+    signal(signo, SIG_DFL);
+    sigset_t own;
+    sigemptyset(&own);
+    sigaddset(&own, signo);
+    sigprocmask(SIG_UNBLOCK, &own, nullptr);
+    raise(signo);
+    _exit(128 + signo);
+}
+
+// A fault of the fault path itself (the claiming thread or the monitor):
+// nothing of it can be trusted to report, so the process ends at once, as
+// any fault ends it.
+[[noreturn]] void endInFaultPath(int signo) {
+    platform::writeErrorTextIfReady(kFaultInFaultPath);
+    _exit(exitCodeFor(signo));
+}
+
+// Whether this process installed the capture; a forked child did not.
+bool ownProcess() {
+    return getpid() == g_ownerPid.load();
+}
+
+// Claims the fault for the calling thread: false when another thread's
+// fault is being reported (the caller parks). A fault of the claiming thread
+// inside the fault path ends the process.
+bool claim(uint64_t tid, int signo) {
+    uint64_t expected = 0;
+    if (g_claimedBy.compare_exchange_strong(expected, tid)) {
+        armDeadline(signo);
+        return true;
+    }
+    if (expected == tid)
+        endInFaultPath(signo);
+    return false;
+}
+
 // Async-signal-safe from here to park(): no locks, no allocation.
 // backtrace was called once at installation, so its library is loaded.
 void faultSignalHandler(int signo, siginfo_t* info, void* context) {
+    if (g_pipeWrite.load() < 0 || !ownProcess())
+        defaultAction(signo); // nobody to report to in this process
     const uint64_t tid = kernelThreadId();
-    if (g_pipeWrite.load() < 0 || tid == g_monitorThreadId.load()) {
-        // Nobody to report to (or the reporter itself broke): the default action.
-        if (tid == g_monitorThreadId.load())
-            writeRaw("Fault while reporting a fault\n");
-        // The signal is blocked while its handler runs: unblock it, so the
-        // default action (with its core dump) happens here.
-        signal(signo, SIG_DFL);
-        sigset_t own;
-        sigemptyset(&own);
-        sigaddset(&own, signo);
-        sigprocmask(SIG_UNBLOCK, &own, nullptr);
-        raise(signo);
-        _exit(128 + signo);
-    }
-    bool expected = false;
-    if (!g_claimed.compare_exchange_strong(expected, true))
+    if (tid == g_monitorThreadId.load())
+        endInFaultPath(signo); // the reporter itself broke
+    if (!claim(tid, signo))
         park(); // a fault is being reported already; its decision ends the process
 
     g_slot.signo = signo;
@@ -160,13 +214,13 @@ void faultSignalHandler(int signo, siginfo_t* info, void* context) {
 }
 
 void terminateHandler() {
-    if (g_pipeWrite.load() < 0 || kernelThreadId() == g_monitorThreadId.load()) {
+    const uint64_t tid = kernelThreadId();
+    if (g_pipeWrite.load() < 0 || !ownProcess() || tid == g_monitorThreadId.load()) {
         if (g_previousTerminate)
             g_previousTerminate();
         std::abort();
     }
-    bool expected = false;
-    if (!g_claimed.compare_exchange_strong(expected, true))
+    if (!claim(tid, SIGABRT))
         park();
     const char* message = "";
     if (auto current = std::current_exception()) {
@@ -181,7 +235,7 @@ void terminateHandler() {
     std::strncpy(g_slot.message, message, sizeof(g_slot.message) - 1);
     g_slot.terminate = true;
     g_slot.signo = SIGABRT;
-    g_slot.threadId = kernelThreadId();
+    g_slot.threadId = tid;
     g_slot.frameCount = backtrace(g_slot.frames, kMaxFrames);
     std::atomic_thread_fence(std::memory_order_release);
     wakeMonitor();
@@ -235,16 +289,6 @@ platform::capturedFault_t capturedFrom(const platform::faultRecord_t& record) {
     return fault;
 }
 
-int64_t monotonicNs() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
-
-void setDeadlineFromNow() {
-    g_deadlineNs.store(monotonicNs() + int64_t(platform::faultReportBoundSeconds) * 1000000000);
-}
-
 bool readByte(int fd) {
     for (;;) {
         char byte = 0;
@@ -274,8 +318,9 @@ void deadlineProc(int readFd) {
         timespec pause{static_cast<time_t>(step / 1000000000), static_cast<long>(step % 1000000000)};
         nanosleep(&pause, nullptr);
     }
-    platform::writeErrorText(kBoundNote);
-    _exit(128 + (g_slot.signo > 0 ? g_slot.signo : SIGABRT));
+    // The error stream may be a pipe nobody reads: the note never holds up the end.
+    platform::writeErrorTextIfReady(kBoundNote);
+    _exit(exitCodeFor(g_exitSignal.load()));
 }
 
 void monitorProc(int readFd) {
@@ -283,13 +328,9 @@ void monitorProc(int readFd) {
     if (!readByte(readFd))
         return; // the pipe is gone: nothing left to report to
     std::atomic_thread_fence(std::memory_order_acquire);
-    const int exitCode = 128 + (g_slot.signo > 0 ? g_slot.signo : SIGABRT);
-    // The whole report is bounded; only the reporter may wait for what the
-    // parked thread holds.
-    setDeadlineFromNow();
-    const char byte = 1;
-    if (write(g_deadlinePipe[1], &byte, 1) != 1)
-        writeRaw("The crash report runs without its bound\n");
+    const int exitCode = exitCodeFor(g_slot.signo);
+    // The deadline runs since the claim; only the reporter may wait for what
+    // the parked thread holds.
     const platform::faultRecord_t record = recordFromSlot();
     if (g_essentials)
         g_essentials(record);
@@ -301,9 +342,10 @@ void monitorProc(int readFd) {
 void startMonitor() {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0 || pipe2(g_deadlinePipe, O_CLOEXEC) != 0) {
-        writeRaw("Cannot create the crash monitor pipe\n");
+        platform::writeErrorText("Cannot create the crash monitor pipe\n");
         return;
     }
+    g_ownerPid.store(getpid());
     // Loads the unwinder now, so that the handler's backtrace does not allocate.
     void* warm[4];
     backtrace(warm, 4);
@@ -356,11 +398,15 @@ void installFaultCapture(faultEssentials_t essentials, faultReporter_t reporter)
     std::call_once(once, [&] {
         g_essentials = essentials;
         g_reporter = std::move(reporter);
+        // Whatever later happens to fds 1 and 2, the report has a way out.
+        takeFaultOutput(STDERR_FILENO);
         startMonitor();
     });
     struct sigaction action {};
     action.sa_sigaction = faultSignalHandler;
-    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    // A fault of the handling thread inside the handler comes back to it
+    // (SA_NODEFER), which ends the process with 128 + signal as every fault.
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
     sigemptyset(&action.sa_mask);
     for (int signo : kCrashSignals)
         sigaction(signo, &action, nullptr);

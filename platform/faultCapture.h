@@ -6,9 +6,14 @@
 // lock (the standard output's, the allocator's, the logger's), so the monitor
 // first hands the fault as recorded to the essentials, which only write with
 // system calls; then to the reporter, which may allocate and lock and is
-// expected to end the process. Both run under a bound that a thread of its
-// own enforces: past it, or when the reporter returns, the process ends with
-// 128 + the fault's signal.
+// expected to end the process. All of it runs under a bound that a thread of
+// its own enforces, armed by the faulting thread the moment it claims the
+// fault: past it, or when the reporter returns, the process ends with 128 +
+// the fault's signal. A fault inside the fault path (of the claiming thread
+// or the monitor) ends the process at once with 128 + its signal; a child
+// forked from the process without exec takes the signal's default action
+// and leaves the parent's monitor alone. What the fault path writes goes to
+// a descriptor of its own (faultSafeIo.h, takeFaultOutput).
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -70,10 +75,11 @@ using faultReporter_t = std::function<void(const capturedFault_t&)>;
 // How long the report may take before the process ends without it.
 constexpr int faultReportBoundSeconds = 30;
 
-// Installs the handlers; the first call starts the monitor thread with the
-// essentials and the reporter (later ones are ignored), later calls re-assert
-// the handlers (a library may have replaced them). Also gives the calling
-// thread its alternate signal stack.
+// Installs the handlers; the first call takes the fault path's copy of the
+// standard error stream and starts the monitor thread with the essentials
+// and the reporter (later ones are ignored), later calls re-assert the
+// handlers (a library may have replaced them). Also gives the calling thread
+// its alternate signal stack.
 void installFaultCapture(faultEssentials_t essentials, faultReporter_t reporter);
 
 // Gives the reporter faultReportBoundSeconds from now: for a wait that the

@@ -7,8 +7,25 @@
 
 namespace platform {
 
-// The whole text to the standard error stream; what cannot be written is lost.
+// From now on the fault path writes to a copy of fd: a descriptor of its own
+// above 2, not inherited by child processes, so that whatever later closes or
+// points fds 1 and 2 elsewhere (an extension library) cannot hide a crash
+// report. A later call points the same copy at the new file. False when no
+// copy could be made; the fault path then writes where it wrote before.
+bool takeFaultOutput(int fd);
+
+// The descriptor the fault path writes to: its own copy while it still is
+// the file it was taken from, else the standard error stream while that
+// still is that file; -1 when neither is (nothing is written rather than
+// into another file). The standard error stream before any copy was taken.
+int faultOutput();
+
+// The whole text to the fault path's descriptor; what cannot be written is lost.
 void writeErrorText(std::string_view text);
+
+// The text to the fault path's descriptor only when that cannot block (a
+// full pipe would): dropped otherwise. For what must not hold up an end.
+void writeErrorTextIfReady(std::string_view text);
 
 // Creates or truncates the file and writes the text; false when any step failed.
 bool writeWholeFile(const char* path, std::string_view text);

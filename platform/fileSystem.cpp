@@ -1,4 +1,5 @@
 #include "platform/fileSystem.h"
+#include "platform/faultSafeIo.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -26,6 +27,9 @@ bool redirectStandardStream(FILE* stream, const std::string& path) {
         return false;
     const bool ok = ::dup2(file, ::fileno(stream)) >= 0;
     ::close(file);
+    // The crash report goes where the program's errors go.
+    if (ok && stream == stderr)
+        takeFaultOutput(STDERR_FILENO);
     return ok;
 }
 

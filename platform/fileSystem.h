@@ -11,7 +11,8 @@ namespace platform {
 bool syncToDisk(const std::string& path, bool directory);
 
 // Points a standard stream (stdout or stderr) at a new, empty file, opened
-// for appending, so that a copy of its descriptor writes at its end too.
+// for appending, so that a copy of its descriptor writes at its end too; for
+// stderr the fault path's own descriptor follows (takeFaultOutput).
 bool redirectStandardStream(FILE* stream, const std::string& path);
 
 // A log file opened for appending (emptied first when truncate is set),

@@ -4,7 +4,12 @@
 // itself, any other asks it to run the function. The function runs on the
 // armed thread, so it may touch what only that thread may, but it may do no
 // more than a signal handler may (no allocation, no lock, no stdio).
+//
+// The request travels as a real-time signal; foreign code (an extension
+// library) may set that signal's action to its default, which would end the
+// process at the next request. Every arming puts the action back first.
 #include <atomic>
+#include <string>
 #include <pthread.h>
 
 namespace platform {
@@ -27,6 +32,14 @@ public:
 
     // Called by the signal handler on the armed thread.
     static void deliver(void* target);
+
+    // Puts the request signal's action in place. Once it has been, and
+    // something changed it since, the words say what it had become ("set to
+    // its default", "ignored", "handled by <module file>"); empty otherwise.
+    // Every arming calls it.
+    static std::string restoreAction();
+    // The request signal's name, for messages ("SIGRTMIN+3").
+    static std::string signalName();
 
 private:
     handler_t handler_;

@@ -1,7 +1,10 @@
 #include "luascript/exec/scriptWatchdog.h"
+#include "logControl/processLogger.h"
+#include "luascript/exec/scriptExecContext.h"
 
 #include <chrono>
 #include <cstring>
+#include <string>
 #include <utility>
 
 namespace luascript {
@@ -15,6 +18,9 @@ namespace {
 constexpr std::chrono::milliseconds lookEvery{5};
 constexpr std::chrono::milliseconds firstLook{100};
 
+// Whether a changed action of the interruption's signal has been logged.
+std::atomic<bool> g_actionChangeTold{false};
+
 } // namespace
 
 scriptWatchdog::~scriptWatchdog() {
@@ -27,6 +33,13 @@ void scriptWatchdog::start(lua_State* main, passed_t passed) {
     fired_ = false;
     running_.assign(1, main);
     current_ = main;
+    // At its default the signal would end the program at the run's limit;
+    // arming puts it back, and the first change found is told.
+    if (const std::string changed = platform::threadInterrupt::restoreAction();
+        !changed.empty() && !g_actionChangeTold.exchange(true))
+        KVLOG_AT(execLogGroup(), ::kvLog::warning, nullptr)
+            << "The script interruption signal (" << platform::threadInterrupt::signalName() << ") had been changed ("
+            << changed << "); put back";
     interrupt_.emplace(&interrupted, this);
     std::lock_guard lock(mutex_);
     stopping_ = false;

@@ -110,12 +110,26 @@ TEST(CrashHandlerReport, SymbolOfTheFaultAddress) {
 // object: the report, then the exit code 128 + signal. A thread that faulted
 // holding a standard stream's lock (a fault inside printf) hung the report
 // for good; its note and fault lines now go out all the same.
+// Faults inside the fault path hung the process for good, or ended the wrong
+// one: a what() that faults re-entered the handler on the thread that had
+// claimed the fault, which parked before anything armed the report's bound;
+// a child forked without exec woke its parent's monitor through the pipe it
+// inherited (the parent ended with 134, the child parked); with the error
+// stream a pipe nobody read, the bound's own note blocked the end. Now the
+// first two end at once, well before the report's bound, and the last at
+// that bound with the note dropped.
 TEST(CrashHandlerChild, ReportAndExitCodeByFaultKind) {
+    using errorStream = kvTest::crashChildFolder::errorStream;
+    constexpr const char* crashNote = "Top-Level Exception Occured!\n";
     struct row {
         const char* mode;
         int exitCode;
         std::vector<std::string> expected;
+        const char* starts = crashNote; // the error stream's first text; "": nothing is written
+        int limitSeconds = 60;
+        errorStream err = errorStream::file;
     };
+    const int atOnce = platform::faultReportBoundSeconds - 10;
     const row rows[] = {
         {"thread-segv",
          128 + SIGSEGV,
@@ -130,14 +144,24 @@ TEST(CrashHandlerChild, ReportAndExitCodeByFaultKind) {
          {"Exception code = 0xc0000005\n", "Exception parameter 0 = 0x1\nException parameter 1 = 0x0\n",
           "Stack frame offset = "}},
         {"thread-stderr", 128 + SIGSEGV, {"Exception code = 0xc0000005\n", "Stack frame offset = "}},
+        // The fault of what() is the one that ends the process.
+        {"thread-what-faults", 128 + SIGSEGV, {}, "Fault while reporting a fault\n", atOnce},
+        // The child takes the default action; its parent's monitor writes nothing.
+        {"fork-child", 128 + SIGSEGV, {}, "", atOnce},
+        // Nothing gets into the pipe; the bound ends the process.
+        {"thread-segv", 128 + SIGSEGV, {}, "", platform::faultReportBoundSeconds + 30, errorStream::fullPipe},
     };
     for (const auto& r : rows) {
+        SCOPED_TRACE(std::string(r.mode) + (r.err == errorStream::fullPipe ? ", the error stream a full pipe" : ""));
         kvTest::crashChildFolder folder;
-        const kvTest::crashRun_t run = folder.run(r.mode);
-        EXPECT_EQ(run.exitCode, r.exitCode) << r.mode << "\n" << run.err;
-        EXPECT_EQ(run.err.rfind("Top-Level Exception Occured!\n", 0), 0u) << r.mode << "\n" << run.err;
+        const kvTest::crashRun_t run = folder.run(r.mode, r.limitSeconds, r.err);
+        EXPECT_EQ(run.exitCode, r.exitCode) << run.err;
+        if (*r.starts)
+            EXPECT_EQ(run.err.rfind(r.starts, 0), 0u) << run.err;
+        else
+            EXPECT_EQ(run.err, "");
         for (const auto& text : r.expected)
-            EXPECT_THAT(run.err, HasSubstr(text)) << r.mode;
+            EXPECT_THAT(run.err, HasSubstr(text));
     }
 }
 

@@ -142,7 +142,8 @@ TEST_F(extensionCrashEndToEnd, AStartThatCrashesInAnExtensionComesBackWithoutIt)
 // a crash in a library's own thread before the window was taken for an
 // ordinary end (no restart, no mark); a thread of the library that faulted
 // inside printf, holding the standard output's lock, hung the program for
-// good; ten names of one crashing library cost ten crashed starts. Now each start comes up without the library within a
+// good; one that closed fds 1 and 2 before it crashed left no word of the
+// crash in the error log; ten names of one crashing library cost ten crashed starts. Now each start comes up without the library within a
 // bound, after at most one repeated start, the library left out with its warning.
 TEST_F(extensionCrashEndToEnd, EveryWayALibrarySpoilsTheStartEndsWithoutIt) {
     const struct {
@@ -162,6 +163,9 @@ TEST_F(extensionCrashEndToEnd, EveryWayALibrarySpoilsTheStartEndsWithoutIt) {
         {"a thread of the library crashes before the window", "crashthread", 1, true,
          "The fault lies in extension library "},
         {"a thread of the library faults holding the standard output's lock", "crashstdout", 1, true,
+         "The fault lies in extension library "},
+        // Fault: the error log held only the run id, the crash went through the closed fd 2.
+        {"a thread of the library closes fds 1 and 2, then crashes", "crashclosedstdio", 1, true,
          "The fault lies in extension library "},
         {"ten names of one crashing library", "crashinit", 10, true,
          "The program ended while loading extension library "},

@@ -12,7 +12,9 @@
 #include "extensions/subsystems/decoders/ifaceTypesCollection.h"
 #include "extensionsTestSupport.h"
 #include "extensions/extStartWatch.h"
+#include "luascript/exec/scriptExecContext.h"
 #include "platform/dynamicLibrary.h"
+#include "platform/fileSystem.h"
 #include "platform/terminationSignals.h"
 #include "support/childWait.h"
 #include "support/programLogs.h"
@@ -21,15 +23,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <fstream>
 #include <future>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -403,39 +409,105 @@ TEST_F(extFaultsTest, aLibraryWhoseProbeFailsIsLeftOutWithItsMark) {
     }
 }
 
+// A run of a script that is inside a library call (a second long) when its
+// limit comes: only the watchdog's interruption reaches it there. True when
+// the run stopped at its limit, and so the process lives on.
+bool scriptStopsAtItsLimit() {
+    const std::string text = "while true do waitInLibrary() end";
+    luascript::scriptExecContext context(luascript::scriptRunServices_t{});
+    context.setScriptText(&text);
+    context.setTimeLimit(200);
+    context.exec(
+        [](lua_State* L) {
+            lua_register(L, "waitInLibrary", [](lua_State*) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(600));
+                return 0;
+            });
+            return true;
+        },
+        nullptr);
+    return context.stoppedAtTimeLimit();
+}
+
+// What fds 0, 1 and 2 are: device and inode, or nothing for a free one.
+std::vector<std::pair<dev_t, ino_t>> standardFiles() {
+    std::vector<std::pair<dev_t, ino_t>> files;
+    for (int fd = 0; fd < 3; ++fd) {
+        struct stat st {};
+        files.emplace_back(::fstat(fd, &st) == 0 ? std::pair(st.st_dev, st.st_ino) : std::pair<dev_t, ino_t>());
+    }
+    return files;
+}
+
 // Faults: a library could take the program's end from it. Its own thread,
 // still running when the manager went, ran on in unloaded code and crashed
 // the program's every stop; a library that set SIGTERM to ignored, or blocked
 // every signal in every thread, left the program deaf to the system's
-// shut-down. Now libraries stay mapped to the process's end, and whatever a
-// library's start changed of the termination handling is put back and told.
+// shut-down. A library that closed fds 1 and 2 left them free for the next
+// file the program opened, which its own output then spoiled; one that set
+// the real-time signals to their defaults made the interruption of a script
+// at its limit the death of the program. Now libraries stay mapped to the
+// process's end, whatever a library's start changed of the termination
+// handling, the standard descriptors and the script interruption's signal
+// is put back and told, and each arming of that interruption puts its
+// signal back again (told once), whenever the library's code changed it.
 TEST_F(extFaultsTest, aLibraryLeavesTheProgramItsEnd) {
     const struct {
         const char* name;
         const char* library;
-        const char* changed; // the words of the line naming the library; null: none
+        const char* changed; // the line naming the library, after its file; null: none
+        bool changedLater;   // its later code changes the script interruption's signal again
     } rows[] = {
-        {"its own thread runs on after the manager", "threadforever", nullptr},
-        {"SIGTERM ignored", "ignoreterm", "SIGTERM ignored"},
-        {"every signal blocked in every thread", "blocksignals", "SIGHUP, SIGINT, SIGTERM blocked in the thread"},
+        {"its own thread runs on after the manager", "threadforever", nullptr, false},
+        {"SIGTERM ignored", "ignoreterm",
+         "changed the program's termination handling in its handshake (SIGTERM ignored)", false},
+        {"every signal blocked in every thread", "blocksignals",
+         "changed the program's termination handling in its handshake (SIGHUP, SIGINT, SIGTERM blocked in the "
+         "thread)",
+         false},
+        {"fds 1 and 2 closed", "closestdio",
+         "changed the program's standard streams in its handshake (fd 1 closed, fd 2 closed)", false},
+        {"every real-time signal set to its default", "defaultrtsignals",
+         "changed the script interruption signal (SIGRTMIN+3) in its handshake (set to its default)", true},
     };
+    const std::string toldAtArming =
+        "The script interruption signal (SIGRTMIN+3) had been changed (set to its default); put back";
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
         fs::remove_all("kvExtensions");
         place("kvExtensions/kv_ext_x64_good.so");
         place("kvExtensions/kv_ext_x64_f.so", r.library);
         const std::string line = "Extension library " + fs::canonical("kvExtensions/kv_ext_x64_f.so").string() +
-                                 " changed the program's termination handling in its handshake (" +
-                                 (r.changed ? r.changed : "") + "); put back";
-        // In a child: the library's thread and signal settings are the whole process's.
+                                 " " + (r.changed ? r.changed : "") + "; put back";
+        // In a child: the library's thread, signal settings and descriptors are the whole process's.
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
             std::freopen("child.txt", "w", stderr);
             platform::terminationRequestFd();
             kvTest::traceLog log(kvTest::extensionLogGroups);
+            // Armed once before the start: the interruption's signal is in place.
+            bool good = scriptStopsAtItsLimit();
+            const auto files = standardFiles();
+            const size_t warnedBefore = log.messagesFrom(spdlog::level::warn).size();
             start();
-            bool good = loaded("kv_ext_x64_good.so") && loaded("kv_ext_x64_f.so");
+            const size_t warnedAtStart = log.messagesFrom(spdlog::level::warn).size() - warnedBefore;
+            good = good && loaded("kv_ext_x64_good.so") && loaded("kv_ext_x64_f.so");
+            // None of fds 0-2 is left free or another file: the next file opened lies above them.
+            good = good && standardFiles() == files;
+            const int next = ::open("child.txt", O_RDONLY | O_CLOEXEC);
+            good = good && next > STDERR_FILENO;
+            ::close(next);
+            good = good && scriptStopsAtItsLimit();
+            // Its code, later (a thread of its own), sets the signal to its default again.
+            using call_t = void (*)();
+            const auto again = reinterpret_cast<call_t>(
+                platform::librarySymbol(record("kv_ext_x64_f.so")->hlib, "kvTestDefaultRtSignals"));
+            good = good && again != nullptr;
+            if (again)
+                again();
+            good = good && scriptStopsAtItsLimit();
+            good = good && log.messagesAt(spdlog::level::warn, toldAtArming).size() == (r.changedLater ? 1u : 0u);
             if (r.changed) {
                 good = good && log.has(line);
                 ::kill(::getpid(), SIGTERM);
@@ -443,7 +515,7 @@ TEST_F(extFaultsTest, aLibraryLeavesTheProgramItsEnd) {
                        platform::takeTerminationRequest() == SIGTERM;
                 manager_.reset();
             } else {
-                good = good && log.messagesFrom(spdlog::level::warn).empty();
+                good = good && warnedAtStart == 0;
                 using turns_t = uint64_t (*)();
                 const auto turns =
                     reinterpret_cast<turns_t>(platform::librarySymbol(record("kv_ext_x64_f.so")->hlib, "kvTestThreadTurns"));
@@ -453,7 +525,10 @@ TEST_F(extFaultsTest, aLibraryLeavesTheProgramItsEnd) {
                 const uint64_t before = turns ? turns() : 0;
                 good = good && kvTest::waitUntil([&] { return turns() > before + 5; }, 60);
             }
+            for (const std::string& w : log.messagesFrom(spdlog::level::warn))
+                std::fprintf(stderr, "%s\n", w.c_str());
             std::fprintf(stderr, "%s\n", good ? "as said" : "not as said");
+            std::fflush(stderr);
             _exit(good ? 0 : 1);
         }
         EXPECT_EQ(kvTest::waitChild(child, 120), 0) << kvTest::fileText("child.txt");
@@ -473,7 +548,7 @@ TEST_F(extFaultsTest, aCrashInALibrarysOwnThreadIsLaidAtItsDoor) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         installUnhandledExceptionFilter();
-        std::freopen("child.txt", "w", stderr);
+        platform::redirectStandardStream(stderr, "child.txt");
         // The library waits after its thread faults: a bound far past the
         // fault's handling, so that on a loaded machine the handler ends the start.
         start(60000);
@@ -505,8 +580,11 @@ TEST_F(extFaultsTest, aCrashInALibrarysOwnThreadIsLaidAtItsDoor) {
 // output's lock, hung the program for good: the crash handler's first line
 // went through the error stream, tied to the standard output, and waited for
 // that lock; no note, no mark, no end for the launcher to restart. The same
-// with the error stream's lock. Now the program ends with 128 + signal, the
-// crash note and the library's line in the error log and its crash mark left.
+// with the error stream's lock. A thread that closed fds 1 and 2 before it
+// faulted left the error log with nothing of the crash. Now the program ends
+// with 128 + signal, the crash note and the library's line in the error log
+// (written through a descriptor of the fault path's own) and its crash mark
+// left.
 TEST_F(extFaultsTest, aLibraryThreadFaultingWithAStreamLockedStillEndsTheProgram) {
     const struct {
         const char* name;
@@ -514,6 +592,7 @@ TEST_F(extFaultsTest, aLibraryThreadFaultingWithAStreamLockedStillEndsTheProgram
     } rows[] = {
         {"the standard output's lock held", "crashstdout"},
         {"the standard error stream's lock held", "crashstderr"},
+        {"fds 1 and 2 closed first", "crashclosedstdio"},
     };
     const std::string mark = "./kvExtensions/kv_ext_x64_f.so.crashed";
     for (const auto& r : rows) {
@@ -525,7 +604,7 @@ TEST_F(extFaultsTest, aLibraryThreadFaultingWithAStreamLockedStillEndsTheProgram
         ASSERT_GE(child, 0);
         if (child == 0) {
             installUnhandledExceptionFilter();
-            std::freopen("child.txt", "w", stderr);
+            platform::redirectStandardStream(stderr, "child.txt");
             start(60000);
             kvTest::waitUntil([] { return false; }, 60);
             _exit(0);

@@ -15,6 +15,11 @@
 //   thread-stdout    null write in a thread that is no task, holding the
 //                    standard output's lock (as a fault inside printf)
 //   thread-stderr    the same, holding the standard error stream's lock
+//   thread-what-faults  an exception whose what() faults escapes a thread
+//                    that is no task
+//   fork-child       a child forked without exec makes a null write; this
+//                    process waits for it and ends with 128 + the signal
+//                    that ended the child (92 when it exited)
 #include "application/notifications.h"
 #include "application/taskControl.h"
 #include "debugging/crashHandler.h"
@@ -24,6 +29,7 @@
 #include "debugging/recovery/recoverable.h"
 #include "support/waitUntil.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +38,8 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 // The sanitizers' own fault handlers would report first; this program tests ours.
@@ -44,6 +52,7 @@ namespace {
 
 constexpr int kBadUsage = 90;
 constexpr int kNoFault = 91;
+constexpr int kChildExited = 92;
 
 __attribute__((noinline, no_sanitize("undefined"))) void writeThroughNull() {
     volatile int* volatile target = nullptr;
@@ -184,10 +193,42 @@ void faultHolding() {
     writeThroughNull();
 }
 
+// An exception whose what() makes a null write.
+class faultingWhat : public std::exception {
+public:
+    const char* what() const noexcept override {
+        writeThroughNull();
+        return "never";
+    }
+};
+
+// As a library that forks a helper without exec, which then faults.
+int runForkedChildFault() {
+    const pid_t child = fork();
+    if (child < 0)
+        return kBadUsage;
+    if (child == 0) {
+        const rlimit noCore{0, 0};
+        setrlimit(RLIMIT_CORE, &noCore);
+        writeThroughNull();
+        _exit(kNoFault);
+    }
+    int status = 0;
+    pid_t done = 0;
+    do
+        done = waitpid(child, &status, 0);
+    while (done < 0 && errno == EINTR);
+    if (done != child)
+        return kBadUsage;
+    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : kChildExited;
+}
+
 int runThreadFault(void (*fault)()) {
     std::thread worker(fault);
     worker.detach();
-    sleepMs(30000);
+    // Longer than any test waits: a fault that does not end the process
+    // shows as a child that never ends, not as one that ended on its own.
+    sleepMs(150000);
     return kNoFault;
 }
 
@@ -233,5 +274,9 @@ int main(int argc, char** argv) {
         return runThreadFault(faultHolding<STDERR_FILENO>);
     if (mode == "thread-throw")
         return runThreadFault([] { throw std::runtime_error("escaped from the worker"); });
+    if (mode == "thread-what-faults")
+        return runThreadFault([] { throw faultingWhat(); });
+    if (mode == "fork-child")
+        return runForkedChildFault();
     return kBadUsage;
 }

@@ -26,6 +26,11 @@
 //   crashStdout extInit starts a thread that faults holding the standard
 //               output's lock, as a fault inside printf does
 //   crashStderr the same with the standard error stream's lock
+//   closeStdio  extInit closes fds 1 and 2
+//   crashClosedStdio  extInit starts a thread that closes fds 1 and 2 and
+//               then crashes (an illegal instruction)
+//   defaultRtSignals  extInit sets every real-time signal to its default
+//               action; kvTestDefaultRtSignals does it again later
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -72,6 +77,9 @@
 #define KV_FAULT_exitInit 19
 #define KV_FAULT_crashStdout 20
 #define KV_FAULT_crashStderr 21
+#define KV_FAULT_closeStdio 22
+#define KV_FAULT_crashClosedStdio 23
+#define KV_FAULT_defaultRtSignals 24
 #define KV_FAULT_IS(name) (KV_FAULT == KV_FAULT_##name)
 
 namespace {
@@ -201,6 +209,12 @@ sem_t threadsBlocked;
     pthread_sigmask(SIG_BLOCK, &all, nullptr);
 }
 
+// As a library that resets every signal it does not know of.
+[[maybe_unused]] void defaultRealTimeSignals() {
+    for (int signo = SIGRTMIN; signo <= SIGRTMAX; ++signo)
+        std::signal(signo, SIG_DFL);
+}
+
 [[maybe_unused]] bool init(const initIn_t* in, initOut_t* out) {
     if (KV_FAULT_IS(threadForever))
         std::thread(&turnForever).detach();
@@ -222,6 +236,18 @@ sem_t threadsBlocked;
             flockfile(KV_FAULT_IS(crashStdout) ? stdout : stderr);
             __builtin_trap();
         }).detach();
+    if (KV_FAULT_IS(closeStdio)) {
+        close(STDOUT_FILENO);
+        close(STDERR_FILENO);
+    }
+    if (KV_FAULT_IS(crashClosedStdio))
+        std::thread([] {
+            close(STDOUT_FILENO);
+            close(STDERR_FILENO);
+            __builtin_trap();
+        }).detach();
+    if (KV_FAULT_IS(defaultRtSignals))
+        defaultRealTimeSignals();
     if (KV_FAULT_IS(throwInit))
         throw std::runtime_error("extInit fails on purpose");
     if (KV_FAULT_IS(crashInit))
@@ -253,6 +279,13 @@ KV_TEST_EXTENSION_EXPORT bool extInit(const initIn_t* in, initOut_t* out) {
 // The turns its own thread has made (threadForever).
 KV_TEST_EXTENSION_EXPORT uint64_t kvTestThreadTurns() {
     return threadTurns.load();
+}
+
+// Its code, called later (defaultRtSignals): the real-time signals to their defaults again.
+KV_TEST_EXTENSION_EXPORT void kvTestDefaultRtSignals() {
+#if KV_FAULT_IS(defaultRtSignals)
+    defaultRealTimeSignals();
+#endif
 }
 
 // The host's task object the library made, for the test to give back.
