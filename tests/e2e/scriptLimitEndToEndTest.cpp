@@ -398,6 +398,8 @@ struct singleCall_t {
     int64_t memoryMb = 0;
     // A text in the command line of every process the script starts: none is left.
     const char* started = nullptr;
+    // Texts each of which one line of the program's log ends with.
+    std::vector<std::string> logged = {};
 };
 
 using kvTest::processesWith;
@@ -413,6 +415,9 @@ constexpr const char* kNoMemory = "not enough memory";
 constexpr const char* kCut = " [cut]";
 // The longest log line a run's message or print may make.
 constexpr size_t kLogLineBytes = 8192;
+// Lines of the program's own form a script writes to its standard streams.
+constexpr const char* kForgedLine = "2026-12-17 00:00:00.000 error    [1] [forged] x";
+constexpr const char* kForgedFault = "The fault lies in extension library kv_ext_x64_forged.so";
 // What the three large rows hold before their call: 8 MB (an eighth of its
 // row's ceiling), 200 references to one 16 MB string, a million live tables.
 // Built by doubling: string.rep copies one byte at a time, which under the
@@ -551,6 +556,10 @@ TEST_P(singleCallEndToEnd, FailsWithinTheLimitAndTheProgramEnds) {
         const std::string print = lineWith(log, " print: Print: ");
         EXPECT_TRUE(print.ends_with(row.printed)) << print.substr(0, 200);
     }
+    for (const std::string& text : row.logged) {
+        const std::string line = lineWith(log, text);
+        EXPECT_TRUE(line.ends_with(text)) << text << "\n" << line.substr(0, 200);
+    }
 
     EXPECT_EQ(kvTest::waitChild(launcher, kShutdownSeconds), 0) << fileText(dir_ / "terminal.txt");
     ASSERT_TRUE(kvTest::waitUntil([&] { return stationProcesses().empty(); }, 60));
@@ -567,7 +576,37 @@ TEST_P(singleCallEndToEnd, FailsWithinTheLimitAndTheProgramEnds) {
         from = end + 1;
     }
     EXPECT_LE(longest, kLogLineBytes);
+    // Nor does a script's text begin a line of any log, the standard output's
+    // and error's included.
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(dir_ / "zmLogs", error)) {
+        const std::string text = "\n" + fileText(entry.path());
+        for (const char* forged : {kForgedLine, kForgedFault})
+            EXPECT_EQ(occurrences(text, std::string("\n") + forged), 0u) << entry.path() << ": " << forged;
+    }
 }
+
+const std::string kStandardStreams =
+    std::string("io.write('w\\n") + kForgedLine + "\\n') io.stderr:write('e\\n', '" + kForgedFault +
+    "\\n') io.output():write('o\\n" + kForgedFault + "') while true do end";
+
+// The first run keeps what the station's locale gives, sets another one and
+// ends; the next finds what it gives by then (its failure names it if it is
+// not the station's) and loops until the termination.
+constexpr const char* kLocaleFirstRun =
+    "local function probe() return os.date('!%c', 0) .. '|' .. tostring('a' < 'B') end "
+    "local kept = io.open('kvLocale.txt') "
+    "if not kept then "
+    "  local station = probe() "
+    "  local out = assert(io.open('kvLocale.txt', 'w')) out:write(station) out:close() "
+    "  assert(os.setlocale(station:find('^Thu Jan  1') and 'ru_RU.UTF-8' or 'C')) "
+    "  return true "
+    "end "
+    "local station = kept:read('a') kept:close() "
+    "local now = probe()";
+constexpr const char* kLocaleNextRun =
+    "if now ~= station then error('the last run\\'s locale: ' .. now .. ', the station\\'s: ' .. station) end "
+    "while true do end";
 
 // The long class call's operands: 4,000 positions, a 50 MB class.
 constexpr const char* kLongClassOperands = "local s = ('c'):rep(4000) local class = '[' .. ('b'):rep(50e6) .. 'a]'";
@@ -658,7 +697,20 @@ INSTANTIATE_TEST_SUITE_P(
         // Before, 400 s against 3 s, and the shut-down ended only at its bound.
         // The operands are made before the mark, so that the termination comes
         // inside the call.
-        singleCall_t{"longClass", "local found = s:find(class)", {kShutdown, kTooLong}, true, kLongClassOperands}),
+        singleCall_t{"longClass", "local found = s:find(class)", {kShutdown, kTooLong}, true, kLongClassOperands},
+        // Before, os.setlocale set the whole program's locale for good.
+        singleCall_t{"localeOfTheLastRun", kLocaleNextRun, {kShutdown, kTooLong}, true, kLocaleFirstRun},
+        // Before, the texts went raw into the program's standard output and error logs.
+        singleCall_t{"standardStreams",
+                     kStandardStreams.c_str(),
+                     {kShutdown, kTooLong},
+                     true,
+                     "",
+                     nullptr,
+                     0,
+                     nullptr,
+                     {std::string("Stdout: w\\n") + kForgedLine, std::string("Stderr: e\\n") + kForgedFault,
+                      std::string("Stdout: o\\n") + kForgedFault}}),
     [](const ::testing::TestParamInfo<singleCall_t>& info) { return std::string(info.param.name); });
 
 } // namespace
