@@ -400,6 +400,8 @@ struct singleCall_t {
     const char* started = nullptr;
     // Texts each of which one line of the program's log ends with.
     std::vector<std::string> logged = {};
+    // The script of the report's next step; null: it writes "next".
+    const char* next = nullptr;
 };
 
 using kvTest::processesWith;
@@ -450,7 +452,7 @@ protected:
             return false;
         kvOptions::kvOptionsHolder o("app");
         programStart::storeDemoConfiguration(o, model, (dir_ / "arch").string() + "/", 1);
-        addScriptedFormat(o, 0, "U1", kNextExport, "txt");
+        addScriptedFormat(o, 0, "U1", GetParam().next ? GetParam().next : kNextExport, "txt");
         // The call's script first leaves a mark, so that the test terminates the
         // program while the call runs, not before the step has begun.
         addScriptedFormat(o, 1, "U2",
@@ -590,23 +592,20 @@ const std::string kStandardStreams =
     std::string("io.write('w\\n") + kForgedLine + "\\n') io.stderr:write('e\\n', '" + kForgedFault +
     "\\n') io.output():write('o\\n" + kForgedFault + "') while true do end";
 
-// The first run keeps what the station's locale gives, sets another one and
-// ends; the next finds what it gives by then (its failure names it if it is
-// not the station's) and loops until the termination.
-constexpr const char* kLocaleFirstRun =
-    "local function probe() return os.date('!%c', 0) .. '|' .. tostring('a' < 'B') end "
-    "local kept = io.open('kvLocale.txt') "
-    "if not kept then "
-    "  local station = probe() "
-    "  local out = assert(io.open('kvLocale.txt', 'w')) out:write(station) out:close() "
-    "  assert(os.setlocale(station:find('^Thu Jan  1') and 'ru_RU.UTF-8' or 'C')) "
-    "  return true "
-    "end "
-    "local station = kept:read('a') kept:close() "
-    "local now = probe()";
-constexpr const char* kLocaleNextRun =
-    "if now ~= station then error('the last run\\'s locale: ' .. now .. ', the station\\'s: ' .. station) end "
-    "while true do end";
+// The call's run keeps what the station's locale gives, sets another one and
+// loops; the next step's run, the next script run of the program, writes
+// "next" only when it finds the station's locale.
+const std::string kLocaleProbe =
+    "local function probe() return os.date('!%c', 0) .. '|' .. tostring('a' < 'B') end ";
+const std::string kLocaleSet = kLocaleProbe +
+                               "local station = probe() "
+                               "local out = assert(io.open('kvLocale.txt', 'w')) out:write(station) out:close() "
+                               "assert(os.setlocale(station:find('^Thu Jan  1') and 'ru_RU.UTF-8' or 'C'))";
+const std::string kLocaleNextRun =
+    kLocaleProbe +
+    "local kept = assert(io.open('kvLocale.txt')) local station = kept:read('a') kept:close() "
+    "if probe() ~= station then return 'the last run\\'s locale: ' .. probe() .. ', the station\\'s: ' .. station end "
+    "result.stream:writeStr('next') return true";
 
 // The long class call's operands: 4,000 positions, a 50 MB class.
 constexpr const char* kLongClassOperands = "local s = ('c'):rep(4000) local class = '[' .. ('b'):rep(50e6) .. 'a]'";
@@ -699,7 +698,16 @@ INSTANTIATE_TEST_SUITE_P(
         // inside the call.
         singleCall_t{"longClass", "local found = s:find(class)", {kShutdown, kTooLong}, true, kLongClassOperands},
         // Before, os.setlocale set the whole program's locale for good.
-        singleCall_t{"localeOfTheLastRun", kLocaleNextRun, {kShutdown, kTooLong}, true, kLocaleFirstRun},
+        singleCall_t{"localeOfTheLastRun",
+                     "while true do end",
+                     {kShutdown, kTooLong},
+                     true,
+                     kLocaleSet.c_str(),
+                     nullptr,
+                     0,
+                     nullptr,
+                     {},
+                     kLocaleNextRun.c_str()},
         // Before, the texts went raw into the program's standard output and error logs.
         singleCall_t{"standardStreams",
                      kStandardStreams.c_str(),

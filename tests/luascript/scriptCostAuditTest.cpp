@@ -508,33 +508,38 @@ TEST_P(scriptRunBounds, ARunStaysWithinItsBounds) {
     services.memoryLimitBytes = row.memoryMb << 20;
     services.outputLimitBytes = row.outputMb << 20;
     const std::string text = row.call;
-    scriptExecContext context(services);
-    context.setScriptText(&text);
-    context.setTimeLimit(0);
     const std::string output = output_.string();
     bool made = false;
     std::string setupError;
-    const errRet result = context.exec(
-        [&](lua_State* L) {
-            luaL_requiref(L, LUA_GNAME, luaopen_base, 1);
-            lua_pop(L, 1);
-            lua_register(L, "bytes", &bytes);
-            lua_register(L, "held", &held);
-            setGlobal(L, "O", output);
-            if (luaL_dostring(L, row.setup) != LUA_OK) {
-                setupError = lua_tostring(L, -1);
-                return false;
-            }
-            lua_pushnil(L);
-            lua_setglobal(L, "bytes");
-            made = true;
-            return true;
-        },
-        nullptr);
+    errRet result;
+    lua_Integer heldAtPeak = 0;
+    {
+        // The run's files are closed with its state, before the checks.
+        scriptExecContext context(services);
+        context.setScriptText(&text);
+        context.setTimeLimit(0);
+        result = context.exec(
+            [&](lua_State* L) {
+                luaL_requiref(L, LUA_GNAME, luaopen_base, 1);
+                lua_pop(L, 1);
+                lua_register(L, "bytes", &bytes);
+                lua_register(L, "held", &held);
+                setGlobal(L, "O", output);
+                if (luaL_dostring(L, row.setup) != LUA_OK) {
+                    setupError = lua_tostring(L, -1);
+                    return false;
+                }
+                lua_pushnil(L);
+                lua_setglobal(L, "bytes");
+                made = true;
+                return true;
+            },
+            nullptr);
+        lua_getglobal(context.state(), "P");
+        heldAtPeak = lua_tointeger(context.state(), -1);
+        lua_pop(context.state(), 1);
+    }
     ASSERT_TRUE(made) << setupError;
-    lua_getglobal(context.state(), "P");
-    const lua_Integer heldAtPeak = lua_tointeger(context.state(), -1);
-    lua_pop(context.state(), 1);
     const std::string message = result.records.empty() ? std::string() : result.records.back().funName;
     if (row.ends) {
         EXPECT_EQ(result.code, 8);
@@ -550,7 +555,7 @@ TEST_P(scriptRunBounds, ARunStaysWithinItsBounds) {
     if (!error)
         EXPECT_LE(written, uintmax_t(row.outputMb) << 20);
     std::printf("[ bounds   ] %-32s held %4zu MB, file %4ju MB  %s\n", row.what, peak >> 20,
-                error ? uintmax_t(0) : written >> 20, message.substr(0, 60).c_str());
+                error ? uintmax_t(0) : written >> 20, message.substr(message.size() - std::min<size_t>(message.size(), 40)).c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(everyBound, scriptRunBounds, ::testing::ValuesIn(boundRows));
