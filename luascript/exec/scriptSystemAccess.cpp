@@ -130,7 +130,7 @@ void openOrRaise(lua_State* L, scriptMemoryAccount& account, const char* name, c
 }
 
 // The text the stock write gives a number.
-std::string numberText(lua_State* L, int index) {
+std::string writtenNumber(lua_State* L, int index) {
     char text[64];
     const int length = lua_isinteger(L, index)
                            ? std::snprintf(text, sizeof text, LUA_INTEGER_FMT,
@@ -147,7 +147,7 @@ uint64_t writtenBytes(lua_State* L, int first) {
     for (int i = first, top = lua_gettop(L); i <= top; ++i) {
         size_t length = 0;
         if (lua_type(L, i) == LUA_TNUMBER)
-            length = numberText(L, i).size();
+            length = writtenNumber(L, i).size();
         else
             luaL_checklstring(L, i, &length);
         bytes += length;
@@ -637,7 +637,7 @@ int scriptSystemAccess::writeStandard(lua_State* L, bool error) {
         size_t length = 0;
         const char* piece = nullptr;
         if (lua_type(L, i) == LUA_TNUMBER) {
-            number = numberText(L, i);
+            number = writtenNumber(L, i);
             piece = number.data();
             length = number.size();
         } else {
