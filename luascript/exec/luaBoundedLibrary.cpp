@@ -1,5 +1,7 @@
 #include "luascript/exec/luaBoundedLibrary.h"
 
+#include "platform/threadLocale.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstdint>
@@ -296,9 +298,10 @@ private:
     }
 
     // Two strings at the top of the stack. Equal ones are found by a
-    // comparison of their bytes charged as it goes; for others the
-    // collation walks them at worst over the shorter one's length, charged
-    // before that work.
+    // comparison of their bytes charged as it goes. Others are compared by
+    // their bytes up to the first difference and collated once over at most
+    // a few kilobytes of each (the run's comparison), whose cost grows with
+    // the product of the two lengths collated: charged before that work.
     bool lessString() {
         size_t firstLength = 0;
         size_t secondLength = 0;
@@ -317,7 +320,9 @@ private:
             if (first == second || at >= firstLength)
                 return false;
         }
-        counter_.bytes(std::min(firstLength, secondLength));
+        constexpr size_t collated = platform::threadLocale::collatedBytes;
+        counter_.bytes(std::min(firstLength, secondLength) +
+                       uint64_t(std::min(firstLength, collated)) * std::min(secondLength, collated));
         return lua_compare(L_, -2, -1, LUA_OPLT) != 0;
     }
 

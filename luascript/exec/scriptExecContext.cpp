@@ -62,36 +62,6 @@ constexpr size_t messageBytes = 2048;
 constexpr size_t escapedTextBytes = 2 * printedTextBytes;
 constexpr const char* cutMark = " [cut]";
 
-// Lua formats and reads numbers through the thread's locale: a run writes "."
-// whatever the process locale is.
-class cNumericScope {
-public:
-    cNumericScope() {
-        locale_t base = duplocale(uselocale(static_cast<locale_t>(nullptr)));
-        if (base)
-            locale_ = newlocale(LC_NUMERIC_MASK, "C", base);
-        if (!locale_) {
-            if (base)
-                freelocale(base);
-            locale_ = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-        }
-        if (locale_)
-            previous_ = uselocale(locale_);
-    }
-    ~cNumericScope() {
-        if (!locale_)
-            return;
-        uselocale(previous_);
-        freelocale(locale_);
-    }
-    cNumericScope(const cNumericScope&) = delete;
-    cNumericScope& operator=(const cNumericScope&) = delete;
-
-private:
-    locale_t locale_ = static_cast<locale_t>(nullptr);
-    locale_t previous_ = static_cast<locale_t>(nullptr);
-};
-
 // Text of a string or number without converting the slot itself; at most
 // limit bytes of it, and whether it was longer.
 std::string copyText(lua_State* L, int index, size_t limit = SIZE_MAX, bool* longer = nullptr) {
@@ -204,12 +174,28 @@ scriptWatchdog* scriptExecContext::watchdogOf(lua_State* L) {
 }
 
 const char* scriptExecContext::provideModuleText(lua_State*, const char* moduleName) {
+    // The lookup copies the name: the copies are charged while they live
+    // (past the ceiling, require fails with "not enough memory").
+    const size_t nameBytes = std::strlen(moduleName);
+    charge(nameBytes);
+    struct release_t {
+        scriptExecContext& run;
+        size_t bytes;
+        ~release_t() { run.release(bytes); }
+    } copies{*this, nameBytes};
     const kvApp::scriptLibraryServices::entry_t entry = services_.library
                                                             ? services_.library->findByModuleName(moduleName)
                                                             : kvApp::scriptLibraryServices::entry_t{};
     if (entry.uid.empty()) {
-        if (debugContext_)
-            debugContext_->addMessage(dbgMsgError, std::string("Required module not found: ") + moduleName);
+        if (debugContext_) {
+            // The editor keeps its messages past the run: a few kilobytes of the name.
+            std::string name(moduleName, std::min(nameBytes, messageBytes + 1));
+            if (name.size() > messageBytes) {
+                name.resize(cutAt(name, messageBytes));
+                name += cutMark;
+            }
+            debugContext_->addMessage(dbgMsgError, "Required module not found: " + name);
+        }
         return nullptr;
     }
     if (debugContext_)
@@ -220,7 +206,15 @@ const char* scriptExecContext::provideModuleText(lua_State*, const char* moduleN
 }
 
 errRet scriptExecContext::exec(const scriptPreinitializer_t& preinit, const scriptDumperFn_t* dumper) {
-    cNumericScope numbers;
+    // The run's locale is the thread's for the run alone, numbers in C: Lua
+    // writes "." whatever the program's locale is, what the script sets goes
+    // with the run, and its string comparisons are bounded.
+    platform::threadLocale locale(true);
+    struct scope_t {
+        platform::threadLocale*& run;
+        ~scope_t() { run = nullptr; }
+    } scope{locale_};
+    locale_ = &locale;
     return run(preinit, dumper);
 }
 
@@ -276,8 +270,7 @@ errRet scriptExecContext::run(const scriptPreinitializer_t& preinit, const scrip
     lua_getglobal(L, "load");
     lua_pushcclosure(L, &lua_fn_load, 1);
     lua_setglobal(L, "load");
-    lua_getglobal(L, "loadfile");
-    lua_pushcclosure(L, &lua_fn_loadfile, 1);
+    lua_pushcfunction(L, &lua_fn_loadfile);
     lua_setglobal(L, "loadfile");
     lua_pushcfunction(L, &lua_fn_dofile);
     lua_setglobal(L, "dofile");
@@ -292,6 +285,9 @@ errRet scriptExecContext::run(const scriptPreinitializer_t& preinit, const scrip
     lua_getglobal(L, LUA_OSLIBNAME);
     lua_pushcfunction(L, &lua_fn_os_exit);
     lua_setfield(L, -2, "exit");
+    // The process's locale is the program's: a script's is its run's own.
+    lua_pushcfunction(L, &lua_fn_os_setlocale);
+    lua_setfield(L, -2, "setlocale");
     lua_pop(L, 1);
 
     static const luaL_Reg scriptFunctions[] = {
@@ -450,14 +446,18 @@ void scriptExecContext::checkLimits(lua_State* L) {
 void scriptExecContext::noteStop(const char* reason) {
     stoppedAtTimeLimit_ = stoppedAtTimeLimit_ || reason == tooLongMessage;
     stoppedAtShutdown_ = stoppedAtShutdown_ || reason == shutdownMessage;
+    stoppedAtOutputLimit_ = stoppedAtOutputLimit_ || reason == outputLimitMessage;
 }
 
 // The limit a run without a debug context has passed, in the order the hook
 // checks them; null while it may go on. A debugged run has the editor's
-// Stop and the shut-down only.
+// Stop and the shut-down only. A run whose write the output bound refused
+// has passed that bound too.
 const char* scriptExecContext::limitReason() {
     if (!debugContext_)
         lastTick_ = platform::tickCountMs();
+    if (outputRefused_)
+        return outputLimitMessage;
     return limitReasonAt(lastTick_);
 }
 
@@ -518,6 +518,11 @@ void scriptExecContext::chargeOutput(size_t bytes) {
     const size_t limit = services_.outputLimitBytes;
     if (bytes > limit - std::min(written_, limit)) {
         outputRefused_ = true;
+        // As at any limit: a script that catches the error stops at its next instruction.
+        if (running_) {
+            lua_sethook(luaState_, &countHook, LUA_MASKCOUNT, 1);
+            watchdog_.fire();
+        }
         throw std::bad_alloc();
     }
     written_ += bytes;
@@ -666,6 +671,27 @@ int scriptExecContext::lua_fn_os_exit(lua_State* L) {
     return luaL_error(L, "os.exit is not available");
 }
 
+// The stock os.setlocale on the run's own locale; numbers stay in C.
+int scriptExecContext::lua_fn_os_setlocale(lua_State* L) {
+    static const int categories[] = {LC_ALL, LC_COLLATE, LC_CTYPE, LC_MONETARY, LC_NUMERIC, LC_TIME};
+    static const char* const names[] = {"all", "collate", "ctype", "monetary", "numeric", "time", nullptr};
+    const char* name = luaL_optstring(L, 1, nullptr);
+    const int category = categories[luaL_checkoption(L, 2, "all", names)];
+    scriptExecContext* context = of(L);
+    if (!context || !context->locale_)
+        return luaL_error(L, "os.setlocale is not available");
+    platform::threadLocale& locale = *context->locale_;
+    if (name && !locale.set(category, name)) {
+        if (category == LC_NUMERIC)
+            return luaL_error(L, "a script's numbers keep the C locale: 'numeric' cannot be set to '%s'", name);
+        luaL_pushfail(L);
+        return 1;
+    }
+    const std::string current = locale.name(category);
+    lua_pushlstring(L, current.data(), current.size());
+    return 1;
+}
+
 namespace {
 
 // Refuses a mode that allows binary chunks and sets "t" at the mode's place,
@@ -701,10 +727,25 @@ int scriptExecContext::lua_fn_load(lua_State* L) {
     return callStockFunction(L);
 }
 
+// The stock loadfile's results, of the file opened once and read in pieces.
 int scriptExecContext::lua_fn_loadfile(lua_State* L) {
-    scriptSystemAccess::checkRegularFile(L, luaL_optstring(L, 1, nullptr));
+    const char* fileName = luaL_optstring(L, 1, nullptr);
     forceTextMode(L, 2); // loadfile(filename, mode, env)
-    return callStockFunction(L);
+    const int environment = lua_isnone(L, 3) ? 0 : 3;
+    scriptExecContext* context = of(L);
+    if (!context)
+        return luaL_error(L, "loadfile is not available");
+    if (context->system_.loadFile(L, fileName) != LUA_OK) {
+        luaL_pushfail(L);
+        lua_insert(L, -2);
+        return 2;
+    }
+    if (environment != 0) {
+        lua_pushvalue(L, environment);
+        if (!lua_setupvalue(L, -2, 1))
+            lua_pop(L, 1);
+    }
+    return 1;
 }
 
 int scriptExecContext::lua_fn_setmetatable(lua_State* L) {
@@ -761,9 +802,11 @@ int scriptExecContext::messageHandlerGuard(lua_State* L) {
 
 int scriptExecContext::lua_fn_dofile(lua_State* L) {
     const char* fileName = luaL_optstring(L, 1, nullptr);
-    scriptSystemAccess::checkRegularFile(L, fileName);
     lua_settop(L, 1);
-    if (luaL_loadfilex(L, fileName, "t") != LUA_OK)
+    scriptExecContext* context = of(L);
+    if (!context)
+        return luaL_error(L, "dofile is not available");
+    if (context->system_.loadFile(L, fileName) != LUA_OK)
         return lua_error(L);
     lua_callk(L, 0, LUA_MULTRET, 0, &dofileContinue);
     return dofileContinue(L, 0, 0);
@@ -793,6 +836,12 @@ void scriptExecContext::emit(int32_t level, const std::string& text) {
         SCLOG(::kvLog::warning, this) << "Script " << static_cast<const void*>(this) << " warn: " << line;
     else
         SCLOG(::kvLog::info, this) << "Script " << static_cast<const void*>(this) << " print: " << line;
+}
+
+// What the script writes to its standard output or error: a line of its own
+// in the log (or the editor's messages), as print's.
+void scriptExecContext::emitStandard(bool error, const std::string& text) {
+    emit(error ? dbgMsgWarning : dbgMsgInfo, (error ? "Stderr: " : "Stdout: ") + text);
 }
 
 // One call's text is bounded, each table's entries too; what is left out is

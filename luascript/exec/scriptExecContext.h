@@ -10,13 +10,15 @@
 // the editor; a watchdog makes the hook fire at the next instruction once a
 // limit has passed. The state's memory has a ceiling, which also holds what
 // the program's objects keep of what the script wrote (the context is the
-// run's memory account).
+// run's memory account). A run has a locale of its own (what os.setlocale
+// sets stays in the run) whose string comparisons are bounded.
 // Create, configure, exec once, destroy.
 #include "appCore/formatIOServices.h"
 #include "debugging/errRet.h"
 #include "luascript/exec/scriptMemoryAccount.h"
 #include "luascript/exec/scriptSystemAccess.h"
 #include "luascript/exec/scriptWatchdog.h"
+#include "platform/threadLocale.h"
 
 #include <lua.hpp>
 
@@ -121,6 +123,7 @@ private:
     void hook(lua_State* L, lua_Debug* ar);
     void pause(lua_State* L, lua_Debug* ar);
     void emit(int32_t level, const std::string& text);
+    void emitStandard(bool error, const std::string& text);
     void checkLimits(lua_State* L);
     void noteStop(const char* reason);
     const char* limitReason();
@@ -140,6 +143,7 @@ private:
     static int lua_fn_bkp(lua_State* L);
     static int lua_fn_print_or_warn(lua_State* L, int32_t level);
     static int lua_fn_os_exit(lua_State* L);
+    static int lua_fn_os_setlocale(lua_State* L);
     static int lua_fn_load(lua_State* L);
     static int lua_fn_loadfile(lua_State* L);
     static int lua_fn_dofile(lua_State* L);
@@ -173,13 +177,16 @@ private:
     lua_State* luaState_ = nullptr;
     scriptDebugContext* debugContext_ = nullptr;
     std::string moduleText_;
+    // The run's own locale, while exec runs.
+    platform::threadLocale* locale_ = nullptr;
     const std::string* scriptText_ = nullptr;
     account_t account_{*this};
     scriptWatchdog watchdog_{&countHook};
     // The commands and files the script reaches, held to the run's limits.
-    scriptSystemAccess system_{scriptSystemAccess::limits_t{[this] { return limitReason() != nullptr; },
-                                                            [](lua_State* L) { libraryStepCheck(L); },
-                                                            [this] { watchdog_.fire(); }}};
+    scriptSystemAccess system_{scriptSystemAccess::limits_t{
+        [this] { return limitReason() != nullptr; }, [](lua_State* L) { libraryStepCheck(L); },
+        [this] { watchdog_.fire(); }, &account_,
+        [this](bool error, const std::string& text) { emitStandard(error, text); }}};
 };
 
 } // namespace luascript

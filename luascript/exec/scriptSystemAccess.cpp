@@ -1,7 +1,10 @@
 #include "luascript/exec/scriptSystemAccess.h"
 
+#include "LuaIntf/NativeError.h"
 #include "platform/commandGroups.h"
+#include "platform/streamFiles.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 
 namespace luascript {
@@ -43,23 +47,74 @@ bool validMode(const char* mode) {
     return std::strspn(mode, "b") == std::strlen(mode);
 }
 
+// A file the script opened (io.open, io.lines, io.input, io.output,
+// io.tmpfile, the standard input): the stock file handle, what its buffer is
+// charged to, and for its writes the end of the file as far as known (-1 not
+// yet asked) and whether they append.
+struct regularFile_t {
+    luaL_Stream stream;
+    scriptMemoryAccount* account;
+    int64_t knownEnd;
+    bool append;
+};
+
+// The script's standard output or error: a stock file handle over /dev/null,
+// whose writes go to the log instead.
+struct standardStream_t {
+    luaL_Stream stream;
+    bool error;
+};
+
 int closeFile(lua_State* L) {
-    auto* stream = static_cast<luaL_Stream*>(luaL_checkudata(L, 1, LUA_FILEHANDLE));
+    auto* file = static_cast<regularFile_t*>(luaL_checkudata(L, 1, LUA_FILEHANDLE));
     errno = 0;
-    return luaL_fileresult(L, std::fclose(stream->f) == 0, nullptr);
+    const bool closed = std::fclose(file->stream.f) == 0;
+    file->account->release(scriptSystemAccess::openFileBytes);
+    return luaL_fileresult(L, closed, nullptr);
+}
+
+// As the stock standard streams: a script cannot close them.
+int closeStandard(lua_State* L) {
+    auto* stream = static_cast<luaL_Stream*>(luaL_checkudata(L, 1, LUA_FILEHANDLE));
+    stream->closef = &closeStandard;
+    luaL_pushfail(L);
+    lua_pushliteral(L, "cannot close standard file");
+    return 2;
+}
+
+// A new file handle for a stream the opener gives; its buffer is charged
+// first (a run past its ceiling gets "not enough memory"). The opener's null
+// leaves the handle closed, nothing charged.
+template <typename opener_t>
+regularFile_t* pushFile(lua_State* L, scriptMemoryAccount& account, bool append, opener_t open) {
+    auto* file = static_cast<regularFile_t*>(lua_newuserdatauv(L, sizeof(regularFile_t), 0));
+    file->stream.f = nullptr;
+    file->stream.closef = nullptr;
+    file->account = &account;
+    file->knownEnd = -1;
+    file->append = append;
+    luaL_setmetatable(L, LUA_FILEHANDLE);
+    try {
+        account.charge(scriptSystemAccess::openFileBytes);
+    } catch (const std::exception&) {
+        LuaIntf::raiseNativeError(L);
+    }
+    file->stream.f = open();
+    if (file->stream.f) {
+        file->stream.closef = &closeFile;
+    } else {
+        const int error = errno;
+        account.release(scriptSystemAccess::openFileBytes);
+        errno = error;
+    }
+    return file;
 }
 
 // The stock io.open's results: the file, or fail, a message and a number.
-int pushOpened(lua_State* L, const char* name, const char* mode) {
-    auto* stream = static_cast<luaL_Stream*>(lua_newuserdatauv(L, sizeof(luaL_Stream), 0));
-    stream->closef = nullptr;
-    luaL_setmetatable(L, LUA_FILEHANDLE);
+int pushOpened(lua_State* L, scriptMemoryAccount& account, const char* name, const char* mode) {
     errno = 0;
-    stream->f = platform::openRegularFile(name, mode);
-    if (stream->f) {
-        stream->closef = &closeFile;
+    if (pushFile(L, account, mode[0] == 'a', [&] { return platform::openRegularFile(name, mode); })->stream.f)
         return 1;
-    }
     if (errno != 0)
         return luaL_fileresult(L, 0, name);
     luaL_pushfail(L);
@@ -69,10 +124,88 @@ int pushOpened(lua_State* L, const char* name, const char* mode) {
 }
 
 // Opens name or raises the stock error text.
-void openOrRaise(lua_State* L, const char* name, const char* mode) {
-    if (pushOpened(L, name, mode) != 1)
+void openOrRaise(lua_State* L, scriptMemoryAccount& account, const char* name, const char* mode) {
+    if (pushOpened(L, account, name, mode) != 1)
         luaL_error(L, "%s", lua_tostring(L, -2));
 }
+
+// The text the stock write gives a number.
+std::string writtenNumber(lua_State* L, int index) {
+    char text[64];
+    const int length = lua_isinteger(L, index)
+                           ? std::snprintf(text, sizeof text, LUA_INTEGER_FMT,
+                                           static_cast<LUAI_UACINT>(lua_tointeger(L, index)))
+                           : std::snprintf(text, sizeof text, LUA_NUMBER_FMT,
+                                           static_cast<LUAI_UACNUMBER>(lua_tonumber(L, index)));
+    return std::string(text, static_cast<size_t>(std::clamp(length, 0, int(sizeof text) - 1)));
+}
+
+// The bytes the stock write would write of its arguments from index first
+// on, with its error for one that is no string or number.
+uint64_t writtenBytes(lua_State* L, int first) {
+    uint64_t bytes = 0;
+    for (int i = first, top = lua_gettop(L); i <= top; ++i) {
+        size_t length = 0;
+        if (lua_type(L, i) == LUA_TNUMBER)
+            length = writtenNumber(L, i).size();
+        else
+            luaL_checklstring(L, i, &length);
+        bytes += length;
+    }
+    return bytes;
+}
+
+// The stock file:write (upvalue 2) with the arguments as they are.
+int stockWrite(lua_State* L) {
+    lua_pushvalue(L, lua_upvalueindex(2));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
+// The parser's reader of loadfile and dofile: a piece of the file at a time,
+// the run's limits looked at between two. As the stock loader, a byte order
+// mark at the start is skipped and a first line beginning with '#' is left
+// out but for its line end.
+struct chunkReader_t {
+    FILE* file;
+    char* buffer;
+    std::function<void(lua_State*)> between;
+    bool started = false;
+    bool inFirstLine = false;
+
+    static const char* read(lua_State* L, void* data, size_t* size) {
+        auto* self = static_cast<chunkReader_t*>(data);
+        for (;;) {
+            if (self->started)
+                self->between(L);
+            const size_t got =
+                std::fread(self->buffer, 1, scriptSystemAccess::chunkPieceBytes, self->file);
+            *size = 0;
+            if (got == 0)
+                return nullptr;
+            const char* at = self->buffer;
+            const char* end = at + got;
+            if (!self->started) {
+                self->started = true;
+                static constexpr char byteOrderMark[] = "\xEF\xBB\xBF";
+                if (got >= 3 && std::memcmp(at, byteOrderMark, 3) == 0)
+                    at += 3;
+                self->inFirstLine = at < end && *at == '#';
+            }
+            if (self->inFirstLine) {
+                const auto* lineEnd = static_cast<const char*>(std::memchr(at, '\n', size_t(end - at)));
+                if (!lineEnd)
+                    continue;
+                self->inFirstLine = false;
+                at = lineEnd; // its line end keeps the line numbers
+            }
+            *size = size_t(end - at);
+            if (*size > 0)
+                return at;
+        }
+    }
+};
 
 } // namespace
 
@@ -141,6 +274,8 @@ struct scriptSystemAccess::pipe_t {
 
 scriptSystemAccess::~scriptSystemAccess() {
     endAll();
+    for (FILE* file : standardFiles_)
+        std::fclose(file);
 }
 
 scriptSystemAccess& scriptSystemAccess::of(lua_State* L) {
@@ -170,33 +305,57 @@ void scriptSystemAccess::install(lua_State* L) {
     set(LUA_IOLIBNAME, "lines", &ioLines, false);
     set(LUA_IOLIBNAME, "input", &ioInput, true);
     set(LUA_IOLIBNAME, "output", &ioOutput, true);
-    lua_pop(L, 1);
-
-    // The program's standard input may be a terminal nobody types into.
+    set(LUA_IOLIBNAME, "tmpfile", &ioTmpfile, false);
+    // Every write goes through file:write, the stock one behind it.
+    luaL_getmetatable(L, LUA_FILEHANDLE);
+    lua_getfield(L, -1, "__index");
+    lua_getfield(L, -1, "write");
+    const int stock = lua_gettop(L);
     lua_getglobal(L, LUA_IOLIBNAME);
-    auto* input = static_cast<luaL_Stream*>(lua_newuserdatauv(L, sizeof(luaL_Stream), 0));
-    input->closef = nullptr;
-    luaL_setmetatable(L, LUA_FILEHANDLE);
-    input->f = std::fopen("/dev/null", "re");
-    if (input->f) {
-        input->closef = &closeFile;
+    lua_pushvalue(L, self);
+    lua_pushvalue(L, stock);
+    lua_pushcclosure(L, &ioWrite, 2);
+    lua_setfield(L, -2, "write");
+    lua_pop(L, 1);
+    lua_pushvalue(L, self);
+    lua_pushvalue(L, stock);
+    lua_pushcclosure(L, &fileWrite, 2);
+    lua_setfield(L, stock - 1, "write");
+    lua_pop(L, 3);
+    lua_pop(L, 1);
+    pushStandardStreams(L);
+}
+
+// The program's standard input may be a terminal nobody types into; its
+// standard output and error are the program's logs.
+void scriptSystemAccess::pushStandardStreams(lua_State* L) {
+    lua_getglobal(L, LUA_IOLIBNAME);
+    const int io = lua_gettop(L);
+    if (pushFile(L, *limits_.account, false, [] { return std::fopen("/dev/null", "re"); })->stream.f) {
         lua_pushvalue(L, -1);
-        lua_setfield(L, -3, "stdin");
-        lua_getfield(L, -2, "input");
+        lua_setfield(L, io, "stdin");
+        lua_getfield(L, io, "input");
         lua_insert(L, -2);
         lua_call(L, 1, 0);
     } else {
         lua_pop(L, 1);
     }
+    for (const bool error : {false, true}) {
+        FILE* sink = std::fopen("/dev/null", "we");
+        if (!sink)
+            continue;
+        standardFiles_.push_back(sink);
+        auto* stream = static_cast<standardStream_t*>(lua_newuserdatauv(L, sizeof(standardStream_t), 0));
+        stream->stream.f = sink;
+        stream->stream.closef = &closeStandard;
+        stream->error = error;
+        luaL_setmetatable(L, LUA_FILEHANDLE);
+        lua_setfield(L, io, error ? "stderr" : "stdout");
+    }
+    lua_getfield(L, io, "output");
+    lua_getfield(L, io, "stdout");
+    lua_call(L, 1, 0);
     lua_pop(L, 1);
-}
-
-void scriptSystemAccess::checkRegularFile(lua_State* L, const char* name) {
-    if (!name)
-        luaL_error(L, "the standard input holds no chunk");
-    // One that cannot be opened is the stock function's to report.
-    if (platform::isRegularFile(name) == 0)
-        luaL_error(L, "cannot open %s: %s", name, notRegularMessage);
 }
 
 pid_t scriptSystemAccess::spawn(const char* command, int childIn, int childOut) {
@@ -349,7 +508,7 @@ int scriptSystemAccess::ioOpen(lua_State* L) {
     const char* name = luaL_checkstring(L, 1);
     const char* mode = luaL_optstring(L, 2, "r");
     luaL_argcheck(L, validMode(mode), 2, "invalid mode");
-    return pushOpened(L, name, mode);
+    return pushOpened(L, *of(L).limits_.account, name, mode);
 }
 
 // io.lines with a file name: the file's own lines, and the file to close
@@ -359,7 +518,7 @@ int scriptSystemAccess::ioLines(lua_State* L) {
         lua_pushnil(L);
     const bool named = !lua_isnil(L, 1);
     if (named) {
-        openOrRaise(L, luaL_checkstring(L, 1), "r");
+        openOrRaise(L, *of(L).limits_.account, luaL_checkstring(L, 1), "r");
     } else {
         lua_getglobal(L, LUA_IOLIBNAME);
         lua_getfield(L, -1, "input");
@@ -386,9 +545,9 @@ namespace {
 
 // io.input and io.output: a file name is opened through the checked opener,
 // and the file handed on to the library's own function (upvalue 2).
-int defaultFile(lua_State* L, const char* mode) {
+int defaultFile(lua_State* L, scriptMemoryAccount& account, const char* mode) {
     if (lua_type(L, 1) == LUA_TSTRING) {
-        openOrRaise(L, lua_tostring(L, 1), mode);
+        openOrRaise(L, account, lua_tostring(L, 1), mode);
         lua_replace(L, 1);
     }
     lua_pushvalue(L, lua_upvalueindex(2));
@@ -400,11 +559,145 @@ int defaultFile(lua_State* L, const char* mode) {
 } // namespace
 
 int scriptSystemAccess::ioInput(lua_State* L) {
-    return defaultFile(L, "r");
+    return defaultFile(L, *of(L).limits_.account, "r");
 }
 
 int scriptSystemAccess::ioOutput(lua_State* L) {
-    return defaultFile(L, "w");
+    return defaultFile(L, *of(L).limits_.account, "w");
+}
+
+int scriptSystemAccess::ioTmpfile(lua_State* L) {
+    errno = 0;
+    if (pushFile(L, *of(L).limits_.account, false, [] { return std::tmpfile(); })->stream.f)
+        return 1;
+    return luaL_fileresult(L, 0, nullptr);
+}
+
+void scriptSystemAccess::chargeOutput(lua_State* L, uint64_t bytes) {
+    try {
+        limits_.account->chargeOutput(static_cast<size_t>(std::min<uint64_t>(bytes, SIZE_MAX)));
+    } catch (const std::exception&) {
+        // The run's bound: its error, as at any limit; an account without a
+        // bound of its own refused memory.
+        limits_.raise(L);
+        LuaIntf::raiseNativeError(L);
+    }
+}
+
+// file:write, also of the default output (io.write): the bytes it writes, and
+// on a regular file the hole between the file's end and a position past it,
+// count against the output bound before the stock write; the standard
+// streams' text goes to the log.
+int scriptSystemAccess::fileWrite(lua_State* L) {
+    auto* stream = static_cast<luaL_Stream*>(luaL_checkudata(L, 1, LUA_FILEHANDLE));
+    if (!stream->closef)
+        return luaL_error(L, "attempt to use a closed file");
+    scriptSystemAccess& self = of(L);
+    if (stream->closef == &closeStandard)
+        return self.writeStandard(L, reinterpret_cast<standardStream_t*>(stream)->error);
+    const uint64_t bytes = writtenBytes(L, 2);
+    if (stream->closef != &closeFile) {
+        self.chargeOutput(L, bytes);
+        return stockWrite(L);
+    }
+    auto* file = reinterpret_cast<regularFile_t*>(stream);
+    uint64_t hole = 0;
+    const int64_t at = file->append ? -1 : platform::streamPosition(stream->f);
+    if (at > file->knownEnd) {
+        // Past what this run wrote: the file's own end (another writer may have moved it).
+        file->knownEnd = std::max(file->knownEnd, platform::streamFileSize(stream->f));
+        if (at > file->knownEnd && file->knownEnd >= 0)
+            hole = static_cast<uint64_t>(at - file->knownEnd);
+    }
+    self.chargeOutput(L, bytes + hole);
+    if (at >= 0)
+        file->knownEnd = std::max(file->knownEnd, at + static_cast<int64_t>(bytes));
+    return stockWrite(L);
+}
+
+int scriptSystemAccess::ioWrite(lua_State* L) {
+    lua_getfield(L, LUA_REGISTRYINDEX, "_IO_output");
+    const auto* stream = static_cast<const luaL_Stream*>(lua_touserdata(L, -1));
+    if (!stream || !stream->closef)
+        return luaL_error(L, "default %s file is closed", "output");
+    lua_insert(L, 1);
+    return fileWrite(L);
+}
+
+// One call's text, as print takes it: its first kilobytes in one log line,
+// a final line end left to the line itself. All of it counts as written,
+// and the log line's own part besides: a loop of short writes fills the log
+// as fast as one of long ones.
+int scriptSystemAccess::writeStandard(lua_State* L, bool error) {
+    std::string text;
+    bool cut = false;
+    uint64_t bytes = 0;
+    for (int i = 2, top = lua_gettop(L); i <= top; ++i) {
+        std::string number;
+        size_t length = 0;
+        const char* piece = nullptr;
+        if (lua_type(L, i) == LUA_TNUMBER) {
+            number = writtenNumber(L, i);
+            piece = number.data();
+            length = number.size();
+        } else {
+            piece = luaL_checklstring(L, i, &length);
+        }
+        bytes += length;
+        const size_t taken = std::min(length, standardTextBytes - text.size());
+        text.append(piece, taken);
+        cut = cut || taken < length;
+    }
+    if (bytes == 0) {
+        lua_pushvalue(L, 1);
+        return 1;
+    }
+    chargeOutput(L, bytes + standardLineBytes);
+    if (!cut && !text.empty() && text.back() == '\n')
+        text.pop_back();
+    if (cut)
+        text += " [cut]";
+    if (limits_.standardText)
+        limits_.standardText(error, text);
+    lua_pushvalue(L, 1);
+    return 1;
+}
+
+int scriptSystemAccess::loadFile(lua_State* L, const char* name) {
+    if (!name)
+        luaL_error(L, "the standard input holds no chunk");
+    auto* buffer = static_cast<char*>(lua_newuserdatauv(L, chunkPieceBytes, 0));
+    const int bufferIndex = lua_gettop(L);
+    lua_pushfstring(L, "@%s", name);
+    errno = 0;
+    FILE* file = platform::openRegularFile(name, "r");
+    if (!file) {
+        if (errno == 0)
+            luaL_error(L, "cannot open %s: %s", name, notRegularMessage);
+        const int error = errno;
+        lua_pushfstring(L, "cannot open %s: %s", name, std::strerror(error));
+        lua_rotate(L, bufferIndex, 1);
+        lua_settop(L, bufferIndex);
+        return LUA_ERRFILE;
+    }
+    chunkReader_t reader{file, buffer, [this](lua_State* state) {
+                             if (limits_.passed())
+                                 limits_.raise(state);
+                         }};
+    // A limit passed in a piece's read fails the load with the limit's
+    // error; the run stops at its next instruction.
+    int status = lua_load(L, &chunkReader_t::read, &reader, lua_tostring(L, -1), "t");
+    if (std::ferror(file)) {
+        const int error = errno;
+        lua_settop(L, bufferIndex + 1);
+        lua_pushfstring(L, "cannot read %s: %s", name, std::strerror(error));
+        status = LUA_ERRFILE;
+    }
+    std::fclose(file);
+    // The chunk or the message, in the buffer's place.
+    lua_rotate(L, bufferIndex, 1);
+    lua_settop(L, bufferIndex);
+    return status;
 }
 
 } // namespace luascript

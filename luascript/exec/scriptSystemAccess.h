@@ -9,9 +9,21 @@
 // io.open, io.lines, io.input, io.output, loadfile and dofile open regular
 // files only: the open or read of a FIFO or a device may block without end
 // and is refused. The standard input reads as empty.
+// Each file a script holds open charges its buffer to the run's memory
+// ceiling, and every write through io counts against the run's file output
+// bound (a position past a file's end, which the write turns into a hole,
+// too). The script's standard output and error are not the program's: what
+// it writes to them goes to the log, one line per call, as print does.
+// loadfile and dofile open the file once and hand it to the parser in pieces,
+// looking at the run's limits between two.
+#include "luascript/exec/scriptMemoryAccount.h"
+
 #include <lua.hpp>
 
+#include <cstdint>
+#include <cstdio>
 #include <functional>
+#include <string>
 #include <sys/types.h> // pid_t
 #include <vector>
 
@@ -26,7 +38,20 @@ public:
         std::function<void(lua_State* L)> raise;
         // The run stops at its next instruction (a pipe read cannot raise).
         std::function<void()> stopSoon;
+        // Charged for the files the script holds open and what it writes.
+        scriptMemoryAccount* account = nullptr;
+        // Takes one call's text to the script's standard output (or error).
+        std::function<void(bool error, const std::string& text)> standardText;
     };
+    // What one open file holds outside the state: its stdio buffer (glibc's
+    // is at most BUFSIZ) and the stream.
+    static constexpr size_t openFileBytes = BUFSIZ + 1024;
+    // What the parser gets of a file at a time.
+    static constexpr size_t chunkPieceBytes = 64 << 10;
+    // What the log takes of one write to a standard stream, and what its
+    // line adds (the time, the level, the run).
+    static constexpr size_t standardTextBytes = 4096;
+    static constexpr size_t standardLineBytes = 64;
     // How long a group has between SIGTERM and SIGKILL.
     static constexpr int graceMs = 1000;
 
@@ -40,8 +65,10 @@ public:
     void install(lua_State* L);
     // Ends every group still running: the run is over.
     void endAll();
-    // Raises an error unless name is a regular file (loadfile, dofile).
-    static void checkRegularFile(lua_State* L, const char* name);
+    // loadfile's and dofile's load of a text chunk: pushes the chunk, or the
+    // message of a file that cannot be opened or read and returns its status;
+    // raises for no name or a file that is not a regular one.
+    int loadFile(lua_State* L, const char* name);
 
 private:
     struct child_t {
@@ -59,6 +86,13 @@ private:
     static int ioInput(lua_State* L);
     static int ioOutput(lua_State* L);
     static int closePipe(lua_State* L);
+    static int ioWrite(lua_State* L);
+    static int ioTmpfile(lua_State* L);
+    static int fileWrite(lua_State* L);
+    int writeStandard(lua_State* L, bool error);
+    // The bytes count against the output bound; past it the run stops.
+    void chargeOutput(lua_State* L, uint64_t bytes);
+    void pushStandardStreams(lua_State* L);
 
     pid_t spawn(const char* command, int childIn, int childOut);
     child_t* find(pid_t pid);
@@ -70,6 +104,9 @@ private:
 
     limits_t limits_;
     std::vector<child_t> children_;
+    // The streams behind the script's standard output and error, closed
+    // with this object (the state keeps them open to its end).
+    std::vector<FILE*> standardFiles_;
 };
 
 } // namespace luascript

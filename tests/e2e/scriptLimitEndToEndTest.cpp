@@ -398,6 +398,10 @@ struct singleCall_t {
     int64_t memoryMb = 0;
     // A text in the command line of every process the script starts: none is left.
     const char* started = nullptr;
+    // Texts each of which one line of the program's log ends with.
+    std::vector<std::string> logged = {};
+    // The script of the report's next step; null: it writes "next".
+    const char* next = nullptr;
 };
 
 using kvTest::processesWith;
@@ -413,6 +417,9 @@ constexpr const char* kNoMemory = "not enough memory";
 constexpr const char* kCut = " [cut]";
 // The longest log line a run's message or print may make.
 constexpr size_t kLogLineBytes = 8192;
+// Lines of the program's own form a script writes to its standard streams.
+constexpr const char* kForgedLine = "2026-12-17 00:00:00.000 error    [1] [forged] x";
+constexpr const char* kForgedFault = "The fault lies in extension library kv_ext_x64_forged.so";
 // What the three large rows hold before their call: 8 MB (an eighth of its
 // row's ceiling), 200 references to one 16 MB string, a million live tables.
 // Built by doubling: string.rep copies one byte at a time, which under the
@@ -445,7 +452,7 @@ protected:
             return false;
         kvOptions::kvOptionsHolder o("app");
         programStart::storeDemoConfiguration(o, model, (dir_ / "arch").string() + "/", 1);
-        addScriptedFormat(o, 0, "U1", kNextExport, "txt");
+        addScriptedFormat(o, 0, "U1", GetParam().next ? GetParam().next : kNextExport, "txt");
         // The call's script first leaves a mark, so that the test terminates the
         // program while the call runs, not before the step has begun.
         addScriptedFormat(o, 1, "U2",
@@ -551,6 +558,10 @@ TEST_P(singleCallEndToEnd, FailsWithinTheLimitAndTheProgramEnds) {
         const std::string print = lineWith(log, " print: Print: ");
         EXPECT_TRUE(print.ends_with(row.printed)) << print.substr(0, 200);
     }
+    for (const std::string& text : row.logged) {
+        const std::string line = lineWith(log, text);
+        EXPECT_TRUE(line.ends_with(text)) << text << "\n" << line.substr(0, 200);
+    }
 
     EXPECT_EQ(kvTest::waitChild(launcher, kShutdownSeconds), 0) << fileText(dir_ / "terminal.txt");
     ASSERT_TRUE(kvTest::waitUntil([&] { return stationProcesses().empty(); }, 60));
@@ -567,7 +578,34 @@ TEST_P(singleCallEndToEnd, FailsWithinTheLimitAndTheProgramEnds) {
         from = end + 1;
     }
     EXPECT_LE(longest, kLogLineBytes);
+    // Nor does a script's text begin a line of any log, the standard output's
+    // and error's included.
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(dir_ / "zmLogs", error)) {
+        const std::string text = "\n" + fileText(entry.path());
+        for (const char* forged : {kForgedLine, kForgedFault})
+            EXPECT_EQ(occurrences(text, std::string("\n") + forged), 0u) << entry.path() << ": " << forged;
+    }
 }
+
+const std::string kStandardStreams =
+    std::string("io.write('w\\n") + kForgedLine + "\\n') io.stderr:write('e\\n', '" + kForgedFault +
+    "\\n') io.output():write('o\\n" + kForgedFault + "') while true do end";
+
+// The call's run keeps what the station's locale gives, sets another one and
+// loops; the next step's run, the next script run of the program, writes
+// "next" only when it finds the station's locale.
+const std::string kLocaleProbe =
+    "local function probe() return os.date('!%c', 0) .. '|' .. tostring('a' < 'B') end ";
+const std::string kLocaleSet = kLocaleProbe +
+                               "local station = probe() "
+                               "local out = assert(io.open('kvLocale.txt', 'w')) out:write(station) out:close() "
+                               "assert(os.setlocale(station:find('^Thu Jan  1') and 'ru_RU.UTF-8' or 'C'))";
+const std::string kLocaleNextRun =
+    kLocaleProbe +
+    "local kept = assert(io.open('kvLocale.txt')) local station = kept:read('a') kept:close() "
+    "if probe() ~= station then return 'the last run\\'s locale: ' .. probe() .. ', the station\\'s: ' .. station end "
+    "result.stream:writeStr('next') return true";
 
 // The long class call's operands: 4,000 positions, a 50 MB class.
 constexpr const char* kLongClassOperands = "local s = ('c'):rep(4000) local class = '[' .. ('b'):rep(50e6) .. 'a]'";
@@ -658,7 +696,29 @@ INSTANTIATE_TEST_SUITE_P(
         // Before, 400 s against 3 s, and the shut-down ended only at its bound.
         // The operands are made before the mark, so that the termination comes
         // inside the call.
-        singleCall_t{"longClass", "local found = s:find(class)", {kShutdown, kTooLong}, true, kLongClassOperands}),
+        singleCall_t{"longClass", "local found = s:find(class)", {kShutdown, kTooLong}, true, kLongClassOperands},
+        // Before, os.setlocale set the whole program's locale for good.
+        singleCall_t{"localeOfTheLastRun",
+                     "while true do end",
+                     {kShutdown, kTooLong},
+                     true,
+                     kLocaleSet.c_str(),
+                     nullptr,
+                     0,
+                     nullptr,
+                     {},
+                     kLocaleNextRun.c_str()},
+        // Before, the texts went raw into the program's standard output and error logs.
+        singleCall_t{"standardStreams",
+                     kStandardStreams.c_str(),
+                     {kShutdown, kTooLong},
+                     true,
+                     "",
+                     nullptr,
+                     0,
+                     nullptr,
+                     {std::string("Stdout: w\\n") + kForgedLine, std::string("Stderr: e\\n") + kForgedFault,
+                      std::string("Stdout: o\\n") + kForgedFault}}),
     [](const ::testing::TestParamInfo<singleCall_t>& info) { return std::string(info.param.name); });
 
 } // namespace

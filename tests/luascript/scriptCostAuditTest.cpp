@@ -2,23 +2,46 @@
 // once on operands that would hold a run for seconds or far longer if the
 // call did not charge its work as it spends it (megabyte classes and
 // patterns, 100 MB strings, a million elements, a comparison of 100 MB
-// strings at every step of a sort). Each run has a 200 ms limit and must end
-// within 2 s of it, however it ends (the limit, the memory ceiling, the
-// call's own error, or done). The operands are made before the run, so the
-// whole limit is the call's.
+// strings at every step of a sort, a file of an 8 GiB hole, a comparison
+// under a collation that is quadratic in the run of hyphens it ignores).
+// Each run has a 200 ms limit and must end within 2 s of it, however it ends
+// (the limit, the memory ceiling, the call's own error, or done). The
+// operands are made before the run, so the whole limit is the call's.
+// Then what a run holds and writes, each by a measure of its own: the bytes
+// the process has allocated, and a file's size.
+#include "appCore/scriptLibraryServices.h"
 #include "luascript/exec/scriptExecContext.h"
 
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
 #include <algorithm>
+#include <clocale>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <ostream>
 #include <string>
+
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KV_AUDIT_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) && !defined(KV_AUDIT_ASAN)
+#define KV_AUDIT_ASAN 1
+#endif
+#ifdef KV_AUDIT_ASAN
+#include <sanitizer/allocator_interface.h>
+#else
+#include <malloc.h>
+#endif
 
 using namespace luascript;
 
@@ -34,6 +57,7 @@ struct auditRow_t {
     const char* function; // as docs/extending.md names it
     const char* setup;    // Lua made before the run; bytes(n, c) gives n bytes c
     const char* call;
+    const char* locale = nullptr; // the process's locale for the run; null: as it is
 };
 
 // Operands, each made only by the rows that name it.
@@ -61,6 +85,13 @@ constexpr const char* heap = "H = {} for i = 1, 1e6 do H[i] = {i} end";
 constexpr const char* hugeLen = "L = setmetatable({}, {__len = function() return 1 << 50 end})";
 constexpr const char* chunk = "K = string.rep('x = 1; ', 8e6)"; // 56 MB of text
 constexpr const char* none = "";
+// 160 KB of a character glibc's collation ignores at its first levels, whose
+// strcoll is quadratic in such a run: before, one comparison took 32 s.
+constexpr const char* hyphens = "P = bytes(160000, '-')";
+constexpr const char* spaces = "P = bytes(160000, ' ')";
+constexpr const char* twoHyphenRuns = "P = bytes(160000, '-') R = {P .. 'a', P .. 'A'}";
+constexpr const char* twoSpaceRuns = "P = bytes(160000, ' ') R = {P .. 'a', P .. 'A'}";
+constexpr const char* russian = "ru_RU.UTF-8";
 
 // Every function a script has. Rows that loop (while true ...) are there for
 // the functions whose one call is bounded by its operands' size: the loop
@@ -70,11 +101,15 @@ const auditRow_t auditRows[] = {
     {"assert", big, "assert(false, S)"},
     {"collectgarbage", heap, "while true do collectgarbage() end"},
     {"dofile", none, "dofile(F)"},
+    // H: a long comment of 6 bytes and an 8 GiB hole; J: a first line of 8 GiB.
+    {"dofile (a sparse file)", none, "dofile(H)"},
     {"error", big, "error(S)"},
     {"getmetatable", big, "getmetatable(S)"},
     {"ipairs", million, "for i, v in ipairs(setmetatable({}, {__index = N})) do end"},
     {"load", chunk, "load(K)"},
     {"loadfile", none, "loadfile(F)"},
+    {"loadfile (a sparse file)", none, "loadfile(H)"},
+    {"loadfile (a first line of 8 GiB)", none, "loadfile(J)"},
     {"next", million, "while true do next(N) end"},
     {"pairs", million, "while true do for k, v in pairs(N) do end end"},
     {"pcall", none, "pcall(function() while true do end end)"},
@@ -92,6 +127,12 @@ const auditRow_t auditRows[] = {
     {"warn", big, "warn(S, S)"},
     {"xpcall", big, "xpcall(error, function(m) while true do end end, S)"},
     {"bkp", none, "while true do bkp() end"},
+    // string comparison, one instruction, under a station's Russian locale
+    // and under the locale the run sets itself
+    {"< (160 KB of hyphens)", hyphens, "local less = (P .. 'a') < (P .. 'A')", russian},
+    {"< (160 KB of spaces)", spaces, "local less = (P .. 'a') < (P .. 'A')", russian},
+    {"<= (160 KB of hyphens)", hyphens, "local less = (P .. 'a') <= (P .. 'A')", russian},
+    {"< (the run's own os.setlocale)", hyphens, "os.setlocale('ru_RU.UTF-8') local less = (P .. 'a') < (P .. 'A')"},
     // coroutine
     {"coroutine.close", none, "while true do coroutine.close(coroutine.create(print)) end"},
     {"coroutine.create", none, "while true do coroutine.create(print) end"},
@@ -142,6 +183,8 @@ const auditRow_t auditRows[] = {
     {"table.sort (differing strings)", sortDiffering, "table.sort(R)"},
     {"table.sort (function)", sortDiffering, "table.sort(R, function(a, b) return a < b end)"},
     {"table.sort (numbers)", million, "table.sort(N)"},
+    {"table.sort (160 KB of hyphens)", twoHyphenRuns, "table.sort(R)", russian},
+    {"table.sort (160 KB of spaces)", twoSpaceRuns, "table.sort(R)", russian},
     {"table.unpack", million, "table.unpack(N, 1, 9e5)"},
     // utf8
     {"utf8.char", million, "utf8.char(table.unpack(N, 1, 9e5))"},
@@ -214,22 +257,77 @@ int bytes(lua_State* L) {
     return 1;
 }
 
+// A file of the bytes given and then a hole up to size bytes.
+bool makeSparseFile(const std::filesystem::path& path, const std::string& bytes, off_t size) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    const bool made = ::write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size()) && ::ftruncate(fd, size) == 0;
+    ::close(fd);
+    return made;
+}
+
+std::filesystem::path auditPath(const char* what) {
+    return std::filesystem::temp_directory_path() / ("kvCostAudit." + std::to_string(::getpid()) + what);
+}
+
 class scriptCostAudit : public ::testing::TestWithParam<auditRow_t> {
 protected:
     static void SetUpTestSuite() {
         // A chunk of 56 MB, for the rows that load or read a file.
-        file_ = std::filesystem::temp_directory_path() / ("kvCostAudit." + std::to_string(::getpid()) + ".lua");
+        file_ = auditPath(".lua");
         std::ofstream out(file_, std::ios::binary);
         const std::string line = "x = 1; ";
         for (int i = 0; i < 8000000; ++i)
             out << line;
+        // Read by the stock loader to their end, uncharged: 74 s and 25 s before.
+        constexpr off_t hole = off_t(8) << 30;
+        sparse_ = auditPath(".sparse.lua");
+        firstLine_ = auditPath(".line.lua");
+        ASSERT_TRUE(makeSparseFile(sparse_, "--[==[", 6 + hole));
+        ASSERT_TRUE(makeSparseFile(firstLine_, "#", 1 + hole));
     }
-    static void TearDownTestSuite() { std::filesystem::remove(file_); }
+    static void TearDownTestSuite() {
+        std::filesystem::remove(file_);
+        std::filesystem::remove(sparse_);
+        std::filesystem::remove(firstLine_);
+    }
 
     static std::filesystem::path file_;
+    static std::filesystem::path sparse_;
+    static std::filesystem::path firstLine_;
 };
 
 std::filesystem::path scriptCostAudit::file_;
+std::filesystem::path scriptCostAudit::sparse_;
+std::filesystem::path scriptCostAudit::firstLine_;
+
+// The process's locale for one row, put back after it.
+class processLocale {
+public:
+    explicit processLocale(const char* name) {
+        if (!name)
+            return;
+        previous_ = std::setlocale(LC_ALL, nullptr);
+        switched_ = std::setlocale(LC_ALL, name) != nullptr;
+    }
+    ~processLocale() {
+        if (previous_)
+            std::setlocale(LC_ALL, previous_->c_str());
+    }
+    processLocale(const processLocale&) = delete;
+    processLocale& operator=(const processLocale&) = delete;
+    bool failed() const { return previous_ && !switched_; }
+
+private:
+    std::optional<std::string> previous_;
+    bool switched_ = false;
+};
+
+void setGlobal(lua_State* L, const char* name, const std::string& value) {
+    lua_pushlstring(L, value.data(), value.size());
+    lua_setglobal(L, name);
+}
 
 void PrintTo(const auditRow_t& row, std::ostream* out) {
     *out << row.function << ": " << row.call;
@@ -241,9 +339,14 @@ void PrintTo(const auditRow_t& row, std::ostream* out) {
 // they walk it at every position and for every character tried (a 50 MB class
 // held one find for 400 s against 3 s), table.sort charged a comparison of
 // 100 MB strings as one element (7-9 s past the limit), and a gsub
-// replacement was read again at every match uncharged.
+// replacement was read again at every match uncharged; loadfile and dofile
+// read a file of an 8 GiB hole to its end (74 s and 25 s against 3 s), and
+// one string comparison under a Russian collation took 32 s for 160 KB of
+// hyphens.
 TEST_P(scriptCostAudit, ACallEndsWithinItsLimit) {
     const auditRow_t& row = GetParam();
+    const processLocale locale(row.locale);
+    ASSERT_FALSE(locale.failed()) << row.locale << " is not available; scripts/setup.sh generates it";
     const std::string text = row.call;
     scriptExecContext context(scriptRunServices_t{});
     context.setScriptText(&text);
@@ -259,8 +362,9 @@ TEST_P(scriptCostAudit, ACallEndsWithinItsLimit) {
             luaL_requiref(L, LUA_TABLIBNAME, luaopen_table, 1);
             lua_pop(L, 3);
             lua_register(L, "bytes", &bytes);
-            lua_pushlstring(L, path.data(), path.size());
-            lua_setglobal(L, "F");
+            setGlobal(L, "F", path);
+            setGlobal(L, "H", sparse_.string());
+            setGlobal(L, "J", firstLine_.string());
             if (luaL_dostring(L, row.setup) != LUA_OK) {
                 setupError = lua_tostring(L, -1);
                 return false;
@@ -280,3 +384,178 @@ TEST_P(scriptCostAudit, ACallEndsWithinItsLimit) {
 }
 
 INSTANTIATE_TEST_SUITE_P(everyFunction, scriptCostAudit, ::testing::ValuesIn(auditRows));
+
+namespace {
+
+// What a run holds and writes, each seen by a measure of its own: the bytes
+// the process has allocated (the allocator's own count) where the run holds
+// most, against the memory ceiling and the margin docs/extending.md states;
+// a file's size against the file output bound.
+constexpr size_t statedMarginBytes = size_t(8) << 20;
+
+size_t allocatedBytes() {
+#ifdef KV_AUDIT_ASAN
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 info = ::mallinfo2();
+    return info.uordblks + info.hblkhd;
+#endif
+}
+
+struct boundRow_t {
+    const char* what;
+    const char* setup; // as the audit's; O names a file the row may write
+    const char* call;  // held() gives what the process holds above what it held before the run
+    size_t memoryMb;
+    size_t outputMb;
+    const char* ends; // the end of the run's error; null when the run succeeds
+};
+
+constexpr const char* aMegabyte = "M = bytes(1 << 20, 'x')";
+constexpr const char* outputLimit = "file output limit reached";
+
+const boundRow_t boundRows[] = {
+    // Before, 20,000 open files and 230 MB of strings held 412 MB against a
+    // 256 MB ceiling: the files' buffers were nobody's.
+    {"open files", "S = {} for i = 1, 230 do S[i] = bytes(1 << 20, 'x') end",
+     "T = {} pcall(function() for i = 1, 20000 do local f = io.tmpfile() f:write('x') T[i] = f end end) "
+     "P = held() return true",
+     256, 1024, nullptr},
+    // The name's copies are charged: before, 350 MB for a 100 MB name.
+    {"require", "S = bytes(1e8, 'x')", "require(S)", 256, 1024, "not enough memory"},
+    // Before, 300 MB passed a 256 MB bound.
+    {"io.open", aMegabyte, "local f = io.open(O, 'w') for i = 1, 300 do f:write(M) end f:close() return true", 256,
+     256, outputLimit},
+    // A write past the end makes a hole of the file's.
+    {"file:seek", none, "local f = io.open(O, 'w') f:seek('set', 300 << 20) f:write('x') f:close() return true", 256,
+     256, outputLimit},
+    {"file:seek (between two writes)", none,
+     "local f = io.open(O, 'w') f:write('x') f:seek('cur', 300 << 20) f:write('y') f:close() return true", 256, 256,
+     outputLimit},
+    {"io.tmpfile", aMegabyte, "local f = io.tmpfile() for i = 1, 16 do f:write(M) end return true", 256, 8,
+     outputLimit},
+    {"io.output", aMegabyte, "io.output(O) for i = 1, 16 do io.write(M) end return true", 256, 8, outputLimit},
+    // The standard streams: before, the program's own output and uncounted.
+    {"io.write", aMegabyte, "for i = 1, 2 do io.write(M) end return true", 256, 1, outputLimit},
+    {"io.stdout", aMegabyte, "for i = 1, 2 do io.stdout:write(M) end return true", 256, 1, outputLimit},
+    {"io.stderr", aMegabyte, "for i = 1, 2 do io.stderr:write(M) end return true", 256, 1, outputLimit},
+    {"io.output()", aMegabyte, "for i = 1, 2 do io.output():write(M) end return true", 256, 1, outputLimit},
+};
+
+// A script library that holds nothing and notes what the process holds when
+// it is asked for a module (the name's copies live then).
+class samplingLibrary final : public kvApp::scriptLibraryServices {
+public:
+    explicit samplingLibrary(size_t before) : before_(before) {}
+    int32_t count() const override { return 0; }
+    entry_t getByIndex(int32_t) const override { return {}; }
+    entry_t findByUid(const std::string&) const override { return {}; }
+    entry_t findByModuleName(const std::string&) const override {
+        peak_ = std::max(peak_, allocatedBytes() - std::min(allocatedBytes(), before_));
+        return {};
+    }
+    std::string getScriptText(const std::string&) const override { return {}; }
+    void addOrUpdate(const entry_t&, const std::string&) override {}
+    bool remove(const std::string&) override { return false; }
+
+    size_t peak() const { return peak_; }
+
+private:
+    size_t before_;
+    mutable size_t peak_ = 0;
+};
+
+size_t heldBefore = 0;
+
+int held(lua_State* L) {
+    lua_pushinteger(L, lua_Integer(allocatedBytes() - std::min(allocatedBytes(), heldBefore)));
+    return 1;
+}
+
+class scriptRunBounds : public ::testing::TestWithParam<boundRow_t> {
+protected:
+    static void SetUpTestSuite() {
+        // As many open files as the system lets the test have.
+        rlimit files{};
+        if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+            files.rlim_cur = files.rlim_max;
+            ::setrlimit(RLIMIT_NOFILE, &files);
+        }
+    }
+    void TearDown() override { std::filesystem::remove(output_); }
+
+    std::filesystem::path output_ = auditPath(".output");
+};
+
+void PrintTo(const boundRow_t& row, std::ostream* out) {
+    *out << row.what << ": " << row.call;
+}
+
+} // namespace
+
+// Fault: the open files' buffers and require's copies of its name were
+// charged to no one (412 MB and 350 MB against a 256 MB ceiling plus 8 MB),
+// and writes through io were not counted by the file output bound (300 MB
+// passed a 256 MB bound, a seek made a hole of any size) or went to the
+// program's own output. Now the run ends at its bound, and what the process
+// holds for it stays within the ceiling and the stated margin.
+TEST_P(scriptRunBounds, ARunStaysWithinItsBounds) {
+    const boundRow_t& row = GetParam();
+    heldBefore = allocatedBytes();
+    samplingLibrary library(heldBefore);
+    scriptRunServices_t services;
+    services.library = &library;
+    services.memoryLimitBytes = row.memoryMb << 20;
+    services.outputLimitBytes = row.outputMb << 20;
+    const std::string text = row.call;
+    const std::string output = output_.string();
+    bool made = false;
+    std::string setupError;
+    errRet result;
+    lua_Integer heldAtPeak = 0;
+    {
+        // The run's files are closed with its state, before the checks.
+        scriptExecContext context(services);
+        context.setScriptText(&text);
+        context.setTimeLimit(0);
+        result = context.exec(
+            [&](lua_State* L) {
+                luaL_requiref(L, LUA_GNAME, luaopen_base, 1);
+                lua_pop(L, 1);
+                lua_register(L, "bytes", &bytes);
+                lua_register(L, "held", &held);
+                setGlobal(L, "O", output);
+                if (luaL_dostring(L, row.setup) != LUA_OK) {
+                    setupError = lua_tostring(L, -1);
+                    return false;
+                }
+                lua_pushnil(L);
+                lua_setglobal(L, "bytes");
+                made = true;
+                return true;
+            },
+            nullptr);
+        lua_getglobal(context.state(), "P");
+        heldAtPeak = lua_tointeger(context.state(), -1);
+        lua_pop(context.state(), 1);
+    }
+    ASSERT_TRUE(made) << setupError;
+    const std::string message = result.records.empty() ? std::string() : result.records.back().funName;
+    if (row.ends) {
+        EXPECT_EQ(result.code, 8);
+        EXPECT_TRUE(message.ends_with(row.ends)) << message;
+    } else {
+        EXPECT_EQ(result.code, 0) << message;
+    }
+    const size_t ceiling = row.memoryMb << 20;
+    const size_t peak = std::max(size_t(heldAtPeak), library.peak());
+    EXPECT_LE(peak, ceiling + statedMarginBytes) << "held " << (peak >> 20) << " MB";
+    std::error_code error;
+    const uintmax_t written = std::filesystem::file_size(output_, error);
+    if (!error)
+        EXPECT_LE(written, uintmax_t(row.outputMb) << 20);
+    std::printf("[ bounds   ] %-32s held %4zu MB, file %4ju MB  %s\n", row.what, peak >> 20,
+                error ? uintmax_t(0) : written >> 20, message.substr(message.size() - std::min<size_t>(message.size(), 40)).c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(everyBound, scriptRunBounds, ::testing::ValuesIn(boundRows));

@@ -17,6 +17,8 @@
 #include <chrono>
 #include <clocale>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -31,7 +33,10 @@
 #include <thread>
 #include <vector>
 
+#include <locale.h>
+#include <string.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 using namespace luascript;
@@ -1216,7 +1221,9 @@ TEST(scriptExecContext, AFifoOrADeviceIsRefused) {
 
 // Fault: a script's text wrote lines of the program's own form into the log
 // (print or warn of "\n2026-12-17 ... error ...", an error message with
-// "\r\n"). Now each text is one log line with its control characters escaped.
+// "\r\n"), and io.write and io.stderr wrote into the program's own standard
+// output and error logs as they were. Now each text is one log line with its
+// control characters escaped.
 TEST(scriptExecContext, AScriptsTextIsOneLogLine) {
     const std::string forged = "2026-12-17 00:00:00.000 error    [1] [forged] x";
     const struct {
@@ -1229,6 +1236,11 @@ TEST(scriptExecContext, AScriptsTextIsOneLogLine) {
         {"print('\\27[2K\\rclear', 'b\\\\n')", "print: Print: \\x1b[2K\\rclear\tb\\\\n"},
         {"print({['k\\n'] = 'v\\r'})", "    k\\n = v\\r"},
         {"print('next\\u{85}line\\u{2028}sep\\0z')", "print: Print: next\\u0085line\\u2028sep\\x00z"},
+        // The standard streams: the run's own, one log line per call, a final line end the line's own.
+        {"io.write('first\\n" + forged + "\\n')", "print: Stdout: first\\n" + forged},
+        {"io.stderr:write('e\\r\\n', '" + forged + "')", "warn: Stderr: e\\r\\n" + forged},
+        {"io.output():write('o\\n" + forged + "')", "print: Stdout: o\\n" + forged},
+        {"io.stdout:write('s', 1, 2.5, '\\27[2K')", "print: Stdout: s12.5\\x1b[2K"},
         {"error('e\\n" + forged + "', 0)", "message = e\\n" + forged},
         {"error('e\\r\\n" + forged + "', 0)", "message = e\\r\\n" + forged},
     };
@@ -1304,4 +1316,118 @@ TEST(scriptExecContext, AFileIsNotMemory) {
         }
     }
     std::filesystem::remove(path);
+}
+
+namespace {
+
+// The run's result text: the returned text, or the end of its error.
+std::string runText(const std::string& text) {
+    scriptExecContext context(scriptRunServices_t{});
+    context.setScriptText(&text);
+    const errRet result = context.exec({}, nullptr);
+    if (result.records.empty())
+        return {};
+    return result.code == 8 ? result.records.back().funName : result.records[0].text.text;
+}
+
+// What the C library gives under the named locale: the date of time 0 (UTC)
+// by "%c" and whether "a" collates before "B".
+std::string localeProbe(const char* name) {
+    locale_t locale = newlocale(LC_ALL_MASK, name, static_cast<locale_t>(nullptr));
+    if (!locale)
+        return "no locale " + std::string(name);
+    const std::time_t zero = 0;
+    std::tm utc{};
+    gmtime_r(&zero, &utc);
+    char date[128] = {};
+    strftime_l(date, sizeof date, "%c", &utc, locale);
+    const bool less = strcoll_l("a", "B", locale) < 0;
+    freelocale(locale);
+    return std::string(date) + "|" + (less ? "true" : "false");
+}
+
+} // namespace
+
+// Fault: os.setlocale changed the whole program for good: after one script
+// set a Russian locale, the next, unrelated script's os.date("%c") came out
+// in Russian and its comparisons took that collation, and the program's own
+// locale was the script's. Now a run's locale is its own: what it sets holds
+// in the run and is gone after it; numbers stay in C; the process's locale
+// never changes.
+TEST(scriptExecContext, ARunsLocaleStaysInTheRun) {
+    const kvTest::scopedLocale station("de_DE.UTF-8");
+    ASSERT_TRUE(station.commaActive());
+    const std::string before = std::setlocale(LC_ALL, nullptr);
+    // setlocale's own name of the station's locale with numbers in C.
+    std::setlocale(LC_NUMERIC, "C");
+    const std::string runsOwn = std::setlocale(LC_ALL, nullptr);
+    std::setlocale(LC_ALL, before.c_str());
+
+    const std::string probe = " return os.date('!%c', 0) .. '|' .. tostring('a' < 'B')";
+    const struct {
+        std::string text;
+        std::string result;
+    } runs[] = {
+        {"assert(os.setlocale('ru_RU.UTF-8'))" + probe, localeProbe("ru_RU.UTF-8")},
+        {probe, localeProbe("de_DE.UTF-8")},
+        {"assert(os.setlocale('C'))" + probe, localeProbe("C")},
+        {probe, localeProbe("de_DE.UTF-8")},
+        // One category: the date stays the station's, the comparison is by bytes.
+        {"assert(os.setlocale('C', 'collate'))" + probe,
+         localeProbe("de_DE.UTF-8").substr(0, localeProbe("de_DE.UTF-8").find('|')) + "|false"},
+        {"return os.setlocale()", runsOwn},
+        {"return os.setlocale(nil, 'time') .. os.setlocale('C', 'numeric') .. tostring(os.setlocale('xx_YY'))",
+         "de_DE.UTF-8Cnil"},
+        {"os.setlocale('de_DE.UTF-8', 'numeric')", "'numeric' cannot be set to 'de_DE.UTF-8'"},
+        {"os.setlocale('de_DE.UTF-8') return tostring(0.5)", "0.5"},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.text);
+        const std::string result = runText(run.text);
+        if (run.result.starts_with("'numeric'"))
+            EXPECT_TRUE(result.ends_with(run.result)) << result;
+        else
+            EXPECT_EQ(result, run.result);
+        EXPECT_EQ(std::setlocale(LC_ALL, nullptr), before);
+        EXPECT_EQ(std::string(std::localeconv()->decimal_point), ",");
+    }
+}
+
+// loadfile and dofile read the file themselves, a piece at a time: what they
+// give is what the stock functions give.
+TEST(scriptExecContext, LoadfileAndDofileGiveTheStockResults) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("kvLoadfile" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const auto write = [&](const char* name, const std::string& text) {
+        std::ofstream(folder / name, std::ios::binary) << text;
+    };
+    write("bom.lua", "\xEF\xBB\xBFreturn 7");
+    write("hash.lua", "#!/usr/bin/lua\nreturn 8, ...");
+    write("hashOnly.lua", "# nothing but a first line");
+    write("hashError.lua", "#!/usr/bin/lua\n\nreturn +");
+    write("env.lua", "return x");
+    write("bad.lua", "local a =\nreturn +");
+    // Three pieces and more.
+    write("long.lua", "return '" + std::string(150000, 'a') + "' .. 'b'");
+    const std::string d = "'" + folder.string() + "/";
+    const std::string loads[] = {
+        "loadfile(" + d + "bom.lua')()",
+        "loadfile(" + d + "hash.lua')('x', 'y')",
+        "dofile(" + d + "hash.lua')",
+        "loadfile(" + d + "hashOnly.lua')()",
+        "loadfile(" + d + "hashError.lua')",
+        "loadfile(" + d + "env.lua', 't', {x = 9})()",
+        "loadfile(" + d + "env.lua', nil, {x = 10})()",
+        "#loadfile(" + d + "long.lua')()",
+        "loadfile(" + d + "bad.lua')",
+        "pcall(dofile, " + d + "bad.lua')",
+        "loadfile(" + d + "missing.lua')",
+        "pcall(dofile, " + d + "missing.lua')",
+    };
+    std::vector<const char*> expressions;
+    for (const std::string& load : loads)
+        expressions.push_back(load.c_str());
+    expectStockResults(expressions);
+    std::filesystem::remove_all(folder);
 }
