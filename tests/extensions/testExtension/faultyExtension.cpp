@@ -26,6 +26,12 @@
 //   crashStdout extInit starts a thread that faults holding the standard
 //               output's lock, as a fault inside printf does
 //   crashStderr the same with the standard error stream's lock
+//   exitThread  extInit starts a thread of its own that, once the file
+//               "kvTestEndNow" appears in the working folder (it removes it),
+//               ends the process with exit(0)
+//   crashLater  the same, but the thread faults (an illegal instruction)
+//   quietExit   the same, but the thread ends the process with _exit(0),
+//               which runs nothing the program could name it by
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -72,6 +78,9 @@
 #define KV_FAULT_exitInit 19
 #define KV_FAULT_crashStdout 20
 #define KV_FAULT_crashStderr 21
+#define KV_FAULT_exitThread 22
+#define KV_FAULT_crashLater 23
+#define KV_FAULT_quietExit 24
 #define KV_FAULT_IS(name) (KV_FAULT == KV_FAULT_##name)
 
 namespace {
@@ -159,6 +168,21 @@ std::atomic<uint64_t> threadTurns{0};
     }
 }
 
+// Its own thread's work: it waits (at most two minutes) for the test's word,
+// the file "kvTestEndNow", takes it and ends the process its way.
+[[maybe_unused]] void endOnTheWord() {
+    for (int i = 0; i < 2 * 60 * 50; ++i) {
+        if (unlink("kvTestEndNow") == 0) {
+            if (KV_FAULT_IS(exitThread))
+                std::exit(0);
+            if (KV_FAULT_IS(quietExit))
+                _exit(0);
+            __builtin_trap();
+        }
+        usleep(20 * 1000);
+    }
+}
+
 // Posted by each thread that took the signal (sem_post is safe in a handler).
 sem_t threadsBlocked;
 
@@ -204,6 +228,8 @@ sem_t threadsBlocked;
 [[maybe_unused]] bool init(const initIn_t* in, initOut_t* out) {
     if (KV_FAULT_IS(threadForever))
         std::thread(&turnForever).detach();
+    if (KV_FAULT_IS(exitThread) || KV_FAULT_IS(crashLater) || KV_FAULT_IS(quietExit))
+        std::thread(&endOnTheWord).detach();
     if (KV_FAULT_IS(ignoreTerm))
         std::signal(SIGTERM, SIG_IGN);
     if (KV_FAULT_IS(blockSignals))
