@@ -88,8 +88,8 @@ bool claimFaultForForeignCode(std::span<const uint64_t> codeAddresses);
 // owner's door: the owner that claims it (claimExit) has left its marks and
 // its line, and the process ends at once with kLibraryExitExitCode, so that
 // no static destructor runs beside the threads still running. Any other
-// exit goes its way. Registered once per process, when code the program
-// does not own has been loaded.
+// exit goes its way. Registered once per process, before code the program
+// does not own is first loaded.
 void installForeignCodeExitHook();
 
 // The GUI's dump of its top-level widgets, written to the standard error

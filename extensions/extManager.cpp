@@ -84,9 +84,10 @@ extManager::extManager(host_t host)
     bool found = false;
     if (host_.commandLine && host_.commandLine->getArgValue({addExtensionOption}, &path, &found))
         foundExtLibFile(path);
+    // From the first call into a library's code on.
+    installForeignCodeExitHook();
     probeLibraries();
     listLoaded();
-    installForeignCodeExitHook();
 }
 
 extManager::~extManager() {

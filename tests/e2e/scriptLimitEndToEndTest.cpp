@@ -655,7 +655,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Fault: with SIGCHLD ignored where the station was started, the
         // application inherited it and a failed command was a success ("true exit 0").
         singleCall_t{"osExecuteWhereChildEndsWereIgnored",
-                     "local ok, how, code = os.execute('exit 3') print(tostring(ok) .. ' ' .. how .. ' ' .. code)",
+                     "local ok, how, code = os.execute('exit 3') print(tostring(ok) .. ' ' .. how .. ' ' .. code) "
+                     "return true",
                      {},
                      true,
                      "",
