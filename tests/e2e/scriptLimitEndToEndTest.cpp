@@ -475,11 +475,10 @@ protected:
 TEST_P(singleCallEndToEnd, FailsWithinTheLimitAndTheProgramEnds) {
     const singleCall_t& row = GetParam();
     // An ignored signal stays ignored across exec.
-    const pid_t launcher =
-        row.childEndsIgnored
-            ? kvTest::startProgram({"/bin/sh", "-c", "trap '' CHLD; exec \"$0\"", kStationProgram}, dir_,
-                                   dir_ / "terminal.txt")
-            : startStation();
+    const pid_t launcher = row.childEndsIgnored ? kvTest::startProgram({"/usr/bin/env", "--ignore-signal=CHLD",
+                                                                        kStationProgram},
+                                                                       dir_, dir_ / "terminal.txt")
+                                                : startStation();
     ASSERT_GT(launcher, 0);
 
     // The report's run's own lines: "report run of sequence R (...) starts: ..." and "... ends: ...".
