@@ -4,6 +4,7 @@
 #include "application/taskControl.h"
 #include "logControl/processLogger.h"
 #include "debugging/recovery/appRecoveryCtl.h"
+#include "platform/exitHook.h"
 #include "platform/faultCapture.h"
 #include "platform/faultSafeIo.h"
 #include "platform/platformInfo.h"
@@ -127,7 +128,8 @@ void removeForeignCodeFaults(foreignCodeFaults* owner) {
 namespace {
 
 // The owner stays registered while it is asked: its removal waits for the lock.
-bool askForeignCodeOwners(std::span<const uint64_t> codeAddresses) {
+template <typename claim_t>
+bool askForeignCodeOwners(const claim_t& claim) {
     std::unique_lock lock(g_foreignMutex, std::defer_lock);
     // A thread that faulted while it held the list must not hang the exit.
     for (int tries = 0; !lock.try_lock(); ++tries) {
@@ -136,17 +138,31 @@ bool askForeignCodeOwners(std::span<const uint64_t> codeAddresses) {
         sleepMs(5);
     }
     for (foreignCodeFaults* owner : g_foreign)
-        if (owner->claimFault(codeAddresses))
+        if (claim(*owner))
             return true;
     return false;
+}
+
+// On the thread that called exit, other threads running on: once an owner
+// has claimed the exit, nothing but system calls.
+void onProcessExit(std::span<const uint64_t> callerFrames) {
+    if (appRecoveryCtl::endWasAsked())
+        return;
+    if (askForeignCodeOwners([&](foreignCodeFaults& owner) { return owner.claimExit(callerFrames); }))
+        platform::endProcessNow(kLibraryExitExitCode);
 }
 
 } // namespace
 
 bool claimFaultForForeignCode(std::span<const uint64_t> codeAddresses) {
-    const bool claimed = askForeignCodeOwners(codeAddresses);
+    const bool claimed =
+        askForeignCodeOwners([&](foreignCodeFaults& owner) { return owner.claimFault(codeAddresses); });
     g_claimedByForeignCode.store(claimed);
     return claimed;
+}
+
+void installForeignCodeExitHook() {
+    platform::installExitHook(&onProcessExit);
 }
 
 void setGuiFaultReportPrinter(std::function<void()> printer) {

@@ -71,6 +71,10 @@ public:
     // program's own code); it has then said so on the standard error stream
     // and left what its next start needs.
     virtual bool claimFault(std::span<const uint64_t> codeAddresses) = 0;
+    // The same for an exit nobody asked for (exit or quick_exit), on the
+    // thread that called it, with the same calls allowed; the addresses are
+    // that thread's stack from the C library's exit code outwards.
+    virtual bool claimExit(std::span<const uint64_t> codeAddresses) = 0;
 };
 void addForeignCodeFaults(foreignCodeFaults* owner);
 void removeForeignCodeFaults(foreignCodeFaults* owner);
@@ -78,6 +82,15 @@ void removeForeignCodeFaults(foreignCodeFaults* owner);
 // Offers the fault to the owners of foreign code; the crash monitor's first
 // step. The answer is kept for dispatchCriticalFault.
 bool claimFaultForForeignCode(std::span<const uint64_t> codeAddresses);
+
+// Makes an exit that nobody asked for (no end reported as asked for,
+// appRecoveryCtl::reportEndAsked) from foreign code a death laid at its
+// owner's door: the owner that claims it (claimExit) has left its marks and
+// its line, and the process ends at once with kLibraryExitExitCode, so that
+// no static destructor runs beside the threads still running. Any other
+// exit goes its way. Registered once per process, before code the program
+// does not own is first loaded.
+void installForeignCodeExitHook();
 
 // The GUI's dump of its top-level widgets, written to the standard error
 // stream after a fault of the main thread; none until the GUI sets one.

@@ -2,6 +2,7 @@
 
 #include "appCore/commandLineActions.h"
 #include "appCore/kvApplication.h"
+#include "debugging/recovery/launcher.h"
 #include "application/notificationElement.h"
 #include "application/notifications.h"
 #include "components/componentFactory.h"
@@ -38,13 +39,31 @@ namespace ext {
 
 namespace {
 
-// A crash mark's text: the real path, then device and inode.
-std::string crashMarkText(const std::string& realPath, uint64_t device, uint64_t inode) {
-    return realPath + "\n" + kvUtils::integerText(device) + " " + kvUtils::integerText(inode) + "\n";
+// Why a crash mark leaves its library out, its third line; a mark without
+// one was left by a program that ended while loading the library.
+constexpr const char* kMarkedForFault = "fault";
+constexpr const char* kMarkedForExit = "exit";
+constexpr const char* kMarkedForDeaths = "deaths";
+
+// A crash mark's text: the real path, then device and inode, then why.
+std::string crashMarkText(const std::string& realPath, uint64_t device, uint64_t inode,
+                          const char* reason = nullptr) {
+    return realPath + "\n" + kvUtils::integerText(device) + " " + kvUtils::integerText(inode) + "\n" +
+           (reason ? std::string(reason) + "\n" : std::string());
 }
 
-void writeCrashMark(const std::string& mark, const std::string& realPath, uint64_t device, uint64_t inode) {
-    std::ofstream(mark, std::ios::trunc) << crashMarkText(realPath, device, inode);
+void writeCrashMark(const std::string& mark, const std::string& realPath, uint64_t device, uint64_t inode,
+                    const char* reason = nullptr) {
+    std::ofstream(mark, std::ios::trunc) << crashMarkText(realPath, device, inode, reason);
+}
+
+// The third line of a mark.
+std::string markReason(const std::string& mark) {
+    std::ifstream in(mark);
+    std::string line;
+    for (int i = 0; i < 3 && std::getline(in, line); ++i) {
+    }
+    return in ? line : std::string();
 }
 
 bool readIdentity(const std::string& line, uint64_t& device, uint64_t& inode) {
@@ -61,11 +80,16 @@ extManager::extManager(host_t host)
     addForeignCodeFaults(this);
     rescanExtFiles();
     takeOverLoadingMark();
+    if (host_.commandLine && host_.commandLine->getArgValue({kvRecovery::kLeaveOutExtensionsArg}))
+        leaveOutLastLoaded();
     std::string path;
     bool found = false;
     if (host_.commandLine && host_.commandLine->getArgValue({addExtensionOption}, &path, &found))
         foundExtLibFile(path);
+    // From the first call into a library's code on.
+    installForeignCodeExitHook();
     probeLibraries();
+    listLoaded();
 }
 
 extManager::~extManager() {
@@ -187,6 +211,7 @@ extManager::loaded_t extManager::loadLibrary(const std::string& name, const std:
                 record.identified = true;
                 record.device = file.device();
                 record.inode = file.inode();
+                record.realPath = file.realPath();
             }
     }
     // Loading runs the library's constructors and its handshake its code: a
@@ -261,12 +286,18 @@ extManager::loaded_t extManager::startLibrary(const std::string& name, const ext
     }
     {
         std::lock_guard guard(codeLock_);
+        const std::string until = "; the next start leaves it out until " + crashMarkPath(name) + " is removed\n";
         for (const auto& [first, end] : platform::libraryCodeRanges(library))
             code_.push_back({first, end, name, crashMarkPath(name),
-                             crashMarkText(file.realPath(), uint64_t(file.device()), uint64_t(file.inode())),
+                             crashMarkText(file.realPath(), uint64_t(file.device()), uint64_t(file.inode()),
+                                           kMarkedForFault),
                              name + "\n" + file.realPath() + "\n",
-                             "The fault lies in extension library " + file.realPath() + " (" + name +
-                                 "); the next start leaves it out until " + crashMarkPath(name) + " is removed\n"});
+                             "The fault lies in extension library " + file.realPath() + " (" + name + ")" + until,
+                             crashMarkText(file.realPath(), uint64_t(file.device()), uint64_t(file.inode()),
+                                           kMarkedForExit),
+                             name + "\n" + file.realPath() + "\n" + kMarkedForExit + "\n",
+                             "Extension library " + file.realPath() + " (" + name +
+                                 ") called exit, and nobody had asked the program to end; the program ends" + until});
     }
     KVLOGO_V << "Creating ext instance for " << name << " hlib=" << library;
     auto extension = std::make_shared<loadedExtension>(this, library, name);
@@ -316,9 +347,11 @@ void extManager::takeOverLoadingMark() {
     const std::string note = kvUtils::withTrailingBackslash(host_.folder) + crashNoteName;
     std::string faulted;
     std::string faultedPath;
+    std::string how; // empty: a fault; kMarkedForExit: its code called exit
     if (std::ifstream in(note); in) {
         std::getline(in, faulted);
         std::getline(in, faultedPath);
+        std::getline(in, how);
         in.close();
         std::filesystem::remove(note, ignored);
     }
@@ -345,9 +378,86 @@ void extManager::takeOverLoadingMark() {
         std::filesystem::remove(loadingMarkPath(), ignored);
     }
     // The same library both name is told once.
-    if (!faulted.empty() && faulted != name)
-        KVLOGO_E << "The program's last run ended by a fault in extension library " << faultedPath
-                 << "; it is left out until " << crashMarkPath(faulted) << " is removed";
+    if (!faulted.empty() && faulted != name) {
+        if (how == kMarkedForExit)
+            KVLOGO_E << "The program's last run was ended by extension library " << faultedPath
+                     << ", which called exit; it is left out until " << crashMarkPath(faulted) << " is removed";
+        else
+            KVLOGO_E << "The program's last run ended by a fault in extension library " << faultedPath
+                     << "; it is left out until " << crashMarkPath(faulted) << " is removed";
+    }
+}
+
+void extManager::leaveOutLastLoaded() {
+    const std::string list = kvUtils::withTrailingBackslash(host_.folder) + loadedListName;
+    std::ifstream in(list);
+    std::string named;
+    std::string marks;
+    for (std::string name, realPath, identity; std::getline(in, name) && std::getline(in, realPath) &&
+                                                 std::getline(in, identity);) {
+        if (name.empty() || name.find('/') != std::string::npos)
+            continue;
+        const std::string mark = crashMarkPath(name);
+        std::error_code ec;
+        if (!std::filesystem::exists(mark, ec)) {
+            uint64_t device = 0;
+            uint64_t inode = 0;
+            if (readIdentity(identity, device, inode))
+                writeCrashMark(mark, realPath, device, inode, kMarkedForDeaths);
+            else
+                std::ofstream(mark, std::ios::trunc) << realPath << "\n\n" << kMarkedForDeaths << "\n";
+        }
+        leftOutByNet_.push_back(name);
+        named += (named.empty() ? "" : ", ") + realPath + " (remove " + mark + " to load it again)";
+        marks += (marks.empty() ? "" : ", ") + mark;
+    }
+    if (leftOutByNet_.empty())
+        return;
+    KVLOGO_E << "The program died again and again soon after its start and nothing named the cause: every "
+                "extension library it loaded is left out: "
+             << named;
+    if (!host_.notifications)
+        return;
+    if (notifications::notificationElement* element = host_.notifications->create())
+        element->setKind({2, 0})
+            .setContext(trContext)
+            .setTitle(KV_TRANSLATE_NOOP("ext::extManager", "Extension libraries left out"))
+            .setText(KV_TRANSLATE_NOOP("ext::extManager",
+                                       "The program died again and again soon after its start, and nothing named "
+                                       "the cause. Every extension library it had loaded is left out until its "
+                                       "mark is removed: %1"))
+            .setTextArg(marks)
+            .setPriority(1000)
+            .setVisible(true)
+            .setSticky(true)
+            .setTimeout(0.0);
+}
+
+void extManager::listLoaded() {
+    std::string text;
+    {
+        std::lock_guard guard(lock_);
+        for (const auto& record : libraries_)
+            if (record.hlib && record.identified)
+                text += record.name + "\n" + record.realPath + "\n" + kvUtils::integerText(record.device) + " " +
+                        kvUtils::integerText(record.inode) + "\n";
+    }
+    const std::string list = kvUtils::withTrailingBackslash(host_.folder) + loadedListName;
+    std::error_code ignored;
+    if (text.empty())
+        std::filesystem::remove(list, ignored);
+    else
+        std::ofstream(list, std::ios::trunc) << text;
+}
+
+std::vector<std::pair<std::string, std::string>> extManager::loadedByTheLastRun(const std::string& folder) {
+    std::vector<std::pair<std::string, std::string>> loaded;
+    std::ifstream in(kvUtils::withTrailingBackslash(folder) + loadedListName);
+    for (std::string name, realPath, identity; std::getline(in, name) && std::getline(in, realPath) &&
+                                                 std::getline(in, identity);)
+        if (!name.empty() && name.find('/') == std::string::npos)
+            loaded.emplace_back(realPath, kvUtils::withTrailingBackslash(folder) + name + crashMarkSuffix);
+    return loaded;
 }
 
 std::vector<extManager::crashMark_t> extManager::readCrashMarks() const {
@@ -388,17 +498,39 @@ bool extManager::leftOut(const std::string& name, const std::string& path, uint6
         if (mark.empty())
             return false;
     }
-    KVLOGO_W << "Extension library left out: " << path << ": the program ended while loading it; remove " << mark
-             << " to load it again";
-    if (!host_.notifications)
+    const std::string reason = markReason(mark);
+    const char* why = "the program ended while loading it";
+    const char* text = KV_TRANSLATE_NOOP("ext::extManager",
+                                         "The program ended while it was loading an extension library. That "
+                                         "library is left out until its mark %1 is removed.");
+    if (reason == kMarkedForFault) {
+        why = "a fault in its code ended the program";
+        text = KV_TRANSLATE_NOOP("ext::extManager",
+                                 "A fault in an extension library's code ended the program. That library is left "
+                                 "out until its mark %1 is removed.");
+    } else if (reason == kMarkedForExit) {
+        why = "its code called exit and ended the program";
+        text = KV_TRANSLATE_NOOP("ext::extManager",
+                                 "An extension library's code called exit and ended the program. That library is "
+                                 "left out until its mark %1 is removed.");
+    } else if (reason == kMarkedForDeaths) {
+        why = "it was loaded when the program died again and again soon after its start with nothing to name the "
+              "cause";
+        text = KV_TRANSLATE_NOOP("ext::extManager",
+                                 "The program died again and again soon after its start while an extension library "
+                                 "was loaded, and nothing named the cause. That library is left out until its mark "
+                                 "%1 is removed.");
+    }
+    KVLOGO_W << "Extension library left out: " << path << ": " << why << "; remove " << mark << " to load it again";
+    // Those the net left out at this start are in its own notification.
+    if (!host_.notifications ||
+        std::find(leftOutByNet_.begin(), leftOutByNet_.end(), name) != leftOutByNet_.end())
         return true;
     if (notifications::notificationElement* element = host_.notifications->create())
         element->setKind({2, 0})
             .setContext(trContext)
             .setTitle(KV_TRANSLATE_NOOP("ext::extManager", "Extension library left out"))
-            .setText(KV_TRANSLATE_NOOP("ext::extManager",
-                                       "The program ended while it was loading an extension library. That "
-                                       "library is left out until its mark %1 is removed."))
+            .setText(text)
             .setTextArg(mark)
             .setPriority(1000)
             .setVisible(true)
@@ -407,9 +539,18 @@ bool extManager::leftOut(const std::string& name, const std::string& path, uint6
     return true;
 }
 
-// On the crash monitor, the faulting thread parked holding whatever it held:
-// system calls on texts made at load only.
 bool extManager::claimFault(std::span<const uint64_t> codeAddresses) {
+    return claimEnd(codeAddresses, false);
+}
+
+bool extManager::claimExit(std::span<const uint64_t> codeAddresses) {
+    return claimEnd(codeAddresses, true);
+}
+
+// On the crash monitor, the faulting thread parked holding whatever it held,
+// or on a thread in exit beside running ones: system calls on texts made at
+// load only.
+bool extManager::claimEnd(std::span<const uint64_t> codeAddresses, bool exit) {
     std::unique_lock guard(codeLock_, std::defer_lock);
     // The faulting thread may be this manager's, between two lines that hold it.
     for (int tries = 0; !guard.try_lock(); ++tries) {
@@ -426,7 +567,7 @@ bool extManager::claimFault(std::span<const uint64_t> codeAddresses) {
         for (const codeRange_t& range : code_) {
             if (!inside(address, range.first, range.end))
                 continue;
-            platform::writeWholeFile(range.markPath.c_str(), range.markText);
+            platform::writeWholeFile(range.markPath.c_str(), exit ? range.exitMarkText : range.markText);
             char loading[512];
             const std::string_view loadingText(loading,
                                                platform::readFileStart(loadingMarkFile_.c_str(), loading, sizeof(loading)));
@@ -436,8 +577,8 @@ bool extManager::claimFault(std::span<const uint64_t> codeAddresses) {
             // goes on and removes the mark. The note tells the next start.
             if (loadingText.substr(0, loadingText.find('\n')) != range.name)
                 platform::removeFile(loadingMarkFile_.c_str());
-            platform::writeWholeFile(crashNoteFile_.c_str(), range.noteText);
-            platform::writeErrorText(range.faultLine);
+            platform::writeWholeFile(crashNoteFile_.c_str(), exit ? range.exitNoteText : range.noteText);
+            platform::writeErrorText(exit ? range.exitLine : range.faultLine);
             return true;
         }
     }

@@ -18,6 +18,10 @@
 // whose probe fails is left out with its crash mark. Whatever a library's
 // start changed of the program's termination handling, of fds 0-2 and of the
 // signal that interrupts a script is put back and told.
+// An exit nobody asked for, called from a library's code, is laid at its door
+// as a fault is (installForeignCodeExitHook). The libraries a start loaded
+// are listed in the folder; a start the launcher gives
+// "--leave-out-extensions" (deaths that nothing named) marks each of them.
 #include "appCore/extensionServices.h"
 #include "appCore/runnableAppIface.h"
 #include "debugging/criticalFaults.h"
@@ -55,6 +59,7 @@ struct extLibRecord_t {
     bool identified = false;
     uint64_t device = 0;
     uint64_t inode = 0;
+    std::string realPath;
     // Set for accepted extensions, and for a refused one whose tasks still run.
     std::shared_ptr<loadedExtension> extension;
 };
@@ -75,9 +80,11 @@ public:
     static constexpr const char* loadingMarkName = "kv_ext_loading.mark";
     // In the folder, after the file name: the library is left out.
     static constexpr const char* crashMarkSuffix = ".crashed";
-    // In the folder: a library's code crashed the program; its crash mark is
-    // written. The next start takes it away.
+    // In the folder: a library's code crashed the program (or called exit);
+    // its crash mark is written. The next start takes it away.
     static constexpr const char* crashNoteName = "kv_ext_crash.mark";
+    // In the folder: the libraries the last start loaded.
+    static constexpr const char* loadedListName = "kv_ext_loaded.list";
     // The bound of one library's start.
     static constexpr uint64_t defaultStartBoundMs = 10 * 1000;
     static constexpr const char* trContext = "ext::extManager";
@@ -117,6 +124,10 @@ public:
     // Whether a program ended in a library's code (loading mark or crash
     // note left): the next start leaves that library out.
     static bool libraryEndedTheRun(const std::string& folder = defaultFolder);
+    // The libraries the last start loaded (their real paths) with the crash
+    // marks that would leave them out, for the launcher.
+    static std::vector<std::pair<std::string, std::string>> loadedByTheLastRun(
+        const std::string& folder = defaultFolder);
 
 private:
     struct loaded_t {
@@ -134,6 +145,11 @@ private:
     // A loading mark left by a program that ended in a library's code
     // becomes that library's crash mark.
     void takeOverLoadingMark();
+    // Marks every library the last start loaded (the launcher's net), telling
+    // which in one line and one notification.
+    void leaveOutLastLoaded();
+    // Lists the libraries loaded now, for the next start and the launcher.
+    void listLoaded();
     // True (told) when the library's file has a crash mark, under any of its names.
     bool leftOut(const std::string& name, const std::string& path, uint64_t device, uint64_t inode);
     std::string loadingMarkPath() const;
@@ -146,6 +162,10 @@ private:
     };
     std::vector<crashMark_t> readCrashMarks() const;
     bool claimFault(std::span<const uint64_t> codeAddresses) override;
+    bool claimExit(std::span<const uint64_t> codeAddresses) override;
+    // The loaded library whose code comes first among the addresses, before
+    // any of the program's own; its marks written and its line said.
+    bool claimEnd(std::span<const uint64_t> codeAddresses, bool exit);
 
     // The code of a loaded library, for the crash handler, with what it
     // writes made beforehand: it may not allocate.
@@ -157,6 +177,9 @@ private:
         std::string markText;
         std::string noteText;
         std::string faultLine; // for the error stream
+        std::string exitMarkText;
+        std::string exitNoteText;
+        std::string exitLine;
     };
 
     const host_t host_;
@@ -167,6 +190,8 @@ private:
     std::vector<std::pair<uint64_t, uint64_t>> programCode_;
     const std::string loadingMarkFile_; // loadingMarkPath(), made once for the crash handler
     const std::string crashNoteFile_;
+    // Marked by this start's net: told in its one notification, not each.
+    std::vector<std::string> leftOutByNet_;
 };
 
 // The factory the program entry hands the application (startOptions_t).

@@ -98,21 +98,33 @@ readySignal::~readySignal() {
         ::close(writeFd_);
 }
 
-void readySignal::readPending() {
+namespace {
+
+int64_t steadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
+bool readySignal::readPending() {
     if (readFd_ < 0)
-        return;
+        return false;
     char bytes[64];
     for (;;) {
         const ssize_t n = ::read(readFd_, bytes, sizeof bytes);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            return;
+            return n < 0 && errno == EAGAIN;
         for (ssize_t i = 0; i < n; ++i) {
-            if (bytes[i] == static_cast<char>(childReport_t::endAsked))
+            if (bytes[i] == static_cast<char>(childReport_t::endAsked)) {
                 endAsked_ = true;
-            else
+            } else if (!raised_) {
                 raised_ = true;
+                raisedAtMs_ = steadyMs();
+            }
         }
     }
 }
@@ -209,6 +221,22 @@ int terminationHold::takeRequest(uint64_t waitMs) {
     }
 }
 
+void defaultChildEndSignal() {
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGCHLD, &action, nullptr);
+}
+
+std::string systemErrorText(int error) {
+    const char* description = ::strerrordesc_np(error);
+    const char* name = ::strerrorname_np(error);
+    std::string text = description != nullptr ? description : "error " + std::to_string(error);
+    if (name != nullptr)
+        text += std::string(" (") + name + ")";
+    return text;
+}
+
 bool isTerminationSignal(int signo) {
     return std::find(std::begin(kForwardedSignals), std::end(kForwardedSignals), signo) !=
            std::end(kForwardedSignals);
@@ -285,7 +313,11 @@ childEnd_t runChildAndWait(const std::vector<std::string>& argv, readySignal* re
     sigemptyset(&forwarded);
     for (const int signo : kForwardedSignals)
         sigaddset(&forwarded, signo);
-    ::posix_spawnattr_setsigdefault(&attributes, &forwarded);
+    // An ignored SIGCHLD, inherited, would leave the child unable to wait
+    // for the commands it starts.
+    sigset_t defaulted = forwarded;
+    sigaddset(&defaulted, SIGCHLD);
+    ::posix_spawnattr_setsigdefault(&attributes, &defaulted);
     // Held back from here to the wait, where they are let in atomically: a
     // request that comes just before the wait begins still ends it.
     sigset_t previousMask;
@@ -299,10 +331,15 @@ childEnd_t runChildAndWait(const std::vector<std::string>& argv, readySignal* re
     int status = 0;
     pid_t r = -1;
     pid_t pid = 0;
+    int spawnError = 0;
     {
         forwarding forward;
         const int spawned =
             ::posix_spawn(&pid, raw[0], &actions, &attributes, raw.data(), environment.data());
+        if (spawned != 0) {
+            spawnError = spawned;
+            pid = 0;
+        }
         ::posix_spawnattr_destroy(&attributes);
         ::posix_spawn_file_actions_destroy(&actions);
         if (withReady) {
@@ -318,10 +355,14 @@ childEnd_t runChildAndWait(const std::vector<std::string>& argv, readySignal* re
             // Wakes the wait at the child's end; without it (an old kernel)
             // the wait looks again every 100 ms.
             const int pidFd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+            // Its reports are taken as they come, so that the time its window came up is known.
+            bool readyOpen = withReady && ready->readFd_ >= 0;
             bool bounded = false;
             auto deadline = std::chrono::steady_clock::now();
             for (;;) {
                 r = ::waitpid(pid, &status, WNOHANG);
+                if (r < 0 && errno != EINTR)
+                    end.waitError = errno;
                 if (r == pid || (r < 0 && errno != EINTR))
                     break;
                 int timeoutMs = pidFd >= 0 ? -1 : 100;
@@ -342,10 +383,19 @@ childEnd_t runChildAndWait(const std::vector<std::string>& argv, readySignal* re
                     timeoutMs =
                         timeoutMs < 0 ? static_cast<int>(left) : std::min(timeoutMs, static_cast<int>(left));
                 }
-                pollfd watched{pidFd, POLLIN, 0};
+                pollfd watched[2]{};
+                nfds_t count = 0;
+                if (pidFd >= 0)
+                    watched[count++] = pollfd{pidFd, POLLIN, 0};
+                const nfds_t readyIndex = count;
+                if (readyOpen)
+                    watched[count++] = pollfd{ready->readFd_, POLLIN, 0};
                 timespec timeout{timeoutMs / 1000, static_cast<long>(timeoutMs % 1000) * 1000000L};
-                ::ppoll(pidFd >= 0 ? &watched : nullptr, pidFd >= 0 ? 1 : 0,
-                        timeoutMs < 0 ? nullptr : &timeout, &openMask);
+                const int polled =
+                    ::ppoll(count > 0 ? watched : nullptr, count, timeoutMs < 0 ? nullptr : &timeout, &openMask);
+                // Closed early (a library closed the descriptor): no more reports to wait for.
+                if (polled > 0 && readyOpen && watched[readyIndex].revents != 0)
+                    readyOpen = ready->readPending();
             }
             if (pidFd >= 0)
                 ::close(pidFd);
@@ -354,6 +404,13 @@ childEnd_t runChildAndWait(const std::vector<std::string>& argv, readySignal* re
         end.requested = g_requested;
     }
     ::pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
+    if (withReady) {
+        ready->readPending();
+        if (ready->raised_)
+            end.afterReadyMs = ready->raisedAtMs_ < 0 ? 0 : std::max<int64_t>(0, steadyMs() - ready->raisedAtMs_);
+    }
+    if (pid == 0)
+        end.startError = spawnError;
     if (pid == 0 || r != pid)
         return end;
     if (WIFEXITED(status)) {

@@ -37,6 +37,12 @@ struct childEnd_t {
     int requested = 0;
     // It outlived the bound after the request and was killed with SIGKILL.
     bool killedAfterBound = false;
+    // How long it ran after it raised its ready signal (readySignal); -1 when it did not.
+    int64_t afterReadyMs = -1;
+    // Why it could not be started (an errno value); 0 when it was.
+    int startError = 0;
+    // Why its end could not be waited for (an errno value); 0 when it was.
+    int waitError = 0;
 };
 
 // A child's reports to the process that started it (the application process
@@ -60,11 +66,13 @@ public:
 private:
     friend childEnd_t runChildAndWait(const std::vector<std::string>&, readySignal*,
                                       const std::vector<std::string>&, uint64_t);
-    void readPending();
+    // Takes what the child reported so far; false once its end is closed.
+    bool readPending();
     int readFd_ = -1;
     int writeFd_ = -1; // closed here once the child has it
     bool raised_ = false;
     bool endAsked_ = false;
+    int64_t raisedAtMs_ = -1; // steady clock, when the wait saw it raised
 };
 
 constexpr const char* kReadySignalVariable = "KV_READY_FD";
@@ -92,7 +100,8 @@ std::string takeEnvironmentText(const char* name);
 // request is killed with SIGKILL. With ready, the child gets its write end.
 // environment: "NAME=value" entries the child gets besides (or in place of)
 // this process's own. The child starts with the termination signals
-// unblocked and at their default, whatever this process has.
+// unblocked and at their default, and SIGCHLD at its default, whatever this
+// process has.
 childEnd_t runChildAndWait(const std::vector<std::string>& argv, readySignal* ready = nullptr,
                            const std::vector<std::string>& environment = {}, uint64_t stopBoundMs = 0);
 
@@ -127,5 +136,14 @@ bool isCrashSignal(int signo);
 
 // "SIGKILL" for 9; "signal <n>" for a number without a name.
 std::string signalName(int signo);
+
+// Puts SIGCHLD back to its default action in this process. Started where it
+// was ignored (some shells and service managers leave it so), the ends of its
+// children could not be waited for: the system reaps them at once.
+void defaultChildEndSignal();
+
+// The system's description of an errno value, in English whatever the
+// locale ("Exec format error"), with its name ("ENOEXEC").
+std::string systemErrorText(int error);
 
 } // namespace platform

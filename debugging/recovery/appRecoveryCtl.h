@@ -1,7 +1,8 @@
 #pragma once
 // The crash recovery controller: one process-wide object that
 //  - supervises the program's own process (the launcher restarts the
-//    application process in recovery mode after exit code 35; launcher.cpp and appRecoveryCtlLauncher.cpp),
+//    application process in recovery mode after every end nobody asked for;
+//    launcher.cpp and appRecoveryCtlLauncher.cpp),
 //  - keeps the latest keyed data blocks of every recoverable object of every
 //    registered application,
 //  - writes them into the alternating recovery zip files and restores the
@@ -55,12 +56,22 @@ enum class appRecoveryStatus_t : int32_t {
 const char* appRecoveryStatusText(appRecoveryStatus_t status);
 
 // Exit codes of the application process that the launcher understands.
-constexpr int kRecoveryExitCode = 35;       // restart me in recovery mode
-constexpr int kRecoveryFailedExitCode = 34; // critical fault, separate files not all written; no restart
-constexpr int kStartFailedExitCode = 36;    // could not start (no display): said on the terminal; no restart
+// Every end nobody asked for once the window is up is a death, restarted in
+// recovery mode, whatever its code.
+constexpr int kRecoveryExitCode = 35; // restart me in recovery mode
+// A critical fault whose separate files were not all written. Restarted as
+// any death once the window is up; before it a failed start (in a recovery
+// start the restore's, followed by a start without recovery).
+constexpr int kRecoveryFailedExitCode = 34;
+constexpr int kStartFailedExitCode = 36; // could not start (no display): said on the terminal; no restart
 // The shut-down gave up on a stuck worker after saving what the next start
-// needs; the run is over, as after 0: no restart.
+// needs: after a termination request the run is over, as after 0; without
+// one (a library calling _exit(37)) it is a death like any other.
 constexpr int kStuckShutdownExitCode = 37;
+// An extension library's code called exit with no end asked for: its file
+// is named in the error log and marked, the process ended at once; the next
+// start leaves the library out.
+constexpr int kLibraryExitExitCode = 39;
 
 class appRecoveryCtl {
 public:
@@ -241,7 +252,9 @@ public:
     static void superviseApplication(int argc, char** argv);
     // For the launcher: whether the next start avoids by itself the failure
     // of a start that ended before its window came up (set before
-    // superviseApplication; none: such a start is not repeated).
+    // superviseApplication; none: such a start is not repeated). Asked after
+    // a death after the window as well: whether the program named a cause
+    // the next start leaves out.
     static void setFailedStartCheck(std::function<bool()> check);
     static void runSupervisor(int argc, char** argv) { superviseApplication(argc, argv); }
     // In the application process: tells the launcher that the window is up.
@@ -251,8 +264,15 @@ public:
     // In the application process: tells the launcher that the coming end was
     // asked for (the operator quit, or a termination signal): the only end
     // after which the launcher does not start the program again. Only
-    // write(2): callable from a signal handler.
+    // write(2) and an atomic store: callable from a signal handler.
     static void reportEndAsked();
+    // True once reportEndAsked was called in this process: an orderly end is
+    // under way.
+    static bool endWasAsked();
+    // For the launcher: the extension libraries the last run loaded, with the
+    // marks that leave them out, for the net that leaves them all out after
+    // deaths nothing named (set before superviseApplication; none: no net).
+    static void setLoadedLibrariesCheck(std::function<std::vector<std::pair<std::string, std::string>>()> check);
     // Ends the process at once with exit code 35.
     [[noreturn]] static void exitForRecovery();
     // Ends the process at once with kStuckShutdownExitCode.

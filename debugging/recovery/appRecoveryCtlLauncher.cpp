@@ -2,6 +2,7 @@
 // supervision entry and the application's end of the "window up" signal.
 #include "debugging/recovery/appRecoveryCtl.h"
 #include "debugging/recovery/launcher.h"
+#include "platform/exitHook.h"
 #include "platform/processControl.h"
 
 #include <atomic>
@@ -30,6 +31,11 @@ std::function<bool()>& failedStartCheck() {
     return check;
 }
 
+std::function<std::vector<std::pair<std::string, std::string>>()>& loadedLibrariesCheck() {
+    static std::function<std::vector<std::pair<std::string, std::string>>()> check;
+    return check;
+}
+
 // Why the run before this application process ended, as its launcher said.
 std::string& storedLastRunEnd() {
     static std::string text;
@@ -48,10 +54,17 @@ std::atomic<bool>& windowReported() {
     return reported;
 }
 
+std::atomic<bool> g_endAsked{false};
+
 } // namespace
 
 void appRecoveryCtl::setFailedStartCheck(std::function<bool()> check) {
     failedStartCheck() = std::move(check);
+}
+
+void appRecoveryCtl::setLoadedLibrariesCheck(
+    std::function<std::vector<std::pair<std::string, std::string>>()> check) {
+    loadedLibrariesCheck() = std::move(check);
 }
 
 void appRecoveryCtl::setProgramPath(const std::string& path) {
@@ -95,16 +108,33 @@ void appRecoveryCtl::superviseApplication(int argc, char** argv) {
         program = argv[0];
     kvRecovery::launchPolicy_t policy;
     policy.nextStartAvoidsFailure = failedStartCheck();
+    policy.deathNamed = failedStartCheck();
+    if (const auto& loaded = loadedLibrariesCheck())
+        policy.loadedLibraries = [loaded] {
+            std::vector<kvRecovery::leftOutLibrary_t> libraries;
+            for (auto& [path, mark] : loaded())
+                libraries.push_back({path, mark});
+            return libraries;
+        };
     std::exit(kvRecovery::runLauncher(program, args, {}, policy));
 }
 
 void appRecoveryCtl::reportWindowUp() {
-    if (!windowReported().exchange(true))
-        platform::reportToParent(launcherChannel().load(), platform::childReport_t::windowUp);
+    if (windowReported().exchange(true))
+        return;
+    platform::reportToParent(launcherChannel().load(), platform::childReport_t::windowUp);
+    // An exit hook (one naming the extension library that called exit) runs
+    // before the destructors of the statics the window made.
+    platform::renewExitHook();
 }
 
 void appRecoveryCtl::reportEndAsked() {
+    g_endAsked.store(true);
     platform::reportToParent(launcherChannel().load(), platform::childReport_t::endAsked);
+}
+
+bool appRecoveryCtl::endWasAsked() {
+    return g_endAsked.load();
 }
 
 void appRecoveryCtl::exitForRecovery() {

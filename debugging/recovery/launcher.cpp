@@ -16,13 +16,15 @@ bool runLock::acquire(const std::string& folder) {
 }
 
 std::vector<std::string> childArguments(const std::string& programPath, const std::vector<std::string>& args,
-                                        const char* modeArg) {
+                                        const char* modeArg, const char* extraArg) {
     std::vector<std::string> out{programPath, kRunAppArg};
     for (const auto& a : args)
         if (a != kRunAppArg)
             out.push_back(a);
     if (modeArg != nullptr)
         out.emplace_back(modeArg);
+    if (extraArg != nullptr)
+        out.emplace_back(extraArg);
     return out;
 }
 
@@ -67,13 +69,40 @@ std::string howItEnded(const platform::childEnd_t& end, int faultSignal) {
         return "ended for recovery (exit code " + code + ")";
     if (end.code == kRecoveryFailedExitCode)
         return "ended after a fault whose recovery data could not all be saved (exit code " + code + ")";
+    if (end.code == kLibraryExitExitCode)
+        return "was ended by an extension library's call of exit, which its error log names (exit code " + code +
+               ")";
     return "ended with exit code " + code + " without being asked to";
+}
+
+// "2 min"; "90 s" for a time that is no whole number of minutes.
+std::string minutesText(uint64_t ms) {
+    return ms % 60000 == 0 ? kvUtils::integerText(ms / 60000) + " min" : durationText(ms);
+}
+
+// Why the application process could not be started or waited for.
+std::string notStartedText(const std::string& programPath, const platform::childEnd_t& end) {
+    if (end.startError != 0)
+        return "the program could not be started: " + programPath + ": " + platform::systemErrorText(end.startError);
+    if (end.waitError != 0)
+        return "the end of the application process could not be waited for: " +
+               platform::systemErrorText(end.waitError);
+    return "the program could not be started: " + programPath;
+}
+
+// What the next start leaves out, and how each comes back.
+std::string leftOutText(const std::vector<leftOutLibrary_t>& libraries) {
+    std::string text;
+    for (const auto& library : libraries)
+        text += (text.empty() ? "" : ", ") + library.path + " (remove " + library.mark + " to load it again)";
+    return text;
 }
 
 } // namespace
 
 int runLauncher(const std::string& programPath, const std::vector<std::string>& args,
                 const std::string& lockFolder, const launchPolicy_t& policy, FILE* terminal) {
+    platform::defaultChildEndSignal();
     runLock lock;
     if (!lock.acquire(lockFolder)) {
         KVLOG_AT(detail::logGroup(), ::kvLog::warning, nullptr) << "Can not open locking file";
@@ -87,14 +116,18 @@ int runLauncher(const std::string& programPath, const std::vector<std::string>& 
     std::string lastRunEnd; // handed to the next start
     int avoidedFailures = 0;
     int faultedRestores = 0; // restored starts in a row that faulted after their window
+    int unnamedDeaths = 0;   // deaths in a row soon after their window that nothing named
+    bool leaveOutExtensions = false;
     for (;;) {
         if (hold.takeRequest(0) != 0)
             return 0;
         bool windowUp = false;
         bool endAsked = false;
         const platform::childEnd_t end =
-            runProcess(childArguments(programPath, args, mode), &windowUp, lastRunEnd, &endAsked,
-                       policy.stopBoundMs + policy.stopMarginMs);
+            runProcess(childArguments(programPath, args, mode, leaveOutExtensions ? kLeaveOutExtensionsArg : nullptr),
+                       &windowUp, lastRunEnd, &endAsked, policy.stopBoundMs + policy.stopMarginMs);
+        // That start marked them: the marks keep them out from here.
+        leaveOutExtensions = false;
         // The crash handler ends a process with 128 + the fault's signal: a death by that signal.
         const int signal = end.signal != 0 ? end.signal
                            : end.code > 128 && platform::isCrashSignal(end.code - 128) ? end.code - 128
@@ -107,16 +140,16 @@ int runLauncher(const std::string& programPath, const std::vector<std::string>& 
                      " of the termination request and was killed by SIGKILL");
             return 0;
         }
+        // After a request, exit code 37 is a shut-down that gave up on a stuck
+        // worker: its log names the stuck task, what the next start needs is
+        // saved. Without one it is a death like any other.
         if (end.requested != 0 || endAsked) {
             if (end.code != 0 && end.code != kStuckShutdownExitCode)
                 tell(terminal, programPath, "the application process, asked to end, " + how);
             return 0;
         }
-        // Its log names the stuck task; what the next start needs is saved.
-        if (end.code == kStuckShutdownExitCode)
-            return 0;
         if (end.code < 0 && end.signal == 0) {
-            tell(terminal, programPath, "the program could not be started");
+            tell(terminal, programPath, notStartedText(programPath, end));
             return kNotStartedExitCode;
         }
         // Nobody asked for this end: a death. A kill from outside (SIGKILL,
@@ -125,11 +158,15 @@ int runLauncher(const std::string& programPath, const std::vector<std::string>& 
         const bool outsideKill = end.signal != 0 && !platform::isCrashSignal(end.signal);
         const bool fault = (signal != 0 && platform::isCrashSignal(signal)) ||
                            end.code == kRecoveryExitCode || end.code == kRecoveryFailedExitCode;
+        // "In a row": a start that reached its window ends the row.
+        if (windowUp)
+            avoidedFailures = 0;
         if (!windowUp && policy.nextStartAvoidsFailure && avoidedFailures < policy.maxAvoidedFailures &&
             policy.nextStartAvoidsFailure()) {
             // A start that failed before its window where the next start
             // avoids the failure itself (its recovery files saved or not).
             ++avoidedFailures;
+            unnamedDeaths = 0;
             KVLOG_AT(detail::logGroup(), ::kvLog::warning, nullptr)
                 << "Application failed before its window came up in a part the next start leaves out (" << how
                 << "); starting again";
@@ -162,9 +199,29 @@ int runLauncher(const std::string& programPath, const std::vector<std::string>& 
                 tell(terminal, programPath, lastRunEnd);
                 mode = kSkipRecoveryArg;
                 faultedRestores = 0;
+                unnamedDeaths = 0;
                 continue;
             }
             ended = "the recovery start " + how + " before its window came up";
+        }
+
+        // What nothing names (a library's _exit, a library that hides what it
+        // did) but kills the program soon after its window again and again is
+        // taken for an extension library's doing: the next start leaves out
+        // every one the last run loaded.
+        std::vector<leftOutLibrary_t> leftOut;
+        if (windowUp && !outsideKill) {
+            const bool named = policy.deathNamed && policy.deathNamed();
+            if (!named && end.afterReadyMs >= 0 && uint64_t(end.afterReadyMs) < policy.unnamedDeathWindowMs)
+                ++unnamedDeaths;
+            else
+                unnamedDeaths = 0;
+            if (unnamedDeaths >= policy.maxUnnamedDeaths) {
+                unnamedDeaths = 0;
+                if (policy.loadedLibraries)
+                    leftOut = policy.loadedLibraries();
+                leaveOutExtensions = !leftOut.empty();
+            }
         }
 
         // A restored flight whose state faults the program after its window
@@ -188,6 +245,12 @@ int runLauncher(const std::string& programPath, const std::vector<std::string>& 
                 waitMs *= 2;
             waitMs = std::min(waitMs, policy.maxBackOffMs);
         }
+        if (leaveOutExtensions)
+            ended += "; the program died " + kvUtils::integerText(policy.maxUnnamedDeaths) +
+                     " times in a row within " + minutesText(policy.unnamedDeathWindowMs) +
+                     " of its window and nothing named the cause, so the next start leaves out every extension "
+                     "library it loaded: " +
+                     leftOutText(leftOut);
         if (setAside) {
             mode = kSkipFaultedRecoveryArg;
             faultedRestores = 0;

@@ -11,7 +11,8 @@
 // after a request the launcher passed on is killed with SIGKILL. Every other
 // end, whatever its exit code or signal, is a death and is restarted in
 // recovery mode ("--recovery" last), which restores from the recovery files
-// where there are any.
+// where there are any. Exit code 37 (a shut-down that gave up on a stuck
+// worker) ends the launcher only after such a request, as any other code.
 // A process that dies before its window came up failed to start: starting it
 // again would fail the same way, so it is not repeated, with these
 // exceptions. A recovery start that died before its window failed to restore
@@ -20,12 +21,16 @@
 // before its window (SIGKILL, SIGTERM) is started again in recovery mode: a
 // kill says nothing of the restore. A start whose failure the next start
 // avoids by itself, as the policy tells, is repeated a bounded number of
-// times. A restored flight that faults the program after its window a few
+// times in a row; a start that reaches its window begins the count again. A restored flight that faults the program after its window a few
 // times in a row (a fault signal, the crash handler's exit, an end for
 // recovery; kills from outside do not count) is set aside too: the next start
-// is without recovery. Restarts that come too often are not given up but
-// waited for, longer each time; a termination request during the wait ends
-// the launcher with 0. Each death, failed start and forced end is said in one
+// is without recovery. Deaths soon after the window that nothing named (no
+// extension library left its mark for them) a few times in a row make the
+// next start leave out every extension library the last run loaded. Restarts
+// that come too often are not given up but waited for, longer each time; a
+// termination request during the wait ends the launcher with 0. The launcher
+// puts SIGCHLD back to its default at its start, and starts the application
+// process with it at its default. Each death, failed start and forced end is said in one
 // line on the launcher's terminal; a restarted application process finds the
 // same words in kLastRunEndVariable, for its log. The static entry is
 // appRecoveryCtl::superviseApplication (appRecoveryCtlLauncher.cpp); the parts
@@ -54,6 +59,9 @@ constexpr const char* kSkipFaultedRecoveryArg = "--skip-faulted-recovery";
 // Followed by the time of a set of recovery files set aside ("*.kept.<time>"):
 // the start restores from them (appRecoveryCtl::setRestoreKept).
 constexpr const char* kRestoreKeptArg = "--restore-kept";
+// The start after deaths that nothing named leaves out every extension library
+// the run before it loaded, each with a mark as a crash leaves it.
+constexpr const char* kLeaveOutExtensionsArg = "--leave-out-extensions";
 constexpr const char* kLockFileName = "run.lock";
 // Exit code of the launcher when the application process could not be started.
 constexpr int kNotStartedExitCode = 127;
@@ -73,6 +81,13 @@ public:
 
 private:
     platform::exclusiveFileLock lock_;
+};
+
+// An extension library the last run loaded, and the mark whose removal
+// brings it back once it is left out.
+struct leftOutLibrary_t {
+    std::string path;
+    std::string mark;
 };
 
 struct launchPolicy_t {
@@ -101,12 +116,25 @@ struct launchPolicy_t {
     // crashed the start while it loaded is left out then). Such a start is
     // repeated in the same mode, at most maxAvoidedFailures times in a row.
     std::function<bool()> nextStartAvoidsFailure;
+    // In a row, reset by a start that reached its window.
     int maxAvoidedFailures = 8;
+    // Asked after a death after the window: true when the program named an
+    // extension library for it (which the next start leaves out).
+    std::function<bool()> deathNamed;
+    // Deaths that nothing named, each within unnamedDeathWindowMs of its
+    // window, maxUnnamedDeaths times in a row, make the next start leave out
+    // every extension library the last run loaded (loadedLibraries; none:
+    // nothing to leave out). Kills from outside neither count nor break the
+    // row; a named or later death, a failed start or restore break it.
+    int maxUnnamedDeaths = 3;
+    uint64_t unnamedDeathWindowMs = 2 * 60 * 1000;
+    std::function<std::vector<leftOutLibrary_t>()> loadedLibraries;
 };
 
-// programPath, "--run-app", every argument but "--run-app", then modeArg when not null.
+// programPath, "--run-app", every argument but "--run-app", then modeArg and
+// extraArg when not null.
 std::vector<std::string> childArguments(const std::string& programPath, const std::vector<std::string>& args,
-                                        const char* modeArg);
+                                        const char* modeArg, const char* extraArg = nullptr);
 
 // Runs argv[0] with the argument vector and waits for it: how it ended. A
 // termination request to the launcher reaches the application process, and
@@ -114,20 +142,21 @@ std::vector<std::string> childArguments(const std::string& programPath, const st
 // before it kills it. windowUp and endAsked, when given, tell whether the
 // process reported its window up (appRecoveryCtl::reportWindowUp) and its end
 // asked for (appRecoveryCtl::reportEndAsked). lastRunEnd, when not empty, goes
-// to the process under kLastRunEndVariable.
+// to the process under kLastRunEndVariable. The end tells how long the
+// process ran after its window came up.
 platform::childEnd_t runProcess(const std::vector<std::string>& argv, bool* windowUp = nullptr,
                                 const std::string& lastRunEnd = {}, bool* endAsked = nullptr,
                                 uint64_t stopBoundMs = 0);
 
 // The launcher loop. args are the launcher's arguments without the program
 // path. Returns the exit code for the launcher process: 0 when another
-// launcher holds the lock in lockFolder, after an end that was asked for and
-// after kStuckShutdownExitCode (a shut-down that gave up on a stuck worker);
-// after a failed start that is not repeated the application process's exit
-// code (128 + signal when a signal ended it); kNotStartedExitCode when it
-// could not be started. Each restart, a start that failed before its window
-// came up and an end that needed SIGKILL are each reported in one line on
-// terminal (standard error, null: none).
+// launcher holds the lock in lockFolder and after an end that was asked for
+// (whatever its code, kStuckShutdownExitCode too); after a failed start that
+// is not repeated the application process's exit code (128 + signal when a
+// signal ended it); kNotStartedExitCode when it could not be started (the
+// line names the program's path and the system's reason). Each restart, a
+// start that failed before its window came up and an end that needed SIGKILL
+// are each reported in one line on terminal (standard error, null: none).
 int runLauncher(const std::string& programPath, const std::vector<std::string>& args,
                 const std::string& lockFolder, const launchPolicy_t& policy = {}, FILE* terminal = stderr);
 

@@ -57,6 +57,8 @@ int main(int argc, char** argv) {
     // A start that crashed in an extension library's code is worth a second
     // one: that start leaves the library out.
     appRecoveryCtl::setFailedStartCheck([] { return ext::extManager::libraryEndedTheRun(); });
+    // Deaths nothing named, again and again: the next start leaves these out.
+    appRecoveryCtl::setLoadedLibrariesCheck([] { return ext::extManager::loadedByTheLastRun(); });
     appRecoveryCtl::superviseApplication(argc, argv);
 
     installUnhandledExceptionFilter();

@@ -1,7 +1,7 @@
 // A start that fails before its window came up, where the policy says the
 // next start avoids the failure by itself (an extension library that crashed
 // the start is then left out): started again in the same mode, a bounded
-// number of times in a row.
+// number of times in a row (a start that reaches its window ends the row).
 #include "debugging/recovery/launcher.h"
 
 #include "support/tempDir.h"
@@ -51,6 +51,14 @@ TEST(launcherAvoidedFailure, IsStartedAgainInItsModeABoundedNumberOfTimes) {
          0,
          {"|R=0 S=0", "|--recovery|R=1 S=0", "|--recovery|R=1 S=0"}},
         {"every start failing: the bound ends it", "35", -1, 35, boundedRuns},
+        // Fault: the count was kept for the launcher's life; the ninth failure
+        // ended it although a start had reached its window in between.
+        {"a start that reached its window begins the count again",
+         "35,35,35,35,w7,35,35,35,35,35,wq0",
+         -1,
+         0,
+         {"|R=0 S=0", "|R=0 S=0", "|R=0 S=0", "|R=0 S=0", "|R=0 S=0", "|--recovery|R=1 S=0", "|--recovery|R=1 S=0",
+          "|--recovery|R=1 S=0", "|--recovery|R=1 S=0", "|--recovery|R=1 S=0", "|--recovery|R=1 S=0"}},
     };
     for (const case_t& c : cases) {
         SCOPED_TRACE(c.what);

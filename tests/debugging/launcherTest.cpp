@@ -109,15 +109,38 @@ INSTANTIATE_TEST_SUITE_P(
         exitCase_t{"AskedEndWithAnotherCode", "wq7", 0, 1}, exitCase_t{"AskedEndBeforeTheWindow", "q0", 0, 1},
         // Killed by a termination signal nobody passed on or took: restarted.
         exitCase_t{"TerminatedAfterTheWindowUnasked", "wt,wq0", 0, 2},
-        exitCase_t{"StuckShutdownIsAFinishedRun", "w37", 0, 1},
+        // The stuck shut-down's code after the request; before, 37 ended the
+        // launcher whoever gave it (a library's _exit(37)).
+        exitCase_t{"StuckShutdownAfterTheRequestIsAFinishedRun", "wq37", 0, 1},
+        exitCase_t{"UnaskedStuckShutdownCodeAfterTheWindow", "w37,wq0", 0, 2},
         exitCase_t{"RecoveryThenQuit", "w35,wq5", 0, 2}, exitCase_t{"StartFailed", "36", 36, 1},
         exitCase_t{"UnaskedZeroAfterTheWindow", "w0,wq0", 0, 2},
         exitCase_t{"UnaskedCriticalFault34AfterTheWindow", "w34,wq0", 0, 2},
         exitCase_t{"UnaskedOtherAfterTheWindow", "w7,wq0", 0, 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Fault: the line named neither the program nor the reason (a binary
+// replaced by a text file during a wait before a restart).
 TEST_F(LauncherTest, UnstartableProgramIsReported) {
-    EXPECT_EQ(runLauncher((dir / "missing").string(), {}, dir.string()), kNotStartedExitCode);
+    const fs::path text = dir / "replaced";
+    std::ofstream(text) << "not a program\n";
+    fs::permissions(text, fs::perms::owner_exec, fs::perm_options::add);
+    const struct {
+        const char* what;
+        fs::path program;
+        const char* reason;
+    } cases[] = {
+        {"missing", dir / "missing", "No such file or directory (ENOENT)"},
+        {"a text file", text, "Exec format error (ENOEXEC)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FILE* terminal = std::tmpfile();
+        ASSERT_NE(terminal, nullptr);
+        EXPECT_EQ(runLauncher(c.program.string(), {}, dir.string(), {}, terminal), kNotStartedExitCode);
+        EXPECT_EQ(shownOn(terminal), c.program.filename().string() + ": the program could not be started: " +
+                                         c.program.string() + ": " + c.reason + "\n");
+    }
 }
 
 TEST_F(LauncherTest, RestartsFollowWhetherTheWindowWasUp) {
@@ -186,6 +209,10 @@ TEST_F(LauncherTest, DeathsBySignalAfterTheWindowRestartWithRecoveryAndSayWhy) {
         {"w34,wq0",
          "the application process ended after a fault whose recovery data could not all be saved (exit "
          "code 34); restart 1 within 10 min, in recovery mode"},
+        // The program's end after an extension library's exit, which it names.
+        {"w39,wq0",
+         "the application process was ended by an extension library's call of exit, which its error log names "
+         "(exit code 39); restart 1 within 10 min, in recovery mode"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.codes);
@@ -317,15 +344,28 @@ TEST_F(LauncherTest, OnlyAFailedRestoreSetsTheFlightAside) {
 // time. Now the third such fault in a row of the restored starts sets it aside
 // (a start without recovery that says why); kills from outside do not count,
 // and another end breaks the row.
+// Fault: deaths soon after the window that nothing named (an extension
+// library's _exit) came back at every start, for ever. Now the third in a row
+// makes the next start, once, leave out every extension library the last run
+// loaded, named with the marks that bring them back; kills from outside
+// neither count nor break the row, a named death or a failed restore breaks it.
 TEST_F(LauncherTest, ARestoredFlightThatFaultsAfterItsWindowIsSetAsideAfterThreeInARow) {
     const std::string first = "|R=0 S=0";
     const std::string recovery = "|--recovery|R=1 S=0";
     const std::string setAside = "|--skip-faulted-recovery|R=0 S=1";
+    const std::string without = "|--skip-recovery|R=0 S=1";
+    const std::string leavingOut = "|--recovery|--leave-out-extensions|R=1 S=0";
+    const std::string net = "; the program died 3 times in a row within 2 min of its window and nothing named the "
+                            "cause, so the next start leaves out every extension library it loaded: /x/kv_ext_x64_a.so "
+                            "(remove ./kvExtensions/kv_ext_x64_a.so.crashed to load it again), /x/kv_ext_x64_b.so "
+                            "(remove ./kvExtensions/kv_ext_x64_b.so.crashed to load it again)";
     const struct {
         const char* what;
         const char* codes;
         std::vector<std::string> runEnds;
         std::string lastWhy; // what the last start was told
+        bool libraries = false; // the last run loaded two extension libraries
+        int named = 0;          // deaths, from the first, an extension library was named for
     } cases[] = {
         {"ends for recovery",
          "w35,w35,w35,w35,wq0",
@@ -356,6 +396,31 @@ TEST_F(LauncherTest, ARestoredFlightThatFaultsAfterItsWindowIsSetAsideAfterThree
          "ws,ws,ws,ws,ws,wq0",
          {first, recovery, recovery, recovery, setAside, recovery},
          "the application process was killed by SIGSEGV; restart 2 within 10 min, in recovery mode"},
+        {"three deaths nothing named soon after the window",
+         "w0,ws,w34,wq0",
+         {first, recovery, recovery, leavingOut},
+         "the application process ended after a fault whose recovery data could not all be saved (exit code 34)" +
+             net + "; restart 2 within 10 min, in recovery mode",
+         true},
+        {"a kill from outside between them",
+         "w0,wk,w0,w7,wq0",
+         {first, recovery, recovery, recovery, leavingOut},
+         "the application process ended with exit code 7 without being asked to" + net +
+             "; restart 2 within 10 min, in recovery mode",
+         true},
+        {"a named death breaks the row, and the libraries are left out once",
+         "w0,w0,w0,w0,w0,wq0",
+         {first, recovery, recovery, recovery, leavingOut, recovery},
+         "the application process ended with exit code 0 without being asked to; restart 2 within 10 min, in "
+         "recovery mode",
+         true,
+         1},
+        {"a failed restore breaks the row",
+         "w0,w0,0,w0,w0,w0,wq0",
+         {first, recovery, recovery, without, recovery, recovery, leavingOut},
+         "the application process ended with exit code 0 without being asked to" + net +
+             "; restart 2 within 10 min, in recovery mode",
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -364,6 +429,13 @@ TEST_F(LauncherTest, ARestoredFlightThatFaultsAfterItsWindowIsSetAsideAfterThree
         launchPolicy_t policy;
         uint64_t now = 0;
         policy.ticks = [&now] { return now += 5 * 60 * 1000; }; // one restart every five minutes
+        if (c.libraries)
+            policy.loadedLibraries = [] {
+                return std::vector<leftOutLibrary_t>{{"/x/kv_ext_x64_a.so", "./kvExtensions/kv_ext_x64_a.so.crashed"},
+                                                     {"/x/kv_ext_x64_b.so", "./kvExtensions/kv_ext_x64_b.so.crashed"}};
+            };
+        int asked = 0;
+        policy.deathNamed = [&] { return asked++ < c.named; };
         FILE* terminal = std::tmpfile();
         ASSERT_NE(terminal, nullptr);
         EXPECT_EQ(launch(c.codes, policy, terminal), 0);
@@ -442,26 +514,65 @@ pid_t waitingRun(const fs::path& release, size_t run) {
     return pid;
 }
 
+// As spawnIn, with SIGCHLD ignored, as some shells and service managers
+// leave it to the programs they start.
+pid_t spawnIgnoringChildEnds(const fs::path& cwd, const std::vector<std::string>& args) {
+    std::vector<char*> raw;
+    for (const auto& a : args)
+        raw.push_back(const_cast<char*>(a.c_str()));
+    raw.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::signal(SIGCHLD, SIG_IGN);
+        if (::chdir(cwd.c_str()) == 0)
+            ::execve(raw[0], raw.data(), environ);
+        ::_exit(127);
+    }
+    return pid;
+}
+
+// Whether the process ignores SIGCHLD, as /proc tells.
+bool ignoresChildEnds(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("SigIgn:"))
+            return ((std::stoull(line.substr(7), nullptr, 16) >> (SIGCHLD - 1)) & 1) != 0;
+    return false;
+}
+
 // The whole program as the user starts it: the application process killed
 // from outside is started again with recovery; a termination request to the
 // launcher ends both with 0, also when the application process then dies by
 // a signal instead of ending in order (which ended the launcher with 137).
+// Fault: a launcher started with SIGCHLD ignored took the killed application
+// for a program that could not be started and ended with 127, and the
+// application inherited the setting (its commands' exit codes were lost).
 TEST_F(LauncherTest, KilledApplicationIsRestartedAndATerminationRequestEndsBoth) {
-    for (const bool killedAtTheRequest : {false, true}) {
-        SCOPED_TRACE(killedAtTheRequest ? "killed at the request" : "ends in order");
+    const struct {
+        const char* what;
+        bool killedAtTheRequest;
+        bool childEndsIgnored; // SIGCHLD ignored where the launcher is started
+    } rows[] = {
+        {"ends in order", false, false},
+        {"killed at the request", true, false},
+        {"started with SIGCHLD ignored", false, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
         kvTest::tempDir folderTmp{"kv_launcher_kill"};
         const fs::path folder = folderTmp.path();
         const fs::path runs = folder / "runs.log";
         const fs::path release = folder / "release";
         std::vector<std::string> args{kHost, "--log",  runs.string(),   "--codes",
                                       "w0",  "--wait", release.string()};
-        if (killedAtTheRequest)
+        if (row.killedAtTheRequest)
             args.emplace_back("--on-term-kill");
-        const pid_t launcher = spawnIn(folder, args);
+        const pid_t launcher = row.childEndsIgnored ? spawnIgnoringChildEnds(folder, args) : spawnIn(folder, args);
         ASSERT_GT(launcher, 0);
 
         const pid_t first = waitingRun(release, 0);
         ASSERT_GT(first, 0);
+        EXPECT_FALSE(ignoresChildEnds(first)) << "the application process waits for its commands";
         ASSERT_EQ(::kill(first, SIGKILL), 0);
         const pid_t second = waitingRun(release, 1);
         ASSERT_GT(second, 0);

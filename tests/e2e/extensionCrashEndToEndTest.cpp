@@ -145,6 +145,12 @@ TEST_F(extensionCrashEndToEnd, AStartThatCrashesInAnExtensionComesBackWithoutIt)
 // good; one that closed fds 1 and 2 before it crashed left no word of the
 // crash in the error log; ten names of one crashing library cost ten crashed starts. Now each start comes up without the library within a
 // bound, after at most one repeated start, the library left out with its warning.
+// After the window: a library thread's exit(0) restarted the station with the
+// library loaded again, for ever, nothing naming it; a fault there was also
+// told as a death while loading at the next start; _exit from a library, which
+// nothing can name, killed every start. Now the exit is laid at the library's
+// door as a fault is, each left out with its own reason, and three deaths in a
+// row soon after the window that nothing named leave out every library.
 TEST_F(extensionCrashEndToEnd, EveryWayALibrarySpoilsTheStartEndsWithoutIt) {
     const struct {
         const char* name;
@@ -152,6 +158,12 @@ TEST_F(extensionCrashEndToEnd, EveryWayALibrarySpoilsTheStartEndsWithoutIt) {
         int names;        // hard links to the one file
         bool repeated;    // the launcher starts once more
         const char* said; // in the error or program log
+        // Once each of that many windows is up, the test gives the library
+        // its word to end the program (kvTestEndNow).
+        int ends = 0;
+        // The left-out line's reason ("...: <why>; remove "); null: not checked.
+        const char* why = nullptr;
+        bool goodLoads = true; // the good library loads at the last start
     } rows[] = {
         {"a refused library's destructor does not come back", "loopfini", 1, true,
          "did not finish its start within 10 s; the program ends, and its next start leaves the library out"},
@@ -171,12 +183,23 @@ TEST_F(extensionCrashEndToEnd, EveryWayALibrarySpoilsTheStartEndsWithoutIt) {
          "The program ended while loading extension library "},
         // Fault: an exit with 0 nobody asked for ended the launcher, the good library never loaded.
         {"extInit calls exit(0)", "exitinit", 1, true, "The program ended while loading extension library "},
+        {"a thread of the library calls exit(0) after the window", "exitthread", 1, false,
+         "The program's last run was ended by extension library ", 1, "its code called exit and ended the program"},
+        {"a thread of the library faults after the window", "crashlater", 1, false,
+         "The program's last run ended by a fault in extension library ", 1, "a fault in its code ended the program"},
+        {"a thread of the library calls _exit(0) after the window, three times", "quietexit", 1, false,
+         "The program died again and again soon after its start and nothing named the cause: every extension "
+         "library it loaded is left out: ",
+         3,
+         "it was loaded when the program died again and again soon after its start with nothing to name the cause",
+         false},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
         fs::remove_all(dir_ / "kvExtensions");
         fs::remove_all(dir_ / "zmLogs");
         fs::remove(dir_ / "terminal.txt");
+        fs::remove(dir_ / "kvTestEndNow");
         place("test", "kv_ext_x64_good.so");
         place(r.library, "kv_ext_x64_f0.so");
         for (int i = 1; i < r.names; ++i)
@@ -185,21 +208,63 @@ TEST_F(extensionCrashEndToEnd, EveryWayALibrarySpoilsTheStartEndsWithoutIt) {
 
         const pid_t launcher = startStation();
         ASSERT_GT(launcher, 0);
-        ASSERT_TRUE(kvTest::waitUntil([&] { return windowsUp() > 0; }, 240))
-            << kvTest::fileText(dir_ / "terminal.txt");
-        EXPECT_EQ(repeatedStarts(), r.repeated ? 1u : 0u) << kvTest::fileText(dir_ / "terminal.txt");
-        // How the start ended, said on the launcher's terminal (the code the
-        // sanitizer's leak check at the exit may change).
-        if (std::string(r.library) == "exitinit")
-            EXPECT_EQ(kvTest::occurrences(kvTest::fileText(dir_ / "terminal.txt"),
-                                          "kestrovin: the start before ended with exit code "),
-                      1u)
+        for (int end = 0; end < r.ends; ++end) {
+            ASSERT_TRUE(kvTest::waitUntil([&] { return windowsUp() > size_t(end); }, 240))
                 << kvTest::fileText(dir_ / "terminal.txt");
+            std::ofstream(dir_ / "kvTestEndNow") << "now";
+        }
+        ASSERT_TRUE(kvTest::waitUntil([&] { return windowsUp() > size_t(r.ends); }, 240))
+            << kvTest::fileText(dir_ / "terminal.txt");
+        const std::string terminal = kvTest::fileText(dir_ / "terminal.txt");
+        EXPECT_EQ(repeatedStarts(), r.repeated ? 1u : 0u) << terminal;
+        // How the start ended, said on the launcher's terminal.
+        const std::string library = (dir_ / "kvExtensions" / "kv_ext_x64_f0.so").string();
+        const std::string good = (dir_ / "kvExtensions" / "kv_ext_x64_good.so").string();
+        const std::string exitSaid = "was ended by an extension library's call of exit, which its error log names "
+                                     "(exit code 39)";
+        if (std::string(r.library) == "exitinit")
+            EXPECT_EQ(kvTest::occurrences(terminal, "kestrovin: the start before " + exitSaid), 1u) << terminal;
+        if (std::string(r.library) == "exitthread") {
+            EXPECT_EQ(kvTest::occurrences(terminal, "kestrovin: the application process " + exitSaid +
+                                                        "; restart 1 within 10 min, in recovery mode\n"),
+                      1u)
+                << terminal;
+            EXPECT_NE(errorLog().find("Extension library " + library +
+                                      " (kv_ext_x64_f0.so) called exit, and nobody had asked the program to end; "
+                                      "the program ends; the next start leaves it out until "
+                                      "./kvExtensions/kv_ext_x64_f0.so.crashed is removed\n"),
+                      std::string::npos)
+                << errorLog();
+        }
+        if (std::string(r.library) == "quietexit") {
+            const std::string leftOut =
+                "; the program died 3 times in a row within 2 min of its window and nothing named the cause, so "
+                "the next start leaves out every extension library it loaded: ";
+            EXPECT_EQ(kvTest::occurrences(terminal, leftOut), 1u) << terminal;
+            for (const auto& [path, name] : {std::pair{good, "kv_ext_x64_good.so"}, std::pair{library, "kv_ext_x64_f0.so"}})
+                EXPECT_NE(terminal.find(path + " (remove ./kvExtensions/" + name + ".crashed to load it again)"),
+                          std::string::npos)
+                    << terminal;
+            EXPECT_TRUE(fs::exists(dir_ / "kvExtensions" / "kv_ext_x64_good.so.crashed"));
+        }
         const std::string logs = programLog() + errorLog();
         EXPECT_NE(logs.find(r.said), std::string::npos);
-        EXPECT_EQ(kvTest::occurrences(logs, "Extension library left out: "),
-                  r.repeated ? static_cast<size_t>(r.names) : 0u);
-        EXPECT_NE(logs.find("Extension successfully loaded: Test extension, kv_ext_x64_good.so"), std::string::npos);
+        const size_t leftOutLines = r.ends > 0 ? (r.goodLoads ? 1u : 2u) : r.repeated ? size_t(r.names) : 0u;
+        EXPECT_EQ(kvTest::occurrences(logs, "Extension library left out: "), leftOutLines);
+        if (r.why)
+            EXPECT_EQ(kvTest::occurrences(logs, "Extension library left out: ./kvExtensions/kv_ext_x64_f0.so: " +
+                                                    std::string(r.why) + "; remove "),
+                      1u)
+                << logs;
+        // A death after the start is not told as one while loading.
+        if (r.ends > 0)
+            EXPECT_EQ(kvTest::occurrences(logs, "the program ended while loading it"), 0u);
+        if (r.goodLoads)
+            EXPECT_NE(logs.find("Extension successfully loaded: Test extension, kv_ext_x64_good.so"),
+                      std::string::npos);
+        else // by each start before the last
+            EXPECT_EQ(kvTest::occurrences(logs, "Extension successfully loaded: Test extension, kv_ext_x64_good.so"),
+                      size_t(r.ends));
 
         ::kill(launcher, SIGTERM);
         EXPECT_EQ(kvTest::waitChild(launcher, 120), 0);

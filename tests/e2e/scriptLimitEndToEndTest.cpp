@@ -402,6 +402,8 @@ struct singleCall_t {
     std::vector<std::string> logged = {};
     // The script of the report's next step; null: it writes "next".
     const char* next = nullptr;
+    // The station started with SIGCHLD ignored, as some shells and service managers leave it.
+    bool childEndsIgnored = false;
 };
 
 using kvTest::processesWith;
@@ -479,7 +481,11 @@ protected:
 // stopped, and the program ends within its shut-down time.
 TEST_P(singleCallEndToEnd, FailsWithinTheLimitAndTheProgramEnds) {
     const singleCall_t& row = GetParam();
-    const pid_t launcher = startStation();
+    // An ignored signal stays ignored across exec.
+    const pid_t launcher = row.childEndsIgnored ? kvTest::startProgram({"/usr/bin/env", "--ignore-signal=CHLD",
+                                                                        kStationProgram},
+                                                                       dir_, dir_ / "terminal.txt")
+                                                : startStation();
     ASSERT_GT(launcher, 0);
 
     // The report's run's own lines: "report run of sequence R (...) starts: ..." and "... ends: ...".
@@ -683,6 +689,20 @@ INSTANTIATE_TEST_SUITE_P(
                      nullptr,
                      0,
                      "600.7392"},
+        // Fault: with SIGCHLD ignored where the station was started, the
+        // application inherited it and a failed command was a success ("true exit 0").
+        singleCall_t{"osExecuteWhereChildEndsWereIgnored",
+                     "local ok, how, code = os.execute('exit 3') print(tostring(ok) .. ' ' .. how .. ' ' .. code) "
+                     "return true",
+                     {},
+                     true,
+                     "",
+                     "nil exit 3",
+                     0,
+                     nullptr,
+                     {},
+                     nullptr,
+                     true},
         // Before, the open waited for a writer without end.
         singleCall_t{"fifoOpen",
                      "os.execute('rm -f kvFifo; mkfifo kvFifo') assert(io.open('kvFifo')):read('a')",

@@ -72,8 +72,8 @@ protected:
 // Fault: after "Shutdown waiting gave up" the program waited for ever joining
 // the stuck worker, and a SIGTERM never ended it. Now, once the configuration
 // and the recovery files are saved (the flight kept), it ends with an exit
-// code of its own, which the launcher takes for a finished run (0, no
-// restart); the log names the stuck task.
+// code of its own, which after the asked-for end the launcher takes for a
+// finished run (0, no restart); the log names the stuck task.
 TEST_F(stuckShutdownEndToEnd, AStuckWorkerEndsTheShutDownWithTheFlightKept) {
     const struct {
         const char* name;

@@ -56,8 +56,9 @@ protected:
         extensionsTest::TearDown();
     }
     // The manager of a start, with a running task control and a notification centre.
-    ext::extManager& start(uint64_t startBoundMs = ext::extManager::defaultStartBoundMs) {
-        commandLine_ = std::make_unique<kv::commandLineActions>(std::vector<std::string>{});
+    ext::extManager& start(uint64_t startBoundMs = ext::extManager::defaultStartBoundMs,
+                           std::vector<std::string> arguments = {}) {
+        commandLine_ = std::make_unique<kv::commandLineActions>(std::move(arguments));
         ext::extManager::host_t host;
         host.startBoundMs = startBoundMs;
         host.commandLine = commandLine_.get();
@@ -643,6 +644,64 @@ TEST_F(extFaultsTest, aFaultUnderTheLoadersLockEndsAtTheReportsBound) {
     EXPECT_EQ(err.find("Top-Level Exception Occured!\n"), 0u) << err;
     EXPECT_NE(err.find("The crash report did not end within its bound; the process ends\n"), std::string::npos)
         << err;
+}
+
+// Fault: deaths soon after the start that nothing named (an extension
+// library's _exit) came back at every start, the same libraries loaded again.
+// Now the start the launcher gives "--leave-out-extensions" leaves out every
+// library the last start loaded, each with a crash mark, told in one log line
+// and one notification naming the marks; later starts leave them out until
+// their marks are removed.
+TEST_F(extFaultsTest, aStartAfterDeathsNothingNamedLeavesOutEveryLibraryTheLastStartLoaded) {
+    place("kvExtensions/kv_ext_x64_a.so");
+    place("kvExtensions/kv_ext_x64_b.so");
+    start();
+    ASSERT_TRUE(loaded("kv_ext_x64_a.so"));
+    ASSERT_TRUE(loaded("kv_ext_x64_b.so"));
+    manager_.reset();
+    const std::string markA = "./kvExtensions/kv_ext_x64_a.so.crashed";
+    const std::string markB = "./kvExtensions/kv_ext_x64_b.so.crashed";
+    const std::string pathA = fs::canonical("kvExtensions/kv_ext_x64_a.so").string();
+    const std::string pathB = fs::canonical("kvExtensions/kv_ext_x64_b.so").string();
+    auto lastRun = ext::extManager::loadedByTheLastRun("./kvExtensions/");
+    std::sort(lastRun.begin(), lastRun.end());
+    EXPECT_EQ(lastRun, (std::vector<std::pair<std::string, std::string>>{{pathA, markA}, {pathB, markB}}));
+
+    {
+        kvTest::traceLog log(kvTest::extensionLogGroups);
+        start(ext::extManager::defaultStartBoundMs, {"kestrovin", "--run-app", "--recovery", "--leave-out-extensions"});
+        EXPECT_FALSE(loaded("kv_ext_x64_a.so"));
+        EXPECT_FALSE(loaded("kv_ext_x64_b.so"));
+        EXPECT_TRUE(fs::exists(markA));
+        EXPECT_TRUE(fs::exists(markB));
+        const auto told = log.messagesAt(spdlog::level::err, "The program died again and again soon after its start");
+        ASSERT_EQ(told.size(), 1u);
+        for (const auto& [path, mark] : {std::pair{pathA, markA}, std::pair{pathB, markB}})
+            EXPECT_NE(told.front().find(path + " (remove " + mark + " to load it again)"), std::string::npos)
+                << told.front();
+        const std::string why = ": it was loaded when the program died again and again soon after its start with "
+                                "nothing to name the cause; remove ";
+        EXPECT_TRUE(log.has("Extension library left out: ./kvExtensions/kv_ext_x64_a.so" + why + markA +
+                            " to load it again"));
+        EXPECT_TRUE(log.has("Extension library left out: ./kvExtensions/kv_ext_x64_b.so" + why + markB +
+                            " to load it again"));
+        // One notification names both marks.
+        ASSERT_EQ(centre_.count(), 1u);
+        const auto element = centre_.getElement(0).lock();
+        ASSERT_TRUE(element);
+        EXPECT_EQ(element->getTitle().text, "Extension libraries left out");
+        EXPECT_NE(element->getTextArg().find(markA), std::string::npos) << element->getTextArg();
+        EXPECT_NE(element->getTextArg().find(markB), std::string::npos) << element->getTextArg();
+        EXPECT_TRUE(ext::extManager::loadedByTheLastRun("./kvExtensions/").empty()) << "nothing loaded now";
+        manager_.reset();
+    }
+
+    // The next start: out still, each told; the operator's removal of a mark brings it back.
+    fs::remove(markA);
+    start();
+    EXPECT_TRUE(loaded("kv_ext_x64_a.so"));
+    EXPECT_FALSE(loaded("kv_ext_x64_b.so"));
+    EXPECT_EQ(notificationsWith(markB), 1u);
 }
 
 // Fault: crash marks went by name, so ten names of one crashing library cost

@@ -2061,6 +2061,26 @@ Do you want to replace it?</source>
         <source>The program ended while it was loading an extension library. That library is left out until its mark %1 is removed.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>A fault in an extension library&apos;s code ended the program. That library is left out until its mark %1 is removed.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>An extension library&apos;s code called exit and ended the program. That library is left out until its mark %1 is removed.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Extension libraries left out</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The program died again and again soon after its start while an extension library was loaded, and nothing named the cause. That library is left out until its mark %1 is removed.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The program died again and again soon after its start, and nothing named the cause. Every extension library it had loaded is left out until its mark is removed: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>formats::climatBasic</name>

@@ -2653,6 +2653,26 @@ Do you want to replace it?</source>
         <source>The program ended while it was loading an extension library. That library is left out until its mark %1 is removed.</source>
         <translation>Программа завершилась во время загрузки библиотеки расширения. Эта библиотека не загружается, пока не удалена её метка %1.</translation>
     </message>
+    <message>
+        <source>A fault in an extension library&apos;s code ended the program. That library is left out until its mark %1 is removed.</source>
+        <translation>Сбой в коде библиотеки расширения завершил программу. Эта библиотека не загружается, пока не удалена её метка %1.</translation>
+    </message>
+    <message>
+        <source>An extension library&apos;s code called exit and ended the program. That library is left out until its mark %1 is removed.</source>
+        <translation>Код библиотеки расширения вызвал exit и завершил программу. Эта библиотека не загружается, пока не удалена её метка %1.</translation>
+    </message>
+    <message>
+        <source>Extension libraries left out</source>
+        <translation>Библиотеки расширений не загружены</translation>
+    </message>
+    <message>
+        <source>The program died again and again soon after its start while an extension library was loaded, and nothing named the cause. That library is left out until its mark %1 is removed.</source>
+        <translation>Программа раз за разом аварийно завершалась вскоре после запуска, пока была загружена библиотека расширения, и причина не была названа. Эта библиотека не загружается, пока не удалена её метка %1.</translation>
+    </message>
+    <message>
+        <source>The program died again and again soon after its start, and nothing named the cause. Every extension library it had loaded is left out until its mark is removed: %1</source>
+        <translation>Программа раз за разом аварийно завершалась вскоре после запуска, и причина не была названа. Каждая загруженная ею библиотека расширения не загружается, пока не удалена её метка: %1</translation>
+    </message>
 </context>
 <context>
     <name>extCtl::controllerApiV1Comp</name>

@@ -5,7 +5,8 @@
 // session in flight, and an event receiver that blocks the event thread for
 // good in a read nobody answers. It then reports its window up (as the
 // program does) and ends as the program does: at a termination request it
-// keeps the flight, then destroys the application object.
+// keeps the flight, then destroys the application object; closed as the
+// window is, it reports its end asked for first.
 //   --limit <ms>   how long the shut-down waits for the workers
 //   --close        end as soon as the worker is stuck, without a termination
 //                  request (as closing the window)
@@ -97,6 +98,9 @@ int main(int argc, char** argv) {
         kvTest::waitUntil([&] { return platform::takeTerminationRequest() != 0; }, 600);
         KVLOG_I << "Termination requested";
         app->keepFlightAtTermination();
+    } else {
+        // As the program does once its window has closed: the end is asked for.
+        appRecoveryCtl::reportEndAsked();
     }
     (void)termination;
     delete app;

@@ -31,6 +31,12 @@
 //               then crashes (an illegal instruction)
 //   defaultRtSignals  extInit sets every real-time signal to its default
 //               action; kvTestDefaultRtSignals does it again later
+//   exitThread  extInit starts a thread of its own that, once the file
+//               "kvTestEndNow" appears in the working folder (it removes it),
+//               ends the process with exit(0)
+//   crashLater  the same, but the thread faults (an illegal instruction)
+//   quietExit   the same, but the thread ends the process with _exit(0),
+//               which runs nothing the program could name it by
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -80,6 +86,9 @@
 #define KV_FAULT_closeStdio 22
 #define KV_FAULT_crashClosedStdio 23
 #define KV_FAULT_defaultRtSignals 24
+#define KV_FAULT_exitThread 25
+#define KV_FAULT_crashLater 26
+#define KV_FAULT_quietExit 27
 #define KV_FAULT_IS(name) (KV_FAULT == KV_FAULT_##name)
 
 namespace {
@@ -167,6 +176,21 @@ std::atomic<uint64_t> threadTurns{0};
     }
 }
 
+// Its own thread's work: it waits (at most two minutes) for the test's word,
+// the file "kvTestEndNow", takes it and ends the process its way.
+[[maybe_unused]] void endOnTheWord() {
+    for (int i = 0; i < 2 * 60 * 50; ++i) {
+        if (unlink("kvTestEndNow") == 0) {
+            if (KV_FAULT_IS(exitThread))
+                std::exit(0);
+            if (KV_FAULT_IS(quietExit))
+                _exit(0);
+            __builtin_trap();
+        }
+        usleep(20 * 1000);
+    }
+}
+
 // Posted by each thread that took the signal (sem_post is safe in a handler).
 sem_t threadsBlocked;
 
@@ -218,6 +242,8 @@ sem_t threadsBlocked;
 [[maybe_unused]] bool init(const initIn_t* in, initOut_t* out) {
     if (KV_FAULT_IS(threadForever))
         std::thread(&turnForever).detach();
+    if (KV_FAULT_IS(exitThread) || KV_FAULT_IS(crashLater) || KV_FAULT_IS(quietExit))
+        std::thread(&endOnTheWord).detach();
     if (KV_FAULT_IS(ignoreTerm))
         std::signal(SIGTERM, SIG_IGN);
     if (KV_FAULT_IS(blockSignals))
