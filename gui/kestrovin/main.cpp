@@ -16,6 +16,7 @@
 #include "gui/widgets/config/guiLoginDialog.h"
 #include "gui/widgets/config/optionHooks.h"
 #include "options/kvOptionsHolder.h"
+#include "platform/commandGroups.h"
 #include "platform/fileSystem.h"
 #include "platform/platformInfo.h"
 #include "platform/terminationSignals.h"
@@ -57,6 +58,9 @@ int main(int argc, char** argv) {
     // one: that start leaves the library out.
     appRecoveryCtl::setFailedStartCheck([] { return ext::extManager::libraryEndedTheRun(); });
     appRecoveryCtl::superviseApplication(argc, argv);
+    // Started with SIGCHLD ignored (as some shells and service managers leave
+    // it), the program would lose the status of every child it waits for.
+    platform::defaultChildSignal();
 
     installUnhandledExceptionFilter();
     recordMainThreadId();

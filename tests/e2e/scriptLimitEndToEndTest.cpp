@@ -16,6 +16,7 @@
 #include "programStart/programStart.h"
 #include "support/childWait.h"
 #include "support/crashedFlight.h"
+#include "support/escapingJobs.h"
 #include "support/programLogs.h"
 #include "support/stationFolderTest.h"
 #include "support/waitUntil.h"
@@ -398,6 +399,12 @@ struct singleCall_t {
     int64_t memoryMb = 0;
     // A text in the command line of every process the script starts: none is left.
     const char* started = nullptr;
+    // A text in the command line of a process the script's command starts once
+    // its jobs are in place: the program is terminated only when it runs.
+    const char* ready = nullptr;
+    // The processes with started have gone when the mark is made: the command
+    // that started them has returned.
+    bool noneAtMark = false;
 };
 
 using kvTest::processesWith;
@@ -502,6 +509,16 @@ TEST_P(singleCallEndToEnd, FailsWithinTheLimitAndTheProgramEnds) {
         << lineWith(programLog(), " wrote nothing: ") << "\n"
         << lineWith(programLog(), "Script run error after ") << "\n"
         << programLog();
+    if (row.noneAtMark) {
+        const size_t left = processesWith(row.started);
+        std::cout << "processes with " << row.started << " after the command returned: " << left << "\n";
+        EXPECT_EQ(left, 0u);
+    }
+    if (row.ready) {
+        ASSERT_TRUE(kvTest::waitUntil([&] { return processesWith(row.ready) > 0; }, 120));
+        std::cout << "processes with " << row.started << " before the termination: " << processesWith(row.started)
+                  << "\n";
+    }
     ::kill(launcher, SIGTERM);
 
     const std::string failed = ": step s (call) failed: ";
@@ -546,6 +563,7 @@ TEST_P(singleCallEndToEnd, FailsWithinTheLimitAndTheProgramEnds) {
         // Before, the program ended only at its 30 s bound (exit 37) and the commands outlived it.
         EXPECT_TRUE(kvTest::waitUntil([&] { return processesWith(row.started) == 0; }, 60))
             << processesWith(row.started) << " processes left";
+        std::cout << "processes with " << row.started << " after the run: " << processesWith(row.started) << "\n";
     }
     if (row.printed) {
         const std::string print = lineWith(log, " print: Print: ");
@@ -575,6 +593,13 @@ constexpr const char* kLongClassOperands = "local s = ('c'):rep(4000) local clas
 const std::string kHugeLen = "setmetatable({}, {__len = function() return 1 << 50 end})";
 const std::string kInsert = "table.insert(" + kHugeLen + ", 1, 'x')";
 const std::string kRemove = "table.remove(" + kHugeLen + ", 1)";
+// Jobs that leave the command's group and session (timeout, setsid): started
+// once, by the first run, and left behind by a command that returns; or
+// started by a command that is still running at the termination.
+const std::string kJobsOfAReturnedCommand = "if not io.open('kvJobsStarted') then io.open('kvJobsStarted', 'w'):close() "
+                                            "os.execute([[" + kvTest::escapingJobs("622.7394") + "]]) end";
+const std::string kJobsOfARunningCommand =
+    "os.execute([[" + kvTest::escapingJobs("621.7395") + "; " + kvTest::markedSleep("00.7395") + "]])";
 
 INSTANTIATE_TEST_SUITE_P(
     calls, singleCallEndToEnd,
@@ -645,6 +670,20 @@ INSTANTIATE_TEST_SUITE_P(
                      nullptr,
                      0,
                      "600.7392"},
+        // Before, the jobs outlived the command, its run and the program.
+        singleCall_t{.name = "jobsLeftByACommand",
+                     .script = "while true do end",
+                     .messages = {kShutdown, kTooLong},
+                     .goesOn = true,
+                     .setup = kJobsOfAReturnedCommand.c_str(),
+                     .started = "622.7394",
+                     .noneAtMark = true},
+        singleCall_t{.name = "jobsOfACommandAtTheTermination",
+                     .script = kJobsOfARunningCommand.c_str(),
+                     .messages = {kShutdown, kTooLong},
+                     .goesOn = true,
+                     .started = "621.7395",
+                     .ready = "600.7395"},
         // Before, the open waited for a writer without end.
         singleCall_t{"fifoOpen",
                      "os.execute('rm -f kvFifo; mkfifo kvFifo') assert(io.open('kvFifo')):read('a')",
