@@ -10,6 +10,7 @@
 // SIGHUP, SIGQUIT; the program sends SIGTERM at the run's limit, stop or
 // end, and the program's death sends it too) ends them as well, with the
 // grace between SIGTERM and SIGKILL. It exits once nothing is left below it.
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <csignal>
@@ -17,6 +18,8 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <initializer_list>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -80,50 +83,109 @@ bool childrenLeft() {
     }
 }
 
+// Reads a small /proc file whole into text; false when it cannot be read.
+bool readProcFile(const char* path, std::string& text) {
+    text.clear();
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    char buffer[4096];
+    ssize_t got = 0;
+    while ((got = ::read(fd, buffer, sizeof buffer)) > 0)
+        text.append(buffer, size_t(got));
+    ::close(fd);
+    return got == 0;
+}
+
+// Appends the numbers of a text ("12 345 ") to ids.
+void appendIds(const std::string& text, std::vector<pid_t>& ids) {
+    const char* at = text.data();
+    const char* end = at + text.size();
+    while (at < end) {
+        long id = 0;
+        const auto parsed = std::from_chars(at, end, id);
+        if (parsed.ec == std::errc() && id > 0)
+            ids.push_back(pid_t(id));
+        at = parsed.ptr == at ? at + 1 : parsed.ptr;
+    }
+}
+
+// The children of a process, from the children file of each of its threads;
+// false when the system keeps no such files.
+bool childrenOf(pid_t pid, std::vector<pid_t>& ids) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/task", int(pid));
+    DIR* tasks = ::opendir(path);
+    if (!tasks)
+        return false;
+    bool kept = false;
+    std::string text;
+    while (const dirent* entry = ::readdir(tasks)) {
+        long tid = 0;
+        if (!number(entry->d_name, tid) || tid <= 0)
+            continue;
+        std::snprintf(path, sizeof path, "/proc/%d/task/%ld/children", int(pid), tid);
+        if (readProcFile(path, text)) {
+            kept = true;
+            appendIds(text, ids);
+        }
+    }
+    ::closedir(tasks);
+    return kept;
+}
+
 // The parent of a process from its stat line ("pid (name) state ppid ..."),
 // 0 when it has gone.
 pid_t parentOf(const char* pid) {
     char path[64];
     std::snprintf(path, sizeof path, "/proc/%s/stat", pid);
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    std::string line;
+    if (!readProcFile(path, line))
         return 0;
-    char line[512];
-    const ssize_t got = ::read(fd, line, sizeof line - 1);
-    ::close(fd);
-    if (got <= 0)
-        return 0;
-    line[got] = '\0';
     // The name may hold blanks and parentheses: the last ')' ends it.
-    const char* nameEnd = std::strrchr(line, ')');
-    if (!nameEnd || nameEnd[1] != ' ' || nameEnd[2] == '\0' || nameEnd[3] != ' ')
+    const size_t nameEnd = line.rfind(')');
+    if (nameEnd == std::string::npos || line.size() < nameEnd + 5 || line[nameEnd + 1] != ' ' ||
+        line[nameEnd + 3] != ' ')
         return 0;
     long parent = 0;
-    const char* from = nameEnd + 4;
-    std::from_chars(from, from + std::strlen(from), parent);
+    std::from_chars(line.data() + nameEnd + 4, line.data() + line.size(), parent);
     return pid_t(parent);
 }
 
-// Sends the signal to every process below this one.
-void signalBelow(int signo) {
-    std::vector<std::pair<pid_t, pid_t>> processes; // process, parent
-    if (DIR* proc = ::opendir("/proc")) {
-        while (const dirent* entry = ::readdir(proc)) {
-            long pid = 0;
-            if (!number(entry->d_name, pid) || pid <= 0)
-                continue;
-            if (const pid_t parent = parentOf(entry->d_name); parent > 0)
-                processes.emplace_back(pid_t(pid), parent);
-        }
-        ::closedir(proc);
-    }
+// Every process below this one, read from the parent of each process of the
+// system where the system keeps no children files.
+std::vector<pid_t> processesBelow() {
     std::vector<pid_t> below{::getpid()};
-    for (size_t i = 0; i < below.size(); ++i)
-        for (const auto& [pid, parent] : processes)
-            if (parent == below[i])
-                below.push_back(pid);
-    for (size_t i = 1; i < below.size(); ++i)
-        ::kill(below[i], signo);
+    if (childrenOf(::getpid(), below)) {
+        for (size_t i = 1; i < below.size(); ++i)
+            childrenOf(below[i], below);
+    } else {
+        std::vector<std::pair<pid_t, pid_t>> processes; // process, parent
+        if (DIR* proc = ::opendir("/proc")) {
+            while (const dirent* entry = ::readdir(proc)) {
+                long pid = 0;
+                if (!number(entry->d_name, pid) || pid <= 0)
+                    continue;
+                if (const pid_t parent = parentOf(entry->d_name); parent > 0)
+                    processes.emplace_back(pid_t(pid), parent);
+            }
+            ::closedir(proc);
+        }
+        for (size_t i = 0; i < below.size(); ++i)
+            for (const auto& [pid, parent] : processes)
+                if (parent == below[i])
+                    below.push_back(pid);
+    }
+    below.erase(below.begin());
+    return below;
+}
+
+// Sends the signals to every process below this one.
+void signalBelow(std::initializer_list<int> signals) {
+    const std::vector<pid_t> below = processesBelow();
+    for (const int signo : signals)
+        for (const pid_t pid : below)
+            ::kill(pid, signo);
 }
 
 // Waits at most ms for a child to end.
@@ -138,9 +200,11 @@ void awaitChild(int64_t ms) {
 }
 
 [[noreturn]] void endBelowAndExit(int64_t graceMs) {
-    signalBelow(SIGTERM);
+    // No child, nothing below: what a process leaves when it ends comes here.
+    if (!childrenLeft())
+        ::_exit(0);
     // A stopped process takes its SIGTERM once it runs again.
-    signalBelow(SIGCONT);
+    signalBelow({SIGTERM, SIGCONT});
     const int64_t graceEnd = nowMs() + graceMs;
     while (childrenLeft() && nowMs() < graceEnd)
         awaitChild(std::min(graceEnd - nowMs(), int64_t(50)));
@@ -148,7 +212,7 @@ void awaitChild(int64_t ms) {
     // found at the next round.
     const int64_t killEnd = nowMs() + kKillBoundMs;
     while (childrenLeft() && nowMs() < killEnd) {
-        signalBelow(SIGKILL);
+        signalBelow({SIGKILL});
         awaitChild(kStepMs);
     }
     ::_exit(0);

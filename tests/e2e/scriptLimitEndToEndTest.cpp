@@ -684,11 +684,14 @@ INSTANTIATE_TEST_SUITE_P(
                      .goesOn = true,
                      .started = "621.7395",
                      .ready = "600.7395"},
-        // Before, the open waited for a writer without end.
+        // Before, the open waited for a writer without end. The FIFO is made
+        // before the mark, so that the termination comes at the open, not
+        // while the command that makes it runs.
         singleCall_t{"fifoOpen",
-                     "os.execute('rm -f kvFifo; mkfifo kvFifo') assert(io.open('kvFifo')):read('a')",
+                     "assert(io.open('kvFifo')):read('a')",
                      {"not a regular file (a FIFO or a device could block the run)"},
-                     false},
+                     false,
+                     "os.execute('rm -f kvFifo; mkfifo kvFifo')"},
         singleCall_t{"fullCollectionsOverABigHeap",
                      "while true do collectgarbage() end",
                      {kShutdown, kTooLong},
