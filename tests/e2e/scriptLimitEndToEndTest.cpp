@@ -516,8 +516,8 @@ TEST_P(singleCallEndToEnd, FailsWithinTheLimitAndTheProgramEnds) {
     }
     if (row.ready) {
         ASSERT_TRUE(kvTest::waitUntil([&] { return processesWith(row.ready) > 0; }, 120));
-        std::cout << "processes with " << row.started << " before the termination: " << processesWith(row.started)
-                  << "\n";
+        std::cout << "processes with " << row.started
+                  << " before the termination: " << processesWith(row.started) << "\n";
     }
     ::kill(launcher, SIGTERM);
 
@@ -563,7 +563,8 @@ TEST_P(singleCallEndToEnd, FailsWithinTheLimitAndTheProgramEnds) {
         // Before, the program ended only at its 30 s bound (exit 37) and the commands outlived it.
         EXPECT_TRUE(kvTest::waitUntil([&] { return processesWith(row.started) == 0; }, 60))
             << processesWith(row.started) << " processes left";
-        std::cout << "processes with " << row.started << " after the run: " << processesWith(row.started) << "\n";
+        std::cout << "processes with " << row.started << " after the run: " << processesWith(row.started)
+                  << "\n";
     }
     if (row.printed) {
         const std::string print = lineWith(log, " print: Print: ");
@@ -595,11 +596,15 @@ const std::string kInsert = "table.insert(" + kHugeLen + ", 1, 'x')";
 const std::string kRemove = "table.remove(" + kHugeLen + ", 1)";
 // Jobs that leave the command's group and session (timeout, setsid): started
 // once, by the first run, and left behind by a command that returns; or
-// started by a command that is still running at the termination.
-const std::string kJobsOfAReturnedCommand = "if not io.open('kvJobsStarted') then io.open('kvJobsStarted', 'w'):close() "
-                                            "os.execute([[" + kvTest::escapingJobs("622.7394") + "]]) end";
+// started by a command that is still running at the termination or the run's
+// end.
+const std::string kJobsOfAReturnedCommand =
+    "if not io.open('kvJobsStarted') then io.open('kvJobsStarted', 'w'):close() os.execute([[" +
+    kvTest::escapingJobs("622.7394") + "]]) end";
 const std::string kJobsOfARunningCommand =
     "os.execute([[" + kvTest::escapingJobs("621.7395") + "; " + kvTest::markedSleep("00.7395") + "]])";
+const std::string kJobsOfAnUnclosedPipe = "io.popen([[" + kvTest::escapingJobs("623.7396") + "; " +
+                                          kvTest::markedSleep("00.7396") + "]]) while true do end";
 
 INSTANTIATE_TEST_SUITE_P(
     calls, singleCallEndToEnd,
@@ -684,6 +689,13 @@ INSTANTIATE_TEST_SUITE_P(
                      .goesOn = true,
                      .started = "621.7395",
                      .ready = "600.7395"},
+        // The run ends with the command still running, its pipe never closed.
+        singleCall_t{.name = "jobsOfAnUnclosedPipeAtTheRunsEnd",
+                     .script = kJobsOfAnUnclosedPipe.c_str(),
+                     .messages = {kShutdown, kTooLong},
+                     .goesOn = true,
+                     .started = "623.7396",
+                     .ready = "600.7396"},
         // Before, the open waited for a writer without end. The FIFO is made
         // before the mark, so that the termination comes at the open, not
         // while the command that makes it runs.

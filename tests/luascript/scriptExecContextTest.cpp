@@ -1154,7 +1154,8 @@ TEST(scriptExecContext, CommandsGiveTheStockResults) {
     ASSERT_GE(inherited, 60);
     const std::string listed = "local f = io.popen('ls /proc/self/fd') local s = f:read('a') f:close() "
                                "for n in s:gmatch('%d+') do if n == '" +
-                               std::to_string(inherited) + "' then return 'listed' end end return 'not listed'";
+                               std::to_string(inherited) +
+                               "' then return 'listed' end end return 'not listed'";
     const struct {
         std::string text;
         const char* record;
@@ -1173,7 +1174,8 @@ TEST(scriptExecContext, CommandsGiveTheStockResults) {
          "return tostring(ok) .. how .. code",
          "nilexit5"},
         {"local ok, how, code = os.execute('exit 3') return tostring(ok) .. how .. code", "nilexit3", true},
-        {"local ok, how, code = os.execute('kill -TERM $$') return tostring(ok) .. how .. code", "nilsignal15", true},
+        {"local ok, how, code = os.execute('kill -TERM $$') return tostring(ok) .. how .. code",
+         "nilsignal15", true},
         {"local f = io.popen('printf a; exit 4') local s = f:read('a') local ok, how, code = f:close() "
          "return s .. tostring(ok) .. how .. code",
          "anilexit4", true},

@@ -74,7 +74,8 @@ TEST(commandReaper, EveryProcessACommandStartsEndsWithIt) {
             ::kill(holder, SIGKILL);
             int status = 0;
             ASSERT_EQ(::waitpid(holder, &status, 0), holder);
-            EXPECT_TRUE(kvTest::waitUntil([&] { return processesWith(jobs) == 0 && processesWith(ready) == 0; }, 60))
+            EXPECT_TRUE(
+                kvTest::waitUntil([&] { return processesWith(jobs) == 0 && processesWith(ready) == 0; }, 60))
                 << processesWith(jobs) << " processes left";
         } else {
             // The reaper ends by itself: when the shell has returned, or past the grace.
