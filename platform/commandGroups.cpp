@@ -1,4 +1,5 @@
 #include "platform/commandGroups.h"
+#include "platform/platformInfo.h"
 
 #include <cerrno>
 #include <csignal>
@@ -19,46 +20,72 @@ namespace platform {
 namespace {
 constexpr const char* shellPath = "/bin/sh";
 constexpr mode_t newFileMode = 0666;
+// Where the reaper finds the status pipe's write end.
+constexpr int reaperStatusFd = 3;
 } // namespace
 
-pid_t startCommandGroup(const std::string& command, int childIn, int childOut) {
+std::string commandReaperProgram() {
+    const std::string program = programPath();
+    const size_t slash = program.rfind('/');
+    return slash == std::string::npos ? std::string() : program.substr(0, slash + 1) + kCommandReaperProgram;
+}
+
+command_t startCommand(const std::string& command, int childIn, int childOut, int graceMs) {
+    command_t started;
+    std::string reaper = commandReaperProgram();
+    if (reaper.empty()) {
+        errno = ENOENT;
+        return started;
+    }
+    int status[2] = {-1, -1};
+    if (::pipe2(status, O_CLOEXEC) != 0)
+        return started;
+    // The pipes the shell gets, the status pipe at the reaper's place, and
+    // nothing else: no descriptor the program opened without close-on-exec
+    // (a log, a socket) reaches a command.
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (childIn >= 0)
         posix_spawn_file_actions_adddup2(&actions, childIn, STDIN_FILENO);
     if (childOut >= 0)
         posix_spawn_file_actions_adddup2(&actions, childOut, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, status[1], reaperStatusFd);
+    posix_spawn_file_actions_addclosefrom_np(&actions, reaperStatusFd + 1);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     // The program's signals to its own group miss it, and the program's
-    // blocked and caught signals are the command's stock ones again.
+    // blocked, caught and ignored signals (SIGCHLD among them, which a
+    // program may be started with ignored) are the stock ones again.
     posix_spawnattr_setpgroup(&attributes, 0);
     sigset_t none;
     sigemptyset(&none);
     posix_spawnattr_setsigmask(&attributes, &none);
     sigset_t defaults;
-    sigemptyset(&defaults);
-    for (int signo : {SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGTERM, SIGCHLD, SIGUSR1, SIGUSR2, SIGALRM})
-        sigaddset(&defaults, signo);
+    sigfillset(&defaults);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    std::string shellName = "sh";
-    std::string option = "-c";
+    std::string parent = std::to_string(::getpid());
+    std::string grace = std::to_string(graceMs);
     std::string text = command;
-    char* arguments[] = {shellName.data(), option.data(), text.data(), nullptr};
+    char* arguments[] = {reaper.data(), parent.data(), grace.data(), text.data(), nullptr};
     pid_t pid = 0;
-    const int error = posix_spawn(&pid, shellPath, &actions, &attributes, arguments, environ);
+    const int error = posix_spawn(&pid, reaper.c_str(), &actions, &attributes, arguments, environ);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
+    ::close(status[1]);
     if (error != 0) {
+        ::close(status[0]);
         errno = error;
-        return -1;
+        return started;
     }
-    return pid;
+    setNonBlocking(status[0]);
+    started.pid = pid;
+    started.statusFd = status[0];
+    return started;
 }
 
 bool commandShellAvailable() {
-    return ::access(shellPath, X_OK) == 0;
+    return ::access(shellPath, X_OK) == 0 && ::access(commandReaperProgram().c_str(), X_OK) == 0;
 }
 
 bool childEnded(pid_t pid) {
@@ -77,14 +104,26 @@ void signalGroup(pid_t group, int signo) {
         ::kill(-group, signo);
 }
 
-int killGroupAndReap(pid_t group) {
-    signalGroup(group, SIGKILL);
-    int status = 0;
+int reapCommand(command_t& command) {
+    // An ended reaper stays a zombie until reaped here: its id is still its own.
+    if (!childEnded(command.pid))
+        signalGroup(command.pid, SIGKILL);
+    int reaperStatus = 0;
     pid_t reaped = -1;
     do {
-        reaped = ::waitpid(group, &status, 0);
+        reaped = ::waitpid(command.pid, &reaperStatus, 0);
     } while (reaped < 0 && errno == EINTR);
-    return reaped == group ? status : 0;
+    // The reaper has ended: what it wrote is in the pipe, or it wrote nothing.
+    int shellStatus = 0;
+    ssize_t got = -1;
+    do {
+        got = ::read(command.statusFd, &shellStatus, sizeof shellStatus);
+    } while (got < 0 && errno == EINTR);
+    closeDescriptor(command.statusFd);
+    command.statusFd = -1;
+    if (got == static_cast<ssize_t>(sizeof shellStatus))
+        return shellStatus;
+    return reaped == command.pid ? reaperStatus : 0;
 }
 
 void pauseMs(int ms) {

@@ -1,7 +1,8 @@
 #pragma once
-// Commands started in a process group of their own, so that the group can be
-// ended as one, and the descriptor and file calls that never wait without end
-// for the other side of a pipe or a FIFO.
+// Commands started below a reaper of their own, so that every process a
+// command starts can be ended, whatever group or session it moved to, and the
+// descriptor and file calls that never wait without end for the other side of
+// a pipe or a FIFO.
 #include <cstddef>
 #include <cstdio>
 #include <string>
@@ -9,21 +10,39 @@
 
 namespace platform {
 
-// Runs "/bin/sh -c command" as the leader of a new process group (its id is
-// the child's), with the stock signal dispositions and no blocked signal.
-// childIn and childOut become its standard input and output (-1: the
-// program's own). -1 with errno set when it could not start.
-pid_t startCommandGroup(const std::string& command, int childIn, int childOut);
-// Whether /bin/sh can be run.
+// The program that runs each command (commandReaper/kvcmdreaper.cpp); it lies
+// beside the program's own executable.
+constexpr const char* kCommandReaperProgram = "kvcmdreaper";
+// Its path; empty when the running executable is unknown.
+std::string commandReaperProgram();
+
+// A command started: the reaper's id (also its process group's) and the read
+// end of the pipe that gets its shell's wait status.
+struct command_t {
+    pid_t pid = -1;
+    int statusFd = -1;
+};
+// Runs "/bin/sh -c command" below the reaper, which leads a new process group
+// and is a child subreaper: whatever the command leaves stays below it. When
+// the shell returns, the reaper ends every process still below it and exits;
+// SIGTERM to the reaper (and this process's end, however it comes) ends them
+// with graceMs between SIGTERM and SIGKILL. The reaper and the shell start
+// with the stock signal dispositions (SIGCHLD too) and no blocked signal.
+// childIn and childOut become the shell's standard input and output (-1: the
+// program's own); no other descriptor of the program reaches it. pid -1 with
+// errno set when it could not start.
+command_t startCommand(const std::string& command, int childIn, int childOut, int graceMs);
+// Whether /bin/sh and the reaper can be run.
 bool commandShellAvailable();
 // The child has ended (or is no child of this process). It stays a zombie,
 // so its id names no other group until it is reaped.
 bool childEnded(pid_t pid);
 // Sends the signal to every process of the group.
 void signalGroup(pid_t group, int signo);
-// SIGKILL to what is left of the group, then its leader reaped: the
-// leader's wait status, 0 when it could not be waited for.
-int killGroupAndReap(pid_t group);
+// SIGKILL to the reaper's group unless the reaper has ended, the reaper
+// reaped and the status pipe closed: the wait status its shell returned with,
+// else the reaper's own, 0 when neither could be had.
+int reapCommand(command_t& command);
 // Sleeps a few milliseconds.
 void pauseMs(int ms);
 

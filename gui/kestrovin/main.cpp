@@ -17,6 +17,7 @@
 #include "gui/widgets/config/guiLoginDialog.h"
 #include "gui/widgets/config/optionHooks.h"
 #include "options/kvOptionsHolder.h"
+#include "platform/processControl.h"
 #include "platform/fileSystem.h"
 #include "platform/platformInfo.h"
 #include "platform/terminationSignals.h"
@@ -60,6 +61,9 @@ int main(int argc, char** argv) {
     // Deaths nothing named, again and again: the next start leaves these out.
     appRecoveryCtl::setLoadedLibrariesCheck([] { return ext::extManager::loadedByTheLastRun(); });
     appRecoveryCtl::superviseApplication(argc, argv);
+    // Started with SIGCHLD ignored (as some shells and service managers leave
+    // it), the program would lose the status of every child it waits for.
+    platform::defaultChildEndSignal();
 
     installUnhandledExceptionFilter();
     recordMainThreadId();

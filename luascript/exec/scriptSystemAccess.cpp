@@ -22,6 +22,9 @@ namespace {
 
 // How often a wait looks at the run's limits.
 constexpr int waitStepMs = 5;
+// What a reaper may take past the grace: its rounds of SIGKILL (2 s at most)
+// and a loaded machine. Only past it is the reaper itself killed.
+constexpr int reaperMarginMs = 3000;
 constexpr const char* notRegularMessage = "not a regular file (a FIFO or a device could block the run)";
 
 uint64_t nowMs() {
@@ -222,7 +225,7 @@ struct scriptSystemAccess::pipe_t {
         if (!owner->limits_.passed())
             return false;
         if (child_t* child = owner->find(pid))
-            owner->endGroup(*child, true);
+            owner->endGroup(*child);
         owner->limits_.stopSoon();
         errno = ECANCELED;
         return true;
@@ -360,10 +363,10 @@ void scriptSystemAccess::pushStandardStreams(lua_State* L) {
 
 pid_t scriptSystemAccess::spawn(const char* command, int childIn, int childOut) {
     children_.reserve(children_.size() + 1);
-    const pid_t pid = platform::startCommandGroup(command, childIn, childOut);
-    if (pid > 0)
-        children_.push_back(child_t{pid, false, 0});
-    return pid;
+    const platform::command_t started = platform::startCommand(command, childIn, childOut, graceMs);
+    if (started.pid > 0)
+        children_.push_back(child_t{started.pid, started.statusFd, false, 0});
+    return started.pid;
 }
 
 scriptSystemAccess::child_t* scriptSystemAccess::find(pid_t pid) {
@@ -382,29 +385,33 @@ bool scriptSystemAccess::waitLeader(pid_t pid) {
     return true;
 }
 
-void scriptSystemAccess::endGroup(child_t& child, bool grace) {
+// The reaper ends what is below it at SIGTERM and then itself; killed
+// itself, it would leave them to the system.
+void scriptSystemAccess::endGroup(child_t& child) {
     if (child.reaped)
         return;
-    platform::signalGroup(child.pid, SIGTERM);
-    if (grace) {
-        const uint64_t until = nowMs() + graceMs;
+    if (!platform::childEnded(child.pid)) {
+        platform::signalGroup(child.pid, SIGTERM);
+        const uint64_t until = nowMs() + graceMs + reaperMarginMs;
         while (!platform::childEnded(child.pid) && nowMs() < until)
             platform::pauseMs(waitStepMs);
     }
-    child.status = platform::killGroupAndReap(child.pid);
+    platform::command_t command{child.pid, child.statusFd};
+    child.status = platform::reapCommand(command);
+    child.statusFd = -1;
     child.reaped = true;
 }
 
 void scriptSystemAccess::endAll() {
-    // All groups have their grace at once.
+    // All commands have their grace at once.
     for (const child_t& child : children_)
-        if (!child.reaped)
+        if (!child.reaped && !platform::childEnded(child.pid))
             platform::signalGroup(child.pid, SIGTERM);
-    const uint64_t until = nowMs() + graceMs;
+    const uint64_t until = nowMs() + graceMs + reaperMarginMs;
     for (child_t& child : children_) {
         while (!child.reaped && !platform::childEnded(child.pid) && nowMs() < until)
             platform::pauseMs(waitStepMs);
-        endGroup(child, false);
+        endGroup(child);
     }
 }
 
@@ -420,7 +427,7 @@ int scriptSystemAccess::osExecute(lua_State* L) {
         return luaL_fileresult(L, 0, nullptr);
     const bool returned = self.waitLeader(pid);
     child_t* child = self.find(pid);
-    self.endGroup(*child, !returned);
+    self.endGroup(*child);
     const int status = child->status;
     std::erase_if(self.children_, [pid](const child_t& c) { return c.pid == pid; });
     if (!returned) {
@@ -468,7 +475,7 @@ int scriptSystemAccess::ioPopen(lua_State* L) {
     if (!file) {
         const int failure = errno;
         platform::closeDescriptor(ours);
-        self.endGroup(*self.find(pid), false);
+        self.endGroup(*self.find(pid));
         errno = failure;
         return luaL_fileresult(L, 0, command);
     }
@@ -490,7 +497,7 @@ int scriptSystemAccess::closePipe(lua_State* L) {
         return luaL_fileresult(L, 0, nullptr);
     }
     const bool returned = child->reaped || self.waitLeader(stream->pid);
-    self.endGroup(*child, !returned);
+    self.endGroup(*child);
     const int status = child->status;
     const pid_t pid = stream->pid;
     std::erase_if(self.children_, [pid](const child_t& c) { return c.pid == pid; });

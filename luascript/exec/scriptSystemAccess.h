@@ -1,11 +1,13 @@
 #pragma once
 // What a script reaches outside its state, held to the run's limits.
-// os.execute and io.popen start their command through the shell in a process
-// group of its own; the group is ended (SIGTERM, then SIGKILL after a grace)
-// when the command's shell returns, when the run passes a limit (its
-// deadline, a stop, the program's shut-down) and at the run's end, so nothing
-// a script starts outlives its run; past a limit the script gets the limit's
-// error. Reads and writes of a pipe wait for the run's limits as well.
+// os.execute and io.popen start their command through the shell below a
+// reaper of the program's own (platform/commandGroups.h), which ends every
+// process the command started, whatever group or session it moved to, when
+// the command's shell returns, when the run passes a limit (its deadline, a
+// stop, the program's shut-down: SIGTERM, then SIGKILL after a grace), at the
+// run's end and when the program ends, so nothing a script starts outlives
+// its run; past a limit the script gets the limit's error. Reads and writes
+// of a pipe wait for the run's limits as well.
 // io.open, io.lines, io.input, io.output, loadfile and dofile open regular
 // files only: the open or read of a FIFO or a device may block without end
 // and is refused. The standard input reads as empty.
@@ -52,18 +54,18 @@ public:
     // line adds (the time, the level, the run).
     static constexpr size_t standardTextBytes = 4096;
     static constexpr size_t standardLineBytes = 64;
-    // How long a group has between SIGTERM and SIGKILL.
+    // How long a command's processes have between SIGTERM and SIGKILL.
     static constexpr int graceMs = 1000;
 
     explicit scriptSystemAccess(limits_t limits) : limits_(std::move(limits)) {}
-    // Ends every group left.
+    // Ends every command left.
     ~scriptSystemAccess();
     scriptSystemAccess(const scriptSystemAccess&) = delete;
     scriptSystemAccess& operator=(const scriptSystemAccess&) = delete;
 
     // Replaces the functions above in the opened io and os libraries.
     void install(lua_State* L);
-    // Ends every group still running: the run is over.
+    // Ends every command still running: the run is over.
     void endAll();
     // loadfile's and dofile's load of a text chunk: pushes the chunk, or the
     // message of a file that cannot be opened or read and returns its status;
@@ -72,7 +74,8 @@ public:
 
 private:
     struct child_t {
-        pid_t pid = 0; // also the group's id
+        pid_t pid = 0; // the command's reaper, also its group's id
+        int statusFd = -1;
         bool reaped = false;
         int status = 0;
     };
@@ -96,10 +99,11 @@ private:
 
     pid_t spawn(const char* command, int childIn, int childOut);
     child_t* find(pid_t pid);
-    // Waits for the command's shell to return, or for a limit (false).
+    // Waits for the command's shell to return and the reaper to end what it
+    // left, or for a limit (false).
     bool waitLeader(pid_t pid);
-    // What is left of the group ends; the shell's status is kept.
-    void endGroup(child_t& child, bool grace);
+    // What is left of the command ends; the shell's status is kept.
+    void endGroup(child_t& child);
     int statusOf(pid_t pid);
 
     limits_t limits_;

@@ -16,6 +16,7 @@
 #include "programStart/programStart.h"
 #include "support/childWait.h"
 #include "support/crashedFlight.h"
+#include "support/escapingJobs.h"
 #include "support/programLogs.h"
 #include "support/stationFolderTest.h"
 #include "support/waitUntil.h"
@@ -404,6 +405,12 @@ struct singleCall_t {
     const char* next = nullptr;
     // The station started with SIGCHLD ignored, as some shells and service managers leave it.
     bool childEndsIgnored = false;
+    // A text in the command line of a process the script's command starts once
+    // its jobs are in place: the program is terminated only when it runs.
+    const char* ready = nullptr;
+    // The processes with started have gone when the mark is made: the command
+    // that started them has returned.
+    bool noneAtMark = false;
 };
 
 using kvTest::processesWith;
@@ -515,6 +522,16 @@ TEST_P(singleCallEndToEnd, FailsWithinTheLimitAndTheProgramEnds) {
         << lineWith(programLog(), " wrote nothing: ") << "\n"
         << lineWith(programLog(), "Script run error after ") << "\n"
         << programLog();
+    if (row.noneAtMark) {
+        const size_t left = processesWith(row.started);
+        std::cout << "processes with " << row.started << " after the command returned: " << left << "\n";
+        EXPECT_EQ(left, 0u);
+    }
+    if (row.ready) {
+        ASSERT_TRUE(kvTest::waitUntil([&] { return processesWith(row.ready) > 0; }, 120));
+        std::cout << "processes with " << row.started
+                  << " before the termination: " << processesWith(row.started) << "\n";
+    }
     ::kill(launcher, SIGTERM);
 
     const std::string failed = ": step s (call) failed: ";
@@ -559,6 +576,8 @@ TEST_P(singleCallEndToEnd, FailsWithinTheLimitAndTheProgramEnds) {
         // Before, the program ended only at its 30 s bound (exit 37) and the commands outlived it.
         EXPECT_TRUE(kvTest::waitUntil([&] { return processesWith(row.started) == 0; }, 60))
             << processesWith(row.started) << " processes left";
+        std::cout << "processes with " << row.started << " after the run: " << processesWith(row.started)
+                  << "\n";
     }
     if (row.printed) {
         const std::string print = lineWith(log, " print: Print: ");
@@ -619,6 +638,17 @@ constexpr const char* kLongClassOperands = "local s = ('c'):rep(4000) local clas
 const std::string kHugeLen = "setmetatable({}, {__len = function() return 1 << 50 end})";
 const std::string kInsert = "table.insert(" + kHugeLen + ", 1, 'x')";
 const std::string kRemove = "table.remove(" + kHugeLen + ", 1)";
+// Jobs that leave the command's group and session (timeout, setsid): started
+// once, by the first run, and left behind by a command that returns; or
+// started by a command that is still running at the termination or the run's
+// end.
+const std::string kJobsOfAReturnedCommand =
+    "if not io.open('kvJobsStarted') then io.open('kvJobsStarted', 'w'):close() os.execute([[" +
+    kvTest::escapingJobs("622.7394") + "]]) end";
+const std::string kJobsOfARunningCommand =
+    "os.execute([[" + kvTest::escapingJobs("621.7395") + "; " + kvTest::markedSleep("00.7395") + "]])";
+const std::string kJobsOfAnUnclosedPipe = "io.popen([[" + kvTest::escapingJobs("623.7396") + "; " +
+                                          kvTest::markedSleep("00.7396") + "]]) while true do end";
 
 INSTANTIATE_TEST_SUITE_P(
     calls, singleCallEndToEnd,
@@ -703,11 +733,35 @@ INSTANTIATE_TEST_SUITE_P(
                      {},
                      nullptr,
                      true},
-        // Before, the open waited for a writer without end.
+        // Before, the jobs outlived the command, its run and the program.
+        singleCall_t{.name = "jobsLeftByACommand",
+                     .script = "while true do end",
+                     .messages = {kShutdown, kTooLong},
+                     .goesOn = true,
+                     .setup = kJobsOfAReturnedCommand.c_str(),
+                     .started = "622.7394",
+                     .noneAtMark = true},
+        singleCall_t{.name = "jobsOfACommandAtTheTermination",
+                     .script = kJobsOfARunningCommand.c_str(),
+                     .messages = {kShutdown, kTooLong},
+                     .goesOn = true,
+                     .started = "621.7395",
+                     .ready = "600.7395"},
+        // The run ends with the command still running, its pipe never closed.
+        singleCall_t{.name = "jobsOfAnUnclosedPipeAtTheRunsEnd",
+                     .script = kJobsOfAnUnclosedPipe.c_str(),
+                     .messages = {kShutdown, kTooLong},
+                     .goesOn = true,
+                     .started = "623.7396",
+                     .ready = "600.7396"},
+        // Before, the open waited for a writer without end. The FIFO is made
+        // before the mark, so that the termination comes at the open, not
+        // while the command that makes it runs.
         singleCall_t{"fifoOpen",
-                     "os.execute('rm -f kvFifo; mkfifo kvFifo') assert(io.open('kvFifo')):read('a')",
+                     "assert(io.open('kvFifo')):read('a')",
                      {"not a regular file (a FIFO or a device could block the run)"},
-                     false},
+                     false,
+                     "os.execute('rm -f kvFifo; mkfifo kvFifo')"},
         singleCall_t{"fullCollectionsOverABigHeap",
                      "while true do collectgarbage() end",
                      {kShutdown, kTooLong},

@@ -21,6 +21,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <functional>
 #include <future>
@@ -35,6 +36,8 @@
 
 #include <locale.h>
 #include <string.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -1142,10 +1145,26 @@ TEST(scriptExecContext, CommandsEndWithTheRunAndLeaveNoProcess) {
 }
 
 // A command that returns gives the stock results, its output read whole.
+// Fault: in a program started with SIGCHLD ignored (as some shells and
+// service managers leave it) the system reaped each command and `exit 3`
+// came back "true exit 0"; a command got every descriptor the program had
+// opened without close-on-exec. Now its shell's status comes back whole
+// whatever the program's SIGCHLD, and it gets descriptors 0-2 alone.
 TEST(scriptExecContext, CommandsGiveTheStockResults) {
+    // As a library's log file or socket is left open.
+    const int opened = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(opened, 0);
+    const int inherited = ::fcntl(opened, F_DUPFD, 60);
+    ::close(opened);
+    ASSERT_GE(inherited, 60);
+    const std::string listed = "local f = io.popen('ls /proc/self/fd') local s = f:read('a') f:close() "
+                               "for n in s:gmatch('%d+') do if n == '" +
+                               std::to_string(inherited) +
+                               "' then return 'listed' end end return 'not listed'";
     const struct {
-        const char* text;
+        std::string text;
         const char* record;
+        bool childSignalIgnored = false;
     } rows[] = {
         {"return tostring(os.execute())", "true"},
         {"local ok, how, code = os.execute('exit 3') return tostring(ok) .. how .. code", "nilexit3"},
@@ -1159,17 +1178,34 @@ TEST(scriptExecContext, CommandsGiveTheStockResults) {
         {"local f = io.popen('exit 5', 'w') f:write(string.rep('x', 1 << 20)) local ok, how, code = f:close() "
          "return tostring(ok) .. how .. code",
          "nilexit5"},
+        {"local ok, how, code = os.execute('exit 3') return tostring(ok) .. how .. code", "nilexit3", true},
+        {"local ok, how, code = os.execute('kill -TERM $$') return tostring(ok) .. how .. code",
+         "nilsignal15", true},
+        {"local f = io.popen('printf a; exit 4') local s = f:read('a') local ok, how, code = f:close() "
+         "return s .. tostring(ok) .. how .. code",
+         "anilexit4", true},
+        {listed, "not listed"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.text);
         const std::string text = row.text;
+        struct sigaction ignored {};
+        ignored.sa_handler = SIG_IGN;
+        struct sigaction before {};
+        if (row.childSignalIgnored)
+            ::sigaction(SIGCHLD, &ignored, &before);
         scriptExecContext context(scriptRunServices_t{});
         context.setScriptText(&text);
         context.setTimeLimit(20000);
         const errRet result = context.exec({}, nullptr);
+        if (row.childSignalIgnored)
+            ::sigaction(SIGCHLD, &before, nullptr);
         ASSERT_EQ(result.records.size(), 1u) << errRet(result).fullText();
         EXPECT_EQ(result.records[0].text.text, row.record);
+        std::cout << (row.childSignalIgnored ? "SIGCHLD ignored: " : "") << row.text << " -> "
+                  << result.records[0].text.text << "\n";
     }
+    ::close(inherited);
 }
 
 // Fault: an open or a read of a FIFO nobody writes held the run without end.

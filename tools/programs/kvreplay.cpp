@@ -19,6 +19,7 @@
 #include "appCore/kvApplication.h"
 #include "logControl/processLogger.h"
 #include "gui/guiUtils/guiStartup.h"
+#include "platform/processControl.h"
 #include "platform/networkInterfaces.h"
 #include "programStart/demoConfiguration.h"
 #include "programStart/demoReplay.h"
@@ -80,6 +81,9 @@ bool parseArguments(int argc, char** argv, arguments_t& a) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // The station's commands are waited for: SIGCHLD ignored by whoever
+    // started this would lose their status.
+    platform::defaultChildEndSignal();
     arguments_t args;
     if (!parseArguments(argc, argv, args)) {
         std::cerr
