@@ -106,7 +106,7 @@ uint64_t kernelThreadId() {
     return static_cast<uint64_t>(syscall(SYS_gettid));
 }
 
-[[noreturn]] void park() {
+[[noreturn]] KV_FAULT_PATH void park() {
     for (;;)
         pause();
 }
@@ -143,7 +143,7 @@ void armDeadline(int signo) {
 
 // The signal's own default action, here and now (a core dump where the
 // system makes one).
-[[noreturn]] void defaultAction(int signo) {
+[[noreturn]] KV_FAULT_PATH void defaultAction(int signo) {
     signal(signo, SIG_DFL);
     sigset_t own;
     sigemptyset(&own);
@@ -156,7 +156,7 @@ void armDeadline(int signo) {
 // A fault of the fault path itself (the claiming thread or the monitor):
 // nothing of it can be trusted to report, so the process ends at once, as
 // any fault ends it.
-[[noreturn]] void endInFaultPath(int signo) {
+[[noreturn]] KV_FAULT_PATH void endInFaultPath(int signo) {
     platform::writeErrorTextIfReady(kFaultInFaultPath);
     _exit(exitCodeFor(signo));
 }
@@ -169,7 +169,7 @@ bool ownProcess() {
 // Claims the fault for the calling thread: false when another thread's
 // fault is being reported (the caller parks). A fault of the claiming thread
 // inside the fault path ends the process.
-bool claim(uint64_t tid, int signo) {
+KV_FAULT_PATH bool claim(uint64_t tid, int signo) {
     uint64_t expected = 0;
     if (g_claimedBy.compare_exchange_strong(expected, tid)) {
         armDeadline(signo);
@@ -182,7 +182,7 @@ bool claim(uint64_t tid, int signo) {
 
 // Async-signal-safe from here to park(): no locks, no allocation.
 // backtrace was called once at installation, so its library is loaded.
-void faultSignalHandler(int signo, siginfo_t* info, void* context) {
+KV_FAULT_PATH void faultSignalHandler(int signo, siginfo_t* info, void* context) {
     if (g_pipeWrite.load() < 0 || !ownProcess())
         defaultAction(signo); // nobody to report to in this process
     const uint64_t tid = kernelThreadId();
@@ -213,7 +213,7 @@ void faultSignalHandler(int signo, siginfo_t* info, void* context) {
     park();
 }
 
-void terminateHandler() {
+KV_FAULT_PATH void terminateHandler() {
     const uint64_t tid = kernelThreadId();
     if (g_pipeWrite.load() < 0 || !ownProcess() || tid == g_monitorThreadId.load()) {
         if (g_previousTerminate)
@@ -304,7 +304,7 @@ bool readByte(int fd) {
 // Started with the monitor, so that nothing needs to be made when the bound
 // is needed. It only sleeps and ends the process: nothing it does waits for
 // another thread.
-void deadlineProc(int readFd) {
+KV_FAULT_PATH void deadlineProc(int readFd) {
     sigset_t all;
     sigfillset(&all);
     pthread_sigmask(SIG_BLOCK, &all, nullptr);
@@ -323,7 +323,7 @@ void deadlineProc(int readFd) {
     _exit(exitCodeFor(g_exitSignal.load()));
 }
 
-void monitorProc(int readFd) {
+KV_FAULT_PATH void monitorProc(int readFd) {
     g_monitorThreadId.store(kernelThreadId());
     if (!readByte(readFd))
         return; // the pipe is gone: nothing left to report to

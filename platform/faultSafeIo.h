@@ -5,6 +5,16 @@
 #include <cstddef>
 #include <string_view>
 
+// For a function on the fault path: no address sanitizer code in it. Before
+// a call that does not return, that code asks the allocator for memory, whose
+// lock the faulting thread may hold (or, in a child forked without exec, a
+// thread that is not there any more): the path would wait for ever.
+#if defined(__clang__) || defined(__GNUC__)
+#define KV_FAULT_PATH __attribute__((no_sanitize("address")))
+#else
+#define KV_FAULT_PATH
+#endif
+
 namespace platform {
 
 // From now on the fault path writes to a copy of fd: a descriptor of its own
