@@ -3,16 +3,20 @@
 // (standard libraries with io, no binary chunks, the unattended time limit
 // and a memory ceiling, both holding inside the library calls).
 //
-// Whatever the text, the run ends with a code, within its limit, and no
-// crash. The os library and io.popen are taken away first (the fuzzer must
-// not remove files or start programs); io stays, reading an empty standard
-// input and writing in the fuzzer's folder; the export's result.stream
+// Whatever the text, the run ends with a code, within its limit and the
+// run's own slack (its check granularity, not a second), and no crash. The os
+// functions that remove, rename or make files or start programs and
+// io.popen are taken away first (the fuzzer must not remove files or start
+// programs); io, loadfile and dofile stay, reading an empty standard input
+// and writing in the fuzzer's folder (sparse files too); os.setlocale stays,
+// and the process starts under a real collation. The export's result.stream
 // writes into memory, charged to the run. Built by scripts/fuzz.sh (with the
 // dictionary luaScript.dict), not by CI.
 #include "LuaIntf/LuaIntf.h"
 #include "luascript/adapters/luaIOStream.h"
 #include "luascript/exec/scriptExecContext.h"
 
+#include <clocale>
 #include <cstdint>
 #include <cstdio>
 #include <sstream>
@@ -23,14 +27,19 @@ namespace {
 // Below the fuzzer's malloc limit: the ceiling, not the fuzzer, answers a
 // script that asks for too much.
 constexpr size_t memoryCeilingBytes = 64u << 20;
+// What a run may take past its limit: the watchdog's look, the bounded
+// library calls' steps and the unwinding, on a loaded machine.
+constexpr uint64_t slackMs = 200;
 
 bool withoutProgramsOrRemoval(lua_State* L) {
     // The run opens its libraries after this: set them to nil then.
     lua_pushcfunction(L, [](lua_State* state) -> int {
-        for (const char* name : {"os", "loadfile", "dofile"}) {
+        lua_getglobal(state, "os");
+        for (const char* name : {"remove", "rename", "tmpname", "execute"}) {
             lua_pushnil(state);
-            lua_setglobal(state, name);
+            lua_setfield(state, -2, name);
         }
+        lua_pop(state, 1);
         lua_getglobal(state, "io");
         lua_pushnil(state);
         lua_setfield(state, -2, "popen");
@@ -52,9 +61,14 @@ luascript::scriptPreinitializer_t withResultStream(lua_iostream::streamAdapter& 
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // A script's io.read must not wait for a terminal.
-    if (!std::freopen("/dev/null", "r", stdin))
+    // A script's io.read must not wait for a terminal, and what it writes to
+    // the standard output does not fill the fuzzer's terminal.
+    if (!std::freopen("/dev/null", "r", stdin) || !std::freopen("/dev/null", "w", stdout))
         return 1;
+    // A station's locale whose collation and character type have slow paths
+    // (ignorable characters), where it is installed.
+    if (!std::setlocale(LC_ALL, "ru_RU.UTF-8"))
+        std::setlocale(LC_ALL, "C.UTF-8");
     return 0;
 }
 
@@ -72,8 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const errRet result = context.exec(withResultStream(stream), nullptr);
     if (result.code > 9)
         __builtin_trap();
-    // The limit and a second at most, whatever the script asked of the libraries.
-    if (context.lastTick() - context.startTick() > luascript::scriptExecContext::defaultTimeLimitMs + 1000)
+    // The limit and the run's slack at most, whatever the script asked of the libraries.
+    if (context.lastTick() - context.startTick() > luascript::scriptExecContext::defaultTimeLimitMs + slackMs)
         __builtin_trap();
     return 0;
 }
