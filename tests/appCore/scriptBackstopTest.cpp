@@ -22,6 +22,7 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -197,11 +198,15 @@ TEST(scriptBackstop, ARefusedScriptIsToldOncePerMark) {
         backstop.refused("export script of format \"A\" (a)", "kvScripts/A.setaside");
     backstop.refused("import script of format \"B\" (b)", "kvScripts/B.setaside");
     ASSERT_EQ(centre->count(), 2u);
-    const auto first = centre->getElement(0).lock();
-    ASSERT_TRUE(first);
-    EXPECT_EQ(first->getTitle().text, "Script set aside");
-    EXPECT_EQ(first->getTextArg(), "export script of format \"A\" (a)");
-    EXPECT_NE(first->getText().text.find("removed on its option page"), std::string::npos);
+    std::set<std::string> named;
+    for (size_t i = 0; i < centre->count(); ++i) {
+        const auto element = centre->getElement(i).lock();
+        ASSERT_TRUE(element);
+        EXPECT_EQ(element->getTitle().text, "Script set aside");
+        EXPECT_NE(element->getText().text.find("removed on its option page"), std::string::npos);
+        named.insert(element->getTextArg());
+    }
+    EXPECT_EQ(named, (std::set<std::string>{"export script of format \"A\" (a)", "import script of format \"B\" (b)"}));
     EXPECT_EQ(log.messagesAt(spdlog::level::warn, "Script set aside: ").size(), 2u);
     EXPECT_TRUE(log.has("Script set aside: export script of format \"A\" (a): it stayed in one call past its time "
                         "limit and ended the program; it does not run until its mark kvScripts/A.setaside is "

@@ -765,7 +765,8 @@ protected:
         const std::string status = "/proc/" + std::to_string(pid) + "/status";
         return kvTest::waitUntil(
             [&] {
-                const std::string text = fileText(status);
+                std::ifstream in(status);
+                const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
                 if (text.empty() || text.find("State:\tZ") != std::string::npos)
                     return true;
                 const size_t at = text.find("VmHWM:");
@@ -833,6 +834,7 @@ TEST_P(stuckCallEndToEnd, TheProgramSetsTheScriptAsideAndComesBackWithTheFlight)
                   1u)
             << log;
         EXPECT_EQ(occurrences(log, "Shut-down ends with exit code 37"), 1u) << log;
+        std::cout << lineWith(log, "Stuck script: ") << "\n";
         ASSERT_TRUE(kvTest::waitUntil([&] { return stationProcesses().empty(); }, 60));
         return;
     }
@@ -863,6 +865,11 @@ TEST_P(stuckCallEndToEnd, TheProgramSetsTheScriptAsideAndComesBackWithTheFlight)
               1u)
         << log;
     EXPECT_FALSE(fs::exists(dir_ / "out" / "call.txt"));
+    // For the record: what the operator finds in the logs.
+    std::cout << lineWith(errorLog(), "Script stuck in one call") << "\n"
+              << lineWith(log, "The program ends for recovery") << "\n"
+              << refused << "\n"
+              << lineWith(log, "Script set aside: export") << "\n";
 
     // The option page's removal: the same text runs again (no longer held).
     fs::remove(holding());
