@@ -21,6 +21,8 @@
 #include <cstdio>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -58,6 +60,34 @@ luascript::scriptPreinitializer_t withResultStream(lua_iostream::streamAdapter& 
     };
 }
 
+// libFuzzer runs a unit a second time, to look for a leak, when its mallocs
+// and frees do not pair up. The first unit of a process did not: its run's
+// watchdog thread needed a fresh stack (the fuzzer's own thread had taken the
+// cached one), whose thread-local block the C library allocates once and
+// keeps with the stack. A script stopped at its one-second limit then took
+// two seconds of the fuzzer's time ("Executed ... in 2026 ms" for an input
+// replayed alone), though the run itself ended at its limit. Threads started
+// and joined here leave stacks in the cache, and the runs made here make the
+// other allocations done once.
+void warmUp() {
+    std::vector<std::thread> threads(4);
+    for (std::thread& thread : threads)
+        thread = std::thread([] {});
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const char* text : {"return true", "while true do end"}) {
+        const std::string script = text;
+        luascript::scriptRunServices_t services;
+        services.memoryLimitBytes = memoryCeilingBytes;
+        luascript::scriptExecContext context(services);
+        context.setScriptText(&script);
+        context.setTimeLimit(1);
+        std::stringstream out;
+        lua_iostream::streamAdapter stream(out, context.memoryAccount());
+        context.exec(withResultStream(stream), nullptr);
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -69,6 +99,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // (ignorable characters), where it is installed.
     if (!std::setlocale(LC_ALL, "ru_RU.UTF-8"))
         std::setlocale(LC_ALL, "C.UTF-8");
+    warmUp();
     return 0;
 }
 
