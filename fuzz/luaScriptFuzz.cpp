@@ -3,8 +3,9 @@
 // (standard libraries with io, no binary chunks, the unattended time limit
 // and a memory ceiling, both holding inside the library calls).
 //
-// Whatever the text, the run ends with a code, within its limit and the
-// run's own slack (its check granularity, not a second), and no crash. The os
+// Whatever the text, the run ends with a code, within its limit and 200 ms
+// of its own time (not counting what it waited for a processor on a loaded
+// machine), and no crash. The os
 // functions that remove, rename or make files or start programs and
 // io.popen are taken away first (the fuzzer must not remove files or start
 // programs); io, loadfile and dofile stay, reading an empty standard input
@@ -29,9 +30,23 @@ namespace {
 // Below the fuzzer's malloc limit: the ceiling, not the fuzzer, answers a
 // script that asks for too much.
 constexpr size_t memoryCeilingBytes = 64u << 20;
-// What a run may take past its limit: the watchdog's look, the bounded
-// library calls' steps and the unwinding, on a loaded machine.
+// What a run may take past its limit of its own time: the watchdog's look,
+// the bounded library calls' steps and the unwinding.
 constexpr uint64_t slackMs = 200;
+
+// Milliseconds the calling thread has waited for a processor so far, by the
+// scheduler's own count (0 where it keeps none). On a loaded machine a run
+// is held up past its limit by the others' work; that time is no escape.
+uint64_t waitedForProcessorMs() {
+    FILE* file = std::fopen("/proc/thread-self/schedstat", "r");
+    if (!file)
+        return 0;
+    unsigned long long running = 0;
+    unsigned long long waiting = 0;
+    const int read = std::fscanf(file, "%llu %llu", &running, &waiting);
+    std::fclose(file);
+    return read == 2 ? waiting / 1000000 : 0;
+}
 
 bool withoutProgramsOrRemoval(lua_State* L) {
     // The run opens its libraries after this: set them to nil then.
@@ -70,6 +85,7 @@ luascript::scriptPreinitializer_t withResultStream(lua_iostream::streamAdapter& 
 // and joined here leave stacks in the cache, and the runs made here make the
 // other allocations done once.
 void warmUp() {
+    waitedForProcessorMs();
     std::vector<std::thread> threads(4);
     for (std::thread& thread : threads)
         thread = std::thread([] {});
@@ -114,11 +130,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     context.setTimeLimit(luascript::scriptExecContext::defaultTimeLimitMs);
     std::stringstream out;
     lua_iostream::streamAdapter stream(out, context.memoryAccount());
+    const uint64_t waitedBefore = waitedForProcessorMs();
     const errRet result = context.exec(withResultStream(stream), nullptr);
+    const uint64_t waited = waitedForProcessorMs() - waitedBefore;
     if (result.code > 9)
         __builtin_trap();
-    // The limit and the run's slack at most, whatever the script asked of the libraries.
-    if (context.lastTick() - context.startTick() > luascript::scriptExecContext::defaultTimeLimitMs + slackMs)
+    // The limit and the run's slack at most of the run's own time, whatever
+    // the script asked of the libraries.
+    const uint64_t took = context.lastTick() - context.startTick();
+    if (took > luascript::scriptExecContext::defaultTimeLimitMs + slackMs + waited)
         __builtin_trap();
     return 0;
 }
