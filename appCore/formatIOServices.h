@@ -21,6 +21,7 @@ namespace kvApp {
 
 class archiveServices;
 class decodersRegistryInterface;
+class scriptBackstop;
 class scriptLibraryServices;
 class textMacroApp;
 
@@ -53,6 +54,9 @@ struct formatIOServices {
     size_t scriptMemoryLimitBytes = defaultScriptMemoryLimitMb << 20;
     // What a scripted format's run may write to a file.
     size_t scriptOutputLimitBytes = defaultScriptOutputLimitMb << 20;
+    // What the program does with a scripted format's run stuck in one call,
+    // and the marks of the scripts it set aside; null: nothing.
+    scriptBackstop* scriptBackstop = nullptr;
 };
 
 } // namespace kvApp

@@ -16,6 +16,7 @@
 #include "appCore/meteoSessionFactory.h"
 #include "appCore/recoverySaver.h"
 #include "appCore/runnableAppIface.h"
+#include "appCore/scriptBackstop.h"
 #include "appCore/scriptLibraryServices.h"
 #include "appCore/userControl.h"
 #include "application/logsCleanerAppComp.h"
@@ -116,6 +117,13 @@ kvApplication::kvApplication(const std::string& appId, int argc, char** argv, co
             audio->playEvent(soundEvent);
     });
     appRecoveryCtl::setNotifier(this, notifications_.get());
+    stationScriptBackstop::host_t backstop;
+    backstop.isShuttingDown = [this] {
+        const taskControl* tasks = getTaskControl();
+        return tasks && tasks->isShuttingDown();
+    };
+    backstop.notifier = [this] { return getNotifications(); };
+    scriptBackstop_ = std::make_unique<stationScriptBackstop>(std::move(backstop));
     weatherForecast_ = std::make_unique<weather::weatherForecast>(
         notifications_.get(), [this](events::appEvent* event) { postEvent(event); });
     users_ = std::make_unique<users::userControl>(*options_);
@@ -419,6 +427,10 @@ std::shared_ptr<egm2008::correctorInterpolator> kvApplication::getEgmInterpolato
     return index < egmInterpolators_.size() ? egmInterpolators_[index] : nullptr;
 }
 
+scriptBackstop* kvApplication::getScriptBackstop() const {
+    return scriptBackstop_.get();
+}
+
 formatIOServices kvApplication::formatIO() {
     formatIOServices services;
     services.options = this;
@@ -434,6 +446,7 @@ formatIOServices kvApplication::formatIO() {
     services.scriptLibrary = getScriptLibrary();
     services.scriptMemoryLimitBytes = scriptMemoryLimitBytes();
     services.scriptOutputLimitBytes = scriptOutputLimitBytes();
+    services.scriptBackstop = scriptBackstop_.get();
     return services;
 }
 
@@ -523,6 +536,8 @@ void kvApplication::shutDown() {
     deleteAppComponents();
     configuration_.reset();
     tasks_.reset();
+    // Every run has ended with the tasks and the components.
+    scriptBackstop_.reset();
     KVLOGO_I << "Destroying application " << appId_ << "...";
     kvLog::removeSink(ramLogger_);
 }
@@ -532,6 +547,8 @@ void kvApplication::endWithStuckTasks() {
     for (size_t j = 0; j < tasks_->getTasksCount(); ++j)
         if (const auto task = tasks_->getTask(j))
             KVLOGO_E << "Stuck task: \"" << task->getName().text << "\"";
+    // A script run among them is stuck in one call: it is named and set aside.
+    scriptBackstop_->setAsideRunning();
     // Taking down what a stuck worker still runs in would wait for it for
     // ever: what the next start needs is saved, and the process ends here.
     // Should a save wait on the stuck worker too, it ends all the same.

@@ -79,6 +79,8 @@ class archiveServices;
 class componentServices;
 class audioServices;
 class scriptLibraryServices;
+class scriptBackstop;
+class stationScriptBackstop;
 class reportServices;
 struct reportRunServices;
 class extensionServices;
@@ -209,6 +211,8 @@ public:
     audioServices* getAudio() const { return audio_.load(); }
     // The script library; null without a factory for it, and after the shut-down.
     scriptLibraryServices* getScriptLibrary() const { return scriptLibrary_.load(); }
+    // What the program does with a script run stuck in one call; null after the shut-down.
+    scriptBackstop* getScriptBackstop() const;
     // The reports controller; null without a factory for it, and before and after it exists.
     reportServices* getReports() const { return reports_.load(); }
     // The extension manager; null without a factory for it, and after the
@@ -367,6 +371,7 @@ private:
     std::shared_ptr<criticalEventProcessingObject> criticalEvents_;
     std::unique_ptr<taskControl> tasks_;
     std::unique_ptr<notifications::notifications> notifications_;
+    std::unique_ptr<stationScriptBackstop> scriptBackstop_;
     std::unique_ptr<weather::weatherForecast> weatherForecast_;
     std::unique_ptr<formatStrings> textMacros_;
     std::unique_ptr<cache::controller> dataCache_;

@@ -249,6 +249,7 @@ bool archiver::doArchivate(const std::weak_ptr<telemetryDataClass>& tableRef, ar
                     meteoSession::sourceOfSession(session), table, 1, format.get(),
                     session->getApp() ? session->getApp()->formatIO() : kvApp::formatIOServices{}, entry.configName);
             io->setNonInteractive(context.inBackground);
+            io->setPurpose((context.isArchive ? "archive into " : "export into ") + entry.filePath);
             if (!kvUtils::createDirectories(entry.filePath)) {
                 KVLOGO_W << "Not archived, folder not made: " << entry.filePath;
                 result = false;

@@ -127,6 +127,10 @@ public:
     // Nobody waits for the result (archiving runs, reports).
     bool isNonInteractive() const { return nonInteractive_; }
     void setNonInteractive(bool on) { nonInteractive_ = on; }
+    // What the save or load is for, as the log names it (a report's step and
+    // its file, an archive's file); empty when the caller does not say.
+    const std::string& getPurpose() const { return purpose_; }
+    void setPurpose(std::string purpose) { purpose_ = std::move(purpose); }
     bool isLoadWithoutFile() const { return loadWithoutFile_; }
     void setLoadWithoutFile(bool on) { loadWithoutFile_ = on; }
     // 0, or milliseconds after which the caller is asked to repeat the operation.
@@ -151,6 +155,7 @@ private:
     int32_t ioMode_ = 0;
     std::shared_ptr<kvOptions::optionsInterface> configOptions_;
     std::string configId_;
+    std::string purpose_;
     bool configured_ = false;
     dt::trString error_;
     bool preliminary_ = false;

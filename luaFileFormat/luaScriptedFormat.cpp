@@ -35,15 +35,26 @@ std::shared_ptr<luascript::scriptDebugContext> debugContextOf(const formats::fmt
     return std::dynamic_pointer_cast<luascript::scriptDebugContext>(context.getParentObject());
 }
 
+// The log's and the set-aside mark's name of the run: the format, which of
+// its scripts, and what the caller saves or loads.
+std::string scriptName(const formats::fmtBasicInfo_t& info, bool isExport, const formats::fmtIOContext_t& context) {
+    std::string name = std::string(isExport ? "export" : "import") + " script of format \"" + info.name + "\" (" +
+                       info.id + ")";
+    if (!context.getPurpose().empty())
+        name += ", " + context.getPurpose();
+    return name;
+}
+
 std::unique_ptr<luascript::scriptExecContext> makeContext(const formats::fmtIOContext_t& context,
                                                           luascript::scriptDebugContext* debug,
-                                                          const std::string& script) {
+                                                          const std::string& script, std::string name) {
     const kvApp::formatIOServices& services = context.getServices();
-    auto exec = std::make_unique<luascript::scriptExecContext>(
-        luascript::scriptRunServices_t{services.isShuttingDown, services.scriptLibrary,
-                                       services.scriptMemoryLimitBytes, services.scriptOutputLimitBytes});
+    auto exec = std::make_unique<luascript::scriptExecContext>(luascript::scriptRunServices_t{
+        services.isShuttingDown, services.scriptLibrary, services.scriptMemoryLimitBytes,
+        services.scriptOutputLimitBytes, services.scriptBackstop});
     exec->setDebugContext(debug);
     exec->setScriptText(&script);
+    exec->setScriptName(std::move(name));
     if (context.getIOMode())
         exec->setTimeLimit(luaScriptedFormat::sessionTimeLimitMs);
     return exec;
@@ -90,7 +101,7 @@ bool luaScriptedFormat::saveToStreamDefault(std::iostream& out, formats::fmtIOCo
     // never kept waiting in flight.
     if (debug && context.getIOMode())
         table = telemetryDataClass::makeSnapshot(*table, meteoSession::noLockHeld);
-    auto exec = makeContext(context, debug.get(), exportScript_);
+    auto exec = makeContext(context, debug.get(), exportScript_, scriptName(info_, true, context));
     lua_iostream::streamAdapter stream(out, exec->memoryAccount());
     std::shared_ptr<luascript::luaEnvironment> keepEnvironment;
     luascript::luaEnvironment* env = environmentOf(debug, keepEnvironment);
@@ -115,7 +126,7 @@ bool luaScriptedFormat::loadFromStream(std::iostream& in, formats::fmtIOContext_
         return false;
     }
     const std::shared_ptr<luascript::scriptDebugContext> debug = debugContextOf(context);
-    auto exec = makeContext(context, debug.get(), importScript_);
+    auto exec = makeContext(context, debug.get(), importScript_, scriptName(info_, false, context));
     lua_iostream::streamAdapter stream(in, exec->memoryAccount());
     std::shared_ptr<luascript::luaEnvironment> keepEnvironment;
     luascript::luaEnvironment* env = environmentOf(debug, keepEnvironment);

@@ -1,9 +1,12 @@
 #include "luaFileFormat/luascriptFileFormatComp.h"
 
+#include "appCore/kvApplication.h"
+#include "appCore/scriptBackstop.h"
 #include "components/appComponentsController.h"
 #include "logControl/processLogger.h"
 #include "formats/formatsHost.h"
 #include "luaFileFormat/luaScriptedFormat.h"
+#include "luascript/exec/scriptSetAside.h"
 #include "options/kvOptDescriptors.h"
 #include "options/kvOptionsLinkedCollection.h"
 #include "options/optionValueAttributes.h"
@@ -86,6 +89,47 @@ bool luascriptFileFormatComp::buildConfigDescriptors() {
     };
     script("script.export", defaultExportScript(), "Format export script");
     script("script.import", defaultImportScript(), "Format import script");
+    // A script that stayed in one call past its limit ended the program and
+    // was set aside: checked while its text is; unchecked, its mark goes and
+    // the script runs again.
+    const auto markFolder = [self]() -> std::string {
+        const auto component = self.lock();
+        const kvApp::scriptBackstop* backstop = component ? component->getApplication().getScriptBackstop() : nullptr;
+        return backstop ? backstop->markFolder() : std::string();
+    };
+    const auto scriptText = [self](const std::string& key) {
+        const auto component = self.lock();
+        const auto options = component ? component->getOptions() : nullptr;
+        return options ? options->getString(key, std::string()) : std::string();
+    };
+    const auto setAside = [&](const std::string& scriptKey, const char* caption) {
+        set->newDescriptor()
+            ->setPage("Script")
+            .setKey(scriptKey + ".setaside")
+            .setValueType(kvOptions::dvtBool)
+            .setGroup("")
+            .setOwnerClass(trContext)
+            .setOrder(12)
+            .setCaption(caption)
+            .setDefaultBool(false)
+            .setBoolGetter([markFolder, scriptText, scriptKey](kvOptions::kvOptionDescriptor*,
+                                                               kvOptions::optionValueAttributes_t* attributes) {
+                if (attributes)
+                    attributes->handled = true;
+                return luascript::isSetAside(markFolder(), scriptText(scriptKey));
+            })
+            .setBoolSetter([markFolder, scriptText, scriptKey](kvOptions::kvOptionDescriptor*,
+                                                               kvOptions::optionValueAttributes_t* attributes,
+                                                               bool on) {
+                if (attributes)
+                    attributes->handled = true;
+                // Only the backstop sets a script aside.
+                if (!on && luascript::removeSetAsideMark(markFolder(), scriptText(scriptKey)))
+                    KVLOG_I << "Set-aside mark of " << scriptKey << " removed on its option page";
+            });
+    };
+    setAside("script.export", "Export script set aside");
+    setAside("script.import", "Import script set aside");
     const auto changed = [weak = self](kvOptions::kvOptionDescriptor&) {
         if (auto self = std::dynamic_pointer_cast<luascriptFileFormatComp>(weak.lock()))
             self->formatReRegistration(true);

@@ -88,6 +88,10 @@ public:
     int32_t getPausedLine() const { return pausedLine_.load(); }
     void setErrorLine(int32_t line) { errorLine_.store(line); }
     int32_t getErrorLine() const { return errorLine_.load(); }
+    // The run, told to stop, is still inside one call that never looks at
+    // the stop: only the program's end ends it (set by the run's watchdog).
+    void setStuckInCall(bool stuck) { stuckInCall_.store(stuck); }
+    bool isStuckInCall() const { return stuckInCall_.load(); }
 
     void addMessage(int32_t level, const std::string& text);
     // The oldest message, removed; false (record untouched) when none.
@@ -130,6 +134,7 @@ private:
     std::string resultText_;
     std::atomic<int32_t> errorLine_{0};
     std::atomic<int32_t> pausedLine_{-1};
+    std::atomic<bool> stuckInCall_{false};
     std::vector<scriptDebugVar_t> variables_;
     mutable std::mutex varsMutex_;
     std::shared_ptr<luaEnvironment> environment_;

@@ -1,5 +1,7 @@
 #include "luascript/exec/luaProcess.h"
 
+#include "utilities/numberText.h"
+
 #include <chrono>
 
 namespace luascript {
@@ -75,6 +77,7 @@ void luaProcess::workProc() {
             continue;
         }
         currentContext_->setScriptText(&scriptText_);
+        currentContext_->setScriptName("dispatcher script " + kvUtils::integerText(processId_));
         currentContext_->setTimeLimit(0);
         state_ = procStateRunning;
         stopRequest_ = false;

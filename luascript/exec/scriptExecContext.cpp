@@ -11,10 +11,12 @@
 #include "luascript/exec/luaBoundedLibrary.h"
 #include "luascript/exec/luaBoundedPatterns.h"
 #include "luascript/exec/luaModuleLoader.h"
+#include "luascript/exec/scriptSetAside.h"
 #include "luascript/luaEnvironment.h"
 #include "luascript/scriptDebugContext.h"
 #include "luascript/scriptObjectDescription.h"
 #include "platform/platformInfo.h"
+#include "utilities/numberText.h"
 
 #include <algorithm>
 #include <chrono>
@@ -53,6 +55,9 @@ constexpr const char* stopCommandMessage = "Execution stopped";
 constexpr const char* outOfMemoryMessage = "not enough memory";
 constexpr const char* outputLimitMessage = "file output limit reached";
 constexpr const char* internalErrorMessage = "internal error in a library call";
+constexpr const char* setAsideMessage = "Script set aside: it stayed in one call past its limit and ended the "
+                                        "program; remove its mark on its option page, or change the script, to "
+                                        "run it again";
 // What print and warn join of one call, and what a failed run's message keeps:
 // the log takes a few kilobytes of it, the rest is cut with a mark.
 constexpr size_t printedTextBytes = 4096;
@@ -148,7 +153,7 @@ scriptExecContext::scriptExecContext(kvApp::kvApplication& app)
                                                 return tasks && tasks->isShuttingDown();
                                             },
                                             app.getScriptLibrary(), app.scriptMemoryLimitBytes(),
-                                            app.scriptOutputLimitBytes()}) {}
+                                            app.scriptOutputLimitBytes(), app.getScriptBackstop()}) {}
 
 scriptExecContext::scriptExecContext(scriptRunServices_t services) : services_(std::move(services)) {
     luaState_ = lua_newstate(&allocate, this);
@@ -229,6 +234,10 @@ errRet scriptExecContext::run(const scriptPreinitializer_t& preinit, const scrip
             dbg->setLastError(result);
         return result;
     }
+    // The editor runs what it tests, set aside or not.
+    refusedAsSetAside_ = false;
+    if (errRet refused; !dbg && refuseSetAside(*text, refused))
+        return refused;
 
     if (preinit && !preinit(L)) {
         errRet result(errRet::initializeError, dt::trString("Script pre-init error", trContext), 0, {},
@@ -356,9 +365,20 @@ errRet scriptExecContext::run(const scriptPreinitializer_t& preinit, const scrip
     if (dbg)
         dbg->addMessage(dbgMsgSystem, "Script execution started...");
     running_ = true;
-    watchdog_.start(L, [this] { return limitReasonAt(platform::tickCountMs()) != nullptr; });
+    const bool backstopped = services_.backstop && !dbg;
+    if (backstopped)
+        prepareBackstop(*text);
+    scriptWatchdog::stuck_t stuck;
+    if (backstopped || dbg)
+        stuck = [this] { stuckInCall(); };
+    const uint32_t graceMs = services_.backstop ? services_.backstop->graceMs() : kvApp::scriptBackstop::defaultGraceMs;
+    watchdog_.start(
+        L, [this] { return limitReasonAt(platform::tickCountMs()) != nullptr; }, std::move(stuck),
+        std::chrono::milliseconds(graceMs));
     int status = lua_pcall(L, 0, LUA_MULTRET, 0);
     watchdog_.stop();
+    if (backstopped)
+        services_.backstop->left(stuck_);
     // Nothing the script started outlives its run.
     system_.endAll();
     running_ = false;
@@ -421,6 +441,54 @@ errRet scriptExecContext::run(const scriptPreinitializer_t& preinit, const scrip
     default:
         return errRet(errRet::unsuccess);
     }
+}
+
+// The script's name as one line of the log and of its mark.
+std::string scriptExecContext::logName() const {
+    return scriptName_.empty() ? std::string("(unnamed)") : kvLog::oneLineText(scriptName_);
+}
+
+// A script set aside by the backstop fails at once, as a run stopped at a
+// limit: the caller goes on with its other work.
+bool scriptExecContext::refuseSetAside(const std::string& text, errRet& result) {
+    if (!services_.backstop)
+        return false;
+    const std::string folder = services_.backstop->markFolder();
+    if (!isSetAside(folder, text))
+        return false;
+    refusedAsSetAside_ = true;
+    services_.backstop->refused(logName(), setAsideMarkPath(folder, text));
+    result = errRet(errRet::scriptRunError, dt::trString(setAsideMessage, trContext), 0, {}, {});
+    return true;
+}
+
+// What the backstop needs of this run should it stay in one call, made now:
+// then its thread may hold anything.
+void scriptExecContext::prepareBackstop(const std::string& text) {
+    kvApp::scriptBackstop& backstop = *services_.backstop;
+    const uint32_t graceMs = backstop.graceMs();
+    const std::string grace = graceMs % 1000 == 0 ? kvUtils::integerText(graceMs / 1000) + " s"
+                                                  : kvUtils::integerText(graceMs) + " ms";
+    stuck_.name = logName();
+    stuck_.markFolder = backstop.markFolder();
+    stuck_.markPath = setAsideMarkPath(stuck_.markFolder, text);
+    stuck_.markText = setAsideMarkText(stuck_.name);
+    stuck_.stuckLine = "Script stuck in one call " + grace + " past its limit: " + stuck_.name +
+                       "; it is set aside until its mark " + stuck_.markPath +
+                       " is removed on its option page, or the script is changed\n";
+    backstop.entered(stuck_);
+}
+
+// On the watchdog's thread: the run's own thread is inside a call that
+// never looks at the limits.
+void scriptExecContext::stuckInCall() {
+    if (debugContext_) {
+        // The operator decides: the editor offers the restart.
+        debugContext_->setStuckInCall(true);
+        return;
+    }
+    if (services_.backstop)
+        services_.backstop->stuck(stuck_);
 }
 
 void scriptExecContext::raise(lua_State* L, const char* message) {

@@ -11,9 +11,13 @@
 // limit has passed. The state's memory has a ceiling, which also holds what
 // the program's objects keep of what the script wrote (the context is the
 // run's memory account). A run has a locale of its own (what os.setlocale
-// sets stays in the run) whose string comparisons are bounded.
+// sets stays in the run) whose string comparisons are bounded. A run still
+// inside one call its grace after a limit stopped it goes to the program's
+// backstop (the editor's run tells its debug context instead); a script the
+// backstop set aside is not run.
 // Create, configure, exec once, destroy.
 #include "appCore/formatIOServices.h"
+#include "appCore/scriptBackstop.h"
 #include "debugging/errRet.h"
 #include "luascript/exec/scriptMemoryAccount.h"
 #include "luascript/exec/scriptSystemAccess.h"
@@ -54,6 +58,10 @@ struct scriptRunServices_t {
     size_t memoryLimitBytes = kvApp::defaultScriptMemoryLimitMb << 20;
     // What the run may write to files (not memory).
     size_t outputLimitBytes = kvApp::defaultScriptOutputLimitMb << 20;
+    // What the program does with a run stuck in one call, and where the
+    // scripts it set aside are marked; null: nothing (a stuck run holds its
+    // caller) and no script is set aside.
+    kvApp::scriptBackstop* backstop = nullptr;
 };
 
 class scriptExecContext {
@@ -76,6 +84,9 @@ public:
     uint32_t getTimeLimit() const { return timeLimitMs_; }
     // Set from another thread to stop a run without a debug context.
     void setStopFlag(const std::atomic<bool>* flag) { stopFlag_ = flag; }
+    // Names the script in the log and in its set-aside mark: its format,
+    // which script, what the run is for.
+    void setScriptName(std::string name) { scriptName_ = std::move(name); }
     lua_State* state() const { return luaState_; }
 
     // Codes: 0 the script returned true; 1 it returned anything else (a
@@ -91,9 +102,12 @@ public:
     bool stoppedAtShutdown() const { return stoppedAtShutdown_; }
     // The last run failed because it wrote more to files than its output bound.
     bool stoppedAtOutputLimit() const { return stoppedAtOutputLimit_; }
+    // The last run was refused: the backstop set its script aside.
+    bool refusedAsSetAside() const { return refusedAsSetAside_; }
     // Any of them: the run says nothing about the caller's other work.
     bool stoppedAtLimit() const {
-        return stoppedAtTimeLimit_ || stoppedAtMemoryLimit_ || stoppedAtShutdown_ || stoppedAtOutputLimit_;
+        return stoppedAtTimeLimit_ || stoppedAtMemoryLimit_ || stoppedAtShutdown_ || stoppedAtOutputLimit_ ||
+               refusedAsSetAside_;
     }
     // The heap and the bytes charged by the program's objects.
     size_t memoryInUse() const { return memoryInUse_; }
@@ -119,6 +133,10 @@ private:
     void release(size_t bytes);
     void chargeOutput(size_t bytes);
     errRet run(const scriptPreinitializer_t& preinit, const scriptDumperFn_t* dumper);
+    bool refuseSetAside(const std::string& text, errRet& result);
+    void prepareBackstop(const std::string& text);
+    void stuckInCall();
+    std::string logName() const;
     const char* provideModuleText(lua_State* L, const char* moduleName);
     void hook(lua_State* L, lua_Debug* ar);
     void pause(lua_State* L, lua_Debug* ar);
@@ -158,6 +176,7 @@ private:
     bool stoppedAtMemoryLimit_ = false;
     bool stoppedAtShutdown_ = false;
     bool stoppedAtOutputLimit_ = false;
+    bool refusedAsSetAside_ = false;
     // Bytes the run wrote to files, and whether its bound refused one write.
     size_t written_ = 0;
     bool outputRefused_ = false;
@@ -180,6 +199,9 @@ private:
     // The run's own locale, while exec runs.
     platform::threadLocale* locale_ = nullptr;
     const std::string* scriptText_ = nullptr;
+    std::string scriptName_;
+    // The run as the backstop knows it, while the script body runs.
+    kvApp::stuckScript_t stuck_;
     account_t account_{*this};
     scriptWatchdog watchdog_{&countHook};
     // The commands and files the script reaches, held to the run's limits.

@@ -27,9 +27,11 @@ scriptWatchdog::~scriptWatchdog() {
     stop();
 }
 
-void scriptWatchdog::start(lua_State* main, passed_t passed) {
+void scriptWatchdog::start(lua_State* main, passed_t passed, stuck_t stuck, std::chrono::milliseconds grace) {
     stop();
     passed_ = std::move(passed);
+    stuck_ = std::move(stuck);
+    grace_ = grace;
     fired_ = false;
     running_.assign(1, main);
     current_ = main;
@@ -66,7 +68,7 @@ void scriptWatchdog::watch() {
     while (!stopping_ && !fired_) {
         wake_.wait_for(lock, lookEvery);
         if (stopping_ || fired_)
-            return;
+            break;
         if (passed_()) {
             fired_ = true;
             // Without the interruption the count hook and the bounded
@@ -74,6 +76,12 @@ void scriptWatchdog::watch() {
             interrupt_->interrupt();
         }
     }
+    // The run stops at its next instruction or bounded library step; one
+    // that does not within the grace is in a call that never looks.
+    if (stopping_ || !stuck_ || wake_.wait_for(lock, grace_, [this] { return stopping_; }))
+        return;
+    lock.unlock();
+    stuck_();
 }
 
 void scriptWatchdog::fire() {

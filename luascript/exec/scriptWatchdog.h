@@ -9,12 +9,14 @@
 // interpreter's thread (as from a signal handler), not from another thread,
 // whose write races with the frames the run pushes and frees. A run then
 // outlives its limit by the library call in progress only, and the bounded
-// library calls look at the mark too.
+// library calls look at the mark too. A run still under way its grace after
+// the mark is stuck in a call nothing charges: the watchdog says so once.
 #include "platform/threadInterrupt.h"
 
 #include <lua.hpp>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -28,14 +30,19 @@ class scriptWatchdog {
 public:
     // Asked on the watchdog's thread: true once the run has passed a limit.
     using passed_t = std::function<bool()>;
+    // Called on the watchdog's thread, the run's own thread still in a call;
+    // it may end the process.
+    using stuck_t = std::function<void()>;
 
     explicit scriptWatchdog(lua_Hook hook) : hook_(hook) {}
     ~scriptWatchdog();
     scriptWatchdog(const scriptWatchdog&) = delete;
     scriptWatchdog& operator=(const scriptWatchdog&) = delete;
 
-    // On the run's thread: watches the run in main until stop.
-    void start(lua_State* main, passed_t passed);
+    // On the run's thread: watches the run in main until stop; with stuck set,
+    // calls it when the run is still under way its grace after the mark.
+    void start(lua_State* main, passed_t passed, stuck_t stuck = {},
+               std::chrono::milliseconds grace = std::chrono::milliseconds(0));
     void stop();
     // From the run's own thread, when it finds a limit passed first.
     void fire();
@@ -52,6 +59,8 @@ private:
 
     const lua_Hook hook_;
     passed_t passed_;
+    stuck_t stuck_;
+    std::chrono::milliseconds grace_{0};
     std::mutex mutex_;
     std::condition_variable wake_;
     bool stopping_ = false;

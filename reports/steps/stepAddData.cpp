@@ -104,6 +104,16 @@ errRet stepAddData::execute(reportContext& context) {
                                formatIO ? formatIO() : kvApp::formatIOServices{}, configId);
     io.setPreliminary(sequence().isPreliminary());
     io.setNonInteractive(true);
+
+    kvApp::formatContext_t macros;
+    macros.setSessionData(run.source() ? run.source()->macroSession() : nullptr, run.data().get());
+    macros.setApp(&context.services().texts);
+    macros.formatId = formatId;
+    kvApp::textFormatter formatter(macros);
+    const std::string fileName = formatter.format(opts->getString(fileMaskKey, std::string()));
+    // A script that gets stuck is named by its report, step and file.
+    io.setPurpose("report \"" + context.name() + "\" step " + uid() + " (" + sequence().stepDescription(uid()) +
+                  ") into " + fileName);
     const enc::encoding_t* coder = enc::encoding_t::getCoder(encoding, true);
     if (!format->saveToStream(stream, io, coder)) {
         logFormatFailure(formatId, io.getError().text);
@@ -114,15 +124,10 @@ errRet stepAddData::execute(reportContext& context) {
                       __LINE__, trContext, __func__);
     }
 
-    kvApp::formatContext_t macros;
-    macros.setSessionData(run.source() ? run.source()->macroSession() : nullptr, run.data().get());
-    macros.setApp(&context.services().texts);
-    macros.formatId = formatId;
-    kvApp::textFormatter formatter(macros);
     targetData_t data;
     data.stream = &stream;
     data.formatId = formatId;
-    data.fileName = formatter.format(opts->getString(fileMaskKey, std::string()));
+    data.fileName = fileName;
     for (const auto& target : context.targets()) {
         if (!target)
             continue;

@@ -795,4 +795,228 @@ INSTANTIATE_TEST_SUITE_P(
                       std::string("Stdout: o\\n") + kForgedFault}}),
     [](const ::testing::TestParamInfo<singleCall_t>& info) { return std::string(info.param.name); });
 
+// A script held in a call that nothing a run charges: os.getenv of a name
+// the preloaded library blocks on for good, in a report's data step while a
+// flight is under way. A run told to stop at its limit or by the shut-down
+// cannot come out of it; only the end of the process ends it.
+struct stuckCall_t {
+    const char* name;
+    bool terminate; // a termination request once the call has begun; else only its time limit
+};
+
+void PrintTo(const stuckCall_t& row, std::ostream* out) {
+    *out << row.name;
+}
+
+constexpr size_t kFlightRecords = 30;
+
+class stuckCallEndToEnd : public scriptLimitEndToEnd, public ::testing::WithParamInterface<stuckCall_t> {
+protected:
+    fs::path callStarted() const { return dir_ / "callStarted"; }
+    fs::path holding() const { return dir_ / "kvStuck"; }
+    fs::path marks() const { return dir_ / "kvScripts"; }
+
+    void SetUp() override {
+        scriptLimitEndToEnd::SetUp();
+        if (HasFatalFailure())
+            return;
+        std::map<std::string, double> model;
+        ASSERT_TRUE(programStart::readModelStation(flight_.truth, model));
+        kvOptions::kvOptionsHolder o("app");
+        programStart::storeDemoConfiguration(o, model, (dir_ / "arch").string() + "/", 1);
+        addScriptedFormat(o, 0, "U1", kNextExport, "txt");
+        // Held only while the file kvStuck is there: the same text runs again once it is gone.
+        script_ = "io.open([[" + callStarted().string() +
+                  "]], 'w'):close() local held = io.open('kvStuck') if held then held:close() "
+                  "os.getenv('KV_TEST_STUCK_CALL') end result.stream:writeStr('call') return true";
+        addScriptedFormat(o, 1, "U2", script_, "txt");
+        o.setLLong("appComps.rows", 2);
+        o.setLLong("msess0.arch.rows", 0);
+        addFolderReport(o, "call", "next.txt");
+        ASSERT_TRUE(kvApp::saveConfiguration(&o, kAppId));
+    }
+
+    // A flight past launch with its records, left in the recovery files as a
+    // crash leaves it; no script runs in this process.
+    void seedFlight() {
+        char arg0[] = "kestrovin";
+        char* argv[] = {arg0, nullptr};
+        kvApp::kvApplication::startOptions_t options = programStart::stationStartOptions();
+        options.reportsFactory = {};
+        options.archiveFactory = {};
+        {
+            kvApp::kvApplication app(kAppId, 1, argv, "runId:seed", options);
+            app.getOptions()->setLLong("app.recovery.store.interval", 1, false);
+            app.run();
+            auto session = app.getSession(0);
+            ASSERT_TRUE(session);
+            uid_ = session->getUid();
+            kvTest::switchSessionTo(*session, "flyup");
+            kvTest::feedRisingFlight(*session, kFlightRecords);
+            ASSERT_TRUE(kvTest::saveAsACrashLeavesIt(app, *session));
+            kvTest::switchSessionTo(*session, "done");
+        }
+        kvTest::keepOnlyTheCrashSave(dir_ / kAppId);
+    }
+
+    // Whether a recovery file written after since holds the whole flight.
+    bool savedWithTheFlight(fs::file_time_type since) const {
+        for (int index : {1, 2}) {
+            const fs::path file = dir_ / kAppId / (appRecoveryCtl::kRecoveryFileBase + std::to_string(index));
+            std::error_code ec;
+            if (fs::last_write_time(file, ec) > since && !ec &&
+                kvTest::flightInRecoveryFile(file.string(), uid_).records == kFlightRecords)
+                return true;
+        }
+        return false;
+    }
+
+    // The error logs (the application processes' standard error), joined.
+    std::string errorLog() const {
+        std::string all;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(dir_ / "zmLogs", ec))
+            if (entry.path().filename().string().find(".error.") != std::string::npos)
+                all += fileText(entry.path());
+        return all;
+    }
+
+    // The set-aside marks in the folder.
+    std::vector<fs::path> markFiles() const {
+        std::vector<fs::path> found;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(marks(), ec))
+            if (entry.path().extension() == ".setaside")
+                found.push_back(entry.path());
+        return found;
+    }
+
+    // Waits until the process has ended, its peak resident size (kB) seen meanwhile; false when it did not.
+    static bool waitForEnd(pid_t pid, int seconds, long& peakKb) {
+        const std::string status = "/proc/" + std::to_string(pid) + "/status";
+        return kvTest::waitUntil(
+            [&] {
+                std::ifstream in(status);
+                const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+                if (text.empty() || text.find("State:\tZ") != std::string::npos)
+                    return true;
+                const size_t at = text.find("VmHWM:");
+                if (at != std::string::npos)
+                    peakKb = std::max(peakKb, std::stol(text.substr(at + 6)));
+                return false;
+            },
+            seconds);
+    }
+
+    std::string script_;
+    std::string uid_;
+};
+
+// Fault: a run stopped at its limit, or by the shut-down, waited for the call
+// it was in to come back; one that never did held the report, and the station
+// with it, for good: the flight's reports stopped, and only the shut-down's
+// bound ended the program (exit 37), with the script ready to do the same at
+// the next start. Now, the grace after its limit, the program names the
+// script, sets it aside, saves and ends for recovery; the launcher starts it
+// again with the flight, and that start refuses the script with a text saying
+// how to bring it back, while the report goes on. Removed, the mark lets the
+// same text run again. Held at the shut-down, the script is named among the
+// stuck tasks and set aside.
+TEST_P(stuckCallEndToEnd, TheProgramSetsTheScriptAsideAndComesBackWithTheFlight) {
+    const stuckCall_t& row = GetParam();
+    seedFlight();
+    if (HasFatalFailure())
+        return;
+    std::ofstream(holding()).close();
+    const pid_t launcher = startStation({"LD_PRELOAD=" KV_STUCK_CALL_LIBRARY});
+    ASSERT_GT(launcher, 0);
+    ASSERT_TRUE(kvTest::waitUntil([&] { return fs::exists(callStarted()); }, 180))
+        << programLog() << fileText(dir_ / "terminal.txt");
+    const auto calledAt = std::chrono::steady_clock::now();
+    const std::vector<pid_t> first = stationProcesses(true);
+    ASSERT_EQ(first.size(), 1u);
+    if (row.terminate)
+        ::kill(launcher, SIGTERM);
+
+    // Before, the process never ended by itself.
+    long peakKb = 0;
+    ASSERT_TRUE(waitForEnd(first.front(), 180, peakKb)) << programLog();
+    const auto endedAt = std::chrono::steady_clock::now();
+    const auto tookMs = std::chrono::duration_cast<std::chrono::milliseconds>(endedAt - calledAt).count();
+    std::cout << row.name << ": from the call to the end " << tookMs << " ms, peak resident " << peakKb
+              << " kB\n";
+    const auto since = fs::file_time_type::clock::now();
+
+    const std::string name = "export script of format \"Lua scripted file format\" (lua_sfmt_cmp.U2), report "
+                             "\"Folder report\" step s (call) into call.txt";
+    const std::vector<fs::path> set = markFiles();
+    ASSERT_EQ(set.size(), 1u) << programLog();
+    const std::string mark = "kvScripts/" + set.front().filename().string();
+    std::ifstream in(set.front());
+    std::string named;
+    std::getline(in, named);
+    EXPECT_EQ(named, name);
+    std::string log = programLog();
+    if (row.terminate) {
+        EXPECT_EQ(kvTest::waitChild(launcher, kShutdownSeconds), 0) << fileText(dir_ / "terminal.txt");
+        log = programLog();
+        EXPECT_EQ(occurrences(log, "Stuck script: " + name + "; it is set aside until its mark " + mark +
+                                       " is removed on its option page, or the script is changed"),
+                  1u)
+            << log;
+        EXPECT_EQ(occurrences(log, "Shut-down ends with exit code 37"), 1u) << log;
+        std::cout << lineWith(log, "Stuck script: ") << "\n";
+        ASSERT_TRUE(kvTest::waitUntil([&] { return stationProcesses().empty(); }, 60));
+        return;
+    }
+    // The limit (3 s), the grace (10 s) and the end's own bound (5 s): a loaded machine may add to
+    // them, while a run that was not ended would not end at all.
+    EXPECT_LE(tookMs, (3 + 10 + 5) * 1000 + 30000);
+    EXPECT_EQ(occurrences(errorLog(), "Script stuck in one call 10 s past its limit: " + name +
+                                          "; it is set aside until its mark " + mark +
+                                          " is removed on its option page, or the script is changed\n"),
+              1u)
+        << errorLog();
+    EXPECT_EQ(occurrences(log, "The program ends for recovery, exit code 35"), 1u) << log;
+
+    // The launcher's next start: the flight restored, the script refused while the report goes on.
+    ASSERT_TRUE(kvTest::waitUntil([&] { return savedWithTheFlight(since); }, 180))
+        << programLog() << fileText(dir_ / "terminal.txt");
+    ASSERT_TRUE(kvTest::waitUntil([&] { return fs::exists(dir_ / "out" / "next.txt"); }, 120)) << programLog();
+    EXPECT_EQ(fileText(dir_ / "out" / "next.txt"), "next");
+    log = programLog();
+    const std::string refused = lineWith(log, "Format lua_sfmt_cmp.U2 wrote nothing: ");
+    EXPECT_TRUE(refused.ends_with("Script set aside: it stayed in one call past its limit and ended the program; "
+                                  "remove its mark on its option page, or change the script, to run it again"))
+        << refused;
+    EXPECT_EQ(occurrences(log, "Script set aside: " + name +
+                                   ": it stayed in one call past its time limit and ended the program; it does "
+                                   "not run until its mark " +
+                                   mark + " is removed on its option page, or the script is changed"),
+              1u)
+        << log;
+    EXPECT_FALSE(fs::exists(dir_ / "out" / "call.txt"));
+    // For the record: what the operator finds in the logs.
+    std::cout << lineWith(errorLog(), "Script stuck in one call") << "\n"
+              << lineWith(log, "The program ends for recovery") << "\n"
+              << refused << "\n"
+              << lineWith(log, "Script set aside: export") << "\n";
+
+    // The option page's removal: the same text runs again (no longer held).
+    fs::remove(holding());
+    fs::remove(set.front());
+    ASSERT_TRUE(kvTest::waitUntil([&] { return fs::exists(dir_ / "out" / "call.txt"); }, 120)) << programLog();
+    EXPECT_EQ(fileText(dir_ / "out" / "call.txt"), "call");
+
+    ::kill(launcher, SIGTERM);
+    EXPECT_EQ(kvTest::waitChild(launcher, kShutdownSeconds), 0) << fileText(dir_ / "terminal.txt");
+    ASSERT_TRUE(kvTest::waitUntil([&] { return stationProcesses().empty(); }, 60));
+}
+
+INSTANTIATE_TEST_SUITE_P(calls, stuckCallEndToEnd,
+                         ::testing::Values(stuckCall_t{"atItsLimit", false}, stuckCall_t{"atTheShutDown", true}),
+                         [](const ::testing::TestParamInfo<stuckCall_t>& info) {
+                             return std::string(info.param.name);
+                         });
+
 } // namespace

@@ -1,10 +1,12 @@
 // A scripted-format component registers its format; the format's Lua export
 // writes a flight and its import reads it back.
 #include "luaFileFormat/luaScriptedFormat.h"
+#include "appCore/scriptBackstop.h"
 #include "formats/fmtIOContext.h"
 #include "formats/formatsHost.h"
 #include "formats/formatsTestSupport.h"
 #include "luaFileFormat/luascriptFileFormatComp.h"
+#include "luascript/exec/scriptSetAside.h"
 #include "luascript/luaEnvironment.h"
 #include "luascript/scriptDebugContext.h"
 #include "meteoSessions/MeteoSessionController.h"
@@ -20,6 +22,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <atomic>
 #include <sstream>
 #include <thread>
@@ -130,6 +134,48 @@ TEST_F(luaScriptedFormatTest, TheEditorReadsAndWritesScriptsUntilTheComponentIsG
     attributes.handled = true;
     EXPECT_EQ(set->getValueText(import.get(), &attributes), "");
     EXPECT_FALSE(attributes.handled);
+}
+
+// Fault: a script the program set aside after it stayed in one call could be
+// brought back only by hand in the marks' folder. Now the format's Script page
+// shows it checked; unchecked there, its mark goes and the same text runs
+// again. A changed script is never set aside.
+TEST_F(luaScriptedFormatTest, TheScriptPageShowsASetAsideScriptAndUncheckingItRunsItAgain) {
+    auto component = addComponent("U1");
+    const std::string script = "result.stream:writeStr('ran') return true";
+    component->getOptions()->setString("script.export", script, false);
+    const auto set = component->getConfigDescriptors();
+    ASSERT_TRUE(set);
+    std::shared_ptr<kvOptions::kvOptionDescriptor> setAside;
+    for (const auto& d : set->descriptors())
+        if (d->shortKey() == "script.export.setaside")
+            setAside = d;
+    ASSERT_TRUE(setAside);
+    EXPECT_EQ(setAside->page(), "Script");
+    EXPECT_EQ(setAside->caption(), "Export script set aside");
+
+    const std::string folder = app_->getScriptBackstop()->markFolder();
+    EXPECT_FALSE(set->getValueBool(setAside.get()));
+    std::filesystem::create_directories(folder);
+    std::ofstream(luascript::setAsideMarkPath(folder, script)) << luascript::setAsideMarkText("the export");
+    EXPECT_TRUE(set->getValueBool(setAside.get()));
+    auto format = registry().makeFormat("lua_sfmt_cmp.U1");
+    ASSERT_TRUE(format);
+    std::stringstream refused;
+    std::string error;
+    EXPECT_FALSE(save(*format, formatsTest::makeTable(), refused, &error));
+    EXPECT_TRUE(error.starts_with("Script set aside: ")) << error;
+    EXPECT_EQ(refused.str(), "");
+
+    // Checking it sets nothing aside; only the program does.
+    set->setValueBool(setAside.get(), nullptr, true);
+    EXPECT_TRUE(set->getValueBool(setAside.get()));
+    set->setValueBool(setAside.get(), nullptr, false);
+    EXPECT_FALSE(set->getValueBool(setAside.get()));
+    EXPECT_FALSE(std::filesystem::exists(luascript::setAsideMarkPath(folder, script)));
+    std::stringstream ran;
+    EXPECT_TRUE(save(*format, formatsTest::makeTable(), ran, &error)) << error;
+    EXPECT_EQ(ran.str(), "ran");
 }
 
 TEST_F(luaScriptedFormatTest, ChangingOneComponentsExtensionKeepsTheOthersTable) {

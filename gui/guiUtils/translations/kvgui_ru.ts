@@ -3164,6 +3164,14 @@ Do you want to replace it?</source>
         <translation>Скрипт импорта формата</translation>
     </message>
     <message>
+        <source>Export script set aside</source>
+        <translation>Скрипт экспорта отложен</translation>
+    </message>
+    <message>
+        <source>Import script set aside</source>
+        <translation>Скрипт импорта отложен</translation>
+    </message>
+    <message>
         <source>Format name</source>
         <translation>Название формата</translation>
     </message>
@@ -4167,6 +4175,18 @@ Do you want to replace it?</source>
         <translation>Редактор скриптов</translation>
     </message>
     <message>
+        <source>Test run stuck in one call</source>
+        <translation>Тестовый запуск застрял в одном вызове</translation>
+    </message>
+    <message>
+        <source>The test run did not stop: it is inside one call that does not look at the stop (a library or system call). Only the end of the program ends it.
+
+Restart the program now? What the next start needs is saved first, and the program starts again with its flight.</source>
+        <translation>Тестовый запуск не остановился: он внутри одного вызова, который не проверяет остановку (вызов библиотеки или системы). Завершить его может только завершение программы.
+
+Перезапустить программу сейчас? Сначала сохраняется всё нужное следующему запуску, и программа запускается снова со своим выпуском.</translation>
+    </message>
+    <message>
         <source>Script</source>
         <translation>Скрипт</translation>
     </message>
@@ -4541,6 +4561,17 @@ Save changes?</source>
     <message>
         <source>Recovery</source>
         <translation>Восстановление</translation>
+    </message>
+</context>
+<context>
+    <name>kvApp::scriptBackstop</name>
+    <message>
+        <source>Script set aside</source>
+        <translation>Скрипт отложен</translation>
+    </message>
+    <message>
+        <source>The script %1 stayed in one call past its time limit and ended the program. It does not run again until its mark is removed on its option page (&quot;set aside&quot; beside the script), or the script is changed.</source>
+        <translation>Скрипт %1 остался в одном вызове дольше своего предела времени и завершил программу. Он не запускается, пока его метка не снята на странице его параметров (&quot;отложен&quot; рядом со скриптом) или пока скрипт не изменён.</translation>
     </message>
 </context>
 <context>
@@ -8866,6 +8897,10 @@ Save changes?</source>
     <message>
         <source>S7-NMEA decoder</source>
         <translation>Декодер S7-NMEA</translation>
+    </message>
+    <message>
+        <source>Script backstop</source>
+        <translation>Предел застрявших скриптов</translation>
     </message>
     <message>
         <source>Script execution context</source>

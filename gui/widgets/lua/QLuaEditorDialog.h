@@ -104,6 +104,9 @@ public:
     // formats are made (may be null: test runs then find no format).
     struct services_t {
         std::shared_ptr<formats::formatsHostKeeper> formats;
+        // Ends the program for recovery when the operator restarts it for a
+        // run stuck in one call; empty: the application's script backstop.
+        std::function<void(const std::string& why)> restart;
     };
 
     QLuaEditorDialog(kvApp::kvApplication& application, services_t services);
@@ -240,6 +243,9 @@ private:
     void executionFmtExport(const luascript::scriptObjectDescription_t& object,
                             const std::shared_ptr<meteoSession::MeteoSessionController>& session,
                             const std::shared_ptr<luascript::scriptDebugContext>& context);
+    // A run told to stop and still inside one call: says so once and offers
+    // the program's restart, which alone ends it.
+    void offerRestartOfStuckRun(const std::shared_ptr<luascript::scriptDebugContext>& context);
     // The end-of-run call on the GUI thread.
     void endOfRun(const std::shared_ptr<luascript::scriptDebugContext>& context, bool withResult);
 
@@ -255,6 +261,8 @@ private:
     std::vector<QMenu*> styledMenus_;
     QTimer dbgTimer_;
     QTimer helpTimer_;
+    // The run whose stuck call was told of last.
+    std::shared_ptr<luascript::scriptDebugContext> stuckTold_;
     bool msgQueueDrained_ = true;
     int varGeneration_ = 0;
     // Messages taken but not yet in their list: a list lays out every row

@@ -2,6 +2,7 @@
 // whole scripted format (export into memory, import from a file) on a worker
 // thread with a debug context the GUI polls every 50 ms.
 #include "appCore/kvApplication.h"
+#include "appCore/scriptBackstop.h"
 #include "debugging/errRet.h"
 #include "formats/fmtIOContext.h"
 #include "formats/formatsHost.h"
@@ -334,6 +335,8 @@ void QLuaEditorDialog::dbgTimerUpdater() {
     openedScript_t* script = currentScript();
     const auto context = script ? script->runContext() : nullptr;
     if (context && context->getExecState() != luascript::dbgStateIdle) {
+        if (context->isStuckInCall())
+            offerRestartOfStuckRun(context);
         updateDebugActions();
         pumpDebugMessages();
         if (!msgQueueDrained_)
@@ -349,6 +352,33 @@ void QLuaEditorDialog::dbgTimerUpdater() {
         dbgTimer_.setInterval(drainTickMs);
     else
         dbgTimer_.stop();
+}
+
+// The editor's runs have no limit and are never ended behind the operator's
+// back: the watchdog only marks a run that did not stop within its grace.
+void QLuaEditorDialog::offerRestartOfStuckRun(const std::shared_ptr<scriptDebugContext>& context) {
+    if (stuckTold_ == context)
+        return;
+    stuckTold_ = context;
+    context->addMessage(luascript::dbgMsgError,
+                        "The run is stuck in one call that does not look at the stop; only the program's "
+                        "restart ends it");
+    auto box = msgBox::create(this);
+    const int answer =
+        box->question(this, tr("Test run stuck in one call"),
+                      tr("The test run did not stop: it is inside one call that does not look at the stop (a "
+                         "library or system call). Only the end of the program ends it.\n\nRestart the program "
+                         "now? What the next start needs is saved first, and the program starts again with its "
+                         "flight."),
+                      msgBox::Yes | msgBox::No, msgBox::No);
+    // The call may have come back while the question was open.
+    if (answer != msgBox::Yes || context->getExecState() == luascript::dbgStateIdle)
+        return;
+    const std::string why = "The script editor's test run is stuck in one call; the operator restarts the program";
+    if (services_.restart)
+        services_.restart(why);
+    else if (kvApp::scriptBackstop* backstop = application_.getScriptBackstop())
+        backstop->endForRecovery(why);
 }
 
 void QLuaEditorDialog::pumpDebugMessages() {

@@ -8,10 +8,13 @@
 #include "debugging/errRet.h"
 #include "luascript/luaEnvironment.h"
 
+#include <QLabel>
 #include <QTableWidget>
 #include <QTextEdit>
 
+#include "support/dialogButtons.h"
 #include "support/modalWatcher.h"
+#include "support/screenshotCheck.h"
 
 #include <chrono>
 #include <fstream>
@@ -271,6 +274,73 @@ TEST_F(scriptEditor, ClosingATabOrTheWindowDuringAnEndlessLoopReturnsAtOnce) {
         }
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
     }
+}
+
+// Fault: a test run told to stop but held in a call that never looks at the
+// stop stayed "running" for good, and the editor said nothing of it; ending it
+// behind the operator's back is not the program's to do. Now the run's
+// watchdog marks it stuck once its grace has passed (as set here), the editor
+// says so once and offers the program's restart, which only a Yes starts.
+TEST_F(scriptEditor, ARunStuckInOneCallIsToldAndTheRestartOffered) {
+    app_->getOptions()->setString(std::string("compOpts.") + formatUid + ".script.export", endlessExport,
+                                  false);
+    const char* const stuckMessage =
+        "[ERR!] The run is stuck in one call that does not look at the stop; only the program's restart ends it";
+    for (const char* answer : {"No", "Yes"}) {
+        SCOPED_TRACE(answer);
+        QLuaEditorDialog& window = editor();
+        window.openScriptObject(formatScriptId("script.export"), true);
+        auto* script = window.currentScript();
+        actionNamed(window, "Run test")->trigger();
+        ASSERT_TRUE(processUntil([&] { return execState(script) == luascript::dbgStateRunning; }));
+        const size_t restartsBefore = owner_.restarts.size();
+        kvTest::modalWatcher watcher(true);
+        QString title;
+        QString text;
+        watcher.expect([&](QWidget& box) {
+            title = box.windowTitle();
+            for (const QLabel* label : box.findChildren<QLabel*>())
+                text += label->text();
+            kvTest::buttonNamed(box, answer)->click();
+        });
+        script->runContext()->setStuckInCall(true);
+        ASSERT_TRUE(processUntil([&] { return watcher.allHandled(); }));
+        EXPECT_EQ(title, "Test run stuck in one call");
+        EXPECT_TRUE(text.contains("Only the end of the program ends it.")) << text.toStdString();
+        EXPECT_TRUE(text.contains("Restart the program now?")) << text.toStdString();
+        ASSERT_TRUE(processUntil([&] { return itemTexts(script->messages).contains(stuckMessage); }));
+        EXPECT_EQ(owner_.restarts.size(), restartsBefore + (std::string(answer) == "Yes" ? 1 : 0));
+        // Told once: later ticks of the same run ask no more.
+        ASSERT_TRUE(watcher.settle());
+        EXPECT_EQ(watcher.seen().size(), 1u);
+        EXPECT_EQ(itemTexts(script->messages).count(stuckMessage), 1);
+        actionNamed(window, "Stop test")->trigger();
+        ASSERT_TRUE(runEnded(window));
+        window.closeScript(script);
+    }
+    ASSERT_EQ(owner_.restarts.size(), 1u);
+    EXPECT_EQ(owner_.restarts.front(),
+              "The script editor's test run is stuck in one call; the operator restarts the program");
+}
+
+TEST_F(scriptEditor, StuckRunQuestionScreenshot) {
+    KV_SKIP_WITHOUT_SCREEN();
+    app_->getOptions()->setString(std::string("compOpts.") + formatUid + ".script.export", endlessExport,
+                                  false);
+    QLuaEditorDialog& window = editor();
+    window.openScriptObject(formatScriptId("script.export"), true);
+    auto* script = window.currentScript();
+    actionNamed(window, "Run test")->trigger();
+    ASSERT_TRUE(processUntil([&] { return execState(script) == luascript::dbgStateRunning; }));
+    kvTest::modalWatcher watcher(true);
+    watcher.expect([](QWidget& box) {
+        EXPECT_TRUE(kvTest::checkScreenshot(box, "luaEditorStuckRun"));
+        kvTest::buttonNamed(box, "No")->click();
+    });
+    script->runContext()->setStuckInCall(true);
+    ASSERT_TRUE(processUntil([&] { return watcher.allHandled(); }));
+    actionNamed(window, "Stop test")->trigger();
+    ASSERT_TRUE(runEnded(window));
 }
 
 } // namespace

@@ -34,6 +34,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 // Readable failures of QString comparisons.
 inline void PrintTo(const QString& text, std::ostream* out) {
@@ -110,10 +111,15 @@ protected:
             : app_(app), hosts_(hosts) {}
         scriptEditorWindow* scriptEditor() override {
             if (!window || window->isLetGo())
-                window = new QLuaEditorDialog(*app_, QLuaEditorDialog::services_t{hosts_.formatsKeeper});
+                window = new QLuaEditorDialog(*app_, QLuaEditorDialog::services_t{hosts_.formatsKeeper, restart});
             return window.data();
         }
         QPointer<QLuaEditorDialog> window;
+        // The program's restart for a run stuck in one call: counted, never done.
+        std::vector<std::string> restarts;
+        std::function<void(const std::string&)> restart = [this](const std::string& why) {
+            restarts.push_back(why);
+        };
 
     private:
         std::unique_ptr<kvApp::kvApplication>& app_;
