@@ -721,12 +721,13 @@ INSTANTIATE_TEST_SUITE_P(
                      "600.7392"},
         // Fault: with SIGCHLD ignored where the station was started, the
         // application inherited it and a failed command was a success ("true exit 0").
+        // The command runs before the mark, so that the termination never
+        // comes inside it.
         singleCall_t{"osExecuteWhereChildEndsWereIgnored",
-                     "local ok, how, code = os.execute('exit 3') print(tostring(ok) .. ' ' .. how .. ' ' .. code) "
-                     "return true",
+                     "print(ended) return true",
                      {},
                      true,
-                     "",
+                     "local ok, how, code = os.execute('exit 3') ended = tostring(ok) .. ' ' .. how .. ' ' .. code",
                      "nil exit 3",
                      0,
                      nullptr,
