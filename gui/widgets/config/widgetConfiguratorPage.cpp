@@ -69,15 +69,18 @@ const char* const highlightLabelSheet = "color: #FF2020;";
 // A value field as wide as its value: a template (a file name made of
 // fields) whole, a folder's path whole and at least as wide as a usual one,
 // any other value whole up to a usual path's length (a longer one scrolls).
-// Again whenever the field shows another value: the width fixed for the one
-// before would cut it.
+// A longer template or path scrolls too: a template, across the page, within
+// the widest a field is made; a path, beside its caption and button, within
+// three quarters of that, which leaves the main window's page unscrolled
+// sideways. Again whenever the field shows another value: the width fixed
+// for the one before would cut it.
 void refitShownValue(QLineEdit& edit, const kvOptions::kvOptionDescriptor& d) {
     if (d.isPassword())
         return;
     fitToText(edit);
     const int usual = edit.fontMetrics().averageCharWidth() * pathFieldCharacters;
     if (d.editorMask() == widgetConfiguratorPage::maskPathSelect)
-        edit.setMinimumWidth(std::max(edit.minimumWidth(), usual));
+        edit.setMinimumWidth(std::max(std::min(edit.minimumWidth(), widestField(edit) * 3 / 4), usual));
     else if (d.editorMask() != widgetConfiguratorPage::maskSingleline)
         edit.setMinimumWidth(std::min(edit.minimumWidth(), usual));
 }
@@ -499,9 +502,10 @@ void widgetConfiguratorPage::storeEditedText(QWidget* editor, const std::string&
         return;
     const int r = set->setValueFromText(row.descriptor, &attributes, text);
     const QString stored = QString::fromStdString(set->getValueText(row.descriptor, &attributes));
-    if (auto* line = qobject_cast<QLineEdit*>(row.editor))
+    if (auto* line = qobject_cast<QLineEdit*>(row.editor)) {
         line->setText(stored);
-    else if (auto* code = qobject_cast<QLuaCodeEdit*>(row.editor))
+        refitShownValue(*line, *row.descriptor);
+    } else if (auto* code = qobject_cast<QLuaCodeEdit*>(row.editor))
         code->setPlainText(stored);
     else if (auto* rich = qobject_cast<QTextEditExtended*>(row.editor))
         rich->setText(stored);
