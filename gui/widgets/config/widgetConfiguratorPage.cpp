@@ -399,11 +399,15 @@ void widgetConfiguratorPage::addTableRow(const std::shared_ptr<kvOptions::kvOpti
     auto* vertical = new QHeaderView(Qt::Vertical, view);
     vertical->hide();
     view->setVerticalHeader(vertical);
-    auto* horizontal = new QHeaderView(Qt::Horizontal, view);
+    const bool stretchAll = d->accessMask() & kvOptions::daStretchAllColumns;
+    // Titles wrap where the columns share a narrow view: a title gives way
+    // down to its longest word before a cell's word is broken.
+    QHeaderViewCustom* titles = stretchAll ? nullptr : new QHeaderViewCustom(Qt::Horizontal);
+    QHeaderView* horizontal = titles ? titles : new QHeaderView(Qt::Horizontal, view);
     view->setHorizontalHeader(horizontal);
     // Measured in the font and padding the style sheet gives the header.
     horizontal->ensurePolished();
-    if (d->accessMask() & kvOptions::daStretchAllColumns) {
+    if (stretchAll) {
         horizontal->setSectionResizeMode(QHeaderView::Stretch);
         // The columns share the width alike: the view is never so narrow
         // that the share is less than the widest title needs.
@@ -418,14 +422,15 @@ void widgetConfiguratorPage::addTableRow(const std::shared_ptr<kvOptions::kvOpti
                               view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view));
     } else {
         // Each column as wide as its title and cells, within reason (a cell
-        // wider still wraps), never narrower than its title; the last takes
-        // the rest.
+        // wider still wraps), never narrower than its title's longest word;
+        // the last takes the rest.
         view->resizeColumnsToContents();
         std::vector<int> wanted;
         std::vector<int> least;
         for (int c = 0; c < horizontal->count(); ++c) {
-            least.push_back(QHeaderViewCustom::wholeTitleWidth(*horizontal, c));
-            wanted.push_back(std::max(std::min(view->columnWidth(c), widestTableColumn), least.back()));
+            least.push_back(titles->leastSectionWidth(c));
+            wanted.push_back(std::max({std::min(view->columnWidth(c), widestTableColumn), least.back(),
+                                       QHeaderViewCustom::wholeTitleWidth(*horizontal, c)}));
         }
         view->setColumnWidths(std::move(wanted), std::move(least));
     }
