@@ -457,6 +457,26 @@ inline std::vector<std::string> cutFieldValues(const QWidget& root) {
     return cut;
 }
 
+// One line per visible field under root that shows its value scrolled
+// sideways, as it paints it: its first characters left of the field, the
+// operator meeting the value's end and not its start: "QLineEdit 'text':
+// starts scrolled out". A field the operator types in is left as it is.
+inline std::vector<std::string> fieldsScrolledOut(const QWidget& root) {
+    std::vector<std::string> scrolled;
+    for (QLineEdit* edit : root.findChildren<QLineEdit*>()) {
+        if (!edit->isVisibleTo(&root) || !edit->isVisible() || edit->window()->focusWidget() == edit ||
+            edit->echoMode() != QLineEdit::Normal || edit->text().isEmpty())
+            continue;
+        qreal left = edit->width();
+        for (const paintedRun_t& run : paintedRuns(*edit))
+            if (!run.ink.isEmpty())
+                left = std::min(left, run.ink.left());
+        if (left < edit->contentsRect().left())
+            scrolled.push_back("QLineEdit '" + edit->text().toStdString() + "': starts scrolled out");
+    }
+    return scrolled;
+}
+
 // One line per item shown in a tree under root whose text runs past the
 // tree's view, so the operator sees only its beginning, with no ellipsis to
 // tell: "tree item 'text': ends at x, the view is w wide". An item elided

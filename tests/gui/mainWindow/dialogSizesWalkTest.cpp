@@ -85,7 +85,8 @@ std::vector<std::string> faultsOf(QWidget& window, bool fieldValues) {
     if (fieldValues)
         for (std::string& line : kvTest::cutFieldValues(window))
             faults.push_back(std::move(line));
-    for (auto* more : {&kvTest::squeezedChildren, &kvTest::buttonsOutside, &kvTest::overlappingChildren})
+    for (auto* more : {&kvTest::squeezedChildren, &kvTest::buttonsOutside, &kvTest::overlappingChildren,
+                       &kvTest::fieldsScrolledOut})
         for (std::string& line : more(window))
             faults.push_back(std::move(line));
     for (std::string& line : kvTest::beyondScreen(window))
@@ -451,6 +452,8 @@ TEST_P(dialogSizesWalk, EveryDialogIsWholeAtItsOpeningAndLeastSizesScreenshot) {
         }
         for (const std::string& line : kvTest::cutTexts(*window_->options()->page()))
             faults_.push_back(where + ": " + line);
+        for (const std::string& line : kvTest::fieldsScrolledOut(*window_->options()->page()))
+            faults_.push_back(where + ": " + line);
         for (const std::string& line : kvTest::overlappingChildren(*window_))
             faults_.push_back(where + ": " + line);
         for (std::string& line : emptyBelowTables(*window_->options()->optionPage(), where))
@@ -458,21 +461,28 @@ TEST_P(dialogSizesWalk, EveryDialogIsWholeAtItsOpeningAndLeastSizesScreenshot) {
     }
     // At the window's least width its option tables share what room is left:
     // every cell whole, a word broken inside only where it alone cannot have
-    // a column (a template, a path).
+    // a column (a template, a path); a value longer than its field (the map's
+    // tile addresses) shows from its start.
     window_->resize(window_->minimumSize());
     QCoreApplication::processEvents();
     pageIndex = 0;
     for (QTreeWidgetItemIterator page(window_->options()->tree()); *page; ++page, ++pageIndex) {
         window_->options()->tree()->selectItem(*page);
         QCoreApplication::processEvents();
+        const std::string where = "option page " + (*page)->text(0).toStdString() + " at the least width: ";
+        const auto fields = window_->options()->page()->findChildren<QLineEdit*>();
+        const bool longValue = std::any_of(fields.begin(), fields.end(), [](const QLineEdit* field) {
+            return field->isVisible() && field->fontMetrics().horizontalAdvance(field->text()) > field->width();
+        });
+        for (const std::string& line : kvTest::fieldsScrolledOut(*window_->options()->page()))
+            faults_.push_back(where + line);
         const auto tables = window_->options()->page()->findChildren<qOptionsTableView*>();
-        if (tables.isEmpty())
+        if (tables.isEmpty() && !longValue)
             continue;
         if (QGuiApplication::platformName() != "offscreen") {
             EXPECT_TRUE(
                 kvTest::checkScreenshot(*window_, QString("walk-option%1-least-%2").arg(pageIndex).arg(GetParam())));
         }
-        const std::string where = "option page " + (*page)->text(0).toStdString() + " at the least width: ";
         for (const qOptionsTableView* view : tables) {
             if (!view->isVisible())
                 continue;
@@ -552,6 +562,8 @@ TEST_P(dialogSizesWalk, LongStoredValuesKeepEveryWindowOnTheScreenScreenshot) {
         }
         const std::string where = "option page " + (*page)->text(0).toStdString() + ": ";
         for (const std::string& line : kvTest::beyondScreen(*window_))
+            faults_.push_back(where + line);
+        for (const std::string& line : kvTest::fieldsScrolledOut(*window_->options()->page()))
             faults_.push_back(where + line);
     }
     EXPECT_GE(longShown, 2u) << "the archive's and the recovery's folders on the window's option pages";
@@ -726,6 +738,14 @@ TEST(windowChecks, EachFindsItsFaultAndNothingInAWholeWindow) {
          [&](QWidget& w, bool faulty) {
              auto* field = new QLineEdit(longText, &w);
              field->resize(faulty ? 120 : 600, field->sizeHint().height());
+         }},
+        {"a long value shown scrolled to its end", &kvTest::fieldsScrolledOut,
+         [&](QWidget& w, bool faulty) {
+             // The focus on the button, first in the window: the field is only read.
+             (new QPushButton("OK", &w))->setGeometry(0, 40, 60, 30);
+             auto* field = new QLineEdit(longText, &w);
+             field->resize(120, field->sizeHint().height());
+             field->setCursorPosition(faulty ? longText.size() : 0);
          }},
         {"a dialog whose least size is below its layout's", &kvTest::squeezedChildren,
          [](QWidget& w, bool faulty) {
