@@ -7,7 +7,8 @@
 #   Lists the executable's suites when CTest starts (as GoogleTest's PRE_TEST
 #   discovery does) and adds the test <suite> running --gtest_filter=<suite>.*
 #   with the given properties. Tests whose name holds "Screenshot" are left to
-#   the runs on a virtual display.
+#   the runs on a virtual display. The tests are listed again when the
+#   executable, the script or the properties (this file's output) change.
 set(KV_TEST_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/kvTestSuitesAdd.cmake)
 
 function(kv_discover_test_suites target)
@@ -22,7 +23,7 @@ function(kv_discover_test_suites target)
   file(GENERATE OUTPUT ${include} CONTENT
 "if(EXISTS \"${exe}\")
   if(NOT EXISTS \"${tests}\" OR \"${exe}\" IS_NEWER_THAN \"${tests}\" OR
-     \"${KV_TEST_SUITES_SCRIPT}\" IS_NEWER_THAN \"${tests}\")
+     \"${KV_TEST_SUITES_SCRIPT}\" IS_NEWER_THAN \"${tests}\" OR \"${include}\" IS_NEWER_THAN \"${tests}\")
     include(\"${KV_TEST_SUITES_SCRIPT}\")
     kv_write_suite_tests(\"${exe}\" \"${tests}\" \"${CMAKE_CURRENT_BINARY_DIR}\" \"${properties}\")
   endif()

@@ -1,16 +1,34 @@
 #include "gui/guiUtils/entryWidth.h"
 
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QMargins>
 #include <QRect>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleOptionFrame>
+
+#include <algorithm>
+
+namespace {
+
+// A field with its caption and button beside it, on a page beside the tree
+// of pages, still leaves its window within the screen; a file name template
+// of the usual fields shows whole.
+constexpr double widestFieldShare = 0.4;
+
+} // namespace
+
+int widestField(const QWidget& field) {
+    const QScreen* screen = field.screen() ? field.screen() : QGuiApplication::primaryScreen();
+    return screen ? static_cast<int>(screen->availableGeometry().width() * widestFieldShare) : QWIDGETSIZE_MAX;
+}
 
 void fitToEntries(QComboBox& box) {
     box.ensurePolished();
     // Its own least width counts only a few characters, whatever its entries.
     box.setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    box.setMinimumWidth(box.sizeHint().width());
+    box.setMinimumWidth(std::min(box.sizeHint().width(), widestField(box)));
 }
 
 void fitToText(QLineEdit& edit) {
@@ -31,5 +49,9 @@ void fitToText(QLineEdit& edit) {
     // The field scrolls a text whose rounded width and a pixel more exceed
     // its room, 2 pixels in from either side.
     const int text = qRound(QFontMetricsF(edit.font()).horizontalAdvance(edit.text())) + 1;
-    edit.setMinimumWidth(text + 4 + frame + margins.left() + margins.right());
+    edit.setMinimumWidth(std::min(text + 4 + frame + margins.left() + margins.right(), widestField(edit)));
+    // Set anew, a value shows from its start, not scrolled to its end; what
+    // the operator is typing is left as it is.
+    if (!edit.hasFocus())
+        edit.setCursorPosition(0);
 }

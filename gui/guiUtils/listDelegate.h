@@ -76,7 +76,8 @@ public:
         painter->setFont(titleFont());
         painter->drawText(titleRect, Qt::AlignBottom | Qt::AlignLeft,
                           painter->fontMetrics().elidedText(title, Qt::ElideRight, titleRect.width()));
-        const QRect descriptionRect(QPoint(r.left() + textLeft, r.top() + 21), QPoint(r.right() - 10, r.bottom() - 4));
+        // Down to the row's edge: a smaller font's line is still higher than the row's last 15 pixels.
+        const QRect descriptionRect(QPoint(r.left() + textLeft, r.top() + 21), QPoint(r.right() - 10, r.bottom()));
         painter->setFont(descriptionFont());
         painter->drawText(descriptionRect, Qt::AlignLeft,
                           painter->fontMetrics().elidedText(description, Qt::ElideRight, descriptionRect.width()));

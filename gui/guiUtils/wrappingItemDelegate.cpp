@@ -1,7 +1,9 @@
 #include "gui/guiUtils/wrappingItemDelegate.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QTextLayout>
 #include <QTextOption>
@@ -42,6 +44,30 @@ int wrappingItemDelegate::wrappedHeight(const QFont& font, const QString& text, 
     }
     layout.endLayout();
     return static_cast<int>(std::ceil(height));
+}
+
+int wrappingItemDelegate::wholeWordsWidth(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    QStyleOptionViewItem item = option;
+    initStyleOption(&item, index);
+    const QFontMetricsF metrics(item.font);
+    qreal longest = 0;
+    for (const QString& word : item.text.split(QRegularExpression("\\s+"), Qt::SkipEmptyParts))
+        longest = std::max(longest, metrics.horizontalAdvance(word));
+    if (longest <= 0)
+        return 0;
+    // What the style keeps beside the text, measured in a wide probe, then
+    // at the width itself (the style's place may round a pixel apart there).
+    const int text = static_cast<int>(std::ceil(longest));
+    constexpr int probe = 1000;
+    item.rect = QRect(0, 0, probe, QStyledItemDelegate::sizeHint(option, index).height());
+    item.features |= QStyleOptionViewItem::WrapText;
+    int width = text + probe - textPlace(item).width();
+    for (int tries = 0; tries < 4; ++tries, ++width) {
+        item.rect.setWidth(width);
+        if (textPlace(item).width() >= text)
+            break;
+    }
+    return width;
 }
 
 void wrappingItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,

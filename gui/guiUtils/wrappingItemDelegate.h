@@ -16,4 +16,7 @@ public:
 
     // The height of the text's lines broken to the width.
     static int wrappedHeight(const QFont& font, const QString& text, int width);
+    // The least width of the cell in which its text is broken only between
+    // words: its longest word on a line of its own, within the style's margins.
+    int wholeWordsWidth(const QStyleOptionViewItem& option, const QModelIndex& index) const;
 };

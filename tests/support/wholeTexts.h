@@ -3,18 +3,18 @@
 // under a widget has the room its text needs in its font (a label that wraps,
 // its longest word and the height of its wrapped lines), or shows the whole
 // text as its tool tip; every header section of a table or tree the room of
-// its title, every cell in view of a table, tree or list its text unelided, a
-// closed combo box its current entry; and no tool bar folds actions behind
-// its extension button. The room is measured with the font's
-// metrics and the style's indicator sizes, not with the widgets' own size hints;
-// a text's width as the display lays it out, in fractions of a pixel (a text
-// one fraction wider than its room is elided), and the room of a header's
-// title and of a cell's text as the style gives it (a style sheet's padding
-// and borders too).
+// its title, every cell in view of a table, tree or list its whole text
+// inside its place as the view paints it, a closed combo box its current
+// entry; and no tool bar folds actions behind its extension button. The
+// room is measured with the font's metrics and the style's indicator sizes,
+// not with the widgets' own size hints; a text's width as the display lays
+// it out, in fractions of a pixel (a text one fraction wider than its room
+// is elided), and the room of a header's title as the style gives it (a
+// style sheet's padding and borders too); a cell by what its delegate
+// painted (paintedTexts.h).
 // The items of a tree are checked apart (cutTreeItems): they run past their
 // view unless it is as wide as the widest.
-#include "gui/guiUtils/listDelegate.h"
-#include "gui/guiUtils/wrappingItemDelegate.h"
+#include "support/paintedTexts.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -35,12 +35,9 @@
 #include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
 #include <QStyleOptionHeader>
-#include <QStyleOptionViewItem>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTextDocument>
-#include <QTextLayout>
-#include <QTextOption>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
@@ -113,52 +110,6 @@ inline QRect headerLabelRect(const QHeaderView& header, int logicalIndex) {
     return header.style()->subElementRect(QStyle::SE_HeaderLabel, &option, &header);
 }
 
-// Where the style leaves a cell's text in its place, as a view's item
-// delegate lays it out: inside the style's item box (a style sheet's padding
-// too), beside a check box and an icon, within the text's own margins; the
-// cell's whole height when the text wraps, one line's otherwise.
-inline QRect cellTextPlace(const QAbstractItemView& view, const QModelIndex& index, const QRect& place,
-                           const QFont& font, bool wraps) {
-    QStyleOptionViewItem option;
-    option.initFrom(&view);
-    option.rect = place;
-    option.font = font;
-    option.fontMetrics = QFontMetrics(font);
-    option.features |= QStyleOptionViewItem::HasDisplay;
-    if (wraps)
-        option.features |= QStyleOptionViewItem::WrapText;
-    option.text = index.data(Qt::DisplayRole).toString();
-    option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
-    option.textElideMode = view.textElideMode();
-    if (!index.data(Qt::DecorationRole).isNull()) {
-        option.features |= QStyleOptionViewItem::HasDecoration;
-        option.decorationSize = view.iconSize().isValid() ? view.iconSize() : QSize(16, 16);
-    }
-    if (index.data(Qt::CheckStateRole).isValid())
-        option.features |= QStyleOptionViewItem::HasCheckIndicator;
-    const QStyle& style = *view.style();
-    const QRect text = style.subElementRect(QStyle::SE_ItemViewItemText, &option, &view);
-    const int margin = style.pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1;
-    return text.adjusted(margin, 0, -margin, 0);
-}
-
-// The height of a text laid out in lines of the width, broken between words
-// where it can and inside a word where it must.
-inline int wrappedTextHeight(const QFont& font, const QString& text, int width) {
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    qreal height = 0;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(std::max(1, width));
-        height += line.height();
-    }
-    layout.endLayout();
-    return static_cast<int>(std::ceil(height));
-}
-
 // The rows of a view the operator sees without scrolling, at most 50: a
 // tree's expanded ones, from the first in view.
 inline std::vector<QModelIndex> rowsInView(const QAbstractItemView& view) {
@@ -176,25 +127,39 @@ inline std::vector<QModelIndex> rowsInView(const QAbstractItemView& view) {
     return rows;
 }
 
-// One line per cell shown in the view whose text its place cuts short with an
-// ellipsis or the view's edge cuts: "cell 'text': has w, needs n" (a tool tip
-// is no whole text on the screen; a column scrolled wholly out of view is
-// scrolled to; a tree's first column is left to cutTreeItems); a cell that wraps its text, when its lines are higher than
-// its place: "cell 'text': height h, needs n". The program's list delegate
-// writes the titles in its own font, 10 pixels in from either side (20 more
-// beside an icon).
+// The text as the cell shows it, blanks and line breaks aside: a wrapped
+// text loses the blanks it is broken at.
+inline QString inkedCharacters(const QString& text) {
+    QString inked;
+    // Any blank: a line separator, a no-break space too.
+    for (const QChar c : text)
+        if (!c.isSpace())
+            inked += c;
+    return inked;
+}
+
+// One line per cell shown in the view whose text, as the view paints it now,
+// is not whole: written shortened (an ellipsis, or characters left out):
+// "cell 'text': shown as 'te…'"; or with ink past the cell or the clip it is
+// written under (a row lower than its lines, a column narrower than its
+// text, the view's edge): "cell 'text': ink w x h past its WxH place". A
+// tool tip is no whole text on the screen; a column scrolled wholly out of
+// view is left out; a tree's first column runs past the view by its depth
+// and is checked apart (cutTreeItems). The cells are read from the view's
+// own paint, whatever its delegate: what the delegate laid out at paint time
+// is what is measured, not a formula for it.
 inline std::vector<std::string> cutCells(const QAbstractItemView& view) {
     std::vector<std::string> cut;
     const QAbstractItemModel& model = *view.model();
-    const bool listed = dynamic_cast<const ListDelegate*>(view.itemDelegate()) != nullptr;
     const auto* table = qobject_cast<const QTableView*>(&view);
     const auto* tree = qobject_cast<const QTreeView*>(&view);
     const auto* list = qobject_cast<const QListView*>(&view);
-    // A list of icons wraps its texts under them.
-    if (list && (list->viewMode() == QListView::IconMode || list->wordWrap()))
+    // A list of icons writes its texts under them, elided by design.
+    if (list && list->viewMode() == QListView::IconMode)
         return cut;
-    const int margin = listed ? ListDelegate::textMargins / 2
-                              : view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1;
+    QWidget& viewport = *view.viewport();
+    const std::vector<paintedRun_t> runs = paintedRuns(viewport);
+    const QRectF shownArea(viewport.rect());
     for (const QModelIndex& row : rowsInView(view))
         for (int c = 0; c < model.columnCount(row.parent()); ++c) {
             if ((list && c != list->modelColumn()) || (table && (table->isColumnHidden(c) ||
@@ -209,46 +174,125 @@ inline std::vector<std::string> cutCells(const QAbstractItemView& view) {
             const QRect whole = view.visualRect(index);
             if (text.isEmpty() || !whole.isValid())
                 continue;
-            // What of it the viewport shows: the text is written from the cell's
-            // left. A tree's items run past its view by their depth, and are
-            // checked apart (cutTreeItems).
-            const QRect shown = tree && c == 0 ? whole : whole.intersected(view.viewport()->rect());
-            if (shown.width() <= 0)
+            // What of it the viewport shows: a tree's items run past its view
+            // by their depth, and are checked apart (cutTreeItems). A row out
+            // of view is not painted.
+            const QRect inView = whole.intersected(viewport.rect());
+            const QRect shown = tree && c == 0 ? QRect(whole.left(), inView.top(), whole.width(), inView.height())
+                                               : inView;
+            if (shown.width() <= 0 || shown.height() <= 0)
                 continue;
             if (whole.left() < shown.left()) {
                 cut.push_back("cell '" + text.toStdString() + "': starts left of the view");
                 continue;
             }
-            const QRect place(whole.left(), whole.top(), shown.right() + 1 - whole.left(), whole.height());
-            const QVariant font = model.data(index, Qt::FontRole);
-            const QFont shownFont = listed ? ListDelegate::titleFont()
-                                           : font.isValid() ? font.value<QFont>() : view.font();
-            const int width = textWidth(shownFont, text);
-            if (listed) {
-                int needs = width + 2 * margin;
-                if (!model.data(index, Qt::DecorationRole).isNull())
-                    needs += 20;
-                if (place.width() < needs)
-                    cut.push_back("cell '" + text.toStdString() + "': has " + std::to_string(place.width()) +
-                                  ", needs " + std::to_string(needs));
-                continue;
+            // The cell's place as far as the view shows it sideways; a row
+            // partly scrolled out below is reached by scrolling down.
+            QRectF place(whole);
+            if (!(tree && c == 0))
+                place.setRight(std::min(place.right(), shownArea.right()));
+            QString written;
+            QRectF pastPlace;
+            for (const paintedRun_t& run : runs) {
+                // A run belongs to the cell it starts in; blanks leave no ink.
+                if (run.ink.isEmpty() || !QRectF(whole).contains(QPointF(run.ink.left() + 0.5, run.ink.center().y())))
+                    continue;
+                written += run.text;
+                // The viewport's own edges clip a row scrolled partly out, which scrolling shows.
+                QRectF clip = run.clip;
+                if (clip.top() <= shownArea.top())
+                    clip.setTop(-QWIDGETSIZE_MAX);
+                if (clip.bottom() >= shownArea.bottom())
+                    clip.setBottom(QWIDGETSIZE_MAX);
+                if (clip.left() <= shownArea.left())
+                    clip.setLeft(-QWIDGETSIZE_MAX);
+                if (clip.right() >= shownArea.right())
+                    clip.setRight(QWIDGETSIZE_MAX);
+                // A glyph's edge a fraction of a pixel over (its side bearing) cuts nothing.
+                const QRectF ink = run.ink.adjusted(1, 1, -1, -1);
+                if (ink.isValid() && ink.intersected(place).intersected(clip) != ink)
+                    pastPlace = pastPlace.united(run.ink);
             }
-            if (dynamic_cast<const wrappingItemDelegate*>(view.itemDelegate(index))) {
-                // Written over as many lines as the width needs: the row must be as high.
-                const QRect lines = cellTextPlace(view, index, place, shownFont, true);
-                const int height = wrappedTextHeight(shownFont, text, lines.width());
-                if (lines.height() < height)
-                    cut.push_back("cell '" + text.toStdString() + "': height " + std::to_string(place.height()) +
-                                  ", needs " + std::to_string(place.height() + height - lines.height()));
-                continue;
-            }
-            // What the place lacks, told as the place the text would need.
-            const int room = cellTextPlace(view, index, place, shownFont, false).width();
-            if (room < width)
-                cut.push_back("cell '" + text.toStdString() + "': has " + std::to_string(place.width()) +
-                              ", needs " + std::to_string(place.width() + width - room));
+            const QString wanted = inkedCharacters(text);
+            const QString painted = inkedCharacters(written);
+            if (!painted.contains(wanted))
+                cut.push_back("cell '" + text.toStdString() + "': shown as '" + written.toStdString() + "'");
+            else if (!pastPlace.isNull())
+                cut.push_back("cell '" + text.toStdString() + "': ink " + std::to_string(qRound(pastPlace.width())) +
+                              "x" + std::to_string(qRound(pastPlace.height())) + " at " +
+                              std::to_string(qRound(pastPlace.left())) + "," +
+                              std::to_string(qRound(pastPlace.top())) + " past its " +
+                              std::to_string(qRound(place.width())) + "x" + std::to_string(qRound(place.height())) +
+                              " place at " + std::to_string(qRound(place.left())) + "," +
+                              std::to_string(qRound(place.top())));
         }
     return cut;
+}
+
+// One line per word that the view paints broken over two lines in a cell
+// although it would fit whole in a column beside it: "cell 'text': 'word'
+// broken in a column w wide beside one of w2". A column gives way down to
+// its longest word before a word is broken inside; a template or a path,
+// one word wider than any column, is broken where it must be.
+inline std::vector<std::string> brokenWords(const QAbstractItemView& view) {
+    std::vector<std::string> broken;
+    const auto* table = qobject_cast<const QTableView*>(&view);
+    if (!table || !view.model())
+        return broken;
+    const QAbstractItemModel& model = *view.model();
+    QWidget& viewport = *view.viewport();
+    const std::vector<paintedRun_t> runs = paintedRuns(viewport);
+    for (const QModelIndex& row : rowsInView(view))
+        for (int c = 0; c < model.columnCount(); ++c) {
+            if (table->isColumnHidden(c))
+                continue;
+            const QModelIndex index = row.sibling(row.row(), c);
+            const QString text = model.data(index, Qt::DisplayRole).toString();
+            const QRect whole = view.visualRect(index);
+            if (text.isEmpty() || !whole.isValid() || !whole.intersects(viewport.rect()))
+                continue;
+            // The cell's painted lines: its runs by baseline.
+            struct line_t {
+                qreal baseline;
+                QString text;
+                QRectF ink;
+            };
+            std::vector<line_t> lines;
+            QFont font = view.font();
+            for (const paintedRun_t& run : runs) {
+                if (run.ink.isEmpty() || !QRectF(whole).contains(QPointF(run.ink.left() + 0.5, run.ink.center().y())))
+                    continue;
+                font = run.font;
+                auto line = std::find_if(lines.begin(), lines.end(),
+                                         [&](const line_t& l) { return std::abs(l.baseline - run.baseline) < 0.5; });
+                if (line == lines.end()) {
+                    lines.push_back({run.baseline, run.text, run.ink});
+                } else {
+                    line->text += run.text;
+                    line->ink = line->ink.united(run.ink);
+                }
+            }
+            if (lines.size() < 2)
+                continue;
+            // What the cell keeps beside its lines, at the least.
+            qreal widestLine = 0;
+            for (const line_t& line : lines)
+                widestLine = std::max(widestLine, line.ink.width());
+            const qreal insets = whole.width() - widestLine;
+            for (const QString& word : text.split(QRegularExpression("\\s+"), Qt::SkipEmptyParts)) {
+                if (std::any_of(lines.begin(), lines.end(), [&](const line_t& l) { return l.text.contains(word); }))
+                    continue;
+                const qreal needs = QFontMetricsF(font).horizontalAdvance(word) + insets;
+                for (int other = 0; other < model.columnCount(); ++other)
+                    if (other != c && !table->isColumnHidden(other) && table->columnWidth(other) >= needs) {
+                        broken.push_back("cell '" + text.toStdString() + "': '" + word.toStdString() +
+                                         "' broken in a column " + std::to_string(whole.width()) +
+                                         " wide beside one of " + std::to_string(table->columnWidth(other)));
+                        break;
+                    }
+            }
+        }
+    return broken;
 }
 
 // Whether the widget is the content a scroll area scrolls: its viewport's child.
@@ -411,6 +455,26 @@ inline std::vector<std::string> cutFieldValues(const QWidget& root) {
                           ", needs " + std::to_string(needs));
     }
     return cut;
+}
+
+// One line per visible field under root that shows its value scrolled
+// sideways, as it paints it: its first characters left of the field, the
+// operator meeting the value's end and not its start: "QLineEdit 'text':
+// starts scrolled out". A field the operator types in is left as it is.
+inline std::vector<std::string> fieldsScrolledOut(const QWidget& root) {
+    std::vector<std::string> scrolled;
+    for (QLineEdit* edit : root.findChildren<QLineEdit*>()) {
+        if (!edit->isVisibleTo(&root) || !edit->isVisible() || edit->window()->focusWidget() == edit ||
+            edit->echoMode() != QLineEdit::Normal || edit->text().isEmpty())
+            continue;
+        qreal left = edit->width();
+        for (const paintedRun_t& run : paintedRuns(*edit))
+            if (!run.ink.isEmpty())
+                left = std::min(left, run.ink.left());
+        if (left < edit->contentsRect().left())
+            scrolled.push_back("QLineEdit '" + edit->text().toStdString() + "': starts scrolled out");
+    }
+    return scrolled;
 }
 
 // One line per item shown in a tree under root whose text runs past the

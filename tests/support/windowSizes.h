@@ -1,14 +1,16 @@
 #pragma once
 // A window at the least size the operator can give it, and what breaks
 // there: a child its layout squeezes below the child's own minimum size
-// (rows that overlap, fields that vanish, clipped buttons), and a button
-// that reaches past the window's edge.
+// (rows that overlap, fields that vanish, clipped buttons), a button that
+// reaches past the window's edge, and a window larger than its screen.
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QLayout>
 #include <QLayoutItem>
 #include <QRect>
+#include <QScreen>
 #include <QSize>
 #include <QWidget>
 
@@ -123,6 +125,47 @@ inline std::vector<std::string> buttonsOutside(const QWidget& root) {
             outside.push_back(widgetName(*button) + " reaches past the window");
     }
     return outside;
+}
+
+// One line per way the window reaches past its screen's available area: its
+// least size or its size larger ("least size 1694x600 exceeds the screen's
+// 1600x1000"), a visible button outside the screen ("button 'Close' off the
+// screen"), or one that the operator reaches only by scrolling a page
+// sideways ("button 'Select path...' past the page's right edge").
+inline std::vector<std::string> beyondScreen(QWidget& window) {
+    std::vector<std::string> beyond;
+    const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return beyond;
+    const QRect room = screen->availableGeometry();
+    const auto sizeText = [](const QSize& size) {
+        return std::to_string(size.width()) + "x" + std::to_string(size.height());
+    };
+    const QSize least = leastWindowSize(window);
+    if (least.width() > room.width() || least.height() > room.height())
+        beyond.push_back("least size " + sizeText(least) + " exceeds the screen's " + sizeText(room.size()));
+    const QSize frame = window.frameGeometry().size();
+    if (frame.width() > room.width() || frame.height() > room.height())
+        beyond.push_back("size " + sizeText(frame) + " exceeds the screen's " + sizeText(room.size()));
+    for (const QAbstractButton* button : window.findChildren<QAbstractButton*>()) {
+        if (button->window() != &window || !button->isVisibleTo(&window) || !button->isVisible())
+            continue;
+        const QRect onScreen(button->mapToGlobal(QPoint(0, 0)), button->size());
+        if (!screen->geometry().contains(onScreen))
+            beyond.push_back(widgetName(*button) + " off the screen");
+        // A page scrolled up and down is read so; one scrolled sideways hides its buttons.
+        for (const QWidget* at = button; at && at != &window; at = at->parentWidget()) {
+            const QWidget* viewport = at->parentWidget();
+            const auto* area = viewport ? qobject_cast<const QAbstractScrollArea*>(viewport->parentWidget()) : nullptr;
+            if (!area || area->viewport() != viewport)
+                continue;
+            const QRect inView(button->mapTo(viewport, QPoint(0, 0)), button->size());
+            if (inView.left() < 0 || inView.right() >= viewport->width())
+                beyond.push_back(widgetName(*button) + " past the page's right edge");
+            break;
+        }
+    }
+    return beyond;
 }
 
 } // namespace kvTest

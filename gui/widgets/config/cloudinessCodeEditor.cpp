@@ -1,14 +1,18 @@
 #include "gui/widgets/config/cloudinessCodeEditor.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSpacerItem>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -118,6 +122,18 @@ cloudinessCodeEditor::cloudinessCodeEditor(QWidget* parent) : QDialog(parent) {
         connect(list, &QListWidget::currentRowChanged, this, &cloudinessCodeEditor::currentItemChangedSlot);
     }
     lists_[0]->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Every entry whole, the longest too ("not visible due to a continuous
+    // layer ..."): each list as wide as its widest entry beside a scroll bar,
+    // never scrolled sideways.
+    for (QListWidget* list : lists_) {
+        // Measured in the font the style sheet gives the list.
+        list->ensurePolished();
+        list->verticalScrollBar()->ensurePolished();
+        const QAbstractItemView& view = *list;
+        list->setMinimumWidth(view.sizeHintForColumn(0) + 2 * list->frameWidth() +
+                              list->verticalScrollBar()->sizeHint().width());
+        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
     layout->addWidget(tabWidget);
 
     auto* strip = new QWidget(this);
@@ -141,6 +157,12 @@ cloudinessCodeEditor::cloudinessCodeEditor(QWidget* parent) : QDialog(parent) {
     layout->addWidget(strip);
     connect(cancel_, &QPushButton::clicked, this, &cloudinessCodeEditor::clickCancel);
     connect(ok_, &QPushButton::clicked, this, &cloudinessCodeEditor::clickOK);
+    // The size set above holds unless the lists need more, within the screen.
+    const QSize lists = layout->minimumSize();
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const QSize room = screen ? screen->availableGeometry().size() : lists;
+    setMinimumSize(std::min(std::max(cloudinessDialogMinimumWidth, lists.width()), room.width()),
+                   std::min(std::max(cloudinessDialogMinimumHeight, lists.height()), room.height()));
 }
 
 void cloudinessCodeEditor::setCode(const std::string& text) {

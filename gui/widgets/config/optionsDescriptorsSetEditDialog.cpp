@@ -15,6 +15,10 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QMargins>
+#include <QRect>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSpacerItem>
@@ -35,6 +39,12 @@ constexpr int treeMinimumHeight = 200;
 constexpr int64_t defaultTreeWidth = 200;
 constexpr int64_t defaultPageWidth = 600;
 constexpr int setEditorButtonMinimumWidth = 100;
+
+// The room the screen gives a window: its available size.
+QSize screenRoom(const QWidget& window) {
+    const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry().size() : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+}
 
 void collectDescendants(QWidget* parent, QList<QWidget*>& out) {
     for (QObject* child : parent->children()) {
@@ -194,13 +204,17 @@ void optionsDescriptorsSetEditDialog::fitPageToContent() {
     // as wide as its widest row needs and as high as its rows at their least,
     // unless that takes more than two thirds of the screen's height (a long
     // page scrolls).
+    // Nor is it ever wider than the screen: a page wider still scrolls sideways.
     if (QWidget* content = page_->widget()) {
         const QSize least = content->minimumSizeHint();
-        page_->setMinimumWidth(least.width() + 2 * page_->frameWidth() +
-                               page_->verticalScrollBar()->sizeHint().width());
-        const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-        const int tallest = screen ? screen->availableGeometry().height() * 2 / 3 : least.height();
-        page_->setMinimumHeight(std::min(least.height(), tallest) + 2 * page_->frameWidth());
+        const QSize room = screenRoom(*this);
+        const QMargins margins = layout()->contentsMargins();
+        const int besidePage =
+            tree_->minimumSizeHint().width() + splitter_->handleWidth() + margins.left() + margins.right();
+        page_->setMinimumWidth(std::min(least.width() + 2 * page_->frameWidth() +
+                                            page_->verticalScrollBar()->sizeHint().width(),
+                                        room.width() - besidePage));
+        page_->setMinimumHeight(std::min(least.height(), room.height() * 2 / 3) + 2 * page_->frameWidth());
     }
 }
 
@@ -210,6 +224,19 @@ bool optionsDescriptorsSetEditDialog::eventFilter(QObject* watched, QEvent* even
     if (event->type() == QEvent::LayoutRequest && page_ && watched == page_->widget())
         fitPageToContent();
     return QDialog::eventFilter(watched, event);
+}
+
+void optionsDescriptorsSetEditDialog::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!isVisible() || !screen)
+        return;
+    const QRect room = screen->availableGeometry();
+    const QRect frame = frameGeometry();
+    const int x = std::max(room.left(), std::min(frame.left(), room.right() + 1 - frame.width()));
+    const int y = std::max(room.top(), std::min(frame.top(), room.bottom() + 1 - frame.height()));
+    if (x != frame.left() || y != frame.top())
+        move(x, y);
 }
 
 void optionsDescriptorsSetEditDialog::afterRebuildPage() {
@@ -269,8 +296,12 @@ void optionsDescriptorsSetEditDialog::loadSizes() {
     KVLOG_I << "Loading sizes of "
             << (session_ ? session_->getApp()->getAppId() : set_->application()->getAppId()) << " under "
             << prefix;
-    const int64_t height = options->getLLong(prefix + ".height", int64_t(this->height()));
-    const int64_t width = options->getLLong(prefix + ".width", int64_t(this->width()));
+    // A size stored on a larger screen, or by a window a long value once widened, stays within this one.
+    const QSize room = screenRoom(*this);
+    const int64_t height = std::min<int64_t>(options->getLLong(prefix + ".height", int64_t(this->height())),
+                                             room.height());
+    const int64_t width = std::min<int64_t>(options->getLLong(prefix + ".width", int64_t(this->width())),
+                                            room.width());
     resize(static_cast<int>(width), static_cast<int>(height));
     QList<int> sizes = splitter_->sizes();
     while (sizes.size() < 2)

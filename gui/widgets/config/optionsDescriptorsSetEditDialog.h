@@ -72,6 +72,8 @@ public slots:
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // A window widened by its page stays on its screen: moved back when it grows past the edge.
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void buildWindow();

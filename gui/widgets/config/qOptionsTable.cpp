@@ -156,6 +156,18 @@ void qOptionsTableView::fitColumns() {
     fitting_ = false;
 }
 
+int qOptionsTableView::longestWordWidth(int column) const {
+    const auto* delegate = qobject_cast<const wrappingItemDelegate*>(itemDelegate());
+    if (!delegate || !model())
+        return 0;
+    const QStyleOptionViewItem option = viewOptions();
+    int widest = 0;
+    for (int row = 0; row < model()->rowCount(); ++row)
+        widest = std::max(widest, delegate->wholeWordsWidth(option, model()->index(row, column)));
+    // The grid's line is drawn inside the column, beside the cell.
+    return widest > 0 && showGrid() ? widest + 1 : widest;
+}
+
 void qOptionsTableView::fitColumnsTo(int room) {
     std::vector<int> shown;
     for (int c = 0; c < static_cast<int>(wanted_.size()) && c < horizontalHeader()->count(); ++c)
@@ -163,23 +175,54 @@ void qOptionsTableView::fitColumnsTo(int room) {
             shown.push_back(c);
     if (shown.empty())
         return;
+    // A column gives way down to its longest word (never below its least,
+    // never beyond what it wants): a word is broken inside only when it alone
+    // cannot have its column's width.
+    std::vector<int> title(wanted_.size(), 0);
+    std::vector<int> words(wanted_.size(), 0);
     int wanted = 0;
     int least = 0;
+    int whole = 0;
     for (int c : shown) {
+        title[c] = std::min(least_[c], wanted_[c]);
+        words[c] = std::max(title[c], std::min(longestWordWidth(c), wanted_[c]));
         wanted += wanted_[c];
-        least += std::min(least_[c], wanted_[c]);
+        least += title[c];
+        whole += words[c];
     }
     std::vector<int> widths(wanted_.size(), 0);
     if (wanted <= room || least >= room) {
         for (int c : shown)
-            widths[c] = wanted <= room ? wanted_[c] : std::min(least_[c], wanted_[c]);
+            widths[c] = wanted <= room ? wanted_[c] : title[c];
+    } else if (whole <= room) {
+        // Each gives way in proportion to what it wants beyond its words.
+        const double share = whole < wanted ? double(room - whole) / double(wanted - whole) : 0.0;
+        for (int c : shown)
+            widths[c] = words[c] + static_cast<int>((wanted_[c] - words[c]) * share);
     } else {
-        // Each gives way in proportion to what it wants beyond its least.
-        const double share = double(room - least) / double(wanted - least);
-        for (int c : shown) {
-            const int floor = std::min(least_[c], wanted_[c]);
-            widths[c] = floor + static_cast<int>((wanted_[c] - floor) * share);
+        // Not every longest word fits: the shorter keep theirs whole, as many
+        // as the room holds; the columns of the longer (a template, a path)
+        // share what is left above their least.
+        std::vector<int> byWord = shown;
+        std::stable_sort(byWord.begin(), byWord.end(),
+                         [&](int a, int b) { return words[a] - title[a] < words[b] - title[b]; });
+        int spare = room - least;
+        std::vector<int> giving;
+        for (int c : byWord) {
+            const int more = words[c] - title[c];
+            if (giving.empty() && more <= spare) {
+                widths[c] = words[c];
+                spare -= more;
+            } else {
+                widths[c] = title[c];
+                giving.push_back(c);
+            }
         }
+        int lacking = 0;
+        for (int c : giving)
+            lacking += words[c] - title[c];
+        for (int c : giving)
+            widths[c] += lacking > 0 ? static_cast<int>(double(spare) * (words[c] - title[c]) / lacking) : 0;
     }
     int used = 0;
     for (int c : shown)

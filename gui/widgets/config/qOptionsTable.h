@@ -57,10 +57,12 @@ public:
     // One editing attempt: the handler's row editor, then the whole model
     // refreshed; true when the row was changed.
     bool requestCustomEdit(const QModelIndex& index);
-    // Each column wants its width and gives way down to its least (its title
-    // whole): the view's width is shared so that no column runs past it, the
-    // last taking what is left. Without these the header's own resize mode
-    // shares it. Either way a cell wraps its text and its row grows to it.
+    // Each column wants its width and gives way down to its longest word;
+    // where the words do not all fit, the shorter keep theirs and the longer
+    // give way down to their least (a title's room, as the caller gives it):
+    // the view's width is shared so that no column runs past it, the last
+    // taking what is left. Without these the header's own resize mode shares
+    // it. Either way a cell wraps its text and its row grows to it.
     void setColumnWidths(std::vector<int> wanted, std::vector<int> least);
     void setModel(QAbstractItemModel* model) override;
 
@@ -82,6 +84,8 @@ private:
     // The columns fitted to the viewport's width, the rows to their cells.
     void fitColumns();
     void fitColumnsTo(int room);
+    // The least width in which every cell of the column breaks its text between words only.
+    int longestWordWidth(int column) const;
 
     qOptionsTableToolBar* toolBar_ = nullptr;
     std::vector<int> wanted_;

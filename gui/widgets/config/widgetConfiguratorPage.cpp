@@ -69,15 +69,18 @@ const char* const highlightLabelSheet = "color: #FF2020;";
 // A value field as wide as its value: a template (a file name made of
 // fields) whole, a folder's path whole and at least as wide as a usual one,
 // any other value whole up to a usual path's length (a longer one scrolls).
-// Again whenever the field shows another value: the width fixed for the one
-// before would cut it.
+// A longer template or path scrolls too: a template, across the page, within
+// the widest a field is made; a path, beside its caption and button, within
+// three quarters of that, which leaves the main window's page unscrolled
+// sideways. Again whenever the field shows another value: the width fixed
+// for the one before would cut it.
 void refitShownValue(QLineEdit& edit, const kvOptions::kvOptionDescriptor& d) {
     if (d.isPassword())
         return;
     fitToText(edit);
     const int usual = edit.fontMetrics().averageCharWidth() * pathFieldCharacters;
     if (d.editorMask() == widgetConfiguratorPage::maskPathSelect)
-        edit.setMinimumWidth(std::max(edit.minimumWidth(), usual));
+        edit.setMinimumWidth(std::max(std::min(edit.minimumWidth(), widestField(edit) * 3 / 4), usual));
     else if (d.editorMask() != widgetConfiguratorPage::maskSingleline)
         edit.setMinimumWidth(std::min(edit.minimumWidth(), usual));
 }
@@ -396,11 +399,15 @@ void widgetConfiguratorPage::addTableRow(const std::shared_ptr<kvOptions::kvOpti
     auto* vertical = new QHeaderView(Qt::Vertical, view);
     vertical->hide();
     view->setVerticalHeader(vertical);
-    auto* horizontal = new QHeaderView(Qt::Horizontal, view);
+    const bool stretchAll = d->accessMask() & kvOptions::daStretchAllColumns;
+    // Titles wrap where the columns share a narrow view: a title gives way
+    // down to its longest word before a cell's word is broken.
+    QHeaderViewCustom* titles = stretchAll ? nullptr : new QHeaderViewCustom(Qt::Horizontal);
+    QHeaderView* horizontal = titles ? titles : new QHeaderView(Qt::Horizontal, view);
     view->setHorizontalHeader(horizontal);
     // Measured in the font and padding the style sheet gives the header.
     horizontal->ensurePolished();
-    if (d->accessMask() & kvOptions::daStretchAllColumns) {
+    if (stretchAll) {
         horizontal->setSectionResizeMode(QHeaderView::Stretch);
         // The columns share the width alike: the view is never so narrow
         // that the share is less than the widest title needs.
@@ -415,14 +422,15 @@ void widgetConfiguratorPage::addTableRow(const std::shared_ptr<kvOptions::kvOpti
                               view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view));
     } else {
         // Each column as wide as its title and cells, within reason (a cell
-        // wider still wraps), never narrower than its title; the last takes
-        // the rest.
+        // wider still wraps), never narrower than its title's longest word;
+        // the last takes the rest.
         view->resizeColumnsToContents();
         std::vector<int> wanted;
         std::vector<int> least;
         for (int c = 0; c < horizontal->count(); ++c) {
-            least.push_back(QHeaderViewCustom::wholeTitleWidth(*horizontal, c));
-            wanted.push_back(std::max(std::min(view->columnWidth(c), widestTableColumn), least.back()));
+            least.push_back(titles->leastSectionWidth(c));
+            wanted.push_back(std::max({std::min(view->columnWidth(c), widestTableColumn), least.back(),
+                                       QHeaderViewCustom::wholeTitleWidth(*horizontal, c)}));
         }
         view->setColumnWidths(std::move(wanted), std::move(least));
     }
@@ -499,9 +507,10 @@ void widgetConfiguratorPage::storeEditedText(QWidget* editor, const std::string&
         return;
     const int r = set->setValueFromText(row.descriptor, &attributes, text);
     const QString stored = QString::fromStdString(set->getValueText(row.descriptor, &attributes));
-    if (auto* line = qobject_cast<QLineEdit*>(row.editor))
+    if (auto* line = qobject_cast<QLineEdit*>(row.editor)) {
         line->setText(stored);
-    else if (auto* code = qobject_cast<QLuaCodeEdit*>(row.editor))
+        refitShownValue(*line, *row.descriptor);
+    } else if (auto* code = qobject_cast<QLuaCodeEdit*>(row.editor))
         code->setPlainText(stored);
     else if (auto* rich = qobject_cast<QTextEditExtended*>(row.editor))
         rich->setText(stored);

@@ -9,7 +9,7 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
-#include <QStyle>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -64,9 +64,10 @@ taskListWindow::taskListWindow(kvApp::kvApplication& application, bool whileShut
     }
     setWindowTitle(tr("Active tasks list"));
 
-    refreshTasks();
     setAttribute(Qt::WA_TranslucentBackground);
+    // Before the list is filled: the sheet decides the scroll bar's width the names are fitted beside.
     setStyleSheet("QDialog{border: 1px solid #7679fc;}");
+    refreshTasks();
 }
 
 taskListWindow::~taskListWindow() = default;
@@ -115,9 +116,11 @@ void taskListWindow::fitNames() {
         widestText = std::max(widestText, metrics.horizontalAdvance(list_->item(row)->text()));
     const int widest = static_cast<int>(std::ceil(widestText));
     const QMargins margins = layout()->contentsMargins();
+    // Beside the scroll bar that many tasks bring, as wide as the style
+    // sheet makes it (the style's own measure knows no sheet).
+    ensurePolished();
     const int needed = widest + ListDelegate::textMargins + 2 * list_->frameWidth() +
-                       list_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list_) + margins.left() +
-                       margins.right();
+                       list_->verticalScrollBar()->sizeHint().width() + margins.left() + margins.right();
     if (minimumWidth() >= needed)
         return;
     setMinimumWidth(needed);

@@ -1,20 +1,26 @@
-// The dialogs the station opens, walked in either language as an operator
-// opens them: each at the size it opens with and at the least size the
-// operator can give it has no child squeezed below its own minimum size, no
-// button past its edge and no text cut. Under a screen each is shot at both
-// sizes (walk-<name>-<language>, walk-<name>-least-<language>); CTest walks
-// them on a display of a station's size (1600x1000), under the run's locale
-// and under C.UTF-8. And the checks themselves, over small windows that show
-// what each must find.
-#include "mainWindowTestSupport.h"
+// The dialogs the demo station (its tuner set, its session, their tasks)
+// opens, walked in either language as an operator opens them: each at the
+// size it opens with and at the least size the operator can give it has no
+// child squeezed below its own minimum size or placed over another, no
+// button past its edge or off the screen, no text cut, and is no larger than
+// the screen, with long stored values too. Under a screen each is shot at
+// both sizes (walk-<name>-<language>, walk-<name>-least-<language>); CTest
+// walks them on a display of a station's size (1600x1000), under the run's
+// locale and under C.UTF-8. And the checks themselves, over small windows
+// that show what each must find.
+#include "demoStationTest.h"
 
 #include "hardware/hwTestSupport.h"
 #include "appCore/userControl.h"
+#include "components/appComponentsController.h"
 #include "application/taskControl.h"
+#include "gui/guiUtils/fileChooser.h"
 #include "gui/guiUtils/listDelegate.h"
+#include "gui/guiUtils/wrappingItemDelegate.h"
 #include "gui/mainWindow/featureOptionHooks.h"
 #include "gui/mainWindow/mainInterfaceMSessionLinkedWidgets.h"
 #include "gui/mainWindow/optionsPane.h"
+#include "gui/widgets/guiWidgets/telemetry/qTelemetryToolBar.h"
 #include "gui/widgets/config/archTableFileEntryEditor.h"
 #include "gui/widgets/config/guiLoginDialog.h"
 #include "gui/widgets/config/objectDescriptionEditor.h"
@@ -27,31 +33,36 @@
 #include "gui/widgets/textViews/logsAndDebugs/makeLogReportDialog.h"
 #include "gui/widgets/textViews/telegrams/guiTelegTabsEditorDlg.h"
 #include "hardware/hwSetFactory.h"
+#include "mailSender/mailSender.h"
 #include "options/kvOptDescriptors.h"
 #include "options/kvOptionDescriptor.h"
 #include "options/tableDescriptorHandlerStd.h"
 #include "programStart/reportsAppServices.h"
 #include "reports/reportSequence.h"
 #include "reports/reportsController.h"
+#include "reports/steps/stepAddData.h"
 #include "reports/steps/targetSteps.h"
 #include "support/screenshotCheck.h"
 #include "support/wholeTexts.h"
 #include "support/windowSizes.h"
-#include "utilities/translationMarks.h"
 
 #include <QComboBox>
 #include <QDateTime>
 #include <QDialog>
 #include <QFileDialog>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QHeaderView>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTreeWidgetItemIterator>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -69,14 +80,17 @@ namespace {
 
 // Every fault the checks find in the window as it stands; an option page's
 // long values scroll in their fields (fieldValues false).
-std::vector<std::string> faultsOf(const QWidget& window, bool fieldValues) {
+std::vector<std::string> faultsOf(QWidget& window, bool fieldValues) {
     std::vector<std::string> faults = kvTest::cutTexts(window);
     if (fieldValues)
         for (std::string& line : kvTest::cutFieldValues(window))
             faults.push_back(std::move(line));
-    for (auto* more : {&kvTest::squeezedChildren, &kvTest::buttonsOutside})
+    for (auto* more : {&kvTest::squeezedChildren, &kvTest::buttonsOutside, &kvTest::overlappingChildren,
+                       &kvTest::fieldsScrolledOut})
         for (std::string& line : more(window))
             faults.push_back(std::move(line));
+    for (std::string& line : kvTest::beyondScreen(window))
+        faults.push_back(std::move(line));
     return faults;
 }
 
@@ -144,22 +158,18 @@ std::vector<std::string> emptyBelowTables(widgetConfiguratorPage& page, const st
             std::to_string(content->height()) + " high"};
 }
 
-class dialogSizesWalk : public kvTest::mainWindowTest, public ::testing::WithParamInterface<const char*> {
+// On the demo station: a tuner set and a session on it, with the tasks they run.
+class dialogSizesWalk : public kvTest::demoStationTest, public ::testing::WithParamInterface<const char*> {
 protected:
-    void SetUp() override {
-        mainWindowTest::SetUp();
-        keepStationHosts(false);
-        reportsFactory = programStart::reportsFactoryOf(reports_, {hosts_.formatsKeeper, {}});
-        window_ = &openIn(GetParam(), windowed);
-        window_->setGeometry(0, 0, 1600, 1000);
-        window_->show();
-        optionHooks::attachAll(*app_, *qApp, [] {}, [] {}, hosts_.formatsKeeper);
-        featureOptionHooks::attachAll(*app_, reports_);
+    mainWindowWidget& openDemo(const std::function<void(kvOptions::kvOptionsHolder&)>& more = {}) {
+        window_ = &openStation(GetParam(), more);
+        return *window_;
     }
 
     void look(QWidget& window, const std::string& name, bool fieldValues = true, bool everyEntry = false) {
         opened_ = window.size();
-        for (std::string& line : faultsAtBothSizes(window, name, GetParam(), fieldValues, everyEntry))
+        for (std::string& line :
+             faultsAtBothSizes(window, name, GetParam(), fieldValues && !longValues_, everyEntry))
             faults_.push_back(std::move(line));
     }
 
@@ -217,8 +227,9 @@ protected:
         return dynamic_cast<kvOptions::tableDescriptorHandlerStd&>(*descriptor->tableHandler());
     }
 
-    std::shared_ptr<reports::reportsKeeper> reports_ = std::make_shared<reports::reportsKeeper>();
     mainWindowWidget* window_ = nullptr;
+    // Values longer than a field shows: they scroll in it.
+    bool longValues_ = false;
     std::vector<std::string> faults_;
     // The size the window last looked at had before it was looked at.
     QSize opened_;
@@ -227,10 +238,12 @@ protected:
 } // namespace
 
 TEST_P(dialogSizesWalk, EveryDialogIsWholeAtItsOpeningAndLeastSizesScreenshot) {
-    // The windows of the Tools menu, a long task name among the tasks listed
-    // and a log file of an earlier run among the files the debug report finds.
-    const auto watcherTask =
-        app_->getTaskControl()->createTask(KV_TR("hardware::zmBaseStationHardware", "Components status watcher"));
+    openDemo();
+    // The windows of the Tools menu: the station's tasks listed, more than
+    // the list shows at once, a long name among them ("Components status
+    // watcher"); a log file of an earlier run among the files the debug
+    // report finds.
+    EXPECT_GE(app_->getTaskControl()->getTasksCount(), 10u);
     std::filesystem::create_directories("zmLogs");
     std::ofstream("zmLogs/earlierRun.log", std::ios::binary)
         << "runId:140_1700000000000_5x\r\n" << std::string(300, '.');
@@ -402,6 +415,30 @@ TEST_P(dialogSizesWalk, EveryDialogIsWholeAtItsOpeningAndLeastSizesScreenshot) {
         ++triggerRow;
     }
 
+    // The cloudiness code editor, opened by its option's button, each of its tabs in turn.
+    const auto clouds = sessionSet ? sessionSet->findByShortKey("surface.clouds") : nullptr;
+    ASSERT_TRUE(clouds);
+    lookAtModal("cloudinessCodeEditor", [&] { clouds->runActionHook(); }, [&](QWidget& w) {
+        const QSize opening = opened_;
+        auto* tabs = w.findChild<QTabWidget*>();
+        ASSERT_NE(tabs, nullptr);
+        for (int tab = 1; tab < tabs->count(); ++tab) {
+            tabs->setCurrentIndex(tab);
+            w.resize(opening);
+            look(w, "cloudinessCodeEditor-tab" + std::to_string(tab));
+        }
+        w.close();
+    });
+    // The file chooser as a path's button opens it, over a folder of the walk's own;
+    // and as the telemetry's Open opens it, every format's pattern in its filter.
+    lookAtModal("fileChooser", [&] {
+        fileChooser::folder(window_, QCoreApplication::translate("widgetConfiguratorPage", "Select Directory"),
+                            QString::fromStdString(dir_.string()));
+    });
+    lookAtModal("fileChooser-open", [&] {
+        QMetaObject::invokeMethod(window_->sessionWidgets().front()->telemetryToolBar(), "openTelemetryFile");
+    });
+
     // The option pages of the window, the archive's among them.
     kvTest::selectPane(*window_, window_->options()->title());
     int pageIndex = 0;
@@ -415,14 +452,179 @@ TEST_P(dialogSizesWalk, EveryDialogIsWholeAtItsOpeningAndLeastSizesScreenshot) {
         }
         for (const std::string& line : kvTest::cutTexts(*window_->options()->page()))
             faults_.push_back(where + ": " + line);
+        for (const std::string& line : kvTest::fieldsScrolledOut(*window_->options()->page()))
+            faults_.push_back(where + ": " + line);
+        for (const std::string& line : kvTest::overlappingChildren(*window_))
+            faults_.push_back(where + ": " + line);
         for (std::string& line : emptyBelowTables(*window_->options()->optionPage(), where))
             faults_.push_back(std::move(line));
+    }
+    // At the window's least width its option tables share what room is left:
+    // every cell whole, a word broken inside only where it alone cannot have
+    // a column (a template, a path); a value longer than its field (the map's
+    // tile addresses) shows from its start.
+    window_->resize(window_->minimumSize());
+    QCoreApplication::processEvents();
+    pageIndex = 0;
+    for (QTreeWidgetItemIterator page(window_->options()->tree()); *page; ++page, ++pageIndex) {
+        window_->options()->tree()->selectItem(*page);
+        QCoreApplication::processEvents();
+        const std::string where = "option page " + (*page)->text(0).toStdString() + " at the least width: ";
+        const auto fields = window_->options()->page()->findChildren<QLineEdit*>();
+        const bool longValue = std::any_of(fields.begin(), fields.end(), [](const QLineEdit* field) {
+            return field->isVisible() && field->fontMetrics().horizontalAdvance(field->text()) > field->width();
+        });
+        for (const std::string& line : kvTest::fieldsScrolledOut(*window_->options()->page()))
+            faults_.push_back(where + line);
+        const auto tables = window_->options()->page()->findChildren<qOptionsTableView*>();
+        if (tables.isEmpty() && !longValue)
+            continue;
+        if (QGuiApplication::platformName() != "offscreen") {
+            EXPECT_TRUE(
+                kvTest::checkScreenshot(*window_, QString("walk-option%1-least-%2").arg(pageIndex).arg(GetParam())));
+        }
+        for (const qOptionsTableView* view : tables) {
+            if (!view->isVisible())
+                continue;
+            for (const std::string& line : kvTest::cutCells(*view))
+                faults_.push_back(where + line);
+            for (const std::string& line : kvTest::brokenWords(*view))
+                faults_.push_back(where + line);
+        }
     }
 
     EXPECT_TRUE(faults_.empty()) << faults_.size() << " faults:\n" << kvTest::joinedLines(faults_);
 }
 
 INSTANTIATE_TEST_SUITE_P(languages, dialogSizesWalk, ::testing::Values("en", "ru"));
+
+namespace {
+
+// A value of exactly that many characters: the stem repeated, then the end.
+std::string ofLength(const std::string& stem, const std::string& end, size_t length) {
+    std::string text;
+    while (text.size() + end.size() < length)
+        text += stem;
+    text.resize(length - end.size());
+    return text + end;
+}
+
+const std::string longFolder = ofLength("/home/station/kestrovin/reports", "/outgoing/", 150);
+const std::string longTemplate =
+    ofLength("%ftime.yyyy%%ftime.mm%%ftime.dd%_%ftime.hr%%ftime.min%_", ".%fmt.ext%", 150);
+
+} // namespace
+
+// A station whose folders and templates are 150 characters long: the
+// archive's and the recovery's folders, the SMTP certificate file of its
+// mail sender, an archive row's template, and report steps with such a folder
+// and such templates. Every window that shows them (the main window's
+// option pages, the archive row's editor, each step's options, the mail
+// sender's options) is no larger than the screen at its opening and least
+// sizes, and every button of it is on the screen, none on a page scrolled
+// sideways: the fields give the rest of a long value to scrolling.
+TEST_P(dialogSizesWalk, LongStoredValuesKeepEveryWindowOnTheScreenScreenshot) {
+    longValues_ = true;
+    openDemo([](kvOptions::kvOptionsHolder& h) {
+        h.setString("app.recovery.store.path", longFolder, false);
+        h.setString("msess0.arch.cv.0.mask", longTemplate, false);
+        h.setString("appComps.cv.0.compTypeId", "comp.mailSend", false);
+        h.setString("appComps.cv.0.compUid", "M1", false);
+        h.setString("appComps.cv.0.compDescr", "Mail", false);
+        h.setLLong("appComps.rows", 1);
+        h.setString("compOpts.M1." + std::string(mail::mailSender::caFileKey), longFolder + "ca.pem", false);
+    });
+    const auto appSet = app_->getConfiguration()->getDescriptorsByIndex(0, kvOptions::ownerApplication);
+    const auto archivePath = appSet ? appSet->findByShortKey("arch.path") : nullptr;
+    ASSERT_TRUE(archivePath);
+    appSet->setValueFromText(archivePath, nullptr, longFolder);
+    const auto longValues = [](QWidget& window) {
+        size_t found = 0;
+        for (const QLineEdit* field : window.findChildren<QLineEdit*>())
+            if (field->isVisible() && field->text().size() >= 150)
+                ++found;
+        return found;
+    };
+
+    // The option pages of the window at its opening size.
+    kvTest::selectPane(*window_, window_->options()->title());
+    size_t longShown = 0;
+    int pageIndex = 0;
+    for (QTreeWidgetItemIterator page(window_->options()->tree()); *page; ++page, ++pageIndex) {
+        window_->options()->tree()->selectItem(*page);
+        QCoreApplication::processEvents();
+        const size_t shown = longValues(*window_);
+        if (shown == 0)
+            continue;
+        longShown += shown;
+        if (QGuiApplication::platformName() != "offscreen") {
+            EXPECT_TRUE(kvTest::checkScreenshot(*window_, QString("walk-long-option%1-%2").arg(pageIndex).arg(GetParam())));
+        }
+        const std::string where = "option page " + (*page)->text(0).toStdString() + ": ";
+        for (const std::string& line : kvTest::beyondScreen(*window_))
+            faults_.push_back(where + line);
+        for (const std::string& line : kvTest::fieldsScrolledOut(*window_->options()->page()))
+            faults_.push_back(where + line);
+    }
+    EXPECT_GE(longShown, 2u) << "the archive's and the recovery's folders on the window's option pages";
+
+    // The archive row's editor with its template.
+    const auto sessionSet = app_->getConfiguration()->getDescriptorsByIndex(0, kvOptions::ownerMeteoSession);
+    lookAtModal("long-archTableFileEntryEditor", [&] { table(sessionSet, "arch").editCell(0, 0); },
+                [&](QWidget& w) {
+                    EXPECT_EQ(longValues(w), 1u) << "the template";
+                    w.close();
+                });
+
+    // The mail sender's options, opened from its row as the operator opens them.
+    const auto components = appSet->findByShortKey(comps::componentsController::tableKey);
+    ASSERT_TRUE(components && components->tableHandler());
+    lookAtModal("long-mailSenderOptions", [&] { components->tableHandler()->editCell(0, 0); },
+                [&](QWidget& w) { lookAtPages(w, "long-mailSenderOptions"); });
+
+    // A report sequence with a step of each kind, the folder and the templates long.
+    reports::reportsController& controller = *reports_->controller();
+    kvOptions::tableDescriptorHandlerStd& sequences = *controller.table();
+    const int sequenceRow = sequences.getRowsCount();
+    lookAtModal("long-sequenceOptions", [&] { sequences.addRow(sequenceRow); },
+                [&](QWidget& w) { kvTest::buttonNamed(w, optionsDescriptorsSetEditDialog::tr("Close"))->click(); });
+    ASSERT_EQ(sequences.getRowsCount(), sequenceRow + 1);
+    const std::string sequence =
+        sequences.cellValueByKey(reports::reportsController::uidColumn, sequenceRow)->toString();
+    auto& steps = table(controller.sequenceConfigs(sequence), reports::reportSequence::stepsKey);
+    struct step_t {
+        const char* type;
+        const char* key;
+        std::string value;
+    };
+    const step_t kinds[] = {{"addTgtP", reports::stepAddTargetPath::pathKey, longFolder},
+                            {"addData", reports::stepAddData::fileMaskKey, longTemplate},
+                            {"addEmail", reports::stepAddEmail::subjectKey, longTemplate},
+                            {"cmplTgt", nullptr, {}}};
+    for (int row = 0; row < 4; ++row) {
+        const step_t& kind = kinds[row];
+        lookAtModal(std::string("long-stepDescriptionEditor-") + kind.type, [&] { steps.addRow(row); },
+                    [&](QWidget& w) {
+                        auto& editor = dynamic_cast<objectDescriptionEditor&>(w);
+                        editor.typeList()->setCurrentIndex(editor.typeList()->findData(kind.type));
+                        // Named at length: the target-closing step offers the others by their names.
+                        editor.descriptionField()->setText(QString::fromStdString(ofLength("Report to ", "", 150)));
+                        editor.okButton()->click();
+                    });
+        ASSERT_EQ(steps.getRowsCount(), row + 1) << kind.type;
+        if (kind.key) {
+            const auto stepSet = controller.stepConfigs(
+                sequence, steps.cellValueByKey(reports::reportSequence::stepUidColumn, row)->toString());
+            const auto value = stepSet ? stepSet->findByShortKey(kind.key) : nullptr;
+            ASSERT_TRUE(value) << kind.type;
+            stepSet->setValueFromText(value, nullptr, kind.value);
+        }
+        lookAtModal(std::string("long-stepOptions-") + kind.type, [&] { steps.editCell(0, row); },
+                    [&](QWidget& w) { lookAtPages(w, std::string("long-stepOptions-") + kind.type); });
+    }
+
+    EXPECT_TRUE(faults_.empty()) << faults_.size() << " faults:\n" << kvTest::joinedLines(faults_);
+}
 
 // The telemetry table of the window in either language, at the size the
 // window opens with on a 1600x1000 screen, at its least and at widths up to
@@ -457,7 +659,9 @@ TEST_P(telemetryHeaderWalk, TheTelemetryTableHeaderIsWholeAtEveryWidthScreenshot
             EXPECT_TRUE(kvTest::checkScreenshot(i < 2 ? static_cast<QWidget&>(window) : table,
                                                 QString::fromStdString(name)));
         }
-        const auto cut = kvTest::cutTexts(table);
+        auto cut = kvTest::cutTexts(table);
+        for (std::string& line : kvTest::overlappingChildren(window))
+            cut.push_back(std::move(line));
         EXPECT_TRUE(cut.empty()) << name << " at " << window.width() << "x" << window.height() << ":\n"
                                  << kvTest::joinedLines(cut);
     }
@@ -465,13 +669,29 @@ TEST_P(telemetryHeaderWalk, TheTelemetryTableHeaderIsWholeAtEveryWidthScreenshot
 
 INSTANTIATE_TEST_SUITE_P(languages, telemetryHeaderWalk, ::testing::Values("en", "ru"));
 
+namespace {
+
+// Lays a cell's text out in half its width, more lines than its size hint
+// (the whole width's) made room for.
+class halfWidthPaint : public wrappingItemDelegate {
+public:
+    using wrappingItemDelegate::wrappingItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyleOptionViewItem half = option;
+        half.rect.setWidth(option.rect.width() / 2);
+        wrappingItemDelegate::paint(painter, half, index);
+    }
+};
+
+} // namespace
+
 // Each check finds the fault it is for in a small window that has it, and
 // nothing in the same window made whole.
 TEST(windowChecks, EachFindsItsFaultAndNothingInAWholeWindow) {
     const QString longText = QString::fromUtf8("Необработанные данные в текстовом формате");
     struct case_t {
         const char* name;
-        std::function<std::vector<std::string>(const QWidget&)> check;
+        std::function<std::vector<std::string>(QWidget&)> check;
         // Builds the window, with the fault or without.
         std::function<void(QWidget&, bool)> build;
     };
@@ -519,6 +739,14 @@ TEST(windowChecks, EachFindsItsFaultAndNothingInAWholeWindow) {
              auto* field = new QLineEdit(longText, &w);
              field->resize(faulty ? 120 : 600, field->sizeHint().height());
          }},
+        {"a long value shown scrolled to its end", &kvTest::fieldsScrolledOut,
+         [&](QWidget& w, bool faulty) {
+             // The focus on the button, first in the window: the field is only read.
+             (new QPushButton("OK", &w))->setGeometry(0, 40, 60, 30);
+             auto* field = new QLineEdit(longText, &w);
+             field->resize(120, field->sizeHint().height());
+             field->setCursorPosition(faulty ? longText.size() : 0);
+         }},
         {"a dialog whose least size is below its layout's", &kvTest::squeezedChildren,
          [](QWidget& w, bool faulty) {
              auto* form = new QFormLayout(&w);
@@ -533,6 +761,62 @@ TEST(windowChecks, EachFindsItsFaultAndNothingInAWholeWindow) {
              w.setFixedSize(200, 60);
              auto* button = new QPushButton(&w);
              button->setGeometry(faulty ? 170 : 10, 10, 60, 30);
+         }},
+        // The check reads what the delegate painted: rows fitted to the size
+        // hint, its lines laid out narrower at paint time run past them.
+        {"a delegate whose paint lays out more lines than its size hint", &kvTest::cutTexts,
+         [&](QWidget& w, bool faulty) {
+             auto* table = new QTableWidget(1, 1, &w);
+             table->setItemDelegate(faulty ? new halfWidthPaint(table) : new wrappingItemDelegate(table));
+             table->setWordWrap(true);
+             table->setItem(0, 0, new QTableWidgetItem(longText + " " + longText));
+             table->setGeometry(0, 0, 340, 400);
+             table->setColumnWidth(0, 300);
+             table->resizeRowToContents(0);
+         }},
+        {"a word broken though a column beside it is wider",
+         [](QWidget& w) {
+             std::vector<std::string> found;
+             for (const QTableView* view : w.findChildren<QTableView*>())
+                 for (std::string& line : kvTest::brokenWords(*view))
+                     found.push_back(std::move(line));
+             return found;
+         },
+         [](QWidget& w, bool faulty) {
+             auto* table = new QTableWidget(1, 2, &w);
+             table->setItemDelegate(new wrappingItemDelegate(table));
+             table->setWordWrap(true);
+             table->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+             table->setItem(0, 0, new QTableWidgetItem(QString::fromUtf8("Данные метеозондирования")));
+             table->setItem(0, 1, new QTableWidgetItem("%ftime.yyyy%%ftime.mm%%ftime.dd%_%ftime.hr%%ftime.min%.%fmt.ext%"));
+             table->setColumnWidth(0, faulty ? 60 : 200);
+             table->setColumnWidth(1, faulty ? 340 : 200);
+             table->setGeometry(0, 0, 440, 200);
+         }},
+        {"widgets one layout places over each other", &kvTest::overlappingChildren,
+         [](QWidget& w, bool faulty) {
+             auto* grid = new QGridLayout(&w);
+             grid->addWidget(new QListWidget(&w), 0, 0);
+             grid->addWidget(new QTreeWidget(&w), faulty ? 0 : 1, 0);
+         }},
+        {"a window wider than its screen", &kvTest::beyondScreen,
+         [](QWidget& w, bool faulty) {
+             auto* layout = new QVBoxLayout(&w);
+             auto* field = new QLineEdit(&w);
+             const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+             field->setMinimumWidth(faulty ? screen.width() + 10 : 200);
+             layout->addWidget(field);
+         }},
+        {"a button on a page scrolled sideways", &kvTest::beyondScreen,
+         [](QWidget& w, bool faulty) {
+             auto* layout = new QVBoxLayout(&w);
+             auto* area = new QScrollArea(&w);
+             auto* page = new QWidget();
+             page->setFixedSize(faulty ? 1000 : 200, 100);
+             (new QPushButton("Select path...", page))->setGeometry(faulty ? 900 : 10, 10, 90, 30);
+             area->setWidget(page);
+             area->setFixedSize(260, 160);
+             layout->addWidget(area);
          }},
     };
     for (const case_t& c : cases)
@@ -600,6 +884,8 @@ TEST_P(hardwareLogWalk, TheLogTemplateIsWholeScreenshot) {
                 faults.push_back("option page: " + line);
         for (std::string& line : kvTest::cutTexts(*window.options()->page()))
             faults.push_back("option page: " + line);
+        for (std::string& line : kvTest::overlappingChildren(window))
+            faults.push_back("main window: " + line);
     }
     ASSERT_TRUE(found) << "no option page shows " << value.toStdString();
 

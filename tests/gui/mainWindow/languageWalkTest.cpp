@@ -5,8 +5,9 @@
 // the Tools menu. Every text shown is gathered; the Russian window shows no
 // Latin word outside what every language writes alike (unit symbols, codes,
 // product names, file names, the station's own names) and no text of the
-// catalogue as its English source, the English one no Cyrillic letter. A
-// failure names the window and the text.
+// catalogue as its English source, the English one no Cyrillic letter; in
+// the panes, the pages and the windows every text whole and no widget one
+// layout places over another. A failure names the window and the text.
 #include "demoStationTest.h"
 
 #include "gui/guiUtils/aboutWidget.h"
@@ -22,9 +23,11 @@
 #include "programStart/programStart.h"
 #include "support/shownTexts.h"
 #include "support/wholeTexts.h"
+#include "support/windowSizes.h"
 
 #include <QDialog>
 #include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLocale>
 #include <QPointer>
@@ -77,6 +80,9 @@ protected:
                 return;
             modalSeen = true;
             texts_.addWidget(*modal, where + " / " + modal->windowTitle().toStdString());
+            // The file dialog lists whatever folder it was last left in: its own tests walk it.
+            if (!qobject_cast<QFileDialog*>(modal))
+                noteWindowCut(*modal, where + " / " + modal->windowTitle().toStdString());
             if (auto* dialog = qobject_cast<QDialog*>(modal))
                 dialog->reject();
             else
@@ -90,6 +96,7 @@ protected:
             if (before.contains(w) || !w->isVisible() || qobject_cast<QMenu*>(w))
                 continue;
             texts_.addWidget(*w, where + " / " + w->windowTitle().toStdString());
+            noteWindowCut(*w, where + " / " + w->windowTitle().toStdString());
             w->close();
             modalSeen = true;
         }
@@ -165,8 +172,20 @@ protected:
             texts_.addWidget(*window.about(), "About page");
     }
 
+    // A window's texts as the display draws them: the offscreen platform's
+    // font is another, in which the windows are not fitted (the walks' display
+    // entries look at them).
+    void noteWindowCut(QWidget& window, const std::string& where) {
+        if (QGuiApplication::platformName() != "offscreen")
+            noteCut(window, where);
+    }
+
+    // Texts cut, and widgets one layout places over each other.
     void noteCut(QWidget& root, const std::string& where) {
-        for (const std::string& line : kvTest::cutTexts(root))
+        std::vector<std::string> found = kvTest::cutTexts(root);
+        for (std::string& line : kvTest::overlappingChildren(root))
+            found.push_back(std::move(line));
+        for (const std::string& line : found)
             if (std::find(cut_.begin(), cut_.end(), where + ": " + line) == cut_.end())
                 cut_.push_back(where + ": " + line);
     }

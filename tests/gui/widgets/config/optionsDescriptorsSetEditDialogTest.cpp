@@ -10,6 +10,7 @@
 #include "options/kvOptionsHolder.h"
 #include "options/optionsApplication.h"
 
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -160,11 +161,19 @@ TEST_F(setEditor, TheWayOutIsTheResultAndOnlyACloseEventStoresTheSizes) {
 
 TEST_F(setEditor, SizesComeBackPerSet) {
     three.add("One", "k1");
-    application.options->setLLong(prefix + ".width", 900);
-    application.options->setLLong(prefix + ".height", 700);
+    application.options->setLLong(prefix + ".width", 700);
+    application.options->setLLong(prefix + ".height", 500);
     {
         optionsDescriptorsSetEditDialog dialog(nullptr, three.set, refresh, nullptr);
-        EXPECT_EQ(dialog.size(), QSize(900, 700));
+        EXPECT_EQ(dialog.size(), QSize(700, 500));
+    }
+    // A size stored beyond this screen (a larger screen's, or one a long value once widened) stays within it.
+    const QSize room = QGuiApplication::primaryScreen()->availableGeometry().size();
+    application.options->setLLong(prefix + ".width", room.width() + 300);
+    application.options->setLLong(prefix + ".height", room.height() + 200);
+    {
+        optionsDescriptorsSetEditDialog dialog(nullptr, three.set, refresh, nullptr);
+        EXPECT_EQ(dialog.size(), room);
     }
     appSet other(application, "setB");
     other.add("One", "k1");
