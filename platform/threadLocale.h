@@ -21,8 +21,10 @@ namespace platform {
 
 class threadLocale {
 public:
-    // How much of each string a bounded comparison collates.
-    static constexpr size_t collatedBytes = 4096;
+    // How much of each string a bounded comparison collates: the collation
+    // is quadratic in the worst case (a run of hyphens against bytes that are
+    // no UTF-8), about 10 ms at 256 bytes but a second at 4 KB.
+    static constexpr size_t collatedBytes = 256;
 
     // A copy of the locale the thread had before any scope of this kind (the
     // process's, unless the thread set one of its own), numbers in C.

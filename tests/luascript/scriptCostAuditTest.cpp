@@ -91,6 +91,11 @@ constexpr const char* hyphens = "P = bytes(160000, '-')";
 constexpr const char* spaces = "P = bytes(160000, ' ')";
 constexpr const char* twoHyphenRuns = "P = bytes(160000, '-') R = {P .. 'a', P .. 'A'}";
 constexpr const char* twoSpaceRuns = "P = bytes(160000, ' ') R = {P .. 'a', P .. 'A'}";
+// Against bytes that are no UTF-8 the collation is slower still: a second for
+// 4 KB of each.
+constexpr const char* undecodable = "P = bytes(160000, '-') Q = string.rep('\\233 ', 80000)";
+constexpr const char* undecodableRuns = "P = bytes(160000, '-') R = {}\n"
+                                        "for i = 1, 64 do R[i] = i % 2 == 0 and P .. i or string.rep('\\233 ', 80000) .. i end";
 constexpr const char* russian = "ru_RU.UTF-8";
 
 // Every function a script has. Rows that loop (while true ...) are there for
@@ -133,6 +138,7 @@ const auditRow_t auditRows[] = {
     {"< (160 KB of spaces)", spaces, "local less = (P .. 'a') < (P .. 'A')", russian},
     {"<= (160 KB of hyphens)", hyphens, "local less = (P .. 'a') <= (P .. 'A')", russian},
     {"< (the run's own os.setlocale)", hyphens, "os.setlocale('ru_RU.UTF-8') local less = (P .. 'a') < (P .. 'A')"},
+    {"< (hyphens against bytes that are no UTF-8)", undecodable, "while true do local less = P < Q end", russian},
     // coroutine
     {"coroutine.close", none, "while true do coroutine.close(coroutine.create(print)) end"},
     {"coroutine.create", none, "while true do coroutine.create(print) end"},
@@ -185,6 +191,7 @@ const auditRow_t auditRows[] = {
     {"table.sort (numbers)", million, "table.sort(N)"},
     {"table.sort (160 KB of hyphens)", twoHyphenRuns, "table.sort(R)", russian},
     {"table.sort (160 KB of spaces)", twoSpaceRuns, "table.sort(R)", russian},
+    {"table.sort (hyphens and bytes that are no UTF-8)", undecodableRuns, "table.sort(R)", russian},
     {"table.unpack", million, "table.unpack(N, 1, 9e5)"},
     // utf8
     {"utf8.char", million, "utf8.char(table.unpack(N, 1, 9e5))"},
