@@ -67,10 +67,8 @@ echo "test.sh: set-up and source checks $CHECKS_DONE s, build of one unit per so
      "(processor time: $CHECKS_CPU s, $((BUILD_CPU - CHECKS_CPU)) s)"
 rm -f "$CPU_FILE"
 
-export QT_QPA_PLATFORM=offscreen
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1:strict_string_checks=1"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-export LSAN_OPTIONS="suppressions=$ROOT/tests/lsan.supp:print_suppressions=0"
+# The sanitizers' options and the display platform come from
+# tests/testEnvironment.cmake, which CTest reads itself.
 
 # Every test process takes its locale from the environment: by default one
 # whose decimal separator is a comma, so that a number written or read through
