@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QMouseEvent>
+#include <QPaintDevice>
 #include <QPainter>
 #include <QTextOption>
 #include <QWheelEvent>
@@ -300,10 +301,45 @@ void QNotifyWidget::recalcTargets(bool force, bool animateCards) {
 void QNotifyWidget::paintEvent(QPaintEvent*) {
     adjustPixmap();
     recalcTargets(false, false);
+    // At the widget's first paint, and its first at another width, each card
+    // is whole at its place: the cards there when the window opens grew in
+    // from nothing, tick by tick, and a busy start left the start notice cut
+    // ("(3" of its count, half its text) for seconds; a card kept the width
+    // of a wider widget. A card's height is its texts' as the paint
+    // measures them: placed again until none moves.
+    if (pixmap_.width() != placedWidth_) {
+        recalcTargets(true, false);
+        for (int pass = 0; pass < 3 && placeAtOnce(); ++pass) {
+            drawNotifications();
+            recalcTargets(false, false);
+        }
+        placedWidth_ = pixmap_.width();
+    }
     if (redrawNeeded_)
         drawNotifications();
     QPainter painter(this);
     painter.drawPixmap(QRect(0, 0, width(), height()), pixmap_);
+}
+
+bool QNotifyWidget::placeAtOnce() {
+    bool moved = false;
+    forEachVisible([&](size_t, notificationElement& element) {
+        notifyPopup_t* popup = popupOf(element);
+        if (!popup)
+            return true;
+        double* current[] = {&popup->left, &popup->top, &popup->width, &popup->height};
+        const double target[] = {popup->targetLeft, popup->targetTop, popup->targetWidth,
+                                 popup->targetHeight};
+        for (int k = 0; k < 4; ++k)
+            if (differs(*current[k], target[k], epsilon_)) {
+                *current[k] = target[k];
+                moved = true;
+            }
+        return true;
+    });
+    if (moved)
+        redrawNeeded_ = true;
+    return moved;
 }
 
 void QNotifyWidget::changeEvent(QEvent* event) {
@@ -316,11 +352,14 @@ void QNotifyWidget::changeEvent(QEvent* event) {
 
 void QNotifyWidget::drawNotifications() {
     redrawNeeded_ = false;
-    if (pixmap_.isNull())
-        return;
-    QPainter painter(&pixmap_);
+    if (!pixmap_.isNull())
+        paintCards(pixmap_);
+}
+
+void QNotifyWidget::paintCards(QPaintDevice& device) {
+    QPainter painter(&device);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.fillRect(pixmap_.rect(), DesignConfig::instance().windowColor);
+    painter.fillRect(QRect(0, 0, device.width(), device.height()), DesignConfig::instance().windowColor);
     const int64_t now = kvOptions::currentTimeMs();
     forEachVisible([&](size_t, notificationElement& element) {
         if (notifyPopup_t* popup = popupOf(element); popup && !popup->hidden.load())

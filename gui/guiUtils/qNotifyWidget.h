@@ -33,6 +33,7 @@
 #include <utility>
 #include <vector>
 
+class QPaintDevice;
 class QPainter;
 
 namespace kvApp {
@@ -106,6 +107,9 @@ public:
     double scrollOffset() const { return scrollOffset_; }
     double maxScroll() const { return maxScroll_; }
     const QPixmap& image() const { return pixmap_; }
+    // Paints the cards as they stand onto device, as the widget paints its
+    // image (a device of the image's size): what its texts are read from.
+    void paintCards(QPaintDevice& device);
     // The record an element carries, when it is one of ours.
     static notifyPopup_t* popupOf(const notifications::notificationElement& element);
 
@@ -130,6 +134,9 @@ private:
     void refreshButtons(notifyPopup_t& popup, notifications::notificationElement& element);
     void animate(notifyPopup_t& popup);
     void drawNotifications();
+    // Every card at its place and size at once, as the animation would
+    // leave it; whether any moved.
+    bool placeAtOnce();
     void drawCard(QPainter& painter, notifyPopup_t& popup, notifications::notificationElement& element,
                   int64_t now);
     void drawButtons(QPainter& painter, notifyPopup_t& popup, notifications::notificationElement& element,
@@ -160,4 +167,6 @@ private:
     int lastPointerX_ = -1, lastPointerY_ = -1;
     int64_t nextBlinkToggle_ = 0;
     std::vector<std::pair<notifications::kind_t, std::shared_ptr<QPixmap>>> iconCache_;
+    // The image width the cards were last placed at once for; none yet.
+    int placedWidth_ = -1;
 };

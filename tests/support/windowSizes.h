@@ -9,12 +9,17 @@
 #include <QGuiApplication>
 #include <QLayout>
 #include <QLayoutItem>
+#include <QLineEdit>
 #include <QRect>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSize>
 #include <QWidget>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kvTest {
@@ -110,6 +115,48 @@ inline bool inScrolledContent(const QWidget& widget, const QWidget& root) {
             return true;
     }
     return false;
+}
+
+// One line per visible widget under root that lies, in part, where the
+// operator cannot bring it into view: past the edge of the widget that holds
+// it (which clips it), or, a scroll area's page, past what the area's shown
+// scroll bars reach (a page wider than its view with no sideways bar):
+// "QWidget past the right of widgetConfiguratorPage's view, 89 px out of
+// reach". Each widget is measured in its holder, which is measured in its own.
+inline std::vector<std::string> outOfReach(const QWidget& root) {
+    std::vector<std::string> out;
+    for (const QWidget* w : root.findChildren<QWidget*>()) {
+        const QWidget* holder = w->parentWidget();
+        // A scroll bar the style lays over its frame is the toolkit's own.
+        if (w->isWindow() || !holder || !w->isVisibleTo(&root) || !w->isVisible() ||
+            qobject_cast<const QScrollBar*>(w))
+            continue;
+        const auto* area = qobject_cast<const QScrollArea*>(holder->parentWidget());
+        const bool page = area && area->viewport() == holder && area->widget() == w;
+        QRect room = holder->rect();
+        if (page) {
+            // From the page's origin: the view's size and what the shown bars move it by.
+            const QScrollBar* across = area->horizontalScrollBar();
+            const QScrollBar* down = area->verticalScrollBar();
+            const int sideways = across->isVisible() ? across->maximum() - across->minimum() : 0;
+            const int upDown = down->isVisible() ? down->maximum() - down->minimum() : 0;
+            room = QRect(w->pos(), QSize(holder->width() + sideways, holder->height() + upDown));
+        }
+        const QRect place = w->geometry();
+        if (room.contains(place))
+            continue;
+        const std::pair<int, const char*> sides[] = {{room.left() - place.left(), "left"},
+                                                     {place.right() - room.right(), "right"},
+                                                     {room.top() - place.top(), "top"},
+                                                     {place.bottom() - room.bottom(), "bottom"}};
+        const auto most = *std::max_element(sides, sides + 4,
+                                            [](const auto& a, const auto& b) { return a.first < b.first; });
+        const auto* field = qobject_cast<const QLineEdit*>(w);
+        out.push_back(widgetName(*w) + (field ? " '" + field->text().toStdString() + "'" : "") +
+                      " past the " + most.second + " of " + widgetName(page ? *area : *holder) +
+                      (page ? "'s view, " : ", ") + std::to_string(most.first) + " px out of reach");
+    }
+    return out;
 }
 
 // One line per visible button under root not wholly inside the window (one

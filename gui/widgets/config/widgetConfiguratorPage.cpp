@@ -27,6 +27,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -154,6 +155,10 @@ void widgetConfiguratorPage::rebuildPage(std::shared_ptr<kvOptions::kvOptDescrip
     // scrolls sideways instead of cutting them.
     pageLayout->setSizeConstraint(QLayout::SetMinimumSize);
     setWidget(contentWidget_);
+    // Built hidden and shown whole once built: the rows of a shown page show
+    // one by one from the event loop, and the page took its size and its
+    // scroll bars only passes after it was first painted without them.
+    contentWidget_->hide();
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setWidgetResizable(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -200,6 +205,12 @@ void widgetConfiguratorPage::rebuildPage(std::shared_ptr<kvOptions::kvOptDescrip
         }
     }
     pageLayout->addItem(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding));
+    contentWidget_->show();
+    // The scroll bars it needs show with it, not from the event loop: a page
+    // wider than the pane (at the window's least width) was painted with its
+    // fields and group boxes cut at the pane's edge and no bar to reach them.
+    QEvent request(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(this, &request);
 }
 
 QPushButton* widgetConfiguratorPage::makeActionButton(const std::shared_ptr<kvOptions::kvOptionDescriptor>& d,
@@ -327,8 +338,10 @@ QGridLayout* widgetConfiguratorPage::addGridRow(const std::shared_ptr<kvOptions:
         for (int i = 0; i < combo->count(); ++i)
             combo->setItemData(i, hint, Qt::SizeHintRole);
         combo->setCurrentIndex(currentIndex);
-        fitToEntries(*combo);
         grid->addWidget(combo, row++, 1);
+        // Once in its group: moved there, it is polished again by the style
+        // sheet, whose least width for a choice box would replace its own.
+        fitToEntries(*combo);
         if (!locked)
             connect(combo, qOverload<int>(&QComboBox::currentIndexChanged), this,
                     &widgetConfiguratorPage::cBoxIndexChanged);

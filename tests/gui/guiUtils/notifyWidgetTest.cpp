@@ -10,6 +10,7 @@
 #include "gui/guiUtils/designConfig.h"
 #include "support/dialogButtons.h"
 #include "support/modalWatcher.h"
+#include "support/paintedNotices.h"
 #include "support/runningHost.h"
 #include "support/screenshotCheck.h"
 #include "support/waitUntil.h"
@@ -413,6 +414,44 @@ TEST_F(NotifyWidget, AGrowingCardLaysItsTextsOutAtItsFullWidth) {
     for (double height : growing)
         EXPECT_DOUBLE_EQ(height, p.contentHeight);
     EXPECT_DOUBLE_EQ(p.height, p.contentHeight);
+}
+
+// Cards already there when the widget first shows (the main window opening
+// on the start notice) are whole at its first paint, as the paint writes
+// them: title, countdown, close mark and text, none growing in from nothing
+// and cut meanwhile. So too at the first paint after the widget narrowed:
+// the cards take its width at once.
+TEST_F(NotifyWidget, CardsAreWholeAtTheFirstPaintAndAtANewWidth) {
+    const struct {
+        const char* name;
+        const char* title;
+        const char* text;
+    } cases[] = {{"the start notice", "Kestrovin", "Application started"},
+                 {"the start notice in Russian", "Kestrovin", "Программа запущена"},
+                 {"a notice of two lines", "Kestrovin", "Sonde 7421063 prepared, waiting for the launch"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto& element = post(c.title, c.text);
+        element.setSticky(true).setTimeout(5.0);
+        widget = std::make_unique<QNotifyWidget>(centre.get(), nullptr);
+        widget->resize(columnWidth, 400);
+        widget->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(widget.get()));
+        const auto opening = kvTest::cutNotices(*widget, *centre);
+        EXPECT_TRUE(opening.empty()) << "at the first paint:\n" << kvTest::joinedLines(opening);
+        settle();
+        widget->resize(150, 400);
+        widget->repaint();
+        const auto narrowed = kvTest::cutNotices(*widget, *centre);
+        EXPECT_TRUE(narrowed.empty()) << "at the first paint after the widget narrowed:\n"
+                                      << kvTest::joinedLines(narrowed);
+        element.markDone();
+        for (int i = 0; i < 100 && centre->count() > 0; ++i) {
+            centre->runControlPass();
+            widget->updateView(false, true);
+        }
+        ASSERT_EQ(centre->count(), 0u);
+    }
 }
 
 TEST_F(NotifyWidget, DamagedConfigurationScreenshot) {

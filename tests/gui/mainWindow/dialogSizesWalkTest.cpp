@@ -52,6 +52,7 @@
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -454,6 +455,8 @@ TEST_P(dialogSizesWalk, EveryDialogIsWholeAtItsOpeningAndLeastSizesScreenshot) {
             faults_.push_back(where + ": " + line);
         for (const std::string& line : kvTest::fieldsScrolledOut(*window_->options()->page()))
             faults_.push_back(where + ": " + line);
+        for (const std::string& line : kvTest::outOfReach(*window_->options()->page()))
+            faults_.push_back(where + ": " + line);
         for (const std::string& line : kvTest::overlappingChildren(*window_))
             faults_.push_back(where + ": " + line);
         for (std::string& line : emptyBelowTables(*window_->options()->optionPage(), where))
@@ -462,7 +465,8 @@ TEST_P(dialogSizesWalk, EveryDialogIsWholeAtItsOpeningAndLeastSizesScreenshot) {
     // At the window's least width its option tables share what room is left:
     // every cell whole, a word broken inside only where it alone cannot have
     // a column (a template, a path); a value longer than its field (the map's
-    // tile addresses) shows from its start.
+    // tile addresses) shows from its start; a page wider than the pane shows
+    // the bar that scrolls it, as it is first painted, every widget in reach.
     window_->resize(window_->minimumSize());
     QCoreApplication::processEvents();
     pageIndex = 0;
@@ -474,10 +478,15 @@ TEST_P(dialogSizesWalk, EveryDialogIsWholeAtItsOpeningAndLeastSizesScreenshot) {
         const bool longValue = std::any_of(fields.begin(), fields.end(), [](const QLineEdit* field) {
             return field->isVisible() && field->fontMetrics().horizontalAdvance(field->text()) > field->width();
         });
+        const QWidget* content = window_->options()->optionPage()->widget();
+        const bool sideways = window_->options()->optionPage()->isVisible() && content &&
+                              content->width() > window_->options()->optionPage()->viewport()->width();
         for (const std::string& line : kvTest::fieldsScrolledOut(*window_->options()->page()))
             faults_.push_back(where + line);
+        for (const std::string& line : kvTest::outOfReach(*window_->options()->page()))
+            faults_.push_back(where + line);
         const auto tables = window_->options()->page()->findChildren<qOptionsTableView*>();
-        if (tables.isEmpty() && !longValue)
+        if (tables.isEmpty() && !longValue && !sideways)
             continue;
         if (QGuiApplication::platformName() != "offscreen") {
             EXPECT_TRUE(
@@ -564,6 +573,8 @@ TEST_P(dialogSizesWalk, LongStoredValuesKeepEveryWindowOnTheScreenScreenshot) {
         for (const std::string& line : kvTest::beyondScreen(*window_))
             faults_.push_back(where + line);
         for (const std::string& line : kvTest::fieldsScrolledOut(*window_->options()->page()))
+            faults_.push_back(where + line);
+        for (const std::string& line : kvTest::outOfReach(*window_->options()->page()))
             faults_.push_back(where + line);
     }
     EXPECT_GE(longShown, 2u) << "the archive's and the recovery's folders on the window's option pages";
@@ -806,6 +817,26 @@ TEST(windowChecks, EachFindsItsFaultAndNothingInAWholeWindow) {
              const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
              field->setMinimumWidth(faulty ? screen.width() + 10 : 200);
              layout->addWidget(field);
+         }},
+        {"a page wider than its view with no bar to scroll it", &kvTest::outOfReach,
+         [](QWidget& w, bool faulty) {
+             auto* layout = new QVBoxLayout(&w);
+             auto* area = new QScrollArea(&w);
+             area->setHorizontalScrollBarPolicy(faulty ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+             auto* page = new QWidget();
+             page->setFixedSize(1000, 100);
+             auto* field = new QLineEdit("https://a.tile.openstreetmap.org/${z}/${x}/${y}.png", page);
+             field->setGeometry(10, 10, 980, 30);
+             area->setWidget(page);
+             area->setFixedSize(260, 160);
+             layout->addWidget(area);
+         }},
+        {"a group box past the edge of the widget that holds it", &kvTest::outOfReach,
+         [](QWidget& w, bool faulty) {
+             w.setFixedSize(300, 200);
+             auto* pane = new QWidget(&w);
+             pane->setGeometry(0, 0, 300, 200);
+             (new QGroupBox("Tile servers", pane))->setGeometry(10, 10, faulty ? 400 : 280, 100);
          }},
         {"a button on a page scrolled sideways", &kvTest::beyondScreen,
          [](QWidget& w, bool faulty) {

@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include "support/waitUntil.h"
+#include "support/wholeTexts.h"
+#include "support/windowSizes.h"
 
 namespace {
 
@@ -165,5 +167,43 @@ TEST_F(configPage, AChoiceShowsTheStoredValueOrThatNoneIsChosen) {
         EXPECT_EQ(box->currentText(), "Far");
         box->setCurrentIndex(0);
         EXPECT_EQ(values.values["mode"], "0");
+    }
+}
+
+// A choice box in a group keeps the least width its longest entry needs:
+// moved into its group, it is polished again by the program's style sheet,
+// whose own least width for a choice box took its place, and a narrow page
+// squeezed the box over its entry.
+TEST_F(configPage, AChoiceBoxInAGroupKeepsTheWidthOfItsLongestEntry) {
+    const QString longest = "Interpolation with the first point";
+    values.add("P", "method", kvOptions::dvtInteger, "Second")
+        .addChoice("0", "None")
+        .addChoice("1", longest.toStdString());
+    values.values["method"] = "0";
+    page.rebuildPage(values.set, "P");
+    auto* box = static_cast<QComboBox*>(row("method").editor);
+    ASSERT_TRUE(qobject_cast<QGroupBox*>(box->parentWidget())) << "in its group";
+    EXPECT_GE(box->minimumWidth(), box->fontMetrics().horizontalAdvance(longest));
+}
+
+// A page wider than the pane that shows it (the main window at its least
+// width) shows the bar that scrolls it sideways as it is first painted:
+// every field and group in reach, none cut at the pane's edge with no way
+// to it.
+TEST_F(configPage, APageWiderThanItsPaneIsInReachAtItsFirstPaint) {
+    values.add("M", "osm", kvOptions::dvtString, "Tile servers");
+    values.add("M", "toner", kvOptions::dvtString, "Tile servers");
+    values.values["osm"] = "https://a.tile.openstreetmap.org/${z}/${x}/${y}.png";
+    values.values["toner"] = "http://tile.stamen.com/toner/${z}/${x}/${y}.png";
+    page.resize(220, 300);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    for (const char* pageName : {"P", "M"}) {
+        SCOPED_TRACE(pageName);
+        page.rebuildPage(values.set, pageName);
+        QCoreApplication::processEvents();
+        ASSERT_GT(page.widget()->minimumWidth(), page.viewport()->width()) << "wider than its pane";
+        const auto out = kvTest::outOfReach(page);
+        EXPECT_TRUE(out.empty()) << kvTest::joinedLines(out);
     }
 }
