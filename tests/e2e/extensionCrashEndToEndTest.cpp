@@ -72,24 +72,7 @@ protected:
     }
     // Whether a recovery file written after `since` holds the flight's records.
     bool savedWithTheFlight(fs::file_time_type since) const {
-        for (int index : {1, 2}) {
-            const fs::path file = dir_ / kAppId / (appRecoveryCtl::kRecoveryFileBase + std::to_string(index));
-            std::error_code ec;
-            if (fs::last_write_time(file, ec) > since && !ec &&
-                kvTest::flightInRecoveryFile(file.string(), uid_).records == kRecords)
-                return true;
-        }
-        return false;
-    }
-
-    // The error logs (standard error of the application processes), joined.
-    std::string errorLog() const {
-        std::string all;
-        std::error_code ec;
-        for (const auto& entry : fs::directory_iterator(dir_ / "zmLogs", ec))
-            if (entry.path().filename().string().find(".error.") != std::string::npos)
-                all += kvTest::fileText(entry.path());
-        return all;
+        return kvTest::savedWithTheFlight(dir_ / kAppId, since, uid_, kRecords);
     }
     size_t windowsUp() const { return kvTest::occurrences(programLog(), "Exec gui..."); }
     // The launcher's lines for a start it repeated because the next one leaves a library out.

@@ -21,6 +21,7 @@
 #include "support/stationFolderTest.h"
 #include "support/waitUntil.h"
 #include "support/programProcess.h"
+#include "utilities/numberText.h"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +39,7 @@
 #include <sstream>
 #include <thread>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -862,24 +864,7 @@ protected:
 
     // Whether a recovery file written after since holds the whole flight.
     bool savedWithTheFlight(fs::file_time_type since) const {
-        for (int index : {1, 2}) {
-            const fs::path file = dir_ / kAppId / (appRecoveryCtl::kRecoveryFileBase + std::to_string(index));
-            std::error_code ec;
-            if (fs::last_write_time(file, ec) > since && !ec &&
-                kvTest::flightInRecoveryFile(file.string(), uid_).records == kFlightRecords)
-                return true;
-        }
-        return false;
-    }
-
-    // The error logs (the application processes' standard error), joined.
-    std::string errorLog() const {
-        std::string all;
-        std::error_code ec;
-        for (const auto& entry : fs::directory_iterator(dir_ / "zmLogs", ec))
-            if (entry.path().filename().string().find(".error.") != std::string::npos)
-                all += fileText(entry.path());
-        return all;
+        return kvTest::savedWithTheFlight(dir_ / kAppId, since, uid_, kFlightRecords);
     }
 
     // The set-aside marks in the folder.
@@ -903,7 +888,8 @@ protected:
                     return true;
                 const size_t at = text.find("VmHWM:");
                 if (at != std::string::npos)
-                    peakKb = std::max(peakKb, std::stol(text.substr(at + 6)));
+                    peakKb = std::max(
+                        peakKb, long(kvUtils::parseInteger(std::string_view(text).substr(at + 6)).value_or(0)));
                 return false;
             },
             seconds);

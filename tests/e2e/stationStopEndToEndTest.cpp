@@ -191,14 +191,7 @@ protected:
     size_t logged(const std::string& text) const { return kvTest::occurrences(programLog(), text); }
 
     // How many crash notes the runs wrote to their error output (zmLogs/*.error.log).
-    size_t crashNotes() const {
-        size_t notes = 0;
-        std::error_code ec;
-        for (const auto& entry : fs::directory_iterator(dir_ / "zmLogs", ec))
-            if (entry.path().filename().string().find(".error.") != std::string::npos)
-                notes += kvTest::occurrences(fileText(entry.path()), "Top-Level Exception Occured!");
-        return notes;
-    }
+    size_t crashNotes() const { return kvTest::occurrences(errorLog(), "Top-Level Exception Occured!"); }
 
     // How many starts said they restored a flight after a shutdown.
     size_t shutdownRestores() const { return logged("Flight restored after a shutdown"); }

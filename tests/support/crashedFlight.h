@@ -105,4 +105,18 @@ inline flightKept_t flightInRecoveryFile(const std::string& file, const std::str
     return kept;
 }
 
+// Whether one of the application's recovery files, written after since, holds
+// the session's records, that many.
+inline bool savedWithTheFlight(const std::filesystem::path& appFolder, std::filesystem::file_time_type since,
+                               const std::string& uid, size_t records) {
+    for (int index : {1, 2}) {
+        const std::filesystem::path file = appFolder / (appRecoveryCtl::kRecoveryFileBase + std::to_string(index));
+        std::error_code ec;
+        if (std::filesystem::last_write_time(file, ec) > since && !ec &&
+            flightInRecoveryFile(file.string(), uid).records == records)
+            return true;
+    }
+    return false;
+}
+
 } // namespace kvTest

@@ -49,4 +49,14 @@ inline std::string programLogs(const std::filesystem::path& folder) {
     return all;
 }
 
+// The error logs in folder/zmLogs (the application processes' standard error), joined.
+inline std::string errorLogs(const std::filesystem::path& folder) {
+    std::string all;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder / "zmLogs", ec))
+        if (entry.path().filename().string().find(".error.") != std::string::npos)
+            all += fileText(entry.path());
+    return all;
+}
+
 } // namespace kvTest

@@ -56,6 +56,8 @@ protected:
 
     // The program's log lines so far (its log files, not its terminal copies).
     std::string programLog() const { return programLogs(dir_); }
+    // Its error logs (the application processes' standard error), joined.
+    std::string errorLog() const { return errorLogs(dir_); }
 
     e2eFlight_t flight_;
     tempDir tmp_;
