@@ -51,14 +51,8 @@ protected:
             char arg0[] = "kestrovin";
             char* argv[] = {arg0, nullptr};
             kvApp::kvApplication app(kAppId, 1, argv, "runId:seed", programStart::stationStartOptions());
-            app.getOptions()->setLLong("app.recovery.store.interval", 1, false);
-            app.run();
-            auto session = app.getSession(0);
-            uid_ = session->getUid();
-            kvTest::switchSessionTo(*session, "flyup");
-            kvTest::feedRisingFlight(*session, kRecords);
-            EXPECT_TRUE(kvTest::saveAsACrashLeavesIt(app, *session));
-            kvTest::switchSessionTo(*session, "done");
+            uid_ = kvTest::leaveARisingFlight(app, kRecords);
+            EXPECT_FALSE(uid_.empty());
         }
         kvTest::keepOnlyTheCrashSave(dir_ / kAppId);
     }

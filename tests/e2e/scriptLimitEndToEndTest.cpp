@@ -849,15 +849,8 @@ protected:
         options.archiveFactory = {};
         {
             kvApp::kvApplication app(kAppId, 1, argv, "runId:seed", options);
-            app.getOptions()->setLLong("app.recovery.store.interval", 1, false);
-            app.run();
-            auto session = app.getSession(0);
-            ASSERT_TRUE(session);
-            uid_ = session->getUid();
-            kvTest::switchSessionTo(*session, "flyup");
-            kvTest::feedRisingFlight(*session, kFlightRecords);
-            ASSERT_TRUE(kvTest::saveAsACrashLeavesIt(app, *session));
-            kvTest::switchSessionTo(*session, "done");
+            uid_ = kvTest::leaveARisingFlight(app, kFlightRecords);
+            ASSERT_FALSE(uid_.empty());
         }
         kvTest::keepOnlyTheCrashSave(dir_ / kAppId);
     }

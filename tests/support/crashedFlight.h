@@ -61,6 +61,23 @@ inline bool saveAsACrashLeavesIt(kvApp::kvApplication& app, meteoSession::MeteoS
     return saved;
 }
 
+// Runs the application, which saves a recovery file every second, feeds its
+// first session a rising flight of that many records and leaves it as a crash
+// leaves it (the session then ended by the operator, so that nothing saves it
+// again). The session's id; empty when there was no session or no save.
+inline std::string leaveARisingFlight(kvApp::kvApplication& app, size_t records) {
+    app.getOptions()->setLLong("app.recovery.store.interval", 1, false);
+    app.run();
+    auto session = app.getSession(0);
+    if (!session)
+        return {};
+    switchSessionTo(*session, "flyup");
+    feedRisingFlight(*session, records);
+    const bool saved = saveAsACrashLeavesIt(app, *session);
+    switchSessionTo(*session, "done");
+    return saved ? session->getUid() : std::string();
+}
+
 // Once that application is gone: storing works again in this process, and the
 // next start finds that save alone in the application's folder.
 inline void keepOnlyTheCrashSave(const std::filesystem::path& appFolder) {
