@@ -56,7 +56,7 @@ struct formatIOServices {
     size_t scriptOutputLimitBytes = defaultScriptOutputLimitMb << 20;
     // What the program does with a scripted format's run stuck in one call,
     // and the marks of the scripts it set aside; null: nothing.
-    scriptBackstop* scriptBackstop = nullptr;
+    scriptBackstop* backstop = nullptr;
 };
 
 } // namespace kvApp

@@ -39,6 +39,8 @@ public:
     bool loadDataFile(const std::shared_ptr<meteoSession::MeteoSessionController>& session,
                       const std::string& path) override;
     std::shared_ptr<cache::derivedTableSource> derivedTables() override;
+    // What a format's save or load is handed now (nothing where none was given).
+    kvApp::formatIOServices ioServices() const { return io_ ? io_() : kvApp::formatIOServices{}; }
 
     // The prepared table of the type (preparedTableType), three pressure
     // decimals, the start point left out, built under the telemetry's reader lock.

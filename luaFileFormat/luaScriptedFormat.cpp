@@ -51,7 +51,7 @@ std::unique_ptr<luascript::scriptExecContext> makeContext(const formats::fmtIOCo
     const kvApp::formatIOServices& services = context.getServices();
     auto exec = std::make_unique<luascript::scriptExecContext>(luascript::scriptRunServices_t{
         services.isShuttingDown, services.scriptLibrary, services.scriptMemoryLimitBytes,
-        services.scriptOutputLimitBytes, services.scriptBackstop});
+        services.scriptOutputLimitBytes, services.backstop});
     exec->setDebugContext(debug);
     exec->setScriptText(&script);
     exec->setScriptName(std::move(name));

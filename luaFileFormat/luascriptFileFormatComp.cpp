@@ -1,6 +1,5 @@
 #include "luaFileFormat/luascriptFileFormatComp.h"
 
-#include "appCore/kvApplication.h"
 #include "appCore/scriptBackstop.h"
 #include "components/appComponentsController.h"
 #include "logControl/processLogger.h"
@@ -92,9 +91,11 @@ bool luascriptFileFormatComp::buildConfigDescriptors() {
     // A script that stayed in one call past its limit ended the program and
     // was set aside: checked while its text is; unchecked, its mark goes and
     // the script runs again.
-    const auto markFolder = [self]() -> std::string {
-        const auto component = self.lock();
-        const kvApp::scriptBackstop* backstop = component ? component->getApplication().getScriptBackstop() : nullptr;
+    // The marks' folder is the one the format's runs are handed.
+    const auto markFolder = [keeper = std::weak_ptr<const formats::formatsHostKeeper>(formats_)]() -> std::string {
+        const auto held = keeper.lock();
+        const auto host = held ? held->host() : nullptr;
+        const kvApp::scriptBackstop* backstop = host ? host->ioServices().backstop : nullptr;
         return backstop ? backstop->markFolder() : std::string();
     };
     const auto scriptText = [self](const std::string& key) {
