@@ -2,6 +2,7 @@
 #include "logControl/processLogger.h"
 #include "luascript/exec/scriptExecContext.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -17,6 +18,9 @@ namespace {
 // one does that the count hook never looks at.
 constexpr std::chrono::milliseconds lookEvery{5};
 constexpr std::chrono::milliseconds firstLook{100};
+// The grace is counted in looks this long, each at most lateWake longer than asked.
+constexpr std::chrono::milliseconds graceLook{50};
+constexpr std::chrono::milliseconds lateWake{250};
 
 // Whether a changed action of the interruption's signal has been logged.
 std::atomic<bool> g_actionChangeTold{false};
@@ -78,10 +82,29 @@ void scriptWatchdog::watch() {
     }
     // The run stops at its next instruction or bounded library step; one
     // that does not within the grace is in a call that never looks.
-    if (stopping_ || !stuck_ || wake_.wait_for(lock, grace_, [this] { return stopping_; }))
+    if (stopping_ || !stuck_ || !waitRunningFor(lock, grace_))
         return;
     lock.unlock();
     stuck_();
+}
+
+// Only time the process ran counts: one stopped (SIGSTOP, a debugger, a paused
+// machine) finds, once it runs again, far more time gone than any look waits,
+// and such a look counts as one look. A thread woken late on a busy machine
+// counts up to lateWake more; the grace never gets shorter.
+bool scriptWatchdog::waitRunningFor(std::unique_lock<std::mutex>& lock, std::chrono::milliseconds span) {
+    using clock = std::chrono::steady_clock;
+    clock::duration ran{0};
+    clock::time_point last = clock::now();
+    while (ran < span) {
+        const clock::duration look = std::min<clock::duration>(graceLook, span - ran);
+        if (wake_.wait_for(lock, look, [this] { return stopping_; }))
+            return false;
+        const clock::time_point now = clock::now();
+        ran += std::min<clock::duration>(now - last, look + lateWake);
+        last = now;
+    }
+    return true;
 }
 
 void scriptWatchdog::fire() {

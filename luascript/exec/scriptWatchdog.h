@@ -10,7 +10,8 @@
 // whose write races with the frames the run pushes and frees. A run then
 // outlives its limit by the library call in progress only, and the bounded
 // library calls look at the mark too. A run still under way its grace after
-// the mark is stuck in a call nothing charges: the watchdog says so once.
+// the mark (time the process ran: a stopped process's pause does not count)
+// is stuck in a call nothing charges: the watchdog says so once.
 #include "platform/threadInterrupt.h"
 
 #include <lua.hpp>
@@ -54,6 +55,8 @@ public:
 
 private:
     void watch();
+    // Waits until the process has run for span (false: stopped meanwhile).
+    bool waitRunningFor(std::unique_lock<std::mutex>& lock, std::chrono::milliseconds span);
     void hookCurrent();
     static void interrupted(void* self);
 

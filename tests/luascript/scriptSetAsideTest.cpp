@@ -11,6 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -231,6 +239,71 @@ TEST(scriptBackstopRun, ARunStoppedWithinTheGraceIsNotStuck) {
     EXPECT_EQ(backstop.stuckCount(), 0u);
     EXPECT_EQ(backstop.enteredCount(), 1);
     EXPECT_EQ(backstop.leftCount(), 1);
+    EXPECT_FALSE(isSetAside(folder.string() + "/", script));
+}
+
+// A call that, once the run's limit has passed (the watchdog's interruption
+// ends its wait), has the whole test program stopped (SIGSTOP) for stopSeconds
+// by a shell of its own, and comes back when the shell has let it go on
+// (SIGCONT) and ended.
+scriptPreinitializer_t withStopDuringTheGrace(int stopSeconds) {
+    return [stopSeconds](lua_State* L) {
+        lua_pushinteger(L, stopSeconds);
+        lua_pushcclosure(
+            L,
+            [](lua_State* state) -> int {
+                const std::string stop = "kill -STOP $PPID; sleep " +
+                                         std::to_string(lua_tointeger(state, lua_upvalueindex(1))) +
+                                         "; kill -CONT $PPID";
+                int ends[2];
+                if (::pipe2(ends, O_CLOEXEC) != 0)
+                    return luaL_error(state, "no pipe");
+                pollfd look{ends[0], POLLIN, 0};
+                // The limit has passed once the watchdog interrupts the call.
+                while (::poll(&look, 1, -1) != -1 || errno != EINTR) {
+                }
+                posix_spawn_file_actions_t actions;
+                posix_spawn_file_actions_init(&actions);
+                // The shell holds the pipe open until it ends.
+                posix_spawn_file_actions_adddup2(&actions, ends[1], 3);
+                const char* argv[] = {"sh", "-c", stop.c_str(), nullptr};
+                pid_t shell = 0;
+                const int spawned = ::posix_spawn(&shell, "/bin/sh", &actions, nullptr,
+                                                  const_cast<char* const*>(argv), environ);
+                posix_spawn_file_actions_destroy(&actions);
+                ::close(ends[1]);
+                while (spawned == 0 && (::poll(&look, 1, -1) == -1 || (look.revents & POLLHUP) == 0)) {
+                }
+                ::close(ends[0]);
+                int status = 0;
+                if (spawned == 0)
+                    ::waitpid(shell, &status, 0);
+                return 0;
+            },
+            1);
+        lua_setglobal(L, "stopDuringTheGrace");
+        return true;
+    };
+}
+
+// Fault: the grace was wall time from the limit: a program stopped (SIGSTOP,
+// a debugger, a paused machine) longer than the grace while a run was ending
+// found it passed at once when it went on, and set a good script aside. Now
+// only time the program ran counts.
+TEST(scriptBackstopRun, AStopLongerThanTheGraceDuringItIsNotCounted) {
+    kvTest::tempDir folder("kvBackstopRun");
+    countingBackstop backstop(folder.string() + "/", 2500);
+    scriptRunServices_t services;
+    services.backstop = &backstop;
+    const std::string script = "stopDuringTheGrace() while true do end";
+    scriptExecContext context(services);
+    context.setScriptText(&script);
+    context.setScriptName(kName);
+    context.setTimeLimit(50);
+    const errRet result = context.exec(withStopDuringTheGrace(4), nullptr);
+    EXPECT_TRUE(firstRecord(result).ends_with("Too long execution")) << firstRecord(result);
+    // The watchdog has been joined: nothing can come later.
+    EXPECT_EQ(backstop.stuckCount(), 0u);
     EXPECT_FALSE(isSetAside(folder.string() + "/", script));
 }
 
