@@ -35,6 +35,7 @@
 #include "geoMath/egmCorrectorInterpolator.h"
 #include "options/kvOptionsHolder.h"
 #include "options/networkProxy.h"
+#include "platform/endOnce.h"
 #include "utilities/decoderInterfaces.h"
 #include "utilities/pathUtils.h"
 #include "utilities/stationEnvironment.h"
@@ -446,7 +447,7 @@ formatIOServices kvApplication::formatIO() {
     services.scriptLibrary = getScriptLibrary();
     services.scriptMemoryLimitBytes = scriptMemoryLimitBytes();
     services.scriptOutputLimitBytes = scriptOutputLimitBytes();
-    services.scriptBackstop = scriptBackstop_.get();
+    services.backstop = scriptBackstop_.get();
     return services;
 }
 
@@ -552,7 +553,14 @@ void kvApplication::endWithStuckTasks() {
     // Taking down what a stuck worker still runs in would wait for it for
     // ever: what the next start needs is saved, and the process ends here.
     // Should a save wait on the stuck worker too, it ends all the same.
-    std::thread([limitMs = std::max(startOptions_.fullStopLimitMs, taskControl::defaultFullStopLimitMs)] {
+    const uint32_t limitMs = std::max(startOptions_.fullStopLimitMs, taskControl::defaultFullStopLimitMs);
+    // Another end (a stuck script's, a fault's) saving already ends the process.
+    if (!platform::endOnce::process().claim(limitMs)) {
+        KVLOGO_E << "Shut-down ends with exit code " << kStuckShutdownExitCode << " leaving the stuck tasks";
+        kvLog::flush();
+        appRecoveryCtl::exitAfterStuckShutdown();
+    }
+    std::thread([limitMs] {
         std::this_thread::sleep_for(std::chrono::milliseconds(limitMs));
         KVLOG_E << "Saving at the shut-down did not end either; ending without it";
         kvLog::flush();

@@ -5,6 +5,8 @@
 #include "debugging/criticalFaults.h"
 #include "debugging/recovery/appRecoveryCtl.h"
 #include "logControl/processLogger.h"
+#include "logControl/standardStreamLogs.h"
+#include "platform/endOnce.h"
 #include "platform/faultSafeIo.h"
 #include "platform/fileSystem.h"
 #include "utilities/numberText.h"
@@ -84,6 +86,14 @@ void stationScriptBackstop::endForRecovery(const std::string& why) {
 }
 
 void stationScriptBackstop::endWithin(std::string_view why) {
+    platform::endOnce& once = host_.once ? *host_.once : platform::endOnce::process();
+    // Another end saves and ends the process: its save is not cut by a second
+    // one over the same files, nor by this end's bound.
+    if (!once.claim(host_.endBoundMs)) {
+        if (host_.end)
+            return;
+        endProcessAfterFault(kRecoveryExitCode);
+    }
     {
         std::lock_guard lock(mutex_);
         ending_ = true;
@@ -99,6 +109,7 @@ void stationScriptBackstop::endWithin(std::string_view why) {
     }
     if (host_.end) {
         host_.end(kRecoveryExitCode);
+        once.finish();
         return;
     }
     endProcessAfterFault(kRecoveryExitCode);
@@ -117,7 +128,8 @@ void stationScriptBackstop::boundProc() {
         host_.end(kRecoveryExitCode);
         return;
     }
-    platform::flushFreeStandardStreams();
+    // The pipes of the standard streams, their pump's turn waited for a bounded time only.
+    kvLog::drainStandardStreams();
     std::_Exit(kRecoveryExitCode);
 }
 

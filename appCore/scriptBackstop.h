@@ -21,6 +21,9 @@
 namespace notifications {
 class notifications;
 }
+namespace platform {
+class endOnce;
+}
 
 namespace kvApp {
 
@@ -75,6 +78,9 @@ public:
         std::function<void()> save;
         // Ends the process with the code; empty: at once, without exit handlers.
         std::function<void(int exitCode)> end;
+        // The one end that saves; null: the process's. A second stuck run, or a
+        // fault's end already saving, waits for it.
+        platform::endOnce* once = nullptr;
     };
 
     explicit stationScriptBackstop(host_t host);

@@ -4,6 +4,7 @@
 #include "application/taskControl.h"
 #include "logControl/processLogger.h"
 #include "debugging/recovery/appRecoveryCtl.h"
+#include "platform/endOnce.h"
 #include "platform/exitHook.h"
 #include "platform/faultCapture.h"
 #include "platform/faultSafeIo.h"
@@ -67,7 +68,12 @@ void printGuiFaultReportToStdCerr() {
         printer();
 }
 
+// The one end that saves: another (a stuck script's, a stuck shut-down's)
+// already saving ends the process within its bound, and this one waits for
+// it; false then, as for a save that failed.
 bool saveRecoveryFiles() {
+    if (!platform::endOnce::process().claim(platform::faultReportBoundSeconds * 1000))
+        return false;
     return appRecoveryCtl::saveRecoveryInfoToSeparateFiles(std::string());
 }
 
@@ -80,9 +86,10 @@ bool saveRecoveryFiles() {
 } // namespace
 
 void endProcessAfterFault(int exitCode) {
-    // The log's last lines; a sink the faulting thread holds is waited for
-    // no longer than the crash report's bound.
-    kvLog::flush();
+    // The log's last lines: the pipes of the standard streams first, then
+    // the logger's lock and its file's, each tried for at most 1 s; a thread
+    // stopped inside a record keeps its record, and the end goes on.
+    kvLog::flushWithin(1000);
     platform::flushFreeStandardStreams();
     std::_Exit(exitCode);
 }

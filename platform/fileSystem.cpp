@@ -2,7 +2,9 @@
 #include "platform/faultSafeIo.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -78,11 +80,20 @@ FILE* duplicateStream(FILE* stream) {
 }
 
 bool writePrivateFile(const std::string& path, const void* data, size_t size) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    // Written beside the file, flushed and put in its place: a write cut by a
+    // bound, a kill or a power cut leaves the old file or none, never a torn
+    // one. The fresh name is made without allocating.
+    static constexpr char kFresh[] = ".new";
+    char fresh[PATH_MAX];
+    if (path.size() + sizeof kFresh > sizeof fresh)
+        return false;
+    std::memcpy(fresh, path.data(), path.size());
+    std::memcpy(fresh + path.size(), kFresh, sizeof kFresh);
+    const int fd = ::open(fresh, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return false;
-    // A file left by an older version may be open to others; close it before the content goes in.
-    bool ok = ::fchmod(fd, 0600) == 0 && ::ftruncate(fd, 0) == 0;
+    // One left by a cut write of an older version may be open to others.
+    bool ok = ::fchmod(fd, 0600) == 0;
     const auto* bytes = static_cast<const char*>(data);
     size_t done = 0;
     while (ok && done < size) {
@@ -94,8 +105,12 @@ bool writePrivateFile(const std::string& path, const void* data, size_t size) {
         else
             done += static_cast<size_t>(n);
     }
+    ok = ok && ::fsync(fd) == 0;
     if (::close(fd) != 0)
         ok = false;
+    ok = ok && ::rename(fresh, path.c_str()) == 0;
+    if (!ok)
+        ::unlink(fresh);
     return ok;
 }
 

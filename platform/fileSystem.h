@@ -35,8 +35,10 @@ int copyDescriptor(int fd);
 FILE* duplicateStream(FILE* stream);
 
 // Writes the bytes as the whole content of the file, readable and writable by
-// its owner only; an existing file is emptied and made so before anything is
-// written. Safe in a fault handler: no allocation, no locks.
+// its owner only: into "<path>.new", flushed to the disk and renamed over the
+// file, so that the file is the old one or the new one whole, never a torn
+// one (the folder itself is not flushed: syncToDisk). Safe in a fault
+// handler: no allocation, no locks.
 bool writePrivateFile(const std::string& path, const void* data, size_t size);
 
 // Creates the file, empty, only when nothing of that name exists yet. False

@@ -434,6 +434,7 @@ appRecoveryStatus_t appRecoveryCtl::_loadRecoveryInfoFromFiles(const std::vector
     std::stable_sort(files.begin(), files.end(),
                      [](const candidate_t& a, const candidate_t& b) { return a.time > b.time; });
 
+    bool separatePassedOver = false;
     if (recoveryMode.load()) {
         // Separate files come from a critical fault, after the last periodic
         // save; the newer set wins. They are removed either way.
@@ -447,8 +448,12 @@ appRecoveryStatus_t appRecoveryCtl::_loadRecoveryInfoFromFiles(const std::vector
         const auto newest = kvRecovery::newestSeparateFile(folders);
         appRecoveryStatus_t status = appRecoveryStatus_t::started;
         if (newest && (files.empty() || *newest > files.front().time)) {
-            bool result = true;
-            status = restoreFromSeparate({}, application, result);
+            if (separateSetsWhole(folders)) {
+                bool result = true;
+                status = restoreFromSeparate({}, application, result);
+            } else {
+                separatePassedOver = true;
+            }
         }
         kvRecovery::removeSeparateFiles(folders);
         if (status != appRecoveryStatus_t::started)
@@ -456,7 +461,7 @@ appRecoveryStatus_t appRecoveryCtl::_loadRecoveryInfoFromFiles(const std::vector
     }
 
     if (!anyFile)
-        return appRecoveryStatus_t::started;
+        return separatePassedOver ? appRecoveryStatus_t::recoveryFailed : appRecoveryStatus_t::started;
     if (files.empty())
         return appRecoveryStatus_t::recoveryFailed;
 
@@ -566,6 +571,17 @@ appRecoveryStatus_t appRecoveryCtl::restoreFromSeparate(const std::string& base,
     const auto status = result ? appRecoveryStatus_t::recovered : appRecoveryStatus_t::partiallyRecovered;
     startStatus.store(status);
     return status;
+}
+
+bool appRecoveryCtl::separateSetsWhole(const std::vector<std::string>& folders) {
+    bool whole = true;
+    for (const auto& folder : folders)
+        if (const std::string fault = kvRecovery::separateSetFault(folder); !fault.empty()) {
+            KVLOGO_W << "Recovery files of the fault in " << folder << " passed over for the periodic file: "
+                     << fault;
+            whole = false;
+        }
+    return whole;
 }
 
 bool appRecoveryCtl::_loadRecoveryInfoFromSeparateFiles(const std::string& base) {

@@ -318,6 +318,9 @@ private:
     // Restores from separate files (of one application, or all when null);
     // result false when a found file could not be restored.
     appRecoveryStatus_t restoreFromSeparate(const std::string& base, recoveryOwner* only, bool& result);
+    // Whether every set of separate files in the folders reads back whole;
+    // each one that does not is named in the log.
+    bool separateSetsWhole(const std::vector<std::string>& folders);
     // Renames them (and the separate files' folder) "*.kept.<time>" and tells
     // the operator which they are; the names given to them.
     // afterFaults: the notification says that the restored flight faulted the program again and again.

@@ -2,6 +2,7 @@
 // supervision entry and the application's end of the "window up" signal.
 #include "debugging/recovery/appRecoveryCtl.h"
 #include "debugging/recovery/launcher.h"
+#include "logControl/standardStreamLogs.h"
 #include "platform/exitHook.h"
 #include "platform/processControl.h"
 
@@ -139,11 +140,13 @@ bool appRecoveryCtl::endWasAsked() {
 
 void appRecoveryCtl::exitForRecovery() {
     std::fflush(nullptr);
+    kvLog::drainStandardStreams();
     std::_Exit(kRecoveryExitCode);
 }
 
 void appRecoveryCtl::exitAfterStuckShutdown() {
     std::fflush(nullptr);
+    kvLog::drainStandardStreams();
     std::_Exit(kStuckShutdownExitCode);
 }
 

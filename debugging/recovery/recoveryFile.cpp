@@ -62,7 +62,8 @@ std::string writeRecoveryFile(const std::string& fileName,
     if (!writer.finish())
         return fail("zip archive cannot be finished");
     out.close();
-    if (out.fail())
+    // On the disk before it takes the old one's place: a power cut leaves one of them whole.
+    if (out.fail() || !platform::syncToDisk(fresh, false))
         return fail("file cannot be written");
     std::error_code renameError;
     fs::rename(fresh, fileName, renameError);

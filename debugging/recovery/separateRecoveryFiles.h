@@ -15,7 +15,10 @@ class recoveryOwner;
 namespace kvRecovery {
 
 // Every block of the applications as "<base or .>/<app id>/reco/<object>.<key>.bin"
-// (appRecoveryCtl::_makeRecoveryDataName); false at the first that could not be written.
+// (appRecoveryCtl::_makeRecoveryDataName), each written whole or not at all,
+// with a record of the set beside them ("saved.sum": each block's size and
+// CRC-32) that says "pending" until the last block is in; false at the first
+// that could not be written.
 bool writeSeparateFiles(const std::string& base,
                         const std::vector<appRecoveryCtl::appRecord_t>& applications);
 
@@ -26,9 +29,14 @@ bool restoreSeparateFiles(const std::string& base,
                           const std::vector<appRecoveryCtl::appRecord_t>& applications,
                           const recoveryOwner* only, bool& result);
 
+// Why the set in the folder does not read back whole (its save was cut, a
+// block is missing, shorter or longer, or fails its checksum); empty when it
+// does, or when it has no record (an older version wrote it).
+std::string separateSetFault(const std::string& folder);
+
 // When the newest separate file in the folders was written; none when they hold none.
 std::optional<std::filesystem::file_time_type> newestSeparateFile(const std::vector<std::string>& folders);
-// Removes the separate files left in the folders.
+// Removes the separate files left in the folders, their record and what a cut save left.
 void removeSeparateFiles(const std::vector<std::string>& folders);
 
 } // namespace kvRecovery

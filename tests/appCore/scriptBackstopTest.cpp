@@ -7,6 +7,7 @@
 #include "application/notifications.h"
 #include "application/taskControl.h"
 #include "debugging/recovery/appRecoveryCtl.h"
+#include "platform/endOnce.h"
 #include "support/tempDir.h"
 #include "support/traceLog.h"
 #include "support/waitUntil.h"
@@ -24,6 +25,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -77,6 +79,8 @@ struct endRecord_t {
     std::mutex mutex;
     std::vector<std::string> steps;
     std::vector<int> codes;
+    // The test's own: the process's stays unclaimed.
+    platform::endOnce once;
 
     void add(const std::string& step) {
         std::lock_guard lock(mutex);
@@ -92,6 +96,7 @@ kvApp::stationScriptBackstop::host_t recordingHost(endRecord_t& record, const fs
     kvApp::stationScriptBackstop::host_t host;
     host.markFolder = (folder / "kvScripts").string() + "/";
     host.isShuttingDown = [shuttingDown] { return shuttingDown; };
+    host.once = &record.once;
     host.save = [&record, markFolder = host.markFolder] {
         // The mark lies there before anything that could wait.
         record.add(fs::exists(markFolder) ? "save after the mark" : "save before the mark");
@@ -175,6 +180,37 @@ TEST(scriptBackstop, AnEndWhoseSaveDoesNotComeBackEndsWithinItsBound) {
     std::lock_guard lock(record.mutex);
     ASSERT_GE(record.codes.size(), 1u);
     EXPECT_EQ(record.codes.front(), kRecoveryExitCode);
+}
+
+// Fault: two runs stuck at once both saved over the same files and both
+// ended the process, the first end cutting the second's save. Now the second
+// waits for the first: one save, whole, then one end.
+TEST(scriptBackstop, TwoRunsStuckAtOnceEndOnceWithOneSave) {
+    kvTest::tempDir folder("kvBackstop");
+    endRecord_t record;
+    kvApp::stationScriptBackstop backstop(recordingHost(record, folder.path(), false));
+    const kvApp::stuckScript_t first = runIn(folder.path(), "A");
+    const kvApp::stuckScript_t second = runIn(folder.path(), "B");
+    backstop.entered(first);
+    backstop.entered(second);
+    {
+        capturedErrors errors(folder.path() / "stderr.txt");
+        std::thread one([&] { backstop.stuck(first); });
+        std::thread other([&] { backstop.stuck(second); });
+        one.join();
+        other.join();
+        const std::string text = errors.text();
+        EXPECT_NE(text.find(first.stuckLine), std::string::npos) << text;
+        EXPECT_NE(text.find(second.stuckLine), std::string::npos) << text;
+    }
+    backstop.left(first);
+    backstop.left(second);
+    // Both are named and set aside.
+    EXPECT_EQ(fileText(first.markPath), first.markText);
+    EXPECT_EQ(fileText(second.markPath), second.markText);
+    std::lock_guard lock(record.mutex);
+    EXPECT_EQ(record.steps, (std::vector<std::string>{"save after the mark", "end"}));
+    EXPECT_EQ(record.codes, (std::vector<int>{kRecoveryExitCode}));
 }
 
 struct testTaskHost_t : kvApp::taskControlHost {

@@ -6,6 +6,7 @@
 #include "debugging/recovery/recoverable.h"
 #include "support/allocationProbe.h"
 #include "support/tempDir.h"
+#include "support/traceLog.h"
 #include "utilities/numericUtils.h"
 
 #include <atomic>
@@ -19,6 +20,9 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -593,35 +597,75 @@ struct separateCase_t {
     const char* name;
     bool separateNewer;
     const char* expected;
+    // The fault's save is cut while it writes its second block.
+    bool cut = false;
 };
 
 class SeparateFilesRestore : public AppRecoveryCtlTest,
-                             public ::testing::WithParamInterface<separateCase_t> {};
+                             public ::testing::WithParamInterface<separateCase_t> {
+protected:
+    // The save in a process of its own whose files may not grow past 4 KiB:
+    // the write that passes it ends the process (SIGXFSZ) in the middle of
+    // the save, as a bound, a kill or a power cut ends one. Whether it did.
+    static bool saveCutInTheMiddle() {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const rlimit noCore{0, 0};
+            const rlimit small{4096, 4096};
+            ::setrlimit(RLIMIT_CORE, &noCore);
+            ::setrlimit(RLIMIT_FSIZE, &small);
+            appRecoveryCtl::saveRecoveryInfoToSeparateFiles();
+            ::_exit(0);
+        }
+        int status = 0;
+        return child > 0 && ::waitpid(child, &status, 0) == child && WIFSIGNALED(status) &&
+               WTERMSIG(status) == SIGXFSZ;
+    }
+};
 
 TEST_P(SeparateFilesRestore, NewerSetWinsAndSeparateFilesAreRemoved) {
+    kvTest::traceLog log({"apprecc"});
     auto& mo = object("mo");
+    // 8000 bytes: more than the cut save may write to one file.
+    auto& big = object("big");
+    const auto eightThousand = [](const std::string& eight) {
+        std::string text;
+        for (int i = 0; i < 1000; ++i)
+            text += eight;
+        return text;
+    };
     const auto paths = files();
     mo.saveRecoveryData(1, "periodic", 8, 1);
+    big.saveRecoveryData(1, eightThousand("periodic").data(), 8000, 1);
     ASSERT_TRUE(appRecoveryCtl::saveRecoveryInfoToFile(paths[0], 1, app()));
     mo.saveRecoveryData(1, "at fault", 8, 2);
-    ASSERT_TRUE(appRecoveryCtl::saveRecoveryInfoToSeparateFiles());
+    big.saveRecoveryData(1, eightThousand("at fault").data(), 8000, 2);
+    if (GetParam().cut)
+        ASSERT_TRUE(saveCutInTheMiddle());
+    else
+        ASSERT_TRUE(appRecoveryCtl::saveRecoveryInfoToSeparateFiles());
     const auto now = fs::file_time_type::clock::now();
     fs::last_write_time(paths[0], now - std::chrono::minutes(GetParam().separateNewer ? 5 : 1));
-    fs::last_write_time("testApp/reco/mo.1.bin",
-                        now - std::chrono::minutes(GetParam().separateNewer ? 1 : 5));
+    for (const auto& entry : fs::directory_iterator("testApp/reco"))
+        fs::last_write_time(entry.path(), now - std::chrono::minutes(GetParam().separateNewer ? 1 : 5));
 
     appRecoveryCtl::setRecoveryMode(true);
     EXPECT_EQ(appRecoveryCtl::loadRecoveryInfoFromFiles(paths, app()), appRecoveryStatus_t::recovered);
-    EXPECT_EQ(restored, (std::vector<std::string>{std::string("mo.1=") + GetParam().expected}));
-    EXPECT_FALSE(fs::exists("testApp/reco/mo.1.bin"));
-    if (GetParam().separateNewer) {
+    EXPECT_EQ(restored, (std::vector<std::string>{std::string("mo.1=") + GetParam().expected,
+                                                  "big.1=" + eightThousand(GetParam().expected)}));
+    EXPECT_TRUE(fs::is_empty("testApp/reco")) << "the blocks, their record and what a cut save left are removed";
+    if (GetParam().separateNewer && !GetParam().cut) {
         EXPECT_EQ(appRecoveryCtl::getStartStatus(), appRecoveryStatus_t::recovered);
     }
+    EXPECT_EQ(log.has("Recovery files of the fault in ./testApp/reco/ passed over for the periodic file: "
+                      "their save did not end"),
+              GetParam().cut);
 }
 
 INSTANTIATE_TEST_SUITE_P(Order, SeparateFilesRestore,
                          ::testing::Values(separateCase_t{"SeparateNewer", true, "at fault"},
-                                           separateCase_t{"PeriodicNewer", false, "periodic"}),
+                                           separateCase_t{"PeriodicNewer", false, "periodic"},
+                                           separateCase_t{"SeparateCutInTheMiddle", true, "periodic", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AppRecoveryCtlTest, SkipRecoverySetsFilesAsideInsteadOfRestoring) {
