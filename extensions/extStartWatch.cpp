@@ -1,6 +1,7 @@
 #include "extensions/extStartWatch.h"
 
 #include "debugging/recovery/appRecoveryCtl.h"
+#include "logControl/standardStreamLogs.h"
 #include "platform/faultSafeIo.h"
 #include "platform/terminationSignals.h"
 #include "utilities/numberText.h"
@@ -20,7 +21,9 @@ namespace {
 // even for the standard streams' locks.
 [[noreturn]] void endNow(const std::string& line, int exitCode) {
     platform::writeErrorText(line);
-    platform::flushFreeStandardStreams();
+    // What the pipes of the standard streams hold reaches the files (their
+    // pump's turn waited for a bounded time only).
+    kvLog::drainStandardStreams();
     std::_Exit(exitCode);
 }
 

@@ -5,6 +5,8 @@
 #include <spdlog/details/log_msg.h>
 #include <spdlog/formatter.h>
 
+#include <thread>
+
 namespace kvLog {
 
 std::shared_ptr<boundedFileSink> boundedFileSink::open(const std::string& path, uint64_t limitBytes,
@@ -36,6 +38,17 @@ void boundedFileSink::sink_it_(const spdlog::details::log_msg& msg) {
 void boundedFileSink::flush_() {
     // Written unbuffered: what is left is the count's minute.
     file_.tick();
+}
+
+bool boundedFileSink::flushBefore(std::chrono::steady_clock::time_point until) {
+    std::unique_lock lock(mutex_, std::defer_lock);
+    while (!lock.try_lock()) {
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    flush_();
+    return true;
 }
 
 void boundedFileSink::setLimit(uint64_t limitBytes) {

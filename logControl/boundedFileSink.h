@@ -6,6 +6,7 @@
 
 #include <spdlog/sinks/base_sink.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -28,6 +29,8 @@ public:
     void tick();
     // The count of dropped lines now (the end of the run).
     void finish();
+    // As flush, its lock tried until then; false when it was not had.
+    bool flushBefore(std::chrono::steady_clock::time_point until);
 
 protected:
     void sink_it_(const spdlog::details::log_msg& msg) override;

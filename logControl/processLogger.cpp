@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <thread>
 #include <spdlog/details/log_msg.h>
 #include <spdlog/pattern_formatter.h>
 #include <spdlog/sinks/stdout_sinks.h>
@@ -211,6 +213,21 @@ void flush() {
     std::lock_guard lock(g_loggerMutex);
     if (g_logger)
         g_logger->flush();
+}
+
+bool flushWithin(int waitMs) {
+    drainStandardStreams();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    std::unique_lock lock(g_loggerMutex, std::defer_lock);
+    while (!lock.try_lock()) {
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const std::shared_ptr<boundedFileSink> file = g_fileSink;
+    lock.unlock();
+    // The file is written unbuffered: the other sinks keep nothing the end needs.
+    return !file || file->flushBefore(until);
 }
 
 const void* currentRecordObject() {

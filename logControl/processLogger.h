@@ -76,6 +76,10 @@ void removeSink(const std::shared_ptr<spdlog::sinks::sink>& sink);
 // Brings every log's lines to its file: the standard streams' pipes
 // emptied, the logger flushed, a count of dropped lines whose minute is up.
 void flush();
+// As flush, for an end that may come while a stopped thread holds the
+// logger's lock or its file's: each lock is tried until waitMs have passed,
+// and what could not be had is left. False when something was left.
+bool flushWithin(int waitMs);
 
 // The object address of the record being written on this thread; sinks read
 // it because spdlog's own message has no field for it.

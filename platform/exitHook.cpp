@@ -1,4 +1,5 @@
 #include "platform/exitHook.h"
+#include "platform/faultCapture.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -19,6 +20,13 @@ std::atomic<bool> g_installed{false};
 // The frames below the C library's exit code are this handler's own; the
 // hook sees the rest, from the C library's exit code outwards.
 __attribute__((noinline)) void onExit() {
+    // An exit while a fault is reported waits for the report: the fault's
+    // decision or its deadline ends the process with the fault's code, and
+    // nothing of this exit (the exit mark, the handlers and destructors
+    // after this one) runs while the report reads the objects.
+    if (faultReportUnderWay())
+        for (;;)
+            ::pause();
     const exitHook_t hook = g_hook.load();
     if (hook == nullptr)
         return;

@@ -4,6 +4,10 @@
 // program registered earlier and before the static destructors. It is given
 // the program counters of the thread that called exit, from the C library's
 // exit code outwards (the caller of exit after it), taken without allocating.
+// An exit while a fault is being reported (faultCapture.h) goes no further
+// than this hook: the report's decision or its deadline ends the process.
+// Handlers registered after the hook (the destructors of statics made since
+// its last registration) run before it.
 #include <cstdint>
 #include <span>
 

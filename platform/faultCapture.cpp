@@ -416,6 +416,10 @@ void installFaultCapture(faultEssentials_t essentials, faultReporter_t reporter)
     installThreadAltStack();
 }
 
+bool faultReportUnderWay() {
+    return g_claimedBy.load() != 0 && ownProcess() && kernelThreadId() != g_monitorThreadId.load();
+}
+
 void extendFaultReportBound() {
     if (g_deadlineNs.load() != 0)
         setDeadlineFromNow();

@@ -87,6 +87,11 @@ void installFaultCapture(faultEssentials_t essentials, faultReporter_t reporter)
 // about a task's fault in the window). Nothing before a fault.
 void extendFaultReportBound();
 
+// Whether a fault of this process is being reported, asked from a thread
+// other than the report's own: an exit meanwhile waits for the report's end
+// (exitHook.h). Async-signal-safe.
+bool faultReportUnderWay();
+
 // Gives the calling thread an alternate signal stack, so a stack overflow is
 // still reported; freed when the thread ends. False when it could not be set.
 bool installThreadAltStack();

@@ -1,6 +1,7 @@
 #include "gui/kestrovin/displayStart.h"
 
 #include "logControl/processLogger.h"
+#include "logControl/standardStreamLogs.h"
 #include "debugging/recovery/appRecoveryCtl.h"
 #include "platform/displayCheck.h"
 #include "utilities/pathUtils.h"
@@ -59,6 +60,7 @@ void onToolkitMessage(QtMsgType type, const QMessageLogContext& context, const Q
     say(g_guard.terminal, g_guard.programName,
         "the Qt platform \"" + g_guard.platforms + "\" reports: " + what);
     std::fflush(nullptr);
+    kvLog::drainStandardStreams();
     std::_Exit(kStartFailedExitCode);
 }
 
