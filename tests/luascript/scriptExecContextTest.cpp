@@ -1129,9 +1129,13 @@ TEST(scriptExecContext, CommandsEndWithTheRunAndLeaveNoProcess) {
         {"io.popen('" + command + "') while true do end", timeLimit, "Too long execution"},
         // A job the command leaves behind ends when the command returns.
         {"os.execute('(" + command + ") &') while true do end", stopFlag, "Stop requested"},
-        // Before, the stopped reaper ended nothing and, killed at the limit, left the command to the system.
-        {"os.execute('kill -STOP $PPID; " + kvTest::escapingJobs(marker) + "; " + command + "')", stopFlag,
-         "Stop requested"},
+        // Before, the stopped reaper ended nothing and, killed at the limit,
+        // left the command to the system. The marker is put together by the
+        // shell, so that the processes that bear it show that the reaper has
+        // been stopped.
+        {"os.execute('m=30; m=$m." + std::to_string(::getpid()) + "; kill -STOP $PPID; " +
+             kvTest::escapingJobs("$m") + "; sleep $m; :')",
+         stopFlag, "Stop requested"},
         // Before, the call returned "nil signal 9" at once and the jobs, the
         // shell's group and its session left, ran on.
         {"local ok, how, code = os.execute('" + kvTest::escapingJobs(marker) +
