@@ -60,10 +60,11 @@ struct processEntry_t {
     pid_t pid;
     pid_t parent;
     pid_t group;
+    pid_t session;
     bool zombie;
 };
 
-// Every process of the system, from its stat line ("pid (name) S ppid pgrp ...").
+// Every process of the system, from its stat line ("pid (name) S ppid pgrp session ...").
 std::vector<processEntry_t> allProcesses() {
     std::vector<processEntry_t> found;
     DIR* proc = ::opendir("/proc");
@@ -86,14 +87,19 @@ std::vector<processEntry_t> allProcesses() {
         const char state = line[nameEnd + 2];
         const char* at = line.data() + nameEnd + 4;
         const char* lineEnd = line.data() + line.size();
-        long parent = 0;
-        long group = 0;
-        const auto parentRead = std::from_chars(at, lineEnd, parent);
-        if (parentRead.ec != std::errc() || parentRead.ptr >= lineEnd)
+        long numbers[3] = {}; // parent, group, session
+        bool read = true;
+        for (long& number : numbers) {
+            const auto parsed = std::from_chars(at, lineEnd, number);
+            read = read && parsed.ec == std::errc() && parsed.ptr < lineEnd;
+            if (!read)
+                break;
+            at = parsed.ptr + 1;
+        }
+        if (!read)
             continue;
-        if (std::from_chars(parentRead.ptr + 1, lineEnd, group).ec != std::errc())
-            continue;
-        found.push_back(processEntry_t{pid_t(pid), pid_t(parent), pid_t(group), state == 'Z' || state == 'X'});
+        found.push_back(processEntry_t{pid_t(pid), pid_t(numbers[0]), pid_t(numbers[1]), pid_t(numbers[2]),
+                                       state == 'Z' || state == 'X'});
     }
     ::closedir(proc);
     return found;
@@ -120,9 +126,14 @@ bool carriesMark(pid_t pid, pid_t reaper) {
 // stayed in its group, by the shell's id as long as its end went untold
 // (once told, the reaper has reaped it and its id may name another). A
 // zombie that comes here already ended, having left the group and with it
-// the mark's reach, stays unreaped.
+// the mark's reach, is not known for the command's. Zombies that came here
+// from whatever process (a browser's launcher that forked twice) are reaped
+// when they are surely not this process's own children: in another session
+// and not leading their group, which no child of this process can be (one
+// that leaves the session leads its new one and its group for good).
 void endLeftovers(pid_t reaper, pid_t shell, bool shellReturned) {
     const pid_t self = ::getpid();
+    const pid_t ownSession = ::getsid(0);
     const bool byShell = shell > 0 && !shellReturned;
     std::vector<pid_t> ours;
     const auto known = [&](pid_t pid) { return std::find(ours.begin(), ours.end(), pid) != ours.end(); };
@@ -133,6 +144,8 @@ void endLeftovers(pid_t reaper, pid_t shell, bool shellReturned) {
         for (const processEntry_t& entry : all) {
             if (entry.parent != self || entry.pid == reaper)
                 continue;
+            if (entry.zombie && entry.session != ownSession && entry.group != entry.pid)
+                ::waitpid(entry.pid, nullptr, WNOHANG);
             if (known(entry.pid) || (byShell && (entry.pid == shell || entry.group == shell)) ||
                 (!entry.zombie && carriesMark(entry.pid, reaper)))
                 found.push_back(entry.pid);
