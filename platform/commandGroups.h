@@ -15,12 +15,18 @@ namespace platform {
 constexpr const char* kCommandReaperProgram = "kvcmdreaper";
 // Its path; empty when the running executable is unknown.
 std::string commandReaperProgram();
+// The environment variable that the reaper gives the command's shell, its own
+// id the value; whatever the command starts inherits it.
+constexpr const char* kCommandMarkName = "KV_COMMAND_REAPER";
 
 // A command started: the reaper's id (also its process group's) and the read
-// end of the pipe that gets its shell's wait status.
+// end of the pipe that gets its shell's id and wait status.
 struct command_t {
     pid_t pid = -1;
     int statusFd = -1;
+    // Set when the reaper itself could not be started (missing, not
+    // executable): errno tells why.
+    bool reaperUnstartable = false;
 };
 // Runs "/bin/sh -c command" below the reaper, which leads a new process group
 // and is a child subreaper: whatever the command leaves stays below it. When
@@ -28,10 +34,13 @@ struct command_t {
 // SIGTERM to the reaper (and this process's end, however it comes) ends them
 // with graceMs between SIGTERM and SIGKILL. The reaper and the shell start
 // with the stock signal dispositions (SIGCHLD too) and no blocked signal.
-// childIn and childOut become the shell's standard input and output (-1: the
-// program's own); no other descriptor of the program reaches it. pid -1 with
-// errno set when it could not start.
-command_t startCommand(const std::string& command, int childIn, int childOut, int graceMs);
+// childIn, childOut and childErr become the shell's standard input, output
+// and error (-1: /dev/null); no other descriptor of the program reaches it,
+// its standard ones neither. pid -1 with errno set when it could not start.
+// This process becomes a child subreaper as well: what a command leaves when
+// its reaper is stopped and killed, or killed by the command, comes here,
+// and reapCommand ends it.
+command_t startCommand(const std::string& command, int childIn, int childOut, int childErr, int graceMs);
 // Whether /bin/sh and the reaper can be run.
 bool commandShellAvailable();
 // The child has ended (or is no child of this process). It stays a zombie,
@@ -39,9 +48,15 @@ bool commandShellAvailable();
 bool childEnded(pid_t pid);
 // Sends the signal to every process of the group.
 void signalGroup(pid_t group, int signo);
-// SIGKILL to the reaper's group unless the reaper has ended, the reaper
-// reaped and the status pipe closed: the wait status its shell returned with,
-// else the reaper's own, 0 when neither could be had.
+// Continues the reaper when something stopped it (a command's
+// `kill -STOP $PPID`): stopped, it would end nothing.
+void continueIfStopped(pid_t reaper);
+// SIGKILL to the reaper's group unless the reaper has ended; then every
+// process of the command that came to this process (the reaper killed, by
+// the command or above) and all below them are killed and those that are
+// this process's children reaped; then the reaper reaped and the status pipe
+// closed: the wait status its shell returned with, else the reaper's own, 0
+// when neither could be had.
 int reapCommand(command_t& command);
 // Sleeps a few milliseconds.
 void pauseMs(int ms);
@@ -53,6 +68,14 @@ void closeDescriptor(int fd);
 // Waits up to timeoutMs for fd to be readable (or writable): 1 ready, 0 not
 // yet (also when a signal came), -1 failed.
 int waitDescriptor(int fd, bool forWriting, int timeoutMs);
+// The same for several (an fd of -1 is passed over): ready is set for each
+// one that is (also at its end or an error).
+struct descriptorWait_t {
+    int fd = -1;
+    bool forWriting = false;
+    bool ready = false;
+};
+int waitDescriptors(descriptorWait_t* descriptors, size_t count, int timeoutMs);
 // read(2) and write(2); the write fails with EPIPE instead of raising SIGPIPE
 // when the reader has gone.
 ptrdiff_t readDescriptor(int fd, char* out, size_t size);

@@ -1,10 +1,14 @@
 #include "luascript/exec/scriptSystemAccess.h"
 
 #include "LuaIntf/NativeError.h"
+#include "logControl/processLogger.h"
+#include "luascript/exec/scriptExecContext.h"
 #include "platform/commandGroups.h"
+#include "platform/processControl.h"
 #include "platform/streamFiles.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +19,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 
 namespace luascript {
 
@@ -231,11 +236,13 @@ struct scriptSystemAccess::pipe_t {
         return true;
     }
 
+    // What the command writes to its standard error meanwhile is taken, so
+    // that it never waits for the log while the script waits for it.
     bool waitFor(bool forWriting) const {
         for (;;) {
             if (stoppedAtLimit())
                 return false;
-            const int ready = platform::waitDescriptor(fd, forWriting, waitStepMs);
+            const int ready = owner->waitWithOutput(owner->find(pid), fd, forWriting, waitStepMs);
             if (ready != 0)
                 return ready > 0;
         }
@@ -361,12 +368,152 @@ void scriptSystemAccess::pushStandardStreams(lua_State* L) {
     lua_pop(L, 1);
 }
 
-pid_t scriptSystemAccess::spawn(const char* command, int childIn, int childOut) {
+pid_t scriptSystemAccess::spawn(const char* command, int childIn, int childOut, bool& reaperUnstartable) {
+    reaperUnstartable = false;
     children_.reserve(children_.size() + 1);
-    const platform::command_t started = platform::startCommand(command, childIn, childOut, graceMs);
-    if (started.pid > 0)
-        children_.push_back(child_t{started.pid, started.statusFd, false, 0});
+    // The command's standard output (unless it is the script's pipe) and
+    // error: pipes the run reads into the log, never the program's own.
+    int logged[2][2] = {{-1, -1}, {-1, -1}};
+    const auto closeAll = [&] {
+        for (auto& ends : logged)
+            for (int& end : ends) {
+                platform::closeDescriptor(end);
+                end = -1;
+            }
+    };
+    if ((childOut < 0 && !platform::makePipe(logged[0])) || !platform::makePipe(logged[1])) {
+        const int error = errno;
+        closeAll();
+        errno = error;
+        return -1;
+    }
+    const platform::command_t started =
+        platform::startCommand(command, childIn, childOut >= 0 ? childOut : logged[0][1], logged[1][1], graceMs);
+    const int error = errno;
+    for (auto& ends : logged) {
+        platform::closeDescriptor(ends[1]);
+        ends[1] = -1;
+    }
+    if (started.pid <= 0) {
+        closeAll();
+        reaperUnstartable = started.reaperUnstartable;
+        errno = error;
+        return -1;
+    }
+    child_t child{started.pid, started.statusFd, false, 0, {}};
+    for (int stream = 0; stream < 2; ++stream) {
+        child.output[stream].fd = logged[stream][0];
+        if (child.output[stream].fd >= 0)
+            platform::setNonBlocking(child.output[stream].fd);
+    }
+    children_.push_back(std::move(child));
     return started.pid;
+}
+
+int scriptSystemAccess::startFailed(lua_State* L, const char* name, bool reaperUnstartable) {
+    const int error = errno;
+    if (!reaperUnstartable)
+        return luaL_fileresult(L, 0, name);
+    const std::string reaper = platform::commandReaperProgram();
+    static std::atomic<bool> logged{false};
+    if (!logged.exchange(true))
+        KVLOG_AT(execLogGroup(), ::kvLog::error, nullptr) << "Script commands cannot run: the command reaper " << (reaper.empty() ? "(unknown)" : reaper)
+                << " cannot be started: " << platform::systemErrorText(error);
+    luaL_pushfail(L);
+    if (name)
+        lua_pushfstring(L, "%s: the command reaper %s cannot be started: %s", name, reaper.c_str(),
+                        std::strerror(error));
+    else
+        lua_pushfstring(L, "the command reaper %s cannot be started: %s", reaper.c_str(), std::strerror(error));
+    lua_pushinteger(L, error);
+    return 3;
+}
+
+int scriptSystemAccess::waitWithOutput(child_t* child, int fd, bool forWriting, int timeoutMs) {
+    platform::descriptorWait_t waits[3];
+    size_t count = 0;
+    if (fd >= 0)
+        waits[count++] = platform::descriptorWait_t{fd, forWriting, false};
+    if (child)
+        for (const output_t& output : child->output)
+            if (output.fd >= 0)
+                waits[count++] = platform::descriptorWait_t{output.fd, false, false};
+    const int ready = platform::waitDescriptors(waits, count, timeoutMs);
+    if (child)
+        takeOutput(*child, false);
+    if (ready <= 0)
+        return ready;
+    return fd >= 0 && waits[0].ready ? 1 : 0;
+}
+
+void scriptSystemAccess::takeOutput(child_t& child, bool atTheEnd) {
+    char buffer[16 << 10];
+    for (int stream = 0; stream < 2; ++stream) {
+        output_t& output = child.output[stream];
+        const bool error = stream == 1;
+        bool ends = atTheEnd;
+        // A bounded share at a time: the wait looks at the run's limits between two.
+        for (int reads = 0; output.fd >= 0 && reads < 16; ++reads) {
+            const ptrdiff_t got = platform::readDescriptor(output.fd, buffer, sizeof buffer);
+            if (got > 0) {
+                takeText(output, error, buffer, static_cast<size_t>(got));
+                continue;
+            }
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got == 0 || errno != EAGAIN)
+                ends = true;
+            break;
+        }
+        // What a process the reaper could not end may still write is left out.
+        if (ends && output.fd >= 0) {
+            if (!output.line.empty() || output.cut)
+                logLine(output, error);
+            platform::closeDescriptor(output.fd);
+            output.fd = -1;
+        }
+    }
+}
+
+// Each line of the command's text is a line of the log, its first kilobytes
+// as of a write to the script's own standard stream; every byte read counts
+// as written, and each line's own part besides.
+void scriptSystemAccess::takeText(output_t& output, bool error, const char* data, size_t size) {
+    if (!chargeLogged(size))
+        return;
+    while (size > 0) {
+        const auto* end = static_cast<const char*>(std::memchr(data, '\n', size));
+        const size_t length = end ? static_cast<size_t>(end - data) : size;
+        const size_t taken = std::min(length, standardTextBytes - std::min(output.line.size(), standardTextBytes));
+        output.line.append(data, taken);
+        output.cut = output.cut || taken < length;
+        if (!end)
+            return;
+        logLine(output, error);
+        data = end + 1;
+        size -= length + 1;
+    }
+}
+
+void scriptSystemAccess::logLine(output_t& output, bool error) {
+    std::string text = std::move(output.line);
+    if (output.cut)
+        text += " [cut]";
+    output.line.clear();
+    output.cut = false;
+    if (chargeLogged(standardLineBytes) && limits_.standardText)
+        limits_.standardText(error, text);
+}
+
+bool scriptSystemAccess::chargeLogged(uint64_t bytes) {
+    try {
+        limits_.account->chargeOutput(static_cast<size_t>(std::min<uint64_t>(bytes, SIZE_MAX)));
+        return true;
+    } catch (const std::exception&) {
+        // Past the bound the run stops at its limit; the text is left out.
+        limits_.stopSoon();
+        return false;
+    }
 }
 
 scriptSystemAccess::child_t* scriptSystemAccess::find(pid_t pid) {
@@ -380,37 +527,47 @@ bool scriptSystemAccess::waitLeader(pid_t pid) {
     while (!platform::childEnded(pid)) {
         if (limits_.passed())
             return false;
-        platform::pauseMs(waitStepMs);
+        platform::continueIfStopped(pid);
+        waitWithOutput(find(pid), -1, false, waitStepMs);
     }
     return true;
 }
 
 // The reaper ends what is below it at SIGTERM and then itself; killed
-// itself, it would leave them to the system.
+// itself, what it leaves comes to the program, which ends it then.
 void scriptSystemAccess::endGroup(child_t& child) {
     if (child.reaped)
         return;
     if (!platform::childEnded(child.pid)) {
+        // Stopped, the reaper takes its SIGTERM once continued.
         platform::signalGroup(child.pid, SIGTERM);
+        platform::signalGroup(child.pid, SIGCONT);
         const uint64_t until = nowMs() + graceMs + reaperMarginMs;
-        while (!platform::childEnded(child.pid) && nowMs() < until)
-            platform::pauseMs(waitStepMs);
+        while (!platform::childEnded(child.pid) && nowMs() < until) {
+            platform::continueIfStopped(child.pid);
+            waitWithOutput(&child, -1, false, waitStepMs);
+        }
     }
     platform::command_t command{child.pid, child.statusFd};
     child.status = platform::reapCommand(command);
     child.statusFd = -1;
     child.reaped = true;
+    takeOutput(child, true);
 }
 
 void scriptSystemAccess::endAll() {
     // All commands have their grace at once.
     for (const child_t& child : children_)
-        if (!child.reaped && !platform::childEnded(child.pid))
+        if (!child.reaped && !platform::childEnded(child.pid)) {
             platform::signalGroup(child.pid, SIGTERM);
+            platform::signalGroup(child.pid, SIGCONT);
+        }
     const uint64_t until = nowMs() + graceMs + reaperMarginMs;
     for (child_t& child : children_) {
-        while (!child.reaped && !platform::childEnded(child.pid) && nowMs() < until)
-            platform::pauseMs(waitStepMs);
+        while (!child.reaped && !platform::childEnded(child.pid) && nowMs() < until) {
+            platform::continueIfStopped(child.pid);
+            waitWithOutput(&child, -1, false, waitStepMs);
+        }
         endGroup(child);
     }
 }
@@ -422,9 +579,10 @@ int scriptSystemAccess::osExecute(lua_State* L) {
         return 1;
     }
     scriptSystemAccess& self = of(L);
-    const pid_t pid = self.spawn(command, -1, -1);
+    bool reaperUnstartable = false;
+    const pid_t pid = self.spawn(command, -1, -1, reaperUnstartable);
     if (pid < 0)
-        return luaL_fileresult(L, 0, nullptr);
+        return startFailed(L, reaperUnstartable ? command : nullptr, reaperUnstartable);
     const bool returned = self.waitLeader(pid);
     child_t* child = self.find(pid);
     self.endGroup(*child);
@@ -456,13 +614,14 @@ int scriptSystemAccess::ioPopen(lua_State* L) {
     const bool reading = mode[0] == 'r';
     const int ours = reading ? ends[0] : ends[1];
     const int theirs = reading ? ends[1] : ends[0];
-    const pid_t pid = self.spawn(command, reading ? -1 : theirs, reading ? theirs : -1);
+    bool reaperUnstartable = false;
+    const pid_t pid = self.spawn(command, reading ? -1 : theirs, reading ? theirs : -1, reaperUnstartable);
     const int error = errno;
     platform::closeDescriptor(theirs);
     if (pid < 0) {
         platform::closeDescriptor(ours);
         errno = error;
-        return luaL_fileresult(L, 0, command);
+        return startFailed(L, command, reaperUnstartable);
     }
     platform::setNonBlocking(ours);
     cookie->fd = ours;

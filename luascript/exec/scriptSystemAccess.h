@@ -7,7 +7,13 @@
 // stop, the program's shut-down: SIGTERM, then SIGKILL after a grace), at the
 // run's end and when the program ends, so nothing a script starts outlives
 // its run; past a limit the script gets the limit's error. Reads and writes
-// of a pipe wait for the run's limits as well.
+// of a pipe wait for the run's limits as well. A command's standard input is
+// /dev/null and its standard output and error (but for an io.popen pipe)
+// pipes that the run reads while it waits for the command or its pipe: each
+// line goes to the log as the script's own standard streams' text does,
+// counted against the run's output bound. A reaper the command stopped is
+// continued; what a reaper the command killed leaves is ended before the
+// call returns.
 // io.open, io.lines, io.input, io.output, loadfile and dofile open regular
 // files only: the open or read of a FIFO or a device may block without end
 // and is refused. The standard input reads as empty.
@@ -73,11 +79,19 @@ public:
     int loadFile(lua_State* L, const char* name);
 
 private:
+    // What a command writes to one of its standard streams for the log: the
+    // pipe's read end and the line so far.
+    struct output_t {
+        int fd = -1;
+        std::string line;
+        bool cut = false;
+    };
     struct child_t {
         pid_t pid = 0; // the command's reaper, also its group's id
         int statusFd = -1;
         bool reaped = false;
         int status = 0;
+        output_t output[2]; // standard output, standard error
     };
     struct pipe_t;
 
@@ -97,8 +111,25 @@ private:
     void chargeOutput(lua_State* L, uint64_t bytes);
     void pushStandardStreams(lua_State* L);
 
-    pid_t spawn(const char* command, int childIn, int childOut);
+    // childIn -1: /dev/null; childOut -1: a pipe to the log, as the
+    // standard error always is. -1 with errno set when it could not start
+    // (reaperUnstartable: the reaper itself).
+    pid_t spawn(const char* command, int childIn, int childOut, bool& reaperUnstartable);
+    // The stock failure results of a command that could not start; a reaper
+    // that could not be started is named.
+    static int startFailed(lua_State* L, const char* name, bool reaperUnstartable);
     child_t* find(pid_t pid);
+    // Waits up to timeoutMs for fd (-1: none) or the command's output, and
+    // takes what the command wrote: 1 fd ready, 0 not yet, -1 failed.
+    int waitWithOutput(child_t* child, int fd, bool forWriting, int timeoutMs);
+    // Takes what the command's pipes hold into log lines; at the end, also
+    // the last part of a line, and the pipes are closed.
+    void takeOutput(child_t& child, bool atTheEnd);
+    void takeText(output_t& output, bool error, const char* data, size_t size);
+    void logLine(output_t& output, bool error);
+    // chargeOutput without raising: false once the bound is passed (the run
+    // then stops at its limit).
+    bool chargeLogged(uint64_t bytes);
     // Waits for the command's shell to return and the reaper to end what it
     // left, or for a limit (false).
     bool waitLeader(pid_t pid);

@@ -4,9 +4,13 @@
 // It runs "/bin/sh -c command" below itself, as a child subreaper: what the
 // command's processes leave when they end (a daemon, a `setsid` or a
 // `timeout` job) becomes its child, not init's, so all of them stay below it.
-// Descriptor 3 is the status pipe: when the shell returns, its wait status
-// (an int as waitpid gives it) goes there, and then every process still below
-// is ended (SIGTERM, then SIGKILL). A termination request (SIGTERM, SIGINT,
+// Descriptor 3 is the status pipe: the shell's id goes there once it has
+// started, and when the shell returns its wait status (each an int, the
+// status as waitpid gives it), and then every process still below is ended
+// (SIGTERM, then SIGKILL). The shell and all it starts carry
+// KV_COMMAND_REAPER=<this process's id> in their environment, so that the
+// program knows them for this command's should they come to it (this
+// process stopped or killed). A termination request (SIGTERM, SIGINT,
 // SIGHUP, SIGQUIT; the program sends SIGTERM at the run's limit, stop or
 // end, and the program's death sends it too) ends them as well, with the
 // grace between SIGTERM and SIGKILL. It exits once nothing is left below it.
@@ -16,6 +20,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <initializer_list>
@@ -41,6 +46,8 @@ constexpr int64_t kKillBoundMs = 2000;
 constexpr int64_t kStepMs = 10;
 // The shell's own code for a command it could not run.
 constexpr int kNotRunCode = 127;
+// The program looks for it by this name (commandGroups.h, kCommandMarkName).
+constexpr const char* kMarkName = "KV_COMMAND_REAPER";
 
 pid_t g_shell = -1;
 bool g_shellEnded = false;
@@ -57,9 +64,13 @@ bool number(const char* text, long& value) {
     return parsed.ec == std::errc() && parsed.ptr == end && value >= 0;
 }
 
-void report(int status) {
+void tell(int value) {
     // The program may have gone: the write then fails (SIGPIPE is ignored).
-    [[maybe_unused]] const ssize_t written = ::write(kStatusFd, &status, sizeof status);
+    [[maybe_unused]] const ssize_t written = ::write(kStatusFd, &value, sizeof value);
+}
+
+void report(int status) {
+    tell(status);
     ::close(kStatusFd);
 }
 
@@ -256,21 +267,27 @@ int main(int argc, char** argv) {
     ::posix_spawnattr_setsigdefault(&attributes, &defaults);
     ::posix_spawnattr_setflags(&attributes,
                                POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    // What the command starts is known for its own by the program too.
+    char self[32];
+    std::snprintf(self, sizeof self, "%d", int(::getpid()));
+    ::setenv(kMarkName, self, 1);
     char shellName[] = "sh";
     char option[] = "-c";
     char* arguments[] = {shellName, option, argv[3], nullptr};
     const int error = ::posix_spawn(&g_shell, "/bin/sh", &actions, &attributes, arguments, environ);
     ::posix_spawn_file_actions_destroy(&actions);
     ::posix_spawnattr_destroy(&attributes);
+    tell(error != 0 ? 0 : int(g_shell));
     if (error != 0) {
         report(W_EXITCODE(kNotRunCode, 0));
         ::_exit(0);
     }
-    // The command's pipe ends with the command: this process keeps no end of it.
+    // The command's pipes end with the command: this process keeps no end of them.
     const int nothing = ::open("/dev/null", O_RDWR | O_CLOEXEC);
     if (nothing >= 0) {
         ::dup2(nothing, STDIN_FILENO);
         ::dup2(nothing, STDOUT_FILENO);
+        ::dup2(nothing, STDERR_FILENO);
         ::close(nothing);
     }
 

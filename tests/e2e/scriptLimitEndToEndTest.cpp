@@ -649,6 +649,12 @@ const std::string kJobsOfAReturnedCommand =
     kvTest::escapingJobs("622.7394") + "]]) end";
 const std::string kJobsOfARunningCommand =
     "os.execute([[" + kvTest::escapingJobs("621.7395") + "; " + kvTest::markedSleep("00.7395") + "]])";
+// A command that kills its reaper and returns: its jobs come to the program.
+const std::string kJobsOfAKilledReaper =
+    "os.execute([[" + kvTest::escapingJobs("624.7397") + "; kill -KILL $PPID]]) while true do end";
+// A command writing lines of the program's own form to its standard output and error.
+const std::string kCommandStreams = std::string("os.execute([[printf 'c\\n%s\\n' '") + kForgedLine +
+                                    "'; printf 'd\\n%s\\n' '" + kForgedFault + "' >&2]]) while true do end";
 const std::string kJobsOfAnUnclosedPipe = "io.popen([[" + kvTest::escapingJobs("623.7396") + "; " +
                                           kvTest::markedSleep("00.7396") + "]]) while true do end";
 
@@ -750,6 +756,13 @@ INSTANTIATE_TEST_SUITE_P(
                      .goesOn = true,
                      .started = "621.7395",
                      .ready = "600.7395"},
+        // Before, the jobs outlived the run and the program: the killed
+        // reaper had left them to the system.
+        singleCall_t{.name = "jobsOfACommandThatKilledItsReaper",
+                     .script = kJobsOfAKilledReaper.c_str(),
+                     .messages = {kShutdown, kTooLong},
+                     .goesOn = true,
+                     .started = "624.7397"},
         // The run ends with the command still running, its pipe never closed.
         singleCall_t{.name = "jobsOfAnUnclosedPipeAtTheRunsEnd",
                      .script = kJobsOfAnUnclosedPipe.c_str(),
@@ -795,7 +808,13 @@ INSTANTIATE_TEST_SUITE_P(
                      0,
                      nullptr,
                      {std::string("Stdout: w\\n") + kForgedLine, std::string("Stderr: e\\n") + kForgedFault,
-                      std::string("Stdout: o\\n") + kForgedFault}}),
+                      std::string("Stdout: o\\n") + kForgedFault}},
+        // Before, the command wrote them raw into the program's standard output and error logs.
+        singleCall_t{.name = "commandStreams",
+                     .script = kCommandStreams.c_str(),
+                     .messages = {kShutdown, kTooLong},
+                     .goesOn = true,
+                     .logged = {std::string("Stdout: ") + kForgedLine, std::string("Stderr: ") + kForgedFault}}),
     [](const ::testing::TestParamInfo<singleCall_t>& info) { return std::string(info.param.name); });
 
 // A script held in a call that nothing a run charges: os.getenv of a name

@@ -6,7 +6,9 @@
 #include "LuaIntf/LuaIntf.h"
 #include "luascript/adapters/luaIOStream.h"
 #include "luascript/scriptDebugContext.h"
+#include "support/childWait.h"
 #include "support/commaLocales.h"
+#include "support/escapingJobs.h"
 #include "support/traceLog.h"
 #include "support/waitUntil.h"
 #include "support/programProcess.h"
@@ -1101,8 +1103,12 @@ struct childRun_t {
 // process group of its own, which ends at the run's time limit, at its stop
 // and at the program's shut-down, and the script gets the limit's error;
 // nothing it started is left.
+// Nor when the command stops or kills its reaper: a stopped reaper is
+// continued, and what a killed one leaves comes to the program, which ends it
+// before the call returns.
 TEST(scriptExecContext, CommandsEndWithTheRunAndLeaveNoProcess) {
-    enum limitKind { timeLimit, stopFlag, shutdown };
+    // returns: the script fails by itself once the call has returned.
+    enum limitKind { timeLimit, stopFlag, shutdown, returns };
     // The marker is the sleep's own duration: the shell and the sleep both carry it.
     const std::string marker = "30." + std::to_string(::getpid());
     const std::string command = "sleep " + marker + "; :";
@@ -1123,12 +1129,24 @@ TEST(scriptExecContext, CommandsEndWithTheRunAndLeaveNoProcess) {
         {"io.popen('" + command + "') while true do end", timeLimit, "Too long execution"},
         // A job the command leaves behind ends when the command returns.
         {"os.execute('(" + command + ") &') while true do end", stopFlag, "Stop requested"},
+        // Before, the stopped reaper ended nothing and, killed at the limit,
+        // left the command to the system. The marker is put together by the
+        // shell, so that the processes that bear it show that the reaper has
+        // been stopped.
+        {"os.execute('m=30; m=$m." + std::to_string(::getpid()) + "; kill -STOP $PPID; " +
+             kvTest::escapingJobs("$m") + "; sleep $m; :')",
+         stopFlag, "Stop requested"},
+        // Before, the call returned "nil signal 9" at once and the jobs, the
+        // shell's group and its session left, ran on.
+        {"local ok, how, code = os.execute('" + kvTest::escapingJobs(marker) +
+             "; kill -KILL $PPID') error(tostring(ok) .. ' ' .. how .. ' ' .. code, 0)",
+         returns, "nil signal 9"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.text);
         ASSERT_EQ(processesWith(marker), 0u);
         childRun_t run(row.text, row.kind == timeLimit ? 1500 : 0);
-        if (row.text.find(") &") == std::string::npos)
+        if (row.text.find(") &") == std::string::npos && row.kind != returns)
             ASSERT_TRUE(kvTest::waitUntil([&] { return processesWith(marker) > 0; }, 20));
         if (row.kind == stopFlag)
             run.stop = true;
@@ -1185,10 +1203,19 @@ TEST(scriptExecContext, CommandsGiveTheStockResults) {
          "return s .. tostring(ok) .. how .. code",
          "anilexit4", true},
         {listed, "not listed"},
+        // Before, the command's standard error was the program's own, flags and all.
+        {"local ok, how, code = os.execute([[/usr/bin/python3 -c 'import fcntl, os; "
+         "fcntl.fcntl(2, fcntl.F_SETFL, fcntl.fcntl(2, fcntl.F_GETFL) | os.O_NONBLOCK)']]) "
+         "return tostring(ok) .. how .. code",
+         "trueexit0"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.text);
         const std::string text = row.text;
+        // No command changes the program's standard descriptors.
+        int flags[3] = {};
+        for (int fd = 0; fd < 3; ++fd)
+            flags[fd] = ::fcntl(fd, F_GETFL);
         struct sigaction ignored {};
         ignored.sa_handler = SIG_IGN;
         struct sigaction before {};
@@ -1200,12 +1227,70 @@ TEST(scriptExecContext, CommandsGiveTheStockResults) {
         const errRet result = context.exec({}, nullptr);
         if (row.childSignalIgnored)
             ::sigaction(SIGCHLD, &before, nullptr);
+        for (int fd = 0; fd < 3; ++fd) {
+            const int after = ::fcntl(fd, F_GETFL);
+            EXPECT_EQ(after, flags[fd]) << "descriptor " << fd;
+            if (after != flags[fd])
+                ::fcntl(fd, F_SETFL, flags[fd]);
+        }
         ASSERT_EQ(result.records.size(), 1u) << errRet(result).fullText();
         EXPECT_EQ(result.records[0].text.text, row.record);
         std::cout << (row.childSignalIgnored ? "SIGCHLD ignored: " : "") << row.text << " -> "
                   << result.records[0].text.text << "\n";
     }
     ::close(inherited);
+}
+
+// Fault: with the command reaper missing beside the program, io.popen('echo
+// hi') said "echo hi: No such file or directory", as if the command were
+// missing, and the log said nothing. Now the script's error names the reaper
+// and why it could not start, and the log does so once.
+TEST(scriptExecContext, AReaperThatCannotStartIsNamed) {
+    const struct {
+        const char* what;
+        bool present; // there, but without leave to run
+        const char* error;
+        const char* name;
+    } rows[] = {
+        {"missing", false, "No such file or directory", "ENOENT"},
+        {"not executable", true, "Permission denied", "EACCES"},
+    };
+    const std::filesystem::path programs(KV_TEST_BIN_DIR);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        // Beside the test programs, on their file system: the program's link
+        // there looks for its reaper there.
+        const std::filesystem::path folder =
+            programs / ("kvNoReaper" + std::to_string(::getpid()) + (row.present ? "x" : "m"));
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        const std::filesystem::path program = folder / "kvtest_scriptCommands";
+        std::error_code linked;
+        std::filesystem::create_hard_link(programs / "kvtest_scriptCommands", program, linked);
+        if (linked)
+            std::filesystem::copy_file(programs / "kvtest_scriptCommands", program);
+        const std::filesystem::path reaper = folder / "kvcmdreaper";
+        if (row.present) {
+            std::ofstream(reaper) << "#!/bin/sh\n";
+            std::filesystem::permissions(reaper, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+        }
+        const pid_t started = kvTest::startProgram(
+            {program.string(),
+             "local f, popened = io.popen('echo hi') local ok, executed = os.execute('echo hi') "
+             "return popened .. '|' .. executed",
+             (folder / "log.txt").string()},
+            folder, folder / "out.txt");
+        ASSERT_GT(started, 0);
+        EXPECT_EQ(kvTest::waitChild(started, 60), 0);
+        const std::string expected =
+            "echo hi: the command reaper " + reaper.string() + " cannot be started: " + row.error;
+        EXPECT_EQ(kvTest::fileText(folder / "out.txt"), expected + "|" + expected);
+        const std::string logged = "Script commands cannot run: the command reaper " + reaper.string() +
+                                   " cannot be started: " + row.error + " (" + row.name + ")";
+        const std::string log = kvTest::fileText(folder / "log.txt");
+        EXPECT_EQ(kvTest::occurrences(log, logged), 1u) << log;
+        std::filesystem::remove_all(folder);
+    }
 }
 
 // Fault: an open or a read of a FIFO nobody writes held the run without end.
@@ -1277,6 +1362,11 @@ TEST(scriptExecContext, AScriptsTextIsOneLogLine) {
         {"io.stderr:write('e\\r\\n', '" + forged + "')", "warn: Stderr: e\\r\\n" + forged},
         {"io.output():write('o\\n" + forged + "')", "print: Stdout: o\\n" + forged},
         {"io.stdout:write('s', 1, 2.5, '\\27[2K')", "print: Stdout: s12.5\\x1b[2K"},
+        // A command's standard output and error: the run's, a line of the log each.
+        {"os.execute([[printf 'o\\n%s\\r\\n' '" + forged + "']])", "print: Stdout: " + forged + "\\r"},
+        {"local f = io.popen([[printf 'e\\n%s' '" + forged + "' >&2; printf out]]) assert(f:read('a') == 'out') "
+         "f:close()",
+         "warn: Stderr: " + forged},
         {"error('e\\n" + forged + "', 0)", "message = e\\n" + forged},
         {"error('e\\r\\n" + forged + "', 0)", "message = e\\r\\n" + forged},
     };

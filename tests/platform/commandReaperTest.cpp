@@ -60,7 +60,7 @@ TEST(commandReaper, EveryProcessACommandStartsEndsWithIt) {
                                           folder.path(), folder.path() / "holder.txt");
             ASSERT_GT(holder, 0);
         } else {
-            started = platform::startCommand(command, -1, -1, 500);
+            started = platform::startCommand(command, -1, -1, -1, 500);
             ASSERT_GT(started.pid, 0) << std::strerror(errno);
         }
         if (r.end != shellReturns) {

@@ -8,7 +8,7 @@
 int main(int argc, char** argv) {
     if (argc != 2)
         return 2;
-    if (platform::startCommand(argv[1], -1, -1, 1000).pid < 0)
+    if (platform::startCommand(argv[1], -1, -1, -1, 1000).pid < 0)
         return 1;
     for (;;)
         ::pause();
