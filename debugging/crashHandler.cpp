@@ -1,13 +1,16 @@
 #include "debugging/crashHandler.h"
 
 #include "debugging/criticalFaults.h"
+#include "debugging/recovery/appRecoveryCtl.h"
 #include "logControl/dsiRegistry.h"
 #include "logControl/processLogger.h"
+#include "platform/codeFiles.h"
 #include "platform/faultCapture.h"
 #include "platform/faultSafeIo.h"
 #include "utilities/numberText.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -191,6 +194,54 @@ constexpr char kCrashNote[] = "Top-Level Exception Occured!\n";
 // the logger's. Fixed buffers and system calls only.
 size_t g_essentialLines = 0; // the report's first bytes, written already
 
+// The fault signals' names, without the library's tables.
+std::string_view faultSignalName(int signo) {
+    switch (signo) {
+    case SIGSEGV:
+        return "SIGSEGV";
+    case SIGBUS:
+        return "SIGBUS";
+    case SIGILL:
+        return "SIGILL";
+    case SIGFPE:
+        return "SIGFPE";
+    case SIGABRT:
+        return "SIGABRT";
+    default:
+        return "A fault signal";
+    }
+}
+
+// A fault signal another process sent (kill -SEGV): said, and told the launcher.
+void tellKillFromOutside(const platform::faultRecord_t& record) {
+    static char line[128];
+    crashHandler::fixedLine text(line, sizeof line);
+    text << faultSignalName(record.signal) << " was sent by process ";
+    text.number(uint64_t(record.sentBy), 10) << ": a kill from outside, not a fault of the program\n";
+    platform::writeErrorText(std::string_view(line, text.size()));
+    appRecoveryCtl::reportKillFromOutside(record.signal);
+}
+
+// Where the faulting instruction lies when no extension library claimed it:
+// the program's own code or a system library's, said and told the launcher.
+// Code of no file (a jump to nowhere) names nothing.
+void tellFaultPlace(uint64_t address) {
+    static char file[4096];
+    static char program[4096];
+    if (address == 0 || platform::mappedFileOf(address, file, sizeof file) == 0)
+        return;
+    const size_t programLength = platform::programFileInto(program, sizeof program);
+    const bool inProgram = programLength != 0 && std::strcmp(file, program) == 0;
+    static char line[4200];
+    crashHandler::fixedLine text(line, sizeof line);
+    if (inProgram)
+        text << "The fault lies in the program's code (" << file << ")\n";
+    else
+        text << "The fault lies in system library " << file << "\n";
+    platform::writeErrorText(std::string_view(line, text.size()));
+    appRecoveryCtl::reportFaultPlace(inProgram);
+}
+
 void writeEssentials(const platform::faultRecord_t& record) {
     platform::writeErrorText(kCrashNote);
     static char lines[1024];
@@ -206,7 +257,13 @@ void writeEssentials(const platform::faultRecord_t& record) {
         addresses[count++] = record.address;
     for (int i = 0; i < record.frameCount && count < std::size(addresses); ++i)
         addresses[count++] = record.frames[i];
-    claimFaultForForeignCode(std::span<const uint64_t>(addresses, count));
+    if (record.sentBy != 0) {
+        // Wherever the thread stood is no fault's place: no library is blamed.
+        tellKillFromOutside(record);
+        return;
+    }
+    if (!claimFaultForForeignCode(std::span<const uint64_t>(addresses, count)))
+        tellFaultPlace(record.address);
 }
 
 // Runs on the monitor thread under the report's bound, the faulting thread parked.

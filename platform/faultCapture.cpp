@@ -1,4 +1,5 @@
 #include "platform/faultCapture.h"
+#include "platform/codeFiles.h"
 #include "platform/faultSafeIo.h"
 #include "platform/processControl.h"
 
@@ -70,6 +71,7 @@ struct faultSlot_t {
     uint64_t dataAddress = 0;
     uint64_t ip = 0;
     int writeFlag = -1; // -1 unknown
+    int sentBy = 0;     // another process that sent the signal; 0 when none
     uint64_t threadId = 0;
     bool terminate = false;
     char message[512] = {};
@@ -87,6 +89,8 @@ std::atomic<uint64_t> g_monitorThreadId{0};
 // The process that installed the capture: a child forked from it (a library
 // may fork without exec) shares its pipes but has no monitor of its own.
 std::atomic<pid_t> g_ownerPid{0};
+// Another process's fault signal that the monitor thread took, passed on to the main thread.
+std::atomic<int> g_forwardedSender{0};
 std::terminate_handler g_previousTerminate = nullptr;
 platform::faultEssentials_t g_essentials = nullptr;
 platform::faultReporter_t g_reporter;
@@ -186,13 +190,25 @@ KV_FAULT_PATH void faultSignalHandler(int signo, siginfo_t* info, void* context)
     if (g_pipeWrite.load() < 0 || !ownProcess())
         defaultAction(signo); // nobody to report to in this process
     const uint64_t tid = kernelThreadId();
-    if (tid == g_monitorThreadId.load())
+    // A fault signal another process sent (kill, sigqueue, tgkill) is no fault of this one.
+    int sentBy = 0;
+    if (info && (info->si_code == SI_USER || info->si_code == SI_QUEUE || info->si_code == SI_TKILL))
+        sentBy = info->si_pid != getpid() ? info->si_pid : g_forwardedSender.exchange(0);
+    if (tid == g_monitorThreadId.load()) {
+        if (sentBy != 0) {
+            // The monitor must stay free to report: the main thread takes the kill.
+            g_forwardedSender.store(sentBy);
+            syscall(SYS_tgkill, getpid(), getpid(), signo);
+            return;
+        }
         endInFaultPath(signo); // the reporter itself broke
+    }
     if (!claim(tid, signo))
         park(); // a fault is being reported already; its decision ends the process
 
     g_slot.signo = signo;
     g_slot.siCode = info ? info->si_code : 0;
+    g_slot.sentBy = sentBy;
     g_slot.dataAddress = info ? reinterpret_cast<uint64_t>(info->si_addr) : 0;
     g_slot.threadId = tid;
 #if defined(__x86_64__)
@@ -248,6 +264,7 @@ platform::faultRecord_t recordFromSlot() {
     platform::faultRecord_t record;
     record.signal = s.signo;
     record.threadId = s.threadId;
+    record.sentBy = s.sentBy;
     if (s.terminate) {
         record.kind = platform::faultKind::uncaughtException;
         record.message = s.message;
@@ -431,8 +448,14 @@ codeSymbol_t findCodeSymbol(uint64_t address) {
     if (address == 0 || dladdr(reinterpret_cast<void*>(address), &info) == 0)
         return symbol;
     if (info.dli_fname && *info.dli_fname) {
-        const char* slash = std::strrchr(info.dli_fname, '/');
-        symbol.module = slash ? slash + 1 : info.dli_fname;
+        // A library loaded through a descriptor is "/proc/self/fd/<n>" to the
+        // loader: its frames are named by the file it was loaded from.
+        char mapped[4096];
+        const char* file = info.dli_fname;
+        if (std::strncmp(file, "/proc/", 6) == 0 && mappedFileOf(address, mapped, sizeof mapped) != 0)
+            file = mapped;
+        const char* slash = std::strrchr(file, '/');
+        symbol.module = slash ? slash + 1 : file;
         symbol.moduleOffset = address - reinterpret_cast<uint64_t>(info.dli_fbase);
     }
     if (!info.dli_sname)

@@ -63,6 +63,9 @@ struct faultRecord_t {
     bool accessKnown = false;
     bool write = false;
     uint64_t dataAddress = 0;
+    // The process that sent the fault's signal (kill, sigqueue, tgkill from
+    // outside); 0 when the signal is this process's own.
+    int sentBy = 0;
     const char* message = "";         // what() of an uncaught exception
     const uint64_t* frames = nullptr; // innermost (the faulting instruction) first
     int frameCount = 0;

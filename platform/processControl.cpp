@@ -9,6 +9,7 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <utility>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -83,7 +84,7 @@ bool exclusiveFileLock::acquire(const std::string& path) {
     return true;
 }
 
-readySignal::readySignal() {
+readySignal::readySignal(std::function<int64_t()> clockMs) : clockMs_(std::move(clockMs)) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
@@ -108,6 +109,10 @@ int64_t steadyMs() {
 
 } // namespace
 
+int64_t readySignal::nowMs() const {
+    return clockMs_ ? clockMs_() : steadyMs();
+}
+
 bool readySignal::readPending() {
     if (readFd_ < 0)
         return false;
@@ -119,11 +124,28 @@ bool readySignal::readPending() {
         if (n <= 0)
             return n < 0 && errno == EAGAIN;
         for (ssize_t i = 0; i < n; ++i) {
-            if (bytes[i] == static_cast<char>(childReport_t::endAsked)) {
+            if (signalFollows_) {
+                signalFollows_ = false;
+                outsideSignal_ = static_cast<unsigned char>(bytes[i]);
+                continue;
+            }
+            switch (static_cast<childReport_t>(bytes[i])) {
+            case childReport_t::endAsked:
                 endAsked_ = true;
-            } else if (!raised_) {
-                raised_ = true;
-                raisedAtMs_ = steadyMs();
+                break;
+            case childReport_t::faultInProgram:
+            case childReport_t::faultInSystemLibrary:
+                faultPlace_ = static_cast<childReport_t>(bytes[i]);
+                break;
+            case childReport_t::killedFromOutside:
+                faultPlace_ = childReport_t::killedFromOutside;
+                signalFollows_ = true;
+                break;
+            default:
+                if (!raised_) {
+                    raised_ = true;
+                    raisedAtMs_ = nowMs();
+                }
             }
         }
     }
@@ -137,6 +159,16 @@ bool readySignal::raised() {
 bool readySignal::endAsked() {
     readPending();
     return endAsked_;
+}
+
+childReport_t readySignal::faultPlace() {
+    readPending();
+    return faultPlace_;
+}
+
+int readySignal::outsideSignal() {
+    readPending();
+    return outsideSignal_;
 }
 
 int takeReadySignal() {
@@ -173,15 +205,17 @@ bool raiseReadySignal(int fd) {
     return n == 1;
 }
 
-bool reportToParent(int fd, childReport_t report) {
+bool reportToParent(int fd, childReport_t report, int detail) {
     if (fd < 0)
         return false;
-    const char byte = static_cast<char>(report);
+    // One write: the report and its detail arrive together.
+    const char bytes[2] = {static_cast<char>(report), static_cast<char>(detail)};
+    const size_t size = detail < 0 ? 1 : 2;
     ssize_t n;
     do {
-        n = ::write(fd, &byte, 1);
+        n = ::write(fd, bytes, size);
     } while (n < 0 && errno == EINTR);
-    return n == 1;
+    return n == static_cast<ssize_t>(size);
 }
 
 terminationHold::terminationHold() {
@@ -255,78 +289,160 @@ int runProcessAndWait(const std::vector<std::string>& argv, readySignal* ready) 
     return runChildAndWait(argv, ready).code;
 }
 
-childEnd_t runChildAndWait(const std::vector<std::string>& argv, readySignal* ready,
-                           const std::vector<std::string>& extraEnvironment, uint64_t stopBoundMs) {
-    childEnd_t end;
-    if (argv.empty())
-        return end;
+namespace {
+
+std::vector<char*> argumentVector(const std::vector<std::string>& argv) {
     std::vector<char*> raw;
     raw.reserve(argv.size() + 1);
     for (const auto& a : argv)
         raw.push_back(const_cast<char*>(a.c_str()));
     raw.push_back(nullptr);
+    return raw;
+}
 
-    // The environment, with the ready signal's descriptor when there is one.
+// This process's environment with the entries given (the ready signal's
+// descriptor among them), each in place of this process's own of the same
+// name; the strings stay this process's and the caller's.
+std::vector<char*> childEnvironment(const std::vector<const std::string*>& entries) {
+    const auto replaced = [&](const char* entry) {
+        for (const std::string* given : entries) {
+            const size_t length = given->find('=');
+            if (std::strncmp(entry, given->c_str(), length) == 0 && entry[length] == '=')
+                return true;
+        }
+        return false;
+    };
     std::vector<char*> environment;
-    std::string readyEntry;
+    for (char** e = environ; *e != nullptr; ++e)
+        if (!replaced(*e))
+            environment.push_back(*e);
+    for (const std::string* given : entries)
+        environment.push_back(const_cast<char*>(given->c_str()));
+    environment.push_back(nullptr);
+    return environment;
+}
+
+// The child starts with the default handling of the forwarded signals and of
+// SIGCHLD, whatever this process has installed (an ignored SIGCHLD, inherited,
+// would leave it unable to wait for the commands it starts), and with the
+// forwarded signals unblocked. They are held back here from now to the wait,
+// which lets them in atomically (openMask): a request that comes just before
+// the wait begins still ends it. previousMask: what to put back after.
+void holdRequestsForTheChild(posix_spawnattr_t& attributes, sigset_t& previousMask, sigset_t& openMask) {
+    sigset_t forwarded;
+    sigemptyset(&forwarded);
+    for (const int signo : kForwardedSignals)
+        sigaddset(&forwarded, signo);
+    sigset_t defaulted = forwarded;
+    sigaddset(&defaulted, SIGCHLD);
+    ::posix_spawnattr_setsigdefault(&attributes, &defaulted);
+    ::pthread_sigmask(SIG_BLOCK, &forwarded, &previousMask);
+    openMask = previousMask;
+    for (const int signo : kForwardedSignals)
+        sigdelset(&openMask, signo);
+    ::posix_spawnattr_setsigmask(&attributes, &openMask);
+    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+}
+
+// Waits for the child's end, its reports taken as they come (so that the time
+// its window came up is known) and the requests passed on (forwarding); a
+// child still running stopBoundMs after a request is killed with SIGKILL.
+// takeReports reads what came on readyFd (-1: none), false once it is closed.
+// What waitpid returned last, with the child's status.
+pid_t waitForChild(pid_t pid, int readyFd, const std::function<bool()>& takeReports, uint64_t stopBoundMs,
+                   const sigset_t& openMask, int& status, childEnd_t& end) {
+    // Wakes the wait at the child's end; without it (an old kernel) the wait
+    // looks again every 100 ms.
+    const int pidFd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    bool readyOpen = readyFd >= 0;
+    bool bounded = false;
+    auto deadline = std::chrono::steady_clock::now();
+    pid_t r = -1;
+    for (;;) {
+        r = ::waitpid(pid, &status, WNOHANG);
+        if (r < 0 && errno != EINTR)
+            end.waitError = errno;
+        if (r == pid || (r < 0 && errno != EINTR))
+            break;
+        int timeoutMs = pidFd >= 0 ? -1 : 100;
+        if (g_requested != 0 && stopBoundMs > 0 && !end.killedAfterBound) {
+            const auto now = std::chrono::steady_clock::now();
+            if (!bounded) {
+                bounded = true;
+                deadline = now + std::chrono::milliseconds(stopBoundMs);
+            }
+            if (now >= deadline) {
+                // It does not take the request (a library switched it off, or it hangs).
+                ::kill(pid, SIGKILL);
+                end.killedAfterBound = true;
+                continue;
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1;
+            timeoutMs = timeoutMs < 0 ? static_cast<int>(left) : std::min(timeoutMs, static_cast<int>(left));
+        }
+        pollfd watched[2]{};
+        nfds_t count = 0;
+        if (pidFd >= 0)
+            watched[count++] = pollfd{pidFd, POLLIN, 0};
+        const nfds_t readyIndex = count;
+        if (readyOpen)
+            watched[count++] = pollfd{readyFd, POLLIN, 0};
+        timespec timeout{timeoutMs / 1000, static_cast<long>(timeoutMs % 1000) * 1000000L};
+        const int polled =
+            ::ppoll(count > 0 ? watched : nullptr, count, timeoutMs < 0 ? nullptr : &timeout, &openMask);
+        // Closed early (a library closed the descriptor): no more reports to wait for.
+        if (polled > 0 && readyOpen && watched[readyIndex].revents != 0)
+            readyOpen = takeReports();
+    }
+    if (pidFd >= 0)
+        ::close(pidFd);
+    return r;
+}
+
+void takeStatus(int status, childEnd_t& end) {
+    if (WIFEXITED(status)) {
+        end.code = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        end.signal = WTERMSIG(status);
+        end.code = 128 + end.signal;
+    }
+}
+
+} // namespace
+
+childEnd_t runChildAndWait(const std::vector<std::string>& argv, readySignal* ready,
+                           const std::vector<std::string>& extraEnvironment, uint64_t stopBoundMs) {
+    childEnd_t end;
+    if (argv.empty())
+        return end;
+    std::vector<char*> raw = argumentVector(argv);
     posix_spawn_file_actions_t actions;
     if (::posix_spawn_file_actions_init(&actions) != 0)
         return end;
+    // The environment, with the ready signal's descriptor when there is one.
     const bool withReady = ready != nullptr && ready->writeFd_ >= 0;
+    std::string readyEntry;
+    std::vector<const std::string*> entries;
     if (withReady) {
         char number[16];
         const auto done = std::to_chars(number, number + sizeof number, ready->writeFd_);
         readyEntry = std::string(kReadySignalVariable) + "=" + std::string(number, done.ptr);
+        entries.push_back(&readyEntry);
         // dup2 onto itself clears close-on-exec in the child only.
         ::posix_spawn_file_actions_adddup2(&actions, ready->writeFd_, ready->writeFd_);
     }
-    // Entries named here replace this process's own of the same name.
-    const auto replaced = [&](const char* entry) {
-        const auto sameName = [entry](const std::string& name) {
-            const size_t length = name.find('=');
-            return std::strncmp(entry, name.c_str(), length) == 0 && entry[length] == '=';
-        };
-        if (sameName(std::string(kReadySignalVariable) + "="))
-            return true;
-        for (const auto& extra : extraEnvironment)
-            if (sameName(extra))
-                return true;
-        return false;
-    };
-    for (char** e = environ; *e != nullptr; ++e)
-        if (!replaced(*e))
-            environment.push_back(*e);
-    if (withReady)
-        environment.push_back(readyEntry.data());
     for (const auto& extra : extraEnvironment)
-        environment.push_back(const_cast<char*>(extra.c_str()));
-    environment.push_back(nullptr);
+        entries.push_back(&extra);
+    std::vector<char*> environment = childEnvironment(entries);
 
-    // The child starts with the default handling of the forwarded signals,
-    // whatever this process has installed, and with them unblocked.
     posix_spawnattr_t attributes;
     if (::posix_spawnattr_init(&attributes) != 0) {
         ::posix_spawn_file_actions_destroy(&actions);
         return end;
     }
-    sigset_t forwarded;
-    sigemptyset(&forwarded);
-    for (const int signo : kForwardedSignals)
-        sigaddset(&forwarded, signo);
-    // An ignored SIGCHLD, inherited, would leave the child unable to wait
-    // for the commands it starts.
-    sigset_t defaulted = forwarded;
-    sigaddset(&defaulted, SIGCHLD);
-    ::posix_spawnattr_setsigdefault(&attributes, &defaulted);
-    // Held back from here to the wait, where they are let in atomically: a
-    // request that comes just before the wait begins still ends it.
     sigset_t previousMask;
-    ::pthread_sigmask(SIG_BLOCK, &forwarded, &previousMask);
-    sigset_t openMask = previousMask;
-    for (const int signo : kForwardedSignals)
-        sigdelset(&openMask, signo);
-    ::posix_spawnattr_setsigmask(&attributes, &openMask);
-    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    sigset_t openMask;
+    holdRequestsForTheChild(attributes, previousMask, openMask);
 
     int status = 0;
     pid_t r = -1;
@@ -352,53 +468,9 @@ childEnd_t runChildAndWait(const std::vector<std::string>& argv, readySignal* re
             // A request that came while the child was being started has not reached it.
             if (const int early = g_requested; early != 0)
                 ::kill(pid, early);
-            // Wakes the wait at the child's end; without it (an old kernel)
-            // the wait looks again every 100 ms.
-            const int pidFd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-            // Its reports are taken as they come, so that the time its window came up is known.
-            bool readyOpen = withReady && ready->readFd_ >= 0;
-            bool bounded = false;
-            auto deadline = std::chrono::steady_clock::now();
-            for (;;) {
-                r = ::waitpid(pid, &status, WNOHANG);
-                if (r < 0 && errno != EINTR)
-                    end.waitError = errno;
-                if (r == pid || (r < 0 && errno != EINTR))
-                    break;
-                int timeoutMs = pidFd >= 0 ? -1 : 100;
-                if (g_requested != 0 && stopBoundMs > 0 && !end.killedAfterBound) {
-                    const auto now = std::chrono::steady_clock::now();
-                    if (!bounded) {
-                        bounded = true;
-                        deadline = now + std::chrono::milliseconds(stopBoundMs);
-                    }
-                    if (now >= deadline) {
-                        // It does not take the request (a library switched it off, or it hangs).
-                        ::kill(pid, SIGKILL);
-                        end.killedAfterBound = true;
-                        continue;
-                    }
-                    const auto left =
-                        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1;
-                    timeoutMs =
-                        timeoutMs < 0 ? static_cast<int>(left) : std::min(timeoutMs, static_cast<int>(left));
-                }
-                pollfd watched[2]{};
-                nfds_t count = 0;
-                if (pidFd >= 0)
-                    watched[count++] = pollfd{pidFd, POLLIN, 0};
-                const nfds_t readyIndex = count;
-                if (readyOpen)
-                    watched[count++] = pollfd{ready->readFd_, POLLIN, 0};
-                timespec timeout{timeoutMs / 1000, static_cast<long>(timeoutMs % 1000) * 1000000L};
-                const int polled =
-                    ::ppoll(count > 0 ? watched : nullptr, count, timeoutMs < 0 ? nullptr : &timeout, &openMask);
-                // Closed early (a library closed the descriptor): no more reports to wait for.
-                if (polled > 0 && readyOpen && watched[readyIndex].revents != 0)
-                    readyOpen = ready->readPending();
-            }
-            if (pidFd >= 0)
-                ::close(pidFd);
+            r = waitForChild(
+                pid, withReady ? ready->readFd_ : -1, [ready] { return ready->readPending(); }, stopBoundMs,
+                openMask, status, end);
             g_child = 0;
         }
         end.requested = g_requested;
@@ -407,18 +479,14 @@ childEnd_t runChildAndWait(const std::vector<std::string>& argv, readySignal* re
     if (withReady) {
         ready->readPending();
         if (ready->raised_)
-            end.afterReadyMs = ready->raisedAtMs_ < 0 ? 0 : std::max<int64_t>(0, steadyMs() - ready->raisedAtMs_);
+            end.afterReadyMs =
+                ready->raisedAtMs_ < 0 ? 0 : std::max<int64_t>(0, ready->nowMs() - ready->raisedAtMs_);
     }
     if (pid == 0)
         end.startError = spawnError;
     if (pid == 0 || r != pid)
         return end;
-    if (WIFEXITED(status)) {
-        end.code = WEXITSTATUS(status);
-    } else if (WIFSIGNALED(status)) {
-        end.signal = WTERMSIG(status);
-        end.code = 128 + end.signal;
-    }
+    takeStatus(status, end);
     return end;
 }
 

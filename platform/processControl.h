@@ -3,6 +3,7 @@
 // one launcher per working folder.
 #include <csignal>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,18 @@ struct childEnd_t {
     int waitError = 0;
 };
 
+// What a child tells the process that started it through the descriptor it
+// took (takeReadySignal): its window is up, its end was asked for, or where
+// the fault that ends it lay, as its error log names it (in the program's
+// code, in a system library's, or a fault signal another process sent).
+enum class childReport_t : char {
+    windowUp = 'w',
+    endAsked = 'q',
+    faultInProgram = 'p',
+    faultInSystemLibrary = 'l',
+    killedFromOutside = 'o', // followed by the signal's number in one byte
+};
+
 // A child's reports to the process that started it (the application process
 // tells the launcher that its window is up, and that its end was asked for):
 // a pipe whose write end the child inherits, its descriptor number given in
@@ -52,7 +65,8 @@ struct childEnd_t {
 // started.
 class readySignal {
 public:
-    readySignal();
+    // clockMs: the milliseconds the time after the window is read on; empty: the steady clock.
+    explicit readySignal(std::function<int64_t()> clockMs = {});
     ~readySignal();
     readySignal(const readySignal&) = delete;
     readySignal& operator=(const readySignal&) = delete;
@@ -62,17 +76,27 @@ public:
     bool raised();
     // True once the child has said that its end was asked for; never blocks.
     bool endAsked();
+    // Where the child said its fault lay (faultInProgram, faultInSystemLibrary,
+    // killedFromOutside); windowUp when it said nothing of a fault. Never blocks.
+    childReport_t faultPlace();
+    // The signal another process sent it (killedFromOutside); 0 when none.
+    int outsideSignal();
 
 private:
     friend childEnd_t runChildAndWait(const std::vector<std::string>&, readySignal*,
                                       const std::vector<std::string>&, uint64_t);
     // Takes what the child reported so far; false once its end is closed.
     bool readPending();
+    int64_t nowMs() const;
+    std::function<int64_t()> clockMs_;
     int readFd_ = -1;
     int writeFd_ = -1; // closed here once the child has it
     bool raised_ = false;
     bool endAsked_ = false;
-    int64_t raisedAtMs_ = -1; // steady clock, when the wait saw it raised
+    childReport_t faultPlace_ = childReport_t::windowUp;
+    bool signalFollows_ = false; // the next byte is the outside signal's number
+    int outsideSignal_ = 0;
+    int64_t raisedAtMs_ = -1; // on clockMs_, when the wait saw it raised
 };
 
 constexpr const char* kReadySignalVariable = "KV_READY_FD";
@@ -83,11 +107,11 @@ constexpr const char* kReadySignalVariable = "KV_READY_FD";
 int takeReadySignal();
 // Raises it and closes the descriptor; false when fd < 0 or the write failed.
 bool raiseReadySignal(int fd);
-// What a child tells through the descriptor it took, which stays open for the
-// next report: its window is up, or its end was asked for. Only write(2):
-// callable from a signal handler. False when fd < 0 or the write failed.
-enum class childReport_t : char { windowUp = 'w', endAsked = 'q' };
-bool reportToParent(int fd, childReport_t report);
+// Tells the parent through the descriptor it took, which stays open for the
+// next report. Only write(2): callable from a signal handler. False when
+// fd < 0 or the write failed. detail: the byte that follows the report (the
+// signal of killedFromOutside); negative: none.
+bool reportToParent(int fd, childReport_t report, int detail = -1);
 
 // In the child: the text of an environment variable its parent gave it, removed
 // from the environment so that no further child gets it; empty when not set.

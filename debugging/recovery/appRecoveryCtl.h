@@ -269,6 +269,13 @@ public:
     // True once reportEndAsked was called in this process: an orderly end is
     // under way.
     static bool endWasAsked();
+    // In the application process, on the fault path (write(2) only): tells
+    // the launcher that the error log names where the fault lay, in the
+    // program's code (inProgram) or a system library's, so that the death
+    // is not taken for one nothing named.
+    static void reportFaultPlace(bool inProgram);
+    // The same for a fault signal another process sent: a kill from outside.
+    static void reportKillFromOutside(int signo);
     // For the launcher: the extension libraries the last run loaded, with the
     // marks that leave them out, for the net that leaves them all out after
     // deaths nothing named (set before superviseApplication; none: no net).

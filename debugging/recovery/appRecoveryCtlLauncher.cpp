@@ -138,6 +138,15 @@ bool appRecoveryCtl::endWasAsked() {
     return g_endAsked.load();
 }
 
+void appRecoveryCtl::reportFaultPlace(bool inProgram) {
+    platform::reportToParent(launcherChannel().load(), inProgram ? platform::childReport_t::faultInProgram
+                                                                 : platform::childReport_t::faultInSystemLibrary);
+}
+
+void appRecoveryCtl::reportKillFromOutside(int signo) {
+    platform::reportToParent(launcherChannel().load(), platform::childReport_t::killedFromOutside, signo);
+}
+
 void appRecoveryCtl::exitForRecovery() {
     std::fflush(nullptr);
     kvLog::drainStandardStreams();

@@ -25,8 +25,10 @@
 // times in a row (a fault signal, the crash handler's exit, an end for
 // recovery; kills from outside do not count) is set aside too: the next start
 // is without recovery. Deaths soon after the window that nothing named (no
-// extension library left its mark for them) a few times in a row make the
-// next start leave out every extension library the last run loaded. Restarts
+// extension library left its mark for them, and the error log placed no
+// fault in the program's or a system library's code) a few times in a row
+// make the next start leave out every extension library the last run loaded;
+// a fault signal another process sent is a kill from outside. Restarts
 // that come too often are not given up but waited for, longer each time; a
 // termination request during the wait ends the launcher with 0. The launcher
 // puts SIGCHLD back to its default at its start, and starts the application
@@ -62,6 +64,12 @@ constexpr const char* kRestoreKeptArg = "--restore-kept";
 // The start after deaths that nothing named leaves out every extension library
 // the run before it loaded, each with a mark as a crash leaves it.
 constexpr const char* kLeaveOutExtensionsArg = "--leave-out-extensions";
+// The launcher's own option, followed by a number of seconds: how soon after
+// its window a death nothing named counts toward the net that leaves out
+// every extension library (launchPolicy_t::unnamedDeathWindowMs). The
+// application process does not get it.
+constexpr const char* kUnnamedDeathWindowArg = "--unnamed-death-window";
+constexpr int64_t kMaxUnnamedDeathWindowSeconds = 24 * 60 * 60;
 constexpr const char* kLockFileName = "run.lock";
 // Exit code of the launcher when the application process could not be started.
 constexpr int kNotStartedExitCode = 127;
@@ -121,15 +129,33 @@ struct launchPolicy_t {
     // Asked after a death after the window: true when the program named an
     // extension library for it (which the next start leaves out).
     std::function<bool()> deathNamed;
-    // Deaths that nothing named, each within unnamedDeathWindowMs of its
-    // window, maxUnnamedDeaths times in a row, make the next start leave out
+    // Deaths that nothing named (the error log placed no fault either), each
+    // within unnamedDeathWindowMs of its window, maxUnnamedDeaths times in a row, make the next start leave out
     // every extension library the last run loaded (loadedLibraries; none:
     // nothing to leave out). Kills from outside neither count nor break the
     // row; a named or later death, a failed start or restore break it.
     int maxUnnamedDeaths = 3;
-    uint64_t unnamedDeathWindowMs = 2 * 60 * 1000;
+    uint64_t unnamedDeathWindowMs = 15 * 60 * 1000;
     std::function<std::vector<leftOutLibrary_t>()> loadedLibraries;
+    // The milliseconds a run's time after its window is read on; empty: the steady clock.
+    std::function<int64_t()> runClockMs;
 };
+
+// What the application process reported to the launcher before its end.
+struct runReports_t {
+    bool windowUp = false; // appRecoveryCtl::reportWindowUp
+    bool endAsked = false; // appRecoveryCtl::reportEndAsked
+    // Where its error log placed the fault that ended it (reportFaultPlace,
+    // reportKillFromOutside); windowUp: nowhere.
+    platform::childReport_t faultPlace = platform::childReport_t::windowUp;
+    int outsideSignal = 0; // the signal another process sent it
+};
+
+// Takes the launcher's own options (kUnnamedDeathWindowArg) out of args into
+// the policy. A value that is no whole number of seconds from 1 to
+// kMaxUnnamedDeathWindowSeconds leaves the policy's window: the line that
+// says so, else empty.
+std::string takeLauncherOptions(std::vector<std::string>& args, launchPolicy_t& policy);
 
 // programPath, "--run-app", every argument but "--run-app", then modeArg and
 // extraArg when not null.
@@ -139,17 +165,17 @@ std::vector<std::string> childArguments(const std::string& programPath, const st
 // Runs argv[0] with the argument vector and waits for it: how it ended. A
 // termination request to the launcher reaches the application process, and
 // the launcher waits for it to end, at most stopBoundMs (0: without a bound)
-// before it kills it. windowUp and endAsked, when given, tell whether the
-// process reported its window up (appRecoveryCtl::reportWindowUp) and its end
-// asked for (appRecoveryCtl::reportEndAsked). lastRunEnd, when not empty, goes
-// to the process under kLastRunEndVariable. The end tells how long the
-// process ran after its window came up.
-platform::childEnd_t runProcess(const std::vector<std::string>& argv, bool* windowUp = nullptr,
-                                const std::string& lastRunEnd = {}, bool* endAsked = nullptr,
-                                uint64_t stopBoundMs = 0);
+// before it kills it. reports: what the process reported before its end.
+// lastRunEnd, when not empty, goes to the process under kLastRunEndVariable.
+// The end tells how long the process ran after its window came up, on
+// clockMs (empty: the steady clock).
+platform::childEnd_t runProcess(const std::vector<std::string>& argv, runReports_t& reports,
+                                const std::string& lastRunEnd = {}, uint64_t stopBoundMs = 0,
+                                std::function<int64_t()> clockMs = {});
 
 // The launcher loop. args are the launcher's arguments without the program
-// path. Returns the exit code for the launcher process: 0 when another
+// path; its own options (takeLauncherOptions) are taken out of them, a line
+// on terminal saying what was wrong with one. Returns the exit code for the launcher process: 0 when another
 // launcher holds the lock in lockFolder and after an end that was asked for
 // (whatever its code, kStuckShutdownExitCode too); after a failed start that
 // is not repeated the application process's exit code (128 + signal when a

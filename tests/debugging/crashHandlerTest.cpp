@@ -128,13 +128,28 @@ TEST(CrashHandlerChild, ReportAndExitCodeByFaultKind) {
         const char* starts = crashNote; // the error stream's first text; "": nothing is written
         int limitSeconds = 60;
         errorStream err = errorStream::file;
+        const char* absent = nullptr; // nowhere in the error stream
     };
     const int atOnce = platform::faultReportBoundSeconds - 10;
+    // Where the fault lies, by the file the test started.
+    const std::string inProgram = "The fault lies in the program's code (" +
+                                  std::filesystem::canonical(KV_TEST_BIN_DIR "/kvtest_crashChild").string() + ")\n";
     const row rows[] = {
         {"thread-segv",
          128 + SIGSEGV,
          {"Exception code = 0xc0000005\n", "Exception parameter 0 = 0x1\nException parameter 1 = 0x0\n",
-          "Stack frame offset = "}},
+          "Stack frame offset = ", inProgram}},
+        {"thread-libc",
+         128 + SIGSEGV,
+         {"Exception code = 0xc0000005\n", "The fault lies in system library /", "/libc.so.6\n"}},
+        // Wherever the main thread stood, no fault's place is named.
+        {"sent-segv",
+         35,
+         {"SIGSEGV was sent by process ", ": a kill from outside, not a fault of the program\n"},
+         crashNote,
+         60,
+         errorStream::file,
+         "The fault lies"},
         {"thread-overflow", 128 + SIGSEGV, {"Exception code = 0xc0000005\n"}}, // on the alternate stack
         {"thread-abort", 128 + SIGABRT, {"Exception code = 0x40000015\n"}},
         {"thread-fpe", 128 + SIGFPE, {"Exception code = 0xc0000094\n"}},
@@ -162,6 +177,8 @@ TEST(CrashHandlerChild, ReportAndExitCodeByFaultKind) {
             EXPECT_EQ(run.err, "");
         for (const auto& text : r.expected)
             EXPECT_THAT(run.err, HasSubstr(text));
+        if (r.absent)
+            EXPECT_THAT(run.err, Not(HasSubstr(r.absent)));
     }
 }
 

@@ -355,7 +355,7 @@ TEST_F(LauncherTest, ARestoredFlightThatFaultsAfterItsWindowIsSetAsideAfterThree
     const std::string setAside = "|--skip-faulted-recovery|R=0 S=1";
     const std::string without = "|--skip-recovery|R=0 S=1";
     const std::string leavingOut = "|--recovery|--leave-out-extensions|R=1 S=0";
-    const std::string net = "; the program died 3 times in a row within 2 min of its window and nothing named the "
+    const std::string net = "; the program died 3 times in a row within 15 min of its window and nothing named the "
                             "cause, so the next start leaves out every extension library it loaded: /x/kv_ext_x64_a.so "
                             "(remove ./kvExtensions/kv_ext_x64_a.so.crashed to load it again), /x/kv_ext_x64_b.so "
                             "(remove ./kvExtensions/kv_ext_x64_b.so.crashed to load it again)";
@@ -366,6 +366,10 @@ TEST_F(LauncherTest, ARestoredFlightThatFaultsAfterItsWindowIsSetAsideAfterThree
         std::string lastWhy; // what the last start was told
         bool libraries = false; // the last run loaded two extension libraries
         int named = 0;          // deaths, from the first, an extension library was named for
+        // Each run's time after its window on the launcher's clock; 0: as it ran.
+        uint64_t afterWindowMs = 0;
+        std::vector<std::string> options = {}; // the launcher's own, before the host's
+        std::string note = {};                 // the launcher's line on them
     } cases[] = {
         {"ends for recovery",
          "w35,w35,w35,w35,wq0",
@@ -421,6 +425,42 @@ TEST_F(LauncherTest, ARestoredFlightThatFaultsAfterItsWindowIsSetAsideAfterThree
          "the application process ended with exit code 0 without being asked to" + net +
              "; restart 2 within 10 min, in recovery mode",
          true},
+        // Fault: three kill -SEGV from another process left out every library and set the flight aside.
+        {"fault signals another process sent",
+         "wo35,wo35,wo35,wo35,wq0",
+         {first, recovery, recovery, recovery, recovery},
+         "the application process was sent SIGSEGV by another process (a kill from outside, which its error log "
+         "names) and ended for recovery (exit code 35); restart 2 within 10 min, in recovery mode",
+         true},
+        // Fault: the restored flight set aside and every library left out too.
+        {"faults in a system library's code after a restore",
+         "wl139,wl139,wl139,wl139,wq0",
+         {first, recovery, recovery, recovery, setAside},
+         "the application process ended after a fault (SIGSEGV, exit code 139); its error log places the fault in "
+         "a system library's code; the restored flight ended the program after its window 3 times in a row, so "
+         "its recovery files are set aside; restart 2 within 10 min, without recovery",
+         true},
+        // Fault: deaths three minutes after the window were past the net's 2 min.
+        {"deaths nothing named three minutes after each window",
+         "w0,w0,w0,wq0",
+         {first, recovery, recovery, leavingOut},
+         "the application process ended with exit code 0 without being asked to" + net +
+             "; restart 2 within 10 min, in recovery mode",
+         true, 0, 3 * 60 * 1000},
+        {"the net's window set below three minutes",
+         "w0,w0,w0,wq0",
+         {first, recovery, recovery, recovery},
+         "the application process ended with exit code 0 without being asked to; restart 2 within 10 min, in "
+         "recovery mode",
+         true, 0, 3 * 60 * 1000, {"--unnamed-death-window", "170"}},
+        {"a window that is no number of seconds",
+         "w0,w0,w0,wq0",
+         {first, recovery, recovery, leavingOut},
+         "the application process ended with exit code 0 without being asked to" + net +
+             "; restart 2 within 10 min, in recovery mode",
+         true, 0, 3 * 60 * 1000, {"--unnamed-death-window", "15min"},
+         "kvtest_launcherHost: --unnamed-death-window \"15min\" is no number of seconds from 1 to 86400; 900 s "
+         "used\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -436,18 +476,28 @@ TEST_F(LauncherTest, ARestoredFlightThatFaultsAfterItsWindowIsSetAsideAfterThree
             };
         int asked = 0;
         policy.deathNamed = [&] { return asked++ < c.named; };
+        // Read once when the window is seen up and once at the end.
+        int64_t runClock = 0;
+        if (c.afterWindowMs != 0)
+            policy.runClockMs = [&] { return runClock += int64_t(c.afterWindowMs); };
         FILE* terminal = std::tmpfile();
         ASSERT_NE(terminal, nullptr);
-        EXPECT_EQ(launch(c.codes, policy, terminal), 0);
+        std::vector<std::string> args = c.options;
+        args.insert(args.end(), {"--log", log.string(), "--codes", c.codes});
+        EXPECT_EQ(runLauncher(kHost, args, dir.string(), policy, terminal), 0);
         const auto lines = readLines(log);
         ASSERT_EQ(lines.size(), c.runEnds.size());
-        for (size_t i = 0; i < lines.size(); ++i)
+        for (size_t i = 0; i < lines.size(); ++i) {
             EXPECT_TRUE(lines[i].ends_with(c.runEnds[i])) << lines[i];
+            EXPECT_EQ(lines[i].find(kUnnamedDeathWindowArg), std::string::npos) << lines[i];
+        }
         const auto why = readLines(log.string() + ".why");
         ASSERT_FALSE(why.empty());
         EXPECT_EQ(why.back(), c.lastWhy);
         const std::string shown = shownOn(terminal);
         EXPECT_NE(shown.find("kvtest_launcherHost: " + c.lastWhy + "\n"), std::string::npos) << shown;
+        if (!c.note.empty())
+            EXPECT_EQ(shown.find(c.note), 0u) << shown;
     }
 }
 

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -141,6 +142,9 @@ TEST_F(extensionCrashEndToEnd, EveryWayALibrarySpoilsTheStartEndsWithoutIt) {
         // The left-out line's reason ("...: <why>; remove "); null: not checked.
         const char* why = nullptr;
         bool goodLoads = true; // the good library loads at the last start
+        // The test ends each of those runs with SIGSEGV from its own process in place of its word.
+        bool killed = false;
+        int leftOutLines = -1; // "Extension library left out: " lines; -1: as the ends and starts say
     } rows[] = {
         {"a refused library's destructor does not come back", "loopfini", 1, true,
          "did not finish its start within 10 s; the program ends, and its next start leaves the library out"},
@@ -170,6 +174,12 @@ TEST_F(extensionCrashEndToEnd, EveryWayALibrarySpoilsTheStartEndsWithoutIt) {
          3,
          "it was loaded when the program died again and again soon after its start with nothing to name the cause",
          false},
+        // Fault: every library was left out, nothing named the cause; the error logs had the fault.
+        {"SIGSEGV sent by another process after the window, three times", "quietexit", 1, false,
+         "SIGSEGV was sent by process ", 3, nullptr, true, true, 0},
+        // Fault: the flight set aside and every library left out besides.
+        {"a fault in a system library's code after the window, four times", "systemlibraryfault", 1, false,
+         "The fault lies in system library ", 4, nullptr, true, false, 0},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
@@ -188,7 +198,13 @@ TEST_F(extensionCrashEndToEnd, EveryWayALibrarySpoilsTheStartEndsWithoutIt) {
         for (int end = 0; end < r.ends; ++end) {
             ASSERT_TRUE(kvTest::waitUntil([&] { return windowsUp() > size_t(end); }, 240))
                 << kvTest::fileText(dir_ / "terminal.txt");
-            std::ofstream(dir_ / "kvTestEndNow") << "now";
+            if (!r.killed) {
+                std::ofstream(dir_ / "kvTestEndNow") << "now";
+                continue;
+            }
+            const std::vector<pid_t> application = stationProcesses(true);
+            ASSERT_EQ(application.size(), 1u);
+            ::kill(application.front(), SIGSEGV);
         }
         ASSERT_TRUE(kvTest::waitUntil([&] { return windowsUp() > size_t(r.ends); }, 240))
             << kvTest::fileText(dir_ / "terminal.txt");
@@ -215,7 +231,7 @@ TEST_F(extensionCrashEndToEnd, EveryWayALibrarySpoilsTheStartEndsWithoutIt) {
         }
         if (std::string(r.library) == "quietexit") {
             const std::string leftOut =
-                "; the program died 3 times in a row within 2 min of its window and nothing named the cause, so "
+                "; the program died 3 times in a row within 15 min of its window and nothing named the cause, so "
                 "the next start leaves out every extension library it loaded: ";
             EXPECT_EQ(kvTest::occurrences(terminal, leftOut), 1u) << terminal;
             for (const auto& [path, name] : {std::pair{good, "kv_ext_x64_good.so"}, std::pair{library, "kv_ext_x64_f0.so"}})
@@ -224,9 +240,39 @@ TEST_F(extensionCrashEndToEnd, EveryWayALibrarySpoilsTheStartEndsWithoutIt) {
                     << terminal;
             EXPECT_TRUE(fs::exists(dir_ / "kvExtensions" / "kv_ext_x64_good.so.crashed"));
         }
+        // Its frames name the library's file, not the descriptor it was loaded through.
+        if (std::string(r.library) == "crashlater")
+            EXPECT_NE(errorLog().find(" (kv_ext_x64_f0.so +0x"), std::string::npos) << errorLog();
+        if (r.killed) {
+            EXPECT_EQ(kvTest::occurrences(terminal, "kestrovin: the application process was sent SIGSEGV by another "
+                                                    "process (a kill from outside, which its error log names) and "),
+                      3u)
+                << terminal;
+            EXPECT_EQ(kvTest::occurrences(errorLog(), "SIGSEGV was sent by process " + std::to_string(::getpid()) +
+                                                          ": a kill from outside, not a fault of the program\n"),
+                      3u)
+                << errorLog();
+        }
+        if (std::string(r.library) == "systemlibraryfault") {
+            EXPECT_EQ(kvTest::occurrences(terminal, "; its error log places the fault in a system library's code; "
+                                                    "the restored flight ended the program after its window 3 "
+                                                    "times in a row, so its recovery files are set aside; "),
+                      1u)
+                << terminal;
+            EXPECT_EQ(kvTest::occurrences(errorLog(), "The fault lies in system library "), 4u) << errorLog();
+            EXPECT_EQ(kvTest::occurrences(errorLog(), "/libc.so.6\n"), 4u) << errorLog();
+        }
+        if (r.leftOutLines == 0) {
+            EXPECT_EQ(kvTest::occurrences(terminal, "nothing named the cause"), 0u) << terminal;
+            EXPECT_FALSE(fs::exists(dir_ / "kvExtensions" / "kv_ext_x64_good.so.crashed"));
+            EXPECT_FALSE(fs::exists(dir_ / "kvExtensions" / "kv_ext_x64_f0.so.crashed"));
+        }
         const std::string logs = programLog() + errorLog();
         EXPECT_NE(logs.find(r.said), std::string::npos);
-        const size_t leftOutLines = r.ends > 0 ? (r.goodLoads ? 1u : 2u) : r.repeated ? size_t(r.names) : 0u;
+        const size_t leftOutLines = r.leftOutLines >= 0 ? size_t(r.leftOutLines)
+                                    : r.ends > 0        ? (r.goodLoads ? 1u : 2u)
+                                    : r.repeated        ? size_t(r.names)
+                                                        : 0u;
         EXPECT_EQ(kvTest::occurrences(logs, "Extension library left out: "), leftOutLines);
         if (r.why)
             EXPECT_EQ(kvTest::occurrences(logs, "Extension library left out: ./kvExtensions/kv_ext_x64_f0.so: " +

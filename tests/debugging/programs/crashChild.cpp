@@ -17,6 +17,10 @@
 //   thread-stderr    the same, holding the standard error stream's lock
 //   thread-what-faults  an exception whose what() faults escapes a thread
 //                    that is no task
+//   thread-libc      a C library function writes through a bad pointer in
+//                    a thread that is no task (the fault lies in its code)
+//   sent-segv        another process (a child forked without exec) sends this
+//                    one SIGSEGV, the main thread waiting
 //   fork-child       a child forked without exec makes a null write; this
 //                    process waits for it and ends with 128 + the signal
 //                    that ended the child (92 when it exited)
@@ -30,6 +34,7 @@
 #include "support/waitUntil.h"
 
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -223,6 +228,20 @@ int runForkedChildFault() {
     return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : kChildExited;
 }
 
+// As another process that sends this one a fault signal (kill -SEGV).
+int runSentFault() {
+    const pid_t parent = getpid();
+    const pid_t child = fork();
+    if (child < 0)
+        return kBadUsage;
+    if (child == 0) {
+        kill(parent, SIGSEGV);
+        _exit(0);
+    }
+    sleepMs(150000);
+    return kNoFault;
+}
+
 int runThreadFault(void (*fault)()) {
     std::thread worker(fault);
     worker.detach();
@@ -276,6 +295,10 @@ int main(int argc, char** argv) {
         return runThreadFault([] { throw std::runtime_error("escaped from the worker"); });
     if (mode == "thread-what-faults")
         return runThreadFault([] { throw faultingWhat(); });
+    if (mode == "thread-libc")
+        return runThreadFault([] { sigemptyset(reinterpret_cast<sigset_t*>(16)); });
+    if (mode == "sent-segv")
+        return runSentFault();
     if (mode == "fork-child")
         return runForkedChildFault();
     return kBadUsage;

@@ -6,8 +6,10 @@
 // itself with SIGKILL, "s" with SIGSEGV, "t" with SIGTERM; a leading "w"
 // reports the window up first, as the program does once it shows it; a "q"
 // after it reports the end asked for, as the program does when the operator
-// quits). A fault signal takes its default action here, as in a program whose
-// fault handling did not catch it.
+// quits; then an "l" says that its error log places the fault in a system
+// library's code, an "o" that another process sent it SIGSEGV, as the
+// program's fault handling tells the launcher). A fault signal takes its
+// default action here, as in a program whose fault handling did not catch it.
 //   --log <file>    log file (absolute path)
 //   --codes <list>  comma-separated exit codes, one per run
 //   --wait <file>   write <file>.started and <file>.<run>.pid (the process id,
@@ -90,6 +92,14 @@ int main(int argc, char** argv) {
     }
     if (!code.empty() && code.front() == 'q') {
         appRecoveryCtl::reportEndAsked();
+        code.erase(0, 1);
+    }
+    if (!code.empty() && code.front() == 'l') {
+        appRecoveryCtl::reportFaultPlace(false);
+        code.erase(0, 1);
+    }
+    if (!code.empty() && code.front() == 'o') {
+        appRecoveryCtl::reportKillFromOutside(SIGSEGV);
         code.erase(0, 1);
     }
     if (!waitPath.empty()) {

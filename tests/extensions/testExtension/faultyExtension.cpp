@@ -37,6 +37,10 @@
 //   crashLater  the same, but the thread faults (an illegal instruction)
 //   quietExit   the same, but the thread ends the process with _exit(0),
 //               which runs nothing the program could name it by
+//   systemLibraryFault  the same, but the word starts a thread that runs a
+//               C library function straight away on a bad address: the
+//               fault lies in the system library's code, no frame of the
+//               library's own on that thread's stack
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -89,6 +93,7 @@
 #define KV_FAULT_exitThread 25
 #define KV_FAULT_crashLater 26
 #define KV_FAULT_quietExit 27
+#define KV_FAULT_systemLibraryFault 28
 #define KV_FAULT_IS(name) (KV_FAULT == KV_FAULT_##name)
 
 namespace {
@@ -185,6 +190,14 @@ std::atomic<uint64_t> threadTurns{0};
                 std::exit(0);
             if (KV_FAULT_IS(quietExit))
                 _exit(0);
+            if (KV_FAULT_IS(systemLibraryFault)) {
+                // The thread's start is the C library's function itself.
+                const auto start = reinterpret_cast<void* (*)(void*)>(reinterpret_cast<void (*)()>(&sigemptyset));
+                pthread_t thread;
+                pthread_create(&thread, nullptr, start, reinterpret_cast<void*>(16));
+                for (;;)
+                    pause();
+            }
             __builtin_trap();
         }
         usleep(20 * 1000);
@@ -242,7 +255,8 @@ sem_t threadsBlocked;
 [[maybe_unused]] bool init(const initIn_t* in, initOut_t* out) {
     if (KV_FAULT_IS(threadForever))
         std::thread(&turnForever).detach();
-    if (KV_FAULT_IS(exitThread) || KV_FAULT_IS(crashLater) || KV_FAULT_IS(quietExit))
+    if (KV_FAULT_IS(exitThread) || KV_FAULT_IS(crashLater) || KV_FAULT_IS(quietExit) ||
+        KV_FAULT_IS(systemLibraryFault))
         std::thread(&endOnTheWord).detach();
     if (KV_FAULT_IS(ignoreTerm))
         std::signal(SIGTERM, SIG_IGN);
