@@ -903,6 +903,13 @@ bool MeteoSessionController::replayPlays() {
     return replayReading().source != nullptr;
 }
 
+void MeteoSessionController::setWallClockShift(double seconds) {
+    std::lock_guard lock(flightTimeMutex_);
+    wallClockShift_.store(seconds);
+    // A replay's clock anchored before the shift would keep the old date.
+    flightTimeAnchored_ = false;
+}
+
 double MeteoSessionController::wallClockNow() const {
     return kvUtils::timeNowRaw() + wallClockShift_.load();
 }

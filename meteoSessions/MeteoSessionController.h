@@ -190,7 +190,7 @@ public:
     // Seconds added to the computer's clock wherever the session reads it
     // (the station's date of a flight, the records' system time), so that a
     // replay runs as on another day; 0 unless a replay tool sets it.
-    void setWallClockShift(double seconds) { wallClockShift_.store(seconds); }
+    void setWallClockShift(double seconds);
     // The time warning on screen; empty when none.
     std::shared_ptr<notifications::notificationElement> getTimeWarning() const;
     // Current state's flag word; 0 without a state controller.
