@@ -116,7 +116,12 @@ sessionAttributes::TIME_T sessionAttributes::nominalLaunchHour() const {
 }
 
 sessionAttributes::TIME_T sessionAttributes::recordTime(const record_t& record) const {
-    return flyOutDate() + record.referenceTime;
+    const double launch = readDouble(table_, attributeKeys::flyTimeBegin, -1.0);
+    if (launch < 0)
+        return flyOutDateEffective() + record.referenceTime;
+    // Counted from the launch, so that a time of day not yet continued past
+    // midnight lands on the day after a late launch; no flight lasts half a day.
+    return flyBeginTime() + std::remainder(record.referenceTime - launch, 86400.0);
 }
 
 sessionAttributes::TIME_T sessionAttributes::endTime() const {

@@ -69,7 +69,10 @@ public:
     // The launch time rounded to the synoptic hour: hh:00..hh:19 give hh:00,
     // hh:20..hh:59 the next full hour; 0 when the time cannot be broken down.
     TIME_T nominalLaunchHour() const;
-    // Station date plus the record's reference time (presence not tested).
+    // The record's instant on the flight's date (flyOutDateEffective), never
+    // the station's clock: the launch instant plus the time since launch once
+    // the launch is known, else the date plus the reference time (presence
+    // not tested).
     TIME_T recordTime(const kvBaseTypes::zmTelemetryRecordStruct& record) const;
     // The launch instant (flyBeginTime) plus the flight time of the final
     // record, a full instant past midnight too; the caller holds at least the

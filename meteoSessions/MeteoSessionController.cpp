@@ -658,7 +658,7 @@ bool MeteoSessionController::collectDecodedData(kvBaseTypes::zmTelemetryRecordSt
     addRequests(record.recalcFlags, processingRequestsFor(record));
 
     record.addingCounter = recordCounter_.fetch_add(1) + 1;
-    record.systemTime = kvUtils::timeNowRaw();
+    record.systemTime = wallClockNow();
     record.systemTimeValid = true;
 
     double flyOutDate = 0;
@@ -903,12 +903,23 @@ bool MeteoSessionController::replayPlays() {
     return replayReading().source != nullptr;
 }
 
+void MeteoSessionController::setWallClockShift(double seconds) {
+    std::lock_guard lock(flightTimeMutex_);
+    wallClockShift_.store(seconds);
+    // A replay's clock anchored before the shift would keep the old date.
+    flightTimeAnchored_ = false;
+}
+
+double MeteoSessionController::wallClockNow() const {
+    return kvUtils::timeNowRaw() + wallClockShift_.load();
+}
+
 double MeteoSessionController::flightTimeNow() {
     const bool replaying = replayPlays();
     const double clock = flightClock_->now();
     std::lock_guard lock(flightTimeMutex_);
     if (!replaying || !flightTimeAnchored_) {
-        flightTimeAnchor_ = kvUtils::timeNowRaw();
+        flightTimeAnchor_ = wallClockNow();
         flightClockAnchor_ = clock;
         flightTimeAnchored_ = true;
     }

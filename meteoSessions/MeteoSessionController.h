@@ -187,6 +187,10 @@ public:
     // UTC seconds on the flight's clock: the system clock while live; while a
     // replay plays, advancing with the replay from the last live reading.
     double flightTimeNow();
+    // Seconds added to the computer's clock wherever the session reads it
+    // (the station's date of a flight, the records' system time), so that a
+    // replay runs as on another day; 0 unless a replay tool sets it.
+    void setWallClockShift(double seconds);
     // The time warning on screen; empty when none.
     std::shared_ptr<notifications::notificationElement> getTimeWarning() const;
     // Current state's flag word; 0 without a state controller.
@@ -299,6 +303,8 @@ private:
     double flightTimeAnchor_ = 0;  // UTC of the last live reading
     double flightClockAnchor_ = 0; // the flight clock then
     std::atomic<bool> stampsFollowReplay_{false};
+    std::atomic<double> wallClockShift_{0.0};
+    double wallClockNow() const;
     // Time warning state; touched by the decoder thread and the notification actions.
     mutable std::mutex warningMutex_;
     double lastTimeError_ = 0;

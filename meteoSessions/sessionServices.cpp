@@ -242,7 +242,7 @@ bool MeteoSessionController::applySurfaceData(bool checkOnly) {
 void MeteoSessionController::putLocalWeather(kvBaseTypes::zmLocalWeatherStationData_t& reading,
                                              const std::string& sourceName) {
     if (!reading.systemTimeValid) {
-        reading.systemTime = kvUtils::timeNowRaw();
+        reading.systemTime = wallClockNow();
         reading.systemTimeValid = true;
     }
     if (reading.pressureMeasuredValid != reading.pressureCalcValid) {

@@ -131,8 +131,12 @@ bool layerFileFormat::saveToStreamDefault(std::iostream& out, fmtIOContext_t& co
         const double h = standardHeights[n].height;
         // The pair of records with valid heights around h; records without a
         // height are stepped over, so one dropout does not end the telegram.
+        // A height the sounding never crossed (below a station that stands
+        // above it, or above the top) leaves the cursor where it was, so the
+        // heights after it are still found.
         const kvBaseTypes::zmTelemetryRecordStruct* a = nullptr;
         const kvBaseTypes::zmTelemetryRecordStruct* b = nullptr;
+        const size_t from = cursor;
         while (cursor < end) {
             if (!hasHeight(records[cursor])) {
                 ++cursor;
@@ -154,8 +158,10 @@ bool layerFileFormat::saveToStreamDefault(std::iostream& out, fmtIOContext_t& co
             }
             cursor = next;
         }
-        if (!a)
+        if (!a) {
+            cursor = from;
             continue;
+        }
         kvBaseTypes::zmTelemetryRecordStruct at{};
         at.clear();
         interpolateRecord(*a, *b, at, a->coordFilt.geopotentialHeight, b->coordFilt.geopotentialHeight, h);

@@ -134,6 +134,38 @@ TEST_F(sessionAttributesTest, launchTimeOfDayAndBeginTime) {
     EXPECT_EQ(attrs.recordTime(r), kvUtils::dateToTime(2024, 5, 10) + 100);
 }
 
+// A record's instant is on the flight's date (the sonde's when it sent one)
+// and counts on from the launch past midnight; the station's date counts only
+// without a sonde date.
+TEST_F(sessionAttributesTest, recordTimeIsTheFlightsInstant) {
+    const double day = kvUtils::dateToTime(2024, 5, 10);
+    const double halfYearLater = kvUtils::dateToTime(2024, 11, 10);
+    struct recordCase {
+        const char* what;
+        double stationDate, sondeDate; // 0: none
+        double launch;                 // reference time of the launch; -1: not known yet
+        double reference;              // the record's reference time
+        double expected;
+    };
+    const recordCase cases[] = {
+        {"station clock on another day", halfYearLater, day, -1, 11 * 3600, day + 11 * 3600},
+        {"launched 23:50, record 00:10 not yet continued", day, 0, 23 * 3600 + 50 * 60, 600, day + 86400 + 600},
+        {"both", halfYearLater, day, 23 * 3600 + 50 * 60, 600, day + 86400 + 600},
+    };
+    for (const recordCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        attrs.flyOutDate(c.stationDate, false);
+        attrs.flyOutDateBySonde(c.sondeDate, false);
+        if (c.launch >= 0)
+            attrs.fo_flyTimeBegin(c.launch);
+        else
+            holder->removeKey(keys::flyTimeBegin);
+        zmTelemetryRecordStruct r;
+        r.referenceTime = c.reference;
+        EXPECT_EQ(attrs.recordTime(r), c.expected);
+    }
+}
+
 TEST_F(sessionAttributesTest, nominalLaunchHourRounding) {
     const double day = kvUtils::dateToTime(2024, 5, 10);
     struct hourCase {

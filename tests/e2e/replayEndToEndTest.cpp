@@ -216,3 +216,42 @@ TEST_F(replayEndToEnd, DamagedFlightLogsAreRefusedWithTheirReason) {
             << replay.output;
     }
 }
+
+// One recording of a daytime flight replayed with the computer's clock on
+// the flight's day and half a year later: the sun of the radiation
+// correction, and so every message, is the flight's, not the computer's.
+TEST_F(replayEndToEnd, TheSameFlightGivesTheSameMessagesOnAnyDay) {
+    const std::string bin = KV_TEST_BIN_DIR;
+    const std::filesystem::path flight = std::filesystem::absolute(dir_ / "flight");
+    std::filesystem::create_directories(flight);
+    // 51.5 N 10.5 E at 11:00 UTC: the sun 62° high on the flight's day, 15° on 15 December.
+    const auto made = kvTest::runCommand(bin + "/sondesim --compact --start 2024-06-15T11:00:00 --burst 10000" +
+                                         " --noise 2 --seed 5 --hwbl " + (flight / "flight.hwbl").string() +
+                                         " --truth " + (flight / "flight.csv").string() + " 2>&1");
+    ASSERT_EQ(made.status, 0) << made.output;
+    const std::string clockDates[] = {"2024-06-15", "2024-12-15"};
+    std::map<std::string, std::string> archived[std::size(clockDates)]; // message by extension
+    for (size_t i = 0; i < std::size(clockDates); ++i) {
+        const std::string& clockDate = clockDates[i];
+        std::map<std::string, std::string>& messages = archived[i];
+        SCOPED_TRACE(clockDate);
+        const std::filesystem::path station = dir_ / ("station-" + clockDate);
+        kvTest::writeFlatGeoid(station / "zmSysData" / "egm2.5.dat", 45.0);
+        const auto replay = kvTest::runCommand(
+            bin + "/kvreplay --folder " + station.string() + " --hwbl " + (flight / "flight.hwbl").string() +
+            " --truth " + (flight / "flight.csv").string() + " --speed " +
+            kvUtils::integerText(int(kvTest::e2eToolReplaySpeed)) + " --timeout 800 --clock-date " + clockDate +
+            " 2>&1");
+        ASSERT_EQ(replay.status, 0) << replay.output;
+        std::istringstream lines(replay.output);
+        for (std::string l; std::getline(lines, l);)
+            if (l.rfind("archived ", 0) == 0) {
+                const std::filesystem::path f = l.substr(9);
+                messages[f.extension().string()] = formatsTest::readFile(station / "arch" / f.filename());
+            }
+        ASSERT_TRUE(messages.count(".FM35")) << replay.output;
+        ASSERT_TRUE(messages.count(".bufr")) << replay.output;
+    }
+    EXPECT_EQ(archived[0][".FM35"], archived[1][".FM35"]);
+    EXPECT_TRUE(archived[0][".bufr"] == archived[1][".bufr"]) << "the BUFR messages differ";
+}

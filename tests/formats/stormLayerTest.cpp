@@ -135,6 +135,35 @@ TEST_F(layerTelegram, ExampleLines) {
     EXPECT_EQ(write("layer", table), expected);
 }
 
+// A station above the lower standard heights: the heights the sounding
+// crossed have their groups, those below the station none. Winds by hand:
+// 283° 20.2 m/s (72.7 km/h) up to 9 km, 254° 24.5 m/s (88.2 km/h) above.
+TEST_F(layerTelegram, StationsAboveTheLowerHeights) {
+    struct row_t {
+        double stationHeight; // m
+        const char* expected;
+    };
+    const row_t rows[] = {
+        {1600, "LAYER 27612 12060 22820 32820 42524=\r\nLAYER 27612 12060 22872 32872 42588="},
+        {4000, "LAYER 27612 12060 32820 42524=\r\nLAYER 27612 12060 32872 42588="},
+    };
+    for (const row_t& row : rows) {
+        SCOPED_TRACE(row.stationHeight);
+        flight_t f;
+        f.stationPressure = icaoPressure(row.stationHeight);
+        f.topPressure = 150; // about 13.6 km
+        f.date = flightDate + 2 * 86400.0;
+        f.launchOfDay = 6 * 3600.0;
+        auto table = makeFixture(f);
+        for (auto& r : table->telemetry().records())
+            if (r.coordFilt.geopotentialHeight < 9000)
+                setWind(r, 20.2, 283);
+            else
+                setWind(r, 24.5, 254);
+        EXPECT_EQ(write("layer", table), row.expected);
+    }
+}
+
 TEST_F(layerTelegram, DescriptionsForTheTelegramView) {
     auto format = registry().makeFormat("layer");
     formats::fmtIOContext_t ctx(nullptr, sounding(), 0, format.get(), app_->formatIO(), "default");

@@ -9,15 +9,18 @@
 // locale's).
 //
 // Usage: kvreplay --folder DIR --hwbl FILE --truth FILE [--speed X] [--timeout S] [--sets N]
-//                 [--save-interval S]
+//                 [--save-interval S] [--clock-date YYYY-MM-DD]
 // With N sets each set replays the flight into its own session. With S the
 // program writes its recovery file every S seconds (else as configured).
+// With --clock-date the sessions read the computer's clock as if it showed
+// that date (the time of day unchanged).
 // With --write-config APPID it only writes the demo configuration as that
 // application's options file in DIR, for the program with its window.
 // Refuses to run while a network interface other than loopback is up: the
 // tuner's search broadcasts on every network.
 #include "appCore/kvApplication.h"
 #include "logControl/processLogger.h"
+#include "meteoSessions/MeteoSessionController.h"
 #include "gui/guiUtils/guiStartup.h"
 #include "platform/processControl.h"
 #include "platform/networkInterfaces.h"
@@ -25,6 +28,7 @@
 #include "programStart/demoReplay.h"
 #include "programStart/programStart.h"
 #include "utilities/numberText.h"
+#include "utilities/timeUtils.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -46,11 +50,25 @@ struct arguments_t {
     double timeoutSeconds = 3600.0;
     int sets = 1;
     int64_t saveIntervalSeconds = 0; // 0: as configured
+    double clockDate = 0;            // 00:00 UTC of the date the sessions' clock shows; 0: the computer's
     // Set: only the configuration is written, for this application id.
     std::string configureFor;
 };
 
+// YYYY-MM-DD as 00:00 UTC of that date; 0 when it is no such date.
+double parseDate(const std::string& text) {
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-')
+        return 0;
+    const auto year = kvUtils::parseInteger(text.substr(0, 4));
+    const auto month = kvUtils::parseInteger(text.substr(5, 2));
+    const auto day = kvUtils::parseInteger(text.substr(8, 2));
+    if (!year || !month || !day || *year < 1970 || *month < 1 || *month > 12 || *day < 1 || *day > 31)
+        return 0;
+    return kvUtils::dateToTime(uint16_t(*year), uint8_t(*month), uint8_t(*day));
+}
+
 bool parseArguments(int argc, char** argv, arguments_t& a) {
+    bool dateGiven = false;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string key = argv[i];
         const std::string value = argv[i + 1];
@@ -70,12 +88,16 @@ bool parseArguments(int argc, char** argv, arguments_t& a) {
             a.saveIntervalSeconds = kvUtils::parseInteger(value).value_or(-1);
         else if (key == "--write-config")
             a.configureFor = value;
+        else if (key == "--clock-date") {
+            a.clockDate = parseDate(value);
+            dateGiven = true;
+        }
         else
             return false;
     }
     return argc % 2 == 1 && !a.folder.empty() && (!a.hwbl.empty() || !a.configureFor.empty()) &&
            !a.truth.empty() && a.speed > 0 && a.timeoutSeconds > 0 && a.sets >= 1 && a.sets <= 16 &&
-           a.saveIntervalSeconds >= 0;
+           a.saveIntervalSeconds >= 0 && (!dateGiven || a.clockDate > 0);
 }
 
 } // namespace
@@ -88,7 +110,7 @@ int main(int argc, char** argv) {
     if (!parseArguments(argc, argv, args)) {
         std::cerr
             << "usage: kvreplay --folder DIR --hwbl FILE --truth FILE [--speed X] [--timeout S] [--sets N]\n"
-               "                [--save-interval S]\n"
+               "                [--save-interval S] [--clock-date YYYY-MM-DD]\n"
                "       kvreplay --folder DIR --truth FILE --write-config APPID [--sets N]\n";
         return exitUsage;
     }
@@ -132,6 +154,12 @@ int main(int argc, char** argv) {
         }
         if (args.saveIntervalSeconds > 0)
             app.getOptions()->setLLong("app.recovery.store.interval", args.saveIntervalSeconds, false);
+        if (args.clockDate > 0) {
+            const double shift = args.clockDate - kvUtils::dayStart(kvUtils::timeNowRaw());
+            for (int i = 0; i < args.sets; ++i)
+                if (const auto session = app.getSession(size_t(i)))
+                    session->setWallClockShift(shift);
+        }
         app.run();
         programStart::demoReplay_t replay;
         replay.hwbl = hwbl.string();

@@ -5,6 +5,7 @@
 #include "meteoSessions/msTelemetryProcessing/processingRequests.h"
 #include "options/kvOptionsHolder.h"
 #include "options/kvOptionsLinkedCollection.h"
+#include "utilities/timeUtils.h"
 
 #include <gtest/gtest.h>
 
@@ -167,6 +168,44 @@ TEST_F(dewPointRadCorrTest, CorrectionRampsInBetweenBeginAndEndHeights) {
         EXPECT_NEAR(at(i).humiTempFilt.temperature, -20.0 - cases[i].expected, 1e-9);
         EXPECT_EQ(at(i).recalcFlags, 0);
     }
+}
+
+// The sun of the flight's instant, whatever date the computer's clock shows.
+// At 75 N on the meridian at 12:00 UTC the sun stands 38.5° high on 21 June
+// 2024 and 8.4° below the horizon on 21 December (NOAA's solar position
+// formula, worked apart from the program's).
+TEST_F(dewPointRadCorrTest, TheFlightsDateNotTheComputersGivesTheSun) {
+    handler.setCorrectionHeights(800, 10000);
+    handler.setCoefficients(k1, 0, 1);
+    const double june = kvUtils::dateToTime(2024, 6, 21);
+    const double december = kvUtils::dateToTime(2024, 12, 21);
+    struct testCase {
+        const char* flight;
+        double date; // the flight's, as the sonde sent it
+        double expected;
+    };
+    const std::vector<testCase> cases = {
+        {"21 June", june, fullCorrection(15000.0)},
+        {"21 December", december, 0.0},
+    };
+    auto holder = std::make_shared<kvOptions::kvOptionsHolder>(std::string());
+    table.setOptions(holder, meteoSession::noLockHeld);
+    meteoSession::sessionAttributes attributes(table);
+    for (const auto& c : cases)
+        for (const double computersDate : {june, december}) {
+            SCOPED_TRACE(::testing::Message() << c.flight << " flight, computer on "
+                                              << (computersDate == june ? "21 June" : "21 December"));
+            table.telemetry().records().clear();
+            attributes.flyOutDate(computersDate, false);
+            attributes.flyOutDateBySonde(c.date, false);
+            attributes.fo_flyTimeBegin(11 * 3600 + 30 * 60);
+            record_t& r = add(15000.0, 12 * 3600);
+            r.coordFilt.wgs84 = {75.0, 0.0, 15000.0};
+            r.recalcFlags = reqRadCorrRaw | reqRadCorrFilt;
+            run();
+            EXPECT_NEAR(at(0).humiTemp.temperature, -20.0 - c.expected, 1e-9);
+            EXPECT_NEAR(at(0).humiTempFilt.temperature, -20.0 - c.expected, 1e-9);
+        }
 }
 
 TEST_F(dewPointRadCorrTest, HeightFallsBackThroughTheOtherColumns) {
