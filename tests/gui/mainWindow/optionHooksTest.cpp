@@ -478,7 +478,7 @@ TEST_F(reportHooksTest, ANewSequenceNamedInItsEditorKeepsItsName) {
         }));
         edit->setFocus(Qt::OtherFocusReason);
         edit->selectAll();
-        QTest::keyClicks(edit, name);
+        edit->insert(name); // as typed: Cyrillic has no key events of its own
         Q_EMIT edit->editingFinished();
         typed = table.getRowsCount() == row;
         dialog.closeButton()->click();
