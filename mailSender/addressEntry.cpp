@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdio>
 #include <string_view>
+#include <vector>
 
 namespace mail {
 
@@ -56,12 +57,13 @@ bool holdsBlankOrControl(std::string_view text) {
     return false;
 }
 
-// The pattern with %1 and %2 filled in one pass: an argument that holds "%2" stays as it is.
-std::string filled(const std::string& pattern, const std::string& first, const std::string& second) {
+// The pattern with %1, %2 and %3 filled in one pass: an argument that holds "%2" stays as it is.
+std::string filled(const std::string& pattern, const std::vector<std::string>& arguments) {
     std::string out;
     for (size_t i = 0; i < pattern.size(); ++i) {
-        if (pattern[i] == '%' && i + 1 < pattern.size() && (pattern[i + 1] == '1' || pattern[i + 1] == '2')) {
-            out += pattern[i + 1] == '1' ? first : second;
+        const size_t n = i + 1 < pattern.size() ? static_cast<size_t>(pattern[i + 1] - '1') : arguments.size();
+        if (pattern[i] == '%' && n < arguments.size()) {
+            out += arguments[n];
             ++i;
         } else {
             out.push_back(pattern[i]);
@@ -70,7 +72,96 @@ std::string filled(const std::string& pattern, const std::string& first, const s
     return out;
 }
 
+// The mailboxes of an entry, as mail programs read an address list: a comma
+// or a semicolon outside quotes and angle brackets ends one, and so does the
+// ">" that closes one outside quotes. Blank pieces are dropped; an entry
+// that is all blank is one empty piece.
+std::vector<std::string> mailboxTexts(const std::string& entry) {
+    std::vector<std::string> pieces;
+    size_t start = 0;
+    bool quoted = false;
+    bool bracketed = false;
+    const auto cut = [&](size_t end) {
+        std::string piece = trimmedEntry(entry.substr(start, end - start));
+        if (!piece.empty())
+            pieces.push_back(std::move(piece));
+    };
+    for (size_t i = 0; i < entry.size(); ++i) {
+        const char c = entry[i];
+        if (quoted) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                quoted = false;
+        } else if (bracketed) {
+            if (c == '>') {
+                bracketed = false;
+                cut(i + 1);
+                start = i + 1;
+            }
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == '<') {
+            bracketed = true;
+        } else if (c == ',' || c == ';') {
+            cut(i);
+            start = i + 1;
+        }
+    }
+    cut(entry.size());
+    if (pieces.empty())
+        pieces.push_back(trimmedEntry(entry));
+    return pieces;
+}
+
+// A display name as written: quotes dropped, "\\x" read as x, blanks around it trimmed.
+std::string displayName(const std::string& text) {
+    std::string name;
+    bool quoted = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (quoted && text[i] == '\\' && i + 1 < text.size())
+            name.push_back(text[++i]);
+        else if (text[i] == '"')
+            quoted = !quoted;
+        else
+            name.push_back(text[i]);
+    }
+    return trimmedEntry(name);
+}
+
 } // namespace
+
+mailbox_t readMailbox(const std::string& text) {
+    mailbox_t box;
+    bool quoted = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (quoted && text[i] == '\\') {
+            ++i;
+        } else if (text[i] == '"') {
+            quoted = !quoted;
+        } else if (!quoted && text[i] == '<') {
+            const size_t close = text.find('>', i + 1);
+            if (close == std::string::npos || !trimmedEntry(text.substr(close + 1)).empty())
+                return {};
+            box.name = displayName(text.substr(0, i));
+            box.address = trimmedEntry(text.substr(i + 1, close - i - 1));
+            box.isAddress = address_t::isValidAddress(box.address);
+            return box;
+        }
+    }
+    box.address = trimmedEntry(text);
+    box.isAddress = address_t::isValidAddress(box.address);
+    return box;
+}
+
+std::vector<mailbox_t> entryMailboxes(const std::string& entry) {
+    std::vector<mailbox_t> boxes;
+    for (const std::string& piece : mailboxTexts(entry)) {
+        boxes.push_back(readMailbox(piece));
+        boxes.back().text = piece;
+    }
+    return boxes;
+}
 
 std::string trimmedEntry(const std::string& text) {
     std::string_view rest(text);
@@ -83,22 +174,28 @@ std::string trimmedEntry(const std::string& text) {
 
 address_t entryAddress(const std::string& name, const std::string& entry, bool hidden) {
     const std::string ownName = trimmedEntry(name);
-    const std::string address = trimmedEntry(entry);
-    if (address_t::isValidAddress(address))
-        return address_t(ownName, address, hidden);
+    const std::vector<mailbox_t> boxes = entryMailboxes(entry);
     // "Archive <archive@example.org>" typed where the address goes, as mail programs write it.
-    if (address.find('<') != std::string::npos) {
-        const address_t parsed(address, hidden);
-        if (parsed.isValid())
-            return address_t(ownName.empty() ? trimmedEntry(parsed.name()) : ownName, parsed.address(),
-                             hidden);
-    }
+    if (boxes.size() == 1 && boxes.front().isAddress)
+        return address_t(ownName.empty() ? boxes.front().name : ownName, boxes.front().address, hidden);
     return address_t(ownName, entry, hidden);
+}
+
+std::vector<address_t> entryAddresses(const std::string& name, const std::string& entry, bool hidden) {
+    const std::vector<mailbox_t> boxes = entryMailboxes(entry);
+    if (boxes.size() < 2 || !std::all_of(boxes.begin(), boxes.end(), [](const mailbox_t& b) { return b.isAddress; }))
+        return {entryAddress(name, entry, hidden)};
+    std::vector<address_t> recipients;
+    for (const mailbox_t& box : boxes)
+        recipients.emplace_back(box.name.empty() ? trimmedEntry(name) : box.name, box.address, hidden);
+    return recipients;
 }
 
 dt::trString whyNotAnAddress(const std::string& entry) {
     if (entryAddress(std::string(), entry, false).isValid())
         return {};
+    if (entryMailboxes(entry).size() > 1)
+        return KV_TR("mail::address_t", "it holds more than one address");
     const std::string address = trimmedEntry(entry);
     if (address.empty())
         return KV_TR("mail::address_t", "it is empty");
@@ -140,8 +237,15 @@ std::string quotedEntry(const std::string& entry) {
 
 std::string invalidEntryText(const std::string& entry,
                              const std::function<std::string(const dt::trString&)>& translate) {
-    return filled(translate(KV_TR("mail::address_t", "%1 is not an e-mail address: %2")), quotedEntry(entry),
-                  translate(whyNotAnAddress(entry)));
+    const std::vector<mailbox_t> boxes = entryMailboxes(entry);
+    if (boxes.size() > 1)
+        for (const mailbox_t& box : boxes)
+            if (!box.isAddress)
+                return filled(translate(KV_TR("mail::address_t",
+                                              "%1 holds more than one address, and %2 is not an e-mail address: %3")),
+                              {quotedEntry(entry), quotedEntry(box.text), translate(whyNotAnAddress(box.text))});
+    return filled(translate(KV_TR("mail::address_t", "%1 is not an e-mail address: %2")),
+                  {quotedEntry(entry), translate(whyNotAnAddress(entry))});
 }
 
 } // namespace mail

@@ -36,22 +36,12 @@ address_t::address_t(std::string name, std::string address, bool hidden)
     : name_(std::move(name)), address_(std::move(address)), hidden_(hidden) {}
 
 address_t::address_t(const std::string& text, bool hidden) : hidden_(hidden) {
-    const size_t open = text.find('<');
-    if (open == std::string::npos) {
-        // Operators type and paste blanks around addresses and names.
-        std::string bare = trimmedEntry(text);
-        if (isValidAddress(bare))
-            address_ = std::move(bare);
+    const std::vector<mailbox_t> boxes = entryMailboxes(text);
+    if (boxes.size() != 1)
         return;
-    }
-    const size_t close = text.find('>', open + 1);
-    if (close == std::string::npos)
-        return;
-    if (open > 0)
-        name_ = trimmedEntry(text.substr(0, open));
-    std::string inner = trimmedEntry(text.substr(open + 1, close - open - 1));
-    if (isValidAddress(inner))
-        address_ = std::move(inner);
+    name_ = boxes.front().name;
+    if (boxes.front().isAddress)
+        address_ = boxes.front().address;
 }
 
 bool address_t::isValidAddress(const std::string& address) {

@@ -16,8 +16,9 @@ public:
     address_t() = default;
     // Stored unchecked.
     address_t(std::string name, std::string address, bool hidden);
-    // "Display Name <user@host>" or a bare address; an address that does not
-    // pass isValid is left empty.
+    // "Display Name <user@host>" or a bare address, read as mail programs read
+    // one mailbox; an address that does not pass isValid, or a text naming
+    // more than one mailbox, is left empty.
     address_t(const std::string& text, bool hidden);
 
     const std::string& name() const { return name_; }

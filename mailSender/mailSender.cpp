@@ -329,7 +329,9 @@ void mailSender::sendMail(std::shared_ptr<queuedEmail> entry) {
                 auto hidden = options->getValue(prefix + hiddenColumn);
                 if (!mail || !name || !hidden)
                     continue;
-                message.addRecipient(entryAddress(name->toString(), mail->toString(), hidden->toBool()));
+                // A pasted list of several addresses sends to each of them.
+                for (const auto& recipient : entryAddresses(name->toString(), mail->toString(), hidden->toBool()))
+                    message.addRecipient(recipient);
             }
         }
     }

@@ -7,6 +7,7 @@
 #include "options/kvOptionsHolder.h"
 #include "options/optionsApplication.h"
 
+#include <algorithm>
 #include <limits>
 
 KV_LOG_GROUP("tdhStd", "Options record", 3);
@@ -199,6 +200,12 @@ void tableDescriptorHandlerStd::initCell(optionsInterface& source, const tableCo
 }
 
 bool tableDescriptorHandlerStd::editCell(int column, int row) {
+    int added = 0;
+    return editRowAt(column, row, added);
+}
+
+bool tableDescriptorHandlerStd::editRowAt(int column, int row, int& added) {
+    added = 0;
     const int rows = getRowsCount();
     if (row < 0 || row > rows)
         return false;
@@ -209,10 +216,32 @@ bool tableDescriptorHandlerStd::editCell(int column, int row) {
     if (newRow)
         for (int c = 0; c < static_cast<int>(columns_.size()); ++c)
             initCell(*src, columns_, c, row);
+    const int firstAdded = rows + (newRow ? 1 : 0);
+    nextRowInEdit_.store(firstAdded);
     const bool result = rowEdited(column, row, newRow);
-    if (!newRow)
+    added = nextRowInEdit_.exchange(-1) - firstAdded;
+    if (!result) {
+        for (int r = firstAdded; r < firstAdded + added; ++r)
+            src->remove(prefix_ + rowKey(r));
+        added = 0;
+    }
+    if (!newRow) {
+        if (added > 0)
+            setRowsCount(*src, rows + added);
         notifyChanged();
+    }
     return result;
+}
+
+int tableDescriptorHandlerStd::addRowInEdit() {
+    auto src = source();
+    const int row = nextRowInEdit_.load();
+    if (!src || row < 0)
+        return -1;
+    for (int c = 0; c < static_cast<int>(columns_.size()); ++c)
+        initCell(*src, columns_, c, row);
+    nextRowInEdit_.store(row + 1);
+    return row;
 }
 
 bool tableDescriptorHandlerStd::rowEdited(int column, int row, bool newRow) {
@@ -222,12 +251,13 @@ bool tableDescriptorHandlerStd::rowEdited(int column, int row, bool newRow) {
 
 void tableDescriptorHandlerStd::addRow(int) {
     const int rows = getRowsCount();
-    if (!editCell(0, rows))
+    int added = 0;
+    if (!editRowAt(0, rows, added))
         return;
     auto src = source();
     if (!src)
         return;
-    setRowsCount(*src, rows + 1);
+    setRowsCount(*src, rows + 1 + added);
     notifyChanged();
 }
 
@@ -291,7 +321,8 @@ void tableDescriptorHandlerStd::swapRows(optionsInterface& source, int a, int b)
 
 std::shared_ptr<zmOptionValue> tableDescriptorHandlerStd::cellValue(const tableColumnsList_t& columns,
                                                                     int column, int row) {
-    if (row < 0 || !inList(columns, column) || row > getRowsCount())
+    // Rows a running row editor added are open to it as well.
+    if (row < 0 || !inList(columns, column) || row > std::max(getRowsCount(), nextRowInEdit_.load() - 1))
         return {};
     auto src = source();
     if (!src)

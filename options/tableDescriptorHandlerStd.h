@@ -63,6 +63,11 @@ public:
     bool editCell(int column, int row) override;
     void addRow(int row) override;
     void editRow(int row) override;
+    // For a row editor whose one entry becomes several rows: a row after the
+    // edited one and after every row so added, its cells at their zero values.
+    // The table counts these rows in when the edit is accepted and drops them
+    // when it is not. -1 outside an edit.
+    int addRowInEdit();
     void removeRow(int row) override;
     void moveRow(int row, int direction) override;
     // The descriptor's row editor.
@@ -109,6 +114,8 @@ private:
     void setRowsCount(optionsInterface& source, int rows);
     // Exchanges every cell of the two rows.
     void swapRows(optionsInterface& source, int a, int b);
+    // editCell; added counts the rows the editor added with addRowInEdit.
+    bool editRowAt(int column, int row, int& added);
 
     const std::string prefix_;
     cellFormatter_t cellFormatter_;
@@ -117,6 +124,8 @@ private:
     changeCallback_t changeCallback_;
     // 0 not registered, 1 registered, 2 an attempt is running.
     std::atomic<int32_t> registered_{0};
+    // While a row editor runs: the index of the next row addRowInEdit makes; -1 otherwise.
+    std::atomic<int> nextRowInEdit_{-1};
     const tableColumnsList_t columns_;
     const tableColumnsList_t shownColumns_;
 };

@@ -253,10 +253,10 @@ std::shared_ptr<reportSequence> reportsController::sequenceByUid(const std::stri
     return nullptr;
 }
 
-int reportsController::findRow(const std::string& uid) const {
+int reportsController::findRow(const std::string& uid, bool withNewRow) const {
     if (!tableHandler_)
         return -1;
-    const int rows = tableHandler_->getRowsCount();
+    const int rows = tableHandler_->getRowsCount() + (withNewRow ? 1 : 0);
     for (int row = 0; row < rows; ++row) {
         std::string text;
         if (kvOptions::storedCellText(app_.options.getOptions().get(), *tableHandler_, uidColumn, row,
@@ -268,7 +268,7 @@ int reportsController::findRow(const std::string& uid) const {
 }
 
 std::string reportsController::sequenceDescription(const std::string& uid) {
-    const int row = findRow(uid);
+    const int row = findRow(uid, false);
     std::string text;
     if (row < 0 || !kvOptions::storedCellText(app_.options.getOptions().get(), *tableHandler_,
                                               descriptionColumn, row, text))
@@ -277,7 +277,9 @@ std::string reportsController::sequenceDescription(const std::string& uid) {
 }
 
 void reportsController::setSequenceDescription(const std::string& uid, const std::string& text) {
-    const int row = findRow(uid);
+    // A new sequence's row lies after the last while its editor is open: the
+    // table counts it in only when the editor closes.
+    const int row = findRow(uid, true);
     if (row < 0)
         return;
     if (auto cell = tableHandler_->cellValueByKey(descriptionColumn, row))

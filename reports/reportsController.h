@@ -157,7 +157,8 @@ private:
     void runThreadBody(const std::shared_ptr<reportContext>& run);
     void autoRunEnded(const std::shared_ptr<reportSequence>& sequence);
     void worker();
-    int findRow(const std::string& uid) const;
+    // The row whose uid cell holds uid; withNewRow looks at the row after the last too.
+    int findRow(const std::string& uid, bool withNewRow) const;
     void removeSequenceOptions(const std::string& uid);
 
     const reportsAppServices_t app_;

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QStyle>
+#include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -47,6 +48,28 @@ constexpr standardButtonText_t standardButtons[] = {
 };
 
 constexpr int iconSize = 32;
+constexpr QChar zeroWidthSpace(u'\u200B');
+
+// The text with a break opportunity after every wrapLength characters without
+// a blank: a long entry or path quoted in it wraps within the box instead of
+// making the box wider than the screen.
+QString breakable(const QString& text, int wrapLength) {
+    QString out;
+    out.reserve(text.size() + text.size() / wrapLength);
+    int run = 0;
+    for (const QChar c : text) {
+        if (c.isSpace()) {
+            run = 0;
+        } else if (run >= wrapLength && !c.isLowSurrogate()) {
+            out += zeroWidthSpace;
+            run = 0;
+        }
+        out += c;
+        if (!c.isSpace())
+            ++run;
+    }
+    return out;
+}
 constexpr int refreshMs = 100;
 
 QPixmap standardIcon(const QWidget* widget, QStyle::StandardPixmap kind) {
@@ -103,7 +126,8 @@ void msgBox::showCritical(const QString& text, const QString& title) {
 }
 
 void msgBox::setText(const QString& text) {
-    textLabel_->setText(text);
+    // A rich text keeps its markup whole.
+    textLabel_->setText(Qt::mightBeRichText(text) ? text : breakable(text, wrapLength));
     textLabel_->setWordWrap(text.length() > wrapLength);
 }
 

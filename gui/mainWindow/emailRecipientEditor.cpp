@@ -17,6 +17,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <memory>
+#include <vector>
+
 namespace {
 
 constexpr int recipientDialogLeastWidth = 400;
@@ -54,6 +57,9 @@ emailRecipientEditor::emailRecipientEditor(kvOptions::tableDescriptorHandlerBase
     grid->addWidget(new QLabel(tr("Hidden recipient"), this), 2, 0, Qt::AlignRight);
     hidden_ = new QCheckBox(this);
     grid->addWidget(hidden_, 2, 1, 1, 2);
+    note_ = new QLabel(this);
+    note_->hide();
+    layout->insertWidget(1, note_);
     ok_ = new QPushButton(tr("OK"), this);
     cancel_ = new QPushButton(tr("Cancel"), this);
     buttons->addWidget(ok_, 2);
@@ -82,13 +88,16 @@ emailRecipientEditor::emailRecipientEditor(kvOptions::tableDescriptorHandlerBase
 void emailRecipientEditor::okClicked() {
     const std::string typed = address_->text().toUtf8().toStdString();
     if (mail::trimmedEntry(typed).empty()) {
+        note_->setText(tr("Type the recipient's e-mail address."));
+        note_->show();
         address_->setFocus(Qt::OtherFocusReason);
         return;
     }
-    // Stored as the sender reads it: blanks dropped, "Name <address>" taken apart.
-    const mail::address_t recipient =
-        mail::entryAddress(name_->text().toUtf8().toStdString(), typed, hidden_->isChecked());
-    if (!recipient.isValid()) {
+    // Stored as the sender reads it: blanks dropped, "Name <address>" taken
+    // apart, a list of addresses one row each.
+    const std::vector<mail::address_t> recipients =
+        mail::entryAddresses(name_->text().toUtf8().toStdString(), typed, hidden_->isChecked());
+    if (recipients.size() == 1 && !recipients.front().isValid()) {
         auto box = msgBox::create(this);
         box->setTitle(tr("Invalid recipient e-mail"));
         box->setIcon(msgBox::iconCritical);
@@ -103,19 +112,42 @@ void emailRecipientEditor::okClicked() {
         address_->selectAll();
         return;
     }
+    if (recipients.size() > 1) {
+        QString text = tr("The entry holds more than one address. Each becomes a recipient of its own:");
+        for (const auto& recipient : recipients)
+            text += "\n" + QString::fromStdString(recipient.name().empty()
+                                                      ? recipient.address()
+                                                      : recipient.name() + " " + recipient.format(true));
+        auto box = std::make_unique<msgBox>(this);
+        box->setStandardButtons(msgBox::Ok | msgBox::Cancel, msgBox::Ok);
+        box->setTitle(tr("Several recipients"));
+        box->setIcon(msgBox::iconInformation);
+        box->setText(text);
+        if (box->exec() != msgBox::Ok) {
+            address_->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
     if (handler_) {
-        if (const auto v = handler_->cellValueByKey(mail::mailSender::mailColumn, row_))
-            v->fromString(recipient.address());
-        if (const auto v = handler_->cellValueByKey(mail::mailSender::nameColumn, row_))
-            v->fromString(recipient.name());
-        if (const auto v = handler_->cellValueByKey(mail::mailSender::hiddenColumn, row_))
-            v->setBool(hidden_->checkState() == Qt::Checked);
-        if (newRow_)
-            if (const auto v = handler_->cellValueByKey(mail::mailSender::uidColumn, row_))
-                v->fromString(uid_);
+        writeRow(row_, recipients.front(), newRow_ ? uid_ : std::string());
+        for (size_t i = 1; i < recipients.size(); ++i)
+            if (const int row = handler_->addRowInEdit(); row >= 0)
+                writeRow(row, recipients[i], objectDescriptionEditor::newRowUid());
     }
     accepted_ = true;
     close();
+}
+
+void emailRecipientEditor::writeRow(int row, const mail::address_t& recipient, const std::string& uid) {
+    if (const auto v = handler_->cellValueByKey(mail::mailSender::mailColumn, row))
+        v->fromString(recipient.address());
+    if (const auto v = handler_->cellValueByKey(mail::mailSender::nameColumn, row))
+        v->fromString(recipient.name());
+    if (const auto v = handler_->cellValueByKey(mail::mailSender::hiddenColumn, row))
+        v->setBool(recipient.isHidden());
+    if (!uid.empty())
+        if (const auto v = handler_->cellValueByKey(mail::mailSender::uidColumn, row))
+            v->fromString(uid);
 }
 
 void emailRecipientEditor::cancelClicked() {

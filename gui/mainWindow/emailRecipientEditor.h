@@ -1,12 +1,18 @@
 #pragma once
 // The row editor of every e-mail recipient table ("smtp-recipients"): the
 // address (required), the display name and whether the recipient is hidden.
-// A new row gets its uid here; an edited row keeps its own.
+// A new row gets its uid here; an edited row keeps its own. An entry naming
+// several addresses (a To: line pasted whole) becomes one row per address.
 #include <QDialog>
 
 #include <string>
 
+namespace mail {
+class address_t;
+} // namespace mail
+
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -28,6 +34,8 @@ public:
     QLineEdit* nameField() const { return name_; }
     QLineEdit* addressField() const { return address_; }
     QCheckBox* hiddenBox() const { return hidden_; }
+    // Says why OK did nothing; hidden until then.
+    QLabel* noteLabel() const { return note_; }
     QPushButton* okButton() const { return ok_; }
     QPushButton* cancelButton() const { return cancel_; }
 
@@ -36,6 +44,8 @@ public slots:
     void cancelClicked();
 
 private:
+    void writeRow(int row, const mail::address_t& recipient, const std::string& uid);
+
     bool accepted_ = false;
     kvOptions::tableDescriptorHandlerStd* handler_ = nullptr;
     int row_ = 0;
@@ -43,6 +53,7 @@ private:
     QLineEdit* name_ = nullptr;
     QLineEdit* address_ = nullptr;
     QCheckBox* hidden_ = nullptr;
+    QLabel* note_ = nullptr;
     QPushButton* ok_ = nullptr;
     QPushButton* cancel_ = nullptr;
     std::string uid_;

@@ -51,8 +51,10 @@ errRet targetEMail::initialize() {
                 auto name = table->cellValueByKey(mail::mailSender::nameColumn, row);
                 auto hidden = table->cellValueByKey(mail::mailSender::hiddenColumn, row);
                 if (address && name && hidden)
-                    recipients_.push_back(
-                        mail::entryAddress(name->toString(), address->toString(), hidden->toBool()));
+                    // A pasted list of several addresses sends to each of them.
+                    for (auto& recipient :
+                         mail::entryAddresses(name->toString(), address->toString(), hidden->toBool()))
+                        recipients_.push_back(std::move(recipient));
             }
         }
     dataAsText_ = options->getBool(stepAddEmail::asTextKey, false);

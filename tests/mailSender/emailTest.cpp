@@ -83,7 +83,11 @@ TEST(mailAddress, TextConstructor) {
         {"Station <ua@example.org", "", ""},
         {"<ua@example.org>", "", "ua@example.org"},
         {"not an address", "", ""},
-        {"Name <ua@example.org> trailing text", "Name", "ua@example.org"},
+        // Text after the brackets is a second mailbox: no one address.
+        {"Name <ua@example.org> trailing text", "", ""},
+        {"Archive <archive@example.org>, Second <second@example.org>", "", ""},
+        // The brackets inside quotes are the name's.
+        {"\"A <b@c.org>\" <archive@example.org>", "A <b@c.org>", "archive@example.org"},
         {" ua@example.org\t", "", "ua@example.org"}, // pasted with blanks around it
         {"\xC2\xA0Station\xC2\xA0<ua@example.org>", "Station", "ua@example.org"},
     };
@@ -105,6 +109,8 @@ TEST(mailAddress, EntriesAsOperatorsStoreThem) {
         const char* takenName;
         const char* why; // empty for an address
         const char* quoted;
+        // For an entry naming several addresses, the recipient each makes (header form).
+        std::vector<std::string> each = {};
     } cases[] = {
         {"an address", "Centre", "centre@example.org", "centre@example.org", "Centre", "",
          "\"centre@example.org\""},
@@ -138,6 +144,20 @@ TEST(mailAddress, EntriesAsOperatorsStoreThem) {
          "the part after \"@\" is not a domain name such as example.org", "\"centre@example\""},
         {"a control character", "", "centre@exa\x01mple.org", "centre@exa\x01mple.org", "",
          "it holds a blank", "\"centre@exa\\x01mple.org\""},
+        // A To: line pasted from a mail program: one recipient per address.
+        {"two named addresses after a comma", "", "Archive <archive@example.org>, Second <second@example.org>",
+         "Archive <archive@example.org>, Second <second@example.org>", "", "it holds more than one address",
+         "\"Archive <archive@example.org>, Second <second@example.org>\"",
+         {"Archive <archive@example.org>", "Second <second@example.org>"}},
+        {"a bare address after the brackets", "Station", "Archive <archive@example.org> second@example.org",
+         "Archive <archive@example.org> second@example.org", "Station", "it holds more than one address",
+         "\"Archive <archive@example.org> second@example.org\"",
+         {"Archive <archive@example.org>", "Station <second@example.org>"}},
+        {"two bracketed addresses", "", "<archive@example.org>, <second@example.org>",
+         "<archive@example.org>, <second@example.org>", "", "it holds more than one address",
+         "\"<archive@example.org>, <second@example.org>\"", {"<archive@example.org>", "<second@example.org>"}},
+        {"brackets inside a quoted name", "", "\"A <b@c.org>\" <archive@example.org>", "archive@example.org",
+         "A <b@c.org>", "", "\"\"A <b@c.org>\" <archive@example.org>\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -150,6 +170,12 @@ TEST(mailAddress, EntriesAsOperatorsStoreThem) {
         if (*c.why)
             EXPECT_EQ(mail::whyNotAnAddress(c.entry).context, "mail::address_t");
         EXPECT_EQ(mail::quotedEntry(c.entry), c.quoted);
+        std::vector<std::string> each;
+        for (const auto& recipient : mail::entryAddresses(c.name, c.entry, true)) {
+            EXPECT_TRUE(recipient.isHidden());
+            each.push_back(recipient.format(false));
+        }
+        EXPECT_EQ(each, c.each.empty() ? std::vector<std::string>{a.format(false)} : c.each);
     }
     EXPECT_EQ(mail::whyNotAnAddress(std::string(250, 'a') + "@example.org").text,
               "it is longer than 254 characters");
@@ -159,6 +185,11 @@ TEST(mailAddress, EntriesAsOperatorsStoreThem) {
               "[\"a %2 b\" is not an e-mail address: [it holds a blank]]");
     EXPECT_EQ(mail::invalidEntryText("x", [](const dt::trString& t) { return t.text; }),
               "\"x\" is not an e-mail address: it has no \"@\"");
+    // Several mailboxes, one of them no address: the entry is no recipient, and the text names that one.
+    EXPECT_EQ(mail::entryAddresses("", "Archive <archive@example.org> second", false).size(), 1u);
+    EXPECT_EQ(mail::invalidEntryText("Archive <archive@example.org> second", marked),
+              "[\"Archive <archive@example.org> second\" holds more than one address, and \"second\" is not an "
+              "e-mail address: [it has no \"@\"]]");
 }
 
 TEST(mailServer, UrlAndValidity) {

@@ -536,7 +536,9 @@ TEST_F(mailSenderTest, DefaultRecipientsAreTrimmedAndAnEntryThatIsNoAddressCosts
     configure(s);
     setRecipientRows({{{"rcptHidden", "0"}, {"rcptName", "Ops"}, {"rcptMail", " ops@example.org "}},
                       {{"rcptHidden", "0"}, {"rcptName", ""}, {"rcptMail", "Archive <archive@example.org>"}},
-                      {{"rcptHidden", "0"}, {"rcptName", "Centre"}, {"rcptMail", "centre @example.org\t"}}});
+                      {{"rcptHidden", "0"}, {"rcptName", "Centre"}, {"rcptMail", "centre @example.org\t"}},
+                      // A list pasted whole: each of its addresses gets the e-mail.
+                      {{"rcptHidden", "0"}, {"rcptName", ""}, {"rcptMail", "Second <second@example.org>; third@example.org"}}});
     sender_->sendTestEMail();
     auto note = waitForNotification("Cannot send email: %1");
     ASSERT_TRUE(note);
@@ -549,10 +551,16 @@ TEST_F(mailSenderTest, DefaultRecipientsAreTrimmedAndAnEntryThatIsNoAddressCosts
     const auto list = peer.messages();
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0].at("to").get<std::vector<std::string>>(),
-              (std::vector<std::string>{"ops@example.org", "archive@example.org"}));
+              (std::vector<std::string>{"ops@example.org", "archive@example.org", "second@example.org",
+                                        "third@example.org"}));
     EXPECT_EQ(list[0].at("from").get<std::string>(), "ua@met-station.example.org");
     EXPECT_EQ(kvTest::headerValues(list[0], "To"), std::vector<std::string>{"Ops <ops@example.org>"});
-    EXPECT_EQ(kvTest::headerValues(list[0], "Cc"), std::vector<std::string>{"Archive <archive@example.org>"});
+    auto copies = kvTest::headerValues(list[0], "Cc");
+    ASSERT_EQ(copies.size(), 1u);
+    // Unfolded, as RFC 5322 reads a folded header.
+    for (size_t at; (at = copies[0].find("\r\n")) != std::string::npos;)
+        copies[0].erase(at, 2);
+    EXPECT_EQ(copies[0], "Archive <archive@example.org>, Second <second@example.org>, <third@example.org>");
 }
 
 TEST_F(mailSenderTest, QueuedEntriesAreSentInOrder) {

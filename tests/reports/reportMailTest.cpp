@@ -403,6 +403,15 @@ TEST_F(reportMail, DeliveriesAtTheirEdges) {
          {{"temp.txt", {"centre@example.org", "third@example.org"}},
           {"bufr.bin", {"centre@example.org", "third@example.org"}}},
          {"centre@example.org", "third@example.org"}},
+        // A To: line pasted whole is read as mail programs read it: each of its addresses gets
+        // every file once, and brackets inside a quoted name are the name's.
+        {"a recipient stored as two addresses, another with brackets in its quoted name",
+         {{"", "Archive <archive@example.org>, Second <second@example.org>"},
+          {"", "\"A <b@c.org>\" <third@example.org>"}},
+         "", "temp.txt", {}, 0, noQuestion, true, {}, nullptr, {}, {"bufr.bin"}, 0, {},
+         {{"temp.txt", {"archive@example.org", "second@example.org", "third@example.org"}},
+          {"bufr.bin", {"archive@example.org", "second@example.org", "third@example.org"}}},
+         {"archive@example.org", "second@example.org", "third@example.org"}},
         {"Russian attachment name", {{"Centre", "centre@example.org"}}, "", russianName, {}, 0, noQuestion, true,
          {"centre@example.org"}, nullptr, {}},
         // Not even root creates a file there.

@@ -2608,6 +2608,18 @@ Do you want to replace it?</source>
         <source>Type the address alone, such as name@example.org, or with its name, such as Name &lt;name@example.org&gt;.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Type the recipient&apos;s e-mail address.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The entry holds more than one address. Each becomes a recipient of its own:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Several recipients</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>preparingPane</name>
@@ -3445,6 +3457,10 @@ Do you want to replace it?</source>
     </message>
     <message>
         <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Type a description.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -5047,6 +5063,14 @@ Save changes?</source>
     </message>
     <message>
         <source>the part after &quot;@&quot; is not a domain name such as example.org</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>it holds more than one address</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 holds more than one address, and %2 is not an e-mail address: %3</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

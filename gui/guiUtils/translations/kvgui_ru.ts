@@ -3264,6 +3264,10 @@ Do you want to replace it?</source>
         <source>Cancel</source>
         <translation>Отмена</translation>
     </message>
+    <message>
+        <source>Type a description.</source>
+        <translation>Введите описание.</translation>
+    </message>
 </context>
 <context>
     <name>componentDescriptionEditor</name>
@@ -3729,6 +3733,18 @@ Do you want to replace it?</source>
     <message>
         <source>Type the address alone, such as name@example.org, or with its name, such as Name &lt;name@example.org&gt;.</source>
         <translation>Введите один адрес, например name@example.org, или адрес с именем, например Имя &lt;name@example.org&gt;.</translation>
+    </message>
+    <message>
+        <source>Type the recipient&apos;s e-mail address.</source>
+        <translation>Введите адрес электронной почты получателя.</translation>
+    </message>
+    <message>
+        <source>The entry holds more than one address. Each becomes a recipient of its own:</source>
+        <translation>В записи больше одного адреса. Каждый станет отдельным получателем:</translation>
+    </message>
+    <message>
+        <source>Several recipients</source>
+        <translation>Несколько получателей</translation>
     </message>
 </context>
 <context>
@@ -5255,6 +5271,14 @@ Save changes?</source>
     <message>
         <source>the part after &quot;@&quot; is not a domain name such as example.org</source>
         <translation>часть после &quot;@&quot; не является именем домена вида example.org</translation>
+    </message>
+    <message>
+        <source>it holds more than one address</source>
+        <translation>в нём больше одного адреса</translation>
+    </message>
+    <message>
+        <source>%1 holds more than one address, and %2 is not an e-mail address: %3</source>
+        <translation>%1 содержит больше одного адреса, и %2 — не адрес электронной почты: %3</translation>
     </message>
 </context>
 <context>

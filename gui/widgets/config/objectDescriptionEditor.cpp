@@ -50,6 +50,9 @@ objectDescriptionEditor::objectDescriptionEditor(kvOptions::tableDescriptorHandl
     grid->addWidget(new QLabel(descriptionLabel, this), 1, 0, Qt::AlignRight);
     description_ = new QLineEdit(this);
     grid->addWidget(description_, 1, 1, 1, 2);
+    note_ = new QLabel(this);
+    note_->hide();
+    layout->insertWidget(1, note_);
 
     okButton_ = new QPushButton(tr("OK"), this);
     cancelButton_ = new QPushButton(tr("Cancel"), this);
@@ -67,6 +70,8 @@ objectDescriptionEditor::objectDescriptionEditor(kvOptions::tableDescriptorHandl
 
 void objectDescriptionEditor::okClicked() {
     if (description_->text().isEmpty()) {
+        note_->setText(tr("Type a description."));
+        note_->show();
         description_->setFocus(Qt::OtherFocusReason);
         return;
     }

@@ -13,6 +13,7 @@
 #include <vector>
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -39,6 +40,8 @@ public:
     bool isAccepted() const { return accepted_; }
     QComboBox* typeList() const { return types_; }
     QLineEdit* descriptionField() const { return description_; }
+    // Says why OK did nothing; hidden until then.
+    QLabel* noteLabel() const { return note_; }
     QPushButton* okButton() const { return okButton_; }
     QPushButton* cancelButton() const { return cancelButton_; }
     const std::string& uid() const { return uid_; }
@@ -60,6 +63,7 @@ private:
     objectRowKind_t kind_;
     QComboBox* types_ = nullptr;
     QLineEdit* description_ = nullptr;
+    QLabel* note_ = nullptr;
     QPushButton* okButton_ = nullptr;
     QPushButton* cancelButton_ = nullptr;
     std::string uid_;

@@ -24,6 +24,7 @@
 #include "options/kvOptDescriptors.h"
 #include "options/kvOption.h"
 #include "options/kvOptionDescriptor.h"
+#include "options/kvOptionsHolder.h"
 #include "options/msClock.h"
 #include "options/tableDescriptorHandlerStd.h"
 #include "programStart/reportsAppServices.h"
@@ -32,6 +33,7 @@
 
 #include "support/defaultConfigurationNames.h"
 #include "support/screenshotCheck.h"
+#include "support/waitUntil.h"
 #include "support/windowShots.h"
 
 #include <QComboBox>
@@ -453,6 +455,50 @@ TEST_F(reportHooksTest, ANewSequenceLivesOnlyWhenItsEditorIsLeftWithClose) {
     EXPECT_EQ(table.getRowsCount(), rows + 1);
     EXPECT_EQ(controller().sequencesCount(), sequences + 1);
     EXPECT_TRUE(controller().sequenceByUid(uid));
+}
+
+// A name typed into a new sequence's editor, while the table has not yet
+// counted its row in: the list shows it once the editor is left with Close,
+// and the options file holds it for the next start.
+TEST_F(reportHooksTest, ANewSequenceNamedInItsEditorKeepsItsName) {
+    auto& table = *controller().table();
+    const int row = table.getRowsCount();
+    const QString name = QString::fromUtf8("Утренний TEMP");
+    bool typed = false;
+    kvTest::modalWatcher watcher(true);
+    watcher.expect([&](QWidget& w) {
+        auto& dialog = setEditor(w);
+        QLineEdit* edit = nullptr;
+        ASSERT_TRUE(kvTest::waitUntil([&] {
+            QCoreApplication::processEvents();
+            for (const auto& shown : dialog.page()->rows())
+                if (shown.descriptor && shown.descriptor->shortKey() == "seq.name")
+                    edit = qobject_cast<QLineEdit*>(shown.editor);
+            return edit != nullptr;
+        }));
+        edit->setFocus(Qt::OtherFocusReason);
+        edit->selectAll();
+        edit->insert(name); // as typed: Cyrillic has no key events of its own
+        Q_EMIT edit->editingFinished();
+        typed = table.getRowsCount() == row;
+        dialog.closeButton()->click();
+    });
+    table.addRow(row);
+    EXPECT_TRUE(watcher.allHandled());
+    EXPECT_TRUE(typed) << "typed while the row was not yet counted in";
+    ASSERT_EQ(table.getRowsCount(), row + 1);
+    const std::string uid = table.cellValueByKey(reports::reportsController::uidColumn, row)->toString();
+    const int column = columnOf(table, reports::reportsController::descriptionColumn);
+    EXPECT_EQ(QString::fromStdString(table.getCellText(column, row).text), name) << "the list shows the name";
+    EXPECT_EQ(QString::fromStdString(controller().sequenceDescription(uid)), name);
+
+    ASSERT_TRUE(app_->saveConfiguration());
+    kvOptions::kvOptionsHolder saved("app");
+    ASSERT_TRUE(saved.loadFromFile(app_->makeConfigurationPath(false)));
+    EXPECT_EQ(QString::fromStdString(saved.getString(
+                  "repSequences.cv." + std::to_string(row) + "." + reports::reportsController::descriptionColumn,
+                  std::string())),
+              name);
 }
 
 TEST_F(reportHooksTest, StepAndTriggerRowsTakeTheRegistryTypeIdADescriptionAndAFreshUid) {

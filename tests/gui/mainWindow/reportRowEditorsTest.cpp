@@ -121,14 +121,20 @@ TEST_P(reportRows, OnlyOkWritesTheRow) {
         EXPECT_EQ(cell(kind.descriptionColumn), "");
         EXPECT_EQ(cell(kind.uidColumn), "");
     }
-    watcher.expect([](QWidget& w) {
+    QString said;
+    watcher.expect([&said](QWidget& w) {
         auto* dialog = qobject_cast<objectDescriptionEditor*>(&w);
         ASSERT_NE(dialog, nullptr);
+        EXPECT_FALSE(dialog->noteLabel()->isVisible());
+        dialog->okButton()->click();
+        if (dialog->isVisible() && !dialog->isAccepted() && dialog->noteLabel()->isVisible())
+            said = dialog->noteLabel()->text();
         dialog->descriptionField()->setText("Kept");
         dialog->okButton()->click();
     });
     table->addRow(0);
     EXPECT_TRUE(watcher.allHandled());
+    EXPECT_EQ(said, "Type a description.") << "an empty description is refused with a word";
     ASSERT_EQ(table->getRowsCount(), 1);
     EXPECT_EQ(cell(kind.descriptionColumn), "Kept");
     EXPECT_FALSE(cell(kind.typeColumn).empty());
@@ -154,6 +160,29 @@ TEST_P(reportRows, EditorInBothLanguagesScreenshot) {
             return editor;
         }};
     kvTest::shootInBothLanguages(window);
+}
+
+// The editor that refused an empty description, at its least size, in both languages.
+TEST_P(reportRows, RefusedEmptyDescriptionScreenshot) {
+    KV_SKIP_WITHOUT_SCREEN();
+    const kind_t& kind = GetParam();
+    const bool steps = std::string(kind.name) == "steps";
+    for (const auto& language : kvTest::bothLanguages) {
+        SCOPED_TRACE(language.name);
+        kvTest::russianTranslation translation(language.russian);
+        std::unique_ptr<objectDescriptionEditor> editor;
+        if (steps)
+            editor = std::make_unique<stepDescriptionEditor>(table.get(), 0, controller->stepsFactory(), nullptr);
+        else
+            editor = std::make_unique<triggerDescriptionEditor>(table.get(), 0, controller->triggersFactory(),
+                                                                nullptr);
+        editor->show();
+        editor->okButton()->click();
+        ASSERT_TRUE(editor->noteLabel()->isVisible());
+        QCoreApplication::processEvents();
+        kvTest::shootWindow(*editor, steps ? "stepDescriptionEditor-empty" : "triggerDescriptionEditor-empty",
+                            language.name);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(kinds, reportRows, ::testing::ValuesIn(kinds),
