@@ -152,7 +152,7 @@ TEST_F(configurationTest, FormatTablesAreAddedAndRemovedByUserData) {
     auto c = makeConfiguration(sources);
     c->buildFormatConfigurationsTable({"bufr", "BUFR", "formats::bufr"}, &registry);
     auto set = c->getDescriptorsByUid("", kvOptions::ownerApplication);
-    EXPECT_EQ(set->size(), 30u);
+    EXPECT_EQ(set->size(), 32u);
     auto bufr = set->findByShortKey("fmtc.bufr.table");
     ASSERT_TRUE(bufr);
     EXPECT_EQ(bufr->key(), "app.fmtc.bufr.table");
@@ -416,7 +416,7 @@ TEST_F(configurationTest, ApplyToDescriptorsVisitsLiveOwnersInOrder) {
     EXPECT_EQ(seen, (std::vector<std::string>{"msess0", "msess1"}));
 
     auto all = c->getAllDescriptors();
-    EXPECT_EQ(all->size(), 28u + 56u + 56u);
+    EXPECT_EQ(all->size(), 30u + 56u + 56u);
 }
 
 TEST_F(configurationTest, TableHandlerHookIsCalledOnlyOnceInstalled) {
