@@ -1340,8 +1340,9 @@ TEST(scriptExecContext, ARunsLinesStopAtItsLogBound) {
                 counts.push_back(message);
         }
         EXPECT_EQ(kept, row.kept);
-        ASSERT_EQ(counts.size(), 1u);
-        EXPECT_TRUE(counts[0].ends_with(" (test script): " + row.dropped)) << counts[0];
+        EXPECT_EQ(counts.size(), 1u);
+        if (!counts.empty())
+            EXPECT_TRUE(counts[0].ends_with(" (test script): " + row.dropped)) << counts[0];
     }
 }
 
