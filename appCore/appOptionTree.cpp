@@ -3,6 +3,7 @@
 // encodings, and one configuration table per output format.
 #include "appCore/formatIOServices.h"
 #include "appCore/kvAppConfiguration.h"
+#include "application/logsCleanerAppComp.h"
 #include "logControl/boundedLogFile.h"
 #include "options/kvOptionsHolder.h"
 #include "options/tableDescriptorHandler.h"
@@ -276,9 +277,25 @@ void kvAppConfiguration::buildConfigurationApp(const appTreeSources_t& sources) 
         .addChoice("4096", "4096 MB")
         .addChoice("16384", "16384 MB");
 
-    // Each log file of a run (the log, its standard output and error) stops
-    // taking lines at this size and counts the lines it drops: one run that
-    // logs without end cannot fill the disk. Read at the start.
+    // What one script run's lines (print, warn, its standard streams, its
+    // commands' output) may put into the log: past it they are dropped and
+    // counted, so that a chatty script cannot crowd out the program's lines.
+    declare(set)
+        ->setPage("Formats")
+        .setKey("script.logOutput")
+        .setValueType(dvtInteger)
+        .setDefaultLLong(int64_t(defaultScriptLogOutputLimitMb))
+        .setCaption("Log output of one script run")
+        .setUnits("MB")
+        .setOrder(32)
+        .addChoice("1", "1 MB")
+        .addChoice("4", "4 MB")
+        .addChoice("16", "16 MB")
+        .addChoice("64", "64 MB");
+
+    // Each log file of a run goes on in a new one at this size (the log), or
+    // stops taking lines and counts the ones it drops (its standard output
+    // and error). Read at the start, within 1 MB to 10 GB.
     declare(set)
         ->setPage("Logs")
         .setKey("logs.fileLimit")
@@ -292,6 +309,23 @@ void kvAppConfiguration::buildConfigurationApp(const appTreeSources_t& sources) 
         .addChoice("100", "100 MB")
         .addChoice("256", "256 MB")
         .addChoice("1024", "1024 MB");
+
+    // What the program's log folder holds as a whole: the cleaner removes the
+    // oldest files past it, at the start and whenever the log goes on in a
+    // new file.
+    declare(set)
+        ->setPage("Logs")
+        .setKey("logs.folderLimit")
+        .setValueType(dvtInteger)
+        .setDefaultLLong(logsCleanerAppComp::defaultProgramLogsMb)
+        .setCaption("Largest size of the log folder")
+        .setUnits("MB")
+        .setOrder(11)
+        .setFlags(needsRestart)
+        .addChoice("512", "512 MB")
+        .addChoice("1024", "1024 MB")
+        .addChoice("4096", "4096 MB")
+        .addChoice("8192", "8192 MB");
 
     for (const auto& format : sources.formats)
         buildFormatConfigurationsTable(format, nullptr);

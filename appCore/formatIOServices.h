@@ -29,6 +29,8 @@ class textMacroApp;
 constexpr size_t defaultScriptMemoryLimitMb = 256;
 // What one script run may write to files unless the station's option says otherwise.
 constexpr size_t defaultScriptOutputLimitMb = 1024;
+// What one script run's lines may put into the log unless the station's option says otherwise.
+constexpr size_t defaultScriptLogOutputLimitMb = 1;
 
 struct formatIOServices {
     // The application options: the format configurations ("fmtc."), the
@@ -52,6 +54,8 @@ struct formatIOServices {
     scriptLibraryServices* scriptLibrary = nullptr;
     // The ceiling of a scripted format's script state.
     size_t scriptMemoryLimitBytes = defaultScriptMemoryLimitMb << 20;
+    // What a scripted format's run's lines may put into the log.
+    size_t scriptLogOutputLimitBytes = defaultScriptLogOutputLimitMb << 20;
     // What a scripted format's run may write to a file.
     size_t scriptOutputLimitBytes = defaultScriptOutputLimitMb << 20;
     // What the program does with a scripted format's run stuck in one call,

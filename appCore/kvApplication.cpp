@@ -37,6 +37,7 @@
 #include "options/networkProxy.h"
 #include "platform/endOnce.h"
 #include "utilities/decoderInterfaces.h"
+#include "utilities/numberText.h"
 #include "utilities/pathUtils.h"
 #include "utilities/stationEnvironment.h"
 #include "utilities/textMacros.h"
@@ -447,6 +448,7 @@ formatIOServices kvApplication::formatIO() {
     services.scriptLibrary = getScriptLibrary();
     services.scriptMemoryLimitBytes = scriptMemoryLimitBytes();
     services.scriptOutputLimitBytes = scriptOutputLimitBytes();
+    services.scriptLogOutputLimitBytes = scriptLogOutputLimitBytes();
     services.backstop = scriptBackstop_.get();
     return services;
 }
@@ -457,10 +459,30 @@ size_t kvApplication::scriptOutputLimitBytes() const {
     return static_cast<size_t>(mb > 0 ? mb : int64_t(defaultScriptOutputLimitMb)) << 20;
 }
 
+size_t kvApplication::scriptLogOutputLimitBytes() const {
+    const auto fallback = static_cast<int64_t>(defaultScriptLogOutputLimitMb);
+    const int64_t mb = options_ ? options_->getLLong("app.script.logOutput", fallback) : fallback;
+    return static_cast<size_t>(mb > 0 ? std::min<int64_t>(mb, kvLog::maxLogFileLimitMb) : fallback) << 20;
+}
+
 uint64_t kvApplication::logFileLimitBytes() const {
     const auto fallback = static_cast<int64_t>(kvLog::defaultLogFileLimitMb);
     const int64_t mb = options_ ? options_->getLLong("app.logs.fileLimit", fallback) : fallback;
-    return static_cast<uint64_t>(mb > 0 ? mb : fallback) << 20;
+    const int64_t used = kvLog::clampedLogFileLimitMb(mb);
+    if (used != mb)
+        KVLOGO_W << "Option app.logs.fileLimit of " << kvUtils::integerText(mb) << " MB lies outside "
+                 << kvUtils::integerText(kvLog::minLogFileLimitMb) << " MB to "
+                 << kvUtils::integerText(kvLog::maxLogFileLimitMb) << " MB: the log files' limit is "
+                 << kvUtils::integerText(used) << " MB";
+    return static_cast<uint64_t>(used) << 20;
+}
+
+uint64_t kvApplication::logFolderLimitBytes() const {
+    const int64_t fallback = logsCleanerAppComp::defaultProgramLogsMb;
+    const int64_t mb = options_ ? options_->getLLong("app.logs.folderLimit", fallback) : fallback;
+    return static_cast<uint64_t>(
+               std::clamp(mb, logsCleanerAppComp::minSizeMb, logsCleanerAppComp::maxProgramLogsMb))
+           << 20;
 }
 
 size_t kvApplication::scriptMemoryLimitBytes() const {
@@ -724,7 +746,11 @@ void kvApplication::createAppComponents(bool create) {
     if (!create || logsCleaner_ || !tasks_)
         return;
     logsCleaner_ = std::make_unique<logsCleanerAppComp>(
-        *tasks_, [this] { return hardwareLogs(); }, startOptions_.programLogFiles, "./zmLogs/");
+        *tasks_, [this] { return hardwareLogs(); }, startOptions_.programLogFiles, "./zmLogs/",
+        logFolderLimitBytes());
+    // A run's log that goes on in a new file brings a pass: the folder stays
+    // within its bound however long the run.
+    kvLog::setLogFileContinuedHandler([cleaner = logsCleaner_.get()] { cleaner->requestPass(); });
     if (startOptions_.extensionsFactory && !extensions_)
         extensions_ = startOptions_.extensionsFactory(*this);
 }
@@ -736,6 +762,8 @@ void kvApplication::freeAppComponents(bool keep) {
 
 void kvApplication::deleteAppComponents() {
     extensions_.reset();
+    if (logsCleaner_)
+        kvLog::setLogFileContinuedHandler({});
     logsCleaner_.reset();
 }
 

@@ -254,8 +254,14 @@ public:
     size_t scriptMemoryLimitBytes() const;
     // What one script run may write to files ("app.script.output", MB).
     size_t scriptOutputLimitBytes() const;
-    // The size at which each log file of the run stops taking lines ("app.logs.fileLimit", MB).
+    // What one script run's lines may put into the log ("app.script.logOutput", MB).
+    size_t scriptLogOutputLimitBytes() const;
+    // The size at which each log file of the run goes on in the next
+    // ("app.logs.fileLimit", MB, within 1 MB to 10 GB; a value outside is
+    // clamped with a line naming the value used).
     uint64_t logFileLimitBytes() const;
+    // What the program's log folder may hold as a whole ("app.logs.folderLimit", MB).
+    uint64_t logFolderLimitBytes() const;
 
     // ---- Geoid interpolators ---------------------------------------------------------
     std::shared_ptr<egm2008::correctorInterpolator> getEgmInterpolator(size_t index) const;

@@ -8,11 +8,19 @@
 KV_LOG_GROUP("lgClnrC", "Logs cleaner component", 4);
 
 logsCleanerAppComp::logsCleanerAppComp(kvApp::taskControl& tasks, hardwareLogsSource_t hardwareLogs,
-                                       std::vector<std::string> programLogFiles, std::string programLogFolder)
+                                       std::vector<std::string> programLogFiles, std::string programLogFolder,
+                                       uint64_t programLogsBytes)
     : tasks_(tasks), hardwareLogs_(std::move(hardwareLogs)), programLogFiles_(std::move(programLogFiles)),
-      programLogFolder_(std::move(programLogFolder)) {}
+      programLogFolder_(std::move(programLogFolder)), programLogsBytes_(programLogsBytes),
+      requests_([this] { serveRequests(); }) {}
 
 logsCleanerAppComp::~logsCleanerAppComp() {
+    {
+        std::lock_guard lock(requestMutex_);
+        requestsEnd_ = true;
+    }
+    requested_.notify_all();
+    requests_.join();
     std::vector<std::unique_ptr<task::logCleaner>> old;
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -25,9 +33,30 @@ logsCleanerAppComp::~logsCleanerAppComp() {
     old.clear();
 }
 
+void logsCleanerAppComp::requestPass() {
+    {
+        std::lock_guard lock(requestMutex_);
+        passRequested_ = true;
+    }
+    requested_.notify_all();
+}
+
+void logsCleanerAppComp::serveRequests() {
+    std::unique_lock lock(requestMutex_);
+    for (;;) {
+        requested_.wait(lock, [this] { return passRequested_ || requestsEnd_; });
+        if (requestsEnd_)
+            return;
+        passRequested_ = false;
+        lock.unlock();
+        reloadPaths();
+        lock.lock();
+    }
+}
+
 std::vector<logsCleanerAppComp::cleanPath_t>
 logsCleanerAppComp::buildPaths(const std::vector<hardwareLog_t>& hardwareLogs,
-                               const std::string& programLogFolder) {
+                               const std::string& programLogFolder, uint64_t programLogsBytes) {
     std::vector<cleanPath_t> paths;
     auto add = [&](cleanPath_t entry) {
         const bool known = std::any_of(paths.begin(), paths.end(), [&](const cleanPath_t& p) {
@@ -37,7 +66,6 @@ logsCleanerAppComp::buildPaths(const std::vector<hardwareLog_t>& hardwareLogs,
             paths.push_back(std::move(entry));
     };
 
-    std::optional<uint64_t> appSize;
     std::optional<double> appDays;
     for (const auto& hw : hardwareLogs) {
         cleanPath_t entry;
@@ -46,16 +74,13 @@ logsCleanerAppComp::buildPaths(const std::vector<hardwareLog_t>& hardwareLogs,
         entry.extension = ".hwbl";
         entry.days = hw.days.value_or(defaultDays);
         entry.maxSize = static_cast<uint64_t>(std::max(hw.sizeMb.value_or(defaultSizeMb), minSizeMb)) << 20;
-        if (!appSize)
-            appSize = entry.maxSize;
         if (!appDays || *appDays < 1.0)
             appDays = entry.days;
         add(std::move(entry));
     }
-    // Without hardware sets the program's logs get the hardware defaults, not
-    // limits of zero that would remove every log.
-    add({programLogFolder, ".log", appSize.value_or(static_cast<uint64_t>(defaultSizeMb) << 20),
-         appDays.value_or(defaultDays)});
+    // Without hardware sets the program's logs get the hardware sets' default
+    // age, not a limit of zero that would remove every log.
+    add({programLogFolder, ".log", programLogsBytes, appDays.value_or(defaultDays)});
     return paths;
 }
 
@@ -75,8 +100,10 @@ void logsCleanerAppComp::reloadPaths() {
 
     const std::vector<hardwareLog_t> hardware =
         hardwareLogs_ ? hardwareLogs_() : std::vector<hardwareLog_t>{};
-    std::vector<cleanPath_t> paths = buildPaths(hardware, programLogFolder_);
+    std::vector<cleanPath_t> paths = buildPaths(hardware, programLogFolder_, programLogsBytes_);
     std::vector<std::string> keep = programLogFiles_;
+    if (std::string current = kvLog::currentLogFile(); !current.empty())
+        keep.push_back(std::move(current));
     for (const auto& hw : hardware)
         keep.push_back(hw.currentFile);
 

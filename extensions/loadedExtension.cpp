@@ -39,6 +39,9 @@ int hostLogWrite(zmsdk::sdkHandle_t global, uint8_t severity, const char* file, 
         // Each of its texts stays within the one line of the record.
         const std::string functionText = kvLog::oneLineText(function ? function : "");
         const std::string fileText = kvLog::oneLineText(file ? file : "");
+        // Declared first, so that it outlives the record: the library's line
+        // takes at most its share of the log.
+        const kvLog::outsideLines outside;
         kvLog::recordBuilder record(severity, functionText.c_str(), line < 0 ? 0u : uint32_t(line),
                                     fileText.c_str(), nullptr);
         record.stream() << "Extension [" << kvLog::oneLineText(self->getExtension()->logName())

@@ -1,5 +1,6 @@
 #include "logControl/boundedFileSink.h"
 
+#include "logControl/processLogger.h"
 #include "platform/fileSystem.h"
 
 #include <spdlog/details/log_msg.h>
@@ -32,7 +33,7 @@ std::string boundedFileSink::countLine(const std::string& text) {
 void boundedFileSink::sink_it_(const spdlog::details::log_msg& msg) {
     spdlog::memory_buf_t formatted;
     formatter_->format(msg, formatted);
-    file_.write(std::string_view(formatted.data(), formatted.size()));
+    file_.write(std::string_view(formatted.data(), formatted.size()), currentRecordFromOutside());
 }
 
 void boundedFileSink::flush_() {
@@ -61,7 +62,11 @@ uint64_t boundedFileSink::limit() {
 }
 
 uint64_t boundedFileSink::droppedLines() {
-    return file_.droppedLines();
+    return file_.droppedLines() + file_.droppedOutsideLines();
+}
+
+void boundedFileSink::continueInNextFiles(boundedLogFile::nextFileOpener_t opener) {
+    file_.continueInNextFiles(std::move(opener));
 }
 
 void boundedFileSink::tick() {

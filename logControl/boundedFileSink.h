@@ -24,7 +24,10 @@ public:
 
     void setLimit(uint64_t limitBytes);
     uint64_t limit();
+    // Past the limit, and from outside past their share.
     uint64_t droppedLines();
+    // From here a full file goes on in the next one (boundedLogFile.h).
+    void continueInNextFiles(boundedLogFile::nextFileOpener_t opener);
     // The count of dropped lines when its minute is up.
     void tick();
     // The count of dropped lines now (the end of the run).

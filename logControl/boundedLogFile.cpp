@@ -1,5 +1,6 @@
 #include "logControl/boundedLogFile.h"
 
+#include "logControl/logLineText.h"
 #include "platform/fileSystem.h"
 
 #include <algorithm>
@@ -17,6 +18,10 @@ std::string numberText(uint64_t value) {
 
 } // namespace
 
+int64_t clampedLogFileLimitMb(int64_t mb) {
+    return std::clamp(mb, minLogFileLimitMb, maxLogFileLimitMb);
+}
+
 boundedLogFile::boundedLogFile(int fd, uint64_t limitBytes, lineMaker_t lineMaker, logClock_t clock)
     : fd_(fd), limit_(limitBytes), lineMaker_(std::move(lineMaker)), clock_(std::move(clock)) {
     const int64_t size = platform::openFileSize(fd_);
@@ -31,11 +36,20 @@ uint64_t boundedLogFile::countReserve(uint64_t limitBytes) {
     return std::min<uint64_t>(uint64_t{1} << 20, limitBytes / 16);
 }
 
+uint64_t boundedLogFile::outsideShare(uint64_t limitBytes) {
+    return limitBytes / 100 * kOutsideSharePercent + limitBytes % 100 * kOutsideSharePercent / 100;
+}
+
 std::string boundedLogFile::limitText(uint64_t limitBytes) {
     constexpr uint64_t mb = uint64_t{1} << 20;
     if (limitBytes >= mb && limitBytes % mb == 0)
         return numberText(limitBytes / mb) + " MB";
     return numberText(limitBytes) + " bytes";
+}
+
+std::string boundedLogFile::shareText() const {
+    return "Log file share for lines from scripts, commands and libraries (" + numberText(kOutsideSharePercent) +
+           " % of " + limitText(limit_) + ")";
 }
 
 std::chrono::steady_clock::time_point boundedLogFile::nowLocked() const {
@@ -65,45 +79,114 @@ void boundedLogFile::closeToLinesLocked() {
                   " reached: lines from here on are dropped, and their count is written once a minute");
 }
 
-void boundedLogFile::dropLocked(std::string_view bytes) {
-    const auto ends = static_cast<uint64_t>(std::count(bytes.begin(), bytes.end(), '\n'));
-    dropped_ += ends;
-    uncounted_ += ends;
-    inDroppedLine_ = bytes.back() != '\n';
+// The full file's last note names the next; the next's first line names the
+// run and the file it continues. False when no next file could be opened.
+bool boundedLogFile::continueLocked() {
+    nextFile_t next = nextFile_();
+    if (next.fd < 0)
+        return false;
+    putNoteLocked("Log file limit of " + limitText(limit_) + " reached: the log goes on in " + next.name);
+    platform::closeFile(fd_);
+    fd_ = next.fd;
+    const int64_t size = platform::openFileSize(fd_);
+    size_ = size > 0 ? static_cast<uint64_t>(size) : 0;
+    atLineStart_ = true;
+    full_ = false;
+    shareReached_ = false;
+    linesSinceOpen_ = 0;
+    if (!next.firstLine.empty())
+        putNoteLocked(next.firstLine);
+    return true;
 }
 
-void boundedLogFile::linesLocked(std::string_view bytes) {
+void boundedLogFile::dropLocked(std::string_view bytes, bool outside) {
+    const auto ends = static_cast<uint64_t>(std::count(bytes.begin(), bytes.end(), '\n'));
+    if (outside) {
+        outsideDropped_ += ends;
+        outsideUncounted_ += ends;
+    } else {
+        dropped_ += ends;
+        uncounted_ += ends;
+    }
+    inDroppedLine_ = bytes.back() != '\n';
+    droppedOutside_ = outside;
+}
+
+// Lines from outside in a file not full: whole lines while the share takes
+// them, then none for the rest of the file.
+void boundedLogFile::outsideLinesLocked(std::string_view bytes) {
+    const uint64_t share = std::min(outsideShare(limit_), limit_ - countReserve(limit_));
+    const uint64_t room = !shareReached_ && size_ < share ? share - size_ : 0;
+    if (bytes.size() <= room) {
+        putLocked(bytes);
+        linesSinceOpen_ += static_cast<uint64_t>(std::count(bytes.begin(), bytes.end(), '\n'));
+        return;
+    }
+    const size_t lastEnd = room == 0 ? std::string_view::npos : bytes.rfind('\n', room - 1);
+    if (lastEnd != std::string_view::npos) {
+        putLocked(bytes.substr(0, lastEnd + 1));
+        bytes.remove_prefix(lastEnd + 1);
+    }
+    if (!shareReached_) {
+        shareReached_ = true;
+        lastCount_ = nowLocked();
+        putNoteLocked(shareText() +
+                      " reached: their lines from here on are dropped, and their count is written once a minute");
+    }
+    dropLocked(bytes, true);
+}
+
+void boundedLogFile::linesLocked(std::string_view bytes, bool outside) {
     if (bytes.empty())
         return;
     if (inDroppedLine_) {
         // The rest of a line whose start was dropped (or cut by the limit).
         const size_t end = bytes.find('\n');
-        dropLocked(bytes.substr(0, end == std::string_view::npos ? bytes.size() : end + 1));
+        dropLocked(bytes.substr(0, end == std::string_view::npos ? bytes.size() : end + 1), droppedOutside_);
         if (end == std::string_view::npos)
             return;
         bytes.remove_prefix(end + 1);
         if (bytes.empty())
             return;
     }
-    if (!full_) {
+    while (!full_ && !bytes.empty()) {
+        if (outside) {
+            outsideLinesLocked(bytes);
+            return;
+        }
         const uint64_t lineRoom = limit_ - countReserve(limit_);
         const uint64_t room = size_ < lineRoom ? lineRoom - size_ : 0;
         if (bytes.size() <= room) {
             putLocked(bytes);
+            linesSinceOpen_ += static_cast<uint64_t>(std::count(bytes.begin(), bytes.end(), '\n'));
             return;
         }
-        // The whole lines that fit go in; the first that does not closes the file.
+        // The whole lines that fit go in; the first that does not goes on in
+        // the next file, or closes this one.
         const size_t lastEnd = room == 0 ? std::string_view::npos : bytes.rfind('\n', room - 1);
         if (lastEnd != std::string_view::npos) {
             putLocked(bytes.substr(0, lastEnd + 1));
+            ++linesSinceOpen_;
             bytes.remove_prefix(lastEnd + 1);
         }
-        closeToLinesLocked();
+        if (!nextFile_) {
+            closeToLinesLocked();
+        } else if (linesSinceOpen_ == 0) {
+            // A line longer than a whole file: no next file would take it.
+            const size_t end = bytes.find('\n');
+            dropLocked(bytes.substr(0, end == std::string_view::npos ? bytes.size() : end + 1), false);
+            if (end == std::string_view::npos)
+                return;
+            bytes.remove_prefix(end + 1);
+        } else if (!continueLocked()) {
+            closeToLinesLocked();
+        }
     }
-    dropLocked(bytes);
+    if (!bytes.empty())
+        dropLocked(bytes, false);
 }
 
-void boundedLogFile::write(std::string_view bytes) {
+void boundedLogFile::write(std::string_view bytes, bool outside) {
     std::lock_guard lock(mutex_);
     // Bytes come as a pipe hands them over, cutting lines anywhere: the start
     // of a line waits for its end, so that the limit takes or drops it whole.
@@ -115,19 +198,25 @@ void boundedLogFile::write(std::string_view bytes) {
         if (!held_.empty()) {
             const size_t firstEnd = lines.find('\n');
             held_.append(lines.substr(0, firstEnd + 1));
-            linesLocked(held_);
+            linesLocked(held_, heldOutside_ || outside);
             held_.clear();
             lines.remove_prefix(firstEnd + 1);
         }
-        linesLocked(lines);
+        linesLocked(lines, outside);
         held_.assign(bytes.substr(lastEnd + 1));
     }
+    heldOutside_ = outside;
     // A line longer than the hold goes on in pieces.
     if (held_.size() > kLongestHeldLine) {
-        linesLocked(held_);
+        linesLocked(held_, outside);
         held_.clear();
     }
     writeCountLocked(false);
+}
+
+void boundedLogFile::continueInNextFiles(nextFileOpener_t opener) {
+    std::lock_guard lock(mutex_);
+    nextFile_ = std::move(opener);
 }
 
 void boundedLogFile::tick() {
@@ -138,7 +227,7 @@ void boundedLogFile::tick() {
 void boundedLogFile::finish() {
     std::lock_guard lock(mutex_);
     // A last line without its end.
-    linesLocked(held_);
+    linesLocked(held_, heldOutside_);
     held_.clear();
     writeCountLocked(true);
 }
@@ -146,11 +235,11 @@ void boundedLogFile::finish() {
 void boundedLogFile::writeCountLocked(bool always) {
     if (always && inDroppedLine_) {
         // The run ends inside a dropped line: it counts as one.
-        ++dropped_;
-        ++uncounted_;
+        ++(droppedOutside_ ? outsideDropped_ : dropped_);
+        ++(droppedOutside_ ? outsideUncounted_ : uncounted_);
         inDroppedLine_ = false;
     }
-    if (uncounted_ == 0)
+    if (uncounted_ == 0 && outsideUncounted_ == 0)
         return;
     const auto now = nowLocked();
     if (!always && now - lastCount_ < countInterval)
@@ -158,20 +247,32 @@ void boundedLogFile::writeCountLocked(bool always) {
     lastCount_ = now;
     // Past its reserve the file takes no more counts; the last one written
     // gives the total up to its time.
-    const uint64_t before = size_;
-    putNoteLocked("Log file limit of " + limitText(limit_) + ": " + numberText(uncounted_) +
-                  " lines dropped since the last count, " + numberText(dropped_) + " since the limit was reached");
-    if (size_ != before)
-        uncounted_ = 0;
+    if (outsideUncounted_ != 0) {
+        const uint64_t before = size_;
+        putNoteLocked(shareText() + ": " + countText(outsideUncounted_, "line") +
+                      " dropped since the last count, " + numberText(outsideDropped_) +
+                      " since the share was reached");
+        if (size_ != before)
+            outsideUncounted_ = 0;
+    }
+    if (uncounted_ != 0) {
+        const uint64_t before = size_;
+        putNoteLocked("Log file limit of " + limitText(limit_) + ": " + countText(uncounted_, "line") +
+                      " dropped since the last count, " + numberText(dropped_) + " since the limit was reached");
+        if (size_ != before)
+            uncounted_ = 0;
+    }
 }
 
 void boundedLogFile::setLimit(uint64_t limitBytes) {
     std::lock_guard lock(mutex_);
     limit_ = limitBytes;
     const uint64_t lineRoom = limit_ - countReserve(limit_);
+    if (shareReached_ && size_ < std::min(outsideShare(limit_), lineRoom))
+        shareReached_ = false;
     if (full_ && size_ < lineRoom)
         full_ = false;
-    else if (!full_ && size_ > lineRoom)
+    else if (!full_ && size_ > lineRoom && !(nextFile_ && linesSinceOpen_ > 0 && continueLocked()))
         closeToLinesLocked();
 }
 
@@ -185,12 +286,18 @@ uint64_t boundedLogFile::droppedLines() const {
     return dropped_;
 }
 
+uint64_t boundedLogFile::droppedOutsideLines() const {
+    std::lock_guard lock(mutex_);
+    return outsideDropped_;
+}
+
 uint64_t boundedLogFile::size() const {
     std::lock_guard lock(mutex_);
     return size_;
 }
 
 int boundedLogFile::descriptor() const {
+    std::lock_guard lock(mutex_);
     return fd_;
 }
 

@@ -1,10 +1,14 @@
 #pragma once
 // One log file that never grows past its limit. Lines go in while they fit;
-// the first one that does not closes the file to lines, and from then on
-// every line is dropped and counted. A short stretch at the end of the file
-// is kept for the counts: a line saying that the limit was reached, at once,
-// then the number of lines dropped, at most once a minute. A run writes one
-// file (no rolling), so the limit bounds the disk a run can take.
+// the first one that does not goes on in the next file of the run when the
+// owner gave a way to open one, and otherwise closes the file to lines, from
+// then on every line dropped and counted. A short stretch at the end of the
+// file is kept for the notes: a line saying that the limit was reached (and
+// where the lines go on), at once, then the number of lines dropped, at most
+// once a minute. Lines from outside the program's own code (scripts,
+// commands, libraries) take at most a share of each file, so that the
+// program's own lines always find room; theirs past it are dropped and
+// counted the same way.
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -18,6 +22,12 @@ namespace kvLog {
 constexpr uint64_t defaultLogFileLimitMb = 100;
 constexpr uint64_t defaultLogFileLimitBytes = defaultLogFileLimitMb << 20;
 
+// What the option of the log files' limit may say, in MB.
+constexpr int64_t minLogFileLimitMb = 1;
+constexpr int64_t maxLogFileLimitMb = 10240;
+// The option's value within that range.
+int64_t clampedLogFileLimitMb(int64_t mb);
+
 // Tells the minute of the counts; tests pass a clock of their own.
 using logClock_t = std::function<std::chrono::steady_clock::time_point()>;
 
@@ -25,6 +35,15 @@ class boundedLogFile {
 public:
     // Makes the text of a count into one whole line of the file's own layout.
     using lineMaker_t = std::function<std::string(const std::string& text)>;
+    // The file that continues a full one: its descriptor (opened for
+    // appending, -1 when none could be opened), its name for the note, and
+    // the text of its first line.
+    struct nextFile_t {
+        int fd = -1;
+        std::string name;
+        std::string firstLine;
+    };
+    using nextFileOpener_t = std::function<nextFile_t()>;
 
     // Takes over the descriptor (opened for appending), whose file may hold
     // lines already. An empty clock is the steady clock.
@@ -33,8 +52,12 @@ public:
     boundedLogFile(const boundedLogFile&) = delete;
     boundedLogFile& operator=(const boundedLogFile&) = delete;
 
-    // Lines (or the start of one, whose rest follows in the next call).
-    void write(std::string_view bytes);
+    // Lines (or the start of one, whose rest follows in the next call);
+    // outside: lines from outside the program's own code, held to the share.
+    void write(std::string_view bytes, bool outside = false);
+    // From here a full file goes on in the one the opener gives. Called on
+    // the writing thread with the file's lock held: it must not write here.
+    void continueInNextFiles(nextFileOpener_t opener);
     // Writes the count when lines were dropped and its minute is up.
     void tick();
     // Writes the count of lines dropped since the last one, whatever the
@@ -46,6 +69,8 @@ public:
 
     uint64_t limit() const;
     uint64_t droppedLines() const;
+    // Lines from outside dropped at the share of a file not full.
+    uint64_t droppedOutsideLines() const;
     // The file's size as written by this object.
     uint64_t size() const;
     // The descriptor the lines go to (still this object's).
@@ -53,6 +78,9 @@ public:
 
     // How much of a limit is kept for the counts.
     static uint64_t countReserve(uint64_t limitBytes);
+    // How much of a file lines from outside may fill.
+    static uint64_t outsideShare(uint64_t limitBytes);
+    static constexpr uint64_t kOutsideSharePercent = 80;
     // "100 MB", or "5000 bytes" for a limit of no whole megabytes.
     static std::string limitText(uint64_t limitBytes);
 
@@ -64,9 +92,12 @@ public:
 
 private:
     // Mutex held, all of them.
-    void linesLocked(std::string_view bytes);
-    void dropLocked(std::string_view bytes);
+    void linesLocked(std::string_view bytes, bool outside);
+    void outsideLinesLocked(std::string_view bytes);
+    void dropLocked(std::string_view bytes, bool outside);
     void closeToLinesLocked();
+    bool continueLocked();
+    std::string shareText() const;
     void writeCountLocked(bool always);
     void putNoteLocked(const std::string& text);
     void putLocked(std::string_view bytes);
@@ -81,9 +112,16 @@ private:
     bool full_ = false;          // closed to lines
     bool atLineStart_ = true;    // the file ends with a whole line
     std::string held_;           // the start of a line whose end has not come
+    bool heldOutside_ = false;   // ... from outside the program's code
     bool inDroppedLine_ = false; // the last bytes dropped did not end their line
+    bool droppedOutside_ = false; // ... and were counted at the share
     uint64_t dropped_ = 0;       // since the limit was reached
     uint64_t uncounted_ = 0;     // since the last count line
+    bool shareReached_ = false;  // this file takes no more lines from outside
+    uint64_t outsideDropped_ = 0;   // at the share, since it was first reached
+    uint64_t outsideUncounted_ = 0; // since the last count line
+    uint64_t linesSinceOpen_ = 0;   // lines this file took since it was opened
+    nextFileOpener_t nextFile_;
     std::chrono::steady_clock::time_point lastCount_{};
 };
 

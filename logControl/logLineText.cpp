@@ -1,5 +1,6 @@
 #include "logControl/logLineText.h"
 
+#include <charconv>
 #include <cstdint>
 
 namespace kvLog {
@@ -58,6 +59,17 @@ std::string oneLineText(std::string_view text) {
         }
     }
     return out;
+}
+
+std::string countText(uint64_t count, std::string_view noun) {
+    char buffer[24];
+    const auto done = std::to_chars(buffer, buffer + sizeof buffer, count);
+    std::string text(buffer, done.ptr);
+    text += ' ';
+    text += noun;
+    if (count != 1)
+        text += 's';
+    return text;
 }
 
 } // namespace kvLog

@@ -3,6 +3,7 @@
 // extension's log call) goes into the log as one line of its own: line ends
 // and other control characters are shown escaped ("\n", "\r", "\x1b"), so no
 // such text can begin a line of the program's own form.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -13,5 +14,9 @@ namespace kvLog {
 // here. UTF-8 C1 controls and the line and paragraph separators are escaped
 // as "\u0085", "\u2028", "\u2029".
 std::string oneLineText(std::string_view text);
+
+// A count with its noun: "1 line", "0 lines", "2 lines" (noun in the singular,
+// its plural made with "s").
+std::string countText(uint64_t count, std::string_view noun);
 
 } // namespace kvLog

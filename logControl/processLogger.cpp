@@ -30,6 +30,38 @@ std::mutex g_loggerMutex;
 std::shared_ptr<spdlog::logger> g_logger; // guarded by g_loggerMutex
 std::shared_ptr<boundedFileSink> g_fileSink; // guarded by g_loggerMutex; null without a file
 thread_local const void* t_recordObject = nullptr;
+thread_local bool t_recordFromOutside = false;
+// The continued files' state; a leaf lock, taken under the file's.
+std::mutex g_continueMutex;
+std::string g_runId;                     // guarded by g_continueMutex
+std::string g_currentFile;               // guarded by g_continueMutex
+uint64_t g_fileSequence = 1;             // guarded by g_continueMutex
+std::function<void()> g_continuedHandler; // guarded by g_continueMutex
+
+std::string fileNameOf(const std::string& path) {
+    return std::filesystem::path(path).filename().string();
+}
+
+// Called by the full file, its lock held.
+boundedLogFile::nextFile_t openNextFile() {
+    std::function<void()> handler;
+    boundedLogFile::nextFile_t next;
+    {
+        std::lock_guard lock(g_continueMutex);
+        const std::string path = continuedLogFilePath(g_currentFile, g_fileSequence + 1);
+        next.fd = platform::openLogFile(path, false);
+        if (next.fd < 0)
+            return next;
+        ++g_fileSequence;
+        next.name = fileNameOf(path);
+        next.firstLine = (g_runId.empty() ? std::string() : g_runId + " ") + "continues " + fileNameOf(g_currentFile);
+        g_currentFile = path;
+        handler = g_continuedHandler;
+    }
+    if (handler)
+        handler();
+    return next;
+}
 
 spdlog::level::level_enum toSpdLevel(int32_t severity) {
     switch (severity) {
@@ -118,6 +150,12 @@ bool initProcessLogger(const std::string& filePath, int32_t maxSeverity, uint64_
                 maxSeverity, nullptr);
         return false;
     }
+    {
+        std::lock_guard lock(g_continueMutex);
+        g_currentFile = filePath;
+        g_fileSequence = 1;
+    }
+    file->continueInNextFiles(&openNextFile);
     install(std::make_shared<spdlog::logger>("kestrovin", file), maxSeverity, file);
     return true;
 }
@@ -142,6 +180,34 @@ void shutdownProcessLogger() {
         old->flush();
     if (file)
         file->finish();
+}
+
+void setLogRunId(const std::string& runId) {
+    std::lock_guard lock(g_continueMutex);
+    g_runId = runId;
+}
+
+std::string currentLogFile() {
+    {
+        std::lock_guard lock(g_loggerMutex);
+        if (!g_fileSink)
+            return {};
+    }
+    std::lock_guard lock(g_continueMutex);
+    return g_currentFile;
+}
+
+void setLogFileContinuedHandler(std::function<void()> handler) {
+    std::lock_guard lock(g_continueMutex);
+    g_continuedHandler = std::move(handler);
+}
+
+std::string continuedLogFilePath(const std::string& path, uint64_t sequence) {
+    constexpr std::string_view extension = ".log";
+    const std::string number = "." + std::to_string(sequence);
+    if (path.ends_with(extension))
+        return path.substr(0, path.size() - extension.size()) + number + std::string(extension);
+    return path + number;
 }
 
 void setLogFileLimit(uint64_t limitBytes) {
@@ -250,6 +316,18 @@ recordBuilder::~recordBuilder() {
         // A log statement never throws into the code that logs.
     }
     t_recordObject = nullptr;
+}
+
+bool currentRecordFromOutside() {
+    return t_recordFromOutside;
+}
+
+outsideLines::outsideLines() : was_(t_recordFromOutside) {
+    t_recordFromOutside = true;
+}
+
+outsideLines::~outsideLines() {
+    t_recordFromOutside = was_;
 }
 
 } // namespace kvLog

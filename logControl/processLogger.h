@@ -16,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -56,20 +57,32 @@ std::string claimLogFileBase(const std::string& prefix);
 
 // Starts the process logger writing to the given file (created with its
 // folders, opened close-on-exec), passing records up to maxSeverity, the file
-// bounded by limitBytes (boundedLogFile.h). Returns false when the file
+// bounded by limitBytes (boundedLogFile.h). A full file goes on in the next
+// of the run: "<name>.2.log", "<name>.3.log", ... for "<name>.log", its first
+// line the run id and the file it continues. Returns false when the file
 // cannot be opened; the logger then writes to standard error.
 bool initProcessLogger(const std::string& filePath, int32_t maxSeverity = verbose,
                        uint64_t limitBytes = defaultLogFileLimitBytes, logClock_t clock = {});
 // Logger without a file (tools, tests): records go to the added sinks only.
 void initProcessLoggerWithoutFile(int32_t maxSeverity = verbose);
 void shutdownProcessLogger();
+// The run id the first line of a continued log file names.
+void setLogRunId(const std::string& runId);
+// The file the logger writes now (empty without one).
+std::string currentLogFile();
+// Called when the logger's file went on in a new one, on the logging thread
+// with the logger's file held: it may not log or wait. Empty: nothing.
+void setLogFileContinuedHandler(std::function<void()> handler);
+// The name of the file that continues path the sequence-th time (2, 3, ...).
+std::string continuedLogFilePath(const std::string& path, uint64_t sequence);
 bool processLoggerExists();
 int32_t processLoggerMaxSeverity();
 void setProcessLoggerMaxSeverity(int32_t maxSeverity);
 // The limit of every log file of the run: the logger's file and the bounded
 // standard streams' (standardStreamLogs.h).
 void setLogFileLimit(uint64_t limitBytes);
-// Lines the logger's file dropped past its limit.
+// Lines the logger's file dropped: past its limit, and lines from outside
+// the program's own code past their share.
 uint64_t logFileDroppedLines();
 void addSink(const std::shared_ptr<spdlog::sinks::sink>& sink);
 void removeSink(const std::shared_ptr<spdlog::sinks::sink>& sink);
@@ -84,6 +97,23 @@ bool flushWithin(int waitMs);
 // The object address of the record being written on this thread; sinks read
 // it because spdlog's own message has no field for it.
 const void* currentRecordObject();
+// Whether the record being written on this thread carries text from outside
+// the program's own code (outsideLines below).
+bool currentRecordFromOutside();
+
+// While one lives, the records this thread writes carry text from outside
+// the program's own code (a script's lines, a library's): they take at most
+// the share of the log file such lines may fill (boundedLogFile.h).
+class outsideLines {
+public:
+    outsideLines();
+    ~outsideLines();
+    outsideLines(const outsideLines&) = delete;
+    outsideLines& operator=(const outsideLines&) = delete;
+
+private:
+    bool was_;
+};
 
 namespace detail {
 extern std::atomic<int32_t> g_maxSeverity; // 0 when no logger exists

@@ -80,8 +80,10 @@ bool boundStandardStreams(uint64_t limitBytes, logClock_t clock) {
     }
     streams->pump.run(
         [streams](int stream, const char* data, size_t size) {
+            // What comes through the pipes is a library's or a child's: the
+            // program's own notes reach the files past the pump.
             if (boundedLogFile* file = streams->files[stream].get())
-                file->write(std::string_view(data, size));
+                file->write(std::string_view(data, size), true);
         },
         [streams] {
             for (const auto& file : streams->files)

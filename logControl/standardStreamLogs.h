@@ -3,9 +3,11 @@
 // program has pointed descriptors 1 and 2 at them, everything written there,
 // with the C library or without it, by the program, a library or a child,
 // goes through a pipe that one thread empties into the file under its bound
-// (boundedLogFile.h). The files stay open on descriptors of their own
-// (platform::standardStreamFile), which write past the pump: a fault's note
-// written there is never dropped.
+// (boundedLogFile.h), as lines from outside the program's own code: they
+// fill at most the share of the file such lines may take. The files stay open
+// on descriptors of their own (platform::standardStreamFile), which write past
+// the pump: a fault's note written there is never dropped and finds the rest
+// of the file free.
 #include "logControl/boundedLogFile.h"
 
 #include <cstdint>

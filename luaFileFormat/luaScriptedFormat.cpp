@@ -55,6 +55,7 @@ std::unique_ptr<luascript::scriptExecContext> makeContext(const formats::fmtIOCo
     exec->setDebugContext(debug);
     exec->setScriptText(&script);
     exec->setScriptName(std::move(name));
+    exec->setLogOutputLimit(services.scriptLogOutputLimitBytes);
     if (context.getIOMode())
         exec->setTimeLimit(luaScriptedFormat::sessionTimeLimitMs);
     return exec;

@@ -85,6 +85,8 @@ void writeRunStart(const std::string& runId, int argc, char** argv) {
     std::fputs((runId + "\r\n").c_str(), stderr);
     std::fflush(stderr);
     KVLOG_I << runId;
+    // A log file that reaches its limit goes on in a new one, which names the run first.
+    kvLog::setLogRunId(runId);
 
     KVLOG_I << "Command line: " << (argc > 0 ? argv[0] : "");
     for (int i = 1; i < argc; ++i)

@@ -153,7 +153,9 @@ scriptExecContext::scriptExecContext(kvApp::kvApplication& app)
                                                 return tasks && tasks->isShuttingDown();
                                             },
                                             app.getScriptLibrary(), app.scriptMemoryLimitBytes(),
-                                            app.scriptOutputLimitBytes(), app.getScriptBackstop()}) {}
+                                            app.scriptOutputLimitBytes(), app.getScriptBackstop()}) {
+    logOutputLimitBytes_ = app.scriptLogOutputLimitBytes();
+}
 
 scriptExecContext::scriptExecContext(scriptRunServices_t services) : services_(std::move(services)) {
     luaState_ = lua_newstate(&allocate, this);
@@ -359,6 +361,9 @@ errRet scriptExecContext::run(const scriptPreinitializer_t& preinit, const scrip
     stoppedAtOutputLimit_ = false;
     written_ = 0;
     outputRefused_ = false;
+    loggedBytes_ = 0;
+    droppedLogLines_ = 0;
+    droppedLogBytes_ = 0;
     refusedFor_ = nullptr;
     ceilingRefused_ = false;
     stopRaised_ = false;
@@ -386,6 +391,7 @@ errRet scriptExecContext::run(const scriptPreinitializer_t& preinit, const scrip
     lua_sethook(L, nullptr, 0, 0);
     *static_cast<scriptExecContext**>(lua_getextraspace(L)) = nullptr;
     lastTick_ = platform::tickCountMs();
+    noteDroppedLogLines();
     if (dbg)
         dbg->addMessage(dbgMsgSystem, "Script execution completed. Duration: " +
                                           std::to_string(lastTick_ - startTick_) + " ms");
@@ -900,10 +906,36 @@ void scriptExecContext::emit(int32_t level, const std::string& text) {
         line.resize(cutAt(line, escapedTextBytes));
         line += cutMark;
     }
+    if (!takeLogLine(line.size()))
+        return;
+    const kvLog::outsideLines outside;
     if (level == dbgMsgWarning)
         SCLOG(::kvLog::warning, this) << "Script " << static_cast<const void*>(this) << " warn: " << line;
     else
         SCLOG(::kvLog::info, this) << "Script " << static_cast<const void*>(this) << " print: " << line;
+}
+
+// Every line of the run passes here on its way to the log: a line past the
+// run's bound is dropped and counted.
+bool scriptExecContext::takeLogLine(size_t bytes) {
+    const uint64_t before = loggedBytes_.fetch_add(bytes, std::memory_order_relaxed);
+    if (before + bytes <= logOutputLimitBytes_)
+        return true;
+    droppedLogLines_.fetch_add(1, std::memory_order_relaxed);
+    droppedLogBytes_.fetch_add(bytes, std::memory_order_relaxed);
+    return false;
+}
+
+// Once the run has ended (its commands with it): what its bound dropped.
+void scriptExecContext::noteDroppedLogLines() {
+    const uint64_t lines = droppedLogLines_.exchange(0, std::memory_order_relaxed);
+    const uint64_t bytes = droppedLogBytes_.exchange(0, std::memory_order_relaxed);
+    if (lines == 0)
+        return;
+    SCLOG(::kvLog::warning, this) << "Script " << static_cast<const void*>(this) << " (" << logName()
+                                  << "): " << kvLog::countText(lines, "line") << " of the run's output ("
+                                  << kvLog::countText(bytes, "byte") << ") dropped past its log bound of "
+                                  << kvLog::boundedLogFile::limitText(logOutputLimitBytes_);
 }
 
 // What the script writes to its standard output or error: a line of its own

@@ -87,6 +87,11 @@ public:
     // Names the script in the log and in its set-aside mark: its format,
     // which script, what the run is for.
     void setScriptName(std::string name) { scriptName_ = std::move(name); }
+    // What the run's lines (print, warn, its standard streams and its
+    // commands' output) may put into the log; the rest is dropped and
+    // counted in one line at the run's end. The editor's messages are not
+    // held to it.
+    void setLogOutputLimit(size_t bytes) { logOutputLimitBytes_ = bytes; }
     lua_State* state() const { return luaState_; }
 
     // Codes: 0 the script returned true; 1 it returned anything else (a
@@ -142,6 +147,8 @@ private:
     void pause(lua_State* L, lua_Debug* ar);
     void emit(int32_t level, const std::string& text);
     void emitStandard(bool error, const std::string& text);
+    bool takeLogLine(size_t bytes);
+    void noteDroppedLogLines();
     void checkLimits(lua_State* L);
     void noteStop(const char* reason);
     const char* limitReason();
@@ -177,6 +184,12 @@ private:
     bool stoppedAtShutdown_ = false;
     bool stoppedAtOutputLimit_ = false;
     bool refusedAsSetAside_ = false;
+    // What the run's lines put into the log, and what its bound dropped; the
+    // lines of a command may come from a thread of their own.
+    size_t logOutputLimitBytes_ = kvApp::defaultScriptLogOutputLimitMb << 20;
+    std::atomic<uint64_t> loggedBytes_{0};
+    std::atomic<uint64_t> droppedLogLines_{0};
+    std::atomic<uint64_t> droppedLogBytes_{0};
     // Bytes the run wrote to files, and whether its bound refused one write.
     size_t written_ = 0;
     bool outputRefused_ = false;

@@ -90,12 +90,14 @@ TEST_F(configurationTest, ApplicationTreeStoresDeclaredDefaults) {
     EXPECT_EQ(h.getLLong("app.script.memory", int64_t(-7)), 256);
     EXPECT_EQ(h.getLLong("app.script.output", int64_t(-7)), 1024);
     EXPECT_EQ(h.getLLong("app.logs.fileLimit", int64_t(-7)), 100);
+    EXPECT_EQ(h.getLLong("app.script.logOutput", int64_t(-7)), 1);
+    EXPECT_EQ(h.getLLong("app.logs.folderLimit", int64_t(-7)), 1024);
     std::string unset;
     EXPECT_FALSE(h.getString("app.uac.button", unset)); // a button stores nothing
 
     auto set = c->getDescriptorsByIndex(0, kvOptions::ownerApplication);
     ASSERT_TRUE(set);
-    EXPECT_EQ(set->size(), 28u);
+    EXPECT_EQ(set->size(), 30u);
     EXPECT_EQ(set->ownerId(), "kvtest");
     EXPECT_EQ(set->title(), dt::trString("Application", "kvApp::kvAppConfiguration"));
     auto fonts = set->findByShortKey("gui.fontsz");
@@ -150,7 +152,7 @@ TEST_F(configurationTest, FormatTablesAreAddedAndRemovedByUserData) {
     auto c = makeConfiguration(sources);
     c->buildFormatConfigurationsTable({"bufr", "BUFR", "formats::bufr"}, &registry);
     auto set = c->getDescriptorsByUid("", kvOptions::ownerApplication);
-    EXPECT_EQ(set->size(), 30u);
+    EXPECT_EQ(set->size(), 32u);
     auto bufr = set->findByShortKey("fmtc.bufr.table");
     ASSERT_TRUE(bufr);
     EXPECT_EQ(bufr->key(), "app.fmtc.bufr.table");
@@ -414,7 +416,7 @@ TEST_F(configurationTest, ApplyToDescriptorsVisitsLiveOwnersInOrder) {
     EXPECT_EQ(seen, (std::vector<std::string>{"msess0", "msess1"}));
 
     auto all = c->getAllDescriptors();
-    EXPECT_EQ(all->size(), 28u + 56u + 56u);
+    EXPECT_EQ(all->size(), 30u + 56u + 56u);
 }
 
 TEST_F(configurationTest, TableHandlerHookIsCalledOnlyOnceInstalled) {

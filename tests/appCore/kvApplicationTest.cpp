@@ -10,6 +10,7 @@
 #include "application/taskControl.h"
 #include "options/kvOptionsHolder.h"
 #include "support/tempDir.h"
+#include "support/traceLog.h"
 #include "support/waitUntil.h"
 
 #include <gtest/gtest.h>
@@ -316,6 +317,39 @@ TEST_F(kvApplicationTest, RecoveryFilePathsFollowTheStoreOption) {
     EXPECT_EQ(app->makeRecoveryFilePath(1), "tF/appRecovery.rf2");
     app->getOptions()->setString("app.recovery.store.path", "/var/reco", false);
     EXPECT_EQ(app->makeRecoveryFilePath(0), "/var/reco/appRecovery.rf1");
+}
+
+// Fault: a log file limit of 2^44 MB or more wrapped to 0 and the run's logs
+// went silent; 0 and -5 became 100 MB; 20 GB was taken as it was. Now the
+// option is read within 1 MB to 10 GB, a value outside clamped with a line
+// naming the value used.
+TEST_F(kvApplicationTest, TheLogFileLimitIsReadWithinItsRange) {
+    const struct {
+        int64_t option; // MB
+        uint64_t bytes;
+        const char* line;
+    } rows[] = {
+        {int64_t{1} << 44, uint64_t{10} << 30,
+         "Option app.logs.fileLimit of 17592186044416 MB lies outside 1 MB to 10240 MB: the log files' limit is "
+         "10240 MB"},
+        {20480, uint64_t{10} << 30,
+         "Option app.logs.fileLimit of 20480 MB lies outside 1 MB to 10240 MB: the log files' limit is 10240 MB"},
+        {0, uint64_t{1} << 20,
+         "Option app.logs.fileLimit of 0 MB lies outside 1 MB to 10240 MB: the log files' limit is 1 MB"},
+        {-5, uint64_t{1} << 20,
+         "Option app.logs.fileLimit of -5 MB lies outside 1 MB to 10240 MB: the log files' limit is 1 MB"},
+    };
+    auto app = makeApp({"prog", "--app", "tH"}, true);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.option);
+        kvTest::traceLog log({"zmapp"});
+        app->getOptions()->setLLong("app.logs.fileLimit", row.option, false);
+        EXPECT_EQ(app->logFileLimitBytes(), row.bytes);
+        size_t lines = 0;
+        for (const std::string& message : log.messages())
+            lines += message.ends_with(row.line) ? 1 : 0;
+        EXPECT_EQ(lines, 1u);
+    }
 }
 
 // ---- Options recovery block ----------------------------------------------------

@@ -5,6 +5,7 @@
 #include "support/waitUntil.h"
 
 #include "application/taskControl.h"
+#include "logControl/processLogger.h"
 
 #include <algorithm>
 #include <atomic>
@@ -19,6 +20,8 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
+
+KV_LOG_GROUP("tLgClnr", "Logs cleaner component test", 4);
 
 namespace fs = std::filesystem;
 using hwLog = logsCleanerAppComp::hardwareLog_t;
@@ -37,19 +40,20 @@ TEST(logsCleanerAppCompPaths, ListIsBuiltFromTheHardwareSets) {
         std::vector<logsCleanerAppComp::cleanPath_t> expected;
     };
     const pathsCase cases[] = {
-        {"no hardware: the hardware defaults", {}, {{"./zmLogs/", ".log", 8192 * mb, 30.0}}},
+        // The program's folder has a total of its own (1 GB unless the option says otherwise).
+        {"no hardware: the hardware defaults", {}, {{"./zmLogs/", ".log", 1024 * mb, 30.0}}},
         {"sets without options",
          {{"", "hw0/cur.hwbl", std::nullopt, std::nullopt}},
-         {{"hw0/", ".hwbl", 8192 * mb, 30.0}, {"./zmLogs/", ".log", 8192 * mb, 30.0}}},
+         {{"hw0/", ".hwbl", 8192 * mb, 30.0}, {"./zmLogs/", ".log", 1024 * mb, 30.0}}},
         {"a shared folder keeps the first set's limits; sizes below 100 MB count as 100",
          {{"", "hw/a.hwbl", 10.0, 50}, {"hw", "hw/b.hwbl", 20.0, 500}},
-         {{"hw/", ".hwbl", 100 * mb, 10.0}, {"./zmLogs/", ".log", 100 * mb, 10.0}}},
+         {{"hw/", ".hwbl", 100 * mb, 10.0}, {"./zmLogs/", ".log", 1024 * mb, 10.0}}},
         {"the first age limit of at least a day fixes the program's",
          {{"", "a/x.hwbl", 0.5, 200}, {"", "b/x.hwbl", 7.0, 300}, {"", "c/x.hwbl", 9.0, 400}},
          {{"a/", ".hwbl", 200 * mb, 0.5},
           {"b/", ".hwbl", 300 * mb, 7.0},
           {"c/", ".hwbl", 400 * mb, 9.0},
-          {"./zmLogs/", ".log", 200 * mb, 7.0}}},
+          {"./zmLogs/", ".log", 1024 * mb, 7.0}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -109,6 +113,34 @@ TEST_F(logsCleanerAppCompTest, PassChainsOverEveryFolderAndKeepsCurrentFiles) {
     EXPECT_TRUE(waitGone({"prog/old.log", "hw1/old.hwbl", "hw2/sub/old.hwbl"}));
     for (const char* kept : {"prog/current.log", "hw1/cur.hwbl", "hw2/cur.hwbl", "hw2/fresh.hwbl"})
         EXPECT_TRUE(exists(kept)) << kept;
+}
+
+// Fault: the program's log folder was cleaned once, at the start, and only
+// by the hardware sets' size; a run of months grows it without bound once its
+// log goes on in new files. Now a run's log that goes on in a new file brings
+// a pass that keeps the folder within its own total.
+TEST_F(logsCleanerAppCompTest, ALogThatGoesOnInANewFileBringsAPassWithinTheFoldersTotal) {
+    const std::string old = path("prog/logFile_old.log");
+    fs::create_directories(root_ / "prog");
+    std::ofstream(old, std::ios::binary) << std::string(mb, 'o');
+    fs::last_write_time(old, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    const std::string current = path("prog/logFile_run.log");
+    // The folder's total: this run's two files (1 MB and about 0.6 MB) fit,
+    // the older run's file beside them does not.
+    constexpr uint64_t total = 2 * mb;
+    logsCleanerAppComp comp(tasks_, {}, {current}, path("prog") + "/", total);
+    kvLog::setLogFileContinuedHandler([&comp] { comp.requestPass(); });
+    struct handlerReset_t {
+        ~handlerReset_t() { kvLog::setLogFileContinuedHandler({}); }
+    } handlerReset;
+    ASSERT_TRUE(kvLog::initProcessLogger(current, kvLog::verbose, mb));
+    const std::string text(1000, 'r');
+    for (int i = 0; i < 1600; ++i)
+        KVLOG_I << "run line " << i << " " << text;
+    kvLog::shutdownProcessLogger();
+    EXPECT_TRUE(waitGone({"prog/logFile_old.log"}));
+    EXPECT_TRUE(exists("prog/logFile_run.log"));
+    EXPECT_TRUE(exists("prog/logFile_run.2.log"));
 }
 
 TEST_F(logsCleanerAppCompTest, WithoutHardwareOnlyOldProgramLogsGo) {

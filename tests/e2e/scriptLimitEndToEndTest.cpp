@@ -814,7 +814,16 @@ INSTANTIATE_TEST_SUITE_P(
                      .script = kCommandStreams.c_str(),
                      .messages = {kShutdown, kTooLong},
                      .goesOn = true,
-                     .logged = {std::string("Stdout: ") + kForgedLine, std::string("Stderr: ") + kForgedFault}}),
+                     .logged = {std::string("Stdout: ") + kForgedLine, std::string("Stderr: ") + kForgedFault}},
+        // Before, a print loop filled the log (80 MB in 3 s) and from then on
+        // every line of the program was dropped. Now the run's lines stop at
+        // its log bound, counted at its end; the step's and the report's own
+        // lines after it are in the log.
+        singleCall_t{.name = "printFlood",
+                     .script = "local s = string.rep('x', 1017) while true do print(s) end",
+                     .messages = {kShutdown, kTooLong},
+                     .goesOn = true,
+                     .logged = {"dropped past its log bound of 1 MB"}}),
     [](const ::testing::TestParamInfo<singleCall_t>& info) { return std::string(info.param.name); });
 
 // A script held in a call that nothing a run charges: os.getenv of a name

@@ -1,8 +1,11 @@
 // Fault: a library thread calling the log callback in a loop grew the run's
 // log by 13 MB/s with no end; the log cleaner leaves the current file alone,
-// so one library filled the disk in hours. Now the log stops taking lines at
-// its limit and a line counts the ones it dropped, once a minute by the log's
-// clock (the test's own here).
+// so one library filled the disk in hours. Now the library's lines stop at
+// their share of the log and a line counts the ones it dropped, once a minute
+// by the log's clock (the test's own here). Fault: once a flood or a long run
+// had filled the log, every line of the program itself was dropped until the
+// next start. Now the program's own lines still find room after a flood, and
+// a file full of them goes on in the next file of the run.
 #include "extensions/loadedExtension.h"
 #include "extensionsTestSupport.h"
 #include "logControl/processLogger.h"
@@ -16,6 +19,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+KV_LOG_GROUP("tLogFld", "Log flood test", 4);
 
 namespace {
 
@@ -78,21 +83,27 @@ TEST_F(extLogFlood, ALibraryFloodingTheLogStopsAtItsLimitAndItsDroppedLinesAreCo
     });
     library.join();
     kvLog::flush();
-    EXPECT_LE(kvTest::fileText(logPath_).size(), limit);
+    // The library's lines take at most 80 % of the file: 838,860 bytes.
+    EXPECT_LE(kvTest::fileText(logPath_).size(), limit * 4 / 5 + 4096);
     EXPECT_EQ(kvTest::occurrences(kvTest::fileText(logPath_),
-                                  "Log file limit of 1 MB reached: lines from here on are dropped, and their count is "
-                                  "written once a minute"),
+                                  "Log file share for lines from scripts, commands and libraries (80 % of 1 MB) "
+                                  "reached: their lines from here on are dropped, and their count is written once a "
+                                  "minute"),
               1u);
     EXPECT_TRUE(counts().empty()) << "the count waits for its minute";
+    // The program's own line after the flood is in the file.
+    KVLOG_E << "the program's own error after the flood";
+    kvLog::flush();
+    EXPECT_EQ(kvTest::occurrences(kvTest::fileText(logPath_), "the program's own error after the flood\n"), 1u);
 
     // The minute is up: the next record (dropped itself) brings the count.
     minutes_ += 1;
     logWrite(global, 4, "flood.cpp", 1, "flood", text.c_str());
     const uint64_t dropped = floodLines + 1 - kept();
     ASSERT_EQ(counts().size(), 1u);
-    EXPECT_TRUE(counts()[0].ends_with("Log file limit of 1 MB: " + std::to_string(dropped) +
-                                      " lines dropped since the last count, " + std::to_string(dropped) +
-                                      " since the limit was reached"))
+    EXPECT_TRUE(counts()[0].ends_with("Log file share for lines from scripts, commands and libraries (80 % of 1 MB): " +
+                                      std::to_string(dropped) + " lines dropped since the last count, " +
+                                      std::to_string(dropped) + " since the share was reached"))
         << counts()[0];
     EXPECT_EQ(kvLog::logFileDroppedLines(), dropped);
 
@@ -104,10 +115,40 @@ TEST_F(extLogFlood, ALibraryFloodingTheLogStopsAtItsLimitAndItsDroppedLinesAreCo
     EXPECT_EQ(counts().size(), 1u);
     kvLog::shutdownProcessLogger();
     ASSERT_EQ(counts().size(), 2u);
-    EXPECT_TRUE(counts()[1].ends_with("Log file limit of 1 MB: 5 lines dropped since the last count, " +
-                                      std::to_string(dropped + 5) + " since the limit was reached"))
+    EXPECT_TRUE(counts()[1].ends_with("Log file share for lines from scripts, commands and libraries (80 % of 1 MB): "
+                                      "5 lines dropped since the last count, " +
+                                      std::to_string(dropped + 5) + " since the share was reached"))
         << counts()[1];
     EXPECT_LE(kvTest::fileText(logPath_).size(), limit);
+    manager_.reset();
+}
+
+// A file limit of 1 MB reached by the program's own lines: the run goes on in
+// a second file, which names the run and the file it continues first.
+TEST_F(extLogFlood, OrdinaryLinesPastTheLimitGoOnInTheNextFileOfTheRun) {
+    constexpr uint64_t limit = uint64_t{1} << 20;
+    ASSERT_TRUE(kvLog::initProcessLogger(logPath_, kvLog::verbose, limit));
+    kvLog::setLogRunId("runId:1_2_3x");
+    // About 1.6 MB: more than one file, less than two.
+    const std::string text(1000, 'o');
+    constexpr size_t lines = 1500;
+    for (size_t i = 0; i < lines; ++i)
+        KVLOG_I << "ordinary " << i << " " << text;
+    kvLog::shutdownProcessLogger();
+
+    const std::string first = kvTest::fileText(logPath_);
+    const std::string second = kvTest::fileText(folder_.path() / "zmLogs" / "logFile_flood.2.log");
+    EXPECT_LE(first.size(), limit);
+    EXPECT_LE(second.size(), limit);
+    ASSERT_FALSE(second.empty());
+    const std::string last = first.substr(first.rfind('\n', first.size() - 2) + 1);
+    EXPECT_TRUE(last.ends_with("Log file limit of 1 MB reached: the log goes on in logFile_flood.2.log\n")) << last;
+    const std::string head = second.substr(0, second.find('\n'));
+    EXPECT_TRUE(head.ends_with("runId:1_2_3x continues logFile_flood.log")) << head;
+    // Every line in one file or the other, none dropped, no third file.
+    EXPECT_EQ(kvTest::occurrences(first + second, "] ordinary "), lines);
+    EXPECT_FALSE(std::filesystem::exists(folder_.path() / "zmLogs" / "logFile_flood.3.log"));
+    kvLog::setLogRunId({});
     manager_.reset();
 }
 

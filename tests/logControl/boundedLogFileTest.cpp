@@ -150,4 +150,19 @@ TEST(boundedLogFile, CountsNeverPassTheLimit) {
     EXPECT_EQ(file.droppedLines(), 1000u - (limit - limit / 16) / 100 + 1);
 }
 
+// Fault: a flood without a line end was counted as "1 lines".
+TEST(boundedLogFile, AFloodWithoutALineEndIsCountedAsOneLine) {
+    kvTest::tempDir folder("kvBoundedLog");
+    const std::string path = (folder.path() / "run.log").string();
+    constexpr uint64_t limit = 4096;
+    kvLog::boundedLogFile file(platform::openLogFile(path, true), limit,
+                               [](const std::string& text) { return text + "\n"; });
+    file.write(std::string(100000, 'x'));
+    file.finish();
+    EXPECT_EQ(kvTest::occurrences(kvTest::fileText(path),
+                                  "Log file limit of 4096 bytes: 1 line dropped since the last count, 1 since the "
+                                  "limit was reached\n"),
+              1u);
+}
+
 } // namespace

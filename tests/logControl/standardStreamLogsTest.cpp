@@ -1,8 +1,9 @@
 // Fault: raw writes to descriptors 1 and 2 (a library's code, a child, a
 // script's streams) grew the run's ".stdout.log" and ".error.log" without
-// bound. Now they reach the files through the program, which stops each file
-// at its limit and counts the lines it drops; the fault path's note, written
-// to the error file's own descriptor, still gets in.
+// bound. Now they reach the files through the program, which stops them at
+// their share of each file (80 % of its limit) and counts the lines it drops;
+// the fault path's note, written to the error file's own descriptor, still
+// gets in, within the limit.
 #include "support/childWait.h"
 #include "support/programLogs.h"
 #include "support/tempDir.h"
@@ -52,7 +53,7 @@ TEST(standardStreamLogs, RawFloodsOfBothStreamsStopAtTheLimitAndAreCounted) {
         const std::string text = kvTest::fileText(folder.path() / "zmLogs" / (std::string("logFile_flood") + suffix));
         const std::string note = "Top-Level Exception Occured!";
         const bool errors = std::string(suffix) == ".error.log";
-        EXPECT_LE(text.size(), limit + (errors ? note.size() + 1 : 0));
+        EXPECT_LE(text.size(), limit);
         const std::vector<std::string> lines = linesOf(text);
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines.front(), "first line");
@@ -63,8 +64,8 @@ TEST(standardStreamLogs, RawFloodsOfBothStreamsStopAtTheLimitAndAreCounted) {
             if (line == "first line" || line.rfind("flood line ", 0) == 0) {
                 EXPECT_EQ(line.size(), line == "first line" ? 10u : 99u) << "a whole line";
                 ++kept;
-            } else if (line.find("Log file limit of 1 MB reached: lines from here on are dropped") !=
-                       std::string::npos) {
+            } else if (line.find("Log file share for lines from scripts, commands and libraries (80 % of 1 MB) "
+                                 "reached: their lines from here on are dropped") != std::string::npos) {
                 reached.push_back(line);
             } else if (line.find(" lines dropped since the last count, ") != std::string::npos) {
                 counts.push_back(line);
@@ -75,8 +76,9 @@ TEST(standardStreamLogs, RawFloodsOfBothStreamsStopAtTheLimitAndAreCounted) {
         // of every line not kept.
         const std::string dropped = std::to_string(written - kept);
         ASSERT_EQ(counts.size(), 1u);
-        EXPECT_TRUE(counts[0].ends_with(" Log file limit of 1 MB: " + dropped + " lines dropped since the last count, " +
-                                        dropped + " since the limit was reached"))
+        EXPECT_TRUE(counts[0].ends_with(" Log file share for lines from scripts, commands and libraries (80 % of 1 MB): " +
+                                        dropped + " lines dropped since the last count, " + dropped +
+                                        " since the share was reached"))
             << counts[0];
         EXPECT_EQ(kvTest::occurrences(text, note), errors ? 1u : 0u);
     }

@@ -1389,6 +1389,53 @@ TEST(scriptExecContext, AScriptsTextIsOneLogLine) {
     }
 }
 
+// Fault: a report step's print loop filled the 100 MB log in seconds, and
+// from then on every line of the program itself was dropped. Now a run's
+// lines stop at the run's log bound; the rest are counted in one line at the
+// run's end, the program's own.
+TEST(scriptExecContext, ARunsLinesStopAtItsLogBound) {
+    const struct {
+        const char* name;
+        std::string text;
+        size_t bound;        // 0: the default
+        const char* prefix;  // of each of the run's lines
+        size_t kept;         // lines of 1024 bytes within the bound
+        std::string dropped; // the end of the run's count line
+    } rows[] = {
+        // "Print: " and 1017 bytes: 1024 lines fill 1 MB, 1976 of 3000 are left.
+        {"print", "for i = 1, 3000 do print(string.rep('x', 1017)) end", 0, "print: Print: ", 1024,
+         "1976 lines of the run's output (2023424 bytes) dropped past its log bound of 1 MB"},
+        // "Stderr: " and 1016 bytes, a bound of 4 MB: 4096 lines, 904 of 5000 left.
+        {"standard error", "for i = 1, 5000 do io.stderr:write(string.rep('e', 1016)) end", 4u << 20,
+         "warn: Stderr: ", 4096, "904 lines of the run's output (925696 bytes) dropped past its log bound of 4 MB"},
+        // One line past the bound.
+        {"one line past", "for i = 1, 1025 do print(string.rep('x', 1017)) end", 0, "print: Print: ", 1024,
+         "1 line of the run's output (1024 bytes) dropped past its log bound of 1 MB"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        kvTest::traceLog log({"scexecCtx"});
+        scriptExecContext context(scriptRunServices_t{});
+        if (row.bound != 0)
+            context.setLogOutputLimit(row.bound);
+        context.setScriptName("test script");
+        context.setScriptText(&row.text);
+        context.setTimeLimit(0);
+        EXPECT_EQ(context.exec({}, nullptr).code, 1);
+        size_t kept = 0;
+        std::vector<std::string> counts;
+        for (const std::string& message : log.messages()) {
+            kept += message.find(row.prefix) != std::string::npos ? 1 : 0;
+            if (message.find(" of the run's output (") != std::string::npos)
+                counts.push_back(message);
+        }
+        EXPECT_EQ(kept, row.kept);
+        EXPECT_EQ(counts.size(), 1u);
+        if (!counts.empty())
+            EXPECT_TRUE(counts[0].ends_with(" (test script): " + row.dropped)) << counts[0];
+    }
+}
+
 // Fault: the bytes a scripted export wrote to a file were charged to the
 // memory ceiling and never given back: an export larger than the ceiling
 // failed with "not enough memory" though nothing was held. Now a file's bytes
