@@ -601,6 +601,10 @@ struct separateCase_t {
     bool cut = false;
 };
 
+void PrintTo(const separateCase_t& row, std::ostream* out) {
+    *out << row.name;
+}
+
 class SeparateFilesRestore : public AppRecoveryCtlTest,
                              public ::testing::WithParamInterface<separateCase_t> {
 protected:
