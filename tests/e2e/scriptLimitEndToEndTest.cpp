@@ -819,7 +819,8 @@ INSTANTIATE_TEST_SUITE_P(
                      .messages = {kShutdown, kTooLong},
                      .goesOn = true,
                      .setup = kCommandStreams.c_str(),
-                     .logged = {std::string("Stdout: ") + kForgedLine, std::string("Stderr: ") + kForgedFault}}),
+                     .logged = {std::string("Stdout: ") + kForgedLine,
+                                std::string("Stderr: ") + kForgedFault}}),
     [](const ::testing::TestParamInfo<singleCall_t>& info) { return std::string(info.param.name); });
 
 // A script held in a call that nothing a run charges: os.getenv of a name
