@@ -203,8 +203,8 @@ command_t startCommand(const std::string& command, int childIn, int childOut, in
         if (given[target] >= 0)
             posix_spawn_file_actions_adddup2(&actions, given[target], target);
         else
-            posix_spawn_file_actions_addopen(&actions, target, "/dev/null", target == STDIN_FILENO ? O_RDONLY : O_WRONLY,
-                                             0);
+            posix_spawn_file_actions_addopen(&actions, target, "/dev/null",
+                                             target == STDIN_FILENO ? O_RDONLY : O_WRONLY, 0);
     }
     posix_spawn_file_actions_adddup2(&actions, status[1], reaperStatusFd);
     posix_spawn_file_actions_addclosefrom_np(&actions, reaperStatusFd + 1);
@@ -333,7 +333,8 @@ int waitDescriptors(descriptorWait_t* descriptors, size_t count, int timeoutMs) 
     count = std::min(count, std::size(polled));
     for (size_t i = 0; i < count; ++i) {
         descriptors[i].ready = false;
-        polled[i] = pollfd{descriptors[i].fd, static_cast<short>(descriptors[i].forWriting ? POLLOUT : POLLIN), 0};
+        polled[i] =
+            pollfd{descriptors[i].fd, static_cast<short>(descriptors[i].forWriting ? POLLOUT : POLLIN), 0};
     }
     const int ready = ::poll(polled, count, timeoutMs);
     if (ready > 0) {

@@ -10,10 +10,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstddef>
-#include <cstdint>
 #include <chrono>
 #include <csignal>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -387,8 +387,8 @@ pid_t scriptSystemAccess::spawn(const char* command, int childIn, int childOut, 
         errno = error;
         return -1;
     }
-    const platform::command_t started =
-        platform::startCommand(command, childIn, childOut >= 0 ? childOut : logged[0][1], logged[1][1], graceMs);
+    const platform::command_t started = platform::startCommand(
+        command, childIn, childOut >= 0 ? childOut : logged[0][1], logged[1][1], graceMs);
     const int error = errno;
     for (auto& ends : logged) {
         platform::closeDescriptor(ends[1]);
@@ -417,14 +417,16 @@ int scriptSystemAccess::startFailed(lua_State* L, const char* name, bool reaperU
     const std::string reaper = platform::commandReaperProgram();
     static std::atomic<bool> logged{false};
     if (!logged.exchange(true))
-        KVLOG_AT(execLogGroup(), ::kvLog::error, nullptr) << "Script commands cannot run: the command reaper " << (reaper.empty() ? "(unknown)" : reaper)
-                << " cannot be started: " << platform::systemErrorText(error);
+        KVLOG_AT(execLogGroup(), ::kvLog::error, nullptr)
+            << "Script commands cannot run: the command reaper " << (reaper.empty() ? "(unknown)" : reaper)
+            << " cannot be started: " << platform::systemErrorText(error);
     luaL_pushfail(L);
     if (name)
         lua_pushfstring(L, "%s: the command reaper %s cannot be started: %s", name, reaper.c_str(),
                         std::strerror(error));
     else
-        lua_pushfstring(L, "the command reaper %s cannot be started: %s", reaper.c_str(), std::strerror(error));
+        lua_pushfstring(L, "the command reaper %s cannot be started: %s", reaper.c_str(),
+                        std::strerror(error));
     lua_pushinteger(L, error);
     return 3;
 }
@@ -484,7 +486,8 @@ void scriptSystemAccess::takeText(output_t& output, bool error, const char* data
     while (size > 0) {
         const auto* end = static_cast<const char*>(std::memchr(data, '\n', size));
         const size_t length = end ? static_cast<size_t>(end - data) : size;
-        const size_t taken = std::min(length, standardTextBytes - std::min(output.line.size(), standardTextBytes));
+        const size_t taken =
+            std::min(length, standardTextBytes - std::min(output.line.size(), standardTextBytes));
         output.line.append(data, taken);
         output.cut = output.cut || taken < length;
         if (!end)

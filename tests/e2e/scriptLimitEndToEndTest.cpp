@@ -650,11 +650,13 @@ const std::string kJobsOfAReturnedCommand =
 const std::string kJobsOfARunningCommand =
     "os.execute([[" + kvTest::escapingJobs("621.7395") + "; " + kvTest::markedSleep("00.7395") + "]])";
 // A command that kills its reaper and returns: its jobs come to the program.
+// It runs before the mark: none is left when the call has returned.
 const std::string kJobsOfAKilledReaper =
-    "os.execute([[" + kvTest::escapingJobs("624.7397") + "; kill -KILL $PPID]]) while true do end";
-// A command writing lines of the program's own form to its standard output and error.
+    "os.execute([[" + kvTest::escapingJobs("624.7397") + "; kill -KILL $PPID]])";
+// A command writing lines of the program's own form to its standard output
+// and error; it runs before the mark, so that the termination never comes inside it.
 const std::string kCommandStreams = std::string("os.execute([[printf 'c\\n%s\\n' '") + kForgedLine +
-                                    "'; printf 'd\\n%s\\n' '" + kForgedFault + "' >&2]]) while true do end";
+                                    "'; printf 'd\\n%s\\n' '" + kForgedFault + "' >&2]])";
 const std::string kJobsOfAnUnclosedPipe = "io.popen([[" + kvTest::escapingJobs("623.7396") + "; " +
                                           kvTest::markedSleep("00.7396") + "]]) while true do end";
 
@@ -756,13 +758,15 @@ INSTANTIATE_TEST_SUITE_P(
                      .goesOn = true,
                      .started = "621.7395",
                      .ready = "600.7395"},
-        // Before, the jobs outlived the run and the program: the killed
-        // reaper had left them to the system.
+        // Before, the call returned while the jobs ran on, and they outlived
+        // the run and the program: the killed reaper had left them to the system.
         singleCall_t{.name = "jobsOfACommandThatKilledItsReaper",
-                     .script = kJobsOfAKilledReaper.c_str(),
+                     .script = "while true do end",
                      .messages = {kShutdown, kTooLong},
                      .goesOn = true,
-                     .started = "624.7397"},
+                     .setup = kJobsOfAKilledReaper.c_str(),
+                     .started = "624.7397",
+                     .noneAtMark = true},
         // The run ends with the command still running, its pipe never closed.
         singleCall_t{.name = "jobsOfAnUnclosedPipeAtTheRunsEnd",
                      .script = kJobsOfAnUnclosedPipe.c_str(),
@@ -811,10 +815,12 @@ INSTANTIATE_TEST_SUITE_P(
                       std::string("Stdout: o\\n") + kForgedFault}},
         // Before, the command wrote them raw into the program's standard output and error logs.
         singleCall_t{.name = "commandStreams",
-                     .script = kCommandStreams.c_str(),
+                     .script = "while true do end",
                      .messages = {kShutdown, kTooLong},
                      .goesOn = true,
-                     .logged = {std::string("Stdout: ") + kForgedLine, std::string("Stderr: ") + kForgedFault}},
+                     .setup = kCommandStreams.c_str(),
+                     .logged = {std::string("Stdout: ") + kForgedLine,
+                                std::string("Stderr: ") + kForgedFault}},
         // Before, a print loop filled the log (80 MB in 3 s) and from then on
         // every line of the program was dropped. Now the run's lines stop at
         // its log bound, counted at its end; the step's and the report's own

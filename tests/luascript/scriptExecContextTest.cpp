@@ -1272,7 +1272,8 @@ TEST(scriptExecContext, AReaperThatCannotStartIsNamed) {
         const std::filesystem::path reaper = folder / "kvcmdreaper";
         if (row.present) {
             std::ofstream(reaper) << "#!/bin/sh\n";
-            std::filesystem::permissions(reaper, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+            std::filesystem::permissions(reaper,
+                                         std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
         }
         const pid_t started = kvTest::startProgram(
             {program.string(),
@@ -1364,8 +1365,8 @@ TEST(scriptExecContext, AScriptsTextIsOneLogLine) {
         {"io.stdout:write('s', 1, 2.5, '\\27[2K')", "print: Stdout: s12.5\\x1b[2K"},
         // A command's standard output and error: the run's, a line of the log each.
         {"os.execute([[printf 'o\\n%s\\r\\n' '" + forged + "']])", "print: Stdout: " + forged + "\\r"},
-        {"local f = io.popen([[printf 'e\\n%s' '" + forged + "' >&2; printf out]]) assert(f:read('a') == 'out') "
-         "f:close()",
+        {"local f = io.popen([[printf 'e\\n%s' '" + forged +
+             "' >&2; printf out]]) assert(f:read('a') == 'out') f:close()",
          "warn: Stderr: " + forged},
         {"error('e\\n" + forged + "', 0)", "message = e\\n" + forged},
         {"error('e\\r\\n" + forged + "', 0)", "message = e\\r\\n" + forged},
