@@ -4,12 +4,14 @@
 #include "gui/guiUtils/guiLogGroups.h"
 
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpacerItem>
 #include <QStyle>
 #include <QTextDocument>
@@ -48,28 +50,33 @@ constexpr standardButtonText_t standardButtons[] = {
 };
 
 constexpr int iconSize = 32;
+// The box's frame, margins and the spacing beside the icon, generously.
+constexpr int textMargins = 100;
 constexpr QChar zeroWidthSpace(u'\u200B');
 
-// The text with a break opportunity after every wrapLength characters without
-// a blank: a long entry or path quoted in it wraps within the box instead of
-// making the box wider than the screen.
-QString breakable(const QString& text, int wrapLength) {
+// The text with a break opportunity wherever a run without a blank would
+// grow wider than room: a long entry or path quoted in it wraps within the
+// screen instead of making the box wider than the screen.
+QString breakable(const QString& text, const QFontMetrics& metrics, int room) {
     QString out;
-    out.reserve(text.size() + text.size() / wrapLength);
     int run = 0;
-    for (const QChar c : text) {
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
         if (c.isSpace()) {
             run = 0;
-        } else if (run >= wrapLength && !c.isLowSurrogate()) {
-            out += zeroWidthSpace;
-            run = 0;
+        } else if (!c.isLowSurrogate()) {
+            const int advance = metrics.horizontalAdvance(text.mid(i, c.isHighSurrogate() ? 2 : 1));
+            if (run > 0 && run + advance > room) {
+                out += zeroWidthSpace;
+                run = 0;
+            }
+            run += advance;
         }
         out += c;
-        if (!c.isSpace())
-            ++run;
     }
     return out;
 }
+
 constexpr int refreshMs = 100;
 
 QPixmap standardIcon(const QWidget* widget, QStyle::StandardPixmap kind) {
@@ -126,8 +133,8 @@ void msgBox::showCritical(const QString& text, const QString& title) {
 }
 
 void msgBox::setText(const QString& text) {
-    // A rich text keeps its markup whole.
-    textLabel_->setText(Qt::mightBeRichText(text) ? text : breakable(text, wrapLength));
+    text_ = text;
+    textLabel_->setText(text);
     textLabel_->setWordWrap(text.length() > wrapLength);
 }
 
@@ -248,6 +255,12 @@ void msgBox::buildButtons() {
 }
 
 void msgBox::fitSize() {
+    // A word wider than the screen leaves room for the icon and the margins;
+    // a rich text keeps its markup whole.
+    if (const QScreen* shown = screen(); shown && textLabel_->wordWrap() && !Qt::mightBeRichText(text_)) {
+        const int room = shown->availableGeometry().width() - iconSize - textMargins;
+        textLabel_->setText(breakable(text_, textLabel_->fontMetrics(), std::max(room, minimumButtonWidth)));
+    }
     const QRect textRect = textLabel_->fontMetrics().boundingRect(textLabel_->text());
     const int textBound = std::max(100, textRect.width() + 60);
     int sum = 16;

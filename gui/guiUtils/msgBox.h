@@ -120,4 +120,6 @@ private:
     std::function<bool()> keepOpenFn_;
     std::function<QString()> titleFn_;
     int result_ = 0;
+    // As given to setText; the label may show it with places to wrap added.
+    QString text_;
 };

@@ -59,7 +59,7 @@ emailRecipientEditor::emailRecipientEditor(kvOptions::tableDescriptorHandlerBase
     grid->addWidget(hidden_, 2, 1, 1, 2);
     note_ = new QLabel(this);
     note_->hide();
-    layout->insertWidget(1, note_);
+    layout->insertWidget(0, note_);
     ok_ = new QPushButton(tr("OK"), this);
     cancel_ = new QPushButton(tr("Cancel"), this);
     buttons->addWidget(ok_, 2);

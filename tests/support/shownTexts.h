@@ -192,7 +192,8 @@ inline languageAllowances_t commonAllowances() {
 // The words of the text foreign to the language: Latin words in a Russian
 // text, Cyrillic ones in an English text. File names and paths are kept.
 inline QStringList foreignWords(const QString& text, bool russian, const languageAllowances_t& allowed) {
-    QString rest = text;
+    // A zero-width space only marks where a long word may wrap.
+    QString rest = QString(text).remove(QChar(u'\u200B'));
     for (const QString& phrase : allowed.phrases)
         if (!phrase.isEmpty())
             rest.replace(phrase, " ");

@@ -87,7 +87,8 @@ inline int textWidth(const QFontMetrics& metrics, QString text) {
 
 inline int longestWord(const QFont& font, const QString& text) {
     int widest = 0;
-    for (const QString& word : text.split(QRegularExpression("\\s+"), Qt::SkipEmptyParts))
+    // A zero-width space is a place to wrap, as a blank is.
+    for (const QString& word : text.split(QRegularExpression("[\\s\\x{200B}]+"), Qt::SkipEmptyParts))
         widest = std::max(widest, lineWidth(font, word));
     return widest;
 }

@@ -52,7 +52,7 @@ objectDescriptionEditor::objectDescriptionEditor(kvOptions::tableDescriptorHandl
     grid->addWidget(description_, 1, 1, 1, 2);
     note_ = new QLabel(this);
     note_->hide();
-    layout->insertWidget(1, note_);
+    layout->insertWidget(0, note_);
 
     okButton_ = new QPushButton(tr("OK"), this);
     cancelButton_ = new QPushButton(tr("Cancel"), this);

@@ -66,9 +66,10 @@ int defaultsOf(QWidget* box) {
     return static_cast<int>(std::count_if(buttons.begin(), buttons.end(), [](QPushButton* b) { return b->isDefault(); }));
 }
 
+// The label showing the text; the zero-width spaces that let a long word wrap show nothing.
 QLabel* textLabelOf(QWidget* box, const QString& text) {
     for (auto* label : box->findChildren<QLabel*>())
-        if (label->text() == text)
+        if (QString(label->text()).remove(QChar(u'\u200B')) == text)
             return label;
     return nullptr;
 }
