@@ -302,9 +302,13 @@ std::vector<char*> argumentVector(const std::vector<std::string>& argv) {
 
 // This process's environment with the entries given (the ready signal's
 // descriptor among them), each in place of this process's own of the same
-// name; the strings stay this process's and the caller's.
+// name; a ready signal's variable of this process's own never reaches the
+// child. The strings stay this process's and the caller's.
 std::vector<char*> childEnvironment(const std::vector<const std::string*>& entries) {
+    const std::string readyName = std::string(kReadySignalVariable) + "=";
     const auto replaced = [&](const char* entry) {
+        if (std::strncmp(entry, readyName.c_str(), readyName.size()) == 0)
+            return true;
         for (const std::string* given : entries) {
             const size_t length = given->find('=');
             if (std::strncmp(entry, given->c_str(), length) == 0 && entry[length] == '=')

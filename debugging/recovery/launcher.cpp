@@ -104,9 +104,10 @@ std::string howItEnded(const platform::childEnd_t& end, int faultSignal) {
 std::string howItEnded(const platform::childEnd_t& end, int faultSignal, const runReports_t& reports) {
     switch (reports.faultPlace) {
     case platform::childReport_t::killedFromOutside:
+        // The crash handler's 128 + n is no fault here.
         return "was sent " + platform::signalName(reports.outsideSignal) +
                " by another process (a kill from outside, which its error log names) and " +
-               howItEnded(end, 0);
+               (faultSignal != 0 ? "ended with exit code " + kvUtils::integerText(end.code) : howItEnded(end, 0));
     case platform::childReport_t::faultInProgram:
         return howItEnded(end, faultSignal) + "; its error log places the fault in the program's code";
     case platform::childReport_t::faultInSystemLibrary:

@@ -229,7 +229,7 @@ TEST_F(extensionCrashEndToEnd, EveryWayALibrarySpoilsTheStartEndsWithoutIt) {
                       std::string::npos)
                 << errorLog();
         }
-        if (std::string(r.library) == "quietexit") {
+        if (std::string(r.library) == "quietexit" && !r.killed) {
             const std::string leftOut =
                 "; the program died 3 times in a row within 15 min of its window and nothing named the cause, so "
                 "the next start leaves out every extension library it loaded: ";
