@@ -161,6 +161,15 @@ TEST_F(stuckShutdownEndToEnd, AStuckWorkerEndsTheShutDownWithTheFlightKept) {
         EXPECT_EQ(occurrences(log, "Stuck task: \"" + stuckTask + "\""), 1u) << log;
         EXPECT_EQ(occurrences(log, "Shut-down ends with exit code 37"), 1u) << log;
         EXPECT_EQ(occurrences(log, "Host ended"), 0u) << "the stuck worker's objects were not taken down";
+        if (c.editor) // for the record: what the program says of the run it could not end
+            for (const char* what : {"Restart declined: ", "Script editor closed in ", "Shutdown waiting gave up",
+                                     "Workers still running", "Stuck task: ", "Shut-down ends with exit code"}) {
+                const size_t at = log.find(what);
+                if (at == std::string::npos)
+                    continue;
+                const size_t begin = log.rfind('\n', at) == std::string::npos ? 0 : log.rfind('\n', at) + 1;
+                std::cout << log.substr(begin, log.find('\n', at) - begin) << "\n";
+            }
 
         // The flight is in the recovery files for the next start, and the configuration was saved.
         size_t kept = 0;

@@ -104,7 +104,8 @@ void runStuckEditor(kvApp::kvApplication& app, archive::stationHosts_t& hosts, Q
             QApplication::quit();
         });
     }
-    QPointer<QLuaEditorDialog> editor = new QLuaEditorDialog(app, QLuaEditorDialog::services_t{hosts.formatsKeeper});
+    QPointer<QLuaEditorDialog> editor =
+        new QLuaEditorDialog(app, QLuaEditorDialog::services_t{hosts.formatsKeeper, {}});
     editor->openScriptObject("class:lua-script\r\ncomponent-id:U2\r\ntype:file-fmt\r\nfile-fmt-id:lua_sfmt_cmp."
                              "U2\r\nsub-object:script.export",
                              true);
