@@ -64,8 +64,8 @@ protected:
         const kvTest::e2eFlight_t flight = kvTest::sharedE2eFlight();
         ASSERT_TRUE(flight.present()) << flight.hwbl << " is written by CTest's setup test e2eFlight";
         if (exportScript.empty()) {
-            ASSERT_TRUE(
-                programStart::writeDemoConfiguration(kAppId, flight.truth, (folder / "arch").string() + "/", 1));
+            ASSERT_TRUE(programStart::writeDemoConfiguration(kAppId, flight.truth,
+                                                             (folder / "arch").string() + "/", 1));
         } else {
             std::map<std::string, double> model;
             ASSERT_TRUE(programStart::readModelStation(flight.truth, model));
@@ -135,8 +135,8 @@ TEST_F(stuckShutdownEndToEnd, AStuckWorkerEndsTheShutDownWithTheFlightKept) {
         ASSERT_GT(launcher, 0);
         // The editor row: written once the editor holding the stuck run is destroyed, before
         // the mend never (its close waited on the GUI thread for the run).
-        ASSERT_TRUE(kvTest::waitUntil([&] { return fs::exists(folder / "stuck") && !fileText(folder / "stuck").empty(); },
-                                      180))
+        ASSERT_TRUE(kvTest::waitUntil(
+            [&] { return fs::exists(folder / "stuck") && !fileText(folder / "stuck").empty(); }, 180))
             << fileText(folder / "terminal.txt") << fileText(folder / "zmLogs" / "host.log");
         const auto stuckAt = fs::last_write_time(folder / "stuck");
         if (c.editor)
@@ -157,13 +157,15 @@ TEST_F(stuckShutdownEndToEnd, AStuckWorkerEndsTheShutDownWithTheFlightKept) {
         const std::string log = fileText(folder / "zmLogs" / "host.log");
         EXPECT_EQ(occurrences(log, "Host started"), 1u) << "not restarted";
         EXPECT_EQ(occurrences(log, "Shutdown waiting gave up"), 1u) << log;
-        const std::string stuckTask = c.editor ? "Script editor test run" : "Application events async executor";
+        const std::string stuckTask =
+            c.editor ? "Script editor test run" : "Application events async executor";
         EXPECT_EQ(occurrences(log, "Stuck task: \"" + stuckTask + "\""), 1u) << log;
         EXPECT_EQ(occurrences(log, "Shut-down ends with exit code 37"), 1u) << log;
         EXPECT_EQ(occurrences(log, "Host ended"), 0u) << "the stuck worker's objects were not taken down";
         if (c.editor) // for the record: what the program says of the run it could not end
-            for (const char* what : {"Restart declined: ", "Script editor closed in ", "Shutdown waiting gave up",
-                                     "Workers still running", "Stuck task: ", "Shut-down ends with exit code"}) {
+            for (const char* what :
+                 {"Restart declined: ", "Script editor closed in ", "Shutdown waiting gave up",
+                  "Workers still running", "Stuck task: ", "Shut-down ends with exit code"}) {
                 const size_t at = log.find(what);
                 if (at == std::string::npos)
                     continue;

@@ -182,9 +182,11 @@ void QLuaEditorDialog::doRun(openedScript_t* script, int runType) {
     if (!session && application_.sessionsCount() > 0)
         session = application_.getSession(0);
     script->workerDone = std::make_shared<std::atomic<bool>>(false);
-    auto run = std::make_unique<workerRun_t>(workerRun_t{application_, services_.formats, syncCaller_, this, context,
-                                                         script->kind, script->object, std::move(session)});
-    script->worker = std::make_unique<std::thread>(&QLuaEditorDialog::workerProc, std::move(run), script->workerDone);
+    auto run =
+        std::make_unique<workerRun_t>(workerRun_t{application_, services_.formats, syncCaller_, this, context,
+                                                  script->kind, script->object, std::move(session)});
+    script->worker =
+        std::make_unique<std::thread>(&QLuaEditorDialog::workerProc, std::move(run), script->workerDone);
     dbgTimer_.setInterval(debugTickMs);
     dbgTimer_.start();
 }
@@ -560,7 +562,7 @@ void QLuaEditorDialog::executionFmtImport(const workerRun_t& run) {
         return;
     auto table = std::make_shared<meteoSession::telemetryDataClass>(false, true, "_temp_");
     auto io = std::make_shared<formats::fmtIOContext_t>(sourceOf(run.session), table, 0, format.get(),
-                                                         run.application.formatIO(), "");
+                                                        run.application.formatIO(), "");
     io->setParentObject(context);
     const bool helpRun = context->getRunType() == luascript::scriptRunHelp;
     io->setLoadWithoutFile(helpRun);
@@ -585,7 +587,7 @@ void QLuaEditorDialog::executionFmtExport(const workerRun_t& run) {
         return;
     const auto table = run.session ? run.session->getTelemetryData() : nullptr;
     auto io = std::make_shared<formats::fmtIOContext_t>(sourceOf(run.session), table, 1, format.get(),
-                                                         run.application.formatIO(), "");
+                                                        run.application.formatIO(), "");
     io->setParentObject(context);
     std::stringstream out;
     context->setExecState(luascript::dbgStateRunning);

@@ -18,15 +18,15 @@
 // Its log is zmLogs/host.log; it writes "stuck" once the event thread is
 // blocked, or once the editor holding the stuck run has been destroyed (the
 // milliseconds from the close to then inside).
-#include "application/appEvents.h"
 #include "appCore/kvApplication.h"
+#include "application/appEvents.h"
 #include "archive/archiveHost.h"
+#include "dataContainers/telemetryDataClass.h"
+#include "debugging/recovery/appRecoveryCtl.h"
 #include "gui/guiUtils/guiStartup.h"
 #include "gui/widgets/lua/QLuaEditorDialog.h"
 #include "logControl/processLogger.h"
-#include "debugging/recovery/appRecoveryCtl.h"
 #include "meteoSessions/MeteoSessionController.h"
-#include "dataContainers/telemetryDataClass.h"
 #include "meteoSessions/msStateControl/stateControllerFlyUp.h"
 #include "platform/terminationSignals.h"
 #include "programStart/programStart.h"
@@ -106,9 +106,10 @@ void runStuckEditor(kvApp::kvApplication& app, archive::stationHosts_t& hosts, Q
     }
     QPointer<QLuaEditorDialog> editor =
         new QLuaEditorDialog(app, QLuaEditorDialog::services_t{hosts.formatsKeeper, {}});
-    editor->openScriptObject("class:lua-script\r\ncomponent-id:U2\r\ntype:file-fmt\r\nfile-fmt-id:lua_sfmt_cmp."
-                             "U2\r\nsub-object:script.export",
-                             true);
+    editor->openScriptObject(
+        "class:lua-script\r\ncomponent-id:U2\r\ntype:file-fmt\r\nfile-fmt-id:lua_sfmt_cmp."
+        "U2\r\nsub-object:script.export",
+        true);
     actionNamed(*editor, "Run test")->trigger();
     enum { running, stopped, declined, closing } step = running;
     std::chrono::steady_clock::time_point closedAt;

@@ -355,10 +355,10 @@ TEST_F(scriptEditor, ClosingATabOrTheWindowDuringAnEndlessLoopReturnsAtOnce) {
     const std::filesystem::path started = folder_.path() / "callStarted";
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        const std::string text = row.stuck ? "io.open([[" + started.string() +
-                                                 "]], 'w'):close()\nos.getenv('" + heldCallName +
-                                                 "')\nreturn true\n"
-                                           : std::string(endlessExport);
+        const std::string text = row.stuck
+                                     ? "io.open([[" + started.string() + "]], 'w'):close()\nos.getenv('" +
+                                           heldCallName + "')\nreturn true\n"
+                                     : std::string(endlessExport);
         app_->getOptions()->setString(std::string("compOpts.") + formatUid + ".script.export", text, false);
         // Lets the held call go at the latest this long after the close began:
         // before, the close came back only then.
