@@ -2,6 +2,7 @@
 
 #include "debugging/recovery/appRecoveryCtl.h"
 #include "support/childWait.h"
+#include "support/processFiles.h"
 #include "support/programProcess.h"
 #include "support/tempDir.h"
 #include "support/waitUntil.h"
@@ -13,7 +14,9 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <optional>
 #include <spawn.h>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -581,13 +584,16 @@ pid_t spawnIgnoringChildEnds(const fs::path& cwd, const std::vector<std::string>
     return pid;
 }
 
-// Whether the process ignores SIGCHLD, as /proc tells.
-bool ignoresChildEnds(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);)
+// Whether the process ignores SIGCHLD, as /proc tells; none once it has ended.
+std::optional<bool> ignoresChildEnds(pid_t pid) {
+    const std::optional<std::string> status = kvTest::processFile(pid, "status");
+    if (!status)
+        return std::nullopt;
+    std::istringstream lines(*status);
+    for (std::string line; std::getline(lines, line);)
         if (line.starts_with("SigIgn:"))
             return ((std::stoull(line.substr(7), nullptr, 16) >> (SIGCHLD - 1)) & 1) != 0;
-    return false;
+    return std::nullopt;
 }
 
 // The whole program as the user starts it: the application process killed
@@ -622,7 +628,8 @@ TEST_F(LauncherTest, KilledApplicationIsRestartedAndATerminationRequestEndsBoth)
 
         const pid_t first = waitingRun(release, 0);
         ASSERT_GT(first, 0);
-        EXPECT_FALSE(ignoresChildEnds(first)) << "the application process waits for its commands";
+        EXPECT_EQ(ignoresChildEnds(first), std::optional<bool>(false))
+            << "the application process waits for its commands";
         ASSERT_EQ(::kill(first, SIGKILL), 0);
         const pid_t second = waitingRun(release, 1);
         ASSERT_GT(second, 0);

@@ -20,6 +20,7 @@
 #include "support/programLogs.h"
 #include "support/stationFolderTest.h"
 #include "support/waitUntil.h"
+#include "support/processFiles.h"
 #include "support/programProcess.h"
 #include "utilities/numberText.h"
 
@@ -36,6 +37,7 @@
 #include <chrono>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <thread>
 #include <string>
@@ -906,13 +908,13 @@ protected:
 
     // Waits until the process has ended, its peak resident size (kB) seen meanwhile; false when it did not.
     static bool waitForEnd(pid_t pid, int seconds, long& peakKb) {
-        const std::string status = "/proc/" + std::to_string(pid) + "/status";
         return kvTest::waitUntil(
             [&] {
-                std::ifstream in(status);
-                const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-                if (text.empty() || text.find("State:\tZ") != std::string::npos)
+                // Read as one: a process that ends meanwhile fails the read, and counts as ended.
+                const std::optional<std::string> status = kvTest::processFile(pid, "status");
+                if (!status || status->empty() || status->find("State:\tZ") != std::string::npos)
                     return true;
+                const std::string& text = *status;
                 const size_t at = text.find("VmHWM:");
                 if (at != std::string::npos)
                     peakKb = std::max(

@@ -5,6 +5,7 @@
 #include "logControl/processLogger.h"
 #include "platform/dynamicLibrary.h"
 #include "support/inheritedDescriptors.h"
+#include "support/processFiles.h"
 #include "support/tempDir.h"
 #include "support/waitUntil.h"
 
@@ -15,6 +16,8 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -30,28 +33,23 @@ namespace fs = std::filesystem;
 // The probe this process started: a child running the probe program.
 pid_t probeChild() {
     std::error_code ec;
-    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
-        const std::string name = entry.path().filename();
+    for (fs::directory_iterator entry("/proc", ec), end; !ec && entry != end; entry.increment(ec)) {
+        const std::string name = entry->path().filename();
         if (name.find_first_not_of("0123456789") != std::string::npos)
             continue;
-        std::ifstream stat(entry.path() / "stat");
-        std::string pid, comm, state;
+        const pid_t pid = static_cast<pid_t>(std::stol(name));
+        // A process that ended meanwhile is not the probe.
+        const std::optional<std::string> stat = kvTest::processFile(pid, "stat");
+        if (!stat)
+            continue;
+        std::istringstream fields(*stat);
+        std::string number, comm, state;
         long parent = 0;
-        stat >> pid >> comm >> state >> parent;
+        fields >> number >> comm >> state >> parent;
         if (parent == ::getpid() && comm == "(kvextprobe)")
-            return static_cast<pid_t>(std::stol(pid));
+            return pid;
     }
     return -1;
-}
-
-// Whether the process has the file mapped (the library's start-up code runs).
-bool maps(pid_t pid, const std::string& path) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/maps");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.find(path) != std::string::npos)
-            return true;
-    return false;
 }
 
 TEST(libraryProbe, TheProbeHoldsOnlyTheLibraryAndItsAnswerBesidesTheStandardStreams) {
@@ -73,15 +71,22 @@ TEST(libraryProbe, TheProbeHoldsOnlyTheLibraryAndItsAnswerBesidesTheStandardStre
     const std::string library = std::string(KV_TEST_EXT_DIR) + "/kv_ext_x64_loopctor.so";
     const int fd = ::open(library.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
+    // Made by the library's start-up code once it runs: by then the loader has
+    // closed what it opened to map the library (seen mapped, it may not have).
+    const fs::path started = folder.path() / "ctorRuns";
+    ::setenv("KV_TEST_CTOR_MARK", started.c_str(), 1);
     auto probe = std::async(std::launch::async, [fd] { return platform::probeLibraryFile(fd, 120000); });
     pid_t child = -1;
     const bool running = kvTest::waitUntil(
         [&] {
             child = probeChild();
-            return child > 0 && maps(child, fs::canonical(library).string());
+            return child > 0 && fs::exists(started);
         },
         60);
-    std::vector<std::string> held = running ? kvTest::descriptorsOf(child) : std::vector<std::string>{};
+    ::unsetenv("KV_TEST_CTOR_MARK");
+    std::vector<std::string> held;
+    if (running)
+        held = kvTest::descriptorsOf(child).value_or(std::vector<std::string>{"the probe ended"});
     if (child > 0)
         ::kill(child, SIGKILL);
     const platform::libraryProbe_t result = probe.get();

@@ -2,13 +2,17 @@
 // Which of a process's descriptors a child holds: each descriptor above 2 of
 // a running process with what it is open on, and those a child started
 // plainly (posix_spawn without file actions, as a library's own code starts
-// one) inherits from this process.
+// one) inherits from this process. A child that could not be started, or
+// ended before it was looked at, fails the test: its absence holds nothing.
+#include "support/processFiles.h"
 #include "support/waitUntil.h"
+
+#include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdint>
-#include <filesystem>
 #include <fstream>
+#include <optional>
 #include <spawn.h>
 #include <sstream>
 #include <string>
@@ -23,16 +27,16 @@ extern char** environ;
 namespace kvTest {
 
 // "<descriptor> -> <target>" for every descriptor above 2 of the process;
-// the system files a program opens for itself (under /usr/) left out.
-inline std::vector<std::string> descriptorsOf(pid_t pid) {
-    namespace fs = std::filesystem;
+// the system files a program opens for itself (under /usr/) left out. None
+// once the process has ended.
+inline std::optional<std::vector<std::string>> descriptorsOf(pid_t pid) {
+    const auto descriptors = processDescriptors(pid);
+    if (!descriptors)
+        return std::nullopt;
     std::vector<std::string> held;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
-        const std::string number = entry.path().filename();
+    for (const auto& [number, target] : *descriptors) {
         if (number == "0" || number == "1" || number == "2")
             continue;
-        const std::string target = fs::read_symlink(entry.path(), ec).string();
         if (target.rfind("/usr/", 0) == 0)
             continue;
         held.push_back(number + " -> " + target);
@@ -61,26 +65,34 @@ inline std::vector<std::string> socketsOnPort(const std::string& table, uint16_t
 }
 
 // What a plainly started child holds above 2, read once it runs its own
-// program; one entry "no child" when none could be started.
+// program; one entry "no child", and a failure of the test, when none could
+// be started or looked at.
 inline std::vector<std::string> descriptorsAPlainChildInherits() {
-    namespace fs = std::filesystem;
     pid_t pid = -1;
     char program[] = "sleep";
     char seconds[] = "60";
     char* argv[] = {program, seconds, nullptr};
-    if (::posix_spawn(&pid, "/bin/sleep", nullptr, nullptr, argv, environ) != 0)
+    if (::posix_spawn(&pid, "/bin/sleep", nullptr, nullptr, argv, environ) != 0) {
+        ADD_FAILURE() << "no child could be started";
         return {"no child"};
+    }
     const bool running = waitUntil(
         [&] {
-            std::error_code ec;
-            return fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec).filename() == "sleep";
+            const std::optional<std::string> program = processLink(pid, "exe");
+            return program && program->ends_with("/sleep");
         },
         30);
-    std::vector<std::string> held = running ? descriptorsOf(pid) : std::vector<std::string>{"no child"};
+    std::optional<std::vector<std::string>> held;
+    if (running)
+        held = descriptorsOf(pid);
     ::kill(pid, SIGKILL);
     int status = 0;
     ::waitpid(pid, &status, 0);
-    return held;
+    if (!held) {
+        ADD_FAILURE() << "the child did not run its program, or ended before it was looked at";
+        return {"no child"};
+    }
+    return *held;
 }
 
 } // namespace kvTest

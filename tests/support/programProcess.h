@@ -2,6 +2,7 @@
 // Programs of the build started as a user starts them, in a folder of the
 // test, on the offscreen display; what they print goes to a file. The test
 // waits for them with waitChild (childWait.h).
+#include "support/processFiles.h"
 #include "support/programLogs.h"
 
 #include <dirent.h>
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,9 +52,9 @@ inline pid_t startProgram(std::vector<std::string> args, const std::filesystem::
 }
 
 // The ids of the processes (other than this one) working in the folder whose
-// command line holds every one of the words. Tests poll it every few
-// milliseconds while programs start: plain system calls, nothing allocated for
-// a process working elsewhere.
+// command line holds every one of the words; one that ends while it is looked
+// at is left out. Tests poll it every few milliseconds while programs start:
+// plain system calls, nothing allocated for a process working elsewhere.
 inline std::vector<pid_t> processesIn(const std::filesystem::path& folder,
                                       const std::vector<std::string>& words = {}) {
     std::vector<pid_t> found;
@@ -73,14 +75,15 @@ inline std::vector<pid_t> processesIn(const std::filesystem::path& folder,
         if (length < 0 || size_t(length) != wanted.size() ||
             wanted.compare(0, wanted.size(), link, size_t(length)) != 0)
             continue;
-        std::snprintf(path, sizeof path, "/proc/%ld/cmdline", pid);
-        std::string line = fileText(path);
-        for (char& c : line)
+        std::optional<std::string> line = processFile(pid_t(pid), "cmdline");
+        if (!line)
+            continue;
+        for (char& c : *line)
             if (c == '\0')
                 c = ' ';
         bool all = true;
         for (const auto& w : words)
-            all = all && line.find(w) != std::string::npos;
+            all = all && line->find(w) != std::string::npos;
         if (all)
             found.push_back(pid_t(pid));
     }
@@ -89,21 +92,19 @@ inline std::vector<pid_t> processesIn(const std::filesystem::path& folder,
 }
 
 // How many processes have a command line that holds the text (a zombie has
-// none); a process that ends while its line is read counts as gone, where a
-// stream reading /proc would throw.
+// none); a process that ends while its line is read counts as gone.
 inline size_t processesWith(const std::string& text) {
     size_t count = 0;
     DIR* proc = ::opendir("/proc");
     if (!proc)
         return count;
-    char path[64];
     while (const dirent* entry = ::readdir(proc)) {
         char* end = nullptr;
         const long pid = std::strtol(entry->d_name, &end, 10);
         if (end == entry->d_name || *end != '\0' || pid <= 0)
             continue;
-        std::snprintf(path, sizeof path, "/proc/%ld/cmdline", pid);
-        if (fileText(path).find(text) != std::string::npos)
+        const std::optional<std::string> line = processFile(pid_t(pid), "cmdline");
+        if (line && line->find(text) != std::string::npos)
             ++count;
     }
     ::closedir(proc);

@@ -102,7 +102,7 @@ void QLuaEditorDialog::openedScript_t::unlinkContext(
 
 QLuaEditorDialog::QLuaEditorDialog(kvApp::kvApplication& application, services_t services)
     : QMainWindow(nullptr), application_(application), services_(std::move(services)),
-      syncCaller_(&application, this) {
+      syncCaller_(std::make_shared<syncEventCaller>(&application, this)) {
     setWindowTitle(tr("Script editor"));
     setMinimumSize(minimumWidthPx, minimumHeightPx);
     const auto options = application_.getOptions();
@@ -237,7 +237,7 @@ QLuaEditorDialog::QLuaEditorDialog(kvApp::kvApplication& application, services_t
 
 QLuaEditorDialog::~QLuaEditorDialog() {
     // Workers waiting for the GUI thread return at once from here on.
-    syncCaller_.stop();
+    syncCaller_->stop();
     dbgTimer_.stop();
     helpTimer_.stop();
     for (const scriptPtr& script : scripts_)
@@ -437,21 +437,26 @@ void QLuaEditorDialog::updateActions() {
     updateDebugActions();
 }
 
+void QLuaEditorDialog::letWorkerGo(openedScript_t& script) {
+    if (!script.worker)
+        return;
+    if (script.worker->joinable()) {
+        if (script.workerDone && script.workerDone->load())
+            script.worker->join();
+        else
+            script.worker->detach();
+    }
+}
+
 void QLuaEditorDialog::releaseScript(openedScript_t& script) {
     if (script.worker && script.worker->joinable()) {
-        // The worker's last call may be queued for this thread: the context is
-        // closed first (that call then does nothing), and the queued calls are
-        // served until the worker has ended, so the join never waits on us.
+        // The run is told to stop and its late calls to the window do
+        // nothing; it ends by itself, as soon as the call it is in returns.
         if (const auto context = script.debugContext) {
             context->close();
             context->setRunCommand(luascript::dbgCmdStop);
         }
-        QEvent serve(static_cast<QEvent::Type>(syncEventCaller::eventType));
-        while (script.workerDone && !script.workerDone->load()) {
-            syncCaller_.processEvent(&serve);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        script.worker->join();
+        letWorkerGo(script);
     }
     script.worker.reset();
     if (pendingList_ && pendingList_ == script.messages) {
@@ -559,7 +564,7 @@ void QLuaEditorDialog::showHelpDialog() {
 // ---- events and life ----------------------------------------------------------------
 
 bool QLuaEditorDialog::eventFilter(QObject* watched, QEvent* event) {
-    if (syncCaller_.processEvent(event))
+    if (syncCaller_->processEvent(event))
         return true;
     return QMainWindow::eventFilter(watched, event);
 }

@@ -5,7 +5,9 @@
 // messages. At most one exists: the main interface controller makes and owns
 // it; an accepted close lets it go. Everything runs on the GUI thread
 // except the test runs' worker threads, which reach the window only through
-// its syncEventCaller.
+// its syncEventCaller. The window never waits for a run: one it lets go of
+// (a run stuck in one call) ends in its own thread, holding only what it
+// shares, and the application's shut-down waits for it as for its tasks.
 #include "gui/guiUtils/syncEventCaller.h"
 #include "gui/widgets/config/scriptEditorWindow.h"
 #include "luascript/scriptObjectDescription.h"
@@ -88,8 +90,8 @@ public:
         std::weak_ptr<luascript::scriptDebugContext> linkedContext;
         int kind = kindPlain;
         std::unique_ptr<std::thread> worker;
-        // Set by the worker as its last act, so that a GUI thread waiting for
-        // it can keep serving its calls instead of blocking in join.
+        // Set by the worker as its last act: a thread found done is joined,
+        // any other let go.
         std::shared_ptr<std::atomic<bool>> workerDone;
         QListWidget* messages = nullptr;
         bool stateChanged = true;
@@ -127,7 +129,7 @@ public:
     QLineEdit* importFileEdit() const { return importFile_; }
     QComboBox* sessionCombo() const { return sessionBox_; }
     int fontSize() const { return fontSize_; }
-    syncEventCaller& syncCaller() { return syncCaller_; }
+    syncEventCaller& syncCaller() { return *syncCaller_; }
     bool debugTimerActive() const { return dbgTimer_.isActive(); }
     // Set once an accepted close or the shut-down let the window go (it is
     // deleted later): its owner makes a fresh one for the next script.
@@ -222,8 +224,10 @@ private:
     bool shuttingDown() const;
     scriptPtr findScript(const openedScript_t* script) const;
     openedScript_t* scriptOfEditor(const QWidget* editor) const;
-    // Stops and joins the script's worker; the GUI keeps serving its calls meanwhile.
+    // Stops the script's run and lets its worker go without waiting for it.
     void releaseScript(openedScript_t& script);
+    // Joins a worker that has ended; lets any other go, to end by itself.
+    static void letWorkerGo(openedScript_t& script);
 
     // runs
     openedScript_t* runOwner(const openedScript_t* script) const;
@@ -234,15 +238,24 @@ private:
     void showResultText(const openedScript_t* script);
     void showModuleTab(openedScript_t* owner, const std::string& source);
     void showHelpDialog();
-    void workerBody(std::shared_ptr<luascript::scriptDebugContext> context, int kind,
-                    luascript::scriptObjectDescription_t object,
-                    std::shared_ptr<meteoSession::MeteoSessionController> session);
-    void executionFmtImport(const luascript::scriptObjectDescription_t& object,
-                            const std::shared_ptr<meteoSession::MeteoSessionController>& session,
-                            const std::shared_ptr<luascript::scriptDebugContext>& context);
-    void executionFmtExport(const luascript::scriptObjectDescription_t& object,
-                            const std::shared_ptr<meteoSession::MeteoSessionController>& session,
-                            const std::shared_ptr<luascript::scriptDebugContext>& context);
+    // What a run's worker holds: nothing of the window but what it shares,
+    // so that a run the window let go of touches nothing freed. The window is
+    // reached only inside the caller's calls, which never run once the
+    // window has stopped the caller (first thing at its destruction).
+    struct workerRun_t {
+        kvApp::kvApplication& application;
+        std::shared_ptr<formats::formatsHostKeeper> formats;
+        std::shared_ptr<syncEventCaller> caller;
+        QLuaEditorDialog* window;
+        std::shared_ptr<luascript::scriptDebugContext> context;
+        int kind;
+        luascript::scriptObjectDescription_t object;
+        std::shared_ptr<meteoSession::MeteoSessionController> session;
+    };
+    static void workerProc(std::unique_ptr<workerRun_t> run, std::shared_ptr<std::atomic<bool>> done);
+    static void workerBody(const workerRun_t& run);
+    static void executionFmtImport(const workerRun_t& run);
+    static void executionFmtExport(const workerRun_t& run);
     // A run told to stop and still inside one call: says so once and offers
     // the program's restart, which alone ends it.
     void offerRestartOfStuckRun(const std::shared_ptr<luascript::scriptDebugContext>& context);
@@ -251,7 +264,8 @@ private:
 
     kvApp::kvApplication& application_;
     const services_t services_;
-    syncEventCaller syncCaller_;
+    // Shared with the runs' workers, which may outlive the window.
+    const std::shared_ptr<syncEventCaller> syncCaller_;
     int fontSize_ = 10;
     std::string testSessionUid_;
     std::vector<scriptPtr> scripts_;

@@ -3,6 +3,7 @@
 // thread with a debug context the GUI polls every 50 ms.
 #include "appCore/kvApplication.h"
 #include "appCore/scriptBackstop.h"
+#include "application/taskControl.h"
 #include "debugging/errRet.h"
 #include "formats/fmtIOContext.h"
 #include "formats/formatsHost.h"
@@ -165,8 +166,7 @@ bool QLuaEditorDialog::startRun(openedScript_t* script, int runType) {
 }
 
 void QLuaEditorDialog::doRun(openedScript_t* script, int runType) {
-    if (script->worker && script->worker->joinable())
-        script->worker->join();
+    letWorkerGo(*script);
     script->worker.reset();
     const auto context = script->debugContext;
     if (!script->environment) {
@@ -182,25 +182,41 @@ void QLuaEditorDialog::doRun(openedScript_t* script, int runType) {
     if (!session && application_.sessionsCount() > 0)
         session = application_.getSession(0);
     script->workerDone = std::make_shared<std::atomic<bool>>(false);
-    script->worker = std::make_unique<std::thread>(
-        [this, context, kind = script->kind, object = script->object, session, done = script->workerDone] {
-            workerBody(context, kind, object, session);
-            done->store(true);
-        });
+    auto run =
+        std::make_unique<workerRun_t>(workerRun_t{application_, services_.formats, syncCaller_, this, context,
+                                                  script->kind, script->object, std::move(session)});
+    script->worker =
+        std::make_unique<std::thread>(&QLuaEditorDialog::workerProc, std::move(run), script->workerDone);
     dbgTimer_.setInterval(debugTickMs);
     dbgTimer_.start();
 }
 
-void QLuaEditorDialog::workerBody(std::shared_ptr<scriptDebugContext> context, int kind,
-                                  luascript::scriptObjectDescription_t object,
-                                  std::shared_ptr<meteoSession::MeteoSessionController> session) {
+// A task of the application while it lasts: the shut-down waits for a run the
+// window let go of (within its bound) before it takes down what the run uses.
+void QLuaEditorDialog::workerProc(std::unique_ptr<workerRun_t> run, std::shared_ptr<std::atomic<bool>> done) {
+    std::shared_ptr<kvApp::taskElement> task;
+    kvApp::taskControl* tasks = run->application.getTaskControl();
+    if (tasks)
+        task = tasks->createTask(dt::trString("Script editor test run", trContext));
+    if (!tasks || task)
+        workerBody(*run);
+    else
+        run->context->setExecState(luascript::dbgStateIdle); // the shut-down has begun: nothing runs
+    // What the run held goes while the shut-down still waits for it.
+    run.reset();
+    task.reset();
+    done->store(true);
+}
+
+void QLuaEditorDialog::workerBody(const workerRun_t& run) {
+    const auto& context = run.context;
     context->setExecState(luascript::dbgStateStarting);
     if (context->getRunType() != luascript::scriptRunNormal)
         context->setRunCommand(luascript::dbgCmdPause);
-    if (kind == kindExport)
-        executionFmtExport(object, session, context);
-    else if (kind == kindImport)
-        executionFmtImport(object, session, context);
+    if (run.kind == kindExport)
+        executionFmtExport(run);
+    else if (run.kind == kindImport)
+        executionFmtImport(run);
     context->setExecState(luascript::dbgStateIdle);
 }
 
@@ -534,19 +550,19 @@ void QLuaEditorDialog::endOfRun(const std::shared_ptr<scriptDebugContext>& conte
         resultText_->setText(QString::fromStdString(context->getResultText()));
 }
 
-void QLuaEditorDialog::executionFmtImport(
-    const luascript::scriptObjectDescription_t& object,
-    const std::shared_ptr<meteoSession::MeteoSessionController>& session,
-    const std::shared_ptr<scriptDebugContext>& context) {
+void QLuaEditorDialog::executionFmtImport(const workerRun_t& run) {
+    const std::shared_ptr<scriptDebugContext>& context = run.context;
     std::string fileName;
-    syncCaller_.syncCall(
-        [this, &fileName] { fileName = application_.translateText(importFile_->text().toStdString()); });
+    run.caller->syncCall([window = run.window, &fileName] {
+        fileName = window->application_.translateText(window->importFile_->text().toStdString());
+    });
     std::unique_ptr<formats::formatBase> format =
-        makeRunFormat(services_.formats, object, *context, "Loader for file format not created!", __func__);
+        makeRunFormat(run.formats, run.object, *context, "Loader for file format not created!", __func__);
     if (!format)
         return;
     auto table = std::make_shared<meteoSession::telemetryDataClass>(false, true, "_temp_");
-    auto io = std::make_shared<formats::fmtIOContext_t>(sourceOf(session), table, 0, format.get(), application_.formatIO(), "");
+    auto io = std::make_shared<formats::fmtIOContext_t>(sourceOf(run.session), table, 0, format.get(),
+                                                        run.application.formatIO(), "");
     io->setParentObject(context);
     const bool helpRun = context->getRunType() == luascript::scriptRunHelp;
     io->setLoadWithoutFile(helpRun);
@@ -557,22 +573,21 @@ void QLuaEditorDialog::executionFmtImport(
             context->addMessage(luascript::dbgMsgSystem, "File format import success.");
         else
             context->addMessage(luascript::dbgMsgError, "File format import fail: " + io->getError().text);
-        syncCaller_.syncCall([this, &context] { endOfRun(context, false); });
+        run.caller->syncCall([window = run.window, &context] { window->endOfRun(context, false); });
     }
     io.reset();
     format.reset();
 }
 
-void QLuaEditorDialog::executionFmtExport(
-    const luascript::scriptObjectDescription_t& object,
-    const std::shared_ptr<meteoSession::MeteoSessionController>& session,
-    const std::shared_ptr<scriptDebugContext>& context) {
+void QLuaEditorDialog::executionFmtExport(const workerRun_t& run) {
+    const std::shared_ptr<scriptDebugContext>& context = run.context;
     std::unique_ptr<formats::formatBase> format =
-        makeRunFormat(services_.formats, object, *context, "Saver for file format not created!", __func__);
+        makeRunFormat(run.formats, run.object, *context, "Saver for file format not created!", __func__);
     if (!format)
         return;
-    const auto table = session ? session->getTelemetryData() : nullptr;
-    auto io = std::make_shared<formats::fmtIOContext_t>(sourceOf(session), table, 1, format.get(), application_.formatIO(), "");
+    const auto table = run.session ? run.session->getTelemetryData() : nullptr;
+    auto io = std::make_shared<formats::fmtIOContext_t>(sourceOf(run.session), table, 1, format.get(),
+                                                        run.application.formatIO(), "");
     io->setParentObject(context);
     std::stringstream out;
     context->setExecState(luascript::dbgStateRunning);
@@ -583,7 +598,7 @@ void QLuaEditorDialog::executionFmtExport(
         else
             context->addMessage(luascript::dbgMsgError, "File format export fail: " + io->getError().text);
         context->setResultText(out.str());
-        syncCaller_.syncCall([this, &context] { endOfRun(context, true); });
+        run.caller->syncCall([window = run.window, &context] { window->endOfRun(context, true); });
     }
     io.reset();
     format.reset();

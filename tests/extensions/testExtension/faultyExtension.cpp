@@ -14,7 +14,9 @@
 //               illegal instruction: a sanitizer takes no hand in it)
 //   crashThreadWaits  the same, and extInit waits: the fault comes while
 //               the library is loading
-//   loopCtor    an ELF constructor does not come back (for two minutes)
+//   loopCtor    an ELF constructor does not come back (for two minutes);
+//               it first makes the file KV_TEST_CTOR_MARK names, if set, so
+//               that a test knows its start-up code runs
 //   crashCtor   an ELF constructor crashes (an illegal instruction)
 //   exitCtor    an ELF constructor ends the process with exit(0)
 //   threadForever  extInit starts a thread of its own that runs the
@@ -57,6 +59,7 @@
 #include <thread>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <pthread.h>
 #include <sched.h>
 #include <semaphore.h>
@@ -156,8 +159,18 @@ struct elfStartAndEnd {
     elfStartAndEnd() {
         if (KV_FAULT_IS(throwCtor))
             throw std::runtime_error("constructor fails on purpose");
-        if (KV_FAULT_IS(loopCtor))
+        if (KV_FAULT_IS(loopCtor)) {
+            // Named only once closed: the mark shows no descriptor of its own.
+            if (const char* mark = std::getenv("KV_TEST_CTOR_MARK")) {
+                const std::string draft = std::string(mark) + ".draft";
+                const int made = ::open(draft.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+                if (made >= 0) {
+                    ::close(made);
+                    std::rename(draft.c_str(), mark);
+                }
+            }
             stayAway();
+        }
         if (KV_FAULT_IS(crashCtor))
             __builtin_trap();
         if (KV_FAULT_IS(exitCtor))

@@ -5,6 +5,7 @@
 #include "luaEditorTestSupport.h"
 
 #include "appCore/componentServices.h"
+#include "application/taskControl.h"
 #include "debugging/errRet.h"
 #include "luascript/luaEnvironment.h"
 
@@ -16,13 +17,94 @@
 #include "support/modalWatcher.h"
 #include "support/screenshotCheck.h"
 
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <thread>
+
+extern char** environ;
+
+namespace {
+// Set when the held call below may come back.
+std::atomic<bool> heldCallGoes{false};
+} // namespace
+
+// Every getenv of this test program: the held name waits for the test, every
+// other name is looked up as the C library does.
+extern "C" __attribute__((visibility("default"))) char* getenv(const char* name) {
+    if (std::strcmp(name, "KV_TEST_HELD_CALL") == 0) {
+        while (!heldCallGoes.load())
+            ::usleep(1000);
+        return nullptr;
+    }
+    const size_t length = std::strlen(name);
+    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry)
+        if (std::strncmp(*entry, name, length) == 0 && (*entry)[length] == '=')
+            return *entry + length + 1;
+    return nullptr;
+}
 
 namespace luaEditorTest {
 namespace {
 
 constexpr const char* endlessExport = "local n = 0\nwhile true do\n  n = n + 1\nend\nreturn true\n";
+
+// os.getenv of this name stands for a call that never looks at a run's stop
+// (a library or system call): it holds its thread until the test lets it go.
+constexpr const char* heldCallName = "KV_TEST_HELD_CALL";
+
+// The application's tasks that are test runs of the editor.
+size_t editorRuns(kvApp::kvApplication& app) {
+    kvApp::taskControl* tasks = app.getTaskControl();
+    size_t found = 0;
+    for (size_t i = 0; tasks && i < tasks->getTasksCount(); ++i)
+        if (const auto task = tasks->getTask(i); task && task->getName().text == "Script editor test run")
+            ++found;
+    return found;
+}
+
+// Lets the held call go when told, at the latest its bound after being armed,
+// and at its end in any case.
+class heldCall {
+public:
+    explicit heldCall(std::chrono::seconds bound) : bound_(bound) { heldCallGoes.store(false); }
+    ~heldCall() {
+        now();
+        if (boundThread_.joinable())
+            boundThread_.join();
+    }
+    void arm() {
+        boundThread_ = std::thread([this] {
+            std::unique_lock lock(mutex_);
+            if (!wake_.wait_for(lock, bound_, [this] { return told_; }))
+                releasedByBound_.store(true);
+            heldCallGoes.store(true);
+        });
+    }
+    void now() {
+        {
+            std::lock_guard lock(mutex_);
+            told_ = true;
+        }
+        wake_.notify_all();
+        heldCallGoes.store(true);
+    }
+    bool released() const { return releasedByBound_.load() || heldCallGoes.load(); }
+
+private:
+    const std::chrono::seconds bound_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool told_ = false;
+    std::atomic<bool> releasedByBound_{false};
+    std::thread boundThread_;
+};
 
 QStringList withPrefix(const QStringList& lines, const QString& prefix) {
     QStringList found;
@@ -253,19 +335,61 @@ TEST_F(scriptEditor, HelpOnAScriptNeverRunCollectsTheDocumentationSilently) {
 }
 
 // The worker's last call waits for the GUI thread while the GUI thread waits
-// for the worker: the close must serve that call, not deadlock.
+// for the worker: the close must serve that call, not deadlock. Fault: a run
+// held in a call that never looks at the stop, told to stop, its restart
+// declined ("No"), held the window's close on the GUI thread until the call
+// came back, for good when it never did (and with it the program's end). Now
+// the window goes at once; the run ends by itself once the call returns,
+// touching nothing of the window, and the application waits for it as for a
+// task.
 TEST_F(scriptEditor, ClosingATabOrTheWindowDuringAnEndlessLoopReturnsAtOnce) {
-    app_->getOptions()->setString(std::string("compOpts.") + formatUid + ".script.export", endlessExport,
-                                  false);
-    for (const bool wholeWindow : {false, true}) {
-        SCOPED_TRACE(wholeWindow ? "window" : "tab");
+    const struct {
+        const char* name;
+        bool wholeWindow;
+        bool stuck; // held in one call, Stop and "No" first; else an endless loop
+    } rows[] = {
+        {"tab", false, false},
+        {"window", true, false},
+        {"window, the run stuck in one call after Stop and No", true, true},
+    };
+    const std::filesystem::path started = folder_.path() / "callStarted";
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string text = row.stuck
+                                     ? "io.open([[" + started.string() + "]], 'w'):close()\nos.getenv('" +
+                                           heldCallName + "')\nreturn true\n"
+                                     : std::string(endlessExport);
+        app_->getOptions()->setString(std::string("compOpts.") + formatUid + ".script.export", text, false);
+        // Lets the held call go at the latest this long after the close began:
+        // before, the close came back only then.
+        heldCall release(std::chrono::seconds(60));
         QLuaEditorDialog& window = editor();
+        QPointer<QLuaEditorDialog> held(&window);
         window.openScriptObject(formatScriptId("script.export"), true);
         auto* script = window.currentScript();
         actionNamed(window, "Run test")->trigger();
         ASSERT_TRUE(processUntil([&] { return execState(script) == luascript::dbgStateRunning; }));
+        if (row.stuck) {
+            ASSERT_TRUE(processUntil([&] { return std::filesystem::exists(started); }));
+            kvTest::modalWatcher watcher(true);
+            watcher.expect([](QWidget& box) { kvTest::buttonNamed(box, "No")->click(); });
+            actionNamed(window, "Stop test")->trigger();
+            // The run's watchdog marks it stuck once its grace has passed.
+            ASSERT_TRUE(processUntil([&] { return watcher.allHandled(); }));
+            EXPECT_EQ(execState(script), luascript::dbgStateRunning) << "still in the call";
+            release.arm();
+            ASSERT_TRUE(window.close());
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_TRUE(held.isNull());
+            EXPECT_FALSE(release.released()) << "the close waited for the call to come back";
+            EXPECT_EQ(editorRuns(*app_), 1u) << "the run, held in its call";
+            release.now();
+            // The run ends by itself and its task with it (under the sanitizers: touching nothing freed).
+            EXPECT_TRUE(kvTest::waitUntil([&] { return editorRuns(*app_) == 0; }, 60));
+            continue;
+        }
         const auto start = std::chrono::steady_clock::now();
-        if (wholeWindow) {
+        if (row.wholeWindow) {
             ASSERT_TRUE(window.close());
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         } else {
