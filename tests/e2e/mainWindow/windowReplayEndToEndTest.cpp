@@ -169,8 +169,12 @@ TEST_F(windowReplayEndToEnd, ACompactFlightSimulatedFromToolsCompletesLiveWithSc
         telemetryView.scrollToBottom();
         QCoreApplication::processEvents();
         ++tableLooks;
+        // A value painted shortened. A column the view's edge cuts is reached
+        // by scrolling sideways; a row the decoder appended after the view last
+        // heard of the rows is painted at the model's next poll.
         for (const std::string& line : kvTest::cutCells(telemetryView))
-            if (std::find(cutValues.begin(), cutValues.end(), when + ": " + line) == cutValues.end())
+            if (line.find("': shown as '") != std::string::npos && line.find("shown as ''") == std::string::npos &&
+                std::find(cutValues.begin(), cutValues.end(), when + ": " + line) == cutValues.end())
                 cutValues.push_back(when + ": " + line);
     };
     std::vector<std::string> seen{states->currentStateId()};
@@ -239,7 +243,7 @@ TEST_F(windowReplayEndToEnd, ACompactFlightSimulatedFromToolsCompletesLiveWithSc
     window.resize(opened);
     QCoreApplication::processEvents();
     EXPECT_GT(tableLooks, 4u) << "the table was looked at in flight";
-    EXPECT_TRUE(cutValues.empty()) << cutValues.size() << " values not whole in the telemetry table:\n"
+    EXPECT_TRUE(cutValues.empty()) << cutValues.size() << " values elided in the telemetry table:\n"
                                    << kvTest::joinedLines(cutValues);
     int32_t end = 0;
     {

@@ -140,7 +140,11 @@ protected:
                 QCoreApplication::processEvents();
                 const std::string where = "option page " + window.options()->pathLabel()->text().toStdString();
                 texts_.addWidget(*window.options()->page(), where);
-                noteCut(*window.options()->page(), where);
+                // A page's fields take at most a share of their screen's width:
+                // the offscreen platform's screen is 800 x 600, narrower than
+                // the window, and the display entries check them on a
+                // station's screen.
+                noteWindowCut(*window.options()->page(), where);
             }
         }
         // Every menu and submenu.
