@@ -169,11 +169,12 @@ TEST_F(windowReplayEndToEnd, ACompactFlightSimulatedFromToolsCompletesLiveWithSc
         telemetryView.scrollToBottom();
         QCoreApplication::processEvents();
         ++tableLooks;
-        // A value painted shortened. A column the view's edge cuts is reached
-        // by scrolling sideways; a row the decoder appended after the view last
-        // heard of the rows is painted at the model's next poll.
+        // A value painted shortened, an ellipsis for its end. A column the
+        // view's edge cuts is reached by scrolling sideways; a row the decoder
+        // appended, or a value its filters revised, after the view last heard
+        // of them is painted anew at the model's next poll.
         for (const std::string& line : kvTest::cutCells(telemetryView))
-            if (line.find("': shown as '") != std::string::npos && line.find("shown as ''") == std::string::npos &&
+            if (line.find("': shown as '") != std::string::npos && line.find("\u2026") != std::string::npos &&
                 std::find(cutValues.begin(), cutValues.end(), when + ": " + line) == cutValues.end())
                 cutValues.push_back(when + ": " + line);
     };
