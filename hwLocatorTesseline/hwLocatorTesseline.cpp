@@ -111,15 +111,14 @@ hwLocatorTesseline::hwLocatorTesseline(const std::string&, std::weak_ptr<zmBaseS
     tcpClient->setTelemetryReceiver(this);
     buildConfigDescriptors();
     std::weak_ptr<zmBaseStationHardware> weak = hardware;
-    finder =
-        std::make_unique<lfinder::locatorFinder>([this] { return finderTask("Locator netfinder service"); },
-                                                 [this] { return finderTask("Locator UDP svc"); },
-                                                 [weak] {
-                                                     auto s = weak.lock();
-                                                     kvApp::taskControl* t =
-                                                         s ? s->getApp()->getTaskControl() : nullptr;
-                                                     return !t || t->isShuttingDown();
-                                                 });
+    finder = std::make_unique<lfinder::locatorFinder>(
+        [this] { return finderTask(KV_TR("hardware::hwLocatorTesseline", "Locator netfinder service")); },
+        [this] { return finderTask(KV_TR("hardware::hwLocatorTesseline", "Locator UDP svc")); },
+        [weak] {
+            auto s = weak.lock();
+            kvApp::taskControl* t = s ? s->getApp()->getTaskControl() : nullptr;
+            return !t || t->isShuttingDown();
+        });
     finder->setFoundCallback([this](const lfinder::locaterFinded_t& record, std::string, unsigned short) {
         onLocatorFound(record);
     });
@@ -140,10 +139,10 @@ hwLocatorTesseline::~hwLocatorTesseline() {
         set->removeComponent(telemetryView.get());
 }
 
-std::shared_ptr<void> hwLocatorTesseline::finderTask(const char* name) {
+std::shared_ptr<void> hwLocatorTesseline::finderTask(const dt::trString& name) {
     auto set = hwLocatorBase::getHardware();
     kvApp::taskControl* tasks = set ? set->getApp()->getTaskControl() : nullptr;
-    auto task = tasks ? tasks->createTask(dt::trString(name, trContext)) : nullptr;
+    auto task = tasks ? tasks->createTask(name) : nullptr;
     if (!task || !task->waitRun([this] { return stopRequested.load(); }))
         return nullptr;
     return task;

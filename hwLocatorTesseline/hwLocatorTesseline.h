@@ -225,7 +225,7 @@ private:
     void buildSubscriptionRow(lcp::locatorConnection& connection);
     void cmdCoreWorkerProc();
     std::shared_ptr<kvOptions::kvOptDescriptors> treeSet(int tree, bool withRoot);
-    std::shared_ptr<void> finderTask(const char* name);
+    std::shared_ptr<void> finderTask(const dt::trString& name);
 
     std::unique_ptr<lfinder::locatorFinder> finder;
     std::unique_ptr<ltcp::locatorTcpClient> tcpClient;

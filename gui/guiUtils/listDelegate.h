@@ -25,6 +25,12 @@ public:
     explicit ListDelegate(QObject* parent) : QAbstractItemDelegate(parent) {}
 
     static QFont titleFont() { return QFont("Lucida Grande", 12, QFont::Normal); }
+    // The title's font as paint writes it on the view: what the title font
+    // leaves open (letter spacing, hinting, stretch) taken from the
+    // viewport's own font, at its device's resolution.
+    static QFont paintedTitleFont(const QWidget& viewport) {
+        return QFont(titleFont().resolve(viewport.font()), &viewport);
+    }
     static QFont descriptionFont() { return QFont("Lucida Grande", 10, QFont::Normal); }
     ~ListDelegate() override = default;
 

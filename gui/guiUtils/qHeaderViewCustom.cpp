@@ -1,7 +1,9 @@
 #include "gui/guiUtils/qHeaderViewCustom.h"
 
+#include <QAbstractItemView>
 #include <QFontMetricsF>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionHeader>
 
@@ -22,10 +24,26 @@ void QHeaderViewCustom::setFitToWords(bool fit) {
     if (!fit)
         return;
     setSectionResizeMode(QHeaderView::Fixed);
+    // The view measures a column's cells in the rows it shows, not in a
+    // thousand around them: the header fits them again as others come into view.
+    setResizeContentsPrecision(0);
     // New columns, new titles, and columns hidden or shown again.
     connect(this, &QHeaderView::sectionCountChanged, this, &QHeaderViewCustom::fitSections, Qt::UniqueConnection);
     connect(this, &QHeaderView::sectionResized, this, &QHeaderViewCustom::fitSections, Qt::UniqueConnection);
+    watchCells();
     fitSections();
+}
+
+void QHeaderViewCustom::watchCells() {
+    auto* view = qobject_cast<QAbstractItemView*>(parentWidget());
+    if (!fitToWords_ || !view || !model())
+        return;
+    // Other rows come into view, other values into the rows shown.
+    connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, &QHeaderViewCustom::fitSections,
+            Qt::UniqueConnection);
+    connect(model(), &QAbstractItemModel::dataChanged, this, &QHeaderViewCustom::fitSections, Qt::UniqueConnection);
+    connect(model(), &QAbstractItemModel::layoutChanged, this, &QHeaderViewCustom::fitSections, Qt::UniqueConnection);
+    connect(model(), &QAbstractItemModel::rowsInserted, this, &QHeaderViewCustom::fitSections, Qt::UniqueConnection);
 }
 
 void QHeaderViewCustom::setModel(QAbstractItemModel* model) {
@@ -39,6 +57,7 @@ void QHeaderViewCustom::setModel(QAbstractItemModel* model) {
     // New titles: their words may be longer.
     connect(model, &QAbstractItemModel::headerDataChanged, this, [this] { fitSections(); });
     connect(model, &QAbstractItemModel::modelReset, this, [this] { fitSections(); });
+    watchCells();
     fitSections();
 }
 
@@ -87,7 +106,14 @@ int QHeaderViewCustom::leastSectionWidth(int logicalIndex) const {
     qreal widest = 0;
     for (const QString& word : text.split(QRegularExpression("\\s+"), Qt::SkipEmptyParts))
         widest = std::max(widest, metrics.horizontalAdvance(word));
-    return static_cast<int>(std::ceil(widest)) + labelInsets(logicalIndex).width() + 6;
+    const int title = static_cast<int>(std::ceil(widest)) + labelInsets(logicalIndex).width() + 6;
+    // The cells as the view's delegate sizes them, in the rows in view only
+    // (fitted again as others come into view); a hidden view would measure
+    // every row, and is fitted when its rows show.
+    const auto* view = qobject_cast<const QAbstractItemView*>(parentWidget());
+    if (!fitToWords_ || !view || view->model() != model() || !view->isVisible())
+        return title;
+    return std::max(title, view->sizeHintForColumn(logicalIndex));
 }
 
 QSize QHeaderViewCustom::sectionSizeFromContents(int logicalIndex) const {

@@ -189,12 +189,11 @@ TEST(translationCheck, EveryGuiTextHasARussianTranslation) {
 // named through constants too), status items.
 TEST(translationCheck, EveryMarkedCoreTextHasARussianTranslation) {
     QStringList folders;
-    for (const char* name : {"application",   "archive",   "audio",        "components",
-                             "comPort",       "debugging", "decoders",     "extControllerApiV1",
-                             "extensions",    "formats",   "hardware",     "locatorControlProtocol",
-                             "luaFileFormat", "luascript", "mailSender",   "meteoSessions",
-                             "options",       "platform",  "programStart", "reports",
-                             "utilities"})
+    for (const char* name :
+         {"appCore", "application", "archive", "audio", "components", "comPort", "debugging", "decoders",
+          "extControllerApiV1", "extensions", "formats", "hardware", "hwLocatorTesseline",
+          "locatorControlProtocol", "luaFileFormat", "luascript", "mailSender", "meteoSessions", "options",
+          "platform", "programStart", "reports", "utilities"})
         folders << QStringLiteral(KV_SOURCE_DIR "/") + name;
     const auto texts = collectedTexts(folders, collect_t::coreMarks);
     ASSERT_GT(texts.size(), 100u);

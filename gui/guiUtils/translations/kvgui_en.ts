@@ -1550,6 +1550,14 @@ Do you want to replace it?</source>
         <source>Tesseline locator commands core</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Locator netfinder service</source>
+        <translation>Locator network search service</translation>
+    </message>
+    <message>
+        <source>Locator UDP svc</source>
+        <translation>Locator UDP service</translation>
+    </message>
 </context>
 <context>
     <name>cache::controller</name>

@@ -295,6 +295,14 @@ Do you want to replace it?</source>
         <translation>Подключение локатора Tesseline</translation>
     </message>
     <message>
+        <source>Locator netfinder service</source>
+        <translation>Служба поиска локаторов в сети</translation>
+    </message>
+    <message>
+        <source>Locator UDP svc</source>
+        <translation>Служба UDP локатора</translation>
+    </message>
+    <message>
         <source>Select...</source>
         <translation>Выбрать...</translation>
     </message>

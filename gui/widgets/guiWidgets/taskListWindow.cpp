@@ -108,9 +108,10 @@ void taskListWindow::refreshTasks() {
 }
 
 void taskListWindow::fitNames() {
-    // In fractions of a pixel, as the delegate lays the title out: a title a
-    // fraction wider than its room is elided.
-    const QFontMetricsF metrics(ListDelegate::titleFont());
+    // In the font the delegate paints with and in fractions of a pixel, as it
+    // lays the title out: a title a fraction wider than its room is elided.
+    ensurePolished();
+    const QFontMetricsF metrics(ListDelegate::paintedTitleFont(*list_->viewport()));
     qreal widestText = 0;
     for (int row = 0; row < list_->count(); ++row)
         widestText = std::max(widestText, metrics.horizontalAdvance(list_->item(row)->text()));
@@ -118,7 +119,6 @@ void taskListWindow::fitNames() {
     const QMargins margins = layout()->contentsMargins();
     // Beside the scroll bar that many tasks bring, as wide as the style
     // sheet makes it (the style's own measure knows no sheet).
-    ensurePolished();
     const int needed = widest + ListDelegate::textMargins + 2 * list_->frameWidth() +
                        list_->verticalScrollBar()->sizeHint().width() + margins.left() + margins.right();
     if (minimumWidth() >= needed)

@@ -22,14 +22,18 @@
 #include "support/fileDialogs.h"
 #include "support/flatGeoid.h"
 #include "support/screenshotCheck.h"
+#include "support/wholeTexts.h"
 #include "utilities/numberText.h"
 
 #include <QFileDialog>
 #include <QRegularExpression>
+#include <QTabWidget>
+#include <QTableView>
 #include <QToolButton>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -154,6 +158,26 @@ TEST_F(windowReplayEndToEnd, ACompactFlightSimulatedFromToolsCompletesLiveWithSc
                 points += values.hasBoth(k) ? 1 : 0;
         return points;
     };
+    // The telemetry table as the operator watches the flight: its latest
+    // rows, every value whole (none elided to "347.507…").
+    kvTest::selectPane(window, QCoreApplication::translate("telemetryPane", "Telemetry"));
+    widgets.mainTabs()->setCurrentWidget(widgets.telemetryTable()->parentWidget());
+    QTableView& telemetryView = *widgets.telemetryTable();
+    std::vector<std::string> cutValues;
+    size_t rowsLookedAt = 0, tableLooks = 0;
+    const auto lookAtTable = [&](const std::string& when) {
+        telemetryView.scrollToBottom();
+        QCoreApplication::processEvents();
+        ++tableLooks;
+        // A value painted shortened, an ellipsis for its end. A column the
+        // view's edge cuts is reached by scrolling sideways; a row the decoder
+        // appended, or a value its filters revised, after the view last heard
+        // of them is painted anew at the model's next poll.
+        for (const std::string& line : kvTest::cutCells(telemetryView))
+            if (line.find("': shown as '") != std::string::npos && line.find("\u2026") != std::string::npos &&
+                std::find(cutValues.begin(), cutValues.end(), when + ": " + line) == cutValues.end())
+                cutValues.push_back(when + ": " + line);
+    };
     std::vector<std::string> seen{states->currentStateId()};
     std::vector<size_t> counts{recordCount(*table)};
     std::vector<size_t> graphPoints{tempHumiPoints()};
@@ -179,6 +203,13 @@ TEST_F(windowReplayEndToEnd, ACompactFlightSimulatedFromToolsCompletesLiveWithSc
             }
             // The table's rows trail the records by at most a few ticks' worth.
             const auto rows = static_cast<size_t>(widgets.telemetryModel()->rowCount());
+            if (now == "flyup" && rows >= rowsLookedAt + 400) {
+                rowsLookedAt = rows;
+                lookAtTable("in flight at " + std::to_string(window.width()) + " x " +
+                            std::to_string(window.height()));
+                if (tableLooks == 2)
+                    EXPECT_TRUE(kvTest::checkScreenshot(window, "windowReplayInFlight"));
+            }
             ++rowChecks;
             if (rows + 200 < n)
                 ++rowsBehind;
@@ -205,6 +236,16 @@ TEST_F(windowReplayEndToEnd, ACompactFlightSimulatedFromToolsCompletesLiveWithSc
                    static_cast<size_t>(widgets.telemetryModel()->rowCount()) == recordCount(*table);
         },
         10));
+    // The whole flight in the table, at the window's size and at a station's screen's.
+    const QSize opened = window.size();
+    lookAtTable("done");
+    window.resize(1600, 1000);
+    lookAtTable("done at 1600 x 1000");
+    window.resize(opened);
+    QCoreApplication::processEvents();
+    EXPECT_GT(tableLooks, 4u) << "the table was looked at in flight";
+    EXPECT_TRUE(cutValues.empty()) << cutValues.size() << " values elided in the telemetry table:\n"
+                                   << kvTest::joinedLines(cutValues);
     int32_t end = 0;
     {
         const auto guard = table->lockRead();

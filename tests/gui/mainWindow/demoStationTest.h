@@ -4,8 +4,10 @@
 // 1600 x 1000 in the language asked for.
 #include "mainWindowTestSupport.h"
 
+#include "application/taskControl.h"
 #include "gui/mainWindow/featureOptionHooks.h"
 #include "gui/widgets/config/optionHooks.h"
+#include "hwLocatorTesseline/hwLocatorTesseline.h"
 #include "programStart/demoConfiguration.h"
 #include "programStart/programStart.h"
 #include "reports/reportsController.h"
@@ -17,6 +19,18 @@
 #include <string>
 
 namespace kvTest {
+
+// A second hardware set beside the demo's tuner set: the tracking locator,
+// looked for and reached on the loopback only, no session on it. Its device
+// runs tasks of its own: the station then runs 16.
+inline void addLocatorSet(kvOptions::kvOptionsHolder& h) {
+    h.setLLong("app.hardwares", 2);
+    h.setString("hw1.tunertype", hardware::hwLocatorTesseline::locatorTypeName, false);
+    h.setString("hw1.tuneruid", "", false);
+    h.setString("hw1.tunersearchsubnet", "127.255.255.255", false);
+    h.setString("hw1.tcp.host", "127.0.0.1", false);
+    h.setBool("hw1.logging.use", false, false);
+}
 
 class demoStationTest : public mainWindowTest {
 protected:
@@ -68,6 +82,14 @@ protected:
         window.show();
         QCoreApplication::processEvents();
         return window;
+    }
+
+    // The number of tasks the station runs once every task it starts by
+    // itself is listed (its workers name their tasks as they start).
+    size_t settledTaskCount(size_t expected) {
+        kvApp::taskControl& tasks = *app_->getTaskControl();
+        processUntil([&] { return tasks.getTasksCount() >= expected; });
+        return tasks.getTasksCount();
     }
 
     std::shared_ptr<reports::reportsKeeper> reports_;

@@ -221,6 +221,67 @@ protected:
         editor.close();
     }
 
+    // Each window of the Tools menu (the file dialog aside) at its opening and
+    // least sizes, named after the prefix; a log file of an earlier run among
+    // the files the debug report finds.
+    void lookAtToolsWindows(const std::string& prefix) {
+        std::filesystem::create_directories("zmLogs");
+        std::ofstream("zmLogs/earlierRun.log", std::ios::binary)
+            << "runId:140_1700000000000_5x\r\n" << std::string(300, '.');
+        QMenu& tools = kvTest::openMenu(window_->toolsMenu());
+        std::vector<QAction*> openers;
+        for (QAction* action : tools.actions()) {
+            if (action->isSeparator() || qobject_cast<QWidgetAction*>(action))
+                continue;
+            if (action->menu())
+                for (QAction* inner : kvTest::openMenu(action->menu()).actions())
+                    openers.push_back(inner);
+            else
+                openers.push_back(action);
+        }
+        EXPECT_GE(openers.size(), 5u);
+        for (size_t i = 0; i < openers.size(); ++i)
+            if (QAction* action = openers[i]; !action->isSeparator() && !qobject_cast<QWidgetAction*>(action)) {
+                const std::string name = prefix + std::to_string(i);
+                bool seen = false;
+                QTimer poll;
+                // The file dialog is left out: it opens wherever the last one was left, and is
+                // walked over a folder of its own with the chooser's tests.
+                poll.setInterval(10);
+                QObject::connect(&poll, &QTimer::timeout, [&] {
+                    QWidget* modal = QApplication::activeModalWidget();
+                    if (!modal || !modal->isVisible() || seen)
+                        return;
+                    seen = true;
+                    poll.stop();
+                    // The debug report looked at once it lists the log file, with its information.
+                    if (auto* report = qobject_cast<makeLogReportDialog*>(modal)) {
+                        auto* files = report->findChild<QTreeWidget*>();
+                        EXPECT_TRUE(kvTest::processUntil([&] {
+                            return files->topLevelItemCount() > 0 && files->topLevelItem(0)->childCount() > 0;
+                        })) << "the debug report lists no file";
+                    }
+                    if (!qobject_cast<QFileDialog*>(modal))
+                        look(*modal, name);
+                    if (auto* dialog = qobject_cast<QDialog*>(modal))
+                        dialog->reject();
+                    else
+                        modal->close();
+                });
+                poll.start();
+                action->trigger();
+                poll.stop();
+                QCoreApplication::processEvents();
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (w != window_ && w->isVisible() && !qobject_cast<QMenu*>(w) && !w->windowTitle().isEmpty()) {
+                        look(*w, name);
+                        w->close();
+                        seen = true;
+                    }
+                EXPECT_TRUE(seen) << action->text().toStdString() << ": no window opened";
+            }
+    }
+
     kvOptions::tableDescriptorHandlerStd& table(const std::shared_ptr<kvOptions::kvOptDescriptors>& set,
                                                 const std::string& key) {
         const auto descriptor = set ? set->findByShortKey(key) : nullptr;
@@ -242,64 +303,9 @@ TEST_P(dialogSizesWalk, EveryDialogIsWholeAtItsOpeningAndLeastSizesScreenshot) {
     openDemo();
     // The windows of the Tools menu: the station's tasks listed, more than
     // the list shows at once, a long name among them ("Components status
-    // watcher"); a log file of an earlier run among the files the debug
-    // report finds.
+    // watcher").
     EXPECT_GE(app_->getTaskControl()->getTasksCount(), 10u);
-    std::filesystem::create_directories("zmLogs");
-    std::ofstream("zmLogs/earlierRun.log", std::ios::binary)
-        << "runId:140_1700000000000_5x\r\n" << std::string(300, '.');
-    QMenu& tools = kvTest::openMenu(window_->toolsMenu());
-    std::vector<QAction*> openers;
-    for (QAction* action : tools.actions()) {
-        if (action->isSeparator() || qobject_cast<QWidgetAction*>(action))
-            continue;
-        if (action->menu())
-            for (QAction* inner : kvTest::openMenu(action->menu()).actions())
-                openers.push_back(inner);
-        else
-            openers.push_back(action);
-    }
-    EXPECT_GE(openers.size(), 5u);
-    for (size_t i = 0; i < openers.size(); ++i)
-        if (QAction* action = openers[i]; !action->isSeparator() && !qobject_cast<QWidgetAction*>(action)) {
-            const std::string name = "tools-" + std::to_string(i);
-            bool seen = false;
-            QTimer poll;
-            // The file dialog is left out: it opens wherever the last one was left, and is
-            // walked over a folder of its own with the chooser's tests.
-            poll.setInterval(10);
-            QObject::connect(&poll, &QTimer::timeout, [&] {
-                QWidget* modal = QApplication::activeModalWidget();
-                if (!modal || !modal->isVisible() || seen)
-                    return;
-                seen = true;
-                poll.stop();
-                // The debug report looked at once it lists the log file, with its information.
-                if (auto* report = qobject_cast<makeLogReportDialog*>(modal)) {
-                    auto* files = report->findChild<QTreeWidget*>();
-                    EXPECT_TRUE(kvTest::processUntil([&] {
-                        return files->topLevelItemCount() > 0 && files->topLevelItem(0)->childCount() > 0;
-                    })) << "the debug report lists no file";
-                }
-                if (!qobject_cast<QFileDialog*>(modal))
-                    look(*modal, name);
-                if (auto* dialog = qobject_cast<QDialog*>(modal))
-                    dialog->reject();
-                else
-                    modal->close();
-            });
-            poll.start();
-            action->trigger();
-            poll.stop();
-            QCoreApplication::processEvents();
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (w != window_ && w->isVisible() && !qobject_cast<QMenu*>(w) && !w->windowTitle().isEmpty()) {
-                    look(*w, name);
-                    w->close();
-                    seen = true;
-                }
-            EXPECT_TRUE(seen) << action->text().toStdString() << ": no window opened";
-        }
+    lookAtToolsWindows("tools-");
 
     // The logon and the user editor on the administrator the list offers.
     {
@@ -502,6 +508,15 @@ TEST_P(dialogSizesWalk, EveryDialogIsWholeAtItsOpeningAndLeastSizesScreenshot) {
         }
     }
 
+    EXPECT_TRUE(faults_.empty()) << faults_.size() << " faults:\n" << kvTest::joinedLines(faults_);
+}
+
+// Beside the tuner's set, a locator set: the task list lists its tasks too
+// (16), whole at its opening and least sizes.
+TEST_P(dialogSizesWalk, TheToolsWindowsAreWholeBesideALocatorSetScreenshot) {
+    openDemo(kvTest::addLocatorSet);
+    EXPECT_GE(settledTaskCount(16), 16u);
+    lookAtToolsWindows("locatorSet-tools-");
     EXPECT_TRUE(faults_.empty()) << faults_.size() << " faults:\n" << kvTest::joinedLines(faults_);
 }
 

@@ -140,7 +140,11 @@ protected:
                 QCoreApplication::processEvents();
                 const std::string where = "option page " + window.options()->pathLabel()->text().toStdString();
                 texts_.addWidget(*window.options()->page(), where);
-                noteCut(*window.options()->page(), where);
+                // A page's fields take at most a share of their screen's width:
+                // the offscreen platform's screen is 800 x 600, narrower than
+                // the window, and the display entries check them on a
+                // station's screen.
+                noteWindowCut(*window.options()->page(), where);
             }
         }
         // Every menu and submenu.
@@ -304,6 +308,35 @@ TEST_F(languageWalk, TheEnglishWindowShowsNoRussianText) {
         << internal.size() << " texts shown as their source, not as the English catalogue words them:\n"
         << kvTest::joinedTextLines(internal);
     EXPECT_TRUE(cut_.empty()) << cut_.size() << " texts cut at 1600 x 1000:\n" << kvTest::joinedTextLines(cut_);
+}
+
+// On a station with a tuner and a locator set (16 tasks) the task list the
+// Tools menu opens names every task in the window's language, each whole at
+// the list's opening size, which is its least.
+TEST_F(languageWalk, TheTaskListBesideALocatorSetIsWholeAndInTheWindowsLanguage) {
+    for (const bool russian : {true, false}) {
+        SCOPED_TRACE(russian ? "ru" : "en");
+        texts_ = kvTest::shownTexts();
+        cut_.clear();
+        auto& window = openStation(russian ? "ru" : "en", kvTest::addLocatorSet);
+        ASSERT_GE(settledTaskCount(16), 16u);
+        QAction* tasks = kvTest::entryNamed(kvTest::openMenu(window.toolsMenu()),
+                                            mainWindowWidget::tr("Executing tasks list"));
+        ASSERT_TRUE(tasks);
+        walkOpened(*tasks, "task list");
+        EXPECT_GE(texts_.texts().size(), 16u) << "the walk reads the task list";
+        const auto foreign = kvTest::foreignTexts(texts_.texts(), russian, allowances(dir_));
+        EXPECT_TRUE(foreign.empty()) << foreign.size() << " texts in another language:\n"
+                                     << kvTest::joinedTextLines(foreign);
+        kvTest::englishSources sources;
+        sources.setUntranslatedShown(!russian);
+        QString error;
+        ASSERT_TRUE(sources.read(russian ? russianCatalogue : englishCatalogue, error)) << error.toStdString();
+        const auto source = kvTest::sourceTexts(texts_.texts(), sources, allowances(dir_));
+        EXPECT_TRUE(source.empty()) << source.size() << " texts shown as their source:\n"
+                                    << kvTest::joinedTextLines(source);
+        EXPECT_TRUE(cut_.empty()) << cut_.size() << " texts cut:\n" << kvTest::joinedTextLines(cut_);
+    }
 }
 
 // The hardware set's device uid has its button to pick a board, named in the

@@ -8,6 +8,7 @@
 #include "gui/guiUtils/translationInstaller.h"
 #include "meteoSessions/sessionTestSupport.h"
 #include "support/screenshotCheck.h"
+#include "support/wholeTexts.h"
 #include "support/waitUntil.h"
 #include "support/windowShots.h"
 #include "utilities/translationMarks.h"
@@ -17,11 +18,13 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStringList>
 #include <QTimer>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -172,26 +175,52 @@ TEST_F(TaskListWindow, Screenshot) {
          }});
 }
 
-// Every task's name fits its row whole in either language: the window widens
-// for the longest one.
+// Every task's name fits its row whole in either language, among the
+// application's few tasks and among as many as a station with a tuner and a
+// locator set runs (16, beside the list's scroll bar), also where the
+// application's font (as a desktop's settings give it) spaces its letters,
+// which the title's font takes over where it sets nothing itself: the window
+// widens for the longest one. The names are read as the delegate paints
+// them, at the window's opening size, which is its least.
 TEST_F(TaskListWindow, EveryNameFitsItsRow) {
-    makeApp();
-    app_->setTranslator([](const dt::trString& text) { return trStringToQString(text).toStdString(); });
-    addNamedTask(KV_TR("hardware::zmBaseStationHardware", "Components status watcher"));
-    addNamedTask(KV_TR("hardware::hwLocatorTesseline", "Tesseline locator commands core"));
-    for (const auto& language : kvTest::bothLanguages) {
-        SCOPED_TRACE(language.name);
-        kvTest::russianTranslation translation(language.russian);
-        taskListWindow window(*app_, false, nullptr);
-        window.show();
-        QCoreApplication::processEvents();
-        ASSERT_GE(window.list()->count(), 2);
-        const QFontMetrics metrics(ListDelegate::titleFont());
-        for (int row = 0; row < window.list()->count(); ++row) {
-            const QString name = window.list()->item(row)->text();
-            // The delegate writes the name 10 pixels in from either side of its row.
-            EXPECT_LE(metrics.horizontalAdvance(name) + 20, window.list()->viewport()->width())
-                << name.toStdString();
+    struct fitCase {
+        size_t rows;
+        qreal letterSpacing;
+    };
+    const QFont applicationFont = QApplication::font();
+    for (const fitCase& c : {fitCase{0, 0}, fitCase{16, 0}, fitCase{16, 1.5}}) {
+        SCOPED_TRACE(std::to_string(c.rows) + " rows, letters spaced by " + std::to_string(c.letterSpacing));
+        tasks_.clear();
+        makeApp();
+        app_->setTranslator([](const dt::trString& text) { return trStringToQString(text).toStdString(); });
+        addNamedTask(KV_TR("hardware::zmBaseStationHardware", "Components status watcher"));
+        addNamedTask(KV_TR("hardware::hwLocatorTesseline", "Tesseline locator commands core"));
+        while (app_->getTaskControl()->getTasksCount() < c.rows)
+            addTask("Worker " + std::to_string(tasks_.size()));
+        QFont spaced = applicationFont;
+        if (c.letterSpacing > 0)
+            spaced.setLetterSpacing(QFont::AbsoluteSpacing, c.letterSpacing);
+        QApplication::setFont(spaced);
+        for (const auto& language : kvTest::bothLanguages) {
+            SCOPED_TRACE(language.name);
+            kvTest::russianTranslation translation(language.russian);
+            taskListWindow window(*app_, false, nullptr);
+            window.show();
+            QCoreApplication::processEvents();
+            ASSERT_GE(window.list()->count(), std::max(2, static_cast<int>(c.rows)));
+            EXPECT_EQ(window.size(), window.minimumSize());
+            if (c.rows > 0)
+                EXPECT_TRUE(window.list()->verticalScrollBar()->isVisible());
+            const QFontMetrics metrics(ListDelegate::titleFont());
+            for (int row = 0; row < window.list()->count(); ++row) {
+                const QString name = window.list()->item(row)->text();
+                // The delegate writes the name 10 pixels in from either side of its row.
+                EXPECT_LE(metrics.horizontalAdvance(name) + 20, window.list()->viewport()->width())
+                    << name.toStdString();
+            }
+            const auto cut = kvTest::cutCells(*window.list());
+            EXPECT_TRUE(cut.empty()) << kvTest::joinedLines(cut);
         }
+        QApplication::setFont(applicationFont);
     }
 }
