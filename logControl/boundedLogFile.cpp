@@ -65,6 +65,11 @@ void boundedLogFile::putLocked(std::string_view bytes) {
     atLineStart_ = bytes.back() == '\n';
 }
 
+void boundedLogFile::putLinesLocked(std::string_view bytes) {
+    putLocked(bytes);
+    linesSinceOpen_ += static_cast<uint64_t>(std::count(bytes.begin(), bytes.end(), '\n'));
+}
+
 void boundedLogFile::putNoteLocked(const std::string& text) {
     // A note starts a line of its own, even after the start of a cut line.
     const std::string line = (atLineStart_ ? std::string() : std::string("\n")) + lineMaker_(text);
@@ -118,13 +123,12 @@ void boundedLogFile::outsideLinesLocked(std::string_view bytes) {
     const uint64_t share = std::min(outsideShare(limit_), limit_ - countReserve(limit_));
     const uint64_t room = !shareReached_ && size_ < share ? share - size_ : 0;
     if (bytes.size() <= room) {
-        putLocked(bytes);
-        linesSinceOpen_ += static_cast<uint64_t>(std::count(bytes.begin(), bytes.end(), '\n'));
+        putLinesLocked(bytes);
         return;
     }
     const size_t lastEnd = room == 0 ? std::string_view::npos : bytes.rfind('\n', room - 1);
     if (lastEnd != std::string_view::npos) {
-        putLocked(bytes.substr(0, lastEnd + 1));
+        putLinesLocked(bytes.substr(0, lastEnd + 1));
         bytes.remove_prefix(lastEnd + 1);
     }
     if (!shareReached_) {
@@ -157,16 +161,14 @@ void boundedLogFile::linesLocked(std::string_view bytes, bool outside) {
         const uint64_t lineRoom = limit_ - countReserve(limit_);
         const uint64_t room = size_ < lineRoom ? lineRoom - size_ : 0;
         if (bytes.size() <= room) {
-            putLocked(bytes);
-            linesSinceOpen_ += static_cast<uint64_t>(std::count(bytes.begin(), bytes.end(), '\n'));
+            putLinesLocked(bytes);
             return;
         }
         // The whole lines that fit go in; the first that does not goes on in
         // the next file, or closes this one.
         const size_t lastEnd = room == 0 ? std::string_view::npos : bytes.rfind('\n', room - 1);
         if (lastEnd != std::string_view::npos) {
-            putLocked(bytes.substr(0, lastEnd + 1));
-            ++linesSinceOpen_;
+            putLinesLocked(bytes.substr(0, lastEnd + 1));
             bytes.remove_prefix(lastEnd + 1);
         }
         if (!nextFile_) {

@@ -101,6 +101,8 @@ private:
     void writeCountLocked(bool always);
     void putNoteLocked(const std::string& text);
     void putLocked(std::string_view bytes);
+    // Whole lines, counted as lines this file took.
+    void putLinesLocked(std::string_view bytes);
     std::chrono::steady_clock::time_point nowLocked() const;
 
     mutable std::mutex mutex_; // guards everything below
