@@ -79,7 +79,45 @@ FILE* duplicateStream(FILE* stream) {
     return out;
 }
 
+namespace {
+
+bool writeAll(int fd, const void* data, size_t size) {
+    const auto* bytes = static_cast<const char*>(data);
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(fd, bytes + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// A name that is a link or no regular file (a device, a pipe) is written
+// through as it is: a rename would put a file in the place of the link or the
+// device. Only a regular file behind it is made private and emptied first.
+bool writeThrough(const std::string& path, const void* data, size_t size) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0;
+    if (ok && S_ISREG(st.st_mode))
+        ok = ::fchmod(fd, 0600) == 0 && ::ftruncate(fd, 0) == 0;
+    ok = ok && writeAll(fd, data, size);
+    if (::close(fd) != 0)
+        ok = false;
+    return ok;
+}
+
+} // namespace
+
 bool writePrivateFile(const std::string& path, const void* data, size_t size) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        return writeThrough(path, data, size);
     // Written beside the file, flushed and put in its place: a write cut by a
     // bound, a kill or a power cut leaves the old file or none, never a torn
     // one. The fresh name is made without allocating.
@@ -93,18 +131,7 @@ bool writePrivateFile(const std::string& path, const void* data, size_t size) {
     if (fd < 0)
         return false;
     // One left by a cut write of an older version may be open to others.
-    bool ok = ::fchmod(fd, 0600) == 0;
-    const auto* bytes = static_cast<const char*>(data);
-    size_t done = 0;
-    while (ok && done < size) {
-        const ssize_t n = ::write(fd, bytes + done, size - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            ok = false;
-        else
-            done += static_cast<size_t>(n);
-    }
+    bool ok = ::fchmod(fd, 0600) == 0 && writeAll(fd, data, size);
     ok = ok && ::fsync(fd) == 0;
     if (::close(fd) != 0)
         ok = false;

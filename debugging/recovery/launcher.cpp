@@ -108,12 +108,21 @@ std::string howItEnded(const platform::childEnd_t& end, int faultSignal, const r
         return "was sent " + platform::signalName(reports.outsideSignal) +
                " by another process (a kill from outside, which its error log names) and " +
                (faultSignal != 0 ? "ended with exit code " + kvUtils::integerText(end.code) : howItEnded(end, 0));
-    case platform::childReport_t::faultInProgram:
-        return howItEnded(end, faultSignal) + "; its error log places the fault in the program's code";
-    case platform::childReport_t::faultInSystemLibrary:
-        return howItEnded(end, faultSignal) + "; its error log places the fault in a system library's code";
     default:
         return howItEnded(end, faultSignal);
+    }
+}
+
+// Where the process's error log places its fault, said after how it ended
+// and when: "; its error log places …", or nothing.
+std::string placeText(const runReports_t& reports) {
+    switch (reports.faultPlace) {
+    case platform::childReport_t::faultInProgram:
+        return "; its error log places the fault in the program's code";
+    case platform::childReport_t::faultInSystemLibrary:
+        return "; its error log places the fault in a system library's code";
+    default:
+        return "";
     }
 }
 
@@ -159,7 +168,8 @@ struct launcherState_t {
 struct runOutcome_t {
     platform::childEnd_t end;
     runReports_t reports;
-    std::string how; // howItEnded
+    std::string how;   // howItEnded
+    std::string place; // placeText
     // Nobody asked for the end: a death. A kill from outside (SIGKILL, SIGTERM
     // and the like, or a fault signal another process sent, as its error log
     // names) says nothing of the program's state; a fault signal, the crash
@@ -182,6 +192,7 @@ runOutcome_t runOnce(const std::string& programPath, const std::vector<std::stri
                        : end.code > 128 && platform::isCrashSignal(end.code - 128) ? end.code - 128
                                                                                     : 0;
     run.how = howItEnded(end, end.signal == 0 ? signal : 0, run.reports);
+    run.place = placeText(run.reports);
     run.outsideKill = (end.signal != 0 && !platform::isCrashSignal(end.signal)) ||
                       run.reports.faultPlace == platform::childReport_t::killedFromOutside;
     run.fault = !run.outsideKill && ((signal != 0 && platform::isCrashSignal(signal)) ||
@@ -204,7 +215,7 @@ std::optional<int> launcherEnd(const runOutcome_t& run, const std::string& progr
     // saved. Without one it is a death like any other.
     if (end.requested != 0 || run.reports.endAsked) {
         if (end.code != 0 && end.code != kStuckShutdownExitCode)
-            tell(terminal, programPath, "the application process, asked to end, " + run.how);
+            tell(terminal, programPath, "the application process, asked to end, " + run.how + run.place);
         return 0;
     }
     if (end.code < 0 && end.signal == 0) {
@@ -254,13 +265,15 @@ failedStart_t beforeTheWindow(const runOutcome_t& run, const std::string& progra
         if (end.code != kStartFailedExitCode)
             tell(terminal, programPath,
                  "the program failed during its start, before its window came up (the application process " +
-                     run.how + "), and is not restarted; its error log in zmLogs/ tells why");
+                     run.how + run.place + "), and is not restarted; its error log in zmLogs/ tells why");
         return failedStart_t::endTheLauncher;
     }
     if (run.outsideKill)
         return failedStart_t::restart;
     KVLOG_AT(detail::logGroup(), ::kvLog::warning, nullptr)
         << "Recovery start failed before its window came up; starting without recovery";
+    // Before its window a recovery start is the restore's: where the fault
+    // lay adds nothing to that.
     state.lastRunEnd = "the recovery start " + run.how + " before its window came up; started without recovery";
     tell(terminal, programPath, state.lastRunEnd);
     state.mode = kSkipRecoveryArg;
@@ -386,7 +399,7 @@ int runLauncher(const std::string& programPath, const std::vector<std::string>& 
             return *code;
         if (repeatedForAnAvoidedFailure(run, programPath, policy, state, terminal))
             continue;
-        std::string ended = "the application process " + run.how;
+        std::string ended = "the application process " + run.how + run.place;
         if (!run.reports.windowUp) {
             int code = 0;
             const failedStart_t next = beforeTheWindow(run, programPath, state, terminal, code);

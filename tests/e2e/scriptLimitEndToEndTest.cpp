@@ -827,10 +827,13 @@ INSTANTIATE_TEST_SUITE_P(
         // every line of the program was dropped. Now the run's lines stop at
         // its log bound, counted at its end; the step's and the report's own
         // lines after it are in the log.
+        // Its first 3 MB come before the mark, so the bound is passed before
+        // the termination however slow the machine.
         singleCall_t{.name = "printFlood",
                      .script = "local s = string.rep('x', 1017) while true do print(s) end",
                      .messages = {kShutdown, kTooLong},
                      .goesOn = true,
+                     .setup = "for i = 1, 3000 do print(string.rep('x', 1017)) end",
                      .logged = {"dropped past its log bound of 1 MB"}}),
     [](const ::testing::TestParamInfo<singleCall_t>& info) { return std::string(info.param.name); });
 

@@ -499,9 +499,17 @@ TEST_F(stationStopEndToEnd, OnlyARestoreThatFailedSetsTheFlightAside) {
         // The fault in the restore comes from within: the recovery start
         // aborts while it reads the flight's blocks under the registry.
         const bool faultsItself = c.end == end_t::faultedInTheRestore;
+        // The other faults: the process aborts by itself when the test says
+        // so. A SIGABRT the test sent would be a kill from outside.
+        const fs::path abortMarks = dir_ / "abortMarks";
+        fs::create_directories(abortMarks);
+        const auto abortItself = [&](pid_t pid) {
+            std::ofstream(abortMarks / ("abort." + std::to_string(pid))).close();
+        };
         pid_t launcher = startOnASeededFlight(
             expected, faultsItself ? std::vector<std::string>{"LD_PRELOAD=" KV_RESTORE_FAULT_LIBRARY}
-                                   : std::vector<std::string>{});
+                                   : std::vector<std::string>{"LD_PRELOAD=" KV_ABORT_ON_MARK_LIBRARY,
+                                                              "KV_TEST_ABORT_MARKS=" + abortMarks.string()});
         ASSERT_GT(launcher, 0);
 
         // Deaths after the window: the first start's, and the three restores' in the last row.
@@ -514,16 +522,19 @@ TEST_F(stationStopEndToEnd, OnlyARestoreThatFailedSetsTheFlightAside) {
             ASSERT_TRUE(kvTest::waitUntil([&] { return windowsUp() > windowsBefore + death; }, 120));
             last = application(last, {"--run-app"});
             ASSERT_GT(last, 0);
-            // SIGABRT stands for a fault: the sanitizer's own handler would turn a SIGSEGV into an exit code.
-            ASSERT_EQ(::kill(last, c.end == end_t::faultedAfterThreeRestores ? SIGABRT : SIGKILL), 0);
+            if (c.end == end_t::faultedAfterThreeRestores)
+                abortItself(last);
+            else
+                ASSERT_EQ(::kill(last, SIGKILL), 0);
         }
         if (!afterRestores) {
             // The recovery start, caught before its window comes up.
             last = application(last, {"--run-app", "--recovery"});
             ASSERT_GT(last, 0);
-            // SIGABRT stands for a fault: the sanitizer's own handler would turn a SIGSEGV into an exit code.
-            if (!faultsItself)
-                ::kill(last, c.end == end_t::killedBeforeTheWindow ? SIGKILL : SIGABRT);
+            if (c.end == end_t::killedBeforeTheWindow)
+                ::kill(last, SIGKILL);
+            else if (!faultsItself)
+                abortItself(last);
             ASSERT_TRUE(kvTest::waitUntil(
                 [&] {
                     const auto running = kvTest::processesIn(dir_, {"--run-app"});

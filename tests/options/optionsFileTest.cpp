@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -304,8 +305,25 @@ TEST_F(OptionsFileOnDisk, SaveReportsWriteFailures) {
     EXPECT_FALSE(h->saveToFile((dir / "no-such-dir" / "options.cfg").string()));
     EXPECT_FALSE(h->saveToFile(dir.string())); // a directory
     if (fs::exists("/dev/full")) {
+        struct stat before {};
+        ASSERT_EQ(::stat("/dev/full", &before), 0);
         EXPECT_FALSE(h->saveToFile("/dev/full")); // every write fails with ENOSPC
+        // Run as root, a save put through a fresh file and a rename would put
+        // a regular file in the device's place, or take its mode.
+        struct stat after {};
+        ASSERT_EQ(::stat("/dev/full", &after), 0);
+        EXPECT_TRUE(S_ISCHR(after.st_mode));
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_rdev, before.st_rdev);
     }
+    // Through a link the file behind it takes the text, and the link stays.
+    const fs::path target = dir / "target.cfg";
+    const fs::path link = dir / "link.cfg";
+    std::ofstream(target) << "old";
+    fs::create_symlink(target, link);
+    EXPECT_TRUE(h->saveToFile(link.string()));
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_GT(fs::file_size(target), 100000u);
 }
 
 TEST(OptionsFile, WriteToStreamReportsAFailedStream) {

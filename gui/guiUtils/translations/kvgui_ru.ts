@@ -5928,6 +5928,30 @@ Save changes?</source>
         <translation>100 МБ</translation>
     </message>
     <message>
+        <source>1 MB</source>
+        <translation>1 МБ</translation>
+    </message>
+    <message>
+        <source>4 MB</source>
+        <translation>4 МБ</translation>
+    </message>
+    <message>
+        <source>16 MB</source>
+        <translation>16 МБ</translation>
+    </message>
+    <message>
+        <source>8192 MB</source>
+        <translation>8192 МБ</translation>
+    </message>
+    <message>
+        <source>Largest size of the log folder</source>
+        <translation>Наибольший размер папки журналов</translation>
+    </message>
+    <message>
+        <source>Log output of one script run</source>
+        <translation>Вывод в журнал одного запуска скрипта</translation>
+    </message>
+    <message>
         <source>64 MB</source>
         <translation>64 МБ</translation>
     </message>
