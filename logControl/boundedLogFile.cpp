@@ -70,6 +70,19 @@ void boundedLogFile::putLinesLocked(std::string_view bytes) {
     linesSinceOpen_ += static_cast<uint64_t>(std::count(bytes.begin(), bytes.end(), '\n'));
 }
 
+bool boundedLogFile::putWithinLocked(std::string_view& bytes, uint64_t room) {
+    if (bytes.size() <= room) {
+        putLinesLocked(bytes);
+        return true;
+    }
+    const size_t lastEnd = room == 0 ? std::string_view::npos : bytes.rfind('\n', room - 1);
+    if (lastEnd != std::string_view::npos) {
+        putLinesLocked(bytes.substr(0, lastEnd + 1));
+        bytes.remove_prefix(lastEnd + 1);
+    }
+    return false;
+}
+
 void boundedLogFile::putNoteLocked(const std::string& text) {
     // A note starts a line of its own, even after the start of a cut line.
     const std::string line = (atLineStart_ ? std::string() : std::string("\n")) + lineMaker_(text);
@@ -122,15 +135,8 @@ void boundedLogFile::dropLocked(std::string_view bytes, bool outside) {
 void boundedLogFile::outsideLinesLocked(std::string_view bytes) {
     const uint64_t share = std::min(outsideShare(limit_), limit_ - countReserve(limit_));
     const uint64_t room = !shareReached_ && size_ < share ? share - size_ : 0;
-    if (bytes.size() <= room) {
-        putLinesLocked(bytes);
+    if (putWithinLocked(bytes, room))
         return;
-    }
-    const size_t lastEnd = room == 0 ? std::string_view::npos : bytes.rfind('\n', room - 1);
-    if (lastEnd != std::string_view::npos) {
-        putLinesLocked(bytes.substr(0, lastEnd + 1));
-        bytes.remove_prefix(lastEnd + 1);
-    }
     if (!shareReached_) {
         shareReached_ = true;
         lastCount_ = nowLocked();
@@ -160,17 +166,10 @@ void boundedLogFile::linesLocked(std::string_view bytes, bool outside) {
         }
         const uint64_t lineRoom = limit_ - countReserve(limit_);
         const uint64_t room = size_ < lineRoom ? lineRoom - size_ : 0;
-        if (bytes.size() <= room) {
-            putLinesLocked(bytes);
+        // The first line that does not fit goes on in the next file, or
+        // closes this one.
+        if (putWithinLocked(bytes, room))
             return;
-        }
-        // The whole lines that fit go in; the first that does not goes on in
-        // the next file, or closes this one.
-        const size_t lastEnd = room == 0 ? std::string_view::npos : bytes.rfind('\n', room - 1);
-        if (lastEnd != std::string_view::npos) {
-            putLinesLocked(bytes.substr(0, lastEnd + 1));
-            bytes.remove_prefix(lastEnd + 1);
-        }
         if (!nextFile_) {
             closeToLinesLocked();
         } else if (linesSinceOpen_ == 0) {

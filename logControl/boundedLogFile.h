@@ -103,6 +103,9 @@ private:
     void putLocked(std::string_view bytes);
     // Whole lines, counted as lines this file took.
     void putLinesLocked(std::string_view bytes);
+    // All of bytes when they fit in room (true); else the whole lines that
+    // fit, taken off the front of bytes (false).
+    bool putWithinLocked(std::string_view& bytes, uint64_t room);
     std::chrono::steady_clock::time_point nowLocked() const;
 
     mutable std::mutex mutex_; // guards everything below
