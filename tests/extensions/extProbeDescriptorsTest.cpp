@@ -8,6 +8,7 @@
 #include "support/processFiles.h"
 #include "support/tempDir.h"
 #include "support/waitUntil.h"
+#include "utilities/numberText.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +38,10 @@ pid_t probeChild() {
         const std::string name = entry->path().filename();
         if (name.find_first_not_of("0123456789") != std::string::npos)
             continue;
-        const pid_t pid = static_cast<pid_t>(std::stol(name));
+        const std::optional<int64_t> id = kvUtils::parseInteger(name);
+        if (!id)
+            continue;
+        const pid_t pid = static_cast<pid_t>(*id);
         // A process that ended meanwhile is not the probe.
         const std::optional<std::string> stat = kvTest::processFile(pid, "stat");
         if (!stat)

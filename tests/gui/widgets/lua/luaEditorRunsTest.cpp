@@ -39,8 +39,7 @@ std::atomic<bool> heldCallGoes{false};
 // other name is looked up as the C library does.
 extern "C" __attribute__((visibility("default"))) char* getenv(const char* name) {
     if (std::strcmp(name, "KV_TEST_HELD_CALL") == 0) {
-        while (!heldCallGoes.load())
-            ::usleep(1000);
+        heldCallGoes.wait(false);
         return nullptr;
     }
     const size_t length = std::strlen(name);
@@ -85,6 +84,7 @@ public:
             if (!wake_.wait_for(lock, bound_, [this] { return told_; }))
                 releasedByBound_.store(true);
             heldCallGoes.store(true);
+            heldCallGoes.notify_all();
         });
     }
     void now() {
@@ -94,6 +94,7 @@ public:
         }
         wake_.notify_all();
         heldCallGoes.store(true);
+        heldCallGoes.notify_all();
     }
     bool released() const { return releasedByBound_.load() || heldCallGoes.load(); }
 
