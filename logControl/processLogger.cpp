@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
-#include <thread>
 #include <spdlog/details/log_msg.h>
 #include <spdlog/pattern_formatter.h>
 #include <spdlog/sinks/stdout_sinks.h>
@@ -26,7 +25,8 @@ std::atomic<int32_t> g_maxSeverity{0};
 
 namespace {
 
-std::mutex g_loggerMutex;
+// Timed: the end after a fault tries it for a bounded time.
+std::timed_mutex g_loggerMutex;
 std::shared_ptr<spdlog::logger> g_logger; // guarded by g_loggerMutex
 std::shared_ptr<boundedFileSink> g_fileSink; // guarded by g_loggerMutex; null without a file
 thread_local const void* t_recordObject = nullptr;
@@ -284,12 +284,9 @@ void flush() {
 bool flushWithin(int waitMs) {
     drainStandardStreams();
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
-    std::unique_lock lock(g_loggerMutex, std::defer_lock);
-    while (!lock.try_lock()) {
-        if (std::chrono::steady_clock::now() >= until)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    std::unique_lock lock(g_loggerMutex, until);
+    if (!lock.owns_lock())
+        return false;
     const std::shared_ptr<boundedFileSink> file = g_fileSink;
     lock.unlock();
     // The file is written unbuffered: the other sinks keep nothing the end needs.
