@@ -3,12 +3,13 @@
 // "<KV_TEST_ABORT_MARKS>/abort.<its pid>". A SIGABRT sent from the test would
 // be a kill from outside, which the launcher does not count as a fault.
 #include <pthread.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 
 namespace {
 
@@ -28,20 +29,28 @@ bool isApplicationProcess() {
     return false;
 }
 
+char watchedFolder[4096];
+
+// Woken by each file made in the folder, not by a clock.
 void* watchForTheMark(void*) {
-    const timespec look{0, 20 * 1000 * 1000};
+    const int events = ::inotify_init1(IN_CLOEXEC);
+    if (events < 0 || ::inotify_add_watch(events, watchedFolder, IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE) < 0)
+        return nullptr;
+    alignas(inotify_event) char buffer[4096];
     for (;;) {
+        // Looked at after the watch is set: a mark made before it is found too.
         if (::access(markPath, F_OK) == 0)
             std::abort();
-        ::nanosleep(&look, nullptr);
+        if (::read(events, buffer, sizeof buffer) < 0 && errno != EINTR)
+            return nullptr;
     }
-    return nullptr;
 }
 
 __attribute__((constructor)) void startWatching() {
     const char* folder = std::getenv("KV_TEST_ABORT_MARKS");
     if (folder == nullptr || !isApplicationProcess())
         return;
+    std::snprintf(watchedFolder, sizeof watchedFolder, "%s", folder);
     std::snprintf(markPath, sizeof markPath, "%s/abort.%d", folder, static_cast<int>(::getpid()));
     pthread_t thread;
     if (::pthread_create(&thread, nullptr, watchForTheMark, nullptr) == 0)
